@@ -1,0 +1,30 @@
+#include "core/apperror.h"
+
+#include <QDebug>
+
+namespace lumo {
+
+namespace {
+ErrorReporterFn &reporter()
+{
+    static ErrorReporterFn fn;
+    return fn;
+}
+} // namespace
+
+void ErrorReport(const QString &label, const AppError &e)
+{
+    if (reporter())
+        reporter()(label, e);
+    else
+        qWarning().noquote() << "Błąd" << e.number << e.source << e.description << "[" + label + "]";
+}
+
+ErrorReporterFn SetErrorReporter(ErrorReporterFn fn)
+{
+    ErrorReporterFn old = std::move(reporter());
+    reporter() = std::move(fn);
+    return old;
+}
+
+} // namespace lumo

@@ -1,0 +1,76 @@
+#pragma once
+// Failures travel as lumo::Error (number, source, description) from the point
+// of failure to the procedure that traps them; that procedure rolls back what
+// it opened and hands the error to ErrorReport with its own label.
+#include <QString>
+#include <exception>
+#include <functional>
+
+namespace lumo {
+
+// The program's product name: the source of errors raised by our own code.
+inline QString ProductName() { return QStringLiteral("Lumo"); }
+
+struct AppError {
+    long number = 0;
+    QString source;       // "DAO.Database", "DAO.Recordset", ProductName(), ...
+    QString description;
+    bool isSet() const { return number != 0; }
+};
+
+// Error numbers of the database engine, as the old engine numbered them.
+namespace ErrNo {
+constexpr long Overflow = 6;
+constexpr long TypeMismatch = 13;
+constexpr long InvalidArgument = 5;
+constexpr long NoCurrentRecord = 3021;
+constexpr long DuplicateKey = 3022;
+constexpr long FileNotFound = 3024;
+constexpr long ReadOnly = 3027;
+constexpr long WrongPassword = 3031;
+constexpr long FileInUse = 3045;
+constexpr long CannotOpen = 3051;
+constexpr long FieldNotFound = 3265;
+constexpr long SyntaxError = 3075;
+constexpr long TooFewParameters = 3061;
+constexpr long TableNotFound = 3078;
+constexpr long RecordLocked = 3260;
+constexpr long Corrupt = 3343;
+constexpr long FieldRequired = 3314;
+constexpr long ZeroLength = 3315;
+constexpr long ValidationRule = 3317;
+constexpr long FieldTooSmall = 3163;
+constexpr long UpdateWithoutAddNew = 3020;
+constexpr long General = 3000;
+} // namespace ErrNo
+
+class Error : public std::exception {
+public:
+    explicit Error(AppError e) : m_err(std::move(e)), m_what(m_err.description.toUtf8()) {}
+    Error(long number, const QString &source, const QString &description)
+        : Error(AppError{number, source, description}) {}
+    const AppError &error() const { return m_err; }
+    long number() const { return m_err.number; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    AppError m_err;
+    QByteArray m_what;
+};
+
+// An error raised by the program's own code (source: the product name).
+[[noreturn]] inline void Raise(long number, const QString &description)
+{
+    throw Error(number, ProductName(), description);
+}
+
+// Hands an error to the installed reporter (the error dialog and log).
+void ErrorReport(const QString &label, const AppError &e);
+inline void ErrorReport(const QString &label, const Error &e) { ErrorReport(label, e.error()); }
+
+// The reporter shown to the user; the program installs the dialog, tests may
+// install a recorder. Returns the previous one.
+using ErrorReporterFn = std::function<void(const QString &label, const AppError &)>;
+ErrorReporterFn SetErrorReporter(ErrorReporterFn fn);
+
+} // namespace lumo

@@ -1,0 +1,95 @@
+#pragma once
+// The database file: SQLCipher opened with its password (PRAGMA key), the SQL
+// functions of the old engine registered on it, statements with bound
+// parameters, transactions, and engine errors turned into lumo::Error with
+// the old engine's numbers (source "DAO.Database").
+#include "core/apperror.h"
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace lumo {
+
+struct OpenOptions {
+    QString password;        // empty: a plain file
+    bool readOnly = false;
+    bool exclusive = false;  // nobody else may hold the file
+    bool create = false;     // create the file when missing
+};
+
+class Database {
+public:
+    // Opens the file; throws Error (3024 missing, 3031 wrong password,
+    // 3045 in use elsewhere / exclusive refused, 3343 not a database, ...).
+    static std::unique_ptr<Database> open(const QString &path, const OpenOptions &o = {});
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    sqlite3 *handle() const { return m_db; }
+    QString path() const { return m_path; }
+    bool readOnly() const { return m_readOnly; }
+    bool exclusive() const { return m_exclusive; }
+
+    // Runs one statement; returns the number of rows changed. Throws Error.
+    int execute(const QString &sql, const QVariantList &params = {});
+    // Runs several statements without parameters (DDL scripts). Throws Error.
+    void executeScript(const QString &sql);
+    // First column of the first row, or an invalid QVariant when no row.
+    QVariant scalar(const QString &sql, const QVariantList &params = {});
+    qint64 lastInsertId() const;
+    bool tableExists(const QString &table);
+    QStringList columnNames(const QString &table);
+
+    // Transactions (nested begin is refused with an error).
+    void begin();
+    void commit();
+    void rollback();     // never throws; no-op without a transaction
+    bool inTransaction() const;
+
+    // Turns the current engine error into an Error (used by Statement/Recordset).
+    [[noreturn]] void raise(int rc, const QString &context = QString()) const;
+
+private:
+    Database() = default;
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    bool m_readOnly = false;
+    bool m_exclusive = false;
+    int m_lockFd = -1;   // the side lock file "<db>.lock"
+};
+
+// A prepared statement with positional (?) parameters.
+// Values bind as: Null/invalid -> NULL, bool -> 0/1, integers -> INTEGER,
+// double -> REAL, Currency -> INTEGER ten-thousandths, QDate -> "yyyy-MM-dd",
+// QDateTime -> "yyyy-MM-dd HH:mm:ss", QByteArray -> BLOB, else TEXT.
+class Statement {
+public:
+    Statement(Database &db, const QString &sql);
+    ~Statement();
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void bind(int index1, const QVariant &v);   // 1-based
+    void bindAll(const QVariantList &params);
+    void reset();
+    bool step();                                // true: a row is ready; throws Error
+    int columnCount() const;
+    QString columnName(int i) const;
+    QVariant value(int i) const;                // INTEGER -> qint64, REAL -> double, TEXT -> QString, BLOB -> QByteArray, NULL -> QVariant()
+    sqlite3_stmt *handle() const { return m_stmt; }
+
+private:
+    Database &m_db;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// Binds a value to a statement as described above.
+void BindValue(sqlite3_stmt *st, int index1, const QVariant &v);
+
+} // namespace lumo

@@ -1,0 +1,25 @@
+#pragma once
+// The process-wide database session: one open database at a time.
+#include "core/database.h"
+
+namespace lumo {
+
+// Opens the file as the session database (closing the current one first,
+// whatever happens next). Reports a failure under "BaseConnect" and returns false.
+bool BaseConnect(const QString &path, const QString &password, bool readOnly, bool exclusive);
+// Closes the session when connected; a failure is reported under "BaseDisconnect".
+void BaseDisconnect();
+bool BaseConnected();
+// The session database; nullptr when disconnected.
+Database *DaoDatabase();
+// The password and read-only flag of the last successful connect (memory only).
+QString SessionPassword();
+void SetSessionPassword(const QString &password);
+bool SessionReadOnly();
+
+// Parameters table dbpar and program table dbprg.
+bool BaseParSave(Database *db, const QString &key, const QString &value);
+QString BaseParRead(Database *db, const QString &key, const QString &defaultValue);
+bool BasePrgExists(Database *db, const QString &code);
+
+} // namespace lumo

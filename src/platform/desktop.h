@@ -1,0 +1,80 @@
+#pragma once
+// The one door through which the program asks the desktop for anything that
+// blocks or leaves the process: message boxes, input boxes, file, folder,
+// printer and colour pickers, opening documents and links, the key state.
+// Windows never call QMessageBox or QFileDialog themselves. Tests install a
+// scripted double (tests/common/scripteddesktop.h).
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace lumo {
+
+// Buttons and answers follow the old message box constants.
+enum class MsgButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+enum class MsgIcon { None, Critical, Question, Exclamation, Information };
+enum class MsgAnswer { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+struct MessageRequest {
+    QString text;
+    QString title;            // empty: the program's title is shown
+    MsgButtons buttons = MsgButtons::Ok;
+    MsgIcon icon = MsgIcon::None;
+    int defaultButton = 1;    // 1st, 2nd or 3rd button
+    QWidget *owner = nullptr;
+};
+
+struct FileRequest {
+    QString title;
+    QString folder;           // initial folder
+    QString fileName;         // initial file name
+    QString filter;           // Qt filter text, e.g. "Bazy danych (*.mdb)"
+    QWidget *owner = nullptr;
+};
+
+enum class KeyState { CapsLock, NumLock, ScrollLock, Insert };
+
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    virtual MsgAnswer message(const MessageRequest &r) = 0;
+    // Returns false when the user cancelled; text holds the answer.
+    virtual bool inputBox(const QString &prompt, const QString &title, QString &text,
+                          QWidget *owner = nullptr) = 0;
+    // Empty result: cancelled.
+    virtual QString openFile(const FileRequest &r) = 0;
+    virtual QString saveFile(const FileRequest &r) = 0;
+    virtual QString browseFolder(const QString &title, const QString &start,
+                                 QWidget *owner = nullptr) = 0;
+    // Empty result: cancelled. Returns the printer name.
+    virtual QString choosePrinter(const QString &current, QWidget *owner = nullptr) = 0;
+    virtual bool chooseColor(QColor &color, QWidget *owner = nullptr) = 0;
+    // Opens a document, folder or URL with its associated program.
+    virtual bool shellOpen(const QString &target) = 0;
+    // Starts a program without waiting for it.
+    virtual bool startProgram(const QString &program, const QStringList &args,
+                              const QString &workDir = QString()) = 0;
+    virtual bool keyState(KeyState k) = 0;
+    // Mail with attachments (through the user's mail program).
+    virtual bool sendMail(const QString &to, const QString &subject, const QString &body,
+                          const QStringList &attachments) = 0;
+
+    // The program's title, shown where a message has no title.
+    static QString programTitle();
+    static void setProgramTitle(const QString &t);
+};
+
+// The installed door; a Qt implementation unless a test installed its double.
+Desktop &desktop();
+// Installs d (not owned) and returns the previous door; nullptr restores Qt's.
+Desktop *setDesktop(Desktop *d);
+
+// Shorthand for the common message box.
+MsgAnswer MsgBox(const QString &text, MsgButtons buttons = MsgButtons::Ok,
+                 MsgIcon icon = MsgIcon::None, const QString &title = QString(),
+                 int defaultButton = 1, QWidget *owner = nullptr);
+
+} // namespace lumo

@@ -1,0 +1,51 @@
+// Runs every registered test class of one area. Each run gets its own
+// temporary ORBANA_HOME, so no test touches the real per-user files.
+#include "testregistry.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+
+#include "platform/locale.h"
+
+namespace lumotest {
+std::vector<std::pair<const char *, Factory>> &registry()
+{
+    static std::vector<std::pair<const char *, Factory>> r;
+    return r;
+}
+static QString g_tempRoot;
+QString tempRoot() { return g_tempRoot; }
+} // namespace lumotest
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    qputenv("ORBANA_HOME", home.path().toUtf8());
+    lumotest::g_tempRoot = home.path();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    lumo::InstallPolishLocale(app);
+
+    // "-class Name" runs one class; other arguments go to every class.
+    QStringList args = app.arguments();
+    QString only;
+    int i = args.indexOf(QStringLiteral("-class"));
+    if (i > 0 && i + 1 < args.size()) {
+        only = args[i + 1];
+        args.remove(i, 2);
+    }
+    int failed = 0, run = 0;
+    for (auto &[name, make] : lumotest::registry()) {
+        if (!only.isEmpty() && only != QLatin1String(name))
+            continue;
+        QObject *t = make();
+        failed += QTest::qExec(t, args) != 0 ? 1 : 0;
+        ++run;
+        delete t;
+    }
+    std::printf("%d test classes run, %d failed\n", run, failed);
+    return failed == 0 ? 0 : 1;
+}
