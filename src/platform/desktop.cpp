@@ -4,7 +4,10 @@
 #include "platform/desktop_p.h"
 
 #include <QColorDialog>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -230,6 +233,34 @@ bool buttonsOffer(MsgButtons buttons, MsgAnswer answer)
 
 bool insertMode() { return g_insertMode; }
 void setInsertMode(bool on) { g_insertMode = on; }
+
+namespace {
+class InsertKeyWatcher final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *receiver, QEvent *e) override
+    {
+        // Application filters see a key event once per widget it is offered
+        // to; only its first stop, the focus widget, counts.
+        if (e->type() == QEvent::KeyPress && receiver == QApplication::focusWidget()) {
+            auto *k = static_cast<QKeyEvent *>(e);
+            if (k->key() == Qt::Key_Insert && k->modifiers() == Qt::NoModifier &&
+                !k->isAutoRepeat())
+                g_insertMode = !g_insertMode;
+        }
+        return false;
+    }
+};
+} // namespace
+
+void watchInsertKey()
+{
+    static QPointer<InsertKeyWatcher> watcher;
+    if (!watcher && qApp) {
+        watcher = new InsertKeyWatcher(qApp);
+        qApp->installEventFilter(watcher);
+    }
+}
 
 MsgAnswer MsgBox(const QString &text, MsgButtons buttons, MsgIcon icon, const QString &title,
                  int defaultButton, QWidget *owner)

@@ -87,6 +87,9 @@ inline constexpr char PdfPrinter[] = "PDF";
 // edits text toggles it on the Insert key. keyState(KeyState::Insert) reads it.
 bool insertMode();
 void setInsertMode(bool on);
+// Makes every Insert key press in the application toggle insert mode. Start-up
+// calls it once; a press counts once, however far it travels up the widgets.
+void watchInsertKey();
 
 // Shorthand for the common message box.
 MsgAnswer MsgBox(const QString &text, MsgButtons buttons = MsgButtons::Ok,

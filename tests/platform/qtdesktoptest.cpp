@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -364,6 +365,29 @@ private slots:
         QVERIFY(!desktop().keyState(KeyState::Insert));
         setInsertMode(true);
         QVERIFY(desktop().keyState(KeyState::Insert));
+    }
+
+    // Each press toggles once, though the key travels from the edit up to its
+    // window; other keys and Shift+Insert (paste) leave it alone.
+    void insertKeyToggles()
+    {
+        watchInsertKey();
+        watchInsertKey();   // a second call adds no second watcher
+        QWidget window;
+        auto *edit = new QLineEdit(&window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        edit->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(edit));
+        QVERIFY(!desktop().keyState(KeyState::Insert));
+        QTest::keyClick(edit, Qt::Key_Insert);
+        QVERIFY(desktop().keyState(KeyState::Insert));
+        QTest::keyClick(edit, Qt::Key_A);
+        QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+        QVERIFY(desktop().keyState(KeyState::Insert));
+        QTest::keyClick(edit, Qt::Key_Insert);
+        QVERIFY(!desktop().keyState(KeyState::Insert));
     }
 };
 
