@@ -176,9 +176,10 @@ bool matchOne(const PatternItem &it, QChar c)  // c already folded
     return false;
 }
 
-bool likeMatch(const QString &text, const QString &pattern, QChar escape)
+using Pattern = std::vector<PatternItem>;
+
+bool likeMatch(const QString &text, const Pattern &items)
 {
-    const auto items = compilePattern(pattern, escape);
     QString t = text;
     for (QChar &c : t)
         c = fold(c);
@@ -442,7 +443,18 @@ void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             return sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
         escape = e[0];
     }
-    sqlite3_result_int(ctx, likeMatch(argText(argv[1]), argText(argv[0]), escape) ? 1 : 0);
+    // A constant pattern is compiled once per statement (the engine keeps it
+    // while the argument stays the same); with ESCAPE it is compiled each time.
+    const QString text = argText(argv[1]);
+    if (argc == 2) {
+        if (auto *cached = static_cast<Pattern *>(sqlite3_get_auxdata(ctx, 0)))
+            return sqlite3_result_int(ctx, likeMatch(text, *cached) ? 1 : 0);
+    }
+    Pattern compiled = compilePattern(argText(argv[0]), escape);
+    sqlite3_result_int(ctx, likeMatch(text, compiled) ? 1 : 0);
+    if (argc == 2)
+        sqlite3_set_auxdata(ctx, 0, new Pattern(std::move(compiled)),
+                            [](void *p) { delete static_cast<Pattern *>(p); });
 }
 
 int collatePL(void *, int n1, const void *s1, int n2, const void *s2)
@@ -470,7 +482,7 @@ QString SqlDateValue(const QString &text)
 
 bool SqlLike(const QString &text, const QString &pattern)
 {
-    return likeMatch(text, pattern, QChar());
+    return likeMatch(text, compilePattern(pattern, QChar()));
 }
 
 int PolishCompare(const QString &a, const QString &b)

@@ -35,6 +35,7 @@ public:
         lumo::RegisterSqlFunctions(m_db);
     }
     ~MemoryDb() { sqlite3_close(m_db); }
+    sqlite3 *handle() const { return m_db; }
 
     void exec(const char *sql)
     {
@@ -237,6 +238,27 @@ private slots:
         db.exec("CREATE TABLE k(n TEXT); INSERT INTO k VALUES ('Łask'),('Lask'),('łomża'),(NULL);");
         QCOMPARE(db.column(QStringLiteral("SELECT n FROM k WHERE n LIKE 'Ł*' ORDER BY n")),
                  (QVariantList{S("Łask"), S("łomża")}));
+        // A pattern that changes from row to row is never taken from the previous row.
+        db.exec("CREATE TABLE p(t TEXT, pat TEXT, id INTEGER);"
+                "INSERT INTO p VALUES ('abc','a*',1),('abc','b*',2),('xyz','*z',3),('xyz','*y',4);");
+        QCOMPARE(db.column(QStringLiteral("SELECT id FROM p WHERE t LIKE pat ORDER BY id")), (QVariantList{I(1), I(3)}));
+    }
+
+    // One prepared statement run again with another pattern bound.
+    void likeReboundPattern()
+    {
+        MemoryDb db;
+        db.exec("CREATE TABLE k(n TEXT); INSERT INTO k VALUES ('Łask'),('Lask'),('Mielec');");
+        sqlite3_stmt *st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db.handle(), "SELECT count(*) FROM k WHERE n LIKE ?", -1, &st, nullptr), SQLITE_OK);
+        const QList<QPair<QByteArray, int>> cases = {{"ł*", 1}, {"*e*", 1}, {"*as?", 2}, {"[!ł]*", 2}};
+        for (const auto &[pattern, count] : cases) {
+            sqlite3_reset(st);
+            sqlite3_bind_text(st, 1, pattern.constData(), int(pattern.size()), SQLITE_TRANSIENT);
+            QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+            QCOMPARE(sqlite3_column_int(st, 0), count);
+        }
+        sqlite3_finalize(st);
     }
 
     void collationPL()
