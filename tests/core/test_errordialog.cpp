@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "core/errordialog.h"
 #include "core/inifile.h"
@@ -154,6 +155,37 @@ private slots:
         QCOMPARE(lumo::IniFile(logPath()).sections().size(), 4);
         QCOMPARE(lumo::RegKeyValueGet(lumo::ProgramKey(), QStringLiteral("Zapisz błędy")),
                  std::optional<QString>(QStringLiteral("1")));
+    }
+
+    void abortEndsAtOnceWithoutSavingAnything()
+    {
+        lumo::RegProgKeySave(QStringLiteral("Zapisz błędy"), QStringLiteral("1"));
+        int ended = 0;
+        auto oldEnd = lumo::dlgError::SetTerminator([&ended] { ++ended; });
+        const QString question = QStringLiteral(
+            "Nastąpi przerwanie działania programu. Wszystkie niezapisane dane zostaną utracone. Kontynuować?");
+        {
+            lumotest::ScriptedDesktop d;
+            d.expectMessage(question, QStringLiteral("Lumo"), lumo::MsgAnswer::No)
+                .expectMessage(question, QStringLiteral("Lumo"), lumo::MsgAnswer::Yes);
+            auto dlg = lumo::MakeErrorDialog(QStringLiteral("A"), {13, QStringLiteral("Lumo"), QStringLiteral("x")});
+            dlg->show();
+            auto *cb = dlg->findChild<QCheckBox *>(QStringLiteral("cbrejestr"));
+            cb->setChecked(false);
+            dlg->cmdPrzerwij_Click();   // No: the dialog stays
+            QCOMPARE(ended, 0);
+            QVERIFY(dlg->isVisible());
+            dlg->cmdPrzerwij_Click();   // Yes: the process ends, nothing unloaded
+            QCOMPARE(ended, 1);
+            QCOMPARE(d.messages.size(), 2);
+            QCOMPARE(d.messages[0].buttons, lumo::MsgButtons::YesNo);
+            QCOMPARE(d.messages[0].icon, lumo::MsgIcon::Question);
+            QCOMPARE(d.messages[0].defaultButton, 2);
+        }
+        lumo::dlgError::SetTerminator(oldEnd);
+        QCOMPARE(lumo::RegKeyValueGet(lumo::ProgramKey(), QStringLiteral("Zapisz błędy")),
+                 std::optional<QString>(QStringLiteral("1")));
+        QVERIFY(!QFile::exists(logPath()));
     }
 
     void noSecretReachesDialogOrLog()
