@@ -1,5 +1,7 @@
 #include "core/scrambler.h"
 
+#include "core/reg.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -176,7 +178,13 @@ QString DefaultUserPasswordKey() { return QStringLiteral("wiklo38tra6mep"); }
 
 QString UserPasswordKey()
 {
-    return keyOverride().isEmpty() ? DefaultUserPasswordKey() : keyOverride();
+    if (keyOverride().isEmpty()) {
+        // Kept in the suite's settings, so that every program of the suite
+        // can be given the same key; the built-in value is the default.
+        const QString k = RegValueRead(SuiteKey(), QStringLiteral("Klucz hasel"), DefaultUserPasswordKey());
+        keyOverride() = k.isEmpty() ? DefaultUserPasswordKey() : k;
+    }
+    return keyOverride();
 }
 
 void SetUserPasswordKey(const QString &key) { keyOverride() = key; }

@@ -55,8 +55,9 @@ bool PasswordStorable(const QString &password);
 // The message shown when a password cannot be stored.
 QString PasswordNotStorableText();
 
-// The key shared by the suite's programs. The built-in value is the default;
-// start-up may replace it from the settings store.
+// The key shared by the suite's programs: the setting "Klucz hasel" of the
+// suite key, read once (the built-in value is its default); SetUserPasswordKey
+// replaces it for this process.
 QString DefaultUserPasswordKey();
 QString UserPasswordKey();
 void SetUserPasswordKey(const QString &key);

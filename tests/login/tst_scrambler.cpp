@@ -2,6 +2,7 @@
 // forms (computed independently from the algorithm), round trips and the
 // storable-password check.
 #include "common/testregistry.h"
+#include "core/reg.h"
 #include "core/scrambler.h"
 
 #include <QTest>
@@ -158,6 +159,19 @@ private slots:
         QCOMPARE(UserPasswordDecodeStored(v), QStringLiteral("tajne") + kDash);
         QCOMPARE(UserPasswordDecodeStored(QVariant()), QString());
         QCOMPARE(UserPasswordDecodeStored(QString()), QString());
+    }
+
+    void keyFromSettings()
+    {
+        // The built-in key until the suite's setting says otherwise.
+        SetUserPasswordKey(QString());
+        QCOMPARE(UserPasswordKey(), DefaultUserPasswordKey());
+        RegValueSave(SuiteKey(), QStringLiteral("Klucz hasel"), QStringLiteral("abcde12fgh3ijk"));
+        SetUserPasswordKey(QString());
+        QCOMPARE(UserPasswordKey(), QStringLiteral("abcde12fgh3ijk"));
+        RegValueSave(SuiteKey(), QStringLiteral("Klucz hasel"), DefaultUserPasswordKey());
+        SetUserPasswordKey(QString());
+        QCOMPARE(UserPasswordKey(), DefaultUserPasswordKey());
     }
 };
 
