@@ -3,6 +3,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <cmath>
+#include <vector>
 
 namespace lumo {
 
@@ -43,6 +44,18 @@ bool isPlainIdentifier(const QString &s)
     return true;
 }
 
+// One fetched value: numbers in place, text and binary data as bytes in the
+// recordset's arena (turned into a QString or QByteArray only when read).
+struct Cell {
+    union {
+        qint64 i;
+        double d;
+        qint64 offset;
+    };
+    qint32 size;
+    qint32 type;   // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
+};
+
 } // namespace
 
 struct Recordset::Impl {
@@ -62,7 +75,8 @@ struct Recordset::Impl {
 
     // Fetched rows, one after the other, ncols cells each. The statement is
     // stepped only as far as the caller moves.
-    QVector<QVariant> cells;
+    std::vector<Cell> cells;   // std::vector: geometric growth on resize
+    std::vector<char> arena;
     int rows = 0;
     bool done = true;
     int pos = -1;
@@ -79,8 +93,9 @@ struct Recordset::Impl {
         sqlite3_stmt *h = st->handle();
         const int rc = sqlite3_step(h);
         if (rc == SQLITE_ROW) {
-            for (int i = 0; i < ncols; ++i)
-                cells.append(ColumnValue(h, i));
+            const qsizetype at = cells.size();
+            cells.resize(at + ncols);
+            storeRow(h, cells.data() + at);
             ++rows;
             return true;
         }
@@ -101,7 +116,53 @@ struct Recordset::Impl {
         }
     }
     bool hasCurrent() const { return isOpen && !afterDelete && pos >= 0 && pos < rows; }
-    const QVariant *row(int r) const { return cells.constData() + qsizetype(r) * ncols; }
+    const Cell *row(int r) const { return cells.data() + qsizetype(r) * ncols; }
+    Cell *row(int r) { return cells.data() + qsizetype(r) * ncols; }
+    qint64 rowid(int r) const { return row(r)[ncols - 1].i; }
+
+    void storeRow(sqlite3_stmt *h, Cell *out)
+    {
+        for (int i = 0; i < ncols; ++i) {
+            Cell &c = out[i];
+            c.type = sqlite3_column_type(h, i);
+            switch (c.type) {
+            case SQLITE_INTEGER:
+                c.i = sqlite3_column_int64(h, i);
+                break;
+            case SQLITE_FLOAT:
+                c.d = sqlite3_column_double(h, i);
+                break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const char *p = c.type == SQLITE_TEXT
+                    ? reinterpret_cast<const char *>(sqlite3_column_text(h, i))
+                    : static_cast<const char *>(sqlite3_column_blob(h, i));
+                c.size = sqlite3_column_bytes(h, i);
+                c.offset = qint64(arena.size());
+                arena.insert(arena.end(), p, p + c.size);
+                break;
+            }
+            default:
+                c.type = SQLITE_NULL;
+                break;
+            }
+        }
+    }
+    QVariant toVariant(const Cell &c) const
+    {
+        switch (c.type) {
+        case SQLITE_INTEGER:
+            return QVariant(c.i);
+        case SQLITE_FLOAT:
+            return QVariant(c.d);
+        case SQLITE_TEXT:
+            return QVariant(QString::fromUtf8(arena.data() + c.offset, c.size));
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(arena.data() + c.offset, c.size));
+        default:
+            return QVariant();
+        }
+    }
 
     void requireOpen() const
     {
@@ -118,6 +179,7 @@ struct Recordset::Impl {
     {
         st.reset();
         cells.clear();
+        arena.clear();
         rows = 0;
         pos = -1;
         afterDelete = false;
@@ -159,7 +221,7 @@ struct Recordset::Impl {
                  QStringLiteral("Nie odnaleziono elementu w tej kolekcji (pole '%1').").arg(name));
         return i;
     }
-    const QVariant &cell(int i) const
+    QVariant cell(int i) const
     {
         requireOpen();
         if (i < 0 || i >= nfields)
@@ -169,7 +231,7 @@ struct Recordset::Impl {
             return buf[i];
         if (!hasCurrent())
             noCurrentRecord();
-        return row(pos)[i];
+        return toVariant(row(pos)[i]);
     }
     void requireTable() const
     {
@@ -177,17 +239,15 @@ struct Recordset::Impl {
         if (!tableMode)
             notUpdatable();
     }
-    // Reads one row of the table again, as the engine stored it.
-    bool reread(qint64 rowid, QVector<QVariant> &out)
+    // Reads one row of the table again, as the engine stored it, into out.
+    bool reread(qint64 id, Cell *out)
     {
-        Statement s(*db, QStringLiteral("SELECT *, rowid AS __rowid__ FROM %1 WHERE rowid = ?")
-                             .arg(QuoteIdentifier(table)));
-        s.bind(1, rowid);
-        if (!s.step())
+        Statement st(*db, QStringLiteral("SELECT *, rowid AS __rowid__ FROM %1 WHERE rowid = ?")
+                              .arg(QuoteIdentifier(table)));
+        st.bind(1, id);
+        if (!st.step() || st.columnCount() != ncols)
             return false;
-        out.resize(ncols);
-        for (int i = 0; i < ncols && i < s.columnCount(); ++i)
-            out[i] = s.value(i);
+        storeRow(st.handle(), out);
         return true;
     }
 };
@@ -233,8 +293,8 @@ bool Recordset::isOpen() const { return d->isOpen; }
 void Recordset::close()
 {
     d->st.reset();
-    d->cells.clear();
-    d->cells.squeeze();
+    d->cells = std::vector<Cell>();
+    d->arena = std::vector<char>();
     d->rows = 0;
     d->pos = -1;
     d->done = true;
@@ -361,9 +421,9 @@ QString Recordset::text(const QString &name) const
     return v.isNull() ? QString() : v.toString();
 }
 
-qint64 Recordset::integer(const QString &name) const
+namespace {
+qint64 toInteger(const QVariant &v, const QString &name)
 {
-    const QVariant v = value(name);
     switch (v.metaType().id()) {
     case QMetaType::UnknownType:
         return 0;
@@ -382,6 +442,12 @@ qint64 Recordset::integer(const QString &name) const
     }
     }
 }
+} // namespace
+
+qint64 Recordset::integer(const QString &name) const
+{
+    return toInteger(value(name), name);
+}
 
 Currency Recordset::currency(const QString &name) const
 {
@@ -389,7 +455,7 @@ Currency Recordset::currency(const QString &name) const
     if (v.metaType() == QMetaType::fromType<Currency>())
         return v.value<Currency>();   // an edit buffer value
     // Money columns hold ten-thousandths.
-    return Currency::fromRaw(integer(name));
+    return Currency::fromRaw(toInteger(v, name));
 }
 
 QDate Recordset::date(const QString &name) const
@@ -432,7 +498,9 @@ void Recordset::edit()
         noCurrentRecord();
     d->fetchAll();
     d->mode = EditMode::Edit;
-    d->buf = QVector<QVariant>(d->row(d->pos), d->row(d->pos) + d->ncols);
+    d->buf.resize(d->ncols);
+    for (int i = 0; i < d->ncols; ++i)
+        d->buf[i] = d->toVariant(d->row(d->pos)[i]);
     d->changed = QVector<bool>(d->ncols, false);
 }
 
@@ -481,7 +549,7 @@ void Recordset::update()
         }
         rowid = d->db->lastInsertId();
     } else {
-        rowid = d->row(d->pos)[d->ncols - 1].toLongLong();
+        rowid = d->rowid(d->pos);
         if (!cols.isEmpty()) {
             vals << rowid;
             d->db->execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
@@ -489,19 +557,24 @@ void Recordset::update()
                            vals);
         }
     }
-    QVector<QVariant> fresh;
-    const bool found = d->reread(rowid, fresh);
     if (d->mode == EditMode::AddNew) {
-        if (!found) {   // cannot happen unless a trigger removed it
-            fresh = d->buf;
-            fresh[d->ncols - 1] = rowid;
+        const qsizetype at = d->cells.size();
+        d->cells.resize(at + d->ncols);
+        if (!d->reread(rowid, d->cells.data() + at)) {
+            // Only a trigger could remove it: the row shows as written.
+            Cell *c = d->cells.data() + at;
+            for (int i = 0; i < d->ncols; ++i)
+                c[i].type = SQLITE_NULL;
+            c[d->ncols - 1].type = SQLITE_INTEGER;
+            c[d->ncols - 1].i = rowid;
         }
-        d->cells.append(fresh);
         ++d->rows;
         d->pos = d->rows - 1;
         d->afterDelete = false;
-    } else if (found) {
-        std::copy(fresh.cbegin(), fresh.cend(), d->cells.begin() + qsizetype(d->pos) * d->ncols);
+    } else {
+        std::vector<Cell> fresh(d->ncols);
+        if (d->reread(rowid, fresh.data()))
+            std::copy(fresh.cbegin(), fresh.cend(), d->row(d->pos));
     }
     d->leaveEdit();
 }
@@ -521,10 +594,11 @@ void Recordset::deleteCurrent()
     if (!d->hasCurrent())
         noCurrentRecord();
     d->fetchAll();
-    const qint64 rowid = d->row(d->pos)[d->ncols - 1].toLongLong();
+    const qint64 rowid = d->rowid(d->pos);
     d->db->execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(QuoteIdentifier(d->table)),
                    {rowid});
-    d->cells.remove(qsizetype(d->pos) * d->ncols, d->ncols);
+    const auto first = d->cells.begin() + qsizetype(d->pos) * d->ncols;
+    d->cells.erase(first, first + d->ncols);
     --d->rows;
     d->afterDelete = true;
 }
