@@ -68,38 +68,45 @@ Sums readBare(lumo::Database &db)
     return s;
 }
 
-Sums readRecordset(lumo::Database &db)
+Sums readRecordset(lumo::Database &db, qint64 &byName)
 {
     Sums s;
     lumo::Recordset rs(db);
     rs.open(QString::fromLatin1(kSql));
-    const int n = rs.fieldCount();
     for (; !rs.eof(); rs.moveNext()) {
-        for (int i = 0; i < n; ++i) {
-            const QVariant v = rs.value(i);
-            if (v.metaType().id() == QMetaType::LongLong)
-                s.ints += v.toLongLong();
-            else
-                s.chars += v.toString().size();
-        }
+        // Every field by index into the same C++ values as the bare loop.
+        const qint64 id = rs.value(0).toLongLong();
+        const qint64 reg = rs.value(1).toLongLong();
+        const QString kind = rs.value(2).toString();
+        const QString number = rs.value(3).toString();
+        const QDate date = QDate::fromString(rs.value(4).toString(), Qt::ISODate);
+        const lumo::Currency in = lumo::Currency::fromRaw(rs.value(5).toLongLong());
+        const lumo::Currency out = lumo::Currency::fromRaw(rs.value(6).toLongLong());
+        const QString name = rs.value(7).toString();
+        s.ints += id + reg + in.raw() + out.raw() + date.day();
+        s.chars += kind.size() + number.size() + name.size();
         // A few by name, as the windows read them.
-        s.ints += rs.currency(QStringLiteral("przychod")).raw() + rs.date(QStringLiteral("Data")).day();
-        s.chars += rs.text(QStringLiteral("Numer")).size();
+        byName += rs.currency(QStringLiteral("przychod")).raw() + rs.date(QStringLiteral("Data")).day()
+            + rs.text(QStringLiteral("Numer")).size();
     }
     return s;
 }
 
+// Runs f five times; returns the first (cold) and the best time in ms.
 template <class F>
-double best(F f, Sums &sums)
+std::pair<double, double> timed(F f, Sums &sums)
 {
-    double bestMs = 1e18;
+    double first = 0, bestMs = 1e18;
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer t;
         t.start();
         sums = f();
-        bestMs = std::min(bestMs, t.nsecsElapsed() / 1e6);
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (run == 0)
+            first = ms;
+        bestMs = std::min(bestMs, ms);
     }
-    return bestMs;
+    return {first, bestMs};
 }
 
 } // namespace
@@ -117,12 +124,12 @@ int main(int argc, char **argv)
     std::printf("write %d rows in one transaction: %.1f ms\n", kRows, t.nsecsElapsed() / 1e6);
 
     Sums bare, rec;
-    const double bareMs = best([&] { return readBare(*db); }, bare);
-    const double recMs = best([&] { return readRecordset(*db); }, rec);
-    std::printf("bare sqlite3_step loop: %.1f ms (best of 5)\n", bareMs);
-    std::printf("Recordset:              %.1f ms (best of 5)\n", recMs);
-    std::printf("ratio Recordset / bare: %.2f\n", recMs / bareMs);
-    std::printf("(checks: %lld %lld / %lld %lld)\n", (long long)bare.ints, (long long)bare.chars,
-                (long long)rec.ints, (long long)rec.chars);
+    qint64 byName = 0;
+    const auto [bareFirst, bareMs] = timed([&] { return readBare(*db); }, bare);
+    const auto [recFirst, recMs] = timed([&] { return readRecordset(*db, byName); }, rec);
+    std::printf("bare sqlite3_step loop: first %.1f ms, best of 5 %.1f ms\n", bareFirst, bareMs);
+    std::printf("Recordset:              first %.1f ms, best of 5 %.1f ms\n", recFirst, recMs);
+    std::printf("ratio Recordset / bare: best %.2f, first runs %.2f\n", recMs / bareMs, recFirst / bareFirst);
+    std::printf("same values read: %s\n", bare.ints == rec.ints && bare.chars == rec.chars ? "yes" : "NO");
     return 0;
 }

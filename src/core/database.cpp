@@ -228,7 +228,7 @@ std::unique_ptr<Database> Database::open(const QString &path, const OpenOptions 
         }
         int flags = o.readOnly ? SQLITE_OPEN_READONLY
                                : (SQLITE_OPEN_READWRITE | (o.create ? SQLITE_OPEN_CREATE : 0));
-        flags |= SQLITE_OPEN_FULLMUTEX;
+        flags |= SQLITE_OPEN_NOMUTEX;   // one connection is used by one thread
         const QByteArray p = QFile::encodeName(path);
         int rc = sqlite3_open_v2(p.constData(), &db->m_db, flags, nullptr);
         if (rc != SQLITE_OK)

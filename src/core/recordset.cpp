@@ -3,6 +3,9 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <cmath>
+#include <cstring>
+#include <mutex>
+#include <numeric>
 #include <vector>
 
 namespace lumo {
@@ -45,20 +48,56 @@ bool isPlainIdentifier(const QString &s)
 }
 
 // One fetched value: numbers in place, text and binary data as bytes in the
-// recordset's arena (turned into a QString or QByteArray only when read).
+// recordset's storage (turned into a QString or QByteArray only when read).
 struct Cell {
     union {
         qint64 i;
         double d;
-        qint64 offset;
+        const char *p;   // text or binary bytes in the recordset's storage
     };
     qint32 size;
     qint32 type;   // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
 };
 
+// Rows are kept in fixed-size chunks that never move, taken from a small
+// process-wide pool: a requery or the next recordset reuses the memory of the
+// last one instead of asking the system for fresh pages.
+constexpr size_t kChunkBytes = 64 * 1024;
+constexpr size_t kPoolMax = 512;   // at most 32 MB kept for reuse
+
+std::mutex g_poolMutex;
+std::vector<char *> g_pool;
+
+char *takeChunk()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_poolMutex);
+        if (!g_pool.empty()) {
+            char *c = g_pool.back();
+            g_pool.pop_back();
+            return c;
+        }
+    }
+    return static_cast<char *>(::operator new(kChunkBytes));
+}
+
+void giveChunk(char *c)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_poolMutex);
+        if (g_pool.size() < kPoolMax) {
+            g_pool.push_back(c);
+            return;
+        }
+    }
+    ::operator delete(c);
+}
+
 } // namespace
 
 struct Recordset::Impl {
+    ~Impl() { releaseRows(); }
+
     Database *db = nullptr;
     std::unique_ptr<Statement> st;
     QString sql;
@@ -73,10 +112,17 @@ struct Recordset::Impl {
     QHash<QString, int> exact;   // names as the query spelled them
     QHash<QString, int> folded;  // case-folded names
 
-    // Fetched rows, one after the other, ncols cells each. The statement is
-    // stepped only as far as the caller moves.
-    std::vector<Cell> cells;   // std::vector: geometric growth on resize
-    std::vector<char> arena;
+    // Fetched rows: ncols cells each, in chunks of rowsPerChunk rows; text
+    // bytes in their own chunks. The statement is stepped only as far as the
+    // caller moves.
+    std::vector<char *> cellChunks;
+    int rowsPerChunk = 1;
+    bool pooledRows = true;          // a row fits a pool chunk
+    int usedPlaces = 0;                   // row places in use
+    std::vector<int> order;          // row -> place once a row was deleted; empty: the same
+    std::vector<char *> textChunks;
+    size_t textUsed = kChunkBytes;
+    std::vector<char *> bigTexts;    // values too long for a chunk
     int rows = 0;
     bool done = true;
     int pos = -1;
@@ -93,9 +139,7 @@ struct Recordset::Impl {
         sqlite3_stmt *h = st->handle();
         const int rc = sqlite3_step(h);
         if (rc == SQLITE_ROW) {
-            const qsizetype at = cells.size();
-            cells.resize(at + ncols);
-            storeRow(h, cells.data() + at);
+            storeRow(h, slot(newSlot()));
             ++rows;
             return true;
         }
@@ -116,8 +160,73 @@ struct Recordset::Impl {
         }
     }
     bool hasCurrent() const { return isOpen && !afterDelete && pos >= 0 && pos < rows; }
-    const Cell *row(int r) const { return cells.data() + qsizetype(r) * ncols; }
-    Cell *row(int r) { return cells.data() + qsizetype(r) * ncols; }
+    Cell *slot(int s) const
+    {
+        return reinterpret_cast<Cell *>(cellChunks[s / rowsPerChunk]) + qsizetype(s % rowsPerChunk) * ncols;
+    }
+    int newSlot()
+    {
+        if (usedPlaces % rowsPerChunk == 0)
+            cellChunks.push_back(pooledRows ? takeChunk()
+                                            : static_cast<char *>(::operator new(sizeof(Cell) * ncols)));
+        if (!order.empty())
+            order.push_back(usedPlaces);
+        return usedPlaces++;
+    }
+    Cell *row(int r) const { return slot(order.empty() ? r : order[r]); }
+    void removeRow(int r)
+    {
+        if (order.empty()) {
+            order.resize(rows);
+            std::iota(order.begin(), order.end(), 0);
+        }
+        order.erase(order.begin() + r);
+        --rows;
+    }
+    const char *keepBytes(const char *p, int n)
+    {
+        char *dst;
+        if (size_t(n) > kChunkBytes / 4) {
+            dst = new char[n];
+            bigTexts.push_back(dst);
+        } else {
+            if (textUsed + n > kChunkBytes) {
+                textChunks.push_back(takeChunk());
+                textUsed = 0;
+            }
+            dst = textChunks.back() + textUsed;
+            textUsed += n;
+        }
+        if (n > 0)
+            memcpy(dst, p, n);
+        return dst;
+    }
+    void releaseRows()
+    {
+        for (char *c : cellChunks) {
+            if (pooledRows)
+                giveChunk(c);
+            else
+                ::operator delete(c);
+        }
+        for (char *c : textChunks)
+            giveChunk(c);
+        for (char *c : bigTexts)
+            delete[] c;
+        cellChunks.clear();
+        textChunks.clear();
+        bigTexts.clear();
+        order.clear();
+        usedPlaces = 0;
+        rows = 0;
+        textUsed = kChunkBytes;
+    }
+    void layRows()
+    {
+        const size_t rowBytes = sizeof(Cell) * size_t(qMax(ncols, 1));
+        pooledRows = rowBytes <= kChunkBytes;
+        rowsPerChunk = pooledRows ? int(kChunkBytes / rowBytes) : 1;
+    }
     qint64 rowid(int r) const { return row(r)[ncols - 1].i; }
 
     void storeRow(sqlite3_stmt *h, Cell *out)
@@ -138,8 +247,7 @@ struct Recordset::Impl {
                     ? reinterpret_cast<const char *>(sqlite3_column_text(h, i))
                     : static_cast<const char *>(sqlite3_column_blob(h, i));
                 c.size = sqlite3_column_bytes(h, i);
-                c.offset = qint64(arena.size());
-                arena.insert(arena.end(), p, p + c.size);
+                c.p = keepBytes(p, c.size);
                 break;
             }
             default:
@@ -156,9 +264,9 @@ struct Recordset::Impl {
         case SQLITE_FLOAT:
             return QVariant(c.d);
         case SQLITE_TEXT:
-            return QVariant(QString::fromUtf8(arena.data() + c.offset, c.size));
+            return QVariant(QString::fromUtf8(c.p, c.size));
         case SQLITE_BLOB:
-            return QVariant(QByteArray(arena.data() + c.offset, c.size));
+            return QVariant(QByteArray(c.p, c.size));
         default:
             return QVariant();
         }
@@ -178,9 +286,7 @@ struct Recordset::Impl {
     void run()
     {
         st.reset();
-        cells.clear();
-        arena.clear();
-        rows = 0;
+        releaseRows();
         pos = -1;
         afterDelete = false;
         leaveEdit();
@@ -191,6 +297,7 @@ struct Recordset::Impl {
         st->bindAll(params);
         ncols = st->columnCount();
         nfields = tableMode ? ncols - 1 : ncols;
+        layRows();
         names.clear();
         exact.clear();
         folded.clear();
@@ -211,6 +318,13 @@ struct Recordset::Impl {
         auto it = exact.constFind(name);
         if (it != exact.constEnd())
             return it.value();
+        if (nfields <= 32) {   // a short scan is cheaper than folding the name
+            for (int i = 0; i < nfields; ++i) {
+                if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+                    return i;
+            }
+            return -1;
+        }
         return folded.value(name.toCaseFolded(), -1);
     }
     int requireIndex(const QString &name) const
@@ -293,9 +407,7 @@ bool Recordset::isOpen() const { return d->isOpen; }
 void Recordset::close()
 {
     d->st.reset();
-    d->cells = std::vector<Cell>();
-    d->arena = std::vector<char>();
-    d->rows = 0;
+    d->releaseRows();
     d->pos = -1;
     d->done = true;
     d->afterDelete = false;
@@ -558,11 +670,9 @@ void Recordset::update()
         }
     }
     if (d->mode == EditMode::AddNew) {
-        const qsizetype at = d->cells.size();
-        d->cells.resize(at + d->ncols);
-        if (!d->reread(rowid, d->cells.data() + at)) {
+        Cell *c = d->slot(d->newSlot());   // the cursor is finished: rows and places agree
+        if (!d->reread(rowid, c)) {
             // Only a trigger could remove it: the row shows as written.
-            Cell *c = d->cells.data() + at;
             for (int i = 0; i < d->ncols; ++i)
                 c[i].type = SQLITE_NULL;
             c[d->ncols - 1].type = SQLITE_INTEGER;
@@ -572,9 +682,7 @@ void Recordset::update()
         d->pos = d->rows - 1;
         d->afterDelete = false;
     } else {
-        std::vector<Cell> fresh(d->ncols);
-        if (d->reread(rowid, fresh.data()))
-            std::copy(fresh.cbegin(), fresh.cend(), d->row(d->pos));
+        d->reread(rowid, d->row(d->pos));
     }
     d->leaveEdit();
 }
@@ -597,9 +705,7 @@ void Recordset::deleteCurrent()
     const qint64 rowid = d->rowid(d->pos);
     d->db->execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(QuoteIdentifier(d->table)),
                    {rowid});
-    const auto first = d->cells.begin() + qsizetype(d->pos) * d->ncols;
-    d->cells.erase(first, first + d->ncols);
-    --d->rows;
+    d->removeRow(d->pos);
     d->afterDelete = true;
 }
 
