@@ -126,7 +126,7 @@ private slots:
     void addNewAndEdit()
     {
         Recordset rs(*m_db);
-        rs.openTable(QStringLiteral("kadok"), QStringLiteral("Numer LIKE ?"), {QStringLiteral("KP%")},
+        rs.openTable(QStringLiteral("kadok"), QStringLiteral("Numer LIKE ?"), {QStringLiteral("KP*")},
                      QStringLiteral("Id"));
         QCOMPARE(rs.fieldCount(), 7);   // the row key stays hidden
         QVERIFY(!rs.hasField(QStringLiteral("__rowid__")));
