@@ -583,20 +583,34 @@ QStringList SchemaIndexSql(const TableDef &t)
     return out;
 }
 
-void SchemaCreate(Database &db)
+namespace {
+// Runs work in the caller's transaction when one is open, else in its own.
+template <typename Fn> void inTransaction(Database &db, Fn work)
 {
+    if (db.inTransaction()) {
+        work();
+        return;
+    }
     db.begin();
     try {
-        for (const TableDef &t : Schema()) {
-            db.execute(SchemaCreateTableSql(t));
-            for (const QString &sql : SchemaIndexSql(t))
-                db.execute(sql);
-        }
+        work();
         db.commit();
     } catch (...) {
         db.rollback();
         throw;
     }
+}
+} // namespace
+
+void SchemaCreate(Database &db)
+{
+    inTransaction(db, [&] {
+        for (const TableDef &t : Schema()) {
+            db.execute(SchemaCreateTableSql(t));
+            for (const QString &sql : SchemaIndexSql(t))
+                db.execute(sql);
+        }
+    });
 }
 
 static bool indexExists(Database &db, const QString &name)
@@ -608,8 +622,7 @@ static bool indexExists(Database &db, const QString &name)
 SchemaUpgradeReport SchemaUpgrade(Database &db)
 {
     SchemaUpgradeReport r;
-    db.begin();
-    try {
+    inTransaction(db, [&] {
         for (const TableDef &t : Schema()) {
             if (!db.tableExists(t.name)) {
                 db.execute(SchemaCreateTableSql(t));
@@ -650,11 +663,7 @@ SchemaUpgradeReport SchemaUpgrade(Database &db)
                 r.addedIndexes << ix.name;
             }
         }
-        db.commit();
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
+    });
     return r;
 }
 

@@ -71,8 +71,8 @@ QString SchemaColumnSql(const FieldDef &f, bool forAddColumn = false);
 QString SchemaCreateTableSql(const TableDef &t);
 QStringList SchemaIndexSql(const TableDef &t);
 
-// Creates every table and index of a new (empty) database in one transaction.
-// Throws Error; nothing is left half-made.
+// Creates every table and index of a new (empty) database in one transaction
+// (the caller's when one is open). Throws Error; nothing is left half-made.
 void SchemaCreate(Database &db);
 
 struct SchemaUpgradeReport {
@@ -84,7 +84,7 @@ struct SchemaUpgradeReport {
 };
 
 // Adds the tables, columns and indexes an older structure lacks, keeping
-// every row, in one transaction. Throws Error (rolled back).
+// every row, in one transaction (the caller's when one is open). Throws Error.
 SchemaUpgradeReport SchemaUpgrade(Database &db);
 
 // Registers this program in dbprg with the structure version (never lowering
