@@ -1,14 +1,17 @@
 #include "tools/zendor.h"
 
+#include "core/reg.h"
+
 namespace zendor {
 
 // The main program waits for "Ok" or "Error" in the value "Aktualizacja status"
-// of the key SOFTWARE\Korvel Software\Orbana\Zendor. Until the settings store
-// is part of the build, the exit code alone tells the outcome.
+// of the key SOFTWARE\Korvel Software\Orbana\Zendor of the user's settings.
 bool WriteUpdateStatus(const QString &value)
 {
-    Q_UNUSED(value);
-    return false;
+    const QString key = lumo::SuiteKey() + QStringLiteral("\\Zendor");
+    const QString name = QStringLiteral("Aktualizacja status");
+    lumo::RegValueSave(key, name, value);
+    return lumo::RegKeyValueGet(key, name) == value;
 }
 
 } // namespace zendor

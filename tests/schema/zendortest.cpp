@@ -3,6 +3,7 @@
 #include "common/testregistry.h"
 
 #include "core/database.h"
+#include "core/reg.h"
 #include "core/schema.h"
 
 #include <QCryptographicHash>
@@ -80,6 +81,11 @@ QString formatted(qint64 n, const QDate &d, QString t)
 
 qint64 raw(const QVariant &v) { return v.isNull() ? 0 : v.toLongLong(); }
 
+// The value the main program waits for; it sets "?" before starting the tool.
+const QString kStatusKey = lumo::SuiteKey() + QStringLiteral("\\Zendor");
+void resetStatus() { lumo::RegValueSave(kStatusKey, "Aktualizacja status", "?"); }
+QString status() { return lumo::RegKeyValueGet(kStatusKey, "Aktualizacja status").value_or(QString()); }
+
 } // namespace
 
 class ZendorTest : public QObject {
@@ -92,8 +98,10 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("nowa baza.mdb");   // a blank in the path
+        resetStatus();
         Run r = zendor({"A|" + path});
         QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(status(), QString("Ok"));
         auto db = Database::open(path);
         for (const TableDef &t : Schema())
             QVERIFY2(db->tableExists(t.name), qPrintable(t.name));
@@ -155,8 +163,10 @@ private slots:
         f.write(QByteArray("To nie jest baza danych, tylko zwykły tekst.\n").repeated(200));
         f.close();
         const QByteArray before = digest(path);
+        resetStatus();
         Run r = zendor({"A|" + path});
         QCOMPARE(r.code, 1);
+        QCOMPARE(status(), QString("Error"));
         QVERIFY(!r.err.isEmpty());
         QCOMPARE(digest(path), before);
     }
