@@ -329,19 +329,9 @@ private:
             if (r >= 7)
                 continue;
             Currency paid = r == 6 ? Currency::fromRaw(brutto.raw() / 2).rounded(2) : brutto;
-            Cash c;
-            c.date = std::min(d.addDays(between(0, 10)), m_today);
-            c.kind = QStringLiteral("KP");
-            c.amount = paid;
-            c.opk = m_opk.value(QStringLiteral("Wpłata od odbiorcy"));
-            c.kon = k.id;
-            c.nazkon = k.name + QStringLiteral("\r\n") + k.address;
-            c.title = QStringLiteral("Zapłata za fakturę ") + num;
-            c.zRodzaj = QStringLiteral("SPR");
-            c.zRejestr = rsp;
-            c.zNumer = num;
-            c.random = false;
-            plan(0, c);
+            planPayment(std::min(d.addDays(between(0, 10)), m_today), QStringLiteral("KP"), paid,
+                        QStringLiteral("Wpłata od odbiorcy"), k.id, k.name, k.address,
+                        QStringLiteral("Zapłata za fakturę ") + num, QStringLiteral("SPR"), rsp, num);
         }
         for (int i = 1; i <= 2; ++i) {
             const QDate d = randomDay(first, last);
@@ -372,19 +362,9 @@ private:
                     QStringLiteral("AD"), 0, 1, d.month(), d.year()});
             if (i >= dates.size() - 4 || between(0, 9) >= 7)
                 continue;
-            Cash c;
-            c.date = std::min(d.addDays(between(0, 7)), m_today);
-            c.kind = QStringLiteral("KW");
-            c.amount = brutto;
-            c.opk = m_opk.value(QStringLiteral("Zapłata dostawcy"));
-            c.kon = k.id;
-            c.nazkon = k.name + QStringLiteral("\r\n") + k.address;
-            c.title = QStringLiteral("Zapłata za fakturę ") + QStringLiteral("zakupu ") + num;
-            c.zRodzaj = QStringLiteral("ZAK");
-            c.zRejestr = rza;
-            c.zNumer = num;
-            c.random = false;
-            plan(0, c);
+            planPayment(std::min(d.addDays(between(0, 7)), m_today), QStringLiteral("KW"), brutto,
+                        QStringLiteral("Zapłata dostawcy"), k.id, k.name, k.address,
+                        QStringLiteral("Zapłata za fakturę zakupu ") + num, QStringLiteral("ZAK"), rza, num);
         }
 
         // Contract bills: persons, their contracts and monthly bills.
@@ -422,20 +402,37 @@ private:
                    {rum, num, p.contract, QStringLiteral("RUZ"), d, 7, money(netto), QStringLiteral("AD"), 0, 1, d.month(), d.year()});
             if (i >= 5)
                 continue;
-            Cash c;
-            c.date = std::min(d.addDays(between(1, 7)), m_today);
-            c.kind = QStringLiteral("KW");
-            c.amount = netto;
-            c.opk = m_opk.value(QStringLiteral("Wypłata z umowy"));
-            c.kon = p.id;   // for a contract bill the person's key
-            c.nazkon = p.name + QStringLiteral("\r\n") + p.address;
-            c.title = QStringLiteral("Wypłata za rachunek ") + num;
-            c.zRodzaj = QStringLiteral("RUM");
-            c.zRejestr = rum;
-            c.zNumer = num;
-            c.random = false;
-            plan(0, c);
+            // For a contract bill the contractor key is the person's key.
+            planPayment(std::min(d.addDays(between(1, 7)), m_today), QStringLiteral("KW"), netto,
+                        QStringLiteral("Wypłata z umowy"), p.id, p.name, p.address,
+                        QStringLiteral("Wypłata za rachunek ") + num, QStringLiteral("RUM"), rum, num);
         }
+    }
+
+    // A payment in the main register that settles a document of another program.
+    void planPayment(const QDate &date, const QString &kind, const Currency &a, const QString &operation, qint64 kon,
+                     const QString &name, const QString &address, const QString &title, const QString &zRodzaj,
+                     qint64 zRejestr, const QString &zNumer)
+    {
+        Cash c;
+        c.date = date;
+        c.kind = kind;
+        c.amount = a;
+        c.opk = m_opk.value(operation);
+        c.kon = kon;
+        c.nazkon = name + QStringLiteral("\r\n") + address;
+        c.title = title;
+        c.zRodzaj = zRodzaj;
+        c.zRejestr = zRejestr;
+        c.zNumer = zNumer;
+        c.random = false;
+        plan(0, c);
+    }
+
+    static void setContractor(Cash &c, const Contractor &k)
+    {
+        c.kon = k.id;
+        c.nazkon = k.name + QStringLiteral("\r\n") + k.address;
     }
 
     void plan(int reg, Cash c)
@@ -470,34 +467,26 @@ private:
                     c.amount = amount(20, 1800);
                     c.title = QString::fromUtf8(pick(sales));
                     if (r < 3) {
-                        const Contractor &k = contractorOf(0);
-                        c.kon = k.id;
-                        c.nazkon = k.name + QStringLiteral("\r\n") + k.address;
+                        setContractor(c, contractorOf(0));
                     }
                 } else if (r == 5) {
-                    const Contractor &k = contractorOf(2);
+                    setContractor(c, contractorOf(2));
                     c.kind = QStringLiteral("KP");
                     c.opk = m_opk.value(QStringLiteral("Zwrot zaliczki"));
                     c.amount = amount(10, 200);
                     c.title = QStringLiteral("Zwrot niewykorzystanej zaliczki");
-                    c.kon = k.id;
-                    c.nazkon = k.name + QStringLiteral("\r\n") + k.address;
                 } else if (r < 9) {
-                    const Contractor &k = contractorOf(1);
+                    setContractor(c, contractorOf(1));
                     c.kind = QStringLiteral("KW");
                     c.opk = m_opk.value(QStringLiteral("Zakup gotówkowy"));
                     c.amount = amount(15, 900);
                     c.title = QString::fromUtf8(pick(buys));
-                    c.kon = k.id;
-                    c.nazkon = k.name + QStringLiteral("\r\n") + k.address;
                 } else {
-                    const Contractor &k = contractorOf(2);
+                    setContractor(c, contractorOf(2));
                     c.kind = QStringLiteral("KW");
                     c.opk = m_opk.value(QStringLiteral("Zaliczka pracownika"));
                     c.amount = amount(100, 600);
                     c.title = QStringLiteral("Zaliczka na delegację");
-                    c.kon = k.id;
-                    c.nazkon = k.name + QStringLiteral("\r\n") + k.address;
                 }
                 plan(0, c);
             }
