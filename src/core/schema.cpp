@@ -511,6 +511,10 @@ const TableDef *SchemaTable(const QString &table)
 
 const FieldDef *SchemaField(const QString &table, const QString &field)
 {
+    // A result column named "kadok.Ma" carries its own table.
+    const int dot = field.indexOf(QLatin1Char('.'));
+    if (dot > 0)
+        return SchemaField(field.left(dot), field.mid(dot + 1));
     const TableDef *t = SchemaTable(table);
     return t ? t->field(field) : nullptr;
 }

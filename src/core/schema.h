@@ -61,7 +61,8 @@ inline QString ProgramCode() { return QStringLiteral("LU"); }
 const QVector<TableDef> &Schema();
 // A table by name, case-insensitive; nullptr when the description has no such table.
 const TableDef *SchemaTable(const QString &table);
-// A field of a table by names, case-insensitive; nullptr when unknown.
+// A field of a table by names, case-insensitive; nullptr when unknown. A field
+// written "table.field" (a result column's name) names its own table.
 const FieldDef *SchemaField(const QString &table, const QString &field);
 // True when the field holds money (Currency, ten-thousandths in an INTEGER column).
 bool IsCurrencyField(const QString &table, const QString &field);

@@ -89,6 +89,8 @@ private slots:
         QTest::newRow("umrch.WartNetto") << "umrch" << "WartNetto" << true;
         QTest::newRow("kadok.Numer") << "kadok" << "Numer" << false;
         QTest::newRow("swkon.TerDni") << "SWKON" << "TerDni" << false;
+        QTest::newRow("result column with table prefix") << "" << "kadok.SaldoKonc" << true;
+        QTest::newRow("prefix wins over table") << "swkon" << "karap.SumaMa" << true;
         QTest::newRow("unknown table") << "nothere" << "Ma" << false;
         QTest::newRow("unknown field") << "kadok" << "Kwota" << false;
     }

@@ -334,6 +334,25 @@ private slots:
         }
     }
 
+    void demoWithPassword()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("DemoHaslo.mdb");
+        Run r = zendor({"--password", "-", "--demo", path}, "demo123\n");
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        bool refused = false;
+        try {
+            Database::open(path)->scalar("SELECT count(*) FROM kadok");
+        } catch (const Error &e) {
+            refused = true;
+            QCOMPARE(e.number(), ErrNo::WrongPassword);
+        }
+        QVERIFY(refused);
+        OpenOptions o;
+        o.password = "demo123";
+        QVERIFY(Database::open(path, o)->scalar("SELECT count(*) FROM kadok").toInt() > 0);
+    }
+
     void demoRefusesAnExistingFile()
     {
         QTemporaryDir dir;
