@@ -1,5 +1,6 @@
 // Document numbering: formatting by template, last and next number of a
 // period, closed months, number keys and the template controls.
+#include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 
 #include "core/apperror.h"
@@ -15,25 +16,6 @@
 using namespace lumo;
 
 namespace {
-
-// Records the messages shown and answers OK; every other question fails.
-class RecordingDesktop : public Desktop {
-public:
-    QStringList messages;
-    MsgAnswer message(const MessageRequest &r) override { messages << r.text; return MsgAnswer::Ok; }
-    bool inputBox(const QString &, const QString &, QString &, QWidget *) override { return fail(); }
-    QString openFile(const FileRequest &) override { fail(); return {}; }
-    QString saveFile(const FileRequest &) override { fail(); return {}; }
-    QString browseFolder(const QString &, const QString &, QWidget *) override { fail(); return {}; }
-    QString choosePrinter(const QString &, QWidget *) override { fail(); return {}; }
-    bool chooseColor(QColor &, QWidget *) override { return fail(); }
-    bool shellOpen(const QString &) override { return fail(); }
-    bool startProgram(const QString &, const QStringList &, const QString &) override { return fail(); }
-    bool keyState(KeyState) override { return false; }
-    bool sendMail(const QString &, const QString &, const QString &, const QStringList &) override { return fail(); }
-private:
-    static bool fail() { qWarning("unexpected desktop question"); return false; }
-};
 
 // The tables numbering reads, with the indexes that serve it.
 const char *kFixtureSql = R"(
@@ -89,22 +71,20 @@ QDate d(int day, int month, int year) { return QDate(year, month, day); }
 
 class TestNumbering : public QObject {
     Q_OBJECT
-    RecordingDesktop m_desktop;
-    Desktop *m_oldDesktop = nullptr;
+    std::unique_ptr<lumotest::ScriptedDesktop> m_desktop;
     QStringList m_errors;
     ErrorReporterFn m_oldReporter;
 
 private slots:
     void init()
     {
-        m_desktop.messages.clear();
         m_errors.clear();
-        m_oldDesktop = setDesktop(&m_desktop);
+        m_desktop = std::make_unique<lumotest::ScriptedDesktop>();
         m_oldReporter = SetErrorReporter([this](const QString &label, const AppError &) { m_errors << label; });
     }
     void cleanup()
     {
-        setDesktop(m_oldDesktop);
+        m_desktop.reset();
         SetErrorReporter(m_oldReporter);
     }
 
@@ -177,7 +157,6 @@ private slots:
         // Another register's numbers never count.
         f.add(other, NumberUtworz(500, date, templ), date);
         QCOMPARE(NumerNastepny(*f.db, "kadok", "swrka", "data", reg, date), expected);
-        QVERIFY(m_desktop.messages.isEmpty());
     }
 
     void yearlyNumberWithoutYearContinuesOverAllNumbers()
@@ -206,7 +185,6 @@ private slots:
 
         // No register: a failure, never a number.
         QCOMPARE(NumerNastepny(*f.db, "kadok", "swrka", "data", 999, d(1, 1, 2021)), QString("?"));
-        QCOMPARE(m_desktop.messages.size(), 0);
 
         // Yearly numbering with a year in the template and no date: the
         // formatting failure is a failure, not the number "? - Błędna data".
@@ -216,9 +194,11 @@ private slots:
         // Monthly numbering without a date: the message, then a failure.
         const qint64 monthly = f.addRegister("Numer/Miesiąc", true);
         f.add(monthly, "5/03", d(1, 3, 2021));
+        m_desktop->expectMessage("Brak daty dokumentu. Przy numeracji miesięcznej wymagane jest wprowadzenie "
+                                 "daty wystawienia dokumentu.", "", MsgAnswer::Ok);
         QCOMPARE(NumerNastepny(*f.db, "kadok", "swrka", "data", monthly, QDate()), QString("?"));
-        QCOMPARE(m_desktop.messages.size(), 1);
-        QVERIFY(m_desktop.messages[0].startsWith("Brak daty dokumentu."));
+        m_desktop->verifyDone();
+        QCOMPARE(m_desktop->messages.at(0).icon, MsgIcon::Information);
 
         // A template without "Numer" would never find a free number.
         const qint64 broken = f.addRegister("KP", false);
@@ -249,12 +229,13 @@ private slots:
                  QString("0/04/2021"));
         QCOMPARE(last, qint64(0));
         QCOMPARE(lastDate, d(31, 12, 2000));
-        QVERIFY(m_desktop.messages.isEmpty());
 
         // No numbering settings: the message and the empty text.
+        m_desktop->expectMessage("Brak definicji sposobu numeracji. Zdefiniuj sposób numeracji - "
+                                 "menu Narzędzia polecenie Parametry rejestru.", "", MsgAnswer::Ok);
         QCOMPARE(NumerOstatni(*f.db, "kadok", "swrka", "data", 999, d(1, 4, 2021), last, lastDate), QString());
-        QCOMPARE(m_desktop.messages, QStringList{"Brak definicji sposobu numeracji. Zdefiniuj sposób numeracji - "
-                                                 "menu Narzędzia polecenie Parametry rejestru."});
+        m_desktop->verifyDone();
+        QCOMPARE(m_desktop->messages.at(0).icon, MsgIcon::Exclamation);
     }
 
     void lastNumberOfRegister()
