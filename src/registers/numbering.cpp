@@ -90,18 +90,12 @@ struct WaitCursor {
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-// The last number of the date's period. Empty text on a failure that was
-// already shown or reported.
+// The last number of the date's period under the register's settings s.
+// Empty text on a failure that was already shown or reported.
 QString lastNumber(Database &db, const QString &docTable, const QString &registerTable,
                    const QString &dateColumn, qint64 registerKey, const QDate &date,
-                   qint64 &lastNo, QDate &lastDate, NumerSzablon &s)
+                   qint64 &lastNo, QDate &lastDate, const NumerSzablon &s)
 {
-    if (!NumerSzablonOdczyt(db, registerTable, registerKey, s)) {
-        MsgBox(QStringLiteral("Brak definicji sposobu numeracji. Zdefiniuj sposób numeracji - "
-                              "menu Narzędzia polecenie Parametry rejestru."),
-               MsgButtons::Ok, MsgIcon::Exclamation);
-        return QString();
-    }
     try {
         const Names n = names(docTable, registerTable, dateColumn);
         QString where = QStringLiteral(" WHERE %1 = ? AND rok = ?").arg(n.key);
@@ -206,6 +200,12 @@ QString NumerOstatni(Database &db, const QString &docTable, const QString &regis
                      qint64 &lastNo, QDate &lastDate)
 {
     NumerSzablon s;
+    if (!NumerSzablonOdczyt(db, registerTable, registerKey, s)) {
+        MsgBox(QStringLiteral("Brak definicji sposobu numeracji. Zdefiniuj sposób numeracji - "
+                              "menu Narzędzia polecenie Parametry rejestru."),
+               MsgButtons::Ok, MsgIcon::Exclamation);
+        return QString();
+    }
     return lastNumber(db, docTable, registerTable, dateColumn, registerKey, date, lastNo,
                       lastDate, s);
 }
