@@ -88,5 +88,23 @@ int main(int argc, char **argv)
 
     db->executeScript(QStringLiteral("DROP INDEX kadok_okres_numer; DROP INDEX kadok_rok_numer; ANALYZE"));
     measure(*db, reg, "without them (scan)", 50);
+    db->executeScript(QString::fromUtf8(kValueIndexesSql));
+
+    // The worst case of the search for a free number: yearly numbering under
+    // "Numer" (no year in the number) at the start of a new year, when every
+    // number from 1 on is taken in earlier years. Each taken number costs one
+    // probe of the (register, number) index.
+    db->execute(QStringLiteral("INSERT INTO swrka (nazwa, NumAuto, NumMiesieczna, NumSzablon) "
+                               "VALUES ('Kasa 2', 1, 0, 'Numer')"));
+    const qint64 yearless = db->lastInsertId();
+    db->execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok) "
+                               "SELECT ?, CAST(rowid AS TEXT), data, miesiac, rok, Inddok FROM kadok "
+                               "WHERE indrka = ? AND rok < 2021"), {yearless, reg});
+    {
+        QString number;
+        const double us = averageMicroseconds(*db, yearless, QDate(2021, 1, 2), 5, number);
+        std::printf("%-28s first of a new year, all numbers taken before: %9.1f us (proposes %s)\n",
+                    "template Numer, yearly", us, qPrintable(number));
+    }
     return 0;
 }

@@ -213,7 +213,22 @@ QString NumerOstatni(Database &db, const QString &docTable, const QString &regis
 QString NumerNastepny(Database &db, const QString &docTable, const QString &registerTable,
                       const QString &dateColumn, qint64 registerKey, const QDate &date)
 {
+    // One read of the database for the whole search: the numbers it sees stay
+    // the same, and the file is not locked again for every candidate. A
+    // savepoint works inside the caller's transaction as well as outside one.
+    struct ReadSnapshot {
+        Database &db;
+        explicit ReadSnapshot(Database &d) : db(d) { db.executeScript(QStringLiteral("SAVEPOINT numer_nastepny")); }
+        ~ReadSnapshot()
+        {
+            try {
+                db.executeScript(QStringLiteral("RELEASE numer_nastepny"));
+            } catch (const Error &) {
+            }
+        }
+    };
     try {
+        ReadSnapshot snapshot(db);
         NumerSzablon s;
         if (!NumerSzablonOdczyt(db, registerTable, registerKey, s))
             return kFailure;

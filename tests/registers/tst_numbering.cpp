@@ -211,6 +211,22 @@ private slots:
         QVERIFY(!NumerBledny(""));
     }
 
+    // The save asks for the next number inside its own transaction.
+    void proposesInsideCallersTransaction()
+    {
+        Fixture f;
+        const qint64 reg = f.addRegister("Numer", false);
+        f.db->begin();
+        f.add(reg, "1", d(1, 4, 2021));
+        QCOMPARE(NumerNastepny(*f.db, "kadok", "swrka", "data", reg, d(2, 4, 2021)), QString("2"));
+        QCOMPARE(NumerNastepny(*f.db, "nieznana", "swrka", "data", reg, d(2, 4, 2021)), QString("?"));
+        QVERIFY(f.db->inTransaction());
+        f.db->rollback();
+        QCOMPARE(NumerNastepny(*f.db, "kadok", "swrka", "data", reg, d(2, 4, 2021)), QString("1"));
+        QCOMPARE(NumerNastepny(*f.db, "nieznana", "swrka", "data", reg, d(2, 4, 2021)), QString("?"));
+        QVERIFY(!f.db->inTransaction());
+    }
+
     void lastNumberOfPeriod()
     {
         Fixture f;
