@@ -72,6 +72,25 @@ Desktop &desktop();
 // Installs d (not owned) and returns the previous door; nullptr restores Qt's.
 Desktop *setDesktop(Desktop *d);
 
+// The answer a message box gives when the user closes it without a button
+// (Escape or the window's close box): Cancel where there is one, else No,
+// else Abort; Ok for a box with Ok alone. Also the safe answer of test doubles.
+MsgAnswer escapeAnswer(MsgButtons buttons);
+// True when a box with these buttons can give this answer.
+bool buttonsOffer(MsgButtons buttons, MsgAnswer answer);
+
+// The printer choice that means "print to a PDF file"; the only choice when
+// the machine has no printer installed.
+inline constexpr char PdfPrinter[] = "PDF";
+
+// Insert mode is not a keyboard LED: the program keeps it and the window that
+// edits text toggles it on the Insert key. keyState(KeyState::Insert) reads it.
+bool insertMode();
+void setInsertMode(bool on);
+// Makes every Insert key press in the application toggle insert mode. Start-up
+// calls it once; a press counts once, however far it travels up the widgets.
+void watchInsertKey();
+
 // Shorthand for the common message box.
 MsgAnswer MsgBox(const QString &text, MsgButtons buttons = MsgButtons::Ok,
                  MsgIcon icon = MsgIcon::None, const QString &title = QString(),
