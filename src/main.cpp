@@ -1,7 +1,8 @@
 #include <QApplication>
 #include <QMainWindow>
 
-#include "core/apperror.h"
+#include "core/errordialog.h"
+#include "core/reg.h"
 #include "platform/desktop.h"
 #include "platform/locale.h"
 
@@ -10,12 +11,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     lumo::InstallPolishLocale(app);
     lumo::watchInsertKey();
-    lumo::SetErrorReporter([](const QString &label, const lumo::AppError &e) {
-        lumo::MsgBox(QStringLiteral("Błąd nr %1 (%2): %3 [%4]")
-                         .arg(e.number).arg(e.source, e.description, label),
-                     lumo::MsgButtons::Ok, lumo::MsgIcon::Critical,
-                     QStringLiteral("Błąd programu"));
-    });
+    // The settings store first: the error dialog reads its folder and option.
+    lumo::RegPakietKeyCreate();
+    lumo::RegPakietKeyOpen();
+    lumo::InstallErrorDialog();
     QMainWindow w;
     w.setWindowTitle(QStringLiteral("Lumo"));
     w.resize(1024, 700);

@@ -1,0 +1,345 @@
+#include "core/errordialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <cstdlib>
+
+#include "core/inifile.h"
+#include "core/programsettings.h"
+#include "core/reg.h"
+#include "core/settingsstore.h"
+#include "platform/desktop.h"
+
+namespace lumo {
+
+namespace {
+
+const QString kZapiszBledy = QStringLiteral("Zapisz błędy");
+
+dlgError::ErrorMailSender &mailSender()
+{
+    static dlgError::ErrorMailSender fn;
+    return fn;
+}
+
+dlgError::Terminator &terminator()
+{
+    static dlgError::Terminator fn = [] { std::_Exit(1); };
+    return fn;
+}
+
+bool folderWritable(const QString &folder, const QString &file)
+{
+    QFileInfo dir(folder);
+    if (!dir.isDir() || !dir.isWritable())
+        return false;
+    QFileInfo f(QDir(folder).filePath(file));
+    return !f.exists() || f.isWritable();
+}
+
+// One line per value: a line break is kept as the two characters "\n".
+QString oneLine(QString s)
+{
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"));
+    s.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    s.replace(QLatin1Char('\r'), QStringLiteral("\\n"));
+    return s;
+}
+
+bool writeLogEntry(const QString &path, const QDateTime &now, const QList<std::pair<QString, QString>> &keys)
+{
+    // Copies of the program sharing the folder take turns on the file.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    lock.setStaleLockTime(30000);
+    if (!lock.tryLock(10000))
+        return false;
+    IniFile ini(path);
+    // One section per error, named by the minute; a second error of the same
+    // minute gets its own section rather than overwriting the first.
+    const QString base = now.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    QString section = base;
+    for (int n = 2; ini.hasSection(section); ++n)
+        section = base + QStringLiteral(" (%1)").arg(n);
+    for (const auto &[k, v] : keys)
+        ini.setValue(section, k, oneLine(v));
+    return ini.save();
+}
+
+} // namespace
+
+QString ErrorSection(const QString &source)
+{
+    if (source.startsWith(QLatin1String("DAO")))
+        return QStringLiteral("DAO");
+    if (source == ProductName())
+        return QStringLiteral("Program");
+    return source;
+}
+
+QString ErrorFolder()
+{
+    const QString pakiet = Program().folderPakiet;
+    return pakiet.isEmpty() ? QCoreApplication::applicationDirPath() : pakiet;
+}
+
+QString ErrorMsgPath() { return QDir(ErrorFolder()).filePath(QStringLiteral("Errormsg.txt")); }
+
+QString ErrorLogPath()
+{
+    const QString name = QStringLiteral("Error.log");
+    if (folderWritable(ErrorFolder(), name))
+        return QDir(ErrorFolder()).filePath(name);
+    return QDir(UserDataFolder()).filePath(name);
+}
+
+QString HideSecrets(QString text)
+{
+    static const QRegularExpression re(
+        QStringLiteral("\\b(pwd|password|passwd|has[łl]o|(?:re)?key)(\\s*=\\s*)('[^']*'|\"[^\"]*\"|[^;,)\\]\\s]*)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    text.replace(re, QStringLiteral("\\1\\2***"));
+    return text;
+}
+
+QString ErrorPolski(const QString &section, long number)
+{
+    const QString path = ErrorMsgPath();
+    if (!QFileInfo(path).isFile())
+        return QStringLiteral("Brak dostępu do pliku opisów błędów: ") + QDir::toNativeSeparators(path)
+               + QStringLiteral(" - sprawdź czy we wskazanym folderze znaduje się plik Errormsg.txt.");
+    QString text;
+    try {
+        text = IniFile(path).value(section, QString::number(number), QString()).left(3999);
+    } catch (...) {
+        text.clear();
+    }
+    if (!text.isEmpty())
+        return text;
+    QString head = section == QLatin1String("DAO") ? QStringLiteral("Błąd dostępu lub przetwarzania danych. ")
+                                                   : QStringLiteral("Błąd programu. ");
+    return head
+           + QStringLiteral("Jeżeli nie jesteś w stanie określić przyczyny błędu wyślij informację o "
+                            "okolicznościach jego występowania na adres: ")
+           + ErrorReportAddress() + QStringLiteral("\r\n")
+           + QStringLiteral(" Do poczty załącz plik dziennika błędów: Error.log.");
+}
+
+// ---- the dialog ----------------------------------------------------------
+
+dlgError::dlgError(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("dlgError"));
+    setWindowTitle(QStringLiteral("Błąd programu"));
+    setModal(true);
+
+    auto named = [](auto *w, const char *name) {
+        w->setObjectName(QString::fromLatin1(name));
+        return w;
+    };
+    txtErrorPolski = named(new QPlainTextEdit(this), "txtErrorPolski");
+    cmdOK = named(new QPushButton(QStringLiteral("OK"), this), "cmdOK");
+    cmdPrzerwij = named(new QPushButton(QStringLiteral("&Przerwij"), this), "cmdPrzerwij");
+    cmdSzczegol = named(new QPushButton(QStringLiteral("&Szczegóły"), this), "cmdSzczegol");
+    cmdWyslij = named(new QPushButton(QStringLiteral("&Wyślij..."), this), "cmdWyslij");
+    cbrejestr = named(new QCheckBox(QStringLiteral("Zapisuj błędy do pliku"), this), "cbrejestr");
+    labErrorNumber = named(new QLabel(QStringLiteral("Nr błędu"), this), "labErrorNumber");
+    txtErrorNumber = named(new QLineEdit(this), "txtErrorNumber");
+    labErrorSource = named(new QLabel(QStringLiteral("Źródło błędu"), this), "labErrorSource");
+    txtErrorSource = named(new QLineEdit(this), "txtErrorSource");
+    txtErrorOpis = named(new QPlainTextEdit(this), "txtErrorOpis");
+
+    for (QLineEdit *e : {txtErrorNumber, txtErrorSource}) {
+        e->setReadOnly(true);
+        e->setEnabled(false);
+    }
+    txtErrorOpis->setReadOnly(true);
+    cmdOK->setDefault(true);
+    cmdOK->setAutoDefault(true);
+    for (QPushButton *b : {cmdPrzerwij, cmdSzczegol, cmdWyslij})
+        b->setAutoDefault(false);
+
+    placeAt(txtErrorPolski, 195, 225, 5175, 1410);
+    placeAt(cmdOK, 5580, 225, 1035, 345);
+    placeAt(cmdPrzerwij, 5580, 690, 1035, 345);
+    placeAt(cmdSzczegol, 5580, 1290, 1035, 345);
+    placeAt(cmdWyslij, 5580, 3660, 1035, 345);
+    placeAt(cbrejestr, 195, 1965, 2835, 255);
+    placeAt(labErrorNumber, 3495, 1980, 900, 255);
+    placeAt(txtErrorNumber, 4425, 1935, 945, 315);
+    placeAt(labErrorSource, 2025, 2475, 1150, 255);
+    placeAt(txtErrorSource, 3225, 2400, 2145, 315);
+    placeAt(txtErrorOpis, 195, 2940, 5175, 1065);
+
+    for (QWidget *w : std::initializer_list<QWidget *>{labErrorNumber, txtErrorNumber, labErrorSource,
+                                                       txtErrorSource, txtErrorOpis})
+        w->setVisible(false);
+
+    // The first height shows the explanation and the first three buttons only.
+    setFixedSize(tw(6810), tw(1875));
+
+    connect(cmdOK, &QPushButton::clicked, this, &dlgError::cmdOK_Click);
+    connect(cmdPrzerwij, &QPushButton::clicked, this, &dlgError::cmdPrzerwij_Click);
+    connect(cmdSzczegol, &QPushButton::clicked, this, &dlgError::cmdSzczegol_Click);
+    connect(cmdWyslij, &QPushButton::clicked, this, &dlgError::cmdWyslij_Click);
+}
+
+int dlgError::tw(int twips) const { return qRound(twips * logicalDpiY() / 1440.0); }
+
+void dlgError::placeAt(QWidget *w, int left, int top, int width, int height)
+{
+    w->setGeometry(qRound(left * logicalDpiX() / 1440.0), tw(top), qRound(width * logicalDpiX() / 1440.0),
+                   tw(height));
+}
+
+void dlgError::Fill(const QString &label, const AppError &e)
+{
+    const QString safeLabel = HideSecrets(label);
+    txtErrorOpis->setPlainText(HideSecrets(e.description) + QStringLiteral(" [") + safeLabel
+                               + QStringLiteral("]"));
+    txtErrorNumber->setText(QString::number(e.number));
+    txtErrorSource->setText(e.source);
+    setWindowTitle(QStringLiteral("Błąd programu"));
+    errFunkcja = safeLabel;
+    txtErrorPolski->setPlainText(ErrorPolski(ErrorSection(e.source), e.number));
+    cbrejestr->setChecked(RegProgKeyRead(kZapiszBledy, QStringLiteral("0")) == QLatin1String("1"));
+}
+
+QString dlgError::ErrorNumberText() const { return txtErrorNumber->text(); }
+QString dlgError::ErrorSourceText() const { return txtErrorSource->text(); }
+QString dlgError::ErrorPolskiText() const { return txtErrorPolski->toPlainText(); }
+QString dlgError::ErrorOpisText() const { return txtErrorOpis->toPlainText(); }
+
+void dlgError::cmdOK_Click() { accept(); }
+
+void dlgError::cmdPrzerwij_Click()
+{
+    MessageRequest q;
+    q.text = QStringLiteral("Nastąpi przerwanie działania programu. Wszystkie niezapisane dane zostaną "
+                            "utracone. Kontynuować?");
+    q.title = ProgramTitle();
+    q.buttons = MsgButtons::YesNo;
+    q.icon = MsgIcon::Question;
+    q.defaultButton = 2;
+    q.owner = this;
+    if (desktop().message(q) == MsgAnswer::Yes)
+        terminator()();   // nothing is unloaded: no setting, no log entry
+}
+
+void dlgError::cmdSzczegol_Click()
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{labErrorNumber, labErrorSource, txtErrorNumber,
+                                                       txtErrorOpis, txtErrorSource})
+        w->setVisible(true);
+    setFixedSize(width(), tw(4740));
+    cmdSzczegol->setEnabled(false);
+}
+
+void dlgError::cmdWyslij_Click()
+{
+    if (mailSender())
+        mailSender()(*this);
+}
+
+dlgError::ErrorMailSender dlgError::SetErrorMailSender(ErrorMailSender fn)
+{
+    ErrorMailSender old = std::move(mailSender());
+    mailSender() = std::move(fn);
+    return old;
+}
+
+dlgError::Terminator dlgError::SetTerminator(Terminator fn)
+{
+    Terminator old = std::move(terminator());
+    terminator() = fn ? std::move(fn) : Terminator([] { std::_Exit(1); });
+    return old;
+}
+
+void dlgError::done(int r)
+{
+    Unload();
+    QDialog::done(r);
+}
+
+// OK, Escape and the close box all end here; errors are ignored.
+void dlgError::Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    try {
+        RegProgKeySave(kZapiszBledy, cbrejestr->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    } catch (...) {
+    }
+    if (cbrejestr->isChecked())
+        WriteErrorLog();
+}
+
+void dlgError::WriteErrorLog() { WriteErrorLog(QDateTime::currentDateTime()); }
+
+void dlgError::WriteErrorLog(const QDateTime &now)
+{
+    try {
+        const QList<std::pair<QString, QString>> keys = {
+            {QStringLiteral("Program"), ProgramTitle() + QStringLiteral(" ver. ") + ProgramVersion()},
+            {QStringLiteral("Źródło"), txtErrorSource->text()},
+            {QStringLiteral("Numer"), txtErrorNumber->text()},
+            {QStringLiteral("Obiekt"), errFunkcja},
+            {QStringLiteral("Opis"), txtErrorOpis->toPlainText()},
+        };
+        const QString path = ErrorLogPath();
+        if (!writeLogEntry(path, now, keys)) {
+            // The folder looked writable but was not: the user's folder then.
+            const QString user = QDir(UserDataFolder()).filePath(QStringLiteral("Error.log"));
+            if (user != path)
+                writeLogEntry(user, now, keys);
+        }
+    } catch (...) {
+    }
+}
+
+// ---- showing it ----------------------------------------------------------
+
+std::unique_ptr<dlgError> MakeErrorDialog(const QString &label, const AppError &e, QWidget *owner)
+{
+    auto dlg = std::make_unique<dlgError>(owner);
+    dlg->Fill(label, e);
+    return dlg;
+}
+
+namespace {
+// The main window when it is open, else the active window.
+QWidget *errorOwner()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && (w->property("Tag").toString() == QLatin1String("mdi")
+                               || w->objectName() == QLatin1String("mdiMenu")))
+            return w;
+    return QApplication::activeWindow();
+}
+} // namespace
+
+void ShowErrorDialog(const QString &label, const AppError &e)
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    auto dlg = MakeErrorDialog(label, e, errorOwner());
+    dlg->exec();
+}
+
+void InstallErrorDialog()
+{
+    SetErrorReporter([](const QString &label, const AppError &e) { ShowErrorDialog(label, e); });
+}
+
+} // namespace lumo

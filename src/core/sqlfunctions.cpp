@@ -1,0 +1,543 @@
+#include "core/sqlfunctions.h"
+
+#include <QCollator>
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <sqlcipher/sqlite3.h>
+
+#include <cstring>
+#include <vector>
+
+namespace lumo {
+
+namespace {
+
+// ---------------------------------------------------------------- Val
+
+struct ValResult {
+    bool whole = true;
+    qint64 integer = 0;
+    double real = 0;
+};
+
+// The old engine's Val: leading blanks skipped, an optional sign, digits and
+// one decimal point; reading stops at the first other character.
+ValResult parseVal(const char *s, qsizetype n)
+{
+    qsizetype i = 0;
+    while (i < n && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r'))
+        ++i;
+    QByteArray num;
+    if (i < n && (s[i] == '-' || s[i] == '+'))
+        num += s[i++];
+    bool point = false, anyDigit = false, fracNonZero = false;
+    for (; i < n; ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            anyDigit = true;
+            if (point && c != '0')
+                fracNonZero = true;
+            num += c;
+        } else if (c == '.' && !point) {
+            point = true;
+            num += c;
+        } else {
+            break;
+        }
+    }
+    ValResult r;
+    if (!anyDigit)
+        return r;
+    if (point && fracNonZero) {
+        r.whole = false;
+        r.real = num.toDouble();
+        return r;
+    }
+    if (point)
+        num.truncate(num.indexOf('.'));
+    bool ok = false;
+    r.integer = num.toLongLong(&ok);
+    if (!ok) {  // beyond 64 bits: a real like the old engine's Double
+        r.whole = false;
+        r.real = num.toDouble();
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------- dates
+
+QDate parseDate(const QString &input)
+{
+    const QString t = input.trimmed();
+    static const QRegularExpression shortDate(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})$"));
+    static const QRegularExpression isoDate(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T]\\d{2}:\\d{2}(?::\\d{2}(?:\\.\\d+)?)?)?$"));
+    if (auto m = shortDate.match(t); m.hasMatch())
+        return QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    if (auto m = isoDate.match(t); m.hasMatch())
+        return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return {};
+}
+
+// ---------------------------------------------------------------- LIKE
+
+// One pattern element of the old engine: a literal, ? (any one), # (a digit),
+// a [set] or * (any run).
+struct PatternItem {
+    enum Kind { Literal, AnyOne, Digit, Set, Star } kind;
+    QChar ch;                           // Literal (folded)
+    bool negated = false;               // Set
+    std::vector<std::pair<QChar, QChar>> ranges;  // Set (folded bounds)
+};
+
+QChar fold(QChar c)
+{
+    return c.toLower();
+}
+
+std::vector<PatternItem> compilePattern(const QString &p, QChar escape)
+{
+    std::vector<PatternItem> items;
+    const qsizetype n = p.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = p[i];
+        if (!escape.isNull() && c == escape && i + 1 < n) {
+            items.push_back({PatternItem::Literal, fold(p[++i])});
+            continue;
+        }
+        if (c == QLatin1Char('*')) {
+            if (items.empty() || items.back().kind != PatternItem::Star)
+                items.push_back({PatternItem::Star, {}});
+        } else if (c == QLatin1Char('?')) {
+            items.push_back({PatternItem::AnyOne, {}});
+        } else if (c == QLatin1Char('#')) {
+            items.push_back({PatternItem::Digit, {}});
+        } else if (c == QLatin1Char('[')) {
+            // The set runs to the next ']' (a ']' right after '[' or '[!' belongs to it).
+            qsizetype j = i + 1;
+            PatternItem set{PatternItem::Set, {}};
+            if (j < n && p[j] == QLatin1Char('!')) {
+                set.negated = true;
+                ++j;
+            }
+            const qsizetype start = j;
+            qsizetype close = -1;
+            for (qsizetype k = start; k < n; ++k) {
+                if (p[k] == QLatin1Char(']') && k > start) {
+                    close = k;
+                    break;
+                }
+            }
+            if (close < 0) {  // no closing bracket: a plain '['
+                items.push_back({PatternItem::Literal, c});
+                continue;
+            }
+            for (qsizetype k = start; k < close; ++k) {
+                QChar lo = fold(p[k]), hi = lo;
+                if (k + 2 < close && p[k + 1] == QLatin1Char('-')) {
+                    hi = fold(p[k + 2]);
+                    k += 2;
+                }
+                set.ranges.emplace_back(lo, hi);
+            }
+            items.push_back(std::move(set));
+            i = close;
+        } else {
+            items.push_back({PatternItem::Literal, fold(c)});
+        }
+    }
+    return items;
+}
+
+bool matchOne(const PatternItem &it, QChar c)  // c already folded
+{
+    switch (it.kind) {
+    case PatternItem::Literal:
+        return it.ch == c;
+    case PatternItem::AnyOne:
+        return true;
+    case PatternItem::Digit:
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    case PatternItem::Set: {
+        bool in = false;
+        for (const auto &[lo, hi] : it.ranges) {
+            if (c >= lo && c <= hi) {
+                in = true;
+                break;
+            }
+        }
+        return in != it.negated;
+    }
+    case PatternItem::Star:
+        break;
+    }
+    return false;
+}
+
+using Pattern = std::vector<PatternItem>;
+
+bool likeMatch(const QString &text, const Pattern &items)
+{
+    QString t = text;
+    for (QChar &c : t)
+        c = fold(c);
+    // Wildcard matching with the last star as the backtracking point.
+    qsizetype ti = 0, pi = 0, starPi = -1, starTi = 0;
+    const qsizetype tn = t.size(), pn = qsizetype(items.size());
+    while (ti < tn) {
+        if (pi < pn && items[pi].kind == PatternItem::Star) {
+            starPi = pi++;
+            starTi = ti;
+        } else if (pi < pn && matchOne(items[pi], t[ti])) {
+            ++pi;
+            ++ti;
+        } else if (starPi >= 0) {
+            pi = starPi + 1;
+            ti = ++starTi;
+        } else {
+            return false;
+        }
+    }
+    while (pi < pn && items[pi].kind == PatternItem::Star)
+        ++pi;
+    return pi == pn;
+}
+
+// ---------------------------------------------------------------- collation
+
+QCollator &polishCollator()
+{
+    thread_local QCollator collator = [] {
+        QCollator c(QLocale(QLocale::Polish, QLocale::Poland));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        c.compare(QStringLiteral("a"), QStringLiteral("b"));  // builds it now
+        return c;
+    }();
+    return collator;
+}
+
+// ---------------------------------------------------------------- Chr
+
+// Windows-1250 from 0x80 to 0xFF; the five unused codes map to themselves.
+const char16_t kCp1250High[128] = {
+    0x20AC, 0x0081, 0x201A, 0x0083, 0x201E, 0x2026, 0x2020, 0x2021, 0x0088, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A,
+    0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7, 0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,
+    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C,
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7, 0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7, 0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7, 0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7, 0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
+};
+
+// ---------------------------------------------------------------- SQLite glue
+
+QString argText(sqlite3_value *v)
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    return QString::fromUtf8(p, sqlite3_value_bytes(v));
+}
+
+void resultText(sqlite3_context *ctx, const QString &s)
+{
+    const QByteArray u = s.toUtf8();
+    sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+bool isNull(sqlite3_value *v)
+{
+    return sqlite3_value_type(v) == SQLITE_NULL;
+}
+
+// A whole-number argument; false (and an error set) when it is not one.
+bool argCount(sqlite3_context *ctx, sqlite3_value *v, qint64 &out, qint64 min)
+{
+    out = sqlite3_value_int64(v);
+    if (out < min) {
+        sqlite3_result_error(ctx, "Nieprawidłowe wywołanie procedury lub argument", -1);
+        return false;
+    }
+    return true;
+}
+
+void fnVal(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0])) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    const int t = sqlite3_value_type(argv[0]);
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const ValResult r = parseVal(p, sqlite3_value_bytes(argv[0]));
+    if (r.whole)
+        sqlite3_result_int64(ctx, r.integer);
+    else
+        sqlite3_result_double(ctx, r.real);
+}
+
+void fnDateValue(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    const QString iso = SqlDateValue(argText(argv[0]));
+    if (iso.isEmpty())
+        return sqlite3_result_null(ctx);
+    resultText(ctx, iso);
+}
+
+void fnDate(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    resultText(ctx, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+void fnNow(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    resultText(ctx, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+void fnChr(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    const qint64 code = sqlite3_value_int64(argv[0]);
+    if (code < 0 || code > 255)
+        return sqlite3_result_error(ctx, "Nieprawidłowe wywołanie procedury lub argument", -1);
+    const QChar c = code < 128 ? QChar(char16_t(code)) : QChar(kCp1250High[code - 128]);
+    resultText(ctx, QString(c));
+}
+
+void fnLeft(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    qint64 n;
+    if (argCount(ctx, argv[1], n, 0))
+        resultText(ctx, argText(argv[0]).left(qsizetype(n)));
+}
+
+void fnRight(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    qint64 n;
+    if (argCount(ctx, argv[1], n, 0))
+        resultText(ctx, argText(argv[0]).right(qsizetype(n)));
+}
+
+void fnMid(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    qint64 start, len = -1;
+    if (!argCount(ctx, argv[1], start, 1))
+        return;
+    if (argc > 2 && !argCount(ctx, argv[2], len, 0))
+        return;
+    const QString s = argText(argv[0]);
+    if (start > s.size())
+        return resultText(ctx, QString());
+    resultText(ctx, s.mid(qsizetype(start - 1), len < 0 ? -1 : qsizetype(len)));
+}
+
+void fnLen(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, argText(argv[0]).size());
+}
+
+QString upper(const QString &s) { return s.toUpper(); }
+QString lower(const QString &s) { return s.toLower(); }
+
+// Trim removes blanks only, as the old engine did (tabs stay).
+QString trimBlanks(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b] == QLatin1Char(' '))
+        ++b;
+    while (e > b && s[e - 1] == QLatin1Char(' '))
+        --e;
+    return s.mid(b, e - b);
+}
+
+// A one-argument text function: NULL in, NULL out.
+template <QString (*F)(const QString &)>
+void fnTextMap(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    resultText(ctx, F(argText(argv[0])));
+}
+
+void fnNz(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (!isNull(argv[0]))
+        return sqlite3_result_value(ctx, argv[0]);
+    if (argc > 1)
+        return sqlite3_result_value(ctx, argv[1]);
+    sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+}
+
+bool truthy(sqlite3_value *v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return false;
+    case SQLITE_INTEGER:
+        return sqlite3_value_int64(v) != 0;
+    default:
+        return sqlite3_value_double(v) != 0.0;
+    }
+}
+
+void fnIIf(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_result_value(ctx, truthy(argv[0]) ? argv[1] : argv[2]);
+}
+
+// CStr: text as it is; numbers as the Polish desktop writes them (decimal comma).
+void fnCStr(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+        return sqlite3_result_null(ctx);
+    case SQLITE_INTEGER:
+        return resultText(ctx, QString::number(sqlite3_value_int64(argv[0])));
+    case SQLITE_FLOAT: {
+        QString s = QString::number(sqlite3_value_double(argv[0]), 'g', 15);
+        s.replace(QLatin1Char('.'), QLatin1Char(','));
+        s.replace(QLatin1Char('e'), QLatin1Char('E'));
+        return resultText(ctx, s);
+    }
+    default:
+        return resultText(ctx, argText(argv[0]));
+    }
+}
+
+template <int Part>
+void fnDatePart(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNull(argv[0]))
+        return sqlite3_result_null(ctx);
+    const QDate d = parseDate(argText(argv[0]));
+    if (!d.isValid())
+        return sqlite3_result_null(ctx);
+    sqlite3_result_int(ctx, Part == 0 ? d.year() : Part == 1 ? d.month() : d.day());
+}
+
+// like(pattern, text[, escape]): "text LIKE pattern" as the old engine matched.
+void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (isNull(argv[0]) || isNull(argv[1]) || (argc > 2 && isNull(argv[2])))
+        return sqlite3_result_null(ctx);
+    QChar escape;
+    if (argc > 2) {
+        const QString e = argText(argv[2]);
+        if (e.size() != 1)
+            return sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+        escape = e[0];
+    }
+    // A constant pattern is compiled once per statement (the engine keeps it
+    // while the argument stays the same); with ESCAPE it is compiled each time.
+    const QString text = argText(argv[1]);
+    if (argc == 2) {
+        if (auto *cached = static_cast<Pattern *>(sqlite3_get_auxdata(ctx, 0)))
+            return sqlite3_result_int(ctx, likeMatch(text, *cached) ? 1 : 0);
+    }
+    Pattern compiled = compilePattern(argText(argv[0]), escape);
+    sqlite3_result_int(ctx, likeMatch(text, compiled) ? 1 : 0);
+    if (argc == 2)
+        sqlite3_set_auxdata(ctx, 0, new Pattern(std::move(compiled)),
+                            [](void *p) { delete static_cast<Pattern *>(p); });
+}
+
+int collatePL(void *, int n1, const void *s1, int n2, const void *s2)
+{
+    return polishCollator().compare(QString::fromUtf8(static_cast<const char *>(s1), n1),
+                                    QString::fromUtf8(static_cast<const char *>(s2), n2));
+}
+
+using Fn = void (*)(sqlite3_context *, int, sqlite3_value **);
+
+} // namespace
+
+double SqlVal(const QString &text)
+{
+    const QByteArray u = text.toUtf8();
+    const ValResult r = parseVal(u.constData(), u.size());
+    return r.whole ? double(r.integer) : r.real;
+}
+
+QString SqlDateValue(const QString &text)
+{
+    const QDate d = parseDate(text);
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+bool SqlLike(const QString &text, const QString &pattern)
+{
+    return likeMatch(text, compilePattern(pattern, QChar()));
+}
+
+int PolishCompare(const QString &a, const QString &b)
+{
+    return polishCollator().compare(a, b);
+}
+
+QString SqlQuote(const QString &text)
+{
+    QString s = text;
+    s.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
+
+void RegisterSqlFunctions(sqlite3 *db)
+{
+#ifdef SQLITE_DETERMINISTIC
+    constexpr int Det = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+#else
+    constexpr int Det = SQLITE_UTF8;
+#endif
+    constexpr int Vol = SQLITE_UTF8;
+    struct Def {
+        const char *name;
+        int nArg;
+        int flags;
+        Fn fn;
+    };
+    static const Def defs[] = {
+        {"Val", 1, Det, fnVal},
+        {"DateValue", 1, Det, fnDateValue},
+        {"Date", 0, Vol, fnDate},
+        {"Now", 0, Vol, fnNow},
+        {"Chr", 1, Det, fnChr},
+        {"Left", 2, Det, fnLeft},
+        {"Right", 2, Det, fnRight},
+        {"Mid", 2, Det, fnMid},
+        {"Mid", 3, Det, fnMid},
+        {"Len", 1, Det, fnLen},
+        {"UCase", 1, Det, fnTextMap<upper>},
+        {"LCase", 1, Det, fnTextMap<lower>},
+        {"Trim", 1, Det, fnTextMap<trimBlanks>},
+        {"Nz", 1, Det, fnNz},
+        {"Nz", 2, Det, fnNz},
+        {"IIf", 3, Det, fnIIf},
+        {"CStr", 1, Det, fnCStr},
+        {"Year", 1, Det, fnDatePart<0>},
+        {"Month", 1, Det, fnDatePart<1>},
+        {"Day", 1, Det, fnDatePart<2>},
+        {"like", 2, Det, fnLike},
+        {"like", 3, Det, fnLike},
+    };
+    for (const Def &d : defs)
+        sqlite3_create_function(db, d.name, d.nArg, d.flags, nullptr, d.fn, nullptr, nullptr);
+    sqlite3_create_collation(db, "PL", SQLITE_UTF8, nullptr, collatePL);
+}
+
+} // namespace lumo
