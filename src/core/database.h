@@ -62,6 +62,7 @@ private:
     bool m_readOnly = false;
     bool m_exclusive = false;
     int m_lockFd = -1;   // the side lock file "<db>.lock"
+    bool m_keyed = false; // opened with a key (a refused read then means a wrong password)
 };
 
 // A prepared statement with positional (?) parameters.
@@ -91,5 +92,9 @@ private:
 
 // Binds a value to a statement as described above.
 void BindValue(sqlite3_stmt *st, int index1, const QVariant &v);
+// The value of column i of the current row, as Statement::value gives it.
+QVariant ColumnValue(sqlite3_stmt *st, int i);
+// An identifier for SQL text: in double quotes, inner quotes doubled.
+QString QuoteIdentifier(const QString &name);
 
 } // namespace lumo

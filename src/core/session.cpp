@@ -1,0 +1,158 @@
+#include "core/session.h"
+
+#include <QDebug>
+
+namespace lumo {
+
+namespace {
+
+struct Session {
+    std::unique_ptr<Database> db;
+    bool connected = false;
+    QString password;   // memory only
+    bool readOnly = false;
+};
+
+Session &session()
+{
+    static Session s;
+    return s;
+}
+
+constexpr int kKeyLength = 50;
+constexpr int kValueLength = 255;
+
+[[noreturn]] void noDatabase()
+{
+    Raise(91, QStringLiteral("Nie ustawiono zmiennej obiektowej lub zmiennej bloku With "
+                             "(brak otwartej bazy danych)."));
+}
+
+} // namespace
+
+bool BaseConnect(const QString &path, const QString &password, bool readOnly, bool exclusive)
+{
+    BaseDisconnect();
+    Session &s = session();
+    // Connecting always leaves the previous file closed, also when the new
+    // open fails.
+    s.db.reset();
+    s.connected = false;
+    try {
+        OpenOptions o;
+        o.password = password;
+        o.readOnly = readOnly;
+        o.exclusive = exclusive;
+        s.db = Database::open(path, o);
+        s.connected = true;
+        s.password = password;
+        s.readOnly = readOnly;
+        return true;
+    } catch (const Error &e) {
+        s.db.reset();
+        s.connected = false;
+        ErrorReport(QStringLiteral("BaseConnect"), e);
+    } catch (const std::exception &e) {
+        s.db.reset();
+        s.connected = false;
+        ErrorReport(QStringLiteral("BaseConnect"),
+                    AppError{ErrNo::General, ProductName(), QString::fromLocal8Bit(e.what())});
+    }
+    return false;
+}
+
+void BaseDisconnect()
+{
+    Session &s = session();
+    if (!s.connected)
+        return;
+    try {
+        // Recordsets still open on the file keep only their own statements;
+        // the engine frees the connection when the last of them goes.
+        if (s.db && s.db->inTransaction())
+            s.db->rollback();
+        s.db.reset();
+        s.connected = false;
+    } catch (const Error &e) {
+        ErrorReport(QStringLiteral("BaseDisconnect"), e);
+    }
+}
+
+bool BaseConnected() { return session().connected; }
+
+Database *DaoDatabase() { return session().connected ? session().db.get() : nullptr; }
+
+QString SessionPassword() { return session().password; }
+
+void SetSessionPassword(const QString &password) { session().password = password; }
+
+bool SessionReadOnly() { return session().readOnly; }
+
+// Keys compare as the old engine compared text: without regard to case.
+bool BaseParSave(Database *db, const QString &key, const QString &value)
+{
+    try {
+        if (!db)
+            noDatabase();
+        const QString k = key.left(kKeyLength);
+        const QString v = value.left(kValueLength);
+        const QVariant rowid = db->scalar(
+            QStringLiteral("SELECT rowid FROM dbpar WHERE Indpar = ? COLLATE NOCASE"), {k});
+        if (rowid.isValid())
+            db->execute(QStringLiteral("UPDATE dbpar SET wartosc = ? WHERE rowid = ?"), {v, rowid});
+        else
+            db->execute(QStringLiteral("INSERT INTO dbpar (Indpar, wartosc) VALUES (?, ?)"), {k, v});
+        return true;
+    } catch (const Error &e) {
+        ErrorReport(QStringLiteral("BaseParSave"), e);
+    }
+    return false;
+}
+
+QString BaseParRead(Database *db, const QString &key, const QString &defaultValue)
+{
+    try {
+        if (!db)
+            noDatabase();
+        // Read under the key as it would have been saved.
+        const QString k = key.left(kKeyLength);
+        Statement st(*db, QStringLiteral("SELECT wartosc FROM dbpar WHERE Indpar = ? COLLATE NOCASE"));
+        st.bind(1, k);
+        if (st.step()) {
+            const QVariant v = st.value(0);
+            if (v.isNull())
+                Raise(94, QStringLiteral("Nieprawidłowe użycie wartości Null (parametr '%1').").arg(k));
+            return v.toString();
+        }
+        // A missing key is added with its default; a database that cannot
+        // be written simply gives the default.
+        if (db->readOnly())
+            return defaultValue;
+        try {
+            db->execute(QStringLiteral("INSERT INTO dbpar (Indpar, wartosc) VALUES (?, ?)"),
+                        {k, defaultValue.left(kValueLength)});
+        } catch (const Error &e) {
+            if (e.number() != ErrNo::ReadOnly)
+                throw;
+        }
+        return defaultValue;
+    } catch (const Error &e) {
+        ErrorReport(QStringLiteral("BaseParRead"), e);
+    }
+    return QString();
+}
+
+bool BasePrgExists(Database *db, const QString &code)
+{
+    if (!db)
+        return false;
+    try {
+        return db->scalar(QStringLiteral("SELECT 1 FROM dbprg WHERE Indprg = ? COLLATE NOCASE LIMIT 1"),
+                          {code})
+            .isValid();
+    } catch (const Error &) {
+        return false;
+    }
+}
+
+} // namespace lumo

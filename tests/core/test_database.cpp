@@ -1,0 +1,278 @@
+#include "common/testregistry.h"
+#include "core/currency.h"
+#include "core/database.h"
+#include "dbtestutil.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlcipher/sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using coretest::errorOf;
+using lumo::Database;
+using lumo::OpenOptions;
+
+namespace {
+
+OpenOptions opts(const QString &password = QString(), bool readOnly = false, bool exclusive = false,
+                 bool create = false)
+{
+    OpenOptions o;
+    o.password = password;
+    o.readOnly = readOnly;
+    o.exclusive = exclusive;
+    o.create = create;
+    return o;
+}
+
+// A database with one table t(id, name) and two rows.
+void makeDb(const QString &path, const QString &password = QString())
+{
+    auto db = Database::open(path, opts(password, false, false, true));
+    db->executeScript(QStringLiteral(
+        "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT NOT NULL, amount INTEGER CHECK (amount >= 0));"
+        "INSERT INTO t VALUES (1, 'Kowalski', 10);"
+        "INSERT INTO t VALUES (2, 'Żółć', 20);"));
+}
+
+} // namespace
+
+class TestDatabase : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void openFailures_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<int>("number");
+        QTest::newRow("missing") << "missing.mdb" << "" << false << false << 3024;
+        QTest::newRow("missing, read-only with create") << "missing.mdb" << "" << true << true << 3024;
+        QTest::newRow("text file") << "garbage.mdb" << "" << false << false << 3343;
+        QTest::newRow("encrypted, no password") << "secret.mdb" << "" << false << false << 3031;
+        QTest::newRow("encrypted, no password, read-only") << "secret.mdb" << "" << true << false << 3031;
+        QTest::newRow("encrypted, wrong password") << "secret.mdb" << "zle" << false << false << 3031;
+    }
+    void openFailures()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, password);
+        QFETCH(bool, readOnly);
+        QFETCH(bool, create);
+        QFETCH(int, number);
+        {
+            QFile g(path(QStringLiteral("garbage.mdb")));
+            QVERIFY(g.open(QIODevice::WriteOnly));
+            g.write("To nie jest baza danych, tylko zwykły tekst.\n");
+        }
+        if (!QFile::exists(path(QStringLiteral("secret.mdb"))))
+            makeDb(path(QStringLiteral("secret.mdb")), QStringLiteral("dobre"));
+        try {
+            Database::open(path(file), opts(password, readOnly, false, create));
+            QFAIL("the open should fail");
+        } catch (const lumo::Error &e) {
+            QCOMPARE(e.number(), long(number));
+            QCOMPARE(e.error().source, QStringLiteral("DAO.Database"));
+            QVERIFY(!e.error().description.isEmpty());
+        }
+        QVERIFY(!QFile::exists(path(QStringLiteral("missing.mdb"))));
+    }
+
+    void passwordEncryptsTheFile()
+    {
+        const QString p = path(QStringLiteral("enc.mdb"));
+        const QString pw = QStringLiteral("ha'sło\"; x");   // quotes must not break the key
+        makeDb(p, pw);
+        {
+            auto db = Database::open(p, opts(pw));
+            QCOMPARE(db->scalar(QStringLiteral("SELECT name FROM t WHERE id = 2")).toString(),
+                     QStringLiteral("Żółć"));
+        }
+        // Nothing of it is readable without the key.
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(!bytes.startsWith("SQLite format 3"));
+        QVERIFY(!bytes.contains("Kowalski"));
+        sqlite3 *raw = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(p).constData(), &raw, SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
+        const int rc = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+        QCOMPARE(rc, SQLITE_NOTADB);
+        QCOMPARE(errorOf([&] { Database::open(p, opts(QStringLiteral("ha'sło"))); }), 3031L);
+    }
+
+    void plainFileOpensWithAnyPassword()
+    {
+        const QString p = path(QStringLiteral("plain.mdb"));
+        makeDb(p);
+        auto db = Database::open(p, opts(QStringLiteral("cokolwiek")));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM t")).toLongLong(), 2);
+    }
+
+    void readOnlyRefusesWrites()
+    {
+        const QString p = path(QStringLiteral("ro.mdb"));
+        makeDb(p);
+        auto db = Database::open(p, opts(QString(), true));
+        QVERIFY(db->readOnly());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM t")).toLongLong(), 2);
+        QCOMPARE(errorOf([&] { db->execute(QStringLiteral("DELETE FROM t")); }), 3027L);
+        QCOMPARE(errorOf([&] { db->execute(QStringLiteral("CREATE TABLE u (x)")); }), 3027L);
+    }
+
+    void readOnlyFolderOpensWithoutLockFile()
+    {
+        if (geteuid() == 0)
+            QSKIP("root ignores folder permissions");
+        QTemporaryDir dir;
+        const QString p = dir.filePath(QStringLiteral("db.mdb"));
+        makeDb(p);
+        QFile::remove(p + QStringLiteral(".lock"));
+        QVERIFY(chmod(QFile::encodeName(dir.path()).constData(), 0555) == 0);
+        const long ro = errorOf([&] {
+            auto db = Database::open(p, opts(QString(), true));
+            QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM t")).toLongLong(), 2);
+        });
+        const long rw = errorOf([&] { Database::open(p, opts()); });
+        chmod(QFile::encodeName(dir.path()).constData(), 0755);
+        QCOMPARE(ro, 0L);
+        QCOMPARE(rw, 3051L);
+    }
+
+    void engineErrors_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("params");
+        QTest::addColumn<int>("number");
+        QTest::newRow("duplicate key") << "INSERT INTO t (id, name) VALUES (1, 'x')" << QVariantList() << 3022;
+        QTest::newRow("required") << "INSERT INTO t (id, name) VALUES (?, ?)" << QVariantList{5, QVariant()} << 3314;
+        QTest::newRow("validation") << "UPDATE t SET amount = -1" << QVariantList() << 3317;
+        QTest::newRow("no table") << "SELECT * FROM nosuch" << QVariantList() << 3078;
+        QTest::newRow("no column") << "SELECT nosuch FROM t" << QVariantList() << 3265;
+        QTest::newRow("syntax") << "SELEC * FROM t" << QVariantList() << 3075;
+        QTest::newRow("too few parameters") << "SELECT * FROM t WHERE id = ? AND name = ?" << QVariantList{1} << 3061;
+        QTest::newRow("second statement") << "SELECT 1; DELETE FROM t" << QVariantList() << 3075;
+    }
+    void engineErrors()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, params);
+        QFETCH(int, number);
+        const QString p = path(QStringLiteral("errors.mdb"));
+        if (!QFile::exists(p))
+            makeDb(p);
+        auto db = Database::open(p);
+        QCOMPARE(errorOf([&] { db->execute(sql, params); }), long(number));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM t")).toLongLong(), 2);
+    }
+
+    void sideLockInOneProcess()
+    {
+        const QString p = path(QStringLiteral("lock.mdb"));
+        makeDb(p);
+        {
+            auto a = Database::open(p);
+            auto b = Database::open(p, opts(QString(), true));   // shared beside shared
+            QCOMPARE(errorOf([&] { Database::open(p, opts(QString(), false, true)); }), 3045L);
+        }
+        {
+            auto x = Database::open(p, opts(QString(), false, true));
+            QCOMPARE(errorOf([&] { Database::open(p); }), 3045L);
+            QCOMPARE(errorOf([&] { Database::open(p, opts(QString(), true)); }), 3045L);
+            QCOMPARE(errorOf([&] { Database::open(p, opts(QString(), false, true)); }), 3045L);
+        }
+        auto again = Database::open(p, opts(QString(), false, true));   // released on close
+        QVERIFY(again->exclusive());
+    }
+
+    void sideLockAcrossProcesses()
+    {
+        const QString p = path(QStringLiteral("fork.mdb"));
+        makeDb(p);
+        int ready[2], quit[2];
+        QVERIFY(pipe(ready) == 0 && pipe(quit) == 0);
+        const pid_t pid = fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            char c = 'x';
+            int status = 0;
+            try {
+                auto db = Database::open(p);   // shared
+                status = write(ready[1], &c, 1) == 1 ? 0 : 2;
+                (void)!read(quit[0], &c, 1);
+            } catch (...) {
+                status = 1;
+            }
+            _exit(status);
+        }
+        char c;
+        QCOMPARE(read(ready[0], &c, 1), ssize_t(1));
+        const long whileHeld = errorOf([&] { Database::open(p, opts(QString(), false, true)); });
+        const long sharedOk = errorOf([&] { Database::open(p); });
+        QCOMPARE(write(quit[1], "q", 1), ssize_t(1));
+        int status = -1;
+        waitpid(pid, &status, 0);
+        for (int fd : {ready[0], ready[1], quit[0], quit[1]})
+            close(fd);
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(whileHeld, 3045L);
+        QCOMPARE(sharedOk, 0L);
+        QCOMPARE(errorOf([&] { Database::open(p, opts(QString(), false, true)); }), 0L);
+    }
+
+    void transactions()
+    {
+        const QString p = path(QStringLiteral("tx.mdb"));
+        makeDb(p);
+        auto db = Database::open(p);
+        db->begin();
+        QVERIFY(db->inTransaction());
+        db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (3, 'a')"));
+        db->execute(QStringLiteral("DELETE FROM t WHERE id = 1"));
+        QCOMPARE(errorOf([&] { db->begin(); }), 3000L);
+        db->rollback();
+        QVERIFY(!db->inTransaction());
+        db->rollback();   // no-op
+        QCOMPARE(db->scalar(QStringLiteral("SELECT group_concat(id) FROM t")).toString(),
+                 QStringLiteral("1,2"));
+        QCOMPARE(errorOf([&] { db->commit(); }), 3000L);
+        db->begin();
+        db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (3, 'a')"));
+        db->commit();
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM t")).toLongLong(), 3);
+    }
+
+    void boundValuesAsStored()
+    {
+        auto db = Database::open(path(QStringLiteral("bind.mdb")), opts(QString(), false, false, true));
+        db->executeScript(QStringLiteral("CREATE TABLE v (x)"));
+        const QVariantList values{
+            QVariant::fromValue(lumo::Currency::fromRaw(15000)), QDate(2021, 3, 5),
+            QDateTime(QDate(2021, 3, 5), QTime(7, 8, 9)), true, false, QVariant(), QString(""),
+            QByteArray("\x00\x01", 2), 2.5, QStringLiteral("Łódź")};
+        for (const QVariant &v : values)
+            db->execute(QStringLiteral("INSERT INTO v VALUES (?)"), {v});
+        lumo::Statement st(*db, QStringLiteral("SELECT typeof(x), x FROM v ORDER BY rowid"));
+        QStringList got;
+        while (st.step())
+            got << st.value(0).toString() + QLatin1Char(':')
+                    + (st.value(1).metaType().id() == QMetaType::QByteArray ? st.value(1).toByteArray().toHex()
+                                                                            : st.value(1).toString());
+        QCOMPARE(got, (QStringList{"integer:15000", "text:2021-03-05", "text:2021-03-05 07:08:09",
+                                   "integer:1", "integer:0", "null:", "text:", "blob:0001", "real:2.5",
+                                   "text:Łódź"}));
+    }
+};
+
+LUMO_TEST(TestDatabase)
+#include "test_database.moc"
