@@ -2,6 +2,7 @@
 // average time of one proposal with the numbering indexes, and without the
 // indexes on the numbers' values for comparison.
 #include "core/database.h"
+#include "core/schema.h"
 #include "registers/numbering.h"
 
 #include <QCoreApplication>
@@ -13,17 +14,10 @@ using namespace lumo;
 
 namespace {
 
-const char *kTablesSql = R"(
-CREATE TABLE swrka (indrka INTEGER PRIMARY KEY AUTOINCREMENT, nazwa TEXT,
-  NumAuto INTEGER NOT NULL DEFAULT 0, NumEdycja INTEGER NOT NULL DEFAULT 0,
-  NumMiesieczna INTEGER NOT NULL DEFAULT 0, NumSzablon TEXT);
-CREATE TABLE kadok (indrka INTEGER, Numer TEXT, data TEXT, miesiac INTEGER, rok INTEGER,
-  Inddok TEXT, wskzam INTEGER NOT NULL DEFAULT 0);
-CREATE UNIQUE INDEX kadok_numer ON kadok (indrka, Numer);
-)";
+// The indexes on the numbers' values, as the schema names them.
 const char *kValueIndexesSql = R"(
-CREATE INDEX kadok_okres_numer ON kadok (indrka, rok, miesiac, CAST(Numer AS INTEGER));
-CREATE INDEX kadok_rok_numer ON kadok (indrka, rok, CAST(Numer AS INTEGER));
+CREATE INDEX kadok_NumerOkres ON kadok (indrka, rok, miesiac, CAST(Numer AS INTEGER));
+CREATE INDEX kadok_NumerRok ON kadok (indrka, rok, CAST(Numer AS INTEGER));
 )";
 
 double averageMicroseconds(Database &db, qint64 reg, const QDate &date, int calls, QString &number)
@@ -57,7 +51,7 @@ int main(int argc, char **argv)
     OpenOptions o;
     o.create = true;
     auto db = Database::open(dir.filePath(QStringLiteral("bench.mdb")), o);
-    db->executeScript(QString::fromUtf8(kTablesSql));
+    SchemaCreate(*db);
     db->execute(QStringLiteral("INSERT INTO swrka (nazwa, NumAuto, NumMiesieczna, NumSzablon) "
                                "VALUES ('Kasa', 1, 1, 'Numer/Miesiąc/Rok[4]')"));
     const qint64 reg = db->lastInsertId();
@@ -82,11 +76,11 @@ int main(int argc, char **argv)
     db->commit();
     std::printf("register of %d documents\n", documents);
 
-    db->executeScript(QString::fromUtf8(kValueIndexesSql));
-    db->executeScript(QStringLiteral("ANALYZE"));
+    // No ANALYZE: a user's file has no statistics, so the planner must find
+    // the value indexes on its own.
     measure(*db, reg, "with the value indexes", 20000);
 
-    db->executeScript(QStringLiteral("DROP INDEX kadok_okres_numer; DROP INDEX kadok_rok_numer; ANALYZE"));
+    db->executeScript(QStringLiteral("DROP INDEX kadok_NumerOkres; DROP INDEX kadok_NumerRok"));
     measure(*db, reg, "without them (scan)", 50);
     db->executeScript(QString::fromUtf8(kValueIndexesSql));
 

@@ -5,6 +5,7 @@
 
 #include "core/apperror.h"
 #include "core/database.h"
+#include "core/schema.h"
 #include "platform/desktop.h"
 #include "registers/numbering.h"
 
@@ -17,38 +18,22 @@ using namespace lumo;
 
 namespace {
 
-// The tables numbering reads, with the indexes that serve it.
-const char *kFixtureSql = R"(
-PRAGMA synchronous = OFF;
-CREATE TABLE swrka (indrka INTEGER PRIMARY KEY AUTOINCREMENT, nazwa TEXT,
-  NumAuto INTEGER NOT NULL DEFAULT 0, NumEdycja INTEGER NOT NULL DEFAULT 0,
-  NumMiesieczna INTEGER NOT NULL DEFAULT 0, NumSzablon TEXT);
-CREATE TABLE kadok (indrka INTEGER, Numer TEXT, data TEXT, miesiac INTEGER, rok INTEGER,
-  Inddok TEXT, wskzam INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE karap (indrka INTEGER, Numer TEXT, data TEXT, miesiac INTEGER, rok INTEGER,
-  wskzam INTEGER NOT NULL DEFAULT 0);
-CREATE UNIQUE INDEX kadok_numer ON kadok (indrka, Numer);
-CREATE INDEX kadok_okres_numer ON kadok (indrka, rok, miesiac, CAST(Numer AS INTEGER));
-CREATE INDEX kadok_rok_numer ON kadok (indrka, rok, CAST(Numer AS INTEGER));
-CREATE UNIQUE INDEX karap_numer ON karap (indrka, Numer);
-CREATE INDEX karap_okres_numer ON karap (indrka, rok, miesiac, CAST(Numer AS INTEGER));
-CREATE INDEX karap_rok_numer ON karap (indrka, rok, CAST(Numer AS INTEGER));
-)";
 
 struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<Database> db;
+    int m_registers = 0;
     Fixture()
     {
         OpenOptions o;
         o.create = true;
         db = Database::open(dir.filePath(QStringLiteral("num.mdb")), o);
-        db->executeScript(QString::fromUtf8(kFixtureSql));
+        SchemaCreate(*db);
     }
     qint64 addRegister(const QString &templ, bool monthly, bool autoNumber = true)
     {
         db->execute(QStringLiteral("INSERT INTO swrka (nazwa, NumAuto, NumMiesieczna, NumSzablon) VALUES (?, ?, ?, ?)"),
-                    {QStringLiteral("Kasa"), autoNumber, monthly, templ.isNull() ? QVariant() : QVariant(templ)});
+                    {QStringLiteral("Kasa %1").arg(++m_registers), autoNumber, monthly, templ.isNull() ? QVariant() : QVariant(templ)});
         return db->lastInsertId();
     }
     // A row of the register under a number, in the period of its date.
