@@ -48,6 +48,7 @@ public:
     void Clear() { QComboBox::clear(); }
     int ListCount() const { return count(); }
     int ListIndex() const { return currentIndex(); }
+    void setListIndex(int i) { choose(i >= 0 && i < count() ? i : -1); }
     QVariant ItemValue(int i) const { return itemData(i); }
     std::function<void()> click;
 

@@ -331,6 +331,7 @@ void mdiMenu::buildCoolBar()
         // A button runs its command whatever the state of the menu item.
         connect(a, &QAction::triggered, this, [this, command] { runCommand(command); });
     }
+    m_tool->setMinimumWidth(m_tool->sizeHint().width());
     m_cool->addWidget(m_tool);
 
     auto box = [this](const char *boxName, const char *labName, const QString &caption,

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -259,6 +261,44 @@ private slots:
         QCOMPARE(calls(), QStringList({"karKADOK.MonthChange", "wykSaldo.MonthChange"}));
         QVERIFY(m_reports.isEmpty());
         QVERIFY(d.messages.isEmpty());
+    }
+
+    // The run command: the demo database made by the database tool, given on
+    // the command line of a first start. LUMO_SCREENSHOT names a file that
+    // receives a picture of the window once a register and month are chosen.
+    void demoDatabaseFromTheCommandLine()
+    {
+        const QString demo = m_dir.filePath(QStringLiteral("demo/Demo.mdb"));
+        QDir().mkpath(QFileInfo(demo).path());
+        QProcess zendor;
+        zendor.start(QStringLiteral(LUMO_BUILD_DIR "/zendor"), {QStringLiteral("--demo"), demo});
+        QVERIFY(zendor.waitForFinished(60000));
+        QCOMPARE(zendor.exitCode(), 0);
+        resetStore();
+        lumotest::ScriptedDesktop d;
+        QVERIFY(lumo::Main({demo}));
+        QVERIFY(lumo::BaseConnected());
+        QCOMPARE(main()->cmbBaza()->Text(), QStringLiteral("Demo"));
+        QVERIFY(main()->cmbKasaRejestr()->ListCount() >= 1);
+        QVERIFY(main()->cmbOkres()->ListCount() >= 1);
+        QVERIFY(main()->command(QStringLiteral("mnuKartoteka"))->isEnabled());
+        QVERIFY(!lumo::CurrentUserKey().isEmpty());
+        QVERIFY(m_reports.isEmpty());
+        // Nothing remembered yet: the user picks the register and the month.
+        main()->cmbKasaRejestr()->setListIndex(0);
+        const QDate today = QDate::currentDate();
+        main()->cmbOkres()->setValue(QStringLiteral("%1.%2").arg(today.month()).arg(today.year()));
+        if (main()->cmbOkres()->ListIndex() < 0)
+            main()->cmbOkres()->setListIndex(0);
+        QVERIFY(lumo::KasaRejestr().indrka > 0);
+        QVERIFY(lumo::OkresBiezacy().miesiac > 0);
+        const QString shot = qEnvironmentVariable("LUMO_SCREENSHOT");
+        if (!shot.isEmpty()) {
+            main()->showNormal();
+            main()->resize(1280, 800);
+            QTest::qWait(300);
+            QVERIFY(main()->grab().save(shot));
+        }
     }
 
     void okresParse_data()
