@@ -1,6 +1,6 @@
 #include <QApplication>
-#include <QMainWindow>
 
+#include "app/startup.h"
 #include "core/errordialog.h"
 #include "core/reg.h"
 #include "platform/desktop.h"
@@ -15,9 +15,9 @@ int main(int argc, char **argv)
     lumo::RegPakietKeyCreate();
     lumo::RegPakietKeyOpen();
     lumo::InstallErrorDialog();
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Lumo"));
-    w.resize(1024, 700);
-    w.show();
+    QStringList args = app.arguments();
+    args.removeFirst();
+    if (!lumo::Main(args))
+        return 0;
     return app.exec();
 }

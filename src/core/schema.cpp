@@ -329,6 +329,8 @@ QVector<TableDef> buildSchema()
          })
              .key({"indrka", "Numer"})
              .index("Okres", {"indrka", "rok", "miesiac"})
+             .index("NumerOkres", {"indrka", "rok", "miesiac", "CAST(Numer AS INTEGER)"})
+             .index("NumerRok", {"indrka", "rok", "CAST(Numer AS INTEGER)"})
              .index("Data", {"indrka", "data"})
              .index("Raport", {"indrka", "Numrap"})
              .index("Rozliczenie", {"ZRodzaj", "ZRejestr", "ZNumer"})
@@ -355,6 +357,8 @@ QVector<TableDef> buildSchema()
          })
              .key({"indrka", "Numer"})
              .index("Okres", {"indrka", "rok", "miesiac"})
+             .index("NumerOkres", {"indrka", "rok", "miesiac", "CAST(Numer AS INTEGER)"})
+             .index("NumerRok", {"indrka", "rok", "CAST(Numer AS INTEGER)"})
              .index("Data", {"indrka", "data"})
              .index("Miesiac", {"rok", "miesiac"});
 
@@ -573,8 +577,10 @@ QString SchemaCreateTableSql(const TableDef &t)
 static QString indexSql(const TableDef &t, const IndexDef &ix, bool unique)
 {
     QStringList cols;
+    // An entry with parentheses is an expression of this description (the
+    // numeric value of a document number), written as it stands.
     for (const QString &c : ix.fields)
-        cols << quoted(c);
+        cols << (c.contains(QLatin1Char('(')) ? c : quoted(c));
     return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
         .arg(unique ? QStringLiteral("UNIQUE ") : QString(), quoted(ix.name), quoted(t.name), cols.join(QStringLiteral(", ")));
 }

@@ -61,8 +61,13 @@ private slots:
                     QVERIFY2(f.size > 0 && f.size <= 255, qPrintable(t.name + "." + f.name));
             }
             for (const IndexDef &ix : t.indexes)
-                for (const QString &c : ix.fields)
-                    QVERIFY2(t.field(c), qPrintable(ix.name + ": " + c));
+                for (const QString &c : ix.fields) {
+                    // An expression entry, CAST(<field> AS INTEGER), must name a field too.
+                    const QString name = c.contains(QLatin1Char('('))
+                        ? c.section(QLatin1Char('('), 1).section(QLatin1Char(' '), 0, 0)
+                        : c;
+                    QVERIFY2(t.field(name), qPrintable(ix.name + ": " + c));
+                }
             for (const QString &c : t.primaryKey)
                 QVERIFY2(t.field(c), qPrintable(t.name + " key " + c));
         }

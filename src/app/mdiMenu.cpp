@@ -1,0 +1,704 @@
+#include "app/mdiMenu.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "core/apperror.h"
+#include "core/contextbroadcasts.h"
+#include "core/programsettings.h"
+#include "core/reg.h"
+#include "core/session.h"
+#include "platform/desktop.h"
+
+namespace lumo {
+
+namespace {
+mdiMenu *g_main = nullptr;
+
+int twipsX(const QWidget *w, int twips) { return qRound(twips * w->logicalDpiX() / 1440.0); }
+
+struct BusyCursor {
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+QString plainCaption(QString c) { return c.remove(QLatin1Char('&')); }
+} // namespace
+
+mdiMenu *MainWindow() { return g_main; }
+void SetMainWindow(mdiMenu *w) { g_main = w; }
+
+mdiMenu::mdiMenu(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("mdiMenu"));
+    setProperty("Tag", QStringLiteral("mdi"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowTitle(ProgramTitle());
+    if (Desktop::programTitle() != ProgramTitle())
+        setWindowTitle(Desktop::programTitle());
+
+    m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(QStringLiteral("mdiArea"));
+    m_mdi->setBackground(palette().brush(QPalette::Dark));
+    setCentralWidget(m_mdi);
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("mdiTimer"));
+    connect(m_timer, &QTimer::timeout, this, [this] { ++m_minuteCounter; });
+
+    buildMenus();
+    buildCoolBar();
+    buildStatusBar();
+
+    HandyListReset();
+    SetMainWindow(this);
+    SetWorkingContextView(this);
+    LinkMainWindow(this);
+
+    OnComboClick(m_cmbBaza, this, [this] { BazaZmiana(false); });
+    OnComboClick(m_cmbRejestr, this, [this] { cmbKasaRejestr_Click(); });
+    OnComboClick(m_cmbOkres, this, [this] { cmbOkres_Click(); });
+
+    // The frame as created: its width, the date panel, the window size.
+    resize(qRound(9600 * logicalDpiX() / 1440.0), height());
+    const QDate today = QDate::currentDate();
+    QLocale pl;
+    statusPanel(3)->setText(pl.toString(today, QStringLiteral("dddd")) + QStringLiteral(", ")
+                            + pl.toString(today, QStringLiteral("d MMMM yyyy")));
+    ResolutionSet(Program().rozmiarMdi);
+}
+
+mdiMenu::~mdiMenu()
+{
+    if (g_main == this) {
+        LinkMainWindow(nullptr);
+        SetWorkingContextView(nullptr);
+        g_main = nullptr;
+    }
+}
+
+QMenu *mdiMenu::addMenu(const QString &name, const QString &caption)
+{
+    QMenu *m = menuBar()->addMenu(caption);
+    m->setObjectName(name);
+    m->menuAction()->setObjectName(name);
+    m_commands.insert(name, m->menuAction());
+    return m;
+}
+
+QAction *mdiMenu::addItem(QMenu *menu, const QString &name, const QString &caption, QChar key)
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(name);
+    if (!key.isNull())
+        a->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + key));
+    m_commands.insert(name, a);
+    connect(a, &QAction::triggered, this, [this, name] { runCommand(name); });
+    return a;
+}
+
+void mdiMenu::buildMenus()
+{
+    QMenu *m = addMenu(QStringLiteral("mnuBaza"), QStringLiteral("&Baza"));
+    addItem(m, QStringLiteral("mnuBazaOtworz"), QStringLiteral("&Otwórz..."));
+    addItem(m, QStringLiteral("mnuNarzOdtworz"), QStringLiteral("&Otwórz kopię..."));
+    addItem(m, QStringLiteral("mnuNarzArchiw"), QStringLiteral("&Utwórz kopię..."));
+    addItem(m, QStringLiteral("mnuNarzZapisz"), QStringLiteral("Zapisz &jako..."));
+    m->addSeparator();
+    addItem(m, QStringLiteral("mnuNarzDefrag"), QStringLiteral("&Defragmentuj..."));
+    addItem(m, QStringLiteral("mnuNarzNapraw"), QStringLiteral("&Napraw..."));
+    addItem(m, QStringLiteral("mnuNarzKreator"), QStringLiteral("&Zendor..."));
+    addItem(m, QStringLiteral("mnuNarzImport"), QStringLiteral("Importuj..."));
+    addItem(m, QStringLiteral("mnuBazaLista"), QStringLiteral("Podręczna &lista baz"));
+    m->addSeparator();
+    addItem(m, QStringLiteral("mnuBazaDrukuj"), QStringLiteral("&Drukuj..."), QLatin1Char('P'));
+    QMenu *ustaw = m->addMenu(QStringLiteral("&Ustaw"));
+    ustaw->setObjectName(QStringLiteral("mnuBazaUstaw"));
+    ustaw->menuAction()->setObjectName(QStringLiteral("mnuBazaUstaw"));
+    m_commands.insert(QStringLiteral("mnuBazaUstaw"), ustaw->menuAction());
+    addItem(ustaw, QStringLiteral("mnuBazaUstawDruk"), QStringLiteral("&Drukarkę..."));
+    addItem(ustaw, QStringLiteral("mnuBazaUstawMarg"), QStringLiteral("&Marginesy..."));
+    addItem(ustaw, QStringLiteral("mnuBazaUstawStyl"), QStringLiteral("&Styl raportu..."));
+    m->addSeparator();
+    addItem(m, QStringLiteral("mnuBazaZab"), QStringLiteral("&Właściwości"));
+    addItem(m, QStringLiteral("mnuBazaNazwa"), QStringLiteral("Dane &firmy"));
+    addItem(m, QStringLiteral("mnuBazaUzyt"), QStringLiteral("&Użytkownicy"));
+    addItem(m, QStringLiteral("mnuNarzZmienUzyt"), QStringLiteral("Zmień &użytkownika"), QLatin1Char('U'));
+    m->addSeparator();
+    addItem(m, QStringLiteral("mnuZakoncz"), QStringLiteral("&Zakończ"));
+
+    m = addMenu(QStringLiteral("mnuEdycja"), QStringLiteral("&Edycja"));
+    addItem(m, QStringLiteral("mnuEdycjaWytnij"), QStringLiteral("Wyt&nij"), QLatin1Char('X'));
+    addItem(m, QStringLiteral("mnuEdycjaKopiuj"), QStringLiteral("&Kopiuj"), QLatin1Char('C'));
+    addItem(m, QStringLiteral("mnuEdycjaWklej"), QStringLiteral("Wkl&ej"), QLatin1Char('V'));
+    m->addSeparator();
+    addItem(m, QStringLiteral("mnuKarZnajdz"), QStringLiteral("&Znajdź"), QLatin1Char('Z'))->setEnabled(false);
+    addItem(m, QStringLiteral("mnuKarFiltr"), QStringLiteral("&Filtr"), QLatin1Char('F'))->setEnabled(false);
+    m->addSeparator();
+    addItem(m, QStringLiteral("mnuEdycjaZaznaczWiersze"), QStringLiteral("&Zaznacz wiersze"), QLatin1Char('A'))
+        ->setEnabled(false);
+    addItem(m, QStringLiteral("mnuEdycjaKopiujWiersze"), QStringLiteral("Kopiuj &wiersze"), QLatin1Char('W'))
+        ->setEnabled(false);
+
+    m = addMenu(QStringLiteral("mnuKartoteka"), QStringLiteral("&Kartoteka"));
+    addItem(m, QStringLiteral("mnuKarKasaDok"), QStringLiteral("Dokumenty kasowe"), QLatin1Char('D'));
+    addItem(m, QStringLiteral("mnuKarKasaRap"), QStringLiteral("Raporty kasowe"), QLatin1Char('R'));
+    addItem(m, QStringLiteral("mnuKarRoz"), QStringLiteral("Rozrachunki"), QLatin1Char('Q'));
+    m->addSeparator();
+    QAction *sum = addItem(m, QStringLiteral("mnuKarSumuj"), QStringLiteral("&Sumuj"), QLatin1Char('S'));
+    sum->setCheckable(true);
+    sum->setEnabled(false);
+
+    m = addMenu(QStringLiteral("mnuSlownik"), QStringLiteral("&Słownik"));
+    addItem(m, QStringLiteral("mnuSloKontrah"), QStringLiteral("&Kontrahenci"), QLatin1Char('K'));
+    addItem(m, QStringLiteral("mnuSloGrupyKon"), QStringLiteral("&Grupy kontrahentów"));
+    m->addSeparator();
+    addItem(m, QStringLiteral("mnuSloForma"), QStringLiteral("&Formy płatności"));
+    addItem(m, QStringLiteral("mnuSloTerminy"), QStringLiteral("Terminy płatności"));
+    addItem(m, QStringLiteral("mnuSloOperKasa"), QStringLiteral("Operacje ka&sowe"));
+    addItem(m, QStringLiteral("mnuSloWyrozniki"), QStringLiteral("&Wyróżniki księgowe"));
+    addItem(m, QStringLiteral("mnuSloOkresy"), QStringLiteral("&Okresy obliczeniowe"));
+
+    m = addMenu(QStringLiteral("mnuParametry"), QStringLiteral("&Narzędzia"));
+    addItem(m, QStringLiteral("mnuParPakiet"), QStringLiteral("&Parametry programu..."));
+    addItem(m, QStringLiteral("mnuParRejestr"), QStringLiteral("Parametry &rejestru..."));
+    addItem(m, QStringLiteral("mnuParTest"), QStringLiteral("Test spójności rejestru..."));
+    m->addSeparator();
+    addItem(m, QStringLiteral("mnuNarzKreRejKasa"), QStringLiteral("Kreator rejestrów kasowych"));
+    addItem(m, QStringLiteral("mnuNarzZamMies"), QStringLiteral("&Zamknięcie miesiąca..."));
+    m->addSeparator();
+    addItem(m, QStringLiteral("mnuNarzWersja"), QStringLiteral("&Aktualizuj program..."));
+    QAction *sep = m->addSeparator();
+    sep->setVisible(false);
+    addItem(m, QStringLiteral("mnuNarzRepUtworz"), QStringLiteral("Utwórz replikę bazy..."))->setVisible(false);
+    addItem(m, QStringLiteral("mnuNarzRepWczytaj"), QStringLiteral("Wczytaj dane z repliki..."))->setVisible(false);
+
+    m = addMenu(QStringLiteral("mnuRaport"), QStringLiteral("&Raport"));
+    addItem(m, QStringLiteral("mnuRapDokumenty"), QStringLiteral("Dokumnety kasowe"));
+    addItem(m, QStringLiteral("mnuRapOperacje"), QStringLiteral("&Operacje kasowe"));
+    addItem(m, QStringLiteral("mnuRapZestaw"), QStringLiteral("&Zestawienie raportów kasowych"));
+
+    m = addMenu(QStringLiteral("mnuOkno"), QStringLiteral("&Okno"));
+    addItem(m, QStringLiteral("mnuOknoKaskada"), QStringLiteral("&Kaskada"));
+    addItem(m, QStringLiteral("mnuOknoPoziomo"), QStringLiteral("&Podziel poziomo"));
+    addItem(m, QStringLiteral("mnuOknoPionowo"), QStringLiteral("Podziel pio&nowo"));
+    addItem(m, QStringLiteral("mnuOknoUporzadkuj"), QStringLiteral("&Uporządkuj ikony"));
+    QAction *listSep = m->addSeparator();
+    connect(m, &QMenu::aboutToShow, this, [this, m, listSep] {
+        // The open child windows are listed under the commands.
+        const QList<QAction *> all = m->actions();
+        for (int i = int(all.indexOf(listSep)) + 1; i < all.size(); ++i) {
+            m->removeAction(all[i]);
+            all[i]->deleteLater();
+        }
+        int n = 0;
+        for (QMdiSubWindow *s : m_mdi->subWindowList()) {
+            QAction *a = m->addAction(QStringLiteral("&%1 %2").arg(++n).arg(s->windowTitle()));
+            a->setCheckable(true);
+            a->setChecked(s == m_mdi->activeSubWindow());
+            connect(a, &QAction::triggered, this, [this, s] { m_mdi->setActiveSubWindow(s); });
+        }
+        listSep->setVisible(n > 0);
+    });
+
+    m = addMenu(QStringLiteral("mnuPomoc"), QStringLiteral("&Pomoc"));
+    addItem(m, QStringLiteral("mnuPomocSpis"), QStringLiteral("&Spis treści"));
+    addItem(m, QStringLiteral("mnuPomocIndeks"), QStringLiteral("&Indeks"));
+    addItem(m, QStringLiteral("mnuPomocPodrecznik"), QStringLiteral("&Podręcznik użytkownika (pdf)"));
+    addItem(m, QStringLiteral("mnuPomocInternet"), QStringLiteral("S&trona internetowa programu"));
+    addItem(m, QStringLiteral("mnuPomocPytanie"), QStringLiteral("Mam pytanie... (E-Mail)"));
+    m->addSeparator();
+    addItem(m, QStringLiteral("mnuPomocOprog"), QStringLiteral("&O programie"));
+
+    // Never shown in the menu bar: the address copy and the list popup menu.
+    QMenu *hidden = addMenu(QStringLiteral("mnuEdycjaKopiujAdresMenu"), QString());
+    hidden->menuAction()->setVisible(false);
+    addItem(hidden, QStringLiteral("mnuEdycjaKopiujAdres"), QStringLiteral("Kopiuj dane adresowe"))
+        ->setVisible(false);
+    m_commands.remove(QStringLiteral("mnuEdycjaKopiujAdresMenu"));
+    QMenu *rs = addMenu(QStringLiteral("mnuRSlownik"), QStringLiteral("RSlownik"));
+    rs->menuAction()->setVisible(false);
+    addItem(rs, QStringLiteral("mnuRSNowy"), QStringLiteral("&Nowy"));
+    addItem(rs, QStringLiteral("mnuRSPopraw"), QStringLiteral("&Popraw"));
+    addItem(rs, QStringLiteral("mnuRSUsun"), QStringLiteral("&Usuń"));
+    rs->addSeparator();
+    addItem(rs, QStringLiteral("mnuRSRaport"), QStringLiteral("Utwórz raport kasowy..."));
+    QMenu *kasa = rs->addMenu(QStringLiteral("Wypłać z kasy..."));
+    kasa->setObjectName(QStringLiteral("mnuRSKasa"));
+    kasa->menuAction()->setObjectName(QStringLiteral("mnuRSKasa"));
+    m_commands.insert(QStringLiteral("mnuRSKasa"), kasa->menuAction());
+    QAction *none = kasa->addAction(QStringLiteral("(brak)"));
+    none->setObjectName(QStringLiteral("mnuRSKasaElement"));
+    none->setEnabled(false);
+    rs->addSeparator();
+    addItem(rs, QStringLiteral("mnuRSDrukuj"), QStringLiteral("&Drukuj..."));
+    addItem(rs, QStringLiteral("mnuRSZnajdz"), QStringLiteral("&Znajdź..."));
+    addItem(rs, QStringLiteral("mnuRSFiltr"), QStringLiteral("&Filtr..."));
+    addItem(rs, QStringLiteral("mnuRSSumuj"), QStringLiteral("&Sumuj"))->setCheckable(true);
+    rs->addSeparator();
+    addItem(rs, QStringLiteral("mnuRSZaznacz"), QStringLiteral("Zaznacz &wiersze"));
+    addItem(rs, QStringLiteral("mnuRSKopiuj"), QStringLiteral("&Kopiuj wiersze"));
+    addItem(rs, QStringLiteral("mnuRSZapisz"), QStringLiteral("Zapisz ustawienia..."));
+
+    // The commands the frame carries out itself.
+    setCommandHandler(QStringLiteral("mnuZakoncz"), [this] { close(); });
+    setCommandHandler(QStringLiteral("mnuBazaOtworz"), [this] { openDatabaseCommand(); });
+    setCommandHandler(QStringLiteral("mnuNarzZmienUzyt"), [this] { changeUserCommand(); });
+    setCommandHandler(QStringLiteral("mnuOknoKaskada"), [this] { m_mdi->cascadeSubWindows(); });
+    setCommandHandler(QStringLiteral("mnuOknoUporzadkuj"), [this] { m_mdi->tileSubWindows(); });
+    auto tile = [this](bool horizontally) {
+        const QList<QMdiSubWindow *> list = m_mdi->subWindowList();
+        QList<QMdiSubWindow *> shown;
+        for (QMdiSubWindow *s : list)
+            if (!s->isMinimized() && s->isVisible())
+                shown.append(s);
+        if (shown.isEmpty())
+            return;
+        const QRect r = m_mdi->viewport()->rect();
+        const int n = int(shown.size());
+        for (int i = 0; i < n; ++i) {
+            shown[i]->showNormal();
+            if (horizontally)
+                shown[i]->setGeometry(0, r.height() * i / n, r.width(), r.height() / n);
+            else
+                shown[i]->setGeometry(r.width() * i / n, 0, r.width() / n, r.height());
+        }
+    };
+    setCommandHandler(QStringLiteral("mnuOknoPoziomo"), [tile] { tile(true); });
+    setCommandHandler(QStringLiteral("mnuOknoPionowo"), [tile] { tile(false); });
+    // Commands that need a register ask for one before their window opens.
+    for (const char *name : {"mnuParRejestr", "mnuParTest", "mnuRSRaport"}) {
+        const QString n = QString::fromLatin1(name);
+        setCommandHandler(n, [this, n] {
+            if (SprawdzRejestr())
+                notYet(n);
+        });
+    }
+    setCommandHandler(QStringLiteral("mnuNarzKreRejKasa"),
+                      [this] { notYet(QStringLiteral("mnuNarzKreRejKasa")); });
+}
+
+void mdiMenu::buildCoolBar()
+{
+    m_cool = addToolBar(QStringLiteral("coolMenu"));
+    m_cool->setObjectName(QStringLiteral("coolMenu"));
+    m_cool->setMovable(false);
+    m_cool->setFloatable(false);
+
+    m_tool = new QToolBar(m_cool);
+    m_tool->setObjectName(QStringLiteral("toolMenu"));
+    m_tool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_tool->setIconSize(QSize(20, 20));
+    struct Button { const char *caption; const char *tip; QStyle::StandardPixmap icon; const char *command; };
+    const Button buttons[] = {
+        {"Dokumenty", "Dokumenty kasowe", QStyle::SP_FileDialogDetailedView, "mnuKarKasaDok"},
+        {"Raporty", "Raporty kasowe", QStyle::SP_FileDialogListView, "mnuKarKasaRap"},
+        {nullptr, nullptr, QStyle::SP_CustomBase, nullptr},
+        {"Drukuj", "Drukuj...", QStyle::SP_DialogSaveButton, "mnuBazaDrukuj"},
+        {nullptr, nullptr, QStyle::SP_CustomBase, nullptr},
+        {"Rozrachunki", "Rozrachunki", QStyle::SP_BrowserReload, "mnuKarRoz"},
+        {nullptr, nullptr, QStyle::SP_CustomBase, nullptr},
+        {"Kontrahenci", "Kontrahenci", QStyle::SP_DirHomeIcon, "mnuSloKontrah"},
+        {nullptr, nullptr, QStyle::SP_CustomBase, nullptr},
+        {"Sumuj", "Sumuj", QStyle::SP_FileDialogInfoView, "mnuKarSumuj"},
+        {"Filtr", "Filtr...", QStyle::SP_FileDialogContentsView, "mnuKarFiltr"},
+    };
+    for (const Button &b : buttons) {
+        if (!b.caption) {
+            m_tool->addSeparator();
+            continue;
+        }
+        QAction *a = m_tool->addAction(style()->standardIcon(b.icon), QString::fromUtf8(b.caption));
+        a->setToolTip(QString::fromUtf8(b.tip));
+        const QString command = QString::fromLatin1(b.command);
+        if (command == QLatin1String("mnuKarSumuj"))
+            a->setCheckable(true);
+        // A button runs its command whatever the state of the menu item.
+        connect(a, &QAction::triggered, this, [this, command] { runCommand(command); });
+    }
+    m_tool->setMinimumWidth(m_tool->sizeHint().width());
+    m_cool->addWidget(m_tool);
+
+    auto box = [this](const char *boxName, const char *labName, const QString &caption,
+                      const char *comboName, int widthTwips, SelectorCombo *&combo) {
+        auto *w = new QWidget(m_cool);
+        w->setObjectName(QString::fromLatin1(boxName));
+        auto *l = new QVBoxLayout(w);
+        l->setContentsMargins(2, 0, twipsX(this, 30), 0);
+        l->setSpacing(1);
+        auto *lab = new QLabel(caption, w);
+        lab->setObjectName(QString::fromLatin1(labName));
+        combo = new SelectorCombo(w);
+        combo->setObjectName(QString::fromLatin1(comboName));
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        l->addWidget(lab);
+        l->addWidget(combo);
+        w->setFixedWidth(twipsX(this, widthTwips));
+        m_cool->addSeparator();
+        m_cool->addWidget(w);
+    };
+    // Database and register bands start wide enough for their names; the
+    // widths the user sets are kept by the band-width store.
+    box("pboxBaza", "labBaza", QStringLiteral("Baza"), "cmbBaza", 2400, m_cmbBaza);
+    box("pboxDzial", "labRejestr", QStringLiteral("Rejestr"), "cmbKasaRejestr", 2400, m_cmbRejestr);
+    box("pboxMiesiac", "labMiesiac", QStringLiteral("Miesiąc"), "cmbOkres", 1200, m_cmbOkres);
+    m_cool->addSeparator();
+    m_probar = new QProgressBar(m_cool);
+    m_probar->setObjectName(QStringLiteral("Probar"));
+    m_probar->setTextVisible(false);
+    m_probar->setFixedWidth(twipsX(this, 1200));
+    m_probar->setValue(0);
+    m_cool->addWidget(m_probar);
+}
+
+int mdiMenu::panelWidth(int panel)
+{
+    static const int twips[] = {0, 0, 1005, 2010, 600, 510, 510, 510};
+    return panel >= 2 && panel <= 7 ? qRound(twips[panel] / 15.0) : 0;
+}
+
+void mdiMenu::buildStatusBar()
+{
+    QStatusBar *sb = statusBar();
+    sb->setObjectName(QStringLiteral("StatusMenu"));
+    sb->setSizeGripEnabled(true);
+    for (int i = 1; i <= 7; ++i) {
+        auto *l = new QLabel(sb);
+        l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        l->setContentsMargins(3, 0, 3, 0);
+        if (i == 1) {
+            sb->addWidget(l, 1);
+        } else {
+            l->setMinimumWidth(panelWidth(i) * l->logicalDpiX() / 96);
+            if (i >= 4)
+                l->setAlignment(Qt::AlignCenter);
+            sb->addPermanentWidget(l);
+        }
+        l->installEventFilter(this);
+        m_panels.append(l);
+    }
+    m_panels[3]->setText(QStringLiteral("FILTR"));
+    m_panels[3]->setEnabled(false);
+    m_panels[4]->setText(QStringLiteral("CAPS"));
+    m_panels[5]->setText(QStringLiteral("NUM"));
+    m_panels[6]->setText(QStringLiteral("INS"));
+    m_keyTimer = new QTimer(this);
+    m_keyTimer->setInterval(250);
+    connect(m_keyTimer, &QTimer::timeout, this, [this] { updateKeyPanels(); });
+    m_keyTimer->start();
+    updateKeyPanels();
+}
+
+void mdiMenu::updateKeyPanels()
+{
+    m_panels[4]->setEnabled(desktop().keyState(KeyState::CapsLock));
+    m_panels[5]->setEnabled(desktop().keyState(KeyState::NumLock));
+    m_panels[6]->setEnabled(desktop().keyState(KeyState::Insert));
+}
+
+QLabel *mdiMenu::statusPanel(int i) const
+{
+    return i >= 1 && i <= m_panels.size() ? m_panels.at(i - 1) : nullptr;
+}
+
+QAction *mdiMenu::command(const QString &name) const { return m_commands.value(name); }
+
+QAction *mdiMenu::toolButton(const QString &tooltip) const
+{
+    for (QAction *a : m_tool->actions())
+        if (!a->isSeparator() && a->toolTip() == tooltip)
+            return a;
+    return nullptr;
+}
+
+void mdiMenu::setCommandHandler(const QString &name, std::function<void()> fn)
+{
+    m_handlers.insert(name, std::move(fn));
+}
+
+void mdiMenu::runCommand(const QString &name)
+{
+    const auto it = m_handlers.constFind(name);
+    if (it != m_handlers.constEnd() && *it) {
+        (*it)();
+        return;
+    }
+    notYet(name);
+}
+
+void mdiMenu::notYet(const QString &name)
+{
+    QAction *a = command(name);
+    const QString caption = a ? plainCaption(a->text()) : name;
+    MsgBox(QStringLiteral("Polecenie „") + caption
+               + QStringLiteral("” nie jest jeszcze dostępne: jego okno nie jest częścią tej wersji programu."),
+           MsgButtons::Ok, MsgIcon::Information, QString(), 1, this);
+}
+
+void mdiMenu::setCommandEnabled(const QString &name, bool on)
+{
+    if (QAction *a = command(name))
+        a->setEnabled(on);
+}
+
+void mdiMenu::setToolButtonEnabled(const QString &tooltip, bool on)
+{
+    if (QAction *a = toolButton(tooltip))
+        a->setEnabled(on);
+}
+
+void mdiMenu::runRegisterWizard() { runCommand(QStringLiteral("mnuNarzKreRejKasa")); }
+
+void mdiMenu::UstawMenuBaza(bool enable)
+{
+    for (const char *name : {"mnuBazaNazwa", "mnuNarzArchiw", "mnuNarzDefrag", "mnuNarzNapraw",
+                             "mnuNarzOdtworz", "mnuNarzZapisz", "mnuBazaDrukuj", "mnuBazaUzyt",
+                             "mnuBazaZab", "mnuBazaUstawStyl", "mnuKartoteka", "mnuSlownik",
+                             "mnuParametry", "mnuRaport", "mnuNarzZmienUzyt", "mnuNarzKreRejKasa",
+                             "mnuNarzImport", "mnuParRejestr"})
+        setCommandEnabled(QString::fromLatin1(name), enable);
+    for (QAction *a : m_tool->actions())
+        if (!a->isSeparator())
+            a->setEnabled(enable);
+    m_cmbBaza->setEnabled(enable);
+    m_cmbRejestr->setEnabled(enable);
+    m_cmbOkres->setEnabled(enable);
+}
+
+void mdiMenu::TimerSet(int minutes)
+{
+    if (minutes > 0) {
+        m_timer->setInterval(60000);
+        m_minuteCounter = 0;
+        m_timer->start();
+    } else {
+        m_timer->stop();
+    }
+}
+
+void mdiMenu::ResolutionSet(const QString &size)
+{
+    static const struct { const char *name; int w, h; } sizes[] = {
+        {"640x480", 640, 480}, {"800x600", 800, 600}, {"1024x768", 1024, 768}};
+    for (const auto &s : sizes) {
+        if (size == QLatin1String(s.name)) {
+            setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+            resize(s.w, s.h);
+            return;
+        }
+    }
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+}
+
+void mdiMenu::BazaZmiana(bool force)
+{
+    const QString target = m_cmbBaza->Value().toString();
+    if (!BaseConnected() || target.isEmpty())
+        return;
+    const QString previous = DaoDatabase() ? DaoDatabase()->path() : QString();
+    if (!force && target == previous)
+        return;
+    BusyCursor busy;
+    BaseDisconnect();
+    HandyEntry e = HandyEntryAt(m_cmbBaza->ListIndex());
+    BaseConnect(target, e.password, e.readOnly, false);
+    if (!BaseConnected()) {
+        // The chosen file did not open (BaseConnect has said why): back to the previous one.
+        m_cmbBaza->setBlockClick(true);
+        m_cmbBaza->setValue(previous);
+        m_cmbBaza->setBlockClick(false);
+        e = HandyEntryAt(m_cmbBaza->ListIndex());
+        if (!previous.isEmpty())
+            BaseConnect(previous, e.password, e.readOnly, false);
+    }
+    if (!BaseConnected()) {
+        // Neither file opens: the program stays without a database.
+        WorkingContextClear();
+        UstawMenuBaza(false);
+        return;
+    }
+    PrgBaseInit();
+    BaseChangeBroadcast();
+    SetCurrentUser(HandyEntryAt(m_cmbBaza->ListIndex()).userKey);
+}
+
+void mdiMenu::BaseChangeBroadcast()
+{
+    for (QWidget *w : LoadedWindowList()) {
+        if (w == this)
+            continue;
+        const QString name = w->objectName();
+        const QString three = name.left(3);
+        if (three == QLatin1String("kar") || three == QLatin1String("slo") || three == QLatin1String("dok")
+            || three == QLatin1String("daj") || three == QLatin1String("wyk")
+            || name.left(9) == QLatin1String("dlgParRej")) {
+            if (auto *b = dynamic_cast<BaseChangeable *>(w))
+                b->BaseChange();
+        }
+    }
+}
+
+void mdiMenu::MonthChangeBroadcast()
+{
+    for (QWidget *w : LoadedWindowList()) {
+        const QString tag = TagOf(w);
+        if (tag != QLatin1String("kartoteka") && tag != QLatin1String("bilans"))
+            continue;
+        try {
+            if (auto *m = dynamic_cast<MonthChangeable *>(w))
+                m->MonthChange();
+        } catch (...) {
+        }
+    }
+}
+
+void mdiMenu::GridRefreshAll()
+{
+    for (QWidget *w : LoadedWindowList()) {
+        const QString three = w->objectName().left(3);
+        if (three != QLatin1String("kar") && three != QLatin1String("daj"))
+            continue;
+        try {
+            if (auto *g = dynamic_cast<GridRefreshable *>(w))
+                g->GridRefresh();
+        } catch (...) {
+        }
+    }
+    QCoreApplication::processEvents();
+}
+
+void mdiMenu::cmbOkres_Click()
+{
+    if (!BaseConnected())
+        return;
+    OdczytMiesiac();
+    MonthChangeBroadcast();
+}
+
+void mdiMenu::cmbKasaRejestr_Click()
+{
+    if (!BaseConnected())
+        return;
+    try {
+        PrgRejestrChange();
+    } catch (const Error &e) {
+        ErrorReport(windowTitle() + QStringLiteral(":cmbKasaRejestr_Click"), e);
+    }
+}
+
+void mdiMenu::StartOkno()
+{
+    if (!BaseConnected())
+        return;
+    const QString okno = RegValueRead(ProgramKey(), QStringLiteral("Okno start"), QString());
+    QString command;
+    if (okno == QLatin1String("Lumo"))
+        command = QStringLiteral("mnuKarKasaDok");
+    else if (okno == QLatin1String("Raport"))
+        command = QStringLiteral("mnuKarKasaRap");
+    else if (okno == QLatin1String("Kontrahenci"))
+        command = QStringLiteral("mnuSloKontrah");
+    if (!command.isEmpty()) {
+        try {
+            runCommand(command);
+        } catch (...) {
+        }
+    }
+}
+
+void mdiMenu::setStatusText(const QString &text) { m_panels[0]->setText(text); }
+
+void mdiMenu::setUserStatus(const QString &text)
+{
+    m_panels[1]->setText(text);
+    m_panels[1]->adjustSize();
+}
+
+void mdiMenu::StoreChoices()
+{
+    if (m_choicesStored)
+        return;
+    m_choicesStored = true;
+    RegParProgSave(QStringLiteral("Baza"), m_cmbBaza->Text());
+    RegParProgSave(QStringLiteral("Rejestr kasowy"), QString::number(KasaRejestr().indrka));
+    RegParProgSave(QStringLiteral("Miesiac"), QString::number(OkresBiezacy().miesiac));
+    RegParProgSave(QStringLiteral("Rok"), QString::number(OkresBiezacy().rok));
+    RegParProgSaveAll();
+}
+
+void mdiMenu::closeEvent(QCloseEvent *e)
+{
+    StoreChoices();
+    e->accept();
+}
+
+void mdiMenu::resizeEvent(QResizeEvent *e)
+{
+    QMainWindow::resizeEvent(e);
+    if (isMaximized())
+        setStatusText(QStringLiteral(" "));
+}
+
+void mdiMenu::changeEvent(QEvent *e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange)
+        return;
+    if (isMinimized()) {
+        // Free-floating pickers disappear with the frame; restoring does not bring them back.
+        BusyCursor busy;
+        for (QWidget *w : LoadedWindowList())
+            if (w != this && w->objectName().contains(QLatin1String("daj")))
+                w->hide();
+    } else if (isMaximized()) {
+        setStatusText(QStringLiteral(" "));
+    }
+}
+
+bool mdiMenu::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::MouseButtonDblClick) {
+        if (o == statusPanel(2))
+            runCommand(QStringLiteral("mnuNarzZmienUzyt"));
+        else if (o == statusPanel(4) && command(QStringLiteral("mnuKarFiltr"))->isEnabled())
+            runCommand(QStringLiteral("mnuKarFiltr"));
+    }
+    return QMainWindow::eventFilter(o, e);
+}
+
+void mdiMenu::openDatabaseCommand()
+{
+    if (HandyListAdd(m_cmbBaza))
+        BazaZmiana(true);
+}
+
+void mdiMenu::changeUserCommand()
+{
+    try {
+        QString key;
+        LoginUser(key);
+        if (!key.isEmpty()) {
+            HandySetUser(m_cmbBaza->ListIndex(), key);
+            SetCurrentUser(key);
+        }
+    } catch (...) {
+    }
+}
+
+} // namespace lumo

@@ -1,0 +1,280 @@
+#include "app/startup.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "app/mdiMenu.h"
+#include "app/workingcontext.h"
+#include "core/programsettings.h"
+#include "core/reg.h"
+#include "core/session.h"
+#include "core/settingsstore.h"
+#include "platform/desktop.h"
+
+#if __has_include("controls/formhelpers.h")
+#include "controls/formhelpers.h"
+#define LUMO_HAVE_FORMHELPERS 1
+#else
+#define LUMO_HAVE_FORMHELPERS 0
+#endif
+
+namespace lumo {
+
+namespace {
+QString g_helpFile;
+QLocalServer *g_server = nullptr;
+
+template <class F>
+void step(F &&f)
+{
+    try {
+        f();
+    } catch (...) {
+    }
+}
+} // namespace
+
+frmSplash::frmSplash(QWidget *parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("frmSplash"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAutoFillBackground(true);
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(30, 24, 30, 24);
+    auto *suite = new QLabel(QStringLiteral("Orbana"), this);
+    suite->setObjectName(QStringLiteral("imgPakiet"));
+    auto *logo = new QLabel(ProgramTitle(), this);
+    logo->setObjectName(QStringLiteral("imgLogo"));
+    QFont f = logo->font();
+    f.setPointSize(f.pointSize() * 3);
+    f.setBold(true);
+    logo->setFont(f);
+    auto *ver = new QLabel(QStringLiteral("Wersja ") + ProgramVersion(), this);
+    ver->setObjectName(QStringLiteral("lblWersja"));
+    for (QLabel *x : {suite, logo, ver}) {
+        x->setAlignment(Qt::AlignCenter);
+        l->addWidget(x);
+    }
+    setFixedSize(sizeHint().expandedTo(QSize(360, 200)));
+    if (QScreen *s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+void frmSplash::mousePressEvent(QMouseEvent *) { close(); }
+
+QString InstanceServerName()
+{
+    const QByteArray folder = QDir(UserDataFolder()).absolutePath().toUtf8();
+    return QStringLiteral("lumo-")
+        + QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(16));
+}
+
+void InstanceListen()
+{
+    if (g_server)
+        return;
+    // A copy that finds another one listening keeps out of its way.
+    {
+        QLocalSocket probe;
+        probe.connectToServer(InstanceServerName());
+        if (probe.waitForConnected(300)) {
+            probe.disconnectFromServer();
+            return;
+        }
+    }
+    g_server = new QLocalServer(qApp);
+    g_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!g_server->listen(InstanceServerName())) {
+        // A name left over by a copy that ended without cleaning up.
+        QLocalServer::removeServer(InstanceServerName());
+        if (!g_server->listen(InstanceServerName())) {
+            delete g_server;
+            g_server = nullptr;
+            return;
+        }
+    }
+    QObject::connect(g_server, &QLocalServer::newConnection, g_server, [] {
+        while (QLocalSocket *s = g_server->nextPendingConnection()) {
+            QObject::connect(s, &QLocalSocket::readyRead, s, [s] {
+                if (s->readAll().contains("show")) {
+                    if (mdiMenu *m = MainWindow()) {
+                        m->showMaximized();
+                        m->raise();
+                        m->activateWindow();
+                    }
+                }
+                s->disconnectFromServer();
+            });
+            QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+        }
+    });
+}
+
+void InstanceStopListening()
+{
+    delete g_server;
+    g_server = nullptr;
+}
+
+bool InstanceCheck()
+{
+    const QString title = Desktop::programTitle();
+    try {
+        if (RegValueRead(ProgramKey(), QStringLiteral("Instancje"), QStringLiteral("1")) == QLatin1String("1"))
+            return false;
+        Desktop::setProgramTitle(title + QStringLiteral("(1)"));
+        QLocalSocket s;
+        s.connectToServer(InstanceServerName());
+        if (!s.waitForConnected(1000)) {
+            Desktop::setProgramTitle(title);
+            return false;
+        }
+        const MsgAnswer a = MsgBox(QStringLiteral("Aplikacja o nazwie ") + title
+                                       + QStringLiteral(" została już uruchomiona. Uruchomić drugą kopię aplikacji?"),
+                                   MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("Program ") + title, 2);
+        if (a == MsgAnswer::Yes)
+            return false;
+        s.write("show\n");
+        s.waitForBytesWritten(1000);
+        s.disconnectFromServer();
+        Desktop::setProgramTitle(title);
+        return true;
+    } catch (...) {
+        Desktop::setProgramTitle(title);
+        return false;
+    }
+}
+
+void UstawMenuBaza(bool enable)
+{
+    if (mdiMenu *m = MainWindow())
+        m->UstawMenuBaza(enable);
+}
+
+void OdczytKolorTla()
+{
+    Program().kolorTla = RegValueRead(ProgramKey(), QStringLiteral("Kolor tla"), QStringLiteral("-2147483624"));
+#if LUMO_HAVE_FORMHELPERS
+    SetDisabledColorSetting(Program().kolorTla);
+#endif
+}
+
+void UstawPlikPomocy()
+{
+    const QString folder = Program().folderPomoc;
+    if (folder.isEmpty())
+        g_helpFile = QCoreApplication::applicationDirPath() + QStringLiteral("/Help/Lumo.chm");
+    else
+        g_helpFile = QDir::fromNativeSeparators(folder) + QStringLiteral("/Lumo.chm");
+}
+
+QString HelpFile() { return g_helpFile; }
+
+void CommandLineDatabase(const QString &path)
+{
+    const QFileInfo fi(path);
+    if (!fi.isFile())
+        return;
+    const QString full = fi.absoluteFilePath();
+    QString entry;
+    QStringList names;
+    RegKeyEnum(BasesKey(), names);
+    for (const QString &n : names) {
+        const auto folder = RegKeyValueGet(BasesKey() + QLatin1Char('\\') + n, QStringLiteral("Folder"));
+        if (folder && QFileInfo(*folder) == fi) {
+            entry = n;
+            break;
+        }
+    }
+    if (entry.isEmpty()) {
+        entry = fi.completeBaseName();
+        RegBaseKeySave(entry, full);
+    } else if (RegValueRead(BasesKey() + QLatin1Char('\\') + entry, QStringLiteral("Aktywna"), QString())
+               != QLatin1String("1")) {
+        RegValueSave(BasesKey() + QLatin1Char('\\') + entry, QStringLiteral("Aktywna"), QStringLiteral("1"));
+    }
+    // Chosen for this run only: the cache is written back at exit as usual.
+    RegParProgSave(QStringLiteral("Baza"), entry);
+}
+
+bool Main(const QStringList &args)
+{
+    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    frmSplash *splash = nullptr;
+    step([&] {
+        splash = new frmSplash;
+        splash->show();
+        QCoreApplication::processEvents();
+    });
+    step([] {
+        RegPakietKeyCreate();
+        RegPakietKeyOpen();
+    });
+    step([] { OdczytKolorTla(); });
+    bool end = false;
+    step([&] { end = InstanceCheck(); });
+    if (end) {
+        if (splash)
+            splash->close();
+        QGuiApplication::restoreOverrideCursor();
+        return false;
+    }
+    step([] { InstanceListen(); });
+    step([] { UstawPlikPomocy(); });
+    step([&] {
+        for (const QString &a : args)
+            if (!a.startsWith(QLatin1Char('-')))
+                CommandLineDatabase(a);
+    });
+    mdiMenu *w = nullptr;
+    step([&] {
+        w = new mdiMenu;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->setWindowTitle(Desktop::programTitle());
+        w->show();
+        if (splash)
+            splash->close();
+        splash = nullptr;
+    });
+    if (splash)
+        splash->close();
+    bool connected = false;
+    step([&] {
+        QStringList names;
+        if (w && RegKeyEnum(BasesKey(), names))
+            connected = HandyListRead(w->cmbBaza());
+    });
+    if (connected && w) {
+        const HandyEntry e = HandyEntryAt(w->cmbBaza()->ListIndex());
+        step([&] { BaseConnect(w->cmbBaza()->Value().toString(), e.password, e.readOnly, false); });
+        step([] { PrgBaseInit(); });
+        step([&] { SetCurrentUser(e.userKey); });
+        step([&] {
+            w->setCommandEnabled(QStringLiteral("mnuBazaDrukuj"), false);
+            w->setToolButtonEnabled(QStringLiteral("Drukuj..."), false);
+        });
+        step([&] { w->StartOkno(); });
+        step([&] { w->TimerSet(Program().autoRefresh.toInt()); });
+    } else {
+        step([] { UstawMenuBaza(false); });
+        step([&] {
+            if (w) {
+                w->setCommandEnabled(QStringLiteral("mnuBazaDrukuj"), false);
+                w->setToolButtonEnabled(QStringLiteral("Drukuj..."), false);
+            }
+        });
+    }
+    QGuiApplication::restoreOverrideCursor();
+    return true;
+}
+
+} // namespace lumo

@@ -1,0 +1,48 @@
+#pragma once
+// The start sequence: splash window, settings, the check for a running copy,
+// the help file, the main window, the remembered database opened and logged
+// into, the start window.
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QLocalServer;
+
+namespace lumo {
+
+// Runs the start; false when the program is to end at once (another copy
+// runs and the user chose it). args: the program's arguments without its
+// name; a database path among them is put on the handy list and opened.
+bool Main(const QStringList &args);
+
+// True when the program is to end because another copy runs.
+bool InstanceCheck();
+// Makes this copy findable by later copies (a local server under the
+// per-user folder). Kept until the process ends.
+void InstanceListen();
+QString InstanceServerName();
+// Stops being findable (the end of a test run).
+void InstanceStopListening();
+
+void UstawMenuBaza(bool enable);
+void OdczytKolorTla();
+void UstawPlikPomocy();
+// The help file set at start.
+QString HelpFile();
+
+// A path given on the command line: a handy-list entry named after the file
+// (without ".mdb") is made when no entry holds that path yet, and the file
+// becomes the database chosen for this run.
+void CommandLineDatabase(const QString &path);
+
+// The splash window.
+class frmSplash : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmSplash(QWidget *parent = nullptr);
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override;
+};
+
+} // namespace lumo
