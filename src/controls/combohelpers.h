@@ -1,0 +1,26 @@
+#pragma once
+// Per-user restriction of a combo's rows: the record keys the database
+// parameters list for the current user and a table are cut out of the
+// combo's query.
+#include <QString>
+
+namespace lumo {
+
+class KvlCombo;
+
+// The dbpar key of the exclusion list: "WYK" + the current user's key + the table.
+QString ComboExcludeKey(const QString &table);
+
+// Removes the restriction an earlier call added to the combo's SQL row source
+// (from its "WHERE" up to its "ORDER"), reads the list of keys under
+// ComboExcludeKey(table) (a missing key is added with an empty value) and,
+// when it names any, puts "WHERE keyField NOT IN (k1,k2) " before the query's
+// "ORDER" (at its end when it has none); then re-reads the combo's rows.
+// Only whole numbers of the stored list reach the SQL text; anything else in
+// it is ignored. Errors (of the parameters or of the re-read) reach the caller.
+void ComboUserExclude(KvlCombo &combo, const QString &table, const QString &keyField);
+
+// The whole numbers of a stored key list "3,5,", in order; other items are dropped.
+QList<qint64> ParseKeyList(const QString &stored);
+
+} // namespace lumo
