@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "app/mdiMenu.h"
+#include "controls/combohelpers.h"
 #include "core/apperror.h"
 #include "core/database.h"
 #include "core/reg.h"
@@ -16,30 +17,17 @@
 
 #include <algorithm>
 
-#if __has_include("core/login.h")
 #include "core/login.h"
 #include "core/mainhooks.h"
-#define LUMO_HAVE_LOGIN 1
-#else
-#define LUMO_HAVE_LOGIN 0
-#endif
 
-#if __has_include("registers/numbering.h")
 #include "registers/numbering.h"
-#define LUMO_HAVE_NUMBERING 1
-#else
-#define LUMO_HAVE_NUMBERING 0
-#endif
 
-#if LUMO_HAVE_CONTROLS
 #include "controls/formhelpers.h"
-#endif
 
 namespace lumo {
 
 // ---- combos ---------------------------------------------------------------
 
-#if LUMO_HAVE_CONTROLS
 
 void OnComboClick(SelectorCombo *combo, QObject *context, const std::function<void()> &fn)
 {
@@ -55,85 +43,10 @@ void ComboBindSql(SelectorCombo *combo, const QString &sql, const QString &slown
     combo->refresh();
 }
 
-#else
-
-SelectorCombo::SelectorCombo(QWidget *parent) : QComboBox(parent)
-{
-    connect(this, &QComboBox::activated, this, [this](int) {
-        if (click)
-            click();
-    });
-}
-
-QVariant SelectorCombo::Value() const
-{
-    return currentIndex() >= 0 ? itemData(currentIndex()) : QVariant();
-}
-
-void SelectorCombo::choose(int index)
-{
-    setCurrentIndex(index);
-    if (!m_block && click)
-        click();
-}
-
-void SelectorCombo::setValue(const QVariant &v)
-{
-    int found = -1;
-    for (int i = 0; i < count() && found < 0; ++i)
-        if (!v.isNull() && itemData(i).toString() == v.toString())
-            found = i;
-    choose(found);
-}
-
-void SelectorCombo::setText(const QString &t) { choose(t.isEmpty() ? -1 : findText(t, Qt::MatchExactly)); }
-
-void SelectorCombo::AddEntry(const QVariant &value, const QString &text) { addItem(text, value); }
-
-bool SelectorCombo::Exists(const QVariant &value) const
-{
-    for (int i = 0; i < count(); ++i)
-        if (itemData(i).toString() == value.toString())
-            return true;
-    return false;
-}
-
-void OnComboClick(SelectorCombo *combo, QObject *context, const std::function<void()> &fn)
-{
-    QPointer<QObject> ctx(context);
-    combo->click = [ctx, fn] {
-        if (ctx)
-            fn();
-    };
-}
-
-void ComboBindSql(SelectorCombo *combo, const QString &sql, const QString &slownik)
-{
-    if (!slownik.isEmpty())
-        combo->setProperty("Slownik", slownik);
-    if (!sql.isEmpty())
-        combo->setProperty("sql", sql);
-    const QString source = combo->property("sql").toString();
-    Database *db = DaoDatabase();
-    if (source.isEmpty() || !db)
-        return;
-    const QVariant keep = combo->Value();
-    Statement st(*db, source);
-    QList<QPair<QVariant, QString>> rows;
-    while (st.step())
-        rows.append({st.value(0), st.value(1).toString()});
-    combo->Clear();
-    for (const auto &r : rows)
-        combo->AddEntry(r.first, r.second);
-    combo->setValue(keep);
-}
-
-#endif
 
 // ---- windows --------------------------------------------------------------
 
 namespace {
-#if LUMO_HAVE_CONTROLS
 class FrameAdapter : public MainFrame {
 public:
     explicit FrameAdapter(mdiMenu *w) : m_w(w) {}
@@ -163,11 +76,7 @@ private:
     mdiMenu *m_w;
 };
 std::unique_ptr<FrameAdapter> g_frame;
-#else
-QList<QPointer<QWidget>> g_loaded;
-#endif
 
-#if LUMO_HAVE_LOGIN
 class HooksAdapter : public MainWindowHooks {
 public:
     explicit HooksAdapter(mdiMenu *w) : m_w(w) {}
@@ -186,11 +95,7 @@ public:
     void setUserStatus(const QString &text) override { m_w->setUserStatus(text); }
     bool closeAllWindows() override
     {
-#if LUMO_HAVE_CONTROLS
         return FormCloseAll();
-#else
-        return true;
-#endif
     }
     void reloadUserRegisters() override
     {
@@ -203,14 +108,10 @@ private:
     mdiMenu *m_w;
 };
 std::unique_ptr<HooksAdapter> g_hooks;
-#else
-QString g_userKey;
-#endif
 } // namespace
 
 void LinkMainWindow(mdiMenu *w)
 {
-#if LUMO_HAVE_CONTROLS
     if (w) {
         RegisterWindow(w);
         g_frame = std::make_unique<FrameAdapter>(w);
@@ -219,11 +120,6 @@ void LinkMainWindow(mdiMenu *w)
         setMainFrame(nullptr);
         g_frame.reset();
     }
-#else
-    if (w)
-        RegisterLoadedWindow(w);
-#endif
-#if LUMO_HAVE_LOGIN
     if (w) {
         g_hooks = std::make_unique<HooksAdapter>(w);
         setMainHooks(g_hooks.get());
@@ -231,97 +127,48 @@ void LinkMainWindow(mdiMenu *w)
         setMainHooks(nullptr);
         g_hooks.reset();
     }
-#endif
 }
 
 QList<QWidget *> LoadedWindowList()
 {
-#if LUMO_HAVE_CONTROLS
     return LoadedWindows();
-#else
-    QList<QWidget *> out;
-    for (const QPointer<QWidget> &p : g_loaded)
-        if (p)
-            out.append(p);
-    return out;
-#endif
 }
 
 QString TagOf(const QWidget *w) { return w ? w->property("Tag").toString() : QString(); }
 
 void RegisterLoadedWindow(QWidget *w)
 {
-#if LUMO_HAVE_CONTROLS
     RegisterWindow(w);
-#else
-    for (const QPointer<QWidget> &p : g_loaded)
-        if (p == w)
-            return;
-    g_loaded.erase(std::remove_if(g_loaded.begin(), g_loaded.end(),
-                                  [](const QPointer<QWidget> &p) { return p.isNull(); }),
-                   g_loaded.end());
-    g_loaded.append(w);
-#endif
 }
 
 // ---- the current user -----------------------------------------------------
 
 void SetCurrentUser(const QString &userKey)
 {
-#if LUMO_HAVE_LOGIN
     if (DaoDatabase())
         BaseSetUser(DaoDatabase(), userKey);
     else
         PrgSetUser();
-#else
-    g_userKey = userKey;
-    if (mdiMenu *m = MainWindow())
-        m->setUserStatus(userKey.isEmpty() ? QString() : userKey + QLatin1Char(' '));
-    if (DaoDatabase()) {
-        KasaRejestrWczytaj();
-        PrgSetUserRejestr();
-    }
-    PrgSetUser();
-#endif
 }
 
 QString CurrentUserKey()
 {
-#if LUMO_HAVE_LOGIN
     return BaseUser().key;
-#else
-    return g_userKey;
-#endif
 }
 
 QString CurrentUserLevel()
 {
-#if LUMO_HAVE_LOGIN
     return BaseUser().level;
-#else
-    return QStringLiteral("E+W");
-#endif
 }
 
 bool CurrentUserReadOnly(const QString &objectKey, qint32 objectId)
 {
-#if LUMO_HAVE_LOGIN
     return UserReadOnly(objectKey, objectId);
-#else
-    Q_UNUSED(objectKey);
-    Q_UNUSED(objectId);
-    return false;
-#endif
 }
 
 bool LoginUser(QString &userKey)
 {
-#if LUMO_HAVE_LOGIN
     return DaoDatabase() && BaseLogin(DaoDatabase(), userKey, true);
-#else
-    Q_UNUSED(userKey);
-    return false;
-#endif
 }
 
 // ---- handy database list ----------------------------------------------------
@@ -423,21 +270,14 @@ bool RegisterHasTemplate(const QVariant &key)
     Database *db = DaoDatabase();
     if (key.isNull() || !db)
         return false;
-#if LUMO_HAVE_NUMBERING
     NumerSzablon s;
     return NumerSzablonOdczyt(*db, QStringLiteral("swrka"), key, s);
-#else
-    const QVariant t = db->scalar(QStringLiteral("SELECT NumSzablon FROM swrka WHERE indrka = ?"),
-                                  {QVariant(key.toLongLong())});
-    return !t.isNull() && !t.toString().isEmpty();
-#endif
 }
 
 void ComboUserExcludeRegisters(SelectorCombo *combo)
 {
-    // The registers hidden from the user are left out once the record
-    // helpers are in the tree; until then every register is listed.
-    ComboBindSql(combo, QString(), QString());
+    // The registers the database parameters hide from the current user.
+    ComboUserExclude(*combo, QStringLiteral("swrka"), QStringLiteral("indrka"));
 }
 
 } // namespace lumo

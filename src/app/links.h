@@ -3,60 +3,20 @@
 // beside it: login and rights, the window registry and data combos, the
 // handy database list with its check, the register numbering and the user's
 // register exclusion. Each call goes through one small function here, so that
-// the main window and the working context do not change when a part arrives;
-// links.cpp takes the real part when its header is in the tree and a plain
-// stand-in otherwise.
+// the main window and the working context stay independent of those parts'
+// own interfaces.
 #include <QComboBox>
 #include <QList>
 #include <QString>
 #include <QVariant>
 #include <functional>
 
-#if __has_include("controls/kvlcombo.h")
 #include "controls/kvlcombo.h"
 #include "controls/windows.h"
-#define LUMO_HAVE_CONTROLS 1
-#else
-#define LUMO_HAVE_CONTROLS 0
-#endif
 
 namespace lumo {
 
-#if LUMO_HAVE_CONTROLS
 using SelectorCombo = KvlCombo;
-#else
-// Windows re-read after a database switch.
-class BaseChangeable {
-public:
-    virtual ~BaseChangeable() = default;
-    virtual void BaseChange() = 0;
-};
-
-// Stand-in for the data combo: entries keep a value apart from the text; a
-// value set by code raises the selection unless BlockClick is set.
-class SelectorCombo : public QComboBox {
-public:
-    explicit SelectorCombo(QWidget *parent = nullptr);
-    QVariant Value() const;
-    void setValue(const QVariant &v);
-    QString Text() const { return currentIndex() >= 0 ? currentText() : QString(); }
-    void setText(const QString &t);
-    bool BlockClick() const { return m_block; }
-    void setBlockClick(bool b) { m_block = b; }
-    void AddEntry(const QVariant &value, const QString &text);
-    bool Exists(const QVariant &value) const;
-    void Clear() { QComboBox::clear(); }
-    int ListCount() const { return count(); }
-    int ListIndex() const { return currentIndex(); }
-    void setListIndex(int i) { choose(i >= 0 && i < count() ? i : -1); }
-    QVariant ItemValue(int i) const { return itemData(i); }
-    std::function<void()> click;
-
-private:
-    void choose(int index);
-    bool m_block = false;
-};
-#endif
 
 // The selection event of a selector combo (user's choice or value set by code).
 void OnComboClick(SelectorCombo *combo, QObject *context, const std::function<void()> &fn);

@@ -19,12 +19,7 @@
 #include "core/settingsstore.h"
 #include "platform/desktop.h"
 
-#if __has_include("controls/formhelpers.h")
 #include "controls/formhelpers.h"
-#define LUMO_HAVE_FORMHELPERS 1
-#else
-#define LUMO_HAVE_FORMHELPERS 0
-#endif
 
 namespace lumo {
 
@@ -163,9 +158,7 @@ void UstawMenuBaza(bool enable)
 void OdczytKolorTla()
 {
     Program().kolorTla = RegValueRead(ProgramKey(), QStringLiteral("Kolor tla"), QStringLiteral("-2147483624"));
-#if LUMO_HAVE_FORMHELPERS
     SetDisabledColorSetting(Program().kolorTla);
-#endif
 }
 
 void UstawPlikPomocy()

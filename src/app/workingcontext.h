@@ -9,12 +9,8 @@
 
 namespace lumo {
 
-#if __has_include("controls/kvlcombo.h")
 class KvlCombo;
 using SelectorCombo = KvlCombo;
-#else
-class SelectorCombo;
-#endif
 
 struct KasaRejestrData {
     qint32 indrka = 0;            // 0: no register

@@ -10,6 +10,8 @@ namespace lumo {
 
 // The program's product name: the source of errors raised by our own code.
 inline QString ProductName() { return QStringLiteral("Lumo"); }
+// This program's two-letter code in the suite's shared tables.
+inline QString ProgramCode() { return QStringLiteral("LU"); }
 
 struct AppError {
     long number = 0;

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/apperror.h"
 // Login, the current user and his rights. Every database gets an
 // administrator; a user may enter without the login list when he is an
 // administrator without a password or his password is the one typed at the
@@ -12,7 +13,6 @@ namespace lumo {
 class Database;
 
 // This program's code in the suite's tables.
-inline QString ProgramCode() { return QStringLiteral("LU"); }
 
 struct CurrentUser {
     QString key;          // Indoso; saved rows carry it

@@ -55,7 +55,6 @@ struct TableDef {
 // The structure version this program needs and writes into dbprg ("LU").
 constexpr int SchemaVersionMajor = 2;
 constexpr int SchemaVersionMinor = 7;
-inline QString ProgramCode() { return QStringLiteral("LU"); }
 
 // Every table of the database, in creation order.
 const QVector<TableDef> &Schema();
