@@ -1,0 +1,78 @@
+#pragma once
+// Helpers on the controls of one window and on the set of loaded windows
+// (windows.h): data-changed marks, clearing, enabling with the colours of
+// disabled fields, the dictionary-change broadcast, and opening, minimising
+// and closing windows.
+#include "controls/windows.h"
+
+#include <functional>
+
+namespace lumo {
+
+// The controls of a window in order: edits, combos, lists, buttons, check
+// boxes and our Kvl controls, searched through frames and tabs but not into
+// the inner parts of a control nor into other loaded windows.
+QList<QWidget *> FormControls(QWidget *form);
+
+// Data controls: Kvl controls with DataChanged, QLineEdit, QTextEdit,
+// QPlainTextEdit, QComboBox, QCheckBox and any widget carrying the dynamic
+// property "DataChanged" (a picture, for example). A plain Qt control keeps
+// its mark in that property, set by FormDataChangedSet and by every later
+// change of its content; before that a QLineEdit answers isModified().
+void FormDataChangedSet(QWidget *form, bool changed);
+bool FormDataChanged(QWidget *form);
+bool ControlDataChanged(QWidget *control);
+
+// Empties the window's fields (reports a failure under "FormClear").
+void FormClear(QWidget *form);
+
+// The setting "Kolor tla" (a colour number as decimal text) that colours
+// disabled fields; the program sets it at start. Unset: tooltip background.
+void SetDisabledColorSetting(const QString &kolorTla);
+QColor DisabledBackColor();
+// Enables or disables an edit control with its colours and tab stop; a check
+// box only changes its enabled state.
+void ControlEnable(QWidget *control, bool enable);
+
+// After a dictionary table changed: every list control bound to it (Slownik,
+// case ignored) in every loaded window re-reads its rows and parameter grids
+// their combo cells; then the program's own hook runs and the window that was
+// active gets the focus back. A failure is reported under "ComboRefreshBySlownik".
+void ComboRefreshBySlownik(const QString &table);
+// The program's hook behind the broadcast (no effect in this program).
+void PrgRefreshBySlownik(const QString &table);
+
+using WindowFactory = std::function<QWidget *()>;
+
+// Opens a dictionary window modally over owner, always as a fresh instance.
+void SlownikShow(const QString &name, const WindowFactory &create, QWidget *owner,
+                 const QString &programCode);
+// Unloads every window but the main frame ("mdiMenu") and keep.
+bool FormCloseAll(QWidget *keep = nullptr);
+// Shows or hides the windows whose names contain part (case counts).
+void FormsVisible(const QString &part, bool visible);
+void FormsMinimize(QWidget *keep = nullptr);
+// Opens the list window of that name inside the main frame, or brings the
+// loaded one forward; returns it.
+QWidget *FormShowMdi(const QString &name, const WindowFactory &create);
+template <class T>
+T *FormShowMdi()
+{
+    const QString name = QString::fromLatin1(T::staticMetaObject.className());
+    return qobject_cast<T *>(FormShowMdi(name, [] {
+        T *t = new T;
+        t->setObjectName(QString::fromLatin1(T::staticMetaObject.className()));
+        return t;
+    }));
+}
+// True, with the window, when a window of exactly that name is loaded.
+bool FormIsLoaded(const QString &name, QWidget **window = nullptr);
+
+// A one-line input box through the desktop; the empty text when cancelled.
+// (Positions in twips are kept for the callers; the desktop places the box.)
+QString InputText(const QString &prompt, const QString &caption, const QString &defaultText,
+                  int left = 0, int top = 0);
+// The first panel of the main window's status bar.
+void StatusText(const QString &text);
+
+} // namespace lumo

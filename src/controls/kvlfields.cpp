@@ -1,0 +1,140 @@
+#include "controls/kvlfields.h"
+
+#include "controls/olecolor.h"
+#include "platform/desktop.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPixmap>
+
+namespace lumo {
+
+KvlClick::KvlClick(QWidget *parent)
+    : QWidget(parent), m_edit(new QLineEdit(this)), m_button(new QToolButton(this))
+{
+    auto *lay = new QHBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(2);
+    lay->addWidget(m_edit, 1);
+    lay->addWidget(m_button);
+    m_button->setText(QStringLiteral("..."));
+    setFocusProxy(m_edit);
+    m_edit->installEventFilter(this);
+    connect(m_button, &QToolButton::clicked, this, [this] { emit ButtonClick(); });
+    connect(m_edit, &QLineEdit::textEdited, this, [this] {
+        m_changed = true;
+        emit Change();
+    });
+}
+
+QString KvlClick::Text() const { return m_edit->text(); }
+
+void KvlClick::setText(const QString &t)
+{
+    if (t != m_edit->text())
+        m_changed = true;
+    m_edit->setText(t);
+}
+
+void KvlClick::setValue(const QVariant &v)
+{
+    if (!SameValue(v, m_value))
+        m_changed = true;
+    m_value = v;
+}
+
+QString KvlClick::ButtonText() const { return m_button->text(); }
+void KvlClick::setButtonText(const QString &t) { m_button->setText(t); }
+bool KvlClick::Locked() const { return m_edit->isReadOnly(); }
+void KvlClick::setLocked(bool on) { m_edit->setReadOnly(on); }
+int KvlClick::MaxLength() const { return m_edit->maxLength(); }
+void KvlClick::setMaxLength(int n) { m_edit->setMaxLength(n > 0 ? n : 32767); }
+
+bool KvlClick::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == m_edit) {
+        if (e->type() == QEvent::KeyPress) {
+            auto *k = static_cast<QKeyEvent *>(e);
+            emit KeyDown(k->key(), ShiftMask(k->modifiers()));
+        } else if (e->type() == QEvent::FocusOut) {
+            emit LostFocus();
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+KvlMultiText::KvlMultiText(QWidget *parent) : QPlainTextEdit(parent)
+{
+    setTabChangesFocus(true);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_setting)
+            return;
+        if (m_max > 0 && toPlainText().size() > m_max) {
+            m_setting = true;
+            setPlainText(toPlainText().left(m_max));
+            moveCursor(QTextCursor::End);
+            m_setting = false;
+        }
+        m_changed = true;
+        emit Change();
+    });
+}
+
+void KvlMultiText::setText(const QString &t)
+{
+    if (t != toPlainText())
+        m_changed = true;
+    m_setting = true;
+    setPlainText(t);
+    m_setting = false;
+}
+
+KvlUpDown::KvlUpDown(QWidget *parent) : QSpinBox(parent)
+{
+    connect(this, &QSpinBox::valueChanged, this, [this] { emit Change(); });
+}
+
+void KvlUpDown::setMaxLength(int n) { lineEdit()->setMaxLength(n); }
+
+KvlColor::KvlColor(QWidget *parent) : QToolButton(parent), m_auto(SysColorWindowText)
+{
+    connect(this, &QToolButton::clicked, this, [this] { choose(); });
+    paintSample();
+}
+
+void KvlColor::setValue(qint64 v)
+{
+    const bool changed = v != m_value;
+    m_value = v;
+    paintSample();
+    if (changed)
+        emit Change();
+}
+
+void KvlColor::setAutoColor(qint64 number)
+{
+    m_auto = number;
+    paintSample();
+}
+
+QColor KvlColor::shownColor() const { return ColorFromNumber(m_value == 1 ? m_auto : m_value); }
+
+bool KvlColor::choose()
+{
+    QColor c = shownColor();
+    if (!desktop().chooseColor(c, this))
+        return false;
+    setValue(ColorToNumber(c));
+    return true;
+}
+
+void KvlColor::paintSample()
+{
+    QPixmap pm(24, 12);
+    pm.fill(shownColor());
+    setIcon(QIcon(pm));
+}
+
+} // namespace lumo

@@ -1,0 +1,126 @@
+#include "controls/windows.h"
+
+#include <QEventLoop>
+#include <QDialog>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QVariant>
+
+namespace lumo {
+
+namespace {
+QList<QPointer<QWidget>> &registry()
+{
+    static QList<QPointer<QWidget>> r;
+    return r;
+}
+MainFrame *g_frame = nullptr;
+
+void forget(QWidget *w)
+{
+    registry().removeIf([w](const QPointer<QWidget> &p) { return p.isNull() || p == w; });
+}
+
+void defaultModal(QWidget *w, QWidget *owner)
+{
+    if (owner && w->parentWidget() != owner)
+        w->setParent(owner, w->windowFlags() | Qt::Dialog);
+    if (auto *d = qobject_cast<QDialog *>(w)) {
+        d->exec();
+        return;
+    }
+    w->setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    QPointer<QWidget> guard(w);
+    struct HideWatch : QObject {
+        QEventLoop *loop;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Hide || e->type() == QEvent::Close)
+                loop->quit();
+            return false;
+        }
+    } watch;
+    watch.loop = &loop;
+    w->installEventFilter(&watch);
+    QObject::connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
+    w->show();
+    loop.exec();
+    if (guard)
+        guard->removeEventFilter(&watch);
+}
+
+ModalRunner &runner()
+{
+    static ModalRunner r = defaultModal;
+    return r;
+}
+} // namespace
+
+MainFrame *mainFrame() { return g_frame; }
+
+MainFrame *setMainFrame(MainFrame *frame)
+{
+    MainFrame *old = g_frame;
+    g_frame = frame;
+    return old;
+}
+
+void RegisterWindow(QWidget *w)
+{
+    if (!w)
+        return;
+    for (const QPointer<QWidget> &p : registry())
+        if (p == w)
+            return;
+    if (w->objectName().isEmpty())
+        w->setObjectName(QString::fromLatin1(w->metaObject()->className()));
+    registry().append(w);
+    QObject::connect(w, &QObject::destroyed, [w] { forget(w); });
+}
+
+QList<QWidget *> LoadedWindows()
+{
+    QList<QWidget *> out;
+    for (const QPointer<QWidget> &p : registry())
+        if (p)
+            out.append(p.data());
+    return out;
+}
+
+QWidget *FindWindow(const QString &name)
+{
+    for (QWidget *w : LoadedWindows())
+        if (w->objectName() == name)
+            return w;
+    return nullptr;
+}
+
+QString WindowTag(const QWidget *w) { return w ? w->property("Tag").toString() : QString(); }
+void SetWindowTag(QWidget *w, const QString &tag) { w->setProperty("Tag", tag); }
+
+bool UnloadWindow(QWidget *w)
+{
+    if (!w)
+        return true;
+    if (!w->close())
+        return false;
+    forget(w);
+    QWidget *victim = w;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+        victim = sub;
+    victim->hide();
+    victim->deleteLater();
+    return true;
+}
+
+void ShowModal(QWidget *w, QWidget *owner) { runner()(w, owner); }
+
+ModalRunner setModalRunner(ModalRunner r)
+{
+    ModalRunner old = std::move(runner());
+    runner() = r ? std::move(r) : ModalRunner(defaultModal);
+    return old;
+}
+
+} // namespace lumo

@@ -1,0 +1,248 @@
+#include "core/login.h"
+
+#include "core/database.h"
+#include "core/mainhooks.h"
+#include "core/modal.h"
+#include "core/logindialogs.h"
+#include "core/scrambler.h"
+#include "core/session.h"
+
+#include <QGuiApplication>
+
+namespace lumo {
+
+namespace {
+
+CurrentUser &user()
+{
+    static CurrentUser u;
+    return u;
+}
+
+QString &remembered()
+{
+    static QString p;
+    return p;
+}
+
+// Restores the normal cursor however the procedure ends.
+struct WaitCursor {
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+
+// A view-only user without key: what runs while no known user is set.
+CurrentUser noUser()
+{
+    CurrentUser u;
+    u.level = QStringLiteral("P");
+    return u;
+}
+
+void applyRights()
+{
+    MainWindowHooks &h = mainHooks();
+    const CurrentUser &u = user();
+    h.setUserStatus(u.displayName + QLatin1Char(' '));
+    const bool admin = u.admin && !h.databaseComboText().contains(QLatin1String("Replika"));
+    for (const QString &c : AdminCommandNames())
+        h.setCommandEnabled(c, admin);
+    const bool edit = !UserReadOnly();
+    for (const QString &c : RecordCommandNames())
+        h.setCommandEnabled(c, edit);
+    if (UserCanPrint()) {
+        h.setCommandEnabled(QStringLiteral("mnuRaport"), true);
+    } else {
+        h.setListPrintEnabled(false);
+        h.setCommandEnabled(QStringLiteral("mnuRaport"), false);
+    }
+    if (DaoDatabase())
+        h.reloadUserRegisters();
+    h.applyProgramRights();
+}
+
+} // namespace
+
+const CurrentUser &BaseUser() { return user(); }
+
+QString RememberedLoginPassword() { return remembered(); }
+void SetRememberedLoginPassword(const QString &password) { remembered() = password; }
+
+QStringList AdminCommandNames()
+{
+    return {QStringLiteral("mnuBazaZab"),    QStringLiteral("mnuNarzArchiw"),
+            QStringLiteral("mnuNarzDefrag"), QStringLiteral("mnuNarzNapraw"),
+            QStringLiteral("mnuNarzOdtworz"), QStringLiteral("mnuNarzZapisz"),
+            QStringLiteral("mnuBazaUzyt"),   QStringLiteral("mnuBazaLista"),
+            QStringLiteral("mnuNarzImport")};
+}
+
+QStringList RecordCommandNames()
+{
+    return {QStringLiteral("mnuRSNowy"), QStringLiteral("mnuRSPopraw"), QStringLiteral("mnuRSUsun")};
+}
+
+QString LoginUserCondition()
+{
+    return QStringLiteral("o.Aktywny <> 0 AND (o.Admin <> 0 OR EXISTS (SELECT 1 FROM dbupr u "
+                          "WHERE u.Indoso = o.Indoso AND u.Indprg = '%1'))")
+        .arg(ProgramCode());
+}
+
+void EnsureAdministrator(Database &db)
+{
+    if (db.scalar(QStringLiteral("SELECT count(*) FROM dboso WHERE Admin <> 0")).toLongLong() > 0)
+        return;
+    const QVariantList ad{QStringLiteral("AD")};
+    if (db.scalar(QStringLiteral("SELECT count(*) FROM dboso WHERE Indoso = ?"), ad).toLongLong() > 0)
+        db.execute(QStringLiteral("UPDATE dboso SET Aktywny = 1, Admin = 1 WHERE Indoso = ?"), ad);
+    else
+        db.execute(QStringLiteral("INSERT INTO dboso (Indoso, nazwisko, Imie, Aktywny, Admin) "
+                                  "VALUES (?, 'Administrator', 'Programu', 1, 1)"),
+                   ad);
+}
+
+bool SilentLoginAllowed(Database &db, const QString &userKey)
+{
+    Statement st(db, QStringLiteral("SELECT o.Admin, o.haslo FROM dboso o WHERE o.Indoso = ? AND ")
+                         + LoginUserCondition());
+    st.bind(1, userKey);
+    if (!st.step())
+        return false;
+    const bool admin = st.value(0).toLongLong() != 0;
+    const QString haslo = text(st.value(1));
+    if (haslo.isEmpty())
+        return admin;
+    return PasswordPlain(UserPasswordDecodeStored(haslo)) == remembered();
+}
+
+bool UserPasswordSave(Database &db, const QString &userKey, const QString &password)
+{
+    if (!PasswordStorable(password))
+        Raise(ErrNo::ValidationRule, PasswordNotStorableText());
+    return db.execute(QStringLiteral("UPDATE dboso SET haslo = ? WHERE Indoso = ?"),
+                      {UserPasswordStoredValue(password), userKey}) > 0;
+}
+
+bool BaseLogin(Database *db, QString &userKey, bool closeWindows)
+{
+    WaitCursor wait;
+    try {
+        if (!db)
+            Raise(ErrNo::General, QStringLiteral("Brak otwartej bazy danych."));
+        EnsureAdministrator(*db);
+        if (!userKey.isEmpty() && SilentLoginAllowed(*db, userKey))
+            return true;
+
+        dlgUserLista dlg(mainHooks().mainWidget());
+        dlg.setBazaListy(db);
+        dlg.Indoso = userKey;
+        RunModal(dlg);
+        if (dlg.Tag() != QLatin1String("Ok"))
+            return false;
+        if (closeWindows && !mainHooks().closeAllWindows())
+            return false;
+        userKey = dlg.Indoso;
+        return true;
+    } catch (const Error &e) {
+        ErrorReport(QStringLiteral("BaseLogin"), e);
+        return false;
+    }
+}
+
+bool BaseSetUser(Database *db, const QString &userKey)
+{
+    CurrentUser u;
+    u.key = userKey;
+    bool found = false;
+    try {
+        if (!db)
+            Raise(ErrNo::General, QStringLiteral("Brak otwartej bazy danych."));
+        const bool hasDepartment =
+            db->columnNames(QStringLiteral("dboso")).contains(QStringLiteral("Indkom"), Qt::CaseInsensitive);
+        Statement st(*db, QStringLiteral("SELECT Imie, nazwisko, Telefon, Email, Admin%1 FROM dboso "
+                                         "WHERE Indoso = ?")
+                              .arg(hasDepartment ? QStringLiteral(", Indkom") : QString()));
+        st.bind(1, userKey);
+        if (st.step()) {
+            found = true;
+            u.firstName = text(st.value(0));
+            u.surname = text(st.value(1));
+            u.displayName = u.firstName + QLatin1Char(' ') + u.surname;
+            u.phone = text(st.value(2));
+            u.email = text(st.value(3));
+            u.admin = st.value(4).toLongLong() != 0;
+            if (hasDepartment && !st.value(5).isNull())
+                u.department = qint16(st.value(5).toInt());
+        }
+    } catch (const Error &e) {
+        ErrorReport(QStringLiteral("BaseSetUser"), e);
+        return false;
+    }
+
+    if (!found) {
+        // An unknown key never runs as the administrator.
+        user() = noUser();
+        applyRights();
+        return false;
+    }
+
+    u.level = QStringLiteral("E+W");
+    try {
+        const QVariant level = db->scalar(
+            QStringLiteral("SELECT Poziom FROM dbupr WHERE Indprg = ? AND Indoso = ?"), {ProgramCode(), userKey});
+        if (level.isValid())
+            u.level = text(level);
+    } catch (const Error &) {
+        // The row was found: a later step that fails is passed over.
+    }
+    user() = u;
+    applyRights();
+    return true;
+}
+
+bool BaseSetUserOrLogin(Database *db, QString &userKey)
+{
+    if (BaseSetUser(db, userKey))
+        return true;
+    QString key;
+    if (!BaseLogin(db, key, false))
+        return false;
+    if (!BaseSetUser(db, key))
+        return false;
+    userKey = key;
+    return true;
+}
+
+bool UserReadOnly(const QString &objectKey, qint32 objectId)
+{
+    bool databaseReadOnly = false;
+    try {
+        Database *db = DaoDatabase();
+        databaseReadOnly = mainHooks().databaseEntryReadOnly() || (db && db->readOnly());
+        bool answer = user().level.contains(QLatin1Char('P')) || databaseReadOnly;
+        if (!objectKey.isEmpty()) {
+            const QString list =
+                db ? BaseParRead(db, QStringLiteral("UPR") + user().key + objectKey, QString()) : QString();
+            if (!list.isEmpty()) {
+                const QString searched = QStringLiteral(" ,") + list;
+                const QString id = QString::number(objectId);
+                if (searched.contains(QLatin1Char(',') + id + QStringLiteral("e,")))
+                    answer = databaseReadOnly;   // lifts only the user's own level
+                else if (searched.contains(QLatin1Char(',') + id + QStringLiteral("p,")))
+                    answer = true;
+            }
+            if (objectId == 0)
+                answer = true;
+        }
+        return answer;
+    } catch (...) {
+        return databaseReadOnly;
+    }
+}
+
+bool UserCanPrint() { return user().level.contains(QLatin1Char('W')); }
+
+} // namespace lumo

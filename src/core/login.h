@@ -1,0 +1,68 @@
+#pragma once
+// Login, the current user and his rights. Every database gets an
+// administrator; a user may enter without the login list when he is an
+// administrator without a password or his password is the one typed at the
+// last login of this process; BaseSetUser loads the user and switches the
+// main window's commands by his rights.
+#include <QString>
+#include <QStringList>
+
+namespace lumo {
+
+class Database;
+
+// This program's code in the suite's tables.
+inline QString ProgramCode() { return QStringLiteral("LU"); }
+
+struct CurrentUser {
+    QString key;          // Indoso; saved rows carry it
+    QString displayName;  // first name, a blank, surname
+    QString surname;
+    QString firstName;
+    QString phone;
+    QString email;
+    bool admin = false;
+    qint16 department = 0;
+    QString level;        // "E+W", "EDW", "P+W", "P"
+};
+
+// The process-wide current user (written only by BaseSetUser).
+const CurrentUser &BaseUser();
+
+// The password typed at the last successful password check of this process
+// (memory only, never stored or logged).
+QString RememberedLoginPassword();
+void SetRememberedLoginPassword(const QString &password);
+
+// The administrator commands and the record commands BaseSetUser switches.
+QStringList AdminCommandNames();
+QStringList RecordCommandNames();
+
+// Logs a user in to db: userKey is the default user on entry and the
+// logged-in user on success. False when nobody logged in (key unchanged).
+bool BaseLogin(Database *db, QString &userKey, bool closeWindows);
+// Makes the user of userKey the current user and switches the commands.
+// A key without a dboso row is refused (false): the current user becomes a
+// view-only user without a key and the caller shows the login list.
+bool BaseSetUser(Database *db, const QString &userKey);
+// BaseSetUser; when it refuses the key, the login list, then BaseSetUser
+// with the user who logged in. False when nobody could be set.
+bool BaseSetUserOrLogin(Database *db, QString &userKey);
+
+// True when the current user may only view (the object key empty for the
+// general question, else e.g. "swrka" with the register's key).
+bool UserReadOnly(const QString &objectKey = QString(), qint32 objectId = 0);
+bool UserCanPrint();
+
+// The steps of BaseLogin, also used by the login dialogs. They throw Error.
+// Adds or repairs the administrator "AD" when dboso has none.
+void EnsureAdministrator(Database &db);
+// True when the user may enter without the login list.
+bool SilentLoginAllowed(Database &db, const QString &userKey);
+// Stores a user's own password (scrambled, or Null when empty). Refuses a
+// password the scrambler cannot keep. False when the user has no row.
+bool UserPasswordSave(Database &db, const QString &userKey, const QString &password);
+// The SQL condition of a user the login list offers (dboso as o).
+QString LoginUserCondition();
+
+} // namespace lumo

@@ -1,0 +1,387 @@
+#include "core/logindialogs.h"
+
+#include "core/database.h"
+#include "core/login.h"
+#include "core/modal.h"
+#include "core/scrambler.h"
+#include "platform/desktop.h"
+
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace lumo {
+
+namespace {
+
+QPushButton *button(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit *edit(QWidget *parent, const char *name)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    return e;
+}
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *l = new QLabel(caption, parent);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+void fixedDialog(QDialog *d)
+{
+    d->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                      | Qt::WindowCloseButtonHint);
+    d->setModal(true);
+}
+
+struct WaitCursor {
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
+
+int twipsToPixels(const QWidget *w, int twips) { return twips * w->logicalDpiX() / 1440; }
+
+} // namespace
+
+// --- dlgUserLista -----------------------------------------------------------
+
+dlgUserLista::dlgUserLista(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("dlgUserLista"));
+    fixedDialog(this);
+    setWindowTitle(QStringLiteral("Logowanie do bazy"));
+    lstUzyt = new QListWidget(this);
+    lstUzyt->setObjectName(QStringLiteral("lstUzyt"));
+    cmdOk = button(this, "cmdOk", QStringLiteral("OK"));
+    cmdOk->setDefault(true);
+    cmdAnuluj = button(this, "cmdAnuluj", QStringLiteral("Anuluj"));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOk);
+    buttons->addWidget(cmdAnuluj);
+    auto *v = new QVBoxLayout(this);
+    v->addWidget(lstUzyt);
+    v->addLayout(buttons);
+
+    connect(cmdOk, &QPushButton::clicked, this, &dlgUserLista::OkClick);
+    connect(cmdAnuluj, &QPushButton::clicked, this, &dlgUserLista::AnulujClick);
+    connect(lstUzyt, &QListWidget::itemDoubleClicked, this, [this] { OkClick(); });
+}
+
+void dlgUserLista::setBazaListy(Database *db)
+{
+    m_db = db;
+    QString name = db ? db->path() : QString();
+    name = name.mid(qMax(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/'))) + 1);
+    name.chop(4);
+    setWindowTitle(QStringLiteral("Logowanie do: ") + name);
+}
+
+bool dlgUserLista::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        Wypelnij();
+    return QDialog::event(e);
+}
+
+void dlgUserLista::Wypelnij()
+{
+    lstUzyt->clear();
+    if (!m_db)
+        return;
+    try {
+        // Every user once, even one with rights rows for several programs.
+        Statement st(*m_db, QStringLiteral("SELECT o.Indoso, o.nazwisko, o.Imie FROM dboso o WHERE ")
+                                + LoginUserCondition()
+                                + QStringLiteral(" ORDER BY o.nazwisko, o.Imie"));
+        while (st.step()) {
+            const QString key = text(st.value(0));
+            auto *item = new QListWidgetItem(key + QLatin1Char('\t') + text(st.value(1))
+                                                 + QLatin1Char(' ') + text(st.value(2)),
+                                             lstUzyt);
+            item->setData(Qt::UserRole, key);
+            if (key == Indoso)
+                lstUzyt->setCurrentItem(item);
+        }
+    } catch (const Error &e) {
+        ErrorReport(windowTitle() + QStringLiteral(":Form_Activate"), e);
+    }
+}
+
+void dlgUserLista::OkClick()
+{
+    QListWidgetItem *item = lstUzyt->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    const QString key = item->data(Qt::UserRole).toString();
+
+    dlgUserHaslo haslo(this);
+    {
+        WaitCursor wait;
+        haslo.setBazaHasla(m_db);
+        const int left = twipsToPixels(this, 1000);
+        haslo.adjustSize();
+        haslo.move(x() + left, y() + int((height() - haslo.height()) / 1.1));
+        haslo.txtIndoso->setText(key);
+    }
+    RunModal(haslo);
+    if (haslo.Tag() != QLatin1String("Ok"))
+        return;
+    m_tag = QStringLiteral("Ok");
+    Indoso = key;
+    m_nazwiskoImie = haslo.txtNazwisko->text();
+    m_poziom = haslo.Poziom;
+    SetRememberedLoginPassword(haslo.txtHaslo->text());
+    done(QDialog::Accepted);
+}
+
+void dlgUserLista::AnulujClick()
+{
+    m_tag = QStringLiteral("Anuluj");
+    done(QDialog::Rejected);
+}
+
+// --- dlgUserHaslo -----------------------------------------------------------
+
+dlgUserHaslo::dlgUserHaslo(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("dlgUserHaslo"));
+    fixedDialog(this);
+    setWindowTitle(QStringLiteral("Podaj hasło"));
+    labUzytkownik = makeLabel(this, "labUzytkownik", QStringLiteral("Użytkownik"));
+    txtIndoso = edit(this, "txtIndoso");
+    txtNazwisko = edit(this, "txtNazwisko");
+    for (QLineEdit *e : {txtIndoso, txtNazwisko}) {
+        e->setEnabled(false);
+        QFont f = e->font();
+        f.setBold(true);
+        e->setFont(f);
+    }
+    labHaslo = makeLabel(this, "labHaslo", QStringLiteral("Hasło"));
+    txtHaslo = edit(this, "txtHaslo");
+    txtHaslo->setEchoMode(QLineEdit::Password);
+    cmdZmien = button(this, "cmdZmien", QStringLiteral("Zmień"));
+    cmdOK = button(this, "cmdOK", QStringLiteral("OK"));
+    cmdOK->setDefault(true);
+    cmdAnuluj = button(this, "cmdAnuluj", QStringLiteral("Anuluj"));
+
+    auto *g = new QGridLayout(this);
+    g->addWidget(labUzytkownik, 0, 0);
+    g->addWidget(txtIndoso, 0, 1);
+    g->addWidget(txtNazwisko, 0, 2);
+    g->addWidget(labHaslo, 1, 0);
+    g->addWidget(txtHaslo, 1, 1, 1, 2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(cmdZmien);
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdAnuluj);
+    g->addLayout(buttons, 2, 0, 1, 3);
+
+    connect(txtIndoso, &QLineEdit::textChanged, this, &dlgUserHaslo::Odczyt);
+    connect(cmdOK, &QPushButton::clicked, this, &dlgUserHaslo::OkClick);
+    connect(cmdZmien, &QPushButton::clicked, this, &dlgUserHaslo::ZmienClick);
+    connect(cmdAnuluj, &QPushButton::clicked, this, &dlgUserHaslo::AnulujClick);
+}
+
+QString dlgUserHaslo::label(const char *procedure) const
+{
+    return windowTitle() + QLatin1Char(':') + QLatin1String(procedure);
+}
+
+QString dlgUserHaslo::current() const { return PasswordPlain(m_kept); }
+
+void dlgUserHaslo::Odczyt()
+{
+    m_read = false;
+    m_kept.clear();
+    Poziom.clear();
+    txtNazwisko->clear();
+    if (!m_db)
+        return;
+    try {
+        Statement st(*m_db,
+                     QStringLiteral("SELECT o.nazwisko, o.Imie, o.haslo, "
+                                    "(SELECT u.Poziom FROM dbupr u WHERE u.Indoso = o.Indoso "
+                                    "AND u.Indprg = '%1') FROM dboso o WHERE o.Indoso = ? AND ")
+                             .arg(ProgramCode())
+                         + LoginUserCondition());
+        st.bind(1, txtIndoso->text());
+        if (!st.step())
+            return;
+        txtNazwisko->setText(text(st.value(0)) + QLatin1Char(' ') + text(st.value(1)));
+        m_kept = UserPasswordDecodeStored(st.value(2));
+        Poziom = text(st.value(3));
+        m_read = true;
+    } catch (const Error &e) {
+        ErrorReport(label("Odczyt"), e);
+    }
+}
+
+void dlgUserHaslo::refuse()
+{
+    txtHaslo->clear();
+    txtHaslo->setFocus();
+}
+
+void dlgUserHaslo::OkClick()
+{
+    const bool accepted = m_read && (m_kept.isEmpty() || txtHaslo->text() == current());
+    if (!accepted) {
+        MsgBox(QStringLiteral("Błędne hasło, brak dostępu."), MsgButtons::Ok, MsgIcon::Information,
+               QString(), 1, this);
+        refuse();
+        return;
+    }
+    m_tag = QStringLiteral("Ok");
+    done(QDialog::Accepted);
+}
+
+void dlgUserHaslo::ZmienClick()
+{
+    if (!m_read || (!m_kept.isEmpty() && txtHaslo->text() != current())) {
+        MsgBox(QStringLiteral("Aby zmienić hasło należy podać aktualnie obowiązujące hasło."),
+               MsgButtons::Ok, MsgIcon::Information, QStringLiteral("Błędne hasło"), 1, this);
+        refuse();
+        return;
+    }
+    m_tag = QStringLiteral("Zmien");
+    dlgBazaHaslo nowe(this);
+    nowe.NoweHaslo(true);
+    nowe.setWindowTitle(QStringLiteral("Hasło: ") + txtNazwisko->text());
+    RunModal(nowe);
+    if (!nowe.Zapisz)
+        return;
+    const QString password = nowe.txtHaslo->text();
+    if (!PasswordStorable(password)) {
+        MsgBox(PasswordNotStorableText(), MsgButtons::Ok, MsgIcon::Exclamation,
+               QStringLiteral("Hasło"), 1, this);
+        return;
+    }
+    if (!ZapiszHaslo(txtIndoso->text(), password))
+        return;
+    txtHaslo->setText(password);
+    m_kept = password.isEmpty() ? QString() : password + TextEndMarker();
+}
+
+bool dlgUserHaslo::ZapiszHaslo(const QString &userKey, const QString &password)
+{
+    try {
+        if (!m_db)
+            Raise(ErrNo::General, QStringLiteral("Brak otwartej bazy danych."));
+        UserPasswordSave(*m_db, userKey, password);
+        return true;
+    } catch (const Error &e) {
+        ErrorReport(label("ZapiszHaslo"), e);
+        return false;
+    }
+}
+
+void dlgUserHaslo::AnulujClick()
+{
+    m_tag = QStringLiteral("Anuluj");
+    done(QDialog::Rejected);
+}
+
+// --- dlgBazaHaslo -----------------------------------------------------------
+
+dlgBazaHaslo::dlgBazaHaslo(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("dlgBazaHaslo"));
+    fixedDialog(this);
+    setWindowTitle(QStringLiteral("Nowe hasło"));
+    labOpis = makeLabel(this, "labOpis", QStringLiteral("Wprowadź"));
+    txtOpis = edit(this, "txtOpis");
+    labHaslo = makeLabel(this, "labHaslo", QStringLiteral("Potwierdź"));
+    txtHaslo = edit(this, "txtHaslo");
+    for (QLineEdit *e : {txtOpis, txtHaslo}) {
+        e->setEchoMode(QLineEdit::Password);
+        e->setMaxLength(14);
+    }
+    cmdOK = button(this, "cmdOK", QStringLiteral("OK"));
+    cmdOK->setDefault(true);
+    cmdAnuluj = button(this, "cmdAnuluj", QStringLiteral("Anuluj"));
+
+    auto *g = new QGridLayout(this);
+    g->addWidget(labOpis, 0, 0);
+    g->addWidget(txtOpis, 0, 1);
+    g->addWidget(labHaslo, 1, 0);
+    g->addWidget(txtHaslo, 1, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdAnuluj);
+    g->addLayout(buttons, 2, 0, 1, 2);
+
+    connect(cmdOK, &QPushButton::clicked, this, &dlgBazaHaslo::OkClick);
+    connect(cmdAnuluj, &QPushButton::clicked, this, &dlgBazaHaslo::AnulujClick);
+
+    if (QScreen *s = QGuiApplication::primaryScreen()) {
+        adjustSize();
+        move(s->availableGeometry().center() - rect().center());
+    }
+}
+
+void dlgBazaHaslo::NoweHaslo(bool nowe)
+{
+    m_nowe = nowe;
+    if (nowe) {
+        setWindowTitle(QStringLiteral("Wprowadź hasło bazy"));
+        cmdOK->setText(QStringLiteral("Zapisz"));
+    } else {
+        txtOpis->setMaxLength(255);
+        txtOpis->setEnabled(false);
+        txtOpis->setEchoMode(QLineEdit::Normal);
+        setWindowTitle(QStringLiteral("Podaj hasło"));
+        labOpis->setText(QStringLiteral("Baza"));
+        labHaslo->setText(QStringLiteral("Haslo"));
+    }
+}
+
+void dlgBazaHaslo::OkClick()
+{
+    if (m_nowe && txtHaslo->text() != txtOpis->text()) {
+        MsgBox(QStringLiteral("Hasła wprowadzone w polach: 'Wprowadź' i 'Potwierdź' muszą być "
+                              "identyczne. Popraw hasło i spróbuj ponownie."),
+               MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Hasło"), 1, this);
+        txtHaslo->setFocus();
+        txtHaslo->selectAll();
+        return;
+    }
+    if (!m_nowe && txtHaslo->text().isEmpty()) {
+        MsgBox(QStringLiteral("Wprowadź haslo dostępu do bazy lub naciśnij Anuluj."), MsgButtons::Ok,
+               MsgIcon::Information, QStringLiteral("Hasło bazy"), 1, this);
+        return;
+    }
+    Zapisz = true;
+    done(QDialog::Accepted);
+}
+
+void dlgBazaHaslo::AnulujClick()
+{
+    txtHaslo->clear();
+    Zapisz = false;
+    done(QDialog::Rejected);
+}
+
+} // namespace lumo

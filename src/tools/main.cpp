@@ -1,0 +1,86 @@
+// zendor: the database creator and structure updater.
+//   zendor "A|<path>"            bring the structure of the file up to date (create it when missing)
+//   zendor --demo <path>         make a demo database (the file must not exist)
+//   zendor                       a small window to create or update a chosen file
+// --password <text> opens a protected file; "--password -" reads the password
+// from the first line of standard input, so it never shows in a process list.
+#include "tools/zendor.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void out(const QString &s, FILE *f = stdout)
+{
+    QByteArray b = s.toUtf8();
+    std::fprintf(f, "%s\n", b.constData());
+    std::fflush(f);
+}
+
+int usage()
+{
+    out(QStringLiteral("Użycie: zendor [--password HASŁO|-] \"A|ścieżka\"\n"
+                       "       zendor [--password HASŁO|-] --demo ścieżka\n"
+                       "       zendor            (okno programu)"), stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc <= 1) {
+        QApplication app(argc, argv);
+        return zendor::RunWindow();
+    }
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+
+    QString password, updatePath, demoPath;
+    bool update = false, demo = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--password") && i + 1 < args.size()) {
+            password = args[++i];
+        } else if (a.startsWith(QLatin1String("--password="))) {
+            password = a.mid(11);
+        } else if (a == QLatin1String("--demo") && i + 1 < args.size()) {
+            demo = true;
+            demoPath = args[++i];
+        } else if (a.startsWith(QLatin1String("A|"), Qt::CaseInsensitive)) {
+            update = true;
+            updatePath = a.mid(2);
+            // A path with blanks may arrive split into several arguments.
+            while (i + 1 < args.size() && (updatePath.isEmpty() || !args[i + 1].startsWith(QLatin1String("--"))))
+                updatePath += (updatePath.isEmpty() ? QString() : QStringLiteral(" ")) + args[++i];
+        } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            return usage();
+        } else {
+            out(QStringLiteral("Nieznany argument: ") + a, stderr);
+            return usage();
+        }
+    }
+    if (update == demo)
+        return usage();
+    if (password == QLatin1String("-")) {
+        QTextStream in(stdin);
+        password = in.readLine();
+    }
+
+    if (demo) {
+        zendor::Result r = zendor::MakeDemo(demoPath, password, QDate::currentDate());
+        out(r.message, r.ok ? stdout : stderr);
+        return r.ok ? 0 : 1;
+    }
+
+    zendor::Result r = zendor::Update(updatePath.trimmed(), password);
+    for (const QString &d : r.details)
+        out(d);
+    out(r.message, r.ok ? stdout : stderr);
+    zendor::WriteUpdateStatus(r.ok ? QStringLiteral("Ok") : QStringLiteral("Error"));
+    return r.ok ? 0 : 1;
+}
