@@ -1,20 +1,29 @@
 #include "app/basecheckdefaults.h"
 
-#include "platform/desktop.h"
+#include "core/login.h"
+#include "core/logindialogs.h"
+#include "core/mainhooks.h"
+#include "core/modal.h"
+
+#include <QLineEdit>
 
 namespace lumo {
 
-// Until the login module is in, the database password is asked with an input
-// box and the default user is taken as logged in.
+// The database password dialog in its asking mode, the login list and the
+// current user of the login module.
 BaseCheckSteps DefaultBaseCheckSteps()
 {
     BaseCheckSteps s;
     s.askPassword = [](const QString &name, QString &password) {
-        password.clear();
-        return desktop().inputBox(QStringLiteral("Baza: ") + name, QStringLiteral("Podaj hasło"), password);
+        dlgBazaHaslo dlg(mainHooks().mainWidget());
+        dlg.NoweHaslo(false);
+        dlg.txtOpis->setText(name);
+        RunModal(dlg);
+        password = dlg.Zapisz ? dlg.txtHaslo->text() : QString();
+        return dlg.Zapisz;
     };
-    s.login = [](Database *, QString &, bool) { return true; };
-    s.setUser = [](Database *, const QString &) {};
+    s.login = [](Database *db, QString &userKey, bool closeWindows) { return BaseLogin(db, userKey, closeWindows); };
+    s.setUser = [](Database *db, const QString &userKey) { BaseSetUser(db, userKey); };
     return s;
 }
 

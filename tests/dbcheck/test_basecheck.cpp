@@ -1,12 +1,16 @@
 #include "app/basecheck.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
+#include "core/login.h"
+#include "core/logindialogs.h"
+#include "core/modal.h"
 #include "core/programsettings.h"
 #include "core/reg.h"
 #include "core/session.h"
 #include "dbcheckfixture.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -291,6 +295,38 @@ private slots:
         QVERIFY(lines.contains(QStringLiteral("A|") + path));
         QVERIFY(lines.contains(QStringLiteral("stdin:Tajne1")));
         QCOMPARE(lines.filter(QStringLiteral("Tajne1")).size(), 1);
+    }
+
+    void realToolAndLoginSteps()
+    {
+        // The program's own steps: the password dialog, the login and the
+        // current user; the suite's tool zendor from the build.
+        lumo::SetBaseCheckSteps(lumo::DefaultBaseCheckSteps());
+        lumo::Program().folderPakiet = QStringLiteral(LUMO_BUILD_DIR);
+        QVERIFY2(!lumo::ZendorPath().isEmpty(), "zendor is built beside the tests");
+        lumo::RegValueSave(lumo::ProgramKey(), QStringLiteral("Uzytkownik"), QStringLiteral("AD"));
+        const QString path = file(QStringLiteral("prawdziwa.mdb"));
+        makeDb(path, {.password = QStringLiteral("Haslo7"), .major = 2, .minor = 1});
+        QStringList shown;
+        auto previous = lumo::SetModalRunner([&](QDialog &dialog) {
+            auto *dlg = qobject_cast<lumo::dlgBazaHaslo *>(&dialog);
+            QVERIFY(dlg);
+            shown << dlg->windowTitle() + QLatin1Char(':') + dlg->txtOpis->text();
+            dlg->txtHaslo->setText(shown.size() == 1 ? QStringLiteral("zle") : QStringLiteral("Haslo7"));
+            dlg->OkClick();
+        });
+        ScriptedDesktop d;
+        d.expectMessage(structureQuestion(QStringLiteral("prawdziwa.mdb"), QStringLiteral("2.1")),
+                        QStringLiteral("Błąd weryfikacji struktury bazy"), MsgAnswer::Yes);
+        const Out o = check(path);
+        lumo::SetModalRunner(previous);
+        lumo::RegValueSave(lumo::ProgramKey(), QStringLiteral("Uzytkownik"), QString());
+        QVERIFY(o.ok);
+        QCOMPARE(shown, (QStringList{QStringLiteral("Podaj hasło:prawdziwa"), QStringLiteral("Podaj hasło:prawdziwa")}));
+        QCOMPARE(o.password, QStringLiteral("Haslo7"));
+        QCOMPARE(o.user, QStringLiteral("AD"));
+        QCOMPARE(lumo::BaseUser().key, QStringLiteral("AD"));
+        QCOMPARE(versionOf(path, QStringLiteral("Haslo7")), QStringLiteral("2.7"));
     }
 
     void failedUpdates_data()
