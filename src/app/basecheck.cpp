@@ -1,6 +1,7 @@
 #include "app/basecheck.h"
 
 #include "app/basecheckdefaults.h"
+#include "controls/formhelpers.h"
 #include "core/database.h"
 #include "core/files.h"
 #include "core/programsettings.h"
@@ -140,6 +141,8 @@ void DbStatusText(const QString &text)
 {
     if (statusSink())
         statusSink()(text);
+    else
+        StatusText(text);
 }
 
 bool BaseCheck(const QString &path, QString &password, bool &readOnly, QString &userKey, bool closeWindows,

@@ -55,7 +55,7 @@ BaseCheckSteps SetBaseCheckSteps(BaseCheckSteps steps);
 BaseCheckSteps DefaultBaseCheckSteps();
 
 // Where the check and the handy list show their progress (the first panel
-// of the main window's status bar). Returns the previous.
+// of the main window's status bar when no sink is set). Returns the previous.
 using StatusSink = std::function<void(const QString &)>;
 StatusSink SetDbStatusSink(StatusSink sink);
 void DbStatusText(const QString &text);

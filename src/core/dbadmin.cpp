@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <functional>
 
 namespace lumo {
 
@@ -177,68 +178,73 @@ DatabaseMaintenance *setDatabaseMaintenance(DatabaseMaintenance *m)
     return old;
 }
 
-void BaseDefrag(const QString &dbPath, const QString &password, bool &force)
+namespace {
+
+// One scheduled maintenance: when due, asks (with the confirmation on), does
+// the work, stores the date of the run and reports the success. The work
+// gives the success text, or an empty text when it failed or did nothing.
+void runScheduled(MaintenanceKind kind, const QString &dbPath, bool force, const QString &label,
+                  const QString &noun, const QString &nounAccusative, const QString &title,
+                  const std::function<QString(const MaintenanceSchedule &)> &work)
 {
     try {
-        const QDateTime now = QDateTime::currentDateTime();
-        const MaintenanceSchedule s = ReadMaintenanceSchedule(MaintenanceKind::Defrag, dbPath, force, now);
+        const MaintenanceSchedule s = ReadMaintenanceSchedule(kind, dbPath, force, QDateTime::currentDateTime());
         if (!s.due)
             return;
         if (s.confirm
-            && MsgBox(QStringLiteral("Wykonana zostanie defragmentacja bazy: ") + s.entry
-                          + QStringLiteral(". Ostatni raz defragmentacja została wykonana: ")
-                          + (s.lastText.isEmpty() ? QStringLiteral("?") : s.lastText)
-                          + QStringLiteral(". Wykonać defragmentację teraz?"),
-                      MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("Defragmentacja bazy"), 2)
+            && MsgBox(QStringLiteral("Wykonana zostanie ") + noun + QStringLiteral(" bazy: ") + s.entry
+                          + QStringLiteral(". Ostatni raz ") + noun + QStringLiteral(" została wykonana: ")
+                          + (s.lastText.isEmpty() ? QStringLiteral("?") : s.lastText) + QStringLiteral(". Wykonać ")
+                          + nounAccusative + QStringLiteral(" teraz?"),
+                      MsgButtons::YesNo, MsgIcon::Question, title, 2)
                    != MsgAnswer::Yes)
             return;
-        if (!databaseMaintenance().compact(dbPath, password, s.entry))
+        const QString success = work(s);
+        if (success.isEmpty())
             return;
-        RegValueSave(entryKey(s.entry), names(MaintenanceKind::Defrag).date,
-                     MaintenanceDateText(QDateTime::currentDateTime()));
+        RegValueSave(entryKey(s.entry), names(kind).date, MaintenanceDateText(QDateTime::currentDateTime()));
         if (s.confirm)
-            MsgBox(QStringLiteral("Defragmentacja bazy: ") + s.entry + QStringLiteral(" została wykonana pomyślnie."),
-                   MsgButtons::Ok, MsgIcon::Information, kSuccess);
+            MsgBox(success, MsgButtons::Ok, MsgIcon::Information, kSuccess);
     } catch (const Error &e) {
-        ErrorReport(QStringLiteral("BaseDefrag"), e);
+        ErrorReport(label, e);
     }
+}
+
+} // namespace
+
+void BaseDefrag(const QString &dbPath, const QString &password, bool &force)
+{
+    runScheduled(MaintenanceKind::Defrag, dbPath, force, QStringLiteral("BaseDefrag"),
+                 QStringLiteral("defragmentacja"), QStringLiteral("defragmentację"),
+                 QStringLiteral("Defragmentacja bazy"), [&](const MaintenanceSchedule &s) {
+                     if (!databaseMaintenance().compact(dbPath, password, s.entry))
+                         return QString();
+                     return QStringLiteral("Defragmentacja bazy: ") + s.entry
+                            + QStringLiteral(" została wykonana pomyślnie.");
+                 });
 }
 
 void BaseToArchiw(const QString &dbPath, const QString &, bool &force)
 {
-    try {
-        const QDateTime now = QDateTime::currentDateTime();
-        const MaintenanceSchedule s = ReadMaintenanceSchedule(MaintenanceKind::Backup, dbPath, force, now);
-        if (!s.due)
-            return;
-        if (s.confirm
-            && MsgBox(QStringLiteral("Wykonana zostanie kopia bazy: ") + s.entry
-                          + QStringLiteral(". Ostatni raz kopia została wykonana: ")
-                          + (s.lastText.isEmpty() ? QStringLiteral("?") : s.lastText)
-                          + QStringLiteral(". Wykonać kopię teraz?"),
-                      MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("Archiwizacja bazy"), 2)
-                   != MsgAnswer::Yes)
-            return;
-        const QString key = entryKey(s.entry);
-        QString folder = RegValueRead(key, QStringLiteral("Kopia folder"), QString());
-        if (folder.isEmpty())
-            folder = Program().folderArchiwum;
-        if (folder.isEmpty()) {
-            MsgBox(QStringLiteral("Ustaw folder kopiowania. Menu Baza, polecenie Właściwości, zakładka Kopia bazy."),
-                   MsgButtons::Ok, MsgIcon::Exclamation, kBackupError);
-            return;
-        }
-        const bool daily = RegValueRead(key, QStringLiteral("Kopia dzienna"), QString()) == QLatin1String("1");
-        if (!databaseMaintenance().backup(dbPath, folder, s.entry, daily, now.date()))
-            return;
-        RegValueSave(key, names(MaintenanceKind::Backup).date, MaintenanceDateText(QDateTime::currentDateTime()));
-        if (s.confirm)
-            MsgBox(QStringLiteral("Kopia bazy: ") + s.entry
-                       + QStringLiteral(" została wykonana poprawnie. Kopia znajduje się w katalogu: ") + folder,
-                   MsgButtons::Ok, MsgIcon::Information, kSuccess);
-    } catch (const Error &e) {
-        ErrorReport(QStringLiteral("BaseToArchiw"), e);
-    }
+    runScheduled(MaintenanceKind::Backup, dbPath, force, QStringLiteral("BaseToArchiw"), QStringLiteral("kopia"),
+                 QStringLiteral("kopię"), QStringLiteral("Archiwizacja bazy"), [&](const MaintenanceSchedule &s) {
+                     const QString key = entryKey(s.entry);
+                     QString folder = RegValueRead(key, QStringLiteral("Kopia folder"), QString());
+                     if (folder.isEmpty())
+                         folder = Program().folderArchiwum;
+                     if (folder.isEmpty()) {
+                         MsgBox(QStringLiteral("Ustaw folder kopiowania. Menu Baza, polecenie Właściwości, zakładka "
+                                               "Kopia bazy."),
+                                MsgButtons::Ok, MsgIcon::Exclamation, kBackupError);
+                         return QString();
+                     }
+                     const bool daily =
+                         RegValueRead(key, QStringLiteral("Kopia dzienna"), QString()) == QLatin1String("1");
+                     if (!databaseMaintenance().backup(dbPath, folder, s.entry, daily, QDate::currentDate()))
+                         return QString();
+                     return QStringLiteral("Kopia bazy: ") + s.entry
+                            + QStringLiteral(" została wykonana poprawnie. Kopia znajduje się w katalogu: ") + folder;
+                 });
 }
 
 void DatabaseCommands::BaseSaveAs(const QString &, QWidget *) { notAvailable(); }

@@ -1,4 +1,6 @@
 #include "app/bazalista.h"
+#include "app/bazalistcombo.h"
+#include "controls/kvlcombo.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "core/dbadmin.h"
@@ -408,6 +410,29 @@ private slots:
         QVERIFY(!lumo::RegKeyExists(key(QStringLiteral("Stara"))));
         QCOMPARE(value(QStringLiteral("Nowa"), QStringLiteral("Folder")), file(QStringLiteral("Nowa.mdb")));
         QCOMPARE(value(QStringLiteral("Nowa"), QStringLiteral("Kopia")), QStringLiteral("1"));
+    }
+
+    void kvlComboHost()
+    {
+        lumo::KvlCombo combo;
+        int clicks = 0;
+        QObject::connect(&combo, &lumo::KvlCombo::Click, [&] { ++clicks; });
+        lumo::KvlComboBaseListHost host(&combo);
+        lumo::BazaLista() = {{QStringLiteral("A.mdb"), QStringLiteral("/b/A.mdb"), {}, false, {}},
+                             {QStringLiteral("B.mdb"), QStringLiteral("/b/B.mdb"), {}, false, {}}};
+        lumo::BaseListToCombo(host);
+        QVERIFY(host.comboExists(QStringLiteral("/b/B.mdb")));
+        host.comboSetBlockClick(true);
+        host.comboSetValue(QStringLiteral("/b/B.mdb"));
+        host.comboSetBlockClick(false);
+        QCOMPARE(clicks, 0);
+        QCOMPARE(host.comboIndex(), 1);
+        QCOMPARE(host.comboText(), QStringLiteral("B"));
+        host.comboSetText(QStringLiteral("nieznana"));   // keeps the selection
+        QCOMPARE(host.comboValue(), QStringLiteral("/b/B.mdb"));
+        host.comboSetText(QStringLiteral("A"));
+        QCOMPARE(host.comboValue(), QStringLiteral("/b/A.mdb"));
+        QCOMPARE(clicks, 1);
     }
 
     void replicaCommands()
