@@ -1,0 +1,264 @@
+#include "core/dbadmin.h"
+
+#include "core/baselist.h"
+#include "core/database.h"
+#include "core/programsettings.h"
+#include "core/reg.h"
+#include "platform/desktop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <functional>
+
+namespace lumo {
+
+namespace {
+
+struct KindNames {
+    QString on, confirm, interval, date;
+};
+
+KindNames names(MaintenanceKind kind)
+{
+    if (kind == MaintenanceKind::Defrag)
+        return {QStringLiteral("Defragmentacja"), QStringLiteral("Defragmentacja potwierdz"),
+                QStringLiteral("Defragmentacja co dni"), QStringLiteral("Defragmentacja data")};
+    return {QStringLiteral("Kopia"), QStringLiteral("Kopia potwierdz"), QStringLiteral("Kopia co dni"),
+            QStringLiteral("Kopia data")};
+}
+
+QString entryKey(const QString &entry) { return BasesKey() + QLatin1Char('\\') + entry; }
+
+// The number at the start of a text, as the old Val read it; 0 without one.
+int leadingNumber(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\d+)"));
+    const auto m = re.match(text);
+    return m.hasMatch() ? m.captured(1).left(9).toInt() : 0;
+}
+
+const QString kBackupError = QStringLiteral("Błąd kopiowania bazy");
+const QString kSuccess = QStringLiteral("Sukces");
+
+DatabaseMaintenance &builtInMaintenance()
+{
+    static DatabaseMaintenance m;
+    return m;
+}
+DatabaseMaintenance *g_maintenance = nullptr;
+
+DatabaseCommands &builtInCommands()
+{
+    static DatabaseCommands c;
+    return c;
+}
+DatabaseCommands *g_commands = nullptr;
+
+void notAvailable()
+{
+    MsgBox(QStringLiteral("Polecenie nie jest dostępne w tej wersji programu."), MsgButtons::Ok,
+           MsgIcon::Information, QStringLiteral("Komunikat"));
+}
+
+// Replaces target by source: the old target is kept beside it until the new
+// one is in place, and put back when the move fails.
+bool replaceFile(const QString &source, const QString &target, const QString &keep)
+{
+    const bool had = QFileInfo::exists(target);
+    QFile::remove(keep);
+    if (had && !QFile::rename(target, keep))
+        return false;
+    if (!QFile::rename(source, target)) {
+        if (had)
+            QFile::rename(keep, target);
+        return false;
+    }
+    QFile::remove(keep);
+    return true;
+}
+
+} // namespace
+
+QString MaintenanceDateText(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+QDateTime ParseMaintenanceDate(const QString &text)
+{
+    const QString t = text.trimmed();
+    for (const char *f : {"dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy H:mm:ss", "dd.MM.yyyy HH:mm", "yyyy-MM-dd HH:mm:ss",
+                          "yyyy-MM-ddTHH:mm:ss"}) {
+        const QDateTime d = QDateTime::fromString(t, QString::fromLatin1(f));
+        if (d.isValid())
+            return d;
+    }
+    for (const char *f : {"dd.MM.yyyy", "yyyy-MM-dd"}) {
+        const QDate d = QDate::fromString(t, QString::fromLatin1(f));
+        if (d.isValid())
+            return QDateTime(d, QTime(0, 0));
+    }
+    return QDateTime();
+}
+
+MaintenanceSchedule ReadMaintenanceSchedule(MaintenanceKind kind, const QString &dbPath, bool force,
+                                            const QDateTime &now)
+{
+    const KindNames n = names(kind);
+    MaintenanceSchedule s;
+    s.entry = BaseEntryName(dbPath);
+    if (s.entry.isEmpty())
+        return s;
+    const QString key = entryKey(s.entry);
+    s.enabled = force || RegValueRead(key, n.on, QString()) == QLatin1String("1");
+    s.confirm = force || RegValueRead(key, n.confirm, QString()) == QLatin1String("1");
+    if (!s.enabled)
+        return s;
+    s.intervalDays = leadingNumber(RegValueRead(key, n.interval, QString()));
+    s.lastText = RegValueRead(key, n.date, QString());
+    s.last = ParseMaintenanceDate(s.lastText);
+    if (!s.last.isValid())
+        s.last = QDateTime(now.date().addDays(-s.intervalDays - 1), now.time());
+    s.due = force || s.last.addDays(s.intervalDays) < now;
+    return s;
+}
+
+bool DatabaseMaintenance::compact(const QString &dbPath, const QString &password, const QString &)
+{
+    try {
+        OpenOptions o;
+        o.password = password;
+        o.exclusive = true;
+        auto db = Database::open(dbPath, o);
+        db->executeScript(QStringLiteral("VACUUM"));
+        return true;
+    } catch (const Error &e) {
+        ErrorReport(QStringLiteral("BaseDefrag"), e);
+    }
+    return false;
+}
+
+bool DatabaseMaintenance::backup(const QString &dbPath, const QString &folder, const QString &entry,
+                                 bool daily, const QDate &today)
+{
+    const QDir dir(folder);
+    const QString copy = dir.filePath(QStringLiteral("Kopia ") + entry + QStringLiteral(".mdb"));
+    const QString keep = dir.filePath(QStringLiteral("Temp Kopia ") + entry + QStringLiteral(".mdb"));
+    const QString part = dir.filePath(QStringLiteral("~Kopia ") + entry + QStringLiteral(".part"));
+    auto fail = [&](const QString &target) {
+        QFile::remove(part);
+        MsgBox(QStringLiteral("Błąd kopiowania pliku bazy: ") + dbPath + QStringLiteral(" do: ") + target,
+               MsgButtons::Ok, MsgIcon::Exclamation, kBackupError);
+        return false;
+    };
+    QFile::remove(part);
+    if (!QFile::copy(dbPath, part) || !replaceFile(part, copy, keep))
+        return fail(copy);
+    if (daily) {
+        const QString dated = dir.filePath(QStringLiteral("Kopia ") + entry + QStringLiteral(" z dnia ")
+                                           + today.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".mdb"));
+        QFile::remove(part);
+        if (!QFile::copy(dbPath, part) || !replaceFile(part, dated, keep))
+            return fail(dated);
+    }
+    return true;
+}
+
+DatabaseMaintenance &databaseMaintenance()
+{
+    return g_maintenance ? *g_maintenance : builtInMaintenance();
+}
+
+DatabaseMaintenance *setDatabaseMaintenance(DatabaseMaintenance *m)
+{
+    DatabaseMaintenance *old = g_maintenance;
+    g_maintenance = m;
+    return old;
+}
+
+namespace {
+
+// One scheduled maintenance: when due, asks (with the confirmation on), does
+// the work, stores the date of the run and reports the success. The work
+// gives the success text, or an empty text when it failed or did nothing.
+void runScheduled(MaintenanceKind kind, const QString &dbPath, bool force, const QString &label,
+                  const QString &noun, const QString &nounAccusative, const QString &title,
+                  const std::function<QString(const MaintenanceSchedule &)> &work)
+{
+    try {
+        const MaintenanceSchedule s = ReadMaintenanceSchedule(kind, dbPath, force, QDateTime::currentDateTime());
+        if (!s.due)
+            return;
+        if (s.confirm
+            && MsgBox(QStringLiteral("Wykonana zostanie ") + noun + QStringLiteral(" bazy: ") + s.entry
+                          + QStringLiteral(". Ostatni raz ") + noun + QStringLiteral(" została wykonana: ")
+                          + (s.lastText.isEmpty() ? QStringLiteral("?") : s.lastText) + QStringLiteral(". Wykonać ")
+                          + nounAccusative + QStringLiteral(" teraz?"),
+                      MsgButtons::YesNo, MsgIcon::Question, title, 2)
+                   != MsgAnswer::Yes)
+            return;
+        const QString success = work(s);
+        if (success.isEmpty())
+            return;
+        RegValueSave(entryKey(s.entry), names(kind).date, MaintenanceDateText(QDateTime::currentDateTime()));
+        if (s.confirm)
+            MsgBox(success, MsgButtons::Ok, MsgIcon::Information, kSuccess);
+    } catch (const Error &e) {
+        ErrorReport(label, e);
+    }
+}
+
+} // namespace
+
+void BaseDefrag(const QString &dbPath, const QString &password, bool &force)
+{
+    runScheduled(MaintenanceKind::Defrag, dbPath, force, QStringLiteral("BaseDefrag"),
+                 QStringLiteral("defragmentacja"), QStringLiteral("defragmentację"),
+                 QStringLiteral("Defragmentacja bazy"), [&](const MaintenanceSchedule &s) {
+                     if (!databaseMaintenance().compact(dbPath, password, s.entry))
+                         return QString();
+                     return QStringLiteral("Defragmentacja bazy: ") + s.entry
+                            + QStringLiteral(" została wykonana pomyślnie.");
+                 });
+}
+
+void BaseToArchiw(const QString &dbPath, const QString &, bool &force)
+{
+    runScheduled(MaintenanceKind::Backup, dbPath, force, QStringLiteral("BaseToArchiw"), QStringLiteral("kopia"),
+                 QStringLiteral("kopię"), QStringLiteral("Archiwizacja bazy"), [&](const MaintenanceSchedule &s) {
+                     const QString key = entryKey(s.entry);
+                     QString folder = RegValueRead(key, QStringLiteral("Kopia folder"), QString());
+                     if (folder.isEmpty())
+                         folder = Program().folderArchiwum;
+                     if (folder.isEmpty()) {
+                         MsgBox(QStringLiteral("Ustaw folder kopiowania. Menu Baza, polecenie Właściwości, zakładka "
+                                               "Kopia bazy."),
+                                MsgButtons::Ok, MsgIcon::Exclamation, kBackupError);
+                         return QString();
+                     }
+                     const bool daily =
+                         RegValueRead(key, QStringLiteral("Kopia dzienna"), QString()) == QLatin1String("1");
+                     if (!databaseMaintenance().backup(dbPath, folder, s.entry, daily, QDate::currentDate()))
+                         return QString();
+                     return QStringLiteral("Kopia bazy: ") + s.entry
+                            + QStringLiteral(" została wykonana poprawnie. Kopia znajduje się w katalogu: ") + folder;
+                 });
+}
+
+void DatabaseCommands::BaseSaveAs(const QString &, QWidget *) { notAvailable(); }
+void DatabaseCommands::BaseReapir(const QString &) { notAvailable(); }
+void DatabaseCommands::BaseFromArchiw(const QString &, QWidget *) { notAvailable(); }
+void DatabaseCommands::BaseRename() { notAvailable(); }
+
+DatabaseCommands &databaseCommands() { return g_commands ? *g_commands : builtInCommands(); }
+
+DatabaseCommands *setDatabaseCommands(DatabaseCommands *c)
+{
+    DatabaseCommands *old = g_commands;
+    g_commands = c;
+    return old;
+}
+
+} // namespace lumo

@@ -1,0 +1,172 @@
+#include "core/files.h"
+
+#include "core/apperror.h"
+#include "core/database.h"
+#include "core/programsettings.h"
+#include "platform/desktop.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace lumo {
+
+namespace {
+constexpr qint64 kLogoPiece = 16384;
+const QString kOpenError = QStringLiteral("Błąd otwarcia pliku");
+} // namespace
+
+void PathSplit(const QString &path, QString &folder, QString &fileName)
+{
+    const int i = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    if (i < 0) {
+        folder.clear();
+        fileName = path;
+        return;
+    }
+    folder = path.left(i);
+    fileName = path.mid(i + 1);
+}
+
+bool CreateFolderAll(const QString &folder)
+{
+    if (folder.isEmpty())
+        return false;
+    const QString target = QDir::cleanPath(QDir(folder).absolutePath());
+    if (QFileInfo(target).isDir())
+        return true;
+    // Walk up to the first folder that exists, then create downwards.
+    QStringList missing;
+    QString p = target;
+    while (!QFileInfo::exists(p)) {
+        missing.prepend(p);
+        const QString parent = QFileInfo(p).absolutePath();
+        if (parent == p)
+            return false;   // nothing above exists
+        p = parent;
+    }
+    for (const QString &m : std::as_const(missing)) {
+        if (!QDir().mkdir(m) && !QFileInfo(m).isDir()) {
+            ErrorReport(QStringLiteral("CreateFolderAll"),
+                        AppError{76, ProductName(),
+                                 QStringLiteral("Nie można utworzyć folderu '%1'.").arg(m)});
+            return false;
+        }
+    }
+    return QFileInfo(target).isDir();
+}
+
+QByteArray LogoStoredForm(const QByteArray &picture)
+{
+    const qint64 l = picture.size();
+    return picture + QByteArray(int(l / kLogoPiece + 1), '\0');
+}
+
+QByteArray LogoPicture(const QByteArray &stored)
+{
+    const qint64 s = stored.size();
+    if (s <= 1)
+        return QByteArray();
+    // The length L of the picture is the one with L + L / 16384 + 1 == s.
+    for (qint64 k = 0; k <= s / kLogoPiece + 1; ++k) {
+        const qint64 l = s - 1 - k;
+        if (l >= 0 && l / kLogoPiece == k)
+            return stored.left(int(l));
+    }
+    // A value written some other way: only its last byte is padding.
+    return stored.left(int(s - 1));
+}
+
+QString LogoTempPath()
+{
+    QString folder = Program().folderRoboczy;
+    if (folder.isEmpty())
+        folder = QCoreApplication::applicationDirPath();
+    // One file per running program, so two copies never show each other's logo.
+    return QDir(folder).filePath(QStringLiteral("~logo-%1.tmp").arg(QCoreApplication::applicationPid()));
+}
+
+void LogoRead(Database *db, QString &path)
+{
+    try {
+        if (!db)
+            Raise(91, QStringLiteral("Brak otwartej bazy danych."));
+        Statement st(*db, QStringLiteral("SELECT logo FROM dbfir"));
+        if (!st.step())
+            return;
+        const QByteArray picture = LogoPicture(st.value(0).toByteArray());
+        if (picture.isEmpty())
+            return;
+        const QString file = LogoTempPath();
+        QSaveFile f(file);
+        if (!f.open(QIODevice::WriteOnly) || f.write(picture) != picture.size() || !f.commit())
+            Raise(75, QStringLiteral("Nie można zapisać pliku '%1' (%2).").arg(file, f.errorString()));
+        path = file;
+    } catch (const Error &e) {
+        path.clear();
+        ErrorReport(QStringLiteral("LogoRead"), e);
+    }
+}
+
+bool ZapiszLogo(Database *db, const QString &pictureFile, const QString &label)
+{
+    try {
+        if (!db)
+            Raise(91, QStringLiteral("Brak otwartej bazy danych."));
+        if (pictureFile.isEmpty()) {
+            db->execute(QStringLiteral("UPDATE dbfir SET Logo = NULL"));
+            return true;
+        }
+        QFile f(pictureFile);
+        if (!f.open(QIODevice::ReadOnly))
+            Raise(53, QStringLiteral("Nie można odczytać pliku '%1' (%2).").arg(pictureFile, f.errorString()));
+        const QByteArray picture = f.readAll();
+        if (picture.isEmpty())
+            return false;   // an empty file keeps the previous logo
+        if (db->execute(QStringLiteral("UPDATE dbfir SET Logo = ?"), {LogoStoredForm(picture)}) == 0)
+            Raise(ErrNo::NoCurrentRecord, QStringLiteral("Brak danych firmy (tabela dbfir jest pusta)."));
+        return true;
+    } catch (const Error &e) {
+        ErrorReport(label, e);
+    }
+    return false;
+}
+
+bool FileAssocCheck(const QString &fileName, const QString &folder, const QString &hint)
+{
+    const QString full = QDir(folder).filePath(fileName);
+    const QString check = QStringLiteral("Sprawdź czy plik: ") + QDir::toNativeSeparators(full)
+                          + QStringLiteral(" jest dostępny. Sprawdź foldery programu - menu Narzędzia, "
+                                           "polecenie Parametry programu.");
+    if (!QFileInfo(full).isFile()) {
+        MsgBox(check, MsgButtons::Ok, MsgIcon::Information, kOpenError);
+        return false;
+    }
+    // The desktop opens documents through xdg-open; without it nothing can.
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) {
+        MsgBox(hint, MsgButtons::Ok, MsgIcon::Information, kOpenError);
+        return false;
+    }
+    return true;
+}
+
+QString BrowseFolder(QWidget *owner, const QString &title, QString &initialPath)
+{
+    const QString chosen = desktop().browseFolder(title, initialPath, owner);
+    if (chosen.isEmpty())
+        return initialPath;
+    initialPath = chosen;
+    return chosen;
+}
+
+void PrgPrzedZmiana() {}
+
+bool PrgReplikaUtworz(const QString &, bool &, const QString &, const QString &, const QString &)
+{
+    return false;
+}
+
+} // namespace lumo

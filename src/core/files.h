@@ -1,0 +1,58 @@
+#pragma once
+// Small helpers for files and folders that several windows share: taking a
+// path apart, creating a folder with its parents, the company logo in a
+// temporary picture file, telling the user why a file cannot be opened, the
+// folder picker, and two program hooks that do nothing in this program.
+#include <QByteArray>
+#include <QString>
+
+class QWidget;
+
+namespace lumo {
+
+class Database;
+
+// Splits a path at its last separator ('/' or '\'): the folder before it and
+// the file name after it. Without a separator the folder is empty and the
+// file name is the whole path; a path ending in a separator has no file name.
+void PathSplit(const QString &path, QString &folder, QString &fileName);
+
+// Creates the folder with every missing parent; true when it exists
+// afterwards. A folder that cannot be created is reported under "CreateFolderAll".
+bool CreateFolderAll(const QString &folder);
+
+// The stored form of a logo: the picture's bytes followed by
+// (length / 16384) + 1 bytes that carry no meaning, as every program of the
+// suite writes and reads it.
+QByteArray LogoStoredForm(const QByteArray &picture);
+// The picture's bytes of a stored logo (the padding dropped); empty for a
+// value of 0 or 1 bytes.
+QByteArray LogoPicture(const QByteArray &stored);
+// The temporary picture file of this running program in the work folder
+// (the program's folder when the work folder is not set).
+QString LogoTempPath();
+// Writes the logo of dbfir into LogoTempPath() and sets path to it. Without
+// a logo the path stays as it was; after an error (reported under "LogoRead")
+// the path is empty.
+void LogoRead(Database *db, QString &path);
+// Stores the picture file as the logo of dbfir; an empty pictureFile stores
+// Null, an empty file stores nothing. Failures are reported under label.
+// True when the row was written.
+bool ZapiszLogo(Database *db, const QString &pictureFile,
+                const QString &label = QStringLiteral(":ZapiszLogo"));
+
+// True when the file can be opened with a program of the desktop; otherwise
+// tells the user why (caption "Błąd otwarcia pliku"), the hint naming the
+// viewer to install.
+bool FileAssocCheck(const QString &fileName, const QString &folder, const QString &hint);
+
+// The folder picker starting at initialPath; the chosen folder (also stored
+// into initialPath), or initialPath unchanged when the user cancels.
+QString BrowseFolder(QWidget *owner, const QString &title, QString &initialPath);
+
+// Hooks other windows call at fixed points; nothing to do in this program.
+void PrgPrzedZmiana();
+bool PrgReplikaUtworz(const QString &action, bool &flag, const QString &dbPath,
+                      const QString &replicaPath, const QString &password);
+
+} // namespace lumo
