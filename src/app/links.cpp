@@ -6,6 +6,8 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
+#include "app/bazalista.h"
+#include "app/bazalistcombo.h"
 #include "app/mdiMenu.h"
 #include "controls/combohelpers.h"
 #include "core/apperror.h"
@@ -172,95 +174,51 @@ bool LoginUser(QString &userKey)
 }
 
 // ---- handy database list ----------------------------------------------------
-// Until the handy list with its database check is in the tree: entries are
-// taken from the stored list when their file exists and they are active; the
-// check is an open of the file without a password.
 
 namespace {
-QList<HandyEntry> g_handy;
-
-bool FileOpens(const QString &path)
-{
-    try {
-        OpenOptions o;
-        o.readOnly = true;
-        auto db = Database::open(path, o);
-        db->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-        return true;
-    } catch (const Error &) {
-        return false;
+// The handy list's view of the main window: its database combo, status bar
+// and database menus.
+class MainBaseListHost : public KvlComboBaseListHost {
+public:
+    using KvlComboBaseListHost::KvlComboBaseListHost;
+    void enableDatabaseMenus() override
+    {
+        if (mdiMenu *m = MainWindow())
+            m->UstawMenuBaza(true);
     }
-}
-
-void AddHandy(SelectorCombo *combo, const QString &entryName, const QString &path)
-{
-    if (!combo->Exists(path)) {
-        combo->AddEntry(path, entryName);
-        g_handy.append({QFileInfo(path).fileName(), path, QString(), false, QStringLiteral("AD")});
-    }
-}
+};
 } // namespace
 
 bool HandyListRead(SelectorCombo *cmbBaza)
 {
-    bool result = false;
-    QStringList names;
-    RegKeyEnum(BasesKey(), names);
-    for (const QString &name : names) {
-        const QString key = BasesKey() + QLatin1Char('\\') + name;
-        const QString path = RegValueRead(key, QStringLiteral("Folder"), QString());
-        const QString active = RegValueRead(key, QStringLiteral("Aktywna"), QString());
-        if (active != QLatin1String("1") || !QFileInfo::exists(path) || !FileOpens(path))
-            continue;
-        AddHandy(cmbBaza, name, path);
-        cmbBaza->setValue(path);
-        result = true;
-    }
-    const QString remembered = RegParProgRead(QStringLiteral("Baza"), QString());
-    if (!remembered.isEmpty()) {
-        const int i = cmbBaza->findText(remembered, Qt::MatchExactly);
-        if (i >= 0)
-            cmbBaza->setText(remembered);
-    }
-    return result;
+    MainBaseListHost host(cmbBaza);
+    return BaseListRead(host);
 }
 
 bool HandyListAdd(SelectorCombo *cmbBaza)
 {
-    FileRequest r;
-    r.title = QStringLiteral("Wskaż bazę danych programu ") + ProgramTitle();
-    r.folder = Program().folderBaza;
-    r.fileName = QStringLiteral("*.mdb");
-    r.filter = QStringLiteral("Baza danych MS Access (*.mdb)");
-    r.owner = MainWindow();
-    const QString path = desktop().openFile(r);
-    if (path.isEmpty() || !FileOpens(path))
-        return false;
-    const QString name = QFileInfo(path).completeBaseName();
-    AddHandy(cmbBaza, name, path);
-    cmbBaza->setBlockClick(true);
-    cmbBaza->setValue(path);
-    cmbBaza->setBlockClick(false);
-    if (!BaseConnected()) {
-        const HandyEntry e = HandyEntryAt(cmbBaza->ListIndex());
-        BaseConnect(path, e.password, e.readOnly, false);
-    }
-    if (mdiMenu *m = MainWindow())
-        m->UstawMenuBaza(true);
-    return true;
+    MainBaseListHost host(cmbBaza);
+    return BaseListAdd(host);
 }
 
 HandyEntry HandyEntryAt(int index)
 {
-    return index >= 0 && index < g_handy.size() ? g_handy.at(index) : HandyEntry();
+    const BaseListEntry *e = BazaListaAt(index);
+    if (!e)
+        return HandyEntry();
+    return {e->name, e->path, e->password, e->readOnly, e->userKey};
 }
 
-void HandyListReset() { g_handy.clear(); }
+void HandyListReset()
+{
+    BazaLista().clear();
+    BazyKlucze().clear();
+}
 
 void HandySetUser(int index, const QString &userKey)
 {
-    if (index >= 0 && index < g_handy.size())
-        g_handy[index].userKey = userKey;
+    if (BaseListEntry *e = BazaListaAt(index))
+        e->userKey = userKey;
 }
 
 // ---- registers --------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "core/reg.h"
 #include "core/session.h"
 #include "core/settingsstore.h"
+#include "core/baselist.h"
 #include "platform/desktop.h"
 
 #include "controls/formhelpers.h"
@@ -243,8 +244,10 @@ bool Main(const QStringList &args)
     bool connected = false;
     step([&] {
         QStringList names;
-        if (w && RegKeyEnum(BasesKey(), names))
+        if (w && RegKeyEnum(BasesKey(), names)) {
+            BazyKlucze() = names;
             connected = HandyListRead(w->cmbBaza());
+        }
     });
     if (connected && w) {
         const HandyEntry e = HandyEntryAt(w->cmbBaza()->ListIndex());

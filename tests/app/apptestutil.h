@@ -8,37 +8,33 @@
 #include "app/links.h"
 #include "core/contextbroadcasts.h"
 #include "core/database.h"
+#include "core/schema.h"
 
 namespace apptest {
 
-// A database file with two registers with a template ("Kasa główna" 1,
-// "Kasa walutowa" 2 whose currency is Null), one without ("Bez szablonu" 3),
-// periods 3.2024 and 12.2025, the administrator and the programs given.
+// A database file with every table, two registers with a template ("Kasa
+// główna" 1, "Kasa walutowa" 2 whose currency is Null), one without ("Bez
+// szablonu" 3), periods 3.2024 and 12.2025, the administrator and the programs
+// given (at the program's structure version).
 inline void makeDb(const QString &path, const QStringList &programs = {QStringLiteral("LU")})
 {
     lumo::OpenOptions o;
     o.create = true;
     auto db = lumo::Database::open(path, o);
+    lumo::SchemaCreate(*db);
     db->executeScript(QStringLiteral(
-        "CREATE TABLE swrka (indrka INTEGER PRIMARY KEY AUTOINCREMENT, nazwa TEXT, rodzaj TEXT,"
-        " waluta TEXT, AutoRaport INTEGER NOT NULL DEFAULT 0, BlokPopraw INTEGER NOT NULL DEFAULT 0,"
-        " NumAuto INTEGER NOT NULL DEFAULT 0, NumEdycja INTEGER NOT NULL DEFAULT 0,"
-        " NumMiesieczna INTEGER NOT NULL DEFAULT 0, NumSzablon TEXT);"
-        "INSERT INTO swrka VALUES (1, 'Kasa główna', 'S', 'PLN', 1, 0, 1, 0, 0, 'Numer/Rok');"
-        "INSERT INTO swrka VALUES (2, 'Kasa walutowa', 'S', NULL, 0, 1, 0, 1, 1, 'Numer');"
-        "INSERT INTO swrka VALUES (3, 'Bez szablonu', 'S', 'PLN', 0, 0, 0, 0, 0, NULL);"
-        "CREATE TABLE dboko (indoko INTEGER PRIMARY KEY AUTOINCREMENT, miesiac INTEGER, rok INTEGER);"
+        "INSERT INTO swrka (indrka, nazwa, rodzaj, waluta, AutoRaport, BlokPopraw, NumAuto, NumEdycja,"
+        " NumMiesieczna, NumSzablon) VALUES (1, 'Kasa główna', 'S', 'PLN', 1, 0, 1, 0, 0, 'Numer/Rok');"
+        "INSERT INTO swrka (indrka, nazwa, rodzaj, waluta, AutoRaport, BlokPopraw, NumAuto, NumEdycja,"
+        " NumMiesieczna, NumSzablon) VALUES (2, 'Kasa walutowa', 'S', NULL, 0, 1, 0, 1, 1, 'Numer');"
+        "INSERT INTO swrka (indrka, nazwa, rodzaj, waluta, AutoRaport, BlokPopraw, NumAuto, NumEdycja,"
+        " NumMiesieczna, NumSzablon) VALUES (3, 'Bez szablonu', 'S', 'PLN', 0, 0, 0, 0, 0, NULL);"
         "INSERT INTO dboko (miesiac, rok) VALUES (3, 2024);"
         "INSERT INTO dboko (miesiac, rok) VALUES (12, 2025);"
-        "CREATE TABLE dbpar (Indpar TEXT PRIMARY KEY, wartosc TEXT);"
-        "CREATE TABLE dbprg (Indprg TEXT PRIMARY KEY, Nazwa TEXT, Wersja TEXT);"
-        "CREATE TABLE dboso (Indoso TEXT PRIMARY KEY, nazwisko TEXT, Imie TEXT,"
-        " Aktywny INTEGER NOT NULL DEFAULT 0, Admin INTEGER NOT NULL DEFAULT 0, Telefon TEXT,"
-        " Email TEXT, Indkom INTEGER, haslo TEXT);"
-        "INSERT INTO dboso (Indoso, nazwisko, Imie, Aktywny, Admin) VALUES ('AD', 'Administrator', '', 1, 1);"
-        "CREATE TABLE dbupr (Indoso TEXT, Indprg TEXT, Poziom TEXT);"));
+        "INSERT INTO dboso (Indoso, nazwisko, Imie, Aktywny, Admin) VALUES ('AD', 'Administrator', '', 1, 1);"));
     for (const QString &p : programs)
-        db->execute(QStringLiteral("INSERT INTO dbprg VALUES (?, ?, '1')"), {p, p});
+        db->execute(QStringLiteral("INSERT INTO dbprg (Indprg, Nazwa, VerMajor, VerMinor) VALUES (?, ?, 2, 7)"),
+                    {p, p});
 }
 
 // Records what a window was told, in one list shared by all stand-ins.

@@ -40,6 +40,8 @@ void resetStore()
     lumo::RegKeyDeleteTree(QStringLiteral("SOFTWARE\\Korvel Software"), QStringLiteral("Orbana"));
     lumo::RegPakietKeyCreate();
     lumo::RegPakietKeyOpen();
+    // The administrator is the program's default user: he logs in silently.
+    lumo::RegValueSave(lumo::ProgramKey(), QStringLiteral("Uzytkownik"), QStringLiteral("AD"));
 }
 
 QString stored(const QString &name)
