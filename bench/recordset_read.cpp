@@ -68,13 +68,13 @@ Sums readBare(lumo::Database &db)
     return s;
 }
 
-Sums readRecordset(lumo::Database &db, qint64 &byName)
+// Every field by index into the same C++ values as the bare loop.
+Sums readRecordset(lumo::Database &db)
 {
     Sums s;
     lumo::Recordset rs(db);
     rs.open(QString::fromLatin1(kSql));
     for (; !rs.eof(); rs.moveNext()) {
-        // Every field by index into the same C++ values as the bare loop.
         const qint64 id = rs.value(0).toLongLong();
         const qint64 reg = rs.value(1).toLongLong();
         const QString kind = rs.value(2).toString();
@@ -85,9 +85,27 @@ Sums readRecordset(lumo::Database &db, qint64 &byName)
         const QString name = rs.value(7).toString();
         s.ints += id + reg + in.raw() + out.raw() + date.day();
         s.chars += kind.size() + number.size() + name.size();
-        // A few by name, as the windows read them.
-        byName += rs.currency(QStringLiteral("przychod")).raw() + rs.date(QStringLiteral("Data")).day()
-            + rs.text(QStringLiteral("Numer")).size();
+    }
+    return s;
+}
+
+// The same values by field name and the typed helpers, as the windows read them.
+Sums readRecordsetByName(lumo::Database &db)
+{
+    Sums s;
+    lumo::Recordset rs(db);
+    rs.open(QString::fromLatin1(kSql));
+    for (; !rs.eof(); rs.moveNext()) {
+        const qint64 id = rs.integer(QStringLiteral("Id"));
+        const qint64 reg = rs.integer(QStringLiteral("Rejestr"));
+        const QString kind = rs.text(QStringLiteral("Rodzaj"));
+        const QString number = rs.text(QStringLiteral("Numer"));
+        const QDate date = rs.date(QStringLiteral("Data"));
+        const lumo::Currency in = rs.currency(QStringLiteral("Przychod"));
+        const lumo::Currency out = rs.currency(QStringLiteral("Rozchod"));
+        const QString name = rs.text(QStringLiteral("Kontrahent"));
+        s.ints += id + reg + in.raw() + out.raw() + date.day();
+        s.chars += kind.size() + number.size() + name.size();
     }
     return s;
 }
@@ -123,13 +141,17 @@ int main(int argc, char **argv)
     fill(*db);
     std::printf("write %d rows in one transaction: %.1f ms\n", kRows, t.nsecsElapsed() / 1e6);
 
-    Sums bare, rec;
-    qint64 byName = 0;
+    Sums bare, rec, named;
     const auto [bareFirst, bareMs] = timed([&] { return readBare(*db); }, bare);
-    const auto [recFirst, recMs] = timed([&] { return readRecordset(*db, byName); }, rec);
-    std::printf("bare sqlite3_step loop: first %.1f ms, best of 5 %.1f ms\n", bareFirst, bareMs);
-    std::printf("Recordset:              first %.1f ms, best of 5 %.1f ms\n", recFirst, recMs);
-    std::printf("ratio Recordset / bare: best %.2f, first runs %.2f\n", recMs / bareMs, recFirst / bareFirst);
-    std::printf("same values read: %s\n", bare.ints == rec.ints && bare.chars == rec.chars ? "yes" : "NO");
+    const auto [recFirst, recMs] = timed([&] { return readRecordset(*db); }, rec);
+    const auto [namedFirst, namedMs] = timed([&] { return readRecordsetByName(*db); }, named);
+    std::printf("bare sqlite3_step loop:     first %.1f ms, best of 5 %.1f ms\n", bareFirst, bareMs);
+    std::printf("Recordset, by index:        first %.1f ms, best of 5 %.1f ms\n", recFirst, recMs);
+    std::printf("Recordset, by name, typed:  first %.1f ms, best of 5 %.1f ms\n", namedFirst, namedMs);
+    std::printf("ratio to bare (best): by index %.2f, by name %.2f; first runs %.2f, %.2f\n",
+                recMs / bareMs, namedMs / bareMs, recFirst / bareFirst, namedFirst / bareFirst);
+    const bool same = bare.ints == rec.ints && bare.chars == rec.chars && bare.ints == named.ints
+        && bare.chars == named.chars;
+    std::printf("same values read: %s\n", same ? "yes" : "NO");
     return 0;
 }
