@@ -16,29 +16,29 @@
 
 namespace dbchecktest {
 
-void makeDb(const QString &path, const DbSpec &spec)
+void makeDb(const QString &path, const DbShape &shape)
 {
     lumo::OpenOptions o;
     o.create = true;
-    o.password = spec.password;
+    o.password = shape.password;
     auto db = lumo::Database::open(path, o);
     db->executeScript(QStringLiteral("CREATE TABLE dbpar (Indpar TEXT PRIMARY KEY, wartosc TEXT);"
                                      "CREATE TABLE dbfir (nazwa TEXT, Logo BLOB);"));
-    if (spec.dbprg) {
+    if (shape.dbprg) {
         db->executeScript(QStringLiteral(
             "CREATE TABLE dbprg (Indprg TEXT PRIMARY KEY, Nazwa TEXT, VerMajor INTEGER, VerMinor INTEGER);"
             "INSERT INTO dbprg (Indprg, Nazwa) VALUES ('FA', 'Faktury');"));
-        if (spec.luRow)
-            db->execute(QStringLiteral("INSERT INTO dbprg VALUES ('LU', 'Lumo', ?, ?)"), {spec.major, spec.minor});
+        if (shape.luRow)
+            db->execute(QStringLiteral("INSERT INTO dbprg VALUES ('LU', 'Lumo', ?, ?)"), {shape.major, shape.minor});
     }
-    if (spec.dboso)
+    if (shape.dboso)
         db->executeScript(QStringLiteral(
             "CREATE TABLE dboso (Indoso TEXT PRIMARY KEY, nazwisko TEXT, Imie TEXT, Aktywny INTEGER, "
             "Admin INTEGER, Telefon TEXT, Email TEXT, Indkom INTEGER, haslo TEXT);"
             "INSERT INTO dboso (Indoso, nazwisko, Imie, Aktywny, Admin) VALUES ('AD', 'Administrator', "
             "'Programu', 1, 1);"));
-    if (!spec.readOnly.isEmpty())
-        db->execute(QStringLiteral("INSERT INTO dbpar VALUES ('BaseReadOnly', ?)"), {spec.readOnly});
+    if (!shape.readOnly.isEmpty())
+        db->execute(QStringLiteral("INSERT INTO dbpar VALUES ('BaseReadOnly', ?)"), {shape.readOnly});
 }
 
 QString versionOf(const QString &path, const QString &password)

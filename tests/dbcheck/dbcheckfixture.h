@@ -11,7 +11,7 @@
 
 namespace dbchecktest {
 
-struct DbSpec {
+struct DbShape {
     QString password;
     bool dbprg = true;
     bool dboso = true;
@@ -22,7 +22,7 @@ struct DbSpec {
 };
 
 // Creates a database file with the system tables the check reads.
-void makeDb(const QString &path, const DbSpec &spec = {});
+void makeDb(const QString &path, const DbShape &shape = {});
 // VerMajor, VerMinor of the "LU" row as "major.minor".
 QString versionOf(const QString &path, const QString &password = QString());
 
