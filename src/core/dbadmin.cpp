@@ -12,6 +12,9 @@
 #include <QRegularExpression>
 #include <functional>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace lumo {
 
 namespace {
@@ -60,6 +63,34 @@ void notAvailable()
 {
     MsgBox(QStringLiteral("Polecenie nie jest dostępne w tej wersji programu."), MsgButtons::Ok,
            MsgIcon::Information, QStringLiteral("Komunikat"));
+}
+
+// Copies a database file to a private temporary file (mode 0600) and flushes
+// it to the disk; false when the copy is not whole.
+bool copyToPart(const QString &source, const QString &part)
+{
+    QFile::remove(part);
+    QFile in(source);
+    QFile out(part);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const int fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0 || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    qint64 copied = 0;
+    char buf[1 << 16];
+    for (;;) {
+        const qint64 n = in.read(buf, sizeof buf);
+        if (n < 0 || (n > 0 && out.write(buf, n) != n))
+            return false;
+        if (n == 0)
+            break;
+        copied += n;
+    }
+    return out.flush() && ::fsync(out.handle()) == 0 && copied == in.size();
 }
 
 // Replaces target by source: the old target is kept beside it until the new
@@ -153,14 +184,12 @@ bool DatabaseMaintenance::backup(const QString &dbPath, const QString &folder, c
                MsgButtons::Ok, MsgIcon::Exclamation, kBackupError);
         return false;
     };
-    QFile::remove(part);
-    if (!QFile::copy(dbPath, part) || !replaceFile(part, copy, keep))
+    if (!copyToPart(dbPath, part) || !replaceFile(part, copy, keep))
         return fail(copy);
     if (daily) {
         const QString dated = dir.filePath(QStringLiteral("Kopia ") + entry + QStringLiteral(" z dnia ")
                                            + today.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".mdb"));
-        QFile::remove(part);
-        if (!QFile::copy(dbPath, part) || !replaceFile(part, dated, keep))
+        if (!copyToPart(dbPath, part) || !replaceFile(part, dated, keep))
             return fail(dated);
     }
     return true;

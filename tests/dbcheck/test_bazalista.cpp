@@ -387,6 +387,10 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::Files),
                  (QStringList{QStringLiteral("Kopia Kasa z dnia 05-03-2024.mdb"), QStringLiteral("Kopia Kasa.mdb")}));
         QCOMPARE(versionOf(folder + QStringLiteral("/Kopia Kasa.mdb")), QStringLiteral("2.7"));
+        // A copy of the cash database is private to its owner.
+        QCOMPARE(QFileInfo(folder + QStringLiteral("/Kopia Kasa.mdb")).permissions()
+                     & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
         QVERIFY(lumo::databaseMaintenance().compact(path, QString(), QStringLiteral("Kasa")));
         QCOMPARE(versionOf(path), QStringLiteral("2.7"));
     }
