@@ -185,6 +185,8 @@ struct Recordset::Impl {
     }
     const char *keepBytes(const char *p, int n)
     {
+        if (n <= 0)
+            return "";   // an empty value takes no storage (there may be no chunk yet)
         char *dst;
         if (size_t(n) > kChunkBytes / 4) {
             dst = new char[n];
@@ -197,8 +199,7 @@ struct Recordset::Impl {
             dst = textChunks.back() + textUsed;
             textUsed += n;
         }
-        if (n > 0)
-            memcpy(dst, p, n);
+        memcpy(dst, p, n);
         return dst;
     }
     void releaseRows()

@@ -85,6 +85,32 @@ private slots:
         QCOMPARE(errorOf([&] { rs.value(QStringLiteral("Numer")); }), 3021L);
     }
 
+    // An empty text or empty binary value as the very first stored value of a
+    // result (no text storage taken yet) reads back empty, not as a crash.
+    void emptyValuesFirst_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("empty text") << "SELECT '' AS v, 'abc' AS w" << QStringList{"", "abc"};
+        QTest::newRow("empty binary") << "SELECT X'' AS v, 'abc' AS w" << QStringList{"", "abc"};
+        QTest::newRow("empty text of a table")
+            << "SELECT Uwagi AS v, Numer AS w FROM kadok WHERE Id = 1" << QStringList{"", "KP/1"};
+    }
+    void emptyValuesFirst()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, expected);
+        m_db->execute(QStringLiteral("UPDATE kadok SET Uwagi = '' WHERE Id = 1"));
+        Recordset rs(*m_db);
+        rs.open(sql);
+        QVERIFY(!rs.isNull(QStringLiteral("v")));
+        QCOMPARE(rs.value(QStringLiteral("v")).toString(), expected[0]);
+        QCOMPARE(rs.text(QStringLiteral("w")), expected[1]);
+        rs.requery();   // the storage is let go and taken again
+        QCOMPARE(rs.value(QStringLiteral("v")).toString(), expected[0]);
+        QCOMPARE(rs.text(QStringLiteral("w")), expected[1]);
+    }
+
     void fieldNames()
     {
         Recordset rs(*m_db);
