@@ -225,6 +225,27 @@ private slots:
         QVERIFY(m_db->tableExists(QStringLiteral("kadok")));
     }
 
+    // A row removed by another station while it is being edited: the update
+    // says so instead of reporting a change that was never written.
+    void editOfRowDeletedMeanwhile()
+    {
+        Recordset rs(*m_db);
+        rs.openTable(QStringLiteral("kadok"), QString(), {}, QStringLiteral("Id"));
+        rs.edit();
+        rs.setValue(QStringLiteral("Uwagi"), QStringLiteral("zmiana"));
+        m_db->execute(QStringLiteral("DELETE FROM kadok WHERE Id = 1"));
+        QCOMPARE(errorOf([&] { rs.update(); }), 3167L);
+        QCOMPARE(rs.editMode(), Recordset::EditMode::Edit);
+        rs.cancelUpdate();
+        QCOMPARE(column(QStringLiteral("SELECT Numer FROM kadok ORDER BY Id")),
+                 (QStringList{"KP/2", "KW/3"}));
+        // An edit that changes nothing still writes nothing and passes.
+        rs.moveNext();
+        rs.edit();
+        rs.update();
+        QCOMPARE(rs.text(QStringLiteral("Numer")), QStringLiteral("KP/2"));
+    }
+
     void deleteWhileWalking()
     {
         Recordset rs(*m_db);
