@@ -15,6 +15,7 @@ namespace {
 const QString kSource = QStringLiteral("DAO.Recordset");
 const QString kRowidName = QStringLiteral("__rowid__");
 constexpr long kFieldNotUpdatable = 3164;
+constexpr long kRecordDeleted = 3167;
 
 [[noreturn]] void fail(long number, const QString &text)
 {
@@ -185,6 +186,8 @@ struct Recordset::Impl {
     }
     const char *keepBytes(const char *p, int n)
     {
+        if (n <= 0)
+            return "";   // an empty value takes no storage (there may be no chunk yet)
         char *dst;
         if (size_t(n) > kChunkBytes / 4) {
             dst = new char[n];
@@ -197,8 +200,7 @@ struct Recordset::Impl {
             dst = textChunks.back() + textUsed;
             textUsed += n;
         }
-        if (n > 0)
-            memcpy(dst, p, n);
+        memcpy(dst, p, n);
         return dst;
     }
     void releaseRows()
@@ -664,9 +666,13 @@ void Recordset::update()
         rowid = d->rowid(d->pos);
         if (!cols.isEmpty()) {
             vals << rowid;
-            d->db->execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
-                               .arg(t, cols.join(QStringLiteral(" = ?, "))),
-                           vals);
+            const int n = d->db->execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
+                                             .arg(t, cols.join(QStringLiteral(" = ?, "))),
+                                         vals);
+            // The row went meanwhile (another station deleted it): the change
+            // was not written, and the edit stays pending for a cancel.
+            if (n == 0)
+                fail(kRecordDeleted, QStringLiteral("Rekord został usunięty."));
         }
     }
     if (d->mode == EditMode::AddNew) {

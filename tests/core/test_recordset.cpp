@@ -85,6 +85,32 @@ private slots:
         QCOMPARE(errorOf([&] { rs.value(QStringLiteral("Numer")); }), 3021L);
     }
 
+    // An empty text or empty binary value as the very first stored value of a
+    // result (no text storage taken yet) reads back empty, not as a crash.
+    void emptyValuesFirst_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("empty text") << "SELECT '' AS v, 'abc' AS w" << QStringList{"", "abc"};
+        QTest::newRow("empty binary") << "SELECT X'' AS v, 'abc' AS w" << QStringList{"", "abc"};
+        QTest::newRow("empty text of a table")
+            << "SELECT Uwagi AS v, Numer AS w FROM kadok WHERE Id = 1" << QStringList{"", "KP/1"};
+    }
+    void emptyValuesFirst()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, expected);
+        m_db->execute(QStringLiteral("UPDATE kadok SET Uwagi = '' WHERE Id = 1"));
+        Recordset rs(*m_db);
+        rs.open(sql);
+        QVERIFY(!rs.isNull(QStringLiteral("v")));
+        QCOMPARE(rs.value(QStringLiteral("v")).toString(), expected[0]);
+        QCOMPARE(rs.text(QStringLiteral("w")), expected[1]);
+        rs.requery();   // the storage is let go and taken again
+        QCOMPARE(rs.value(QStringLiteral("v")).toString(), expected[0]);
+        QCOMPARE(rs.text(QStringLiteral("w")), expected[1]);
+    }
+
     void fieldNames()
     {
         Recordset rs(*m_db);
@@ -197,6 +223,27 @@ private slots:
                                    QStringLiteral("kadok k")})
             QCOMPARE(errorOf([&] { rs.openTable(bad); }), 3078L);
         QVERIFY(m_db->tableExists(QStringLiteral("kadok")));
+    }
+
+    // A row removed by another station while it is being edited: the update
+    // says so instead of reporting a change that was never written.
+    void editOfRowDeletedMeanwhile()
+    {
+        Recordset rs(*m_db);
+        rs.openTable(QStringLiteral("kadok"), QString(), {}, QStringLiteral("Id"));
+        rs.edit();
+        rs.setValue(QStringLiteral("Uwagi"), QStringLiteral("zmiana"));
+        m_db->execute(QStringLiteral("DELETE FROM kadok WHERE Id = 1"));
+        QCOMPARE(errorOf([&] { rs.update(); }), 3167L);
+        QCOMPARE(rs.editMode(), Recordset::EditMode::Edit);
+        rs.cancelUpdate();
+        QCOMPARE(column(QStringLiteral("SELECT Numer FROM kadok ORDER BY Id")),
+                 (QStringList{"KP/2", "KW/3"}));
+        // An edit that changes nothing still writes nothing and passes.
+        rs.moveNext();
+        rs.edit();
+        rs.update();
+        QCOMPARE(rs.text(QStringLiteral("Numer")), QStringLiteral("KP/2"));
     }
 
     void deleteWhileWalking()
