@@ -142,7 +142,10 @@ bool BaseListAdd(BaseListHost &host)
         if (const BaseListEntry *e = BazaListaAt(host.comboIndex()))
             BaseConnect(e->path, e->password, e->readOnly, false);
     }
-    host.enableDatabaseMenus();
+    // The database commands come on only with a database to work on: after a
+    // failed connect (already reported) they would all run without one.
+    if (BaseConnected())
+        host.enableDatabaseMenus();
     return true;
 }
 

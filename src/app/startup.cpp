@@ -190,7 +190,18 @@ void CommandLineDatabase(const QString &path)
         }
     }
     if (entry.isEmpty()) {
-        entry = fi.completeBaseName();
+        // A file of the same name elsewhere already has its entry: that entry
+        // and its maintenance settings are kept, the new file gets a free name.
+        const QString base = fi.completeBaseName();
+        entry = base;
+        auto taken = [&names](const QString &e) {
+            for (const QString &n : names)
+                if (n.compare(e, Qt::CaseInsensitive) == 0)
+                    return true;
+            return false;
+        };
+        for (int i = 2; taken(entry); ++i)
+            entry = QStringLiteral("%1 (%2)").arg(base).arg(i);
         RegBaseKeySave(entry, full);
     } else if (RegValueRead(BasesKey() + QLatin1Char('\\') + entry, QStringLiteral("Aktywna"), QString())
                != QLatin1String("1")) {

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPointer>
 #include <QTextEdit>
 
 namespace lumo {
@@ -271,10 +272,17 @@ bool FormCloseAll(QWidget *keep)
 {
     try {
         const QString keepName = keep ? keep->objectName() : QStringLiteral("mdiMenu");
-        for (QWidget *w : LoadedWindows()) {
-            if (isMainFrame(w) || w->objectName() == keepName)
+        // Closing one window may take others with it: hold them by guarded pointers.
+        QList<QPointer<QWidget>> windows;
+        for (QWidget *w : LoadedWindows())
+            windows.append(w);
+        for (const QPointer<QWidget> &w : std::as_const(windows)) {
+            if (!w || isMainFrame(w) || w->objectName() == keepName)
                 continue;
-            UnloadWindow(w);
+            // A window that refuses to close (unsaved changes kept) stops the work:
+            // the caller must not go on as if every window were gone.
+            if (!UnloadWindow(w))
+                return false;
         }
         return true;
     } catch (const Error &e) {

@@ -289,7 +289,10 @@ bool dlgUserHaslo::ZapiszHaslo(const QString &userKey, const QString &password)
     try {
         if (!m_db)
             Raise(ErrNo::General, QStringLiteral("Brak otwartej bazy danych."));
-        UserPasswordSave(*m_db, userKey, password);
+        // No row changed (the user is gone): the password was not stored.
+        if (!UserPasswordSave(*m_db, userKey, password))
+            Raise(ErrNo::General, QStringLiteral("Nie znaleziono użytkownika: ") + userKey
+                                      + QStringLiteral(". Hasło nie zostało zapisane."));
         return true;
     } catch (const Error &e) {
         ErrorReport(label("ZapiszHaslo"), e);

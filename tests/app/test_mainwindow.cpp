@@ -207,6 +207,25 @@ private slots:
         QCOMPARE(stored(QStringLiteral("Baza")), QStringLiteral("<none>"));
     }
 
+    void commandLineDatabaseKeepsAnEntryOfTheSameName()
+    {
+        // Another A.mdb, in another folder, given on the command line.
+        rememberTwo(QStringLiteral("A"), QString(), QString(), QString());
+        QDir(m_dir.path()).mkpath(QStringLiteral("inna"));
+        const QString other = m_dir.filePath(QStringLiteral("inna/A.mdb"));
+        if (!QFileInfo::exists(other))
+            apptest::makeDb(other);
+        lumotest::ScriptedDesktop d;
+        QVERIFY(lumo::Main({other}));
+        QCOMPARE(lumo::RegKeyValueGet(lumo::BasesKey() + QStringLiteral("\\A"), QStringLiteral("Folder")),
+                 std::optional<QString>(m_a));
+        QCOMPARE(lumo::RegKeyValueGet(lumo::BasesKey() + QStringLiteral("\\A (2)"), QStringLiteral("Folder")),
+                 std::optional<QString>(QFileInfo(other).absoluteFilePath()));
+        QVERIFY(lumo::BaseConnected());
+        QCOMPARE(QFileInfo(lumo::DaoDatabase()->path()), QFileInfo(other));
+        QCOMPARE(main()->cmbBaza()->ListCount(), 3);
+    }
+
     void registerChangeReachesTheCashWindows()
     {
         rememberTwo(QStringLiteral("A"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("2024"));

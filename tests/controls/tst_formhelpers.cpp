@@ -197,6 +197,33 @@ private slots:
         QCOMPARE(loadedNames(), QStringList{"mdiMenu"});
     }
 
+    void closeAllFailsWhenAWindowRefusesToClose()
+    {
+        window("karKADOK");
+        auto *editor = new StubbornWindow;
+        window("dokKADOK", editor);
+        editor->refuse = true;
+        QVERIFY(!FormCloseAll());
+        QVERIFY(loadedNames().contains("dokKADOK"));
+        editor->refuse = false;
+        QVERIFY(FormCloseAll());
+        QCOMPARE(loadedNames(), QStringList{"mdiMenu"});
+    }
+
+    void closeAllSurvivesAWindowClosingAnother()
+    {
+        // A window that takes a later one with it when it closes.
+        struct Closer : QWidget {
+            QWidget *other = nullptr;
+            void closeEvent(QCloseEvent *e) override { delete other; other = nullptr; e->accept(); }
+        };
+        auto *closer = new Closer;
+        window("dokKADOK", closer);
+        closer->other = window("sloSWKON");
+        QVERIFY(FormCloseAll());
+        QCOMPARE(loadedNames(), QStringList{"mdiMenu"});
+    }
+
     void isLoadedByExactName()
     {
         QWidget *w = window("karKADOK");

@@ -10,6 +10,7 @@
 #include "dbcheckfixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -183,6 +184,29 @@ private slots:
         QVERIFY(lumo::BaseListAdd(host));
         QCOMPARE(host.values.size(), 1);
         QCOMPARE(lumo::BazaLista().size(), 1);
+    }
+
+    void addWhoseConnectFailsLeavesTheMenusOff()
+    {
+        const QString path = file(QStringLiteral("Znika.mdb"));
+        makeDb(path);
+        // The file goes away between its check and the connect.
+        lumo::BaseCheckSteps gone = lumo::SetBaseCheckSteps({});   // the recorder's, from init
+        auto login = gone.login;
+        gone.login = [login, path](lumo::Database *db, QString &user, bool close) {
+            QFile::remove(path);
+            return login(db, user, close);
+        };
+        lumo::SetBaseCheckSteps(gone);
+        FakeHost host;
+        ScriptedDesktop d;
+        ReportRecorder reports;
+        d.expectOpenFile(path);
+        d.expectMessage(QStringLiteral("Dodać bazę: Znika do podręcznej listy baz?"), QString(), MsgAnswer::No);
+        QVERIFY(lumo::BaseListAdd(host));
+        QVERIFY(!lumo::BaseConnected());
+        QCOMPARE(reports.reports.value(0).first, QStringLiteral("BaseConnect"));
+        QCOMPARE(host.menusEnabled, 0);
     }
 
     void addWithoutRegistryOrRefused()

@@ -172,6 +172,27 @@ private slots:
         QCOMPARE(again.Tag(), QStringLiteral("Ok"));
     }
 
+    void changeForAUserGoneMeanwhileIsNotReportedAsDone()
+    {
+        LoginFixture f;
+        ScriptedDesktop desk;
+        f.addUser(QStringLiteral("JK"), QStringLiteral("Kowal"), QStringLiteral("Jan"), true, true, QVariant());
+        dlgUserHaslo h;
+        h.setBazaHasla(f.db);
+        h.txtIndoso->setText(QStringLiteral("JK"));
+        // Another station removes the user while the dialog is open.
+        f.db->execute(QStringLiteral("DELETE FROM dboso WHERE Indoso = 'JK'"));
+        QString reported;
+        SetErrorReporter([&](const QString &label, const AppError &) { reported = label; });
+        {
+            RunnerGuard g(newPassword(QStringLiteral("Nowe2"), QStringLiteral("Nowe2"), true));
+            h.ZmienClick();
+        }
+        QCOMPARE(reported, QStringLiteral("Podaj hasło:ZapiszHaslo"));
+        QCOMPARE(h.txtHaslo->text(), QString());
+        QVERIFY(!h.ZapiszHaslo(QStringLiteral("XX"), QStringLiteral("abc")));
+    }
+
     void newPasswordEntry()
     {
         ScriptedDesktop desk;
