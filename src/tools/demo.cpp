@@ -6,6 +6,7 @@
 #include "core/currency.h"
 #include "core/database.h"
 #include "core/schema.h"
+#include "registers/numbering.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,18 +24,7 @@ using lumo::Currency;
 using lumo::Database;
 
 // A number formatted by a register's template ("Numer/Miesiąc/Rok[4]/KP").
-QString FormatNumber(qint64 n, const QDate &d, const QString &tmpl)
-{
-    QString s = tmpl;
-    s.replace(QStringLiteral("Numer"), QString::number(n));
-    if (s.contains(QStringLiteral("/Miesiąc")))
-        s.replace(QStringLiteral("Miesiąc"), QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0')));
-    if (s.contains(QStringLiteral("/Rok[4]")))
-        s.replace(QStringLiteral("Rok[4]"), QString::number(d.year()));
-    if (s.contains(QStringLiteral("/Rok[2]")))
-        s.replace(QStringLiteral("Rok[2]"), QStringLiteral("%1").arg(d.year() % 100, 2, 10, QLatin1Char('0')));
-    return s;
-}
+QString FormatNumber(qint64 n, const QDate &d, const QString &tmpl) { return lumo::NumberUtworz(n, d, tmpl); }
 
 QVariant money(const Currency &c) { return QVariant(c.raw()); }
 QVariant moneyOrNull(const Currency &c) { return c.isZero() ? QVariant() : QVariant(c.raw()); }
