@@ -260,9 +260,14 @@ bool Main(const QStringList &args)
             connected = HandyListRead(w->cmbBaza());
         }
     });
+    const HandyEntry e = connected && w ? HandyEntryAt(w->cmbBaza()->ListIndex()) : HandyEntry();
     if (connected && w) {
-        const HandyEntry e = HandyEntryAt(w->cmbBaza()->ListIndex());
-        step([&] { BaseConnect(w->cmbBaza()->Value().toString(), e.password, e.readOnly, false); });
+        // The file can change between its check and this connect: a failed
+        // connect leaves the program without a database.
+        connected = false;
+        step([&] { connected = BaseConnect(w->cmbBaza()->Value().toString(), e.password, e.readOnly, false); });
+    }
+    if (connected && w) {
         step([] { PrgBaseInit(); });
         step([&] { SetCurrentUser(e.userKey); });
         step([&] {

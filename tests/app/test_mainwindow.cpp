@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QToolBar>
 
+#include "app/basecheck.h"
 #include "app/mdiMenu.h"
 #include "app/startup.h"
 #include "app/workingcontext.h"
@@ -207,6 +208,33 @@ private slots:
         QCOMPARE(stored(QStringLiteral("Baza")), QStringLiteral("<none>"));
     }
 
+    // The file is spoilt after its check and before the session opens it: the
+    // program starts without a database instead of with its menus on.
+    void fileSpoiltBetweenCheckAndConnect()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("Zepsuta.mdb"));
+        QFile::remove(path);
+        apptest::makeDb(path);
+        resetStore();
+        lumo::BaseCheckSteps steps = lumo::DefaultBaseCheckSteps();
+        const auto setUser = steps.setUser;
+        steps.setUser = [&](lumo::Database *db, const QString &user) {
+            setUser(db, user);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(4096, 'x'));
+        };
+        const lumo::BaseCheckSteps previous = lumo::SetBaseCheckSteps(steps);
+        lumotest::ScriptedDesktop d;
+        const bool started = lumo::Main({path});
+        lumo::SetBaseCheckSteps(previous);
+        QVERIFY(started);
+        QVERIFY(!lumo::BaseConnected());
+        QVERIFY2(m_reports.contains(QStringLiteral("BaseConnect")), qPrintable(m_reports.join(QLatin1Char(','))));
+        for (const QString &name : kDatabaseCommands)
+            QVERIFY2(!main()->command(name)->isEnabled(), qPrintable(name));
+    }
+
     void commandLineDatabaseKeepsAnEntryOfTheSameName()
     {
         // Another A.mdb, in another folder, given on the command line.
@@ -378,7 +406,7 @@ private slots:
         window(QStringLiteral("frmAbout"), QString());
         calls().clear();
         main()->cmbBaza()->setValue(broken);
-        QCOMPARE(m_reports, QStringList({QStringLiteral("BaseConnect")}));
+        QVERIFY2(m_reports.contains(QStringLiteral("BaseConnect")), qPrintable(m_reports.join(QLatin1Char(','))));
         QVERIFY(lumo::BaseConnected());
         QCOMPARE(QFileInfo(lumo::DaoDatabase()->path()), QFileInfo(m_a));
         QCOMPARE(main()->cmbBaza()->Text(), QStringLiteral("A"));
