@@ -369,6 +369,55 @@ bool Database::inTransaction() const
     return m_db && sqlite3_get_autocommit(m_db) == 0;
 }
 
+// -------------------------------------------------------------- Transaction
+
+Transaction::Transaction(Database &db) : m_db(db)
+{
+    if (db.inTransaction()) {
+        m_savepoint = QStringLiteral("lumo_guard_%1").arg(db.m_guardDepth + 1);
+        db.executeScript(QStringLiteral("SAVEPOINT ") + m_savepoint);
+    } else {
+        db.begin();
+    }
+    ++db.m_guardDepth;
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        rollback();
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        throw Error(ErrNo::General, kSource,
+                    QStringLiteral("Nie można zatwierdzić: transakcja została już zakończona."));
+    if (m_savepoint.isEmpty())
+        m_db.commit();
+    else
+        m_db.executeScript(QStringLiteral("RELEASE ") + m_savepoint);
+    m_done = true;
+    --m_db.m_guardDepth;
+}
+
+void Transaction::rollback()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    --m_db.m_guardDepth;
+    if (!m_db.handle() || !m_db.inTransaction())
+        return;  // the engine already ended it (a failed COMMIT, a full disk)
+    if (m_savepoint.isEmpty()) {
+        m_db.rollback();
+    } else {
+        const QByteArray sp = m_savepoint.toUtf8();
+        sqlite3_exec(m_db.handle(), ("ROLLBACK TO " + sp).constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db.handle(), ("RELEASE " + sp).constData(), nullptr, nullptr, nullptr);
+    }
+}
+
 // ---------------------------------------------------------------- Statement
 
 Statement::Statement(Database &db, const QString &sql) : m_db(db)

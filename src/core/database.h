@@ -46,7 +46,8 @@ public:
     bool tableExists(const QString &table);
     QStringList columnNames(const QString &table);
 
-    // Transactions (nested begin is refused with an error).
+    // Transactions by hand (nested begin is refused with an error). Code that
+    // writes uses the Transaction guard below instead.
     void begin();
     void commit();
     void rollback();     // never throws; no-op without a transaction
@@ -62,7 +63,36 @@ private:
     bool m_readOnly = false;
     bool m_exclusive = false;
     int m_lockFd = -1;   // the side lock file "<db>.lock"
+    int m_guardDepth = 0; // open Transaction guards (savepoint names)
+    friend class Transaction;
     bool m_keyed = false; // opened with a key (a refused read then means a wrong password)
+};
+
+// The one transaction guard: every multi-statement write runs inside one.
+// The outermost guard begins (BEGIN IMMEDIATE, or BEGIN on a read-only file),
+// an inner guard is a savepoint. commit() makes the work stay; a guard left
+// without commit() rolls its work back when it goes out of scope (an error
+// thrown through it included), and never throws from its destructor.
+//
+//     Transaction t(db);
+//     db.execute(...); db.execute(...);
+//     t.commit();
+class Transaction {
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void commit();      // throws Error when the engine refuses
+    void rollback();    // undoes now; the guard is then finished
+    bool active() const { return !m_done; }
+    bool nested() const { return !m_savepoint.isEmpty(); }
+
+private:
+    Database &m_db;
+    QString m_savepoint;  // empty for the outermost guard
+    bool m_done = false;
 };
 
 // A prepared statement with positional (?) parameters.

@@ -252,6 +252,50 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM t")).toLongLong(), 3);
     }
 
+    // The guard: an error thrown through it undoes everything; an inner guard
+    // undoes only its own work; a committed outer guard keeps the rest.
+    void transactionGuard()
+    {
+        const QString p = path(QStringLiteral("guard.mdb"));
+        makeDb(p);
+        auto db = Database::open(p);
+        auto ids = [&] { return db->scalar(QStringLiteral("SELECT group_concat(id) FROM t")).toString(); };
+        try {
+            lumo::Transaction t(*db);
+            db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (3, 'a')"));
+            db->execute(QStringLiteral("INSERT INTO t (id, name, amount) VALUES (4, 'b', -1)"));  // CHECK fails
+            t.commit();
+            QFAIL("the second insert should fail");
+        } catch (const lumo::Error &) {
+        }
+        QVERIFY(!db->inTransaction());
+        QCOMPARE(ids(), QStringLiteral("1,2"));
+        {
+            lumo::Transaction outer(*db);
+            db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (3, 'a')"));
+            {
+                lumo::Transaction inner(*db);
+                QVERIFY(inner.nested());
+                db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (4, 'b')"));
+            }   // not committed: only id 4 goes
+            {
+                lumo::Transaction inner(*db);
+                db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (5, 'c')"));
+                inner.commit();
+            }
+            QVERIFY(db->inTransaction());
+            outer.commit();
+            QVERIFY(!outer.active());
+        }
+        QVERIFY(!db->inTransaction());
+        QCOMPARE(ids(), QStringLiteral("1,2,3,5"));
+        {
+            lumo::Transaction t(*db);
+            db->execute(QStringLiteral("DELETE FROM t"));
+        }
+        QCOMPARE(ids(), QStringLiteral("1,2,3,5"));
+    }
+
     void boundValuesAsStored()
     {
         auto db = Database::open(path(QStringLiteral("bind.mdb")), opts(QString(), false, false, true));
