@@ -561,6 +561,21 @@ private slots:
         QCOMPARE(f.field("SELECT SumaMa FROM karap WHERE Numer = '2'"), "50");
     }
 
+    void reportFailurePartWayLeavesEveryRow()
+    {
+        // The document is linked to its report before the report row is
+        // written; a report row that cannot be written undoes the link too.
+        Fixture f;
+        const qint64 reg = f.addRegister();
+        f.addDoc(reg, "1", "KP", "100", day(1), "0", "100");
+        f.db->executeScript(QStringLiteral("CREATE TRIGGER broken BEFORE INSERT ON karap "
+                                           "BEGIN SELECT RAISE(ABORT, 'zablokowany'); END"));
+        const QString before = f.snapshot();
+        QVERIFY_THROWS_EXCEPTION(Error, ZapiszRaportKasowy(*f.db, reg, "KP", "1", day(1), "AB"));
+        QCOMPARE(f.snapshot(), before);
+        QCOMPARE(f.db->scalar("SELECT count(*) FROM kadok WHERE Numrap IS NOT NULL").toLongLong(), 0);
+    }
+
     void registerWithoutNumberingCannotStartAReport()
     {
         Fixture f;
