@@ -1,0 +1,98 @@
+#include "registers/balances.h"
+
+#include "core/apperror.h"
+#include "core/currency.h"
+#include "core/database.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <optional>
+#include <vector>
+
+namespace lumo {
+
+namespace {
+
+using Amount = std::optional<Currency>;
+
+Amount amount(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    return Currency::fromRaw(v.toLongLong());
+}
+
+QVariant stored(const Amount &a) { return a ? QVariant::fromValue(*a) : QVariant(); }
+
+struct Document {
+    qint64 rowid = 0;
+    QString number;
+    Amount opening;  // SaldoPocz
+    Amount closing;  // SaldoKonc
+    Currency wn;     // payments out (Null as zero)
+    Currency ma;     // receipts in (Null as zero)
+};
+
+} // namespace
+
+qint64 PrzeliczDokKasy(Database &db, qint64 registerKey, const QString &number, bool fromStart)
+{
+    Transaction t(db);
+
+    // The whole register in document order, read before anything is written.
+    std::vector<Document> docs;
+    {
+        Statement st(db, QStringLiteral(
+                             "SELECT rowid, Numer, SaldoPocz, SaldoKonc, Wn, Ma FROM kadok "
+                             "WHERE indrka = ? ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid"));
+        st.bind(1, registerKey);
+        while (st.step()) {
+            Document d;
+            d.rowid = st.value(0).toLongLong();
+            d.number = st.value(1).toString();
+            d.opening = amount(st.value(2));
+            d.closing = amount(st.value(3));
+            d.wn = amount(st.value(4)).value_or(Currency());
+            d.ma = amount(st.value(5)).value_or(Currency());
+            docs.push_back(std::move(d));
+        }
+    }
+
+    size_t named = 0;
+    while (named < docs.size() && docs[named].number != number)
+        ++named;
+    if (named == docs.size())
+        Raise(ErrNo::NoCurrentRecord,
+              QStringLiteral("Rejestr kasowy nie zawiera dokumentu o numerze \"%1\".").arg(number));
+
+    size_t from = named + 1;
+    Amount carry = docs[named].closing;
+    if (fromStart) {
+        from = 0;
+        carry = docs.front().opening.value_or(Currency());
+    }
+
+    Statement update(db, QStringLiteral("UPDATE kadok SET SaldoPocz = ?, SaldoKonc = ? WHERE rowid = ?"));
+    qint64 rewritten = 0;
+    for (size_t i = from; i < docs.size(); ++i) {
+        Document &d = docs[i];
+        // A starting document without a closing balance hands on its Null;
+        // the amounts after it count from zero.
+        const Amount opening = carry;
+        const Currency closing = opening.value_or(Currency()) - d.wn + d.ma;
+        if (d.opening != opening || d.closing != Amount(closing)) {
+            update.reset();
+            update.bindAll({stored(opening), QVariant::fromValue(closing), d.rowid});
+            update.step();
+            if (sqlite3_changes(db.handle()) != 1)
+                Raise(ErrNo::NoCurrentRecord,
+                      QStringLiteral("Nie zapisano sald dokumentu kasowego \"%1\".").arg(d.number));
+            ++rewritten;
+        }
+        carry = closing;
+    }
+    t.commit();
+    return rewritten;
+}
+
+} // namespace lumo
