@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/apperror.h"
 
@@ -41,7 +42,8 @@ public:
 
     // Fills the dialog for the error of the procedure named label.
     void Fill(const QString &label, const AppError &e);
-    // Appends the shown error to "Error.log" (a section per error).
+    // Appends the shown error to "Error.log" (a section per error): its bytes
+    // go after the log's, which stay untouched, in the log's own encoding.
     void WriteErrorLog();
     void WriteErrorLog(const QDateTime &now);
 
@@ -67,6 +69,11 @@ public:
     // replace it.
     using Terminator = std::function<void()>;
     static Terminator SetTerminator(Terminator fn);
+
+    // How "Error.log" is read before an entry is added (nullopt: it cannot be
+    // read); tests replace it to play a log that is writable but unreadable.
+    using LogReader = std::function<std::optional<QByteArray>(const QString &path)>;
+    static LogReader SetLogReader(LogReader fn);
 
     // Twips to pixels on this dialog's screen.
     int tw(int twips) const;

@@ -4,8 +4,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
@@ -228,6 +231,80 @@ private slots:
         for (long n : {Overflow, TypeMismatch, InvalidArgument})
             QVERIFY2(!ini.value(QStringLiteral("Program"), QString::number(n), QString()).isEmpty(), qPrintable(QString::number(n)));
         QVERIFY(ini.value(QStringLiteral("DAO"), QStringLiteral("3022"), QString()).contains(QStringLiteral("już")));
+    }
+
+    // A log that is writable but cannot be read keeps its bytes: the entry is
+    // added after them (its same-minute numbering cannot see the old entries).
+    void unreadableLogIsAppendedTo_data()
+    {
+        QTest::addColumn<bool>("byPermissions");
+        QTest::newRow("reader refuses") << false;
+        QTest::newRow("mode 0200") << true;
+    }
+    void unreadableLogIsAppendedTo()
+    {
+        QFETCH(bool, byPermissions);
+        if (byPermissions && geteuid() == 0)
+            QSKIP("root reads any file whatever its mode; the refusing reader covers this case");
+        const QByteArray old = "[05.03.2024 14:07]\nProgram=Lumo ver. 2.7.10\nNumer=1\n";
+        {
+            QFile f(logPath());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        lumo::dlgError::LogReader oldReader;
+        if (byPermissions)
+            QVERIFY(QFile::setPermissions(logPath(), QFileDevice::WriteOwner));
+        else
+            oldReader = lumo::dlgError::SetLogReader([](const QString &) { return std::optional<QByteArray>(); });
+        auto dlg = lumo::MakeErrorDialog(QStringLiteral("KarZapisz"), {3022, QStringLiteral("DAO.Database"), QStringLiteral("zły")});
+        dlg->WriteErrorLog(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 30)));
+        if (byPermissions)
+            QVERIFY(QFile::setPermissions(logPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        else
+            lumo::dlgError::SetLogReader(oldReader);
+        QFile f(logPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), old + QStringLiteral("[05.03.2024 14:07]\nProgram=Lumo ver. 2.7.11\nŹródło=DAO.Database\n"
+                                                   "Numer=3022\nObiekt=KarZapisz\nOpis=zły [KarZapisz]\n").toUtf8());
+    }
+
+    // An old log written in Windows-1250 keeps its bytes and Polish letters;
+    // the new entry follows in the same code page and line ends.
+    void windows1250LogKeepsItsEncoding()
+    {
+        const QByteArray old = "[01.02.2020 10:00]\r\nOpis=Za\xbf\xf3\xb3\xe6 g\xea\x9cl\xb9 ja\x9f\xf1\r\n";
+        {
+            QFile f(logPath());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        auto dlg = lumo::MakeErrorDialog(QStringLiteral("Kasa"), {3022, QStringLiteral("DAO.Database"), QStringLiteral("Błąd zapisu")});
+        dlg->WriteErrorLog(QDateTime(QDate(2020, 2, 1), QTime(10, 0, 5)));
+        QFile f(logPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.startsWith(old));
+        const QString added = QStringLiteral("[01.02.2020 10:00 (2)]\r\nProgram=Lumo ver. 2.7.11\r\nŹródło=DAO.Database\r\n"
+                                             "Numer=3022\r\nObiekt=Kasa\r\nOpis=Błąd zapisu [Kasa]\r\n");
+        QStringEncoder cp1250("windows-1250");
+        QVERIFY(cp1250.isValid());
+        QCOMPARE(bytes.mid(old.size()), QByteArray(cp1250(added)));
+        QStringDecoder read("windows-1250");
+        QVERIFY(QString(read(bytes)).startsWith(QStringLiteral("[01.02.2020 10:00]\r\nOpis=Zażółć gęślą jaźń\r\n")));
+    }
+
+    // A UTF-8 log without a final line end gets one before the new entry.
+    void lastLineOfTheLogIsEnded()
+    {
+        {
+            QFile f(logPath());
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[05.03.2024 14:07]\nOpis=Zażółć");
+        }
+        auto dlg = lumo::MakeErrorDialog(QStringLiteral("A"), {5, QStringLiteral("Lumo"), QStringLiteral("y")});
+        dlg->WriteErrorLog(QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
+        QVERIFY(readFile(logPath()).startsWith(QStringLiteral("[05.03.2024 14:07]\nOpis=Zażółć\n[05.03.2024 14:07 (2)]\nProgram=")));
     }
 };
 LUMO_TEST(ErrorDialogTest)

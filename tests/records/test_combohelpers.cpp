@@ -143,6 +143,61 @@ private slots:
         lumo::ComboUserExclude(combo, QStringLiteral("swrka"), QStringLiteral("indrka"));
         QCOMPARE(values(combo), (QList<qint64>{1, 2, 3, 4, 5}));
     }
+
+    // The query's own filter is kept and the restriction joins it with AND;
+    // a WHERE inside a subquery or a quoted text is not the query's.
+    void ownWhereIsKept_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QList<qint64>>("rows");
+        QTest::newRow("no WHERE") << "SELECT indrka, nazwa FROM swrka"
+                                  << "SELECT indrka, nazwa FROM swrka WHERE indrka NOT IN (3,5)"
+                                  << QList<qint64>{1, 2, 4};
+        QTest::newRow("WHERE") << "SELECT indrka, nazwa FROM swrka WHERE indrka > 1"
+                               << "SELECT indrka, nazwa FROM swrka WHERE (indrka > 1) AND indrka NOT IN (3,5)"
+                               << QList<qint64>{2, 4};
+        QTest::newRow("WHERE and ORDER BY")
+            << "SELECT indrka, nazwa FROM swrka WHERE indrka < 5 ORDER BY nazwa"
+            << "SELECT indrka, nazwa FROM swrka WHERE (indrka < 5) AND indrka NOT IN (3,5) ORDER BY nazwa"
+            << QList<qint64>{1, 2, 4};
+        QTest::newRow("lower-case where") << "select indrka, nazwa from swrka where indrka <> 2 order by nazwa"
+                                          << "select indrka, nazwa from swrka where (indrka <> 2) AND indrka NOT IN (3,5) order by nazwa"
+                                          << QList<qint64>{1, 4};
+        QTest::newRow("OR in the own filter")
+            << "SELECT indrka, nazwa FROM swrka WHERE indrka = 1 OR indrka >= 3 ORDER BY nazwa"
+            << "SELECT indrka, nazwa FROM swrka WHERE (indrka = 1 OR indrka >= 3) AND indrka NOT IN (3,5) ORDER BY nazwa"
+            << QList<qint64>{1, 4};
+        QTest::newRow("WHERE only in a subquery")
+            << "SELECT indrka, nazwa FROM (SELECT * FROM swrka WHERE indrka > 1) ORDER BY nazwa"
+            << "SELECT indrka, nazwa FROM (SELECT * FROM swrka WHERE indrka > 1) WHERE indrka NOT IN (3,5) ORDER BY nazwa"
+            << QList<qint64>{2, 4};
+        QTest::newRow("WHERE and ORDER in a quoted text")
+            << "SELECT indrka, nazwa FROM swrka WHERE nazwa <> 'WHERE x ORDER' ORDER BY nazwa"
+            << "SELECT indrka, nazwa FROM swrka WHERE (nazwa <> 'WHERE x ORDER') AND indrka NOT IN (3,5) ORDER BY nazwa"
+            << QList<qint64>{1, 2, 4};
+        QTest::newRow("GROUP BY after WHERE")
+            << "SELECT indrka, nazwa FROM swrka WHERE indrka > 1 GROUP BY indrka, nazwa ORDER BY nazwa"
+            << "SELECT indrka, nazwa FROM swrka WHERE (indrka > 1) AND indrka NOT IN (3,5) GROUP BY indrka, nazwa ORDER BY nazwa"
+            << QList<qint64>{2, 4};
+    }
+    void ownWhereIsKept()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        QFETCH(QList<qint64>, rows);
+        lumo::KvlCombo combo;
+        combo.setSql(sql);
+        setList(QStringLiteral("3,5,"));
+        lumo::ComboUserExclude(combo, QStringLiteral("swrka"), QStringLiteral("indrka"));
+        QCOMPARE(combo.sql(), expected);
+        QCOMPARE(values(combo), rows);
+        lumo::ComboUserExclude(combo, QStringLiteral("swrka"), QStringLiteral("indrka"));   // not added twice
+        QCOMPARE(combo.sql(), expected);
+        setList(QString(""));
+        lumo::ComboUserExclude(combo, QStringLiteral("swrka"), QStringLiteral("indrka"));   // the own query again
+        QCOMPARE(combo.sql(), sql);
+    }
 };
 
 LUMO_TEST(TestComboUserExclude)
