@@ -13,8 +13,19 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QProcess>
+#include <QFile>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
 
 namespace lumo {
 
@@ -155,6 +166,11 @@ bool BaseCheck(const QString &path, QString &password, bool &readOnly, QString &
     QString folder, fileName;
     PathSplit(path, folder, fileName);
     const QString shortName = fileName.left(std::max<qsizetype>(0, fileName.size() - 4));
+    // An update this program started is still changing the file.
+    if (StructUpdateRunning(path)) {
+        MsgBox(StructUpdateRunningMessage(fileName), MsgButtons::Ok, MsgIcon::Information);
+        return false;
+    }
 
     BusyCursor busy;
     std::unique_ptr<Database> db;
@@ -282,6 +298,127 @@ int SetStructUpdateTimeout(int ms)
     return old;
 }
 
+namespace {
+
+// Updates started by this program that were still running when the program
+// stopped waiting: the file (as the system resolves it) and the tool's pid.
+struct RunningUpdate {
+    QString file;
+    pid_t pid;
+};
+QList<RunningUpdate> &runningUpdates()
+{
+    static QList<RunningUpdate> r;
+    return r;
+}
+
+QString fileKey(const QString &path)
+{
+    const QString real = QFileInfo(path).canonicalFilePath();
+    return real.isEmpty() ? QFileInfo(path).absoluteFilePath() : real;
+}
+
+// Collects the tools that have ended since (no zombies are left behind).
+void reapUpdates()
+{
+    auto &list = runningUpdates();
+    for (qsizetype i = list.size() - 1; i >= 0; --i) {
+        int st = 0;
+        const pid_t r = ::waitpid(list[i].pid, &st, WNOHANG);
+        if (r == list[i].pid || (r < 0 && errno == ECHILD))
+            list.removeAt(i);
+    }
+}
+
+// Looks after a tool left running: a timer collects it once it ends.
+void keepRunning(const QString &file, pid_t pid)
+{
+    runningUpdates().append({fileKey(file), pid});
+    static QTimer *reaper = nullptr;
+    if (!reaper && QCoreApplication::instance()) {
+        reaper = new QTimer(QCoreApplication::instance());
+        QObject::connect(reaper, &QTimer::timeout, reaper, [] {
+            reapUpdates();
+            if (runningUpdates().isEmpty())
+                reaper->stop();
+        });
+    }
+    if (reaper)
+        reaper->start(500);
+}
+
+// Starts the tool as a process of its own: it is never stopped by this
+// program, not when the wait ends and not when the program ends, since an
+// update cut short leaves the file half-changed. input goes to its standard
+// input (written before the start, so nothing can block or break on it);
+// its output is thrown away. -1 with why when it cannot be started.
+pid_t startTool(const QString &tool, const QStringList &args, const QByteArray &input, QString &why)
+{
+    int in[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        return -1;
+    }
+    if (!input.isEmpty() && ::write(in[1], input.constData(), size_t(input.size())) != input.size()) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(in[0]);
+        ::close(in[1]);
+        return -1;
+    }
+    ::close(in[1]);
+
+    QList<QByteArray> argBytes;
+    argBytes << QFile::encodeName(tool);
+    for (const QString &a : args)
+        argBytes << QFile::encodeName(a);
+    std::vector<char *> argv;
+    for (QByteArray &a : argBytes)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // A session of its own: a stop key pressed at the program's terminal
+    // does not reach the tool either.
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, argBytes.first().constData(), &fa, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(in[0]);
+    if (rc != 0) {
+        why = QString::fromLocal8Bit(std::strerror(rc));
+        return -1;
+    }
+    return pid;
+}
+
+} // namespace
+
+bool StructUpdateRunning(const QString &path)
+{
+    reapUpdates();
+    const QString key = fileKey(path);
+    for (const RunningUpdate &u : std::as_const(runningUpdates()))
+        if (u.file == key)
+            return true;
+    return false;
+}
+
+QString StructUpdateRunningMessage(const QString &fileName)
+{
+    return QStringLiteral("Aktualizacja struktury bazy danych: ") + fileName
+           + QStringLiteral(" jeszcze trwa. Spróbuj otworzyć bazę ponownie za chwilę.");
+}
+
 bool BaseStructUpdate(const QString &dbPath, const QString &fileName, const QString &password)
 {
     const QString tool = ZendorPath();
@@ -295,7 +432,7 @@ bool BaseStructUpdate(const QString &dbPath, const QString &fileName, const QStr
     DbStatusText(QStringLiteral("Aktualizacja struktury bazy: ") + fileName
                  + QStringLiteral("... (proszę nie przerywać działania programu)"));
     BusyCursor busy;
-    qint64 pid = 0;
+    pid_t pid = 0;
     try {
         RegValueSave(ZendorKey(), ZendorStatusValue(), QStringLiteral("?"));
         auto status = [] {
@@ -303,61 +440,68 @@ bool BaseStructUpdate(const QString &dbPath, const QString &fileName, const QStr
         };
         auto answered = [](const QString &s) { return s == QLatin1String("Ok") || s == QLatin1String("Error"); };
 
-        QProcess p;
-        p.setProgram(tool);
         QStringList args;
+        QByteArray input;
         // The password goes on the tool's standard input, never on its command line.
-        if (!password.isEmpty())
+        if (!password.isEmpty()) {
             args << QStringLiteral("--password") << QStringLiteral("-");
+            input = password.toUtf8() + '\n';
+        }
         args << QStringLiteral("A|") + dbPath;
-        p.setArguments(args);
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.setStandardErrorFile(QProcess::nullDevice());
-        p.start();
-        if (!p.waitForStarted(10000))
-            Raise(ErrNo::General,
-                  QStringLiteral("Nie można uruchomić programu %1 (%2).").arg(tool, p.errorString()));
-        pid = p.processId();
-        if (!password.isEmpty())
-            p.write(password.toUtf8() + '\n');
-        p.closeWriteChannel();
+        QString why;
+        const pid_t started = startTool(tool, args, input, why);
+        if (started <= 0)
+            Raise(ErrNo::General, QStringLiteral("Nie można uruchomić programu %1 (%2).").arg(tool, why));
+        pid = started;
 
         // Wait with the event loop running: read the answer a few times a
-        // second, stop early when the tool ends, give up at the time limit.
+        // second, stop early when the tool ends, give up waiting at the time
+        // limit. The tool itself is never stopped.
+        bool ended = false;
+        auto reap = [&] {
+            int st = 0;
+            if (!ended && ::waitpid(pid, &st, WNOHANG) == pid)
+                ended = true;
+            return ended;
+        };
         QEventLoop loop;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (answered(status()))
+            if (answered(status()) || reap())
                 loop.quit();
         });
         QTimer limit;
         limit.setSingleShot(true);
         QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
         poll.start(100);
         limit.start(g_updateTimeout);
-        if (p.state() != QProcess::NotRunning && !answered(status()))
+        if (!answered(status()) && !reap())
             loop.exec();
         poll.stop();
         limit.stop();
 
         const QString answer = status();
-        if (p.state() != QProcess::NotRunning) {
-            // An answered tool is given a moment to end; one that did not answer is stopped.
-            if (!answered(answer) || !p.waitForFinished(5000)) {
-                p.kill();
-                p.waitForFinished(3000);
-            }
+        if (!reap()) {
+            // An answered tool is given a moment to end; one still at work is
+            // left to finish, and the file stays closed to us until it has.
+            for (int i = 0; i < 50 && answered(answer) && !reap(); ++i)
+                ::usleep(20000);
+            if (!ended)
+                keepRunning(dbPath, pid);
         }
         if (answer == QLatin1String("Ok")) {
             DbStatusText(QString());
             return true;
         }
         busy.restore();
-        MsgBox(QStringLiteral("Aktualizacja bazy: ") + fileName
-                   + QStringLiteral(" nie powiodła się. Aby sprawdzić przyczynę błędu uruchom program Zendor, wybierz "
-                                    "opcję: Aktualizuj, napraw bazę."),
-               MsgButtons::Ok, MsgIcon::Critical);
+        if (!ended && !answered(answer)) {
+            MsgBox(StructUpdateRunningMessage(fileName), MsgButtons::Ok, MsgIcon::Information);
+        } else {
+            MsgBox(QStringLiteral("Aktualizacja bazy: ") + fileName
+                       + QStringLiteral(" nie powiodła się. Aby sprawdzić przyczynę błędu uruchom program Zendor, "
+                                        "wybierz opcję: Aktualizuj, napraw bazę."),
+                   MsgButtons::Ok, MsgIcon::Critical);
+        }
         DbStatusText(QString());
         return false;
     } catch (const Error &e) {

@@ -30,9 +30,15 @@ bool BaseCheck(const QString &path, QString &password, bool &readOnly, QString &
 // ("Folder pakiet", else the program's folder): writes "?" into
 // "Aktualizacja status" of the tool's key, starts `zendor "A|<path>"` (the
 // password on its standard input), and waits with the event loop running
-// until the tool writes "Ok" or "Error", ends, or the time limit passes (the
-// tool is then stopped). True when it answered "Ok".
+// until the tool writes "Ok" or "Error", ends, or the time limit passes.
+// The tool is never stopped: one still at work when the wait ends is left
+// to finish (the user is told the update still runs, and the check refuses
+// the file until it has ended). True when it answered "Ok".
 bool BaseStructUpdate(const QString &dbPath, const QString &fileName, const QString &password);
+// True while an update this program started on the file is still running.
+bool StructUpdateRunning(const QString &path);
+// "Aktualizacja struktury bazy danych: <file> jeszcze trwa. ..."
+QString StructUpdateRunningMessage(const QString &fileName);
 // The tool's key and value.
 QString ZendorKey();
 inline QString ZendorStatusValue() { return QStringLiteral("Aktualizacja status"); }

@@ -149,6 +149,83 @@ bool BaseListAdd(BaseListHost &host)
     return true;
 }
 
+bool BaseListCommandLine(BaseListHost &host, const QString &path)
+{
+    const QFileInfo fi(path);
+    if (!fi.isFile()) {
+        MsgBox(QStringLiteral("Nie znaleziono pliku bazy danych podanego przy uruchomieniu programu: ") + path
+                   + QStringLiteral(". Sprawdź nazwę pliku, dysk lub połączenie sieciowe."),
+               MsgButtons::Ok, MsgIcon::Exclamation);
+        return false;
+    }
+    const QString full = fi.absoluteFilePath();
+    QString entry, entryPath;
+    QStringList names;
+    RegKeyEnum(BasesKey(), names);
+    for (const QString &n : names) {
+        const auto folder = RegKeyValueGet(entryKey(n), QStringLiteral("Folder"));
+        if (folder && QFileInfo(*folder) == fi) {
+            entry = n;
+            entryPath = *folder;
+            break;
+        }
+    }
+    const bool active = !entry.isEmpty()
+                        && RegValueRead(entryKey(entry), QStringLiteral("Aktywna"), QString()) == QLatin1String("1");
+    bool passed = false;
+    if (active) {
+        // Its entry was checked with the rest of the list: in the combo only when it passed.
+        passed = host.comboExists(entryPath);
+        if (passed)
+            host.comboSetValue(entryPath);
+    } else {
+        QString password, user;
+        bool readOnly = false;
+        host.statusText(QStringLiteral("Sprawdzanie bazy ") + fi.fileName() + QStringLiteral("..."));
+        passed = BaseCheck(full, password, readOnly, user, true, true, true);
+        host.statusText(QString());
+        if (passed) {
+            // Only a file that passed its check is put on the list.
+            if (entry.isEmpty()) {
+                // A file of the same name elsewhere already has its entry: that
+                // entry and its maintenance settings are kept, the new file gets
+                // a free name.
+                const QString base = fi.completeBaseName();
+                entry = base;
+                auto taken = [&names](const QString &e) {
+                    for (const QString &n : names)
+                        if (n.compare(e, Qt::CaseInsensitive) == 0)
+                            return true;
+                    return false;
+                };
+                for (int i = 2; taken(entry); ++i)
+                    entry = QStringLiteral("%1 (%2)").arg(base).arg(i);
+                RegBaseKeySave(entry, full);
+                entryPath = full;
+            } else {
+                RegValueSave(entryKey(entry), QStringLiteral("Aktywna"), QStringLiteral("1"));
+            }
+            if (!BazyKlucze().contains(entry, Qt::CaseInsensitive))
+                BazyKlucze().append(entry);
+            appendChecked(host, entryPath, entry, fi.fileName(), password, readOnly, user);
+            host.comboSetValue(entryPath);
+            bool force = false;
+            BaseDefrag(entryPath, password, force);
+            force = false;
+            BaseToArchiw(entryPath, password, force);
+        }
+    }
+    if (!passed) {
+        MsgBox(QStringLiteral("Baza danych podana przy uruchomieniu programu: ") + path
+                   + QStringLiteral(" nie może zostać otwarta i nie została dodana do podręcznej listy baz."),
+               MsgButtons::Ok, MsgIcon::Exclamation);
+        return false;
+    }
+    // Chosen for this run only: the cache is written back at exit as usual.
+    RegParProgSave(QStringLiteral("Baza"), entry);
+    return true;
+}
+
 void BaseListToCombo(BaseListHost &host)
 {
     host.comboClear();

@@ -41,6 +41,14 @@ bool BaseListRead(BaseListHost &host);
 // and the list (and, when the user agrees, to "Bazy danych"). True when the
 // file is now the combo's selection.
 bool BaseListAdd(BaseListHost &host);
+// A database file given on the program's command line, after the list was
+// read: a missing file gets a message; otherwise the file is checked like a
+// file added with "Otwórz" (unless its active entry was checked with the
+// list already) and only when it passes is it put on the list (an entry named
+// after the file, or its entry switched on), added to the combo and chosen
+// for this run. A file that fails gets a message and leaves the list as it
+// was. True when the file is now the combo's selection.
+bool BaseListCommandLine(BaseListHost &host, const QString &path);
 // Empties the combo and refills it from BazaLista().
 void BaseListToCombo(BaseListHost &host);
 // Switches the replica commands by the entry of the combo's text.

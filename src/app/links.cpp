@@ -201,6 +201,12 @@ bool HandyListAdd(SelectorCombo *cmbBaza)
     return BaseListAdd(host);
 }
 
+bool HandyListCommandLine(SelectorCombo *cmbBaza, const QString &path)
+{
+    MainBaseListHost host(cmbBaza);
+    return BaseListCommandLine(host, path);
+}
+
 HandyEntry HandyEntryAt(int index)
 {
     const BaseListEntry *e = BazaListaAt(index);

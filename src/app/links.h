@@ -56,6 +56,9 @@ struct HandyEntry {
 bool HandyListRead(SelectorCombo *cmbBaza);
 // The open-file dialog and the check; true when a file was chosen and selected.
 bool HandyListAdd(SelectorCombo *cmbBaza);
+// A database file given on the command line: checked, and put on the list
+// and selected only when it passes; true when it is now selected.
+bool HandyListCommandLine(SelectorCombo *cmbBaza, const QString &path);
 // The entry at a combo position (an empty entry when out of range).
 HandyEntry HandyEntryAt(int index);
 void HandySetUser(int index, const QString &userKey);

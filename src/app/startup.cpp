@@ -173,47 +173,15 @@ void UstawPlikPomocy()
 
 QString HelpFile() { return g_helpFile; }
 
-void CommandLineDatabase(const QString &path)
-{
-    const QFileInfo fi(path);
-    if (!fi.isFile())
-        return;
-    const QString full = fi.absoluteFilePath();
-    QString entry;
-    QStringList names;
-    RegKeyEnum(BasesKey(), names);
-    for (const QString &n : names) {
-        const auto folder = RegKeyValueGet(BasesKey() + QLatin1Char('\\') + n, QStringLiteral("Folder"));
-        if (folder && QFileInfo(*folder) == fi) {
-            entry = n;
-            break;
-        }
-    }
-    if (entry.isEmpty()) {
-        // A file of the same name elsewhere already has its entry: that entry
-        // and its maintenance settings are kept, the new file gets a free name.
-        const QString base = fi.completeBaseName();
-        entry = base;
-        auto taken = [&names](const QString &e) {
-            for (const QString &n : names)
-                if (n.compare(e, Qt::CaseInsensitive) == 0)
-                    return true;
-            return false;
-        };
-        for (int i = 2; taken(entry); ++i)
-            entry = QStringLiteral("%1 (%2)").arg(base).arg(i);
-        RegBaseKeySave(entry, full);
-    } else if (RegValueRead(BasesKey() + QLatin1Char('\\') + entry, QStringLiteral("Aktywna"), QString())
-               != QLatin1String("1")) {
-        RegValueSave(BasesKey() + QLatin1Char('\\') + entry, QStringLiteral("Aktywna"), QStringLiteral("1"));
-    }
-    // Chosen for this run only: the cache is written back at exit as usual.
-    RegParProgSave(QStringLiteral("Baza"), entry);
-}
-
 bool Main(const QStringList &args)
 {
     QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    // Settings that cannot be read or written are said once, at start.
+    step([] {
+        const QString problem = SettingsStoreProblem();
+        if (!problem.isEmpty())
+            MsgBox(problem, MsgButtons::Ok, MsgIcon::Critical);
+    });
     frmSplash *splash = nullptr;
     step([&] {
         splash = new frmSplash;
@@ -235,11 +203,6 @@ bool Main(const QStringList &args)
     }
     step([] { InstanceListen(); });
     step([] { UstawPlikPomocy(); });
-    step([&] {
-        for (const QString &a : args)
-            if (!a.startsWith(QLatin1Char('-')))
-                CommandLineDatabase(a);
-    });
     mdiMenu *w = nullptr;
     step([&] {
         w = new mdiMenu;
@@ -260,6 +223,16 @@ bool Main(const QStringList &args)
             connected = HandyListRead(w->cmbBaza());
         }
     });
+    // A database named on the command line joins the list only once it has
+    // passed its check.
+    for (const QString &a : args) {
+        if (a.startsWith(QLatin1Char('-')) || !w)
+            continue;
+        step([&] {
+            if (HandyListCommandLine(w->cmbBaza(), a))
+                connected = true;
+        });
+    }
     const HandyEntry e = connected && w ? HandyEntryAt(w->cmbBaza()->ListIndex()) : HandyEntry();
     if (connected && w) {
         // The file can change between its check and this connect: a failed

@@ -12,7 +12,8 @@ namespace lumo {
 
 // Runs the start; false when the program is to end at once (another copy
 // runs and the user chose it). args: the program's arguments without its
-// name; a database path among them is put on the handy list and opened.
+// name; a database path among them is checked after the handy list was
+// read and, when it passes, put on the list and opened (HandyListCommandLine).
 bool Main(const QStringList &args);
 
 // True when the program is to end because another copy runs.
@@ -29,11 +30,6 @@ void OdczytKolorTla();
 void UstawPlikPomocy();
 // The help file set at start.
 QString HelpFile();
-
-// A path given on the command line: a handy-list entry named after the file
-// (without ".mdb") is made when no entry holds that path yet, and the file
-// becomes the database chosen for this run.
-void CommandLineDatabase(const QString &path);
 
 // The splash window.
 class frmSplash : public QWidget {

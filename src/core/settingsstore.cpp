@@ -1,6 +1,7 @@
 #include "core/settingsstore.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <sqlcipher/sqlite3.h>
 
@@ -385,6 +386,33 @@ bool OpenSettingsStore(const QString &file)
 {
     g_tried = true;
     return globalStore().open(file);
+}
+
+QString SettingsStoreProblem()
+{
+    SettingsStore &s = Settings();
+    if (s.isOpen())
+        return QString();
+    const QString file = s.fileName();
+    const QFileInfo fi(file);
+    // The nearest part of the path that exists says most about what is wrong.
+    QFileInfo up(fi.absolutePath());
+    while (!up.exists() && up.absoluteFilePath() != up.absolutePath())
+        up = QFileInfo(up.absolutePath());
+    QString why;
+    if (fi.isDir())
+        why = QStringLiteral("w miejscu pliku ustawień jest folder");
+    else if (!fi.exists() && up.exists() && !up.isDir())
+        why = QStringLiteral("%1 nie jest folderem, tylko plikiem").arg(QDir::toNativeSeparators(up.absoluteFilePath()));
+    else if (fi.exists() && !fi.isReadable())
+        why = QStringLiteral("brak prawa odczytu pliku");
+    else if (fi.exists())
+        why = QStringLiteral("plik jest uszkodzony albo nie jest plikiem ustawień (%1)").arg(s.lastError());
+    else
+        why = QStringLiteral("nie można utworzyć pliku (%1)").arg(s.lastError());
+    return QStringLiteral("Nie można odczytać ani zapisać ustawień programu: %1 - %2. Program użyje ustawień "
+                          "domyślnych, a zmiany ustawień nie zostaną zapamiętane.")
+        .arg(QDir::toNativeSeparators(file), why);
 }
 
 } // namespace lumo

@@ -86,5 +86,9 @@ private:
 SettingsStore &Settings();
 // Reopens the process-wide store on another file (tests; a chosen profile).
 bool OpenSettingsStore(const QString &file);
+// Empty while the process-wide store can be used; otherwise a Polish
+// message saying that the settings cannot be read or written, which file
+// and why (a damaged file, a folder in its place, a home that is a file).
+QString SettingsStoreProblem();
 
 } // namespace lumo

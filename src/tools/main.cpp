@@ -6,6 +6,8 @@
 // from the first line of standard input, so it never shows in a process list.
 #include "tools/zendor.h"
 
+#include "core/settingsstore.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTextStream>
@@ -52,11 +54,10 @@ int main(int argc, char **argv)
             demo = true;
             demoPath = args[++i];
         } else if (a.startsWith(QLatin1String("A|"), Qt::CaseInsensitive)) {
+            // The path is taken exactly as given, blanks and all: a trimmed
+            // or joined path could name another file than the caller meant.
             update = true;
             updatePath = a.mid(2);
-            // A path with blanks may arrive split into several arguments.
-            while (i + 1 < args.size() && (updatePath.isEmpty() || !args[i + 1].startsWith(QLatin1String("--"))))
-                updatePath += (updatePath.isEmpty() ? QString() : QStringLiteral(" ")) + args[++i];
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             return usage();
         } else {
@@ -77,10 +78,33 @@ int main(int argc, char **argv)
         return r.ok ? 0 : 1;
     }
 
-    zendor::Result r = zendor::Update(updatePath.trimmed(), password);
+    // The program that started the update waits for its answer in the
+    // settings: say plainly when they cannot be reached.
+    const QString settingsProblem = lumo::SettingsStoreProblem();
+    if (!settingsProblem.isEmpty())
+        out(settingsProblem + QStringLiteral(" Wynik aktualizacji nie zostanie przekazany programowi, który ją "
+                                             "zlecił."), stderr);
+
+    zendor::Result r;
+    if (updatePath.trimmed().isEmpty()) {
+        r.message = updatePath.isEmpty()
+                        ? QStringLiteral("Nie podano pliku bazy danych: po \"A|\" brakuje ścieżki. Nie utworzono ani "
+                                         "nie zaktualizowano żadnej bazy.")
+                        : QStringLiteral("Ścieżka pliku bazy danych po \"A|\" składa się z samych odstępów. Nie "
+                                         "utworzono ani nie zaktualizowano żadnej bazy.");
+    } else {
+        r = zendor::Update(updatePath, password);
+    }
     for (const QString &d : r.details)
         out(d);
     out(r.message, r.ok ? stdout : stderr);
-    zendor::WriteUpdateStatus(r.ok ? QStringLiteral("Ok") : QStringLiteral("Error"));
+    const bool reported = zendor::WriteUpdateStatus(r.ok ? QStringLiteral("Ok") : QStringLiteral("Error"));
+    if (!reported) {
+        if (settingsProblem.isEmpty())
+            out(QStringLiteral("Nie można zapisać wyniku aktualizacji w ustawieniach: ")
+                    + lumo::Settings().lastError(),
+                stderr);
+        return 1;
+    }
     return r.ok ? 0 : 1;
 }

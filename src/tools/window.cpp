@@ -72,8 +72,9 @@ private:
 
     void run(bool create)
     {
-        const QString path = m_path->text().trimmed();
-        if (path.isEmpty()) {
+        // The path as written: blanks may belong to the file's name.
+        const QString path = m_path->text();
+        if (path.trimmed().isEmpty()) {
             lumo::MsgBox(QStringLiteral("Wybierz plik bazy danych."), lumo::MsgButtons::Ok, lumo::MsgIcon::Information,
                          QString(), 1, this);
             return;

@@ -21,6 +21,7 @@
 #include "core/programsettings.h"
 #include "core/reg.h"
 #include "core/session.h"
+#include "core/settingsstore.h"
 
 using apptest::calls;
 using apptest::FakeWindow;
@@ -233,6 +234,92 @@ private slots:
         QVERIFY2(m_reports.contains(QStringLiteral("BaseConnect")), qPrintable(m_reports.join(QLatin1Char(','))));
         for (const QString &name : kDatabaseCommands)
             QVERIFY2(!main()->command(name)->isEnabled(), qPrintable(name));
+    }
+
+    // A file given on the command line that fails its check stays off the
+    // handy list, so later starts know nothing of it.
+    void commandLineFileThatFailsIsNotAdded()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("notatki.mdb"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray("To nie jest baza danych, tylko notatki.\n").repeated(100));
+        }
+        resetStore();
+        // A password the check may ask for is not given.
+        lumo::BaseCheckSteps steps = lumo::DefaultBaseCheckSteps();
+        steps.askPassword = [](const QString &, QString &) { return false; };
+        const lumo::BaseCheckSteps previous = lumo::SetBaseCheckSteps(steps);
+        const QString refused = QStringLiteral("Baza danych podana przy uruchomieniu programu: ") + path
+                                + QStringLiteral(" nie może zostać otwarta i nie została dodana do podręcznej listy baz.");
+        bool started = false;
+        QStringList shown;
+        {
+            // The check may explain the file in its own words first; what
+            // matters here is the closing message and the list.
+            lumotest::ScriptedDesktop d;
+            d.setFailureSink([](const QString &) {});
+            started = lumo::Main({path});
+            for (const lumo::MessageRequest &m : std::as_const(d.messages))
+                shown << m.text;
+        }
+        lumo::SetBaseCheckSteps(previous);
+        QVERIFY(started);
+        QVERIFY(!lumo::BaseConnected());
+        QVERIFY2(!shown.isEmpty() && shown.last() == refused, qPrintable(shown.join(QLatin1Char('|'))));
+        QCOMPARE(shown.filter(QStringLiteral("podręcznej listy baz")).size(), 1);
+        QStringList names;
+        lumo::RegKeyEnum(lumo::BasesKey(), names);
+        QCOMPARE(names, QStringList());
+        QCOMPARE(main()->cmbBaza()->ListCount(), 0);
+        QCOMPARE(stored(QStringLiteral("Baza")), QStringLiteral("<none>"));
+        cleanup();
+        // The next start has nothing to complain about.
+        lumotest::ScriptedDesktop d;
+        QVERIFY(lumo::Main({}));
+        QVERIFY(!lumo::BaseConnected());
+        QCOMPARE(d.messages.size(), 0);
+    }
+
+    void commandLineMissingFileIsReported()
+    {
+        rememberTwo(QStringLiteral("A"), QString(), QString(), QString());
+        const QString path = m_dir.filePath(QStringLiteral("nie ma.mdb"));
+        lumotest::ScriptedDesktop d;
+        d.expectMessage(QStringLiteral("Nie znaleziono pliku bazy danych podanego przy uruchomieniu programu: ") + path
+                            + QStringLiteral(". Sprawdź nazwę pliku, dysk lub połączenie sieciowe."),
+                        QString(), MsgAnswer::Ok);
+        QVERIFY(lumo::Main({path}));
+        // The remembered database is opened as without the argument.
+        QVERIFY(lumo::BaseConnected());
+        QCOMPARE(main()->cmbBaza()->Text(), QStringLiteral("A"));
+        QCOMPARE(main()->cmbBaza()->ListCount(), 2);
+        QStringList names;
+        lumo::RegKeyEnum(lumo::BasesKey(), names);
+        QCOMPARE(names, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    }
+
+    // Settings that cannot be read or written are said once at start; the
+    // program goes on with its defaults.
+    void unusableSettingsAreSaidAtStart()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("ustawienia/settings.db"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(!lumo::OpenSettingsStore(folder));
+        const QString problem = lumo::SettingsStoreProblem();
+        bool started = false;
+        {
+            lumotest::ScriptedDesktop d;
+            d.expectMessage(problem, QString(), MsgAnswer::Ok);
+            started = lumo::Main({});
+        }
+        QVERIFY(lumo::OpenSettingsStore(lumo::UserDataFolder() + QStringLiteral("/settings.db")));
+        QVERIFY(started);
+        QVERIFY(problem.startsWith(QStringLiteral("Nie można odczytać ani zapisać ustawień programu: ")));
+        QVERIFY(problem.contains(QStringLiteral("w miejscu pliku ustawień jest folder")));
+        QVERIFY(main());
+        QVERIFY(!lumo::BaseConnected());
     }
 
     void commandLineDatabaseKeepsAnEntryOfTheSameName()

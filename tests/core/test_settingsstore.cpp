@@ -1,5 +1,7 @@
 // The settings store: names that ignore case, keys with only subkeys, deleting
 // a subtree, value types, and two copies of the program on one file.
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -121,6 +123,58 @@ private slots:
         QCOMPARE(a.valueNames(QStringLiteral("P"))->size(), 40);
         QCOMPARE(a.text(QStringLiteral("P"), QStringLiteral("a0")), std::optional<QString>(QStringLiteral("od b")));
         QCOMPARE(b.text(QStringLiteral("P"), QStringLiteral("a19")), std::optional<QString>(QStringLiteral("19")));
+    }
+
+    // A store that cannot be used is named as such, with the reason, and
+    // nothing is written anywhere else meanwhile.
+    void unusableStoreIsReported_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("damaged file") << QStringLiteral("damaged") << QStringLiteral("plik jest uszkodzony");
+        QTest::newRow("folder in its place") << QStringLiteral("folder") << QStringLiteral("w miejscu pliku ustawień jest folder");
+        QTest::newRow("home is a file") << QStringLiteral("homefile") << QStringLiteral("nie jest folderem, tylko plikiem");
+    }
+    void unusableStoreIsReported()
+    {
+        QFETCH(QString, shape);
+        QFETCH(QString, reason);
+        QVERIFY(lumo::SettingsStoreProblem().isEmpty());   // the working store of init()
+        QTemporaryDir dir;
+        const QString home = dir.filePath(QStringLiteral("home"));
+        QByteArray garbage = QByteArray("to nie są ustawienia\n").repeated(300);
+        if (shape == QLatin1String("homefile")) {
+            QFile f(home);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(garbage);
+        } else if (shape == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(home + QStringLiteral("/settings.db")));
+        } else {
+            QVERIFY(QDir().mkpath(home));
+            QFile f(home + QStringLiteral("/settings.db"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(garbage);
+        }
+        const QByteArray saved = qgetenv("ORBANA_HOME");
+        qputenv("ORBANA_HOME", home.toUtf8());
+        const bool opened = lumo::OpenSettingsStore(lumo::UserDataFolder() + QStringLiteral("/settings.db"));
+        const QString problem = lumo::SettingsStoreProblem();
+        lumo::RegValueSave(QStringLiteral("SOFTWARE\\Korvel Software"), QStringLiteral("x"), QStringLiteral("1"));
+        const QString read = lumo::RegValueRead(QStringLiteral("SOFTWARE\\Korvel Software"), QStringLiteral("x"),
+                                                QStringLiteral("domyślna"));
+        qputenv("ORBANA_HOME", saved);
+        QVERIFY(!opened);
+        QVERIFY2(problem.startsWith(QStringLiteral("Nie można odczytać ani zapisać ustawień programu: ")),
+                 qPrintable(problem));
+        QVERIFY2(problem.contains(reason), qPrintable(problem));
+        QVERIFY(problem.contains(QStringLiteral("settings.db")));
+        QCOMPARE(read, QStringLiteral("domyślna"));
+        // What was there is left as it was.
+        if (shape != QLatin1String("folder")) {
+            QFile f(shape == QLatin1String("homefile") ? home : home + QStringLiteral("/settings.db"));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), garbage);
+        }
     }
 };
 LUMO_TEST(SettingsStoreTest)

@@ -195,6 +195,27 @@ private:
             lumo::RegValueSave(lumo::ZendorKey(), status, QStringLiteral("Ok"));
             return 0;
         }
+        if (mode == QLatin1String("slow")) {
+            // Holds the file as the real tool does, and needs longer than the
+            // program waits.
+            try {
+                lumo::OpenOptions o;
+                o.password = password;
+                o.exclusive = true;
+                auto db = lumo::Database::open(dbPath, o);
+                QFile held(dir + QStringLiteral("/zendor.held"));
+                if (held.open(QIODevice::WriteOnly))
+                    held.write(QByteArray::number(QCoreApplication::applicationPid()));
+                held.close();
+                QThread::msleep(1500);
+                db->execute(QStringLiteral("UPDATE dbprg SET VerMajor = 2, VerMinor = 7 WHERE Indprg = 'LU'"));
+            } catch (const lumo::Error &) {
+                lumo::RegValueSave(lumo::ZendorKey(), status, QStringLiteral("Error"));
+                return 1;
+            }
+            lumo::RegValueSave(lumo::ZendorKey(), status, QStringLiteral("Ok"));
+            return 0;
+        }
         if (mode == QLatin1String("error")) {
             lumo::RegValueSave(lumo::ZendorKey(), status, QStringLiteral("Error"));
             return 1;

@@ -29,7 +29,9 @@ QString versionOf(const QString &path, const QString &password = QString());
 // Writes an executable "zendor" into folder that runs this test program as
 // the stand-in tool in the given mode: "ok" (raises the row to 2.7 and
 // answers "Ok"), "error" (answers "Error"), "silent" (answers nothing and
-// waits to be stopped), "exit" (ends without answering). What it was given
+// waits to be stopped), "exit" (ends without answering), "slow" (opens the
+// file exclusively, writes its pid to folder/"zendor.held", raises the row
+// after 1.5 s and answers "Ok"). What it was given
 // goes to folder/"zendor.log": its arguments, one a line, then "stdin:" and
 // the first line of its input; "silent" writes its pid to folder/"zendor.pid".
 void writeFakeZendor(const QString &folder, const QString &mode);

@@ -39,6 +39,12 @@ QString updateFailed(const QString &file)
                             "opcję: Aktualizuj, napraw bazę.");
 }
 
+QString stillRunning(const QString &file)
+{
+    return QStringLiteral("Aktualizacja struktury bazy danych: ") + file
+           + QStringLiteral(" jeszcze trwa. Spróbuj otworzyć bazę ponownie za chwilę.");
+}
+
 bool processAlive(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
 
 } // namespace
@@ -332,17 +338,20 @@ private slots:
     void failedUpdates_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::newRow("tool answers Error") << QStringLiteral("error");
-        QTest::newRow("tool ends without answer") << QStringLiteral("exit");
-        QTest::newRow("tool answers nothing in time") << QStringLiteral("silent");
+        QTest::addColumn<int>("timeout");
+        // Only the silent tool waits the limit out: it is kept short.
+        QTest::newRow("tool answers Error") << QStringLiteral("error") << 20000;
+        QTest::newRow("tool ends without answer") << QStringLiteral("exit") << 20000;
+        QTest::newRow("tool answers nothing in time") << QStringLiteral("silent") << 300;
     }
     void failedUpdates()
     {
         QFETCH(QString, mode);
+        QFETCH(int, timeout);
         QTemporaryDir tool;
         writeFakeZendor(tool.path(), mode);
         lumo::Program().folderPakiet = tool.path();
-        lumo::SetStructUpdateTimeout(3000);
+        lumo::SetStructUpdateTimeout(timeout);
         const QString path = file(QStringLiteral("nieudana-%1.mdb").arg(mode));
         makeDb(path, {.major = 1, .minor = 9});
         QStringList status;
@@ -350,7 +359,9 @@ private slots:
         ScriptedDesktop d;
         d.expectMessage(structureQuestion(QFileInfo(path).fileName(), QStringLiteral("1.9")),
                         QStringLiteral("Błąd weryfikacji struktury bazy"), MsgAnswer::Yes);
-        d.expectMessage(updateFailed(QFileInfo(path).fileName()), QString(), MsgAnswer::Ok);
+        const bool silent = mode == QLatin1String("silent");
+        d.expectMessage(silent ? stillRunning(QFileInfo(path).fileName()) : updateFailed(QFileInfo(path).fileName()),
+                        QString(), MsgAnswer::Ok);
         QVERIFY(!check(path).ok);
         lumo::SetDbStatusSink({});
         QCOMPARE(m_steps.logins, 0);
@@ -358,13 +369,57 @@ private slots:
         QCOMPARE(status.value(0), QStringLiteral("Aktualizacja struktury bazy: ") + QFileInfo(path).fileName()
                                       + QStringLiteral("... (proszę nie przerywać działania programu)"));
         QCOMPARE(status.last(), QString());
-        if (mode == QLatin1String("silent")) {
-            // The tool that did not answer is not left running.
+        if (silent) {
+            // The tool that did not answer in time is left at its work.
             QFile pidFile(tool.filePath(QStringLiteral("zendor.pid")));
+            QTRY_VERIFY_WITH_TIMEOUT(pidFile.exists(), 20000);
             QVERIFY(pidFile.open(QIODevice::ReadOnly));
             const qint64 pid = pidFile.readAll().toLongLong();
-            QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 5000);
+            QTest::qWait(300);
+            QVERIFY(processAlive(pid));
+            ::kill(pid_t(pid), SIGKILL);
+            QTRY_VERIFY_WITH_TIMEOUT(!lumo::StructUpdateRunning(path), 10000);
         }
+    }
+
+    // An update that needs longer than the program waits is not cut short:
+    // the user is told it still runs, the file is refused meanwhile, and the
+    // tool finishes its work.
+    void longUpdateIsLeftToFinish()
+    {
+        QTemporaryDir tool;
+        writeFakeZendor(tool.path(), QStringLiteral("slow"));
+        lumo::Program().folderPakiet = tool.path();
+        lumo::SetStructUpdateTimeout(200);
+        const QString path = file(QStringLiteral("dluga.mdb"));
+        makeDb(path, {.major = 2, .minor = 2});
+        ScriptedDesktop d;
+        d.expectMessage(structureQuestion(QStringLiteral("dluga.mdb"), QStringLiteral("2.2")),
+                        QStringLiteral("Błąd weryfikacji struktury bazy"), MsgAnswer::Yes);
+        d.expectMessage(stillRunning(QStringLiteral("dluga.mdb")), QString(), MsgAnswer::Ok);
+        QVERIFY(!check(path).ok);
+        QCOMPARE(m_steps.logins, 0);
+
+        // While the tool holds the file, the check refuses it and says why.
+        QFile held(tool.filePath(QStringLiteral("zendor.held")));
+        QTRY_VERIFY_WITH_TIMEOUT(held.exists(), 20000);
+        QVERIFY(held.open(QIODevice::ReadOnly));
+        const qint64 pid = held.readAll().toLongLong();
+        QVERIFY(processAlive(pid));
+        d.expectMessage(stillRunning(QStringLiteral("dluga.mdb")), QString(), MsgAnswer::Ok);
+        QVERIFY(!check(path).ok);
+        QCOMPARE(m_steps.logins, 0);
+
+        // The tool was not stopped: it finishes and answers.
+        QTRY_COMPARE_WITH_TIMEOUT(lumo::RegKeyValueGet(lumo::ZendorKey(), lumo::ZendorStatusValue()),
+                                  std::optional<QString>(QStringLiteral("Ok")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!lumo::StructUpdateRunning(path), 10000);
+        QCOMPARE(versionOf(path), QStringLiteral("2.7"));
+        QVERIFY(!processAlive(pid));
+        // Now the file opens without a question.
+        QVERIFY(check(path).ok);
+        QCOMPARE(m_steps.logins, 1);
+        QCOMPARE(d.messages.size(), 3);
     }
 
     void missingTool()

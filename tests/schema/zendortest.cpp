@@ -7,7 +7,9 @@
 #include "core/schema.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -25,9 +27,17 @@ struct Run {
     QString out, err;
 };
 
-Run zendor(const QStringList &args, const QByteArray &input = QByteArray())
+Run zendor(const QStringList &args, const QByteArray &input = QByteArray(), const QString &workDir = QString(),
+           const QString &home = QString())
 {
     QProcess p;
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
+    if (!home.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORBANA_HOME"), home);
+        p.setProcessEnvironment(env);
+    }
     p.start(kZendor, args);
     if (!p.waitForStarted())
         return {};
@@ -196,6 +206,80 @@ private slots:
         r = zendor({"A|" + path});
         QCOMPARE(r.code, 1);
         QCOMPARE(digest(path), before);
+    }
+
+    // "A|" with nothing usable after it creates nothing and says so.
+    void emptyPathIsRefused_data()
+    {
+        QTest::addColumn<QString>("arg");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("empty") << QStringLiteral("A|") << QStringLiteral("brakuje ścieżki");
+        QTest::newRow("blanks") << QStringLiteral("A|   ") << QStringLiteral("z samych odstępów");
+        QTest::newRow("tab") << QStringLiteral("A|\t") << QStringLiteral("z samych odstępów");
+    }
+    void emptyPathIsRefused()
+    {
+        QFETCH(QString, arg);
+        QFETCH(QString, says);
+        QTemporaryDir dir;
+        resetStatus();
+        Run r = zendor({arg}, QByteArray(), dir.path());
+        QCOMPARE(r.code, 1);
+        QCOMPARE(status(), QString("Error"));
+        QVERIFY2(r.err.contains(says), qPrintable(r.err));
+        QVERIFY2(!(r.out + r.err).contains(QStringLiteral("została utworzona")), qPrintable(r.out + r.err));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+
+    // Blanks at either end belong to the name: that very file is created.
+    void pathIsTakenAsGiven()
+    {
+        QTemporaryDir dir;
+        resetStatus();
+        Run r = zendor({QStringLiteral("A| baza.mdb ")}, QByteArray(), dir.path());
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(status(), QString("Ok"));
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY2(files.contains(QStringLiteral(" baza.mdb ")), qPrintable(files.join(QLatin1Char('|'))));
+        QCOMPARE(files.filter(QStringLiteral("baza.mdb")).filter(QRegularExpression(QStringLiteral("mdb ?$"))),
+                 QStringList{QStringLiteral(" baza.mdb ")});
+        auto db = Database::open(dir.filePath(QStringLiteral(" baza.mdb ")));
+        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), 7);
+    }
+
+    // Settings that cannot be read or written are named on the error output
+    // and the run ends with an error, since its answer cannot be delivered.
+    void unusableSettingsAreReported_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("damaged file") << QStringLiteral("damaged");
+        QTest::newRow("folder in its place") << QStringLiteral("folder");
+        QTest::newRow("home is a file") << QStringLiteral("homefile");
+    }
+    void unusableSettingsAreReported()
+    {
+        QFETCH(QString, shape);
+        QTemporaryDir dir;
+        const QString home = dir.filePath(QStringLiteral("home"));
+        const QByteArray garbage = QByteArray("to nie są ustawienia\n").repeated(300);
+        if (shape == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(home + QStringLiteral("/settings.db")));
+        } else {
+            const QString target = shape == QLatin1String("homefile") ? home : home + QStringLiteral("/settings.db");
+            QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(garbage);
+        }
+        Run r = zendor({QStringLiteral("A|") + dir.filePath(QStringLiteral("baza.mdb"))}, QByteArray(), QString(), home);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("Nie można odczytać ani zapisać ustawień programu")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("nie zostanie przekazany")), qPrintable(r.err));
+        if (shape != QLatin1String("folder")) {
+            QFile f(shape == QLatin1String("homefile") ? home : home + QStringLiteral("/settings.db"));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), garbage);
+        }
     }
 
     void argumentsAreChecked_data()
