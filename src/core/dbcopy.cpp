@@ -3,6 +3,8 @@
 #include "core/database.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,6 +98,37 @@ public:
 private:
     sqlite3 *m_db = nullptr;
 };
+
+const QString kBusy = QStringLiteral("Baza jest w trakcie zmiany na innym stanowisku. Spróbuj ponownie później.");
+
+// Opens the source for writing, so that an interrupted change left in its
+// journal is undone first (read-only where it cannot be written), waiting up
+// to waitMs while another station holds it in the middle of a change.
+std::unique_ptr<Database> openSource(const QString &source, const QString &password, int waitMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        OpenOptions o;
+        o.password = password;
+        try {
+            try {
+                return Database::open(source, o);
+            } catch (const Error &e) {
+                if (e.number() == ErrNo::RecordLocked)
+                    throw;
+                o.readOnly = true;
+                return Database::open(source, o);
+            }
+        } catch (const Error &e) {
+            if (e.number() != ErrNo::RecordLocked)
+                throw;
+            if (waited.elapsed() >= waitMs)
+                throw Error(AppError{e.number(), e.error().source, kBusy});
+        }
+        QThread::msleep(100);
+    }
+}
 
 } // namespace
 
@@ -216,17 +249,7 @@ bool CopyDatabase(const QString &source, const QString &password, const QString 
     const QByteArray key = !password.isEmpty() && !hasPlainHeader(source) ? password.toUtf8() : QByteArray();
     try {
         // Opening for writing undoes an interrupted change left in a journal.
-        std::unique_ptr<Database> src;
-        try {
-            OpenOptions o;
-            o.password = password;
-            src = Database::open(source, o);
-        } catch (const Error &) {
-            OpenOptions o;
-            o.password = password;
-            o.readOnly = true;
-            src = Database::open(source, o);
-        }
+        std::unique_ptr<Database> src = openSource(source, password, waitMs);
         sqlite3_busy_timeout(src->handle(), waitMs);
 
         RawConnection dst;
@@ -240,7 +263,7 @@ bool CopyDatabase(const QString &source, const QString &password, const QString 
         sqlite3_backup_finish(b);
         if (rc != SQLITE_DONE) {
             if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
-                setError(error, QStringLiteral("Baza jest w trakcie zmiany na innym stanowisku. Spróbuj ponownie później."));
+                setError(error, kBusy);
             else
                 setError(error, QStringLiteral("Błąd bazy danych: ") + QString::fromUtf8(sqlite3_errstr(rc)));
             return false;
