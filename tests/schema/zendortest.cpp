@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -430,6 +431,22 @@ private slots:
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"Demo.mdb", "nowa.mdb"}));
         QCOMPARE(Database::open(path)->scalar("SELECT count(*) FROM dboso").toInt(), 1);
+    }
+
+    // A name that is taken only by a link to nowhere is still taken: the demo
+    // refuses it and writes nothing through it.
+    void demoNeverWritesThroughATakenName()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Demo.mdb");
+        const QString elsewhere = dir.filePath("gdzie indziej.mdb");
+        QVERIFY(QFile::link(elsewhere, path));
+        Run r = zendor({"--demo", path});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("już istnieje"), qPrintable(r.err));
+        QVERIFY(!QFile::exists(elsewhere));
+        QCOMPARE(QFileInfo(path).symLinkTarget(), elsewhere);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"Demo.mdb"});
     }
 };
 
