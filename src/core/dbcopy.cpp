@@ -153,6 +153,15 @@ bool PendingFile::create(const QString &folder, const QString &prefix, QString *
 
 bool PendingFile::sync() const { return m_fd >= 0 && ::fsync(m_fd) == 0; }
 
+void PendingFile::shareAsNewFile() const
+{
+    if (m_fd < 0)
+        return;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(m_fd, 0666 & ~mask);
+}
+
 void PendingFile::release()
 {
     if (m_fd >= 0)

@@ -24,6 +24,7 @@ public:
     bool create(const QString &folder, const QString &prefix, QString *error = nullptr);
     QString path() const { return m_path; }
     bool sync() const;           // flushes the file's contents to the disk
+    void shareAsNewFile() const; // gives the file the mode a new file of this user gets
     void release();              // the file was published: keep it
     void remove();               // removes the file now
 

@@ -70,9 +70,9 @@ Result Update(const QString &path, const QString &password, bool mustCreate)
                 upgrade(*db, r);
             }
             QFile::remove(tmp.path() + QStringLiteral(".lock"));
+            tmp.shareAsNewFile();   // other stations open the new file as before
             bool there = false;
             if (!tmp.sync() || !lumo::PublishNewFile(tmp.path(), path, &there, &why)) {
-                QFile::remove(tmp.path() + QStringLiteral(".lock"));
                 r.details.clear();
                 r.message = there ? exists : failed(path, why.isEmpty() ? QStringLiteral("błąd zapisu") : why);
                 return r;
