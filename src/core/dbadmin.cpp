@@ -2,6 +2,7 @@
 
 #include "core/baselist.h"
 #include "core/database.h"
+#include "core/dbcopy.h"
 #include "core/programsettings.h"
 #include "core/reg.h"
 #include "platform/desktop.h"
@@ -12,8 +13,6 @@
 #include <QRegularExpression>
 #include <functional>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace lumo {
 
@@ -63,51 +62,6 @@ void notAvailable()
 {
     MsgBox(QStringLiteral("Polecenie nie jest dostępne w tej wersji programu."), MsgButtons::Ok,
            MsgIcon::Information, QStringLiteral("Komunikat"));
-}
-
-// Copies a database file to a private temporary file (mode 0600) and flushes
-// it to the disk; false when the copy is not whole.
-bool copyToPart(const QString &source, const QString &part)
-{
-    QFile::remove(part);
-    QFile in(source);
-    QFile out(part);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    const int fd = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd < 0 || !out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    }
-    qint64 copied = 0;
-    char buf[1 << 16];
-    for (;;) {
-        const qint64 n = in.read(buf, sizeof buf);
-        if (n < 0 || (n > 0 && out.write(buf, n) != n))
-            return false;
-        if (n == 0)
-            break;
-        copied += n;
-    }
-    return out.flush() && ::fsync(out.handle()) == 0 && copied == in.size();
-}
-
-// Replaces target by source: the old target is kept beside it until the new
-// one is in place, and put back when the move fails.
-bool replaceFile(const QString &source, const QString &target, const QString &keep)
-{
-    const bool had = QFileInfo::exists(target);
-    QFile::remove(keep);
-    if (had && !QFile::rename(target, keep))
-        return false;
-    if (!QFile::rename(source, target)) {
-        if (had)
-            QFile::rename(keep, target);
-        return false;
-    }
-    QFile::remove(keep);
-    return true;
 }
 
 } // namespace
@@ -171,26 +125,23 @@ bool DatabaseMaintenance::compact(const QString &dbPath, const QString &password
     return false;
 }
 
-bool DatabaseMaintenance::backup(const QString &dbPath, const QString &folder, const QString &entry,
-                                 bool daily, const QDate &today)
+bool DatabaseMaintenance::backup(const QString &dbPath, const QString &password, const QString &folder,
+                                 const QString &entry, bool daily, const QDate &today)
 {
     const QDir dir(folder);
-    const QString copy = dir.filePath(QStringLiteral("Kopia ") + entry + QStringLiteral(".mdb"));
-    const QString keep = dir.filePath(QStringLiteral("Temp Kopia ") + entry + QStringLiteral(".mdb"));
-    const QString part = dir.filePath(QStringLiteral("~Kopia ") + entry + QStringLiteral(".part"));
-    auto fail = [&](const QString &target) {
-        QFile::remove(part);
-        MsgBox(QStringLiteral("Błąd kopiowania pliku bazy: ") + dbPath + QStringLiteral(" do: ") + target,
-               MsgButtons::Ok, MsgIcon::Exclamation, kBackupError);
-        return false;
-    };
-    if (!copyToPart(dbPath, part) || !replaceFile(part, copy, keep))
-        return fail(copy);
-    if (daily) {
-        const QString dated = dir.filePath(QStringLiteral("Kopia ") + entry + QStringLiteral(" z dnia ")
-                                           + today.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".mdb"));
-        if (!copyToPart(dbPath, part) || !replaceFile(part, dated, keep))
-            return fail(dated);
+    QStringList targets{dir.filePath(QStringLiteral("Kopia ") + entry + QStringLiteral(".mdb"))};
+    if (daily)
+        targets << dir.filePath(QStringLiteral("Kopia ") + entry + QStringLiteral(" z dnia ")
+                                + today.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".mdb"));
+    for (const QString &target : std::as_const(targets)) {
+        // Each copy replaces its previous one only once it is whole and checked.
+        QString why;
+        if (!CopyDatabase(dbPath, password, target, &why)) {
+            MsgBox(QStringLiteral("Błąd kopiowania pliku bazy: ") + dbPath + QStringLiteral(" do: ") + target
+                       + QStringLiteral("\n") + why,
+                   MsgButtons::Ok, MsgIcon::Exclamation, kBackupError);
+            return false;
+        }
     }
     return true;
 }
@@ -253,7 +204,7 @@ void BaseDefrag(const QString &dbPath, const QString &password, bool &force)
                  });
 }
 
-void BaseToArchiw(const QString &dbPath, const QString &, bool &force)
+void BaseToArchiw(const QString &dbPath, const QString &password, bool &force)
 {
     runScheduled(MaintenanceKind::Backup, dbPath, force, QStringLiteral("BaseToArchiw"), QStringLiteral("kopia"),
                  QStringLiteral("kopię"), QStringLiteral("Archiwizacja bazy"), [&](const MaintenanceSchedule &s) {
@@ -269,7 +220,7 @@ void BaseToArchiw(const QString &dbPath, const QString &, bool &force)
                      }
                      const bool daily =
                          RegValueRead(key, QStringLiteral("Kopia dzienna"), QString()) == QLatin1String("1");
-                     if (!databaseMaintenance().backup(dbPath, folder, s.entry, daily, QDate::currentDate()))
+                     if (!databaseMaintenance().backup(dbPath, password, folder, s.entry, daily, QDate::currentDate()))
                          return QString();
                      return QStringLiteral("Kopia bazy: ") + s.entry
                             + QStringLiteral(" została wykonana poprawnie. Kopia znajduje się w katalogu: ") + folder;

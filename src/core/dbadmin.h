@@ -39,11 +39,12 @@ public:
     virtual ~DatabaseMaintenance() = default;
     // Compacts the file in place (through a copy in the work folder).
     virtual bool compact(const QString &dbPath, const QString &password, const QString &entry);
-    // Copies the file to folder as "Kopia <entry>.mdb" (and, with daily, also
-    // "Kopia <entry> z dnia dd-mm-yyyy.mdb"), the previous copy kept until the
-    // new one is complete.
-    virtual bool backup(const QString &dbPath, const QString &folder, const QString &entry,
-                        bool daily, const QDate &today);
+    // Copies the file (opened with password) to folder as "Kopia <entry>.mdb"
+    // (and, with daily, also "Kopia <entry> z dnia dd-mm-yyyy.mdb"): a
+    // consistent copy taken by the engine and checked before it replaces the
+    // previous one, which is kept when anything fails.
+    virtual bool backup(const QString &dbPath, const QString &password, const QString &folder,
+                        const QString &entry, bool daily, const QDate &today);
 };
 DatabaseMaintenance &databaseMaintenance();
 // Installs m (not owned; nullptr restores the built-in one); returns the previous.

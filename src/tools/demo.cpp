@@ -5,6 +5,7 @@
 
 #include "core/currency.h"
 #include "core/database.h"
+#include "core/dbcopy.h"
 #include "core/schema.h"
 #include "registers/numbering.h"
 
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QTemporaryFile>
 #include <algorithm>
 #include <map>
 
@@ -657,15 +657,18 @@ Result MakeDemo(const QString &path, const QString &password, const QDate &today
         r.message = QStringLiteral("Nie można utworzyć folderu %1.").arg(fi.absolutePath());
         return r;
     }
-    // Built in a temporary file beside the target and renamed when complete,
-    // so a failure leaves no half-made database behind.
-    QTemporaryFile tmp(fi.absolutePath() + QStringLiteral("/.zendor-demo-XXXXXX"));
-    if (!tmp.open()) {
-        r.message = QStringLiteral("Nie można utworzyć pliku tymczasowego w folderze %1.").arg(fi.absolutePath());
+    // Built in a temporary file beside the target and published whole when
+    // complete, never over a file that appeared meanwhile; what killed runs
+    // left behind is cleaned away first.
+    const QString folder = fi.absolutePath();
+    const QString prefix = QStringLiteral(".zendor-demo-");
+    lumo::RemoveStaleFiles(folder, prefix);
+    lumo::PendingFile tmp;
+    if (!tmp.create(folder, prefix)) {
+        r.message = QStringLiteral("Nie można utworzyć pliku tymczasowego w folderze %1.").arg(folder);
         return r;
     }
-    tmp.close();
-    const QString tmpName = tmp.fileName();
+    const QString tmpName = tmp.path();
     int docs = 0, reps = 0;
     try {
         lumo::OpenOptions o;
@@ -673,28 +676,27 @@ Result MakeDemo(const QString &path, const QString &password, const QDate &today
         o.create = true;
         o.exclusive = true;
         auto db = Database::open(tmpName, o);
-        db->begin();
-        try {
-            DemoBuilder b(*db, today);
-            b.build();
-            db->commit();
-            docs = b.documents;
-            reps = b.reports;
-        } catch (...) {
-            db->rollback();
-            throw;
-        }
+        lumo::Transaction t(*db);
+        DemoBuilder b(*db, today);
+        b.build();
+        t.commit();
+        docs = b.documents;
+        reps = b.reports;
     } catch (const lumo::Error &e) {
         QFile::remove(tmpName + QStringLiteral(".lock"));
         r.message = QStringLiteral("Nie udało się utworzyć bazy demonstracyjnej: %1 (błąd %2)").arg(e.error().description).arg(e.number());
         return r;
     }
     QFile::remove(tmpName + QStringLiteral(".lock"));
-    if (QFileInfo::exists(path) || !QFile::rename(tmpName, path)) {
-        r.message = QStringLiteral("Plik %1 już istnieje. Baza demonstracyjna nie zostanie utworzona.").arg(path);
+    bool exists = false;
+    QString why;
+    if (!tmp.sync() || !lumo::PublishNewFile(tmpName, path, &exists, &why)) {
+        r.message = exists ? QStringLiteral("Plik %1 już istnieje. Baza demonstracyjna nie zostanie utworzona.").arg(path)
+                           : QStringLiteral("Nie udało się utworzyć bazy demonstracyjnej: %1")
+                                 .arg(why.isEmpty() ? QStringLiteral("błąd zapisu pliku") : why);
         return r;
     }
-    tmp.setAutoRemove(false);
+    tmp.release();
     r.ok = true;
     r.message = QStringLiteral("Baza demonstracyjna %1 została utworzona: %2 dokumentów kasowych, %3 raportów kasowych.")
                     .arg(path).arg(docs).arg(reps);

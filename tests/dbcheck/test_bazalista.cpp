@@ -75,7 +75,8 @@ public:
                      + QFileInfo(path).fileName();
         return true;
     }
-    bool backup(const QString &, const QString &folder, const QString &entry, bool daily, const QDate &) override
+    bool backup(const QString &, const QString &, const QString &folder, const QString &entry, bool daily,
+                const QDate &) override
     {
         calls << QStringLiteral("backup ") + entry + QLatin1Char(' ') + QDir(folder).dirName()
                      + (daily ? QStringLiteral(" daily") : QString());
@@ -407,7 +408,7 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("stara kopia");
         old.close();
-        QVERIFY(lumo::databaseMaintenance().backup(path, folder, QStringLiteral("Kasa"), true, QDate(2024, 3, 5)));
+        QVERIFY(lumo::databaseMaintenance().backup(path, QString(), folder, QStringLiteral("Kasa"), true, QDate(2024, 3, 5)));
         QCOMPARE(QDir(folder).entryList(QDir::Files),
                  (QStringList{QStringLiteral("Kopia Kasa z dnia 05-03-2024.mdb"), QStringLiteral("Kopia Kasa.mdb")}));
         QCOMPARE(versionOf(folder + QStringLiteral("/Kopia Kasa.mdb")), QStringLiteral("2.7"));

@@ -15,6 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <memory>
+#include <vector>
+
+#include <utime.h>
 
 using namespace lumo;
 
@@ -451,6 +455,80 @@ private slots:
         QFile g(path);
         QVERIFY(g.open(QIODevice::ReadOnly));
         QCOMPARE(g.readAll(), QByteArray("moje dane"));
+    }
+    // Several demo runs at once on one name: exactly one makes the file, the
+    // others refuse, and the file is a whole database; nothing is left beside it.
+    void concurrentDemoRunsNeverReplace()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Demo.mdb");
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < 5; ++i) {
+            runs.push_back(std::make_unique<QProcess>());
+            runs.back()->start(kZendor, {"--demo", path});
+        }
+        int ok = 0, refused = 0;
+        for (auto &p : runs) {
+            QVERIFY(p->waitForFinished(120000));
+            if (p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0)
+                ++ok;
+            else if (QString::fromUtf8(p->readAllStandardError()).contains("już istnieje"))
+                ++refused;
+        }
+        QCOMPARE(ok, 1);
+        QCOMPARE(refused, 4);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Demo.mdb"});
+        auto db = Database::open(path);
+        QCOMPARE(db->scalar("PRAGMA integrity_check").toString(), QString("ok"));
+        QVERIFY(db->scalar("SELECT count(*) FROM kadok").toInt() > 0);
+    }
+
+    // A run killed half-way leaves nothing under the name it was to create;
+    // its temporary file goes when a later run finds it stale, a demo run's
+    // leftovers likewise.
+    void killedRunsLeaveNothingBehind()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("nowa.mdb");
+        QProcess killed;
+        // Writing past the file size limit stops the tool half-way.
+        killed.start("bash", {"-c", "ulimit -f 8; exec \"$0\" \"$1\"", kZendor, "A|" + path});
+        QVERIFY(killed.waitForFinished(60000));
+        QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+        QVERIFY(!QFile::exists(path));
+        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY(!left.isEmpty());
+        // Leftovers an hour old, of both kinds of run.
+        QFile demo(dir.filePath(".zendor-demo-AbC123"));
+        QVERIFY(demo.open(QIODevice::WriteOnly));
+        demo.close();
+        left << demo.fileName().section('/', -1);
+        for (const QString &n : left) {
+            struct utimbuf u = {time(nullptr) - 7200, time(nullptr) - 7200};
+            QVERIFY(utime(QFile::encodeName(dir.filePath(n)).constData(), &u) == 0);
+        }
+        Run r = zendor({"A|" + path});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        r = zendor({"--demo", dir.filePath("Demo.mdb")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"Demo.mdb", "nowa.mdb"}));
+        QCOMPARE(Database::open(path)->scalar("SELECT count(*) FROM dboso").toInt(), 1);
+    }
+
+    // A name that is taken only by a link to nowhere is still taken: the demo
+    // refuses it and writes nothing through it.
+    void demoNeverWritesThroughATakenName()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Demo.mdb");
+        const QString elsewhere = dir.filePath("gdzie indziej.mdb");
+        QVERIFY(QFile::link(elsewhere, path));
+        Run r = zendor({"--demo", path});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("już istnieje"), qPrintable(r.err));
+        QVERIFY(!QFile::exists(elsewhere));
+        QCOMPARE(QFileInfo(path).symLinkTarget(), elsewhere);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"Demo.mdb"});
     }
 };
 

@@ -1,0 +1,306 @@
+#include "core/dbcopy.h"
+
+#include "core/database.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlcipher/sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumo {
+
+namespace {
+
+QString sysText(int err) { return QString::fromLocal8Bit(strerror(err)); }
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+// Flushes a folder's entries (a new or renamed name) to the disk.
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+QString folderOf(const QString &path) { return QFileInfo(path).absolutePath(); }
+
+bool hasPlainHeader(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+// One engine connection to the copy, opened with the key of the source.
+class RawConnection {
+public:
+    ~RawConnection() { close(); }
+    bool open(const QString &path, const QByteArray &key, QString *error)
+    {
+        const QByteArray p = QFile::encodeName(path);
+        int rc = sqlite3_open_v2(p.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK && !key.isEmpty())
+            rc = sqlite3_key(m_db, key.constData(), key.size());
+        if (rc != SQLITE_OK)
+            return fail(error);
+        sqlite3_busy_timeout(m_db, 5000);
+        return true;
+    }
+    void close()
+    {
+        if (m_db)
+            sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    sqlite3 *handle() const { return m_db; }
+    bool fail(QString *error) const
+    {
+        setError(error, QStringLiteral("Błąd bazy danych: ") + QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : "?"));
+        return false;
+    }
+    // "ok" from the engine's own check of every page and index.
+    bool checked(QString *error)
+    {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA integrity_check", -1, &st, nullptr) != SQLITE_OK)
+            return fail(error);
+        QStringList found;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            found << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE)
+            return fail(error);
+        if (found != QStringList{QStringLiteral("ok")}) {
+            setError(error, QStringLiteral("Kopia bazy jest uszkodzona: ") + found.mid(0, 3).join(QStringLiteral("; ")));
+            return false;
+        }
+        return true;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+const QString kBusy = QStringLiteral("Baza jest w trakcie zmiany na innym stanowisku. Spróbuj ponownie później.");
+
+// Opens the source for writing, so that an interrupted change left in its
+// journal is undone first (read-only where it cannot be written), waiting up
+// to waitMs while another station holds it in the middle of a change.
+std::unique_ptr<Database> openSource(const QString &source, const QString &password, int waitMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        OpenOptions o;
+        o.password = password;
+        try {
+            try {
+                return Database::open(source, o);
+            } catch (const Error &e) {
+                if (e.number() == ErrNo::RecordLocked)
+                    throw;
+                o.readOnly = true;
+                return Database::open(source, o);
+            }
+        } catch (const Error &e) {
+            if (e.number() != ErrNo::RecordLocked)
+                throw;
+            if (waited.elapsed() >= waitMs)
+                throw Error(AppError{e.number(), e.error().source, kBusy});
+        }
+        QThread::msleep(100);
+    }
+}
+
+} // namespace
+
+PendingFile::~PendingFile() { remove(); }
+
+bool PendingFile::create(const QString &folder, const QString &prefix, QString *error)
+{
+    remove();
+    QByteArray pattern = QFile::encodeName(QDir(folder).filePath(prefix + QStringLiteral("XXXXXX")));
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);   // mode 0600
+    if (fd < 0) {
+        setError(error, QStringLiteral("Nie można utworzyć pliku tymczasowego w folderze %1 (%2).")
+                            .arg(QDir::toNativeSeparators(folder), sysText(errno)));
+        return false;
+    }
+    // Held for the life of this run; a cleaner takes only files nobody holds.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    m_fd = fd;
+    m_path = QFile::decodeName(pattern);
+    return true;
+}
+
+bool PendingFile::sync() const { return m_fd >= 0 && ::fsync(m_fd) == 0; }
+
+void PendingFile::shareAsNewFile() const
+{
+    if (m_fd < 0)
+        return;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(m_fd, 0666 & ~mask);
+}
+
+void PendingFile::release()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
+}
+
+void PendingFile::remove()
+{
+    if (!m_path.isEmpty()) {
+        QFile::remove(m_path + QStringLiteral("-journal"));
+        QFile::remove(m_path + QStringLiteral(".lock"));
+        QFile::remove(m_path);
+    }
+    release();
+}
+
+bool PublishNewFile(const QString &temp, const QString &target, bool *exists, QString *error)
+{
+    if (exists)
+        *exists = false;
+    const QByteArray from = QFile::encodeName(temp);
+    const QByteArray to = QFile::encodeName(target);
+    int err = 0;
+    if (::link(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+    } else {
+        err = errno;
+        // Without hard links (some network and removable file systems) the
+        // engine of the system refuses to rename over an existing name.
+        if (err == EPERM || err == EOPNOTSUPP || err == EXDEV || err == EMLINK) {
+            err = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0 ? 0
+                                                                                                            : errno;
+        }
+    }
+    if (err == EEXIST) {
+        if (exists)
+            *exists = true;
+        setError(error, QStringLiteral("Plik %1 już istnieje.").arg(QDir::toNativeSeparators(target)));
+        return false;
+    }
+    if (err != 0) {
+        setError(error, QStringLiteral("Nie można zapisać pliku %1 (%2).").arg(QDir::toNativeSeparators(target), sysText(err)));
+        return false;
+    }
+    syncFolder(folderOf(target));
+    return true;
+}
+
+void RemoveStaleFiles(const QString &folder, const QString &prefix, int maxAgeSecs)
+{
+    const QDateTime limit = QDateTime::currentDateTime().addSecs(-maxAgeSecs);
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({prefix + QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        QString base = name;
+        for (const QString &tail : {QStringLiteral("-journal"), QStringLiteral(".lock")})
+            if (base.endsWith(tail))
+                base.chop(tail.size());
+        const QString file = dir.filePath(name);
+        if (base != name && names.contains(base))
+            continue;   // goes with its own file below
+        if (QFileInfo(file).lastModified() >= limit)
+            continue;
+        if (base != name) {   // a journal or side lock whose file is gone
+            QFile::remove(file);
+            continue;
+        }
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            QFile::remove(file + QStringLiteral("-journal"));
+            QFile::remove(file + QStringLiteral(".lock"));
+            QFile::remove(file);
+        }
+        ::close(fd);
+    }
+}
+
+bool CopyDatabase(const QString &source, const QString &password, const QString &target, QString *error,
+                  int waitMs)
+{
+    const QString folder = folderOf(target);
+    const QString prefix = QStringLiteral(".lumo-kopia-");
+    RemoveStaleFiles(folder, prefix);
+    PendingFile part;
+    if (!part.create(folder, prefix, error))
+        return false;
+
+    // A plain file opens whatever password is given; its copy stays plain,
+    // as a copy with another key than the source would be written corrupt.
+    const QByteArray key = !password.isEmpty() && !hasPlainHeader(source) ? password.toUtf8() : QByteArray();
+    try {
+        // Opening for writing undoes an interrupted change left in a journal.
+        std::unique_ptr<Database> src = openSource(source, password, waitMs);
+        sqlite3_busy_timeout(src->handle(), waitMs);
+
+        RawConnection dst;
+        if (!dst.open(part.path(), key, error))
+            return false;
+        sqlite3_backup *b = sqlite3_backup_init(dst.handle(), "main", src->handle(), "main");
+        if (!b)
+            return dst.fail(error);
+        // One step: the whole file under one read lock of the source.
+        const int rc = sqlite3_backup_step(b, -1);
+        sqlite3_backup_finish(b);
+        if (rc != SQLITE_DONE) {
+            if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+                setError(error, kBusy);
+            else
+                setError(error, QStringLiteral("Błąd bazy danych: ") + QString::fromUtf8(sqlite3_errstr(rc)));
+            return false;
+        }
+        dst.close();
+        src.reset();
+
+        // The copy as it lies on the disk, read with the same key.
+        RawConnection check;
+        if (!check.open(part.path(), key, error) || !check.checked(error))
+            return false;
+        check.close();
+    } catch (const Error &e) {
+        setError(error, e.error().description);
+        return false;
+    }
+    if (!part.sync()) {
+        setError(error, QStringLiteral("Nie można zapisać pliku %1 (%2).").arg(part.path(), sysText(errno)));
+        return false;
+    }
+    if (::rename(QFile::encodeName(part.path()).constData(), QFile::encodeName(target).constData()) != 0) {
+        setError(error, QStringLiteral("Nie można zapisać pliku %1 (%2).")
+                            .arg(QDir::toNativeSeparators(target), sysText(errno)));
+        return false;
+    }
+    part.release();
+    syncFolder(folder);
+    return true;
+}
+
+} // namespace lumo

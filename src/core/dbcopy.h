@@ -1,0 +1,58 @@
+#pragma once
+// Copies and new files of databases: a copy of a database that may be open
+// elsewhere is taken by the engine from an open connection, checked, and only
+// then moved over the previous copy; a new file is built under a temporary
+// name and published whole, never over a file that exists; temporary files
+// left by runs that were killed are removed once they are stale.
+#include <QString>
+
+namespace lumo {
+
+// A private temporary file (mode 0600) in a folder, named prefix + six random
+// characters. While the object lives it holds a lock on the file, so no other
+// run takes it for stale. Left without release(), it removes the file with
+// the engine's journal and the side lock beside it.
+class PendingFile {
+public:
+    PendingFile() = default;
+    ~PendingFile();
+    PendingFile(const PendingFile &) = delete;
+    PendingFile &operator=(const PendingFile &) = delete;
+
+    // Creates the empty file; false (with the reason in *error) when the
+    // folder does not take it.
+    bool create(const QString &folder, const QString &prefix, QString *error = nullptr);
+    QString path() const { return m_path; }
+    bool sync() const;           // flushes the file's contents to the disk
+    void shareAsNewFile() const; // gives the file the mode a new file of this user gets
+    void release();              // the file was published: keep it
+    void remove();               // removes the file now
+
+private:
+    QString m_path;
+    int m_fd = -1;
+};
+
+// Publishes the finished file temp under the name target without ever
+// replacing or truncating a file that exists: a hard link then the removal of
+// temp, or, where the file system has no hard links, a rename that refuses
+// to replace. No other way is tried. False when target exists (*exists is
+// then true) or the move fails; temp is then left as it was.
+bool PublishNewFile(const QString &temp, const QString &target, bool *exists = nullptr, QString *error = nullptr);
+
+// Removes from folder the files whose names start with prefix (and their
+// journals and side locks) when they were last written more than maxAgeSecs
+// ago and no running program holds them.
+void RemoveStaleFiles(const QString &folder, const QString &prefix, int maxAgeSecs = 3600);
+
+// Makes a checked copy of the database source, opened with password, at
+// target. The engine copies the committed state from an open connection (an
+// interrupted change left behind is undone first, a change in progress on
+// another station is waited for up to waitMs); the copy is written beside
+// target, opened again with the same key and checked, flushed to the disk and
+// only then renamed over target. On any failure target keeps what it held,
+// nothing else is left behind, false is returned and *error says why.
+bool CopyDatabase(const QString &source, const QString &password, const QString &target,
+                  QString *error = nullptr, int waitMs = 5000);
+
+} // namespace lumo
