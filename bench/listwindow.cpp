@@ -283,10 +283,14 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--one") {
+        // The settings beside the database: the first run writes the window's
+        // defaults, the later ones read them as every later opening does.
+        lumo::OpenSettingsStore(QString::fromLocal8Bit(argv[3]) + QStringLiteral(".settings.db"));
+        return measureOne(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     QTemporaryDir dir;
     lumo::OpenSettingsStore(dir.filePath(QStringLiteral("settings.db")));
-    if (argc == 4 && QByteArray(argv[1]) == "--one")
-        return measureOne(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     lumo::OpenOptions o;
     o.create = true;
     const QString path = dir.filePath(QStringLiteral("kasa.mdb"));
