@@ -69,6 +69,14 @@ mdiMenu::mdiMenu(QWidget *parent) : QMainWindow(parent)
     SetMainWindow(this);
     SetWorkingContextView(this);
     LinkMainWindow(this);
+    setListHost(this);
+    // The list commands follow the active child window.
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sw) {
+        QWidget *now = sw ? sw->widget() : nullptr;
+        QWidget *before = m_activeChild;
+        m_activeChild = now;
+        ListWindowActivationChanged(before, now);
+    });
 
     OnComboClick(m_cmbBaza, this, [this] { BazaZmiana(false); });
     OnComboClick(m_cmbRejestr, this, [this] { cmbKasaRejestr_Click(); });
@@ -89,6 +97,9 @@ mdiMenu::~mdiMenu()
         LinkMainWindow(nullptr);
         SetWorkingContextView(nullptr);
         g_main = nullptr;
+    }
+    if (listHost() == this) {
+        setListHost(nullptr);
     }
 }
 
@@ -461,6 +472,18 @@ void mdiMenu::setToolButtonEnabled(const QString &tooltip, bool on)
 {
     if (QAction *a = toolButton(tooltip))
         a->setEnabled(on);
+}
+
+QWidget *mdiMenu::activeListWindow()
+{
+    QMdiSubWindow *sw = m_mdi->activeSubWindow();
+    return sw ? sw->widget() : nullptr;
+}
+
+void mdiMenu::setFilterIndicator(bool on)
+{
+    if (QLabel *p = statusPanel(4))
+        p->setEnabled(on);
 }
 
 void mdiMenu::runRegisterWizard() { runCommand(QStringLiteral("mnuNarzKreRejKasa")); }

@@ -5,10 +5,12 @@
 // changes to the open windows and stores the remembered choices when it closes.
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 
 #include "app/links.h"
 #include "app/workingcontext.h"
+#include "lists/listhost.h"
 
 class QAction;
 class QLabel;
@@ -20,7 +22,7 @@ class QToolBar;
 
 namespace lumo {
 
-class mdiMenu : public QMainWindow, public WorkingContextView {
+class mdiMenu : public QMainWindow, public WorkingContextView, public ListHost {
     Q_OBJECT
 public:
     explicit mdiMenu(QWidget *parent = nullptr);
@@ -79,6 +81,14 @@ public:
     void setToolButtonEnabled(const QString &tooltip, bool on) override;
     void runRegisterWizard() override;
 
+    // ListHost: what the list windows switch and use.
+    QAction *listCommand(const QString &name) override { return command(name); }
+    QAction *listToolButton(const QString &tooltip) override { return toolButton(tooltip); }
+    QWidget *activeListWindow() override;
+    QProgressBar *listProgressBar() override { return m_probar; }
+    void setListStatusText(const QString &text) override { setStatusText(text); }
+    void setFilterIndicator(bool on) override;
+
     // The widths of the status panels 2..7 as designed, in pixels.
     static int panelWidth(int panel);
 
@@ -114,6 +124,7 @@ private:
     QHash<QString, QAction *> m_commands;
     QHash<QString, std::function<void()>> m_handlers;
     bool m_choicesStored = false;
+    QPointer<QWidget> m_activeChild;   // the child window last activated
 };
 
 // The main window of the process (nullptr before the start sequence made it).

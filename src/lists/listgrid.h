@@ -1,0 +1,52 @@
+#pragma once
+// The grid of a list window: a table view over a ListModel with its own
+// marked rows (kept in the order they were marked, shown highlighted). A left
+// click with Shift, Ctrl or Alt marks the clicked row; Ctrl+Space or Insert
+// marks or unmarks the current row; Shift with Up/Down marks the rows passed.
+#include <QTableView>
+#include <vector>
+
+namespace lumo {
+
+class ListModel;
+
+class ListGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit ListGrid(QWidget *parent = nullptr);
+
+    void setListModel(ListModel *m);
+    ListModel *listModel() const { return m_model; }
+
+    // The marked rows, in the order they were marked.
+    const QList<int> &markedRows() const { return m_marked; }
+    int markedCount() const { return int(m_marked.size()); }
+    bool isMarked(int row) const;
+    void markRow(int row);            // adds (a row already marked stays where it is)
+    void unmarkAt(int index);         // removes the item at that index of the list
+    void unmarkRow(int row);
+    void clearMarks();
+    void markAll();                   // every row of the result (reads them all)
+
+    int currentRow() const;
+    void setCurrentRow(int row);
+    int firstVisibleRow() const;
+    void setFirstVisibleRow(int row);
+    int firstVisibleColumn() const;
+    void setFirstVisibleColumn(int column);
+    int rowAt(int y) const { return QTableView::rowAt(y); }
+
+signals:
+    void marksChanged();
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    ListModel *m_model = nullptr;
+    QList<int> m_marked;
+    std::vector<char> m_bits;
+};
+
+} // namespace lumo

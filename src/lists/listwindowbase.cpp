@@ -1,0 +1,196 @@
+#include "lists/listwindowbase.h"
+
+#include "core/reg.h"
+#include "core/session.h"
+#include "lists/listcommands.h"
+#include "lists/listgrid.h"
+#include "lists/sumrow.h"
+#include "lists/widths.h"
+#include "platform/desktop.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace lumo {
+
+ListWindowBase::ListWindowBase(QWidget *parent) : QWidget(parent)
+{
+    SetWindowTag(this, QStringLiteral("kartoteka"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_bar = new QToolBar(this);
+    m_layout->addWidget(m_bar);
+    m_grid = new ListGrid(this);
+    m_model = new ListModel(this);
+    m_grid->setListModel(m_model);
+    m_layout->addWidget(m_grid, 1);
+    m_sum = new SumRow(m_grid, this);
+    m_layout->addWidget(m_sum);
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { headerClicked(column, CtrlHeld()); });
+}
+
+ListWindowBase::~ListWindowBase() = default;
+
+Database *ListWindowBase::database() const { return m_db ? m_db : DaoDatabase(); }
+
+void ListWindowBase::addBand(QWidget *band)
+{
+    m_bands << band;
+    m_bar->addWidget(band);
+}
+
+void ListWindowBase::setup(const ListSetup &s)
+{
+    m_setup = s;
+    setWindowTitle(s.caption);
+    m_bar->setObjectName(QStringLiteral("cool") + objectName().mid(3));
+    m_grid->setObjectName(QStringLiteral("grid") + objectName().mid(3));
+    m_model->setObjectName(QStringLiteral("data") + objectName().mid(3));
+    m_model->setCaptions(s.captions);
+    m_model->setColumnKinds(s.kinds);
+}
+
+void ListWindowBase::KarOpen()
+{
+    m_order = RegParProgRead(QStringLiteral("Order ") + m_setup.caption, m_setup.defaultOrder);
+    BarsSetWidth(m_bands, m_setup.caption, 1, m_bar);
+    KarRefresh(false);
+    if (m_setup.restoreColumns)
+        ColumnsSetWidth(m_grid, m_setup.caption);
+    GridRefresh();
+}
+
+void ListWindowBase::KarRefresh(bool UseFilter, const QString &Query, const QString &QueryHaving,
+                                const QString &opisFiltr, const QString &nazwaFiltr)
+{
+    Q_UNUSED(QueryHaving)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        m_quickOpis.clear();
+        ListQuery q = m_setup.query;
+        quickConditions(q.conditions, m_quickOpis);
+        if (!opisFiltr.isEmpty())
+            m_filterOpis = opisFiltr;
+        if (!Query.isEmpty())
+            m_filterQuery = Query;
+        if (!nazwaFiltr.isEmpty())
+            m_filterName = nazwaFiltr;
+        if (UseFilter) {
+            // The filter editor's fragment begins with " And (".
+            static const QRegularExpression lead(QStringLiteral("^\\s*and\\s+"), QRegularExpression::CaseInsensitiveOption);
+            QString cond = m_filterQuery;
+            cond.remove(lead);
+            if (!cond.trimmed().isEmpty())
+                q.conditions.append({cond, {}});
+        } else {
+            m_filterQuery.clear();
+            m_filterOpis.clear();
+            m_filterName.clear();
+            setWindowTitle(m_setup.caption);
+        }
+        Database *db = database();
+        if (!db)
+            throw Error(3420, QStringLiteral("Lumo"), QStringLiteral("Brak otwartej bazy danych."));
+        // The order names columns by position; a stored order that names
+        // anything else gives way to the default.
+        const int columns = Statement(*db, q.sqlWithSelect(q.select)).columnCount();
+        m_order = SanitizeOrder(m_order, columns, m_setup.defaultOrder);
+        q.orderBy = m_order;
+        const int firstColumn = m_grid->firstVisibleColumn();
+        m_model->setQuery(*db, q);
+        m_grid->setFirstVisibleColumn(firstColumn);
+        if (m_model->rowCount() > 0 && !m_grid->currentIndex().isValid())
+            m_grid->setCurrentRow(0);
+        FiltrStatusShow(m_filterQuery, m_filterName, this);
+        if (sumShown() && !m_setup.sumSelect.isEmpty())
+            GridSumExecute(*db, m_setup.sumSelect, m_model->query(), m_grid, m_sum);
+    } catch (const Error &e) {
+        ErrorReport(m_setup.caption + QStringLiteral(":KarRefresh"), e);
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void ListWindowBase::headerClicked(int column, bool ctrl)
+{
+    try {
+        GridOrderBy(m_order, column, column, column, m_setup.specialColumn, m_setup.defaultOrder, ctrl);
+    } catch (...) {
+    }
+    KarRefresh(true);
+}
+
+void ListWindowBase::KarSaveParam(const QString &opcja)
+{
+    if (opcja == QLatin1String("0")) {
+        m_order = m_setup.defaultOrder;
+        KarRefresh(true);
+        MsgBox(QStringLiteral("Standardowa szerokość kolumn tablicy zostanie ustawiona po ponownym otwarciu okna."),
+               MsgButtons::Ok, MsgIcon::Information, QString(), 1, this);
+    }
+    RegParProgSave(QStringLiteral("Order ") + m_setup.caption, m_order);
+    BarsSaveWidth(m_bands, m_setup.caption);
+    ColumnsSaveWidth(m_grid, m_setup.caption, opcja);
+}
+
+bool ListWindowBase::sumShown() const { return m_sum && !m_sum->isHidden(); }
+
+void ListWindowBase::KarSumuj(bool wsk_suma)
+{
+    if (m_setup.sumSelect.isEmpty())
+        return;
+    GridSumActivate(wsk_suma, m_grid, m_sum);
+    if (wsk_suma)
+        if (Database *db = database())
+            GridSumExecute(*db, m_setup.sumSelect, m_model->query(), m_grid, m_sum);
+}
+
+void ListWindowBase::BaseChange()
+{
+    KarOpen();
+}
+
+void ListWindowBase::GridRefresh()
+{
+    if (m_setup.fontSetting.isEmpty())
+        return;
+    const int size = RegKeyValueGet(ProgramKey(), m_setup.fontSetting).value_or(QString()).toInt();
+    if (size > 0) {
+        QFont f = m_grid->font();
+        f.setPointSize(size);
+        m_grid->setFont(f);
+        m_grid->horizontalHeader()->setFont(f);
+        m_sum->setFont(f);
+    }
+}
+
+void ListWindowBase::KarActivate()
+{
+    m_active = true;
+    KarMenuEnable(true, sumShown());
+    if (m_setup.members & unsigned(ListMember::FiltrOpis))
+        FiltrStatusShow(m_filterQuery, m_filterName, this);
+    KarPrintEnable(true);
+}
+
+void ListWindowBase::KarDeactivate()
+{
+    m_active = false;
+    KarMenuEnable(false, false);
+    KarPrintEnable(false);
+}
+
+void ListWindowBase::closeEvent(QCloseEvent *e)
+{
+    if (m_active)
+        KarDeactivate();
+    QWidget::closeEvent(e);
+}
+
+} // namespace lumo

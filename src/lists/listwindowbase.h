@@ -1,0 +1,107 @@
+#pragma once
+// What the list windows share, ready to derive from: a bar of bands (quick
+// filters and buttons, added by the window), the grid over the window's
+// query, the sum row, the sort order changed by header clicks, the advanced
+// filter, the layout stored per screen width, and the activation protocol
+// of the cash lists. A window describes itself with a ListSetup and builds
+// its quick-filter conditions in quickConditions().
+#include "controls/windows.h"
+#include "core/contextbroadcasts.h"
+#include "lists/listmodel.h"
+#include "lists/listwindow.h"
+
+#include <QWidget>
+
+class QToolBar;
+class QVBoxLayout;
+
+namespace lumo {
+
+class ListGrid;
+class SumRow;
+
+struct ListSetup {
+    QString caption;             // "Dokumenty kasowe"; also the name of its stored layout
+    QString regSection;          // section of the stored filters
+    ListQuery query;             // select list, sources, fixed conditions (no order)
+    QStringList captions;        // one per select item
+    QVector<ColumnKind> kinds;   // optional; Auto columns follow the schema
+    QString defaultOrder;        // "1", "kadok.rok DESC, ..."
+    int specialColumn = -1;      // header click on it sorts by the default order
+    QString sumSelect;           // the sum row's select list; empty: no sum row
+    QString fontSetting;         // "Rozmiar czcionki kartoteki"
+    unsigned members = unsigned(ListMember::FiltrOpis);
+    bool restoreColumns = true;  // the settlements list keeps its designed widths
+};
+
+class ListWindowBase : public QWidget, public ListWindow, public BaseChangeable, public GridRefreshable {
+    Q_OBJECT
+public:
+    explicit ListWindowBase(QWidget *parent = nullptr);
+    ~ListWindowBase() override;
+
+    // The database the window reads (the session's when none was set).
+    void setDatabase(Database *db) { m_db = db; }
+    Database *database() const;
+
+    const QString &order() const { return m_order; }
+    void setOrder(const QString &order) { m_order = order; }
+    QString filterCondition() const { return m_filterQuery; }
+    QString filterName() const { return m_filterName; }
+    SumRow *sumRow() const { return m_sum; }
+    QToolBar *bar() const { return m_bar; }
+    // The bands of the bar, in order (the window adds them with addBand).
+    const QList<QWidget *> &bands() const { return m_bands; }
+    void addBand(QWidget *band);
+
+    // ListWindow
+    QWidget *listWidget() override { return this; }
+    QString RegSection() const override { return m_setup.regSection; }
+    QString FiltrOpis() const override { return m_quickOpis + m_filterOpis; }
+    ListGrid *grid() override { return m_grid; }
+    ListModel *DataSource() override { return m_model; }
+    void KarRefresh(bool UseFilter, const QString &Query = QString(), const QString &QueryHaving = QString(),
+                    const QString &opisFiltr = QString(), const QString &nazwaFiltr = QString()) override;
+    void KarSaveParam(const QString &opcja) override;
+    void KarSumuj(bool wsk_suma) override;
+    bool sumShown() const override;
+    void BaseChange() override;
+    void GridRefresh() override;
+    unsigned offeredMembers() const override { return m_setup.members; }
+    void KarActivate() override;
+    void KarDeactivate() override;
+
+    // A header click: the new order, then a re-query with the filter kept.
+    void headerClicked(int column, bool ctrl);
+
+protected:
+    // Describes the window; call once from the constructor, then KarOpen().
+    void setup(const ListSetup &s);
+    // The load steps: layout, stored order, first query, fonts.
+    void KarOpen();
+    // The window's quick filters: conditions (bound values) and their description.
+    virtual void quickConditions(QVector<ListCondition> &conditions, QString &description)
+    {
+        Q_UNUSED(conditions) Q_UNUSED(description)
+    }
+    void closeEvent(QCloseEvent *e) override;
+
+    ListSetup m_setup;
+
+private:
+    Database *m_db = nullptr;
+    QVBoxLayout *m_layout = nullptr;
+    QToolBar *m_bar = nullptr;
+    QList<QWidget *> m_bands;
+    ListGrid *m_grid = nullptr;
+    ListModel *m_model = nullptr;
+    SumRow *m_sum = nullptr;
+    QString m_order;
+    QString m_filterQuery;
+    QString m_filterOpis;
+    QString m_filterName;
+    QString m_quickOpis;
+    bool m_active = false;
+};
+
+} // namespace lumo

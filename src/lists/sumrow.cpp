@@ -1,0 +1,117 @@
+#include "lists/sumrow.h"
+
+#include "core/apperror.h"
+#include "core/database.h"
+#include "lists/listgrid.h"
+#include "lists/listmodel.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableWidget>
+
+namespace lumo {
+
+SumRow::SumRow(ListGrid *grid, QWidget *parent) : QWidget(parent), m_grid(grid)
+{
+    setObjectName(QStringLiteral("pboxSuma"));
+    auto *l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 2, 0, 0);
+    l->setSpacing(0);
+    m_left = new QWidget(this);
+    m_sum = new QTableWidget(1, 0, this);
+    m_sum->setObjectName(QStringLiteral("gridSuma"));
+    m_sum->setAccessibleName(QStringLiteral("Suma"));
+    m_sum->horizontalHeader()->hide();
+    m_sum->verticalHeader()->hide();
+    m_sum->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_sum->setFocusPolicy(Qt::NoFocus);
+    m_sum->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sum->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sum->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_sum->verticalHeader()->setDefaultSectionSize(grid->verticalHeader()->defaultSectionSize());
+    m_sum->setFixedHeight(m_sum->verticalHeader()->defaultSectionSize() + 2 * m_sum->frameWidth());
+    m_right = new QWidget(this);
+    l->addWidget(m_left);
+    l->addWidget(m_sum, 1);
+    l->addWidget(m_right);
+    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { syncColumns(); });
+    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { syncScroll(); });
+    connect(grid->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { syncScroll(); });
+    hide();
+}
+
+void SumRow::syncColumns()
+{
+    const int n = m_grid->model() ? m_grid->model()->columnCount() : 0;
+    if (m_sum->columnCount() != n)
+        m_sum->setColumnCount(n);
+    for (int c = 0; c < n; ++c) {
+        const bool hidden = m_grid->isColumnHidden(c);
+        m_sum->setColumnHidden(c, hidden);
+        if (!hidden)
+            m_sum->setColumnWidth(c, m_grid->columnWidth(c));
+    }
+    m_left->setFixedWidth(m_grid->verticalHeader()->width() + m_grid->frameWidth());
+    m_right->setFixedWidth(m_grid->verticalScrollBar()->isVisible() ? m_grid->verticalScrollBar()->width() + m_grid->frameWidth() : m_grid->frameWidth());
+    syncScroll();
+}
+
+void SumRow::syncScroll()
+{
+    QScrollBar *s = m_sum->horizontalScrollBar();
+    s->setRange(0, qMax(s->maximum(), m_grid->horizontalScrollBar()->maximum()));
+    s->setValue(m_grid->horizontalScrollBar()->value());
+}
+
+QString SumRow::cellText(int column) const
+{
+    const QTableWidgetItem *i = m_sum->item(0, column);
+    return i ? i->text() : QString();
+}
+
+void SumRow::setCells(const QStringList &texts)
+{
+    for (int c = 0; c < m_sum->columnCount(); ++c) {
+        auto *item = new QTableWidgetItem(c < texts.size() ? texts[c] : QString());
+        const ListModel *m = m_grid->listModel();
+        const ColumnKind k = m ? m->kind(c) : ColumnKind::Auto;
+        if (k == ColumnKind::Money || k == ColumnKind::Number || (c < texts.size() && !texts[c].isEmpty() && texts[c][0].isDigit()))
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_sum->setItem(0, c, item);
+    }
+}
+
+void GridSumActivate(bool show, ListGrid *grid, SumRow *sum)
+{
+    if (!grid || !sum)
+        return;
+    if (show) {
+        sum->syncColumns();
+        sum->show();
+    } else {
+        sum->hide();
+    }
+}
+
+void GridSumExecute(Database &db, const QString &sumSelect, const ListQuery &list, ListGrid *grid, SumRow *sum)
+{
+    if (!grid || !sum)
+        return;
+    try {
+        sum->syncColumns();
+        Statement st(db, list.sqlWithSelect(sumSelect));
+        st.bindAll(list.params());
+        QStringList texts;
+        const ListModel *m = grid->listModel();
+        if (st.step()) {
+            for (int i = 0; i < st.columnCount(); ++i)
+                texts << FormatCell(st.value(i), m ? m->kind(i) : ColumnKind::Auto);
+        }
+        sum->setCells(texts);
+    } catch (const Error &e) {
+        ErrorReport(QStringLiteral("GridSumExecute"), e);
+    }
+}
+
+} // namespace lumo

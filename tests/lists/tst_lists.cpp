@@ -1,0 +1,461 @@
+// The list-window framework over a small list of cash documents: the order
+// after header clicks, the clipboard text, stopping a copy with Escape, the
+// sum row of a filtered list, the command state and the layout kept per
+// screen width.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "common/scripteddesktop.h"
+#include "common/testregistry.h"
+#include "core/database.h"
+#include "core/reg.h"
+#include "core/schema.h"
+#include "core/settingsstore.h"
+#include "lists/listcommands.h"
+#include "lists/listgrid.h"
+#include "lists/listhost.h"
+#include "lists/listmodel.h"
+#include "lists/listwindowbase.h"
+#include "lists/sumrow.h"
+#include "lists/widths.h"
+
+using lumo::MsgAnswer;
+
+namespace {
+
+const QString kDefault = QStringLiteral("kadok.rok DESC, kadok.miesiac DESC, Val(kadok.numer) DESC ");
+
+// A cash-document list as small as the tests need: number, date, contractor,
+// receipts, payments, closed flag; a quick filter on the contractor's name.
+class karTEST : public lumo::ListWindowBase {
+public:
+    explicit karTEST(lumo::Database *db, const QString &name = QStringLiteral("karTEST"))
+    {
+        setObjectName(name);
+        setDatabase(db);
+        lumo::ListSetup s;
+        s.caption = QStringLiteral("Lista testowa");
+        s.regSection = QStringLiteral("Lista testowa");
+        s.query.select = QStringLiteral("kadok.Numer, kadok.data, kadok.Nazkon, kadok.Ma, kadok.Wn, kadok.wskzam");
+        s.query.from = QStringLiteral("kadok");
+        s.query.conditions = {{QStringLiteral("kadok.indrka = ?"), {1}}};
+        s.captions = {QStringLiteral("Numer"), QStringLiteral("Data"), QStringLiteral("Nazwa kontrahenta"),
+                      QStringLiteral("Wpłata"), QStringLiteral("Wypłata"), QStringLiteral("Zamknięty")};
+        s.defaultOrder = QStringLiteral("Val(kadok.Numer) ");
+        s.specialColumn = 0;
+        s.sumSelect = QStringLiteral("count(*), NULL, NULL, sum(kadok.Ma), sum(kadok.Wn)");
+        s.members |= unsigned(lumo::ListMember::KarSumuj);
+        setup(s);
+        KarOpen();
+    }
+    QString nameFilter;
+
+protected:
+    void quickConditions(QVector<lumo::ListCondition> &c, QString &opis) override
+    {
+        if (nameFilter.isEmpty())
+            return;
+        c.append({QStringLiteral("kadok.Nazkon LIKE ?"), {QStringLiteral("*") + nameFilter + QStringLiteral("*")}});
+        opis += QStringLiteral("Kontrahent = ") + nameFilter + QStringLiteral("; ");
+    }
+};
+
+class FakeHost : public lumo::ListHost {
+public:
+    FakeHost()
+    {
+        for (const char *n : {"mnuKarZnajdz", "mnuEdycjaZaznaczWiersze", "mnuEdycjaKopiujWiersze",
+                              "mnuEdycjaKopiujAdres", "mnuBazaDrukuj", "mnuRSDrukuj", "mnuKarSumuj",
+                              "mnuRSSumuj", "mnuKarFiltr", "mnuRSFiltr"})
+            items.insert(QString::fromLatin1(n), new QAction(QString::fromLatin1(n), &owner));
+        for (const char *t : {"Drukuj...", "Sumuj", "Filtr..."})
+            buttons.insert(QString::fromUtf8(t), new QAction(QString::fromUtf8(t), &owner));
+        buttons[QStringLiteral("Sumuj")]->setCheckable(true);
+    }
+    QAction *listCommand(const QString &n) override { return items.value(n); }
+    QAction *listToolButton(const QString &t) override { return buttons.value(t); }
+    QWidget *activeListWindow() override { return active; }
+    QProgressBar *listProgressBar() override { return &bar; }
+    void setListStatusText(const QString &t) override { status = t; }
+    void setFilterIndicator(bool on) override { filterOn = on; }
+
+    QObject owner;
+    QHash<QString, QAction *> items, buttons;
+    QWidget *active = nullptr;
+    QProgressBar bar;
+    QString status;
+    bool filterOn = false;
+};
+
+} // namespace
+
+class TstLists : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<lumo::Database> m_db;
+    QStringList m_reports;
+    lumo::ErrorReporterFn m_oldReporter;
+
+    void addDoc(int ind, const QString &numer, const QString &data, const QVariant &nazkon, qint64 maRaw,
+                qint64 wnRaw, bool closed, const QString &kind = QStringLiteral("KP"))
+    {
+        m_db->execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon,"
+                                     " Ma, Wn, wskzam) VALUES (?, ?, ?, 1, 2024, ?, 1, ?, ?, ?, ?)"),
+                      {ind, numer, data, kind, nazkon, maRaw ? QVariant(maRaw) : QVariant(), wnRaw ? QVariant(wnRaw) : QVariant(),
+                       closed ? 1 : 0});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(lumo::OpenSettingsStore(m_dir.filePath(QStringLiteral("settings.db"))));
+        lumo::OpenOptions o;
+        o.create = true;
+        m_db = lumo::Database::open(m_dir.filePath(QStringLiteral("lista.mdb")), o);
+        lumo::SchemaCreate(*m_db);
+        addDoc(1, QStringLiteral("1"), QStringLiteral("2024-01-02"), QStringLiteral("Kowalski\r\nJan"), 1234500, 0, false);
+        addDoc(1, QStringLiteral("2"), QStringLiteral("2024-01-03"), QStringLiteral("Firma\tORDER WHERE"), 0, 99900, true,
+               QStringLiteral("KW"));
+        addDoc(1, QStringLiteral("3"), QStringLiteral("2024-01-04"), QVariant(), 50000, 0, false);
+        addDoc(1, QStringLiteral("4"), QStringLiteral("2024-01-05"), QStringLiteral("Sklep ORDER WHERE"), 2000000, 0, false);
+        addDoc(1, QStringLiteral("10"), QStringLiteral("2024-01-06"), QStringLiteral("Nowak"), 10000, 0, false);
+        addDoc(2, QStringLiteral("1"), QStringLiteral("2024-01-02"), QStringLiteral("Inny rejestr"), 70000, 0, false);
+    }
+    void init()
+    {
+        m_reports.clear();
+        m_oldReporter = lumo::SetErrorReporter([this](const QString &label, const lumo::AppError &e) {
+            m_reports << label + QLatin1Char(' ') + e.description;
+        });
+    }
+    void cleanup()
+    {
+        lumo::SetErrorReporter(m_oldReporter);
+        lumo::setEscapeProbe({});
+        lumo::setScreenWidthSource({});
+        QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join(QLatin1Char('\n'))));
+    }
+
+    void orderTexts_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("selStart");
+        QTest::addColumn<int>("selEnd");
+        QTest::addColumn<int>("special");
+        QTest::addColumn<bool>("ctrl");
+        QTest::addColumn<QString>("expected");
+        const QString asc = QStringLiteral("kadok.rok ASC, kadok.miesiac ASC, Val(kadok.numer) ASC ");
+        QTest::newRow("plain on an unordered column") << "2 ASC" << 11 << 11 << 11 << -1 << false << "12 ASC";
+        QTest::newRow("plain: 2 is not 12") << "12 ASC" << 1 << 1 << 1 << -1 << false << "2 ASC";
+        QTest::newRow("plain on the ascending column") << "2 ASC" << 1 << 1 << 1 << -1 << false << "2 DESC";
+        QTest::newRow("plain on the descending column") << "2 DESC" << 1 << 1 << 1 << -1 << false << "2 ASC";
+        QTest::newRow("plain on a bare position") << "1" << 0 << 0 << 0 << -1 << false << "1 DESC";
+        QTest::newRow("plain from the default") << kDefault << 4 << 4 << 4 << 3 << false << "5 ASC";
+        QTest::newRow("plain after a multi order") << "2 ASC, 5 DESC" << 0 << 0 << 0 << -1 << false << "1 ASC";
+        QTest::newRow("plain: own item ascending") << "2 ASC, 5 DESC" << 1 << 1 << 1 << -1 << false << "2 DESC";
+        QTest::newRow("ctrl appends") << "2 ASC" << 4 << 4 << 4 << -1 << true << "2 ASC, 5 ASC";
+        QTest::newRow("ctrl switches") << "2 ASC, 5 ASC" << 4 << 4 << 4 << -1 << true << "2 ASC, 5 DESC";
+        QTest::newRow("ctrl switches back") << "2 ASC, 5 DESC" << 4 << 4 << 4 << -1 << true << "2 ASC, 5 ASC";
+        QTest::newRow("ctrl: 2 leaves 12 alone") << "12 ASC" << 1 << 1 << 1 << -1 << true << "12 ASC, 2 ASC";
+        QTest::newRow("ctrl: only the item 2") << "12 ASC, 2 ASC" << 1 << 1 << 1 << -1 << true << "12 ASC, 2 DESC";
+        QTest::newRow("special from the default") << kDefault << 3 << 3 << 3 << 3 << false << asc;
+        QTest::newRow("special from ascending") << asc << 3 << 3 << 3 << 3 << false << kDefault;
+        QTest::newRow("special from a column order") << "2 ASC" << 3 << 3 << 3 << 3 << false << kDefault;
+        QTest::newRow("special ctrl appends")
+            << "2 ASC" << 3 << 3 << 3 << 3 << true
+            << "2 ASC, kadok.rok DESC, kadok.miesiac DESC, Val(kadok.numer) DESC";
+        QTest::newRow("special ctrl switches")
+            << "2 ASC, kadok.rok DESC, kadok.miesiac DESC, Val(kadok.numer) DESC" << 3 << 3 << 3 << 3 << true
+            << "2 ASC, kadok.rok ASC, kadok.miesiac ASC, Val(kadok.numer) ASC";
+        QTest::newRow("several columns selected") << "2 ASC" << 4 << 3 << 5 << -1 << false << "2 ASC";
+    }
+    void orderTexts()
+    {
+        QFETCH(QString, order);
+        QFETCH(int, column);
+        QFETCH(int, selStart);
+        QFETCH(int, selEnd);
+        QFETCH(int, special);
+        QFETCH(bool, ctrl);
+        QFETCH(QString, expected);
+        lumo::GridOrderBy(order, column, selStart, selEnd, special, kDefault, ctrl);
+        QCOMPARE(order, expected);
+    }
+
+    void storedOrderMustNameColumns_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("used");
+        QTest::newRow("positions") << "3 DESC, 1" << "3 DESC, 1";
+        QTest::newRow("default items") << "kadok.miesiac ASC, 2" << "kadok.miesiac ASC, 2";
+        QTest::newRow("beyond the columns") << "7 ASC" << kDefault;
+        QTest::newRow("anything else") << "1; DELETE FROM kadok" << kDefault;
+        QTest::newRow("expression") << "(SELECT 1)" << kDefault;
+    }
+    void storedOrderMustNameColumns()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, used);
+        QCOMPARE(lumo::SanitizeOrder(stored, 6, kDefault), used);
+    }
+
+    void headerClicksOrderTheRows()
+    {
+        karTEST w(m_db.get());
+        lumo::ListModel *m = w.DataSource();
+        QCOMPARE(m->rowCount(), 5);
+        QCOMPARE(m->cellText(4, 0), QStringLiteral("10"));   // the default: numbers by value
+        w.headerClicked(3, false);                            // Wpłata ascending (Null first)
+        QCOMPARE(w.order(), QStringLiteral("4 ASC"));
+        QCOMPARE(m->cellText(0, 0), QStringLiteral("2"));
+        QCOMPARE(m->cellText(4, 0), QStringLiteral("4"));
+        w.headerClicked(3, false);
+        QCOMPARE(w.order(), QStringLiteral("4 DESC"));
+        QCOMPARE(m->cellText(0, 0), QStringLiteral("4"));
+        w.headerClicked(0, false);                            // the special column
+        QCOMPARE(w.order(), QStringLiteral("Val(kadok.Numer) "));
+        QCOMPARE(m->cellText(0, 0), QStringLiteral("1"));
+    }
+
+    void cellsAsShown()
+    {
+        karTEST w(m_db.get());
+        lumo::ListModel *m = w.DataSource();
+        QCOMPARE(m->cellText(0, 1), QStringLiteral("02.01.2024"));
+        QCOMPARE(m->cellText(0, 3), QStringLiteral("123,45"));
+        QCOMPARE(m->cellText(3, 3), QStringLiteral("200,00"));
+        QCOMPARE(m->cellText(1, 4), QStringLiteral("9,99"));
+        QCOMPARE(m->cellText(0, 4), QString());
+        QCOMPARE(m->cellText(1, 5), QStringLiteral("Tak"));
+        QCOMPARE(m->cellText(0, 5), QStringLiteral("Nie"));
+    }
+
+    void lazyFetching()
+    {
+        karTEST w(m_db.get());
+        lumo::ListModel *m = w.DataSource();
+        m->setBatchSize(2);
+        w.KarRefresh(false);
+        QCOMPARE(m->rowCount(), 2);
+        QVERIFY(m->canFetchMore(QModelIndex()));
+        m->fetchMore(QModelIndex());
+        QCOMPARE(m->rowCount(), 4);
+        m->fetchMore(QModelIndex());
+        QCOMPARE(m->rowCount(), 5);
+        QVERIFY(!m->canFetchMore(QModelIndex()));
+    }
+
+    void clipboardText_data()
+    {
+        QTest::addColumn<QList<int>>("marks");
+        QTest::addColumn<QString>("expected");
+        const QString header = QStringLiteral("Numer\tData\tNazwa kontrahenta\tWpłata\tWypłata\tZamknięty\t\r\n");
+        const QString r0 = QStringLiteral("1\t02.01.2024\tKowalski Jan\t123,45\t\tNie\t\r\n");
+        const QString r1 = QStringLiteral("2\t03.01.2024\tFirma ORDER WHERE\t\t9,99\tTak\t\r\n");
+        const QString r2 = QStringLiteral("3\t04.01.2024\t\t5,00\t\tNie\t\r\n");
+        const QString r3 = QStringLiteral("4\t05.01.2024\tSklep ORDER WHERE\t200,00\t\tNie\t\r\n");
+        const QString r4 = QStringLiteral("10\t06.01.2024\tNowak\t1,00\t\tNie\t\r\n");
+        QTest::newRow("nothing marked: the header") << QList<int>{} << header;
+        QTest::newRow("marked rows in marking order") << QList<int>{2, 0} << header + r2 + r0;
+        QTest::newRow("every row") << QList<int>{0, 1, 2, 3, 4} << header + r0 + r1 + r2 + r3 + r4;
+    }
+    void clipboardText()
+    {
+        QFETCH(QList<int>, marks);
+        QFETCH(QString, expected);
+        karTEST w(m_db.get());
+        if (marks.size() == 5) {
+            lumo::KarMarkAll(&w);
+            QCOMPARE(w.grid()->markedCount(), 5);
+        } else {
+            for (int r : marks)
+                w.grid()->markRow(r);
+        }
+        QCOMPARE(lumo::KarCopyRows(&w), expected);
+        QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+        QCOMPARE(w.grid()->markedCount(), 0);
+    }
+
+    void copyTakesTheRowsOfItsOwnWindow()
+    {
+        FakeHost host;
+        lumo::ListHost *old = lumo::setListHost(&host);
+        karTEST a(m_db.get(), QStringLiteral("karTESTA"));
+        karTEST b(m_db.get(), QStringLiteral("karTESTB"));
+        a.grid()->markRow(4);
+        b.grid()->markRow(1);
+        b.grid()->markRow(3);
+        host.active = &b;   // another window became active meanwhile
+        const QString text = lumo::KarCopyRows(&a);
+        QVERIFY(text.endsWith(QStringLiteral("10\t06.01.2024\tNowak\t1,00\t\tNie\t\r\n")));
+        QCOMPARE(text.count(QStringLiteral("\r\n")), 2);
+        QCOMPARE(b.grid()->markedRows(), (QList<int>{1, 3}));
+        lumo::setListHost(old);
+    }
+
+    void escapeStopsACopy_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("Tak: the rows so far") << int(MsgAnswer::Yes) << 4;
+        QTest::newRow("Nie: every row") << int(MsgAnswer::No) << 6;
+    }
+    void escapeStopsACopy()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, lines);
+        karTEST w(m_db.get());
+        lumo::KarMarkAll(&w);
+        int polled = 0;
+        lumo::setEscapeProbe([&polled] { return ++polled == 3; });
+        lumotest::ScriptedDesktop d;
+        d.expectMessage(QStringLiteral("Przerwać kopiowanie wierszy?"), QStringLiteral("kopiowanie wierszy do schowka"),
+                        MsgAnswer(answer));
+        const QString text = lumo::KarCopyRows(&w);
+        QCOMPARE(text.count(QStringLiteral("\r\n")), lines);
+        QVERIFY(text.endsWith(answer == int(MsgAnswer::Yes) ? QStringLiteral("3\t04.01.2024\t\t5,00\t\tNie\t\r\n")
+                                                            : QStringLiteral("Nowak\t1,00\t\tNie\t\r\n")));
+        QCOMPARE(d.messages.value(0).defaultButton, 2);
+        QCOMPARE(w.grid()->markedCount(), 0);
+    }
+
+    void sumRowOfAFilteredList()
+    {
+        karTEST w(m_db.get());
+        w.KarSumuj(true);
+        QVERIFY(w.sumShown());
+        lumo::SumRow *s = w.sumRow();
+        QCOMPARE(s->cellText(0), QStringLiteral("5"));
+        QCOMPARE(s->cellText(3), QStringLiteral("329,45"));
+        QCOMPARE(s->cellText(4), QStringLiteral("9,99"));
+        QCOMPARE(s->cellText(5), QString());
+
+        // A quick-filter value with the words the old text cutting stumbled on.
+        w.nameFilter = QStringLiteral("ORDER WHERE");
+        w.KarRefresh(false);
+        QCOMPARE(w.DataSource()->rowCount(), 2);
+        QCOMPARE(s->cellText(0), QStringLiteral("2"));
+        QCOMPARE(s->cellText(3), QStringLiteral("200,00"));
+        QCOMPARE(s->cellText(4), QStringLiteral("9,99"));
+
+        // The advanced filter on top of it.
+        w.KarRefresh(true, QStringLiteral(" And (kadok.Inddok = 'KP')"), QString(), QStringLiteral("Tylko KP"),
+                     QStringLiteral("KP"));
+        QCOMPARE(w.DataSource()->rowCount(), 1);
+        QCOMPARE(s->cellText(0), QStringLiteral("1"));
+        QCOMPARE(s->cellText(4), QString());
+        QCOMPARE(w.FiltrOpis(), QStringLiteral("Kontrahent = ORDER WHERE; Tylko KP"));
+        w.KarRefresh(false);
+        QCOMPARE(w.FiltrOpis(), QStringLiteral("Kontrahent = ORDER WHERE; "));
+        QCOMPARE(s->cellText(0), QStringLiteral("2"));
+
+        w.KarSumuj(false);
+        QVERIFY(!w.sumShown());
+    }
+
+    void commandsFollowTheActiveWindow()
+    {
+        FakeHost host;
+        lumo::ListHost *old = lumo::setListHost(&host);
+        karTEST w(m_db.get());
+        host.active = &w;
+        w.KarSumuj(true);
+        lumo::ListWindowActivationChanged(nullptr, &w);
+        for (const char *n : {"mnuKarZnajdz", "mnuEdycjaZaznaczWiersze", "mnuEdycjaKopiujWiersze", "mnuKarFiltr",
+                              "mnuKarSumuj", "mnuRSSumuj"})
+            QVERIFY2(host.items[QString::fromLatin1(n)]->isEnabled(), n);
+        QVERIFY(host.items[QStringLiteral("mnuKarSumuj")]->isChecked());
+        QVERIFY(host.buttons[QStringLiteral("Sumuj")]->isChecked());
+        QVERIFY(host.buttons[QStringLiteral("Filtr...")]->isEnabled());
+
+        w.KarRefresh(true, QStringLiteral(" And (kadok.Ma > 0)"), QString(), QStringLiteral("x"), QStringLiteral("Wpłaty"));
+        QCOMPARE(host.status, QStringLiteral("Filtr: Wpłaty"));
+        QVERIFY(host.filterOn);
+        w.KarRefresh(false);
+        QCOMPARE(host.status, QString());
+        QVERIFY(!host.filterOn);
+
+        host.active = nullptr;
+        lumo::ListWindowActivationChanged(&w, nullptr);
+        for (const char *n : {"mnuKarZnajdz", "mnuEdycjaZaznaczWiersze", "mnuEdycjaKopiujWiersze", "mnuKarFiltr",
+                              "mnuKarSumuj"})
+            QVERIFY2(!host.items[QString::fromLatin1(n)]->isEnabled(), n);
+        QVERIFY(!host.items[QStringLiteral("mnuKarSumuj")]->isChecked());
+        QVERIFY(!host.buttons[QStringLiteral("Sumuj")]->isChecked());
+        QVERIFY(!host.buttons[QStringLiteral("Sumuj")]->isEnabled());
+        lumo::setListHost(old);
+    }
+
+    void widthsKeptPerScreenWidth()
+    {
+        int screen = 1024;
+        lumo::setScreenWidthSource([&screen] { return screen; });
+        int designed = 0;
+        {
+            karTEST w(m_db.get());
+            designed = w.grid()->columnWidth(2);
+            w.grid()->setColumnWidth(2, designed + 57);
+            w.grid()->setColumnHidden(4, true);
+            w.KarSaveParam(QStringLiteral("1"));
+        }
+        const QString key = lumo::ProgramKey() + QStringLiteral("\\Kol Lista testowa\\1024");
+        QCOMPARE(lumo::RegKeyValueGet(lumo::ProgramKey(), QStringLiteral("Kol Lista testowa")).value_or(QString()),
+                 QStringLiteral("1"));
+        QCOMPARE(lumo::RegKeyValueGet(key, QStringLiteral("Kol 4 Width")).value_or(QString()), QStringLiteral("0"));
+        {
+            karTEST w(m_db.get());
+            QCOMPARE(w.grid()->columnWidth(2), designed + 57);
+            QVERIFY(w.grid()->isColumnHidden(4));
+        }
+        screen = 1280;
+        {
+            karTEST w(m_db.get());
+            QCOMPARE(w.grid()->columnWidth(2), designed);
+            QVERIFY(!w.grid()->isColumnHidden(4));
+        }
+        const QString other = lumo::ProgramKey() + QStringLiteral("\\Kol Lista testowa\\1280");
+        QCOMPARE(lumo::RegKeyValueGet(other, QStringLiteral("Kol 2 Width")).value_or(QString()), QStringLiteral("-1"));
+        QCOMPARE(lumo::RegKeyValueGet(other, QStringLiteral("Row Height")).value_or(QString()), QStringLiteral("0"));
+
+        // The standard layout: the switch goes to "0" and the next window keeps its designed widths.
+        screen = 1024;
+        {
+            karTEST w(m_db.get());
+            lumotest::ScriptedDesktop d;
+            d.expectMessage(QStringLiteral("Standardowa szerokość kolumn tablicy zostanie ustawiona po ponownym otwarciu okna."),
+                            QString(), MsgAnswer::Ok);
+            w.KarSaveParam(QStringLiteral("0"));
+        }
+        {
+            karTEST w(m_db.get());
+            QCOMPARE(w.grid()->columnWidth(2), designed);
+        }
+    }
+
+    void storedNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("value");
+        QTest::newRow("whole") << "1500" << 1500;
+        QTest::newRow("half to even down") << "226.5" << 226;
+        QTest::newRow("half to even up") << "227.5" << 228;
+        QTest::newRow("trailing text") << "300px" << 300;
+        QTest::newRow("negative") << "-1" << -1;
+        QTest::newRow("no number") << "abc" << 0;
+    }
+    void storedNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, value);
+        QCOMPARE(lumo::StoredNumber(text), value);
+    }
+};
+
+LUMO_TEST(TstLists)
+#include "tst_lists.moc"
