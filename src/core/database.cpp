@@ -6,7 +6,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QCryptographicHash>
 #include <QFileInfo>
+#include <QMessageAuthenticationCode>
 #include <QTime>
 
 #include <cerrno>
@@ -36,6 +38,12 @@ QString withEngine(const QString &polish, const QString &engine)
     return engine.isEmpty() ? polish : polish + QStringLiteral(" (") + engine + QLatin1Char(')');
 }
 
+const QString kNotADatabase = QStringLiteral("Plik nie jest bazą danych programu albo jest uszkodzony.");
+
+// Encrypted files are made of whole pages of 1024 bytes (the page of the
+// engine's encrypted files; larger pages are multiples of it).
+constexpr qint64 kCipherPage = 1024;
+
 // The first bytes of every plain database file.
 bool hasPlainHeader(const QString &path)
 {
@@ -45,16 +53,99 @@ bool hasPlainHeader(const QString &path)
     return f.read(16) == QByteArray("SQLite format 3\0", 16);
 }
 
-// An encrypted file has no plain header and whole pages; anything else that
-// the engine refuses is simply not a database.
+// What the bytes of a file say before any key is tried.
+enum class FileKind {
+    Plain,        // the plain header: a database without a password (maybe damaged)
+    NotDatabase,  // text, or not made of whole pages: no database of ours
+    Encrypted,    // looks like an encrypted file: random bytes in whole pages
+};
+
+FileKind fileKind(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return FileKind::NotDatabase;
+    const QByteArray head = f.read(kCipherPage);
+    if (head.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return FileKind::Plain;
+    const qint64 size = f.size();
+    if (size < kCipherPage || size % kCipherPage != 0)
+        return FileKind::NotDatabase;
+    // A page of an encrypted file is random bytes: among 1024 of them there
+    // are always control bytes. Text has none but tabs and line ends.
+    for (char ch : head) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f')
+            return FileKind::Encrypted;
+    }
+    return FileKind::NotDatabase;
+}
+
 bool looksEncrypted(const QString &path)
 {
-    QFileInfo fi(path);
-    return fi.size() >= 512 && fi.size() % 512 == 0 && !hasPlainHeader(path);
+    return fileKind(path) == FileKind::Encrypted;
+}
+
+// PBKDF2 with HMAC-SHA1, as the engine derives its keys.
+QByteArray pbkdf2Sha1(const QByteArray &password, const QByteArray &salt, int iterations, int length)
+{
+    QByteArray out;
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha1, password);
+    for (quint32 block = 1; out.size() < length; ++block) {
+        mac.reset();
+        mac.addData(salt);
+        const char be[4] = {char(block >> 24), char(block >> 16), char(block >> 8), char(block)};
+        mac.addData(be, 4);
+        QByteArray u = mac.result();
+        QByteArray t = u;
+        for (int i = 1; i < iterations; ++i) {
+            mac.reset();
+            mac.addData(u);
+            u = mac.result();
+            for (int j = 0; j < t.size(); ++j)
+                t[j] = char(t[j] ^ u[j]);
+        }
+        out += t;
+    }
+    return out.left(length);
+}
+
+// With a wrong key no page of an encrypted file checks out; with the right
+// key every intact page does. The engine reads the first page first and
+// says "not a database" whichever it is, so when it refuses a key this looks
+// at the second page itself: when its check sum matches under the key, the
+// key is right and the first page is damaged. (The engine's encrypted
+// format: the first 16 bytes are the salt; key = PBKDF2-SHA1(password, salt,
+// 64000); the check key = PBKDF2-SHA1(key, salt ^ 0x3a, 2); every page ends
+// in 48 reserved bytes: a 16-byte IV and the 20-byte HMAC-SHA1 of the page's
+// ciphertext and IV followed by the page number, 4 bytes little-endian.)
+bool keyOpensLaterPage(const QString &path, const QString &password)
+{
+    constexpr int kSalt = 16, kKey = 32, kIv = 16, kHmac = 20, kReserve = 48;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 2 * kCipherPage)
+        return false;
+    const QByteArray salt = f.read(kSalt);
+    if (!f.seek(kCipherPage))
+        return false;
+    const QByteArray page = f.read(kCipherPage);
+    if (salt.size() != kSalt || page.size() != kCipherPage)
+        return false;
+    const QByteArray key = pbkdf2Sha1(password.toUtf8(), salt, 64000, kKey);
+    QByteArray checkSalt = salt;
+    for (auto &c : checkSalt)
+        c = char(c ^ 0x3a);
+    const QByteArray checkKey = pbkdf2Sha1(key, checkSalt, 2, kKey);
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha1, checkKey);
+    const int data = kCipherPage - kReserve;
+    mac.addData(page.constData(), data + kIv);
+    const char pgno[4] = {2, 0, 0, 0};
+    mac.addData(pgno, 4);
+    return mac.result() == page.mid(data + kIv, kHmac);
 }
 
 // Maps an engine result to the old engine's number and Polish text.
-AppError mapError(int rc, int extended, const QString &engine, bool keyed, const QString &path,
+AppError mapError(int rc, int extended, const QString &engine, const QString &path,
                   const QString &context)
 {
     AppError e;
@@ -87,20 +178,26 @@ AppError mapError(int rc, int extended, const QString &engine, bool keyed, const
         break;
     case SQLITE_READONLY:
         e.number = ErrNo::ReadOnly;
-        polish = QStringLiteral("Nie można zaktualizować. Baza danych lub obiekt jest tylko do odczytu.");
+        if (extended == SQLITE_READONLY_ROLLBACK)
+            // A crash left a change half done; only a writer can undo it.
+            polish = QStringLiteral("Przerwana zmiana w bazie danych musi zostać dokończona: otwórz plik do "
+                                    "zapisu.");
+        else
+            polish = QStringLiteral("Nie można zaktualizować. Baza danych lub obiekt jest tylko do odczytu.");
         break;
     case SQLITE_NOTADB:
-        if (keyed || looksEncrypted(path)) {
+        // Only a file that may be one of ours, encrypted, asks for a password.
+        if (!path.isEmpty() && looksEncrypted(path)) {
             e.number = ErrNo::WrongPassword;
             polish = QStringLiteral("Nieprawidłowe hasło.");
         } else {
             e.number = ErrNo::Corrupt;
-            polish = QStringLiteral("Nierozpoznany format bazy danych '%1'.").arg(path);
+            polish = kNotADatabase;
         }
         break;
     case SQLITE_CORRUPT:
         e.number = ErrNo::Corrupt;
-        polish = QStringLiteral("Nierozpoznany format bazy danych '%1'.").arg(path);
+        polish = kNotADatabase;
         break;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -133,6 +230,10 @@ AppError mapError(int rc, int extended, const QString &engine, bool keyed, const
         if (engine.startsWith(QLatin1String("no such table"))) {
             e.number = ErrNo::TableNotFound;
             polish = QStringLiteral("Nie można odnaleźć tabeli wejściowej lub kwerendy.");
+        } else if (engine.startsWith(QLatin1String("unsupported file format"))) {
+            // A plain header with impossible values in it.
+            e.number = ErrNo::Corrupt;
+            polish = kNotADatabase;
         } else if (engine.startsWith(QLatin1String("no such column"))) {
             e.number = ErrNo::FieldNotFound;
             polish = QStringLiteral("Nie odnaleziono elementu w tej kolekcji.");
@@ -166,43 +267,112 @@ bool onlyBlanksLeft(const char *tail)
     return true;
 }
 
-// Takes the side lock of a database file. Returns the descriptor, -1 when
-// the lock file cannot be opened at all; throws 3045 when another holder
-// conflicts.
-int takeSideLock(const QString &dbPath, bool exclusive, bool readOnly)
+// The file a path names, every link followed and every "." and ".."
+// resolved, so that each name of one file gives the same text. A file still
+// to be created is named by its folder's real path.
+QString realFilePath(const QString &path)
 {
-    const QByteArray lockPath = QFile::encodeName(dbPath + QStringLiteral(".lock"));
-    // 0666 less the umask: other users of a shared folder must be able to
-    // take the shared lock too. The file holds no data.
-    int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0 && !exclusive)
-        fd = ::open(lockPath.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (readOnly && !exclusive)
-            return -1;   // a read-only folder: the file is opened without the side lock
-        fail(ErrNo::CannotOpen,
-             QStringLiteral("Nie można otworzyć pliku blokady '%1' (%2).")
-                 .arg(QFile::decodeName(lockPath), QString::fromLocal8Bit(strerror(errno))));
-    }
-    struct flock fl = {};
-    fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 0;
-    // Open-file-description locks: they conflict also between two opens in
-    // this process, and close with the descriptor.
-    if (fcntl(fd, F_OFD_SETLK, &fl) != 0) {
-        const int err = errno;
+    QString p = QFileInfo(path).absoluteFilePath();
+    const QString canonical = QFileInfo(p).canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    // A link to a file not made yet: the engine creates the link's target.
+    for (int hops = 0; hops < 40 && QFileInfo(p).isSymLink(); ++hops)
+        p = QFileInfo(p).symLinkTarget();
+    const QFileInfo fi(p);
+    const QString folder = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? fi.absoluteFilePath() : folder + QLatin1Char('/') + fi.fileName();
+}
+
+struct SideLock {
+    int fd = -1;
+    bool created = false;   // this open made the lock file
+    QByteArray path;
+};
+
+// Takes the side lock of a database file. The lock file lies beside the
+// real file ("<real path>.lock"), so every name of the file meets the same
+// lock. Gives fd -1 when the lock file cannot be opened at all; throws 3045
+// when another holder conflicts.
+SideLock takeSideLock(const QString &dbPath, bool exclusive, bool readOnly)
+{
+    SideLock lock;
+    lock.path = QFile::encodeName(realFilePath(dbPath) + QStringLiteral(".lock"));
+    const char *lockPath = lock.path.constData();
+    // A failed open removes the lock file it made, so a holder may find its
+    // lock file gone: it then tries again with the file that is there now.
+    for (int attempt = 0;; ++attempt) {
+        // 0666 less the umask: other users of a shared folder must be able to
+        // take the shared lock too. The file holds no data.
+        int fd = ::open(lockPath, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int createError = fd < 0 ? errno : 0;
+        const bool created = fd >= 0;
+        if (fd < 0)
+            fd = ::open(lockPath, O_RDWR | O_CLOEXEC);
+        if (fd < 0 && !exclusive)
+            fd = ::open(lockPath, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            const int err = createError == EEXIST ? errno : createError;
+            if (createError == EEXIST && err == ENOENT && attempt < 10)
+                continue;   // removed between the two opens
+            if (readOnly && !exclusive)
+                return lock;   // a read-only folder: the file is opened without the side lock
+            fail(ErrNo::CannotOpen,
+                 QStringLiteral("Nie można otworzyć pliku blokady '%1' (%2).")
+                     .arg(QFile::decodeName(lock.path), QString::fromLocal8Bit(strerror(err))));
+        }
+        struct flock fl = {};
+        fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = 0;
+        fl.l_len = 0;
+        // Open-file-description locks: they conflict also between two opens in
+        // this process, and close with the descriptor.
+        if (fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+            const int err = errno;
+            ::close(fd);
+            if (created)
+                ::unlink(lockPath);   // nobody can hold a file made a moment ago
+            if (err == EAGAIN || err == EACCES)
+                fail(ErrNo::FileInUse,
+                     QStringLiteral("Nie można użyć pliku '%1'. Plik bazy danych jest używany przez "
+                                    "inny program lub stanowisko.")
+                         .arg(dbPath));
+            fail(ErrNo::CannotOpen, QStringLiteral("Nie można zablokować pliku '%1' (%2).")
+                                        .arg(dbPath, QString::fromLocal8Bit(strerror(err))));
+        }
+        // The lock counts only on the file that still bears the name.
+        struct stat held = {}, named = {};
+        if (fstat(fd, &held) == 0 && ::stat(lockPath, &named) == 0 && held.st_dev == named.st_dev
+            && held.st_ino == named.st_ino) {
+            lock.fd = fd;
+            lock.created = created;
+            return lock;
+        }
         ::close(fd);
-        if (err == EAGAIN || err == EACCES)
+        if (attempt >= 10)
             fail(ErrNo::FileInUse,
                  QStringLiteral("Nie można użyć pliku '%1'. Plik bazy danych jest używany przez "
                                 "inny program lub stanowisko.")
                      .arg(dbPath));
-        fail(ErrNo::CannotOpen, QStringLiteral("Nie można zablokować pliku '%1' (%2).")
-                                    .arg(dbPath, QString::fromLocal8Bit(strerror(err))));
     }
-    return fd;
+}
+
+// After a failed open: gives the lock up, and removes the lock file when this
+// open made it and nobody else holds it (the exclusive lock is then granted).
+void dropSideLock(SideLock &lock)
+{
+    if (lock.fd < 0)
+        return;
+    if (lock.created) {
+        struct flock fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        if (fcntl(lock.fd, F_OFD_SETLK, &fl) == 0)
+            ::unlink(lock.path.constData());
+    }
+    ::close(lock.fd);
+    lock.fd = -1;
 }
 
 } // namespace
@@ -219,8 +389,22 @@ std::unique_ptr<Database> Database::open(const QString &path, const OpenOptions 
     if (!exists && (!o.create || o.readOnly))
         fail(ErrNo::FileNotFound, QStringLiteral("Nie można odnaleźć pliku '%1'.").arg(path));
 
-    db->m_lockFd = takeSideLock(path, o.exclusive, o.readOnly);
+    SideLock lock = takeSideLock(path, o.exclusive, o.readOnly);
+    try {
+        db->openEngineAndCheck(o);
+    } catch (...) {
+        db.reset();   // the engine lets the file go before its lock does
+        dropSideLock(lock);
+        throw;
+    }
+    db->m_lockFd = lock.fd;
+    return db;
+}
 
+void Database::openEngineAndCheck(const OpenOptions &o)
+{
+    Database *db = this;
+    const QString &path = m_path;
     auto openEngine = [&](bool withKey) {
         if (db->m_db) {
             sqlite3_close_v2(db->m_db);
@@ -260,6 +444,12 @@ std::unique_ptr<Database> Database::open(const QString &path, const OpenOptions 
         // old engine opened it.
         rc = openEngine(false);
     }
+    if ((rc & 0xff) == SQLITE_NOTADB && !o.password.isEmpty() && looksEncrypted(path)
+        && keyOpensLaterPage(path, o.password)) {
+        // The password is right (the second page checks out under it), the
+        // first page is damaged: asking for the password again would not help.
+        fail(ErrNo::Corrupt, withEngine(kNotADatabase, engineText(sqlite3_errmsg(db->m_db))));
+    }
     if (rc != SQLITE_OK)
         db->raise(rc);
 
@@ -267,7 +457,6 @@ std::unique_ptr<Database> Database::open(const QString &path, const OpenOptions 
     if (!o.readOnly)
         db->executeScript(QStringLiteral("PRAGMA journal_mode=DELETE"));
     RegisterSqlFunctions(db->m_db);
-    return db;
 }
 
 Database::~Database()
@@ -283,7 +472,7 @@ void Database::raise(int rc, const QString &context) const
 {
     const QString engine = m_db ? engineText(sqlite3_errmsg(m_db)) : engineText(sqlite3_errstr(rc));
     const int extended = m_db ? sqlite3_extended_errcode(m_db) : rc;
-    throw Error(mapError(rc, extended, engine, m_keyed, m_path, context));
+    throw Error(mapError(rc, extended, engine, m_path, context));
 }
 
 int Database::execute(const QString &sql, const QVariantList &params)
@@ -573,7 +762,7 @@ void BindValue(sqlite3_stmt *st, int index1, const QVariant &v)
         }
     }
     if (rc != SQLITE_OK)
-        throw Error(mapError(rc, rc, engineText(sqlite3_errstr(rc)), false, QString(),
+        throw Error(mapError(rc, rc, engineText(sqlite3_errstr(rc)), QString(),
                              QStringLiteral("Parametr %1").arg(index1)));
 }
 

@@ -24,8 +24,12 @@ struct OpenOptions {
 
 class Database {
 public:
-    // Opens the file; throws Error (3024 missing, 3031 wrong password,
-    // 3045 in use elsewhere / exclusive refused, 3343 not a database, ...).
+    // Opens the file; throws Error (3024 missing, 3031 wrong password or a
+    // password needed, 3045 in use elsewhere / exclusive refused, 3343 not a
+    // database or damaged, 3027 read-only (also: a read-only open of a file
+    // whose interrupted change must first be undone), ...). The side lock
+    // "<real path>.lock" follows links, so every name of a file meets the
+    // same lock; a failed open removes the lock file it made.
     static std::unique_ptr<Database> open(const QString &path, const OpenOptions &o = {});
     ~Database();
     Database(const Database &) = delete;
@@ -58,14 +62,15 @@ public:
 
 private:
     Database() = default;
+    void openEngineAndCheck(const OpenOptions &o);
     sqlite3 *m_db = nullptr;
     QString m_path;
     bool m_readOnly = false;
     bool m_exclusive = false;
-    int m_lockFd = -1;   // the side lock file "<db>.lock"
+    int m_lockFd = -1;   // the side lock file "<real path of the db>.lock"
     int m_guardDepth = 0; // open Transaction guards (savepoint names)
     friend class Transaction;
-    bool m_keyed = false; // opened with a key (a refused read then means a wrong password)
+    bool m_keyed = false; // opened with a key
 };
 
 // The one transaction guard: every multi-statement write runs inside one.

@@ -3,7 +3,9 @@
 #include "core/database.h"
 #include "dbtestutil.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,6 +39,38 @@ void makeDb(const QString &path, const QString &password = QString())
         "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT NOT NULL, amount INTEGER CHECK (amount >= 0));"
         "INSERT INTO t VALUES (1, 'Kowalski', 10);"
         "INSERT INTO t VALUES (2, 'Żółć', 20);"));
+}
+
+
+// Writes bytes into a file, replacing what was there.
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
+// Overwrites part of a file in place.
+void overwrite(const QString &path, qint64 at, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(at));
+    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
+// A copy of a database taken in the middle of a change: the copy's journal
+// is hot, as after a crash of the program that made the change.
+void makeHotJournalCopy(const QString &source, const QString &copy, const QString &password)
+{
+    auto db = Database::open(source, opts(password));
+    db->begin();
+    db->execute(QStringLiteral("UPDATE t SET name = 'przerwana'"));
+    QCOMPARE(sqlite3_db_cacheflush(db->handle()), SQLITE_OK);   // the changed pages reach the file
+    QVERIFY(QFileInfo(source + QStringLiteral("-journal")).size() > 0);
+    QVERIFY(QFile::copy(source, copy));
+    QVERIFY(QFile::copy(source + QStringLiteral("-journal"), copy + QStringLiteral("-journal")));
+    db->rollback();
 }
 
 } // namespace
@@ -228,6 +262,166 @@ private slots:
         QCOMPARE(whileHeld, 3045L);
         QCOMPARE(sharedOk, 0L);
         QCOMPARE(errorOf([&] { Database::open(p, opts(QString(), false, true)); }), 0L);
+    }
+
+    // The side lock belongs to the file, not to the name it is opened by:
+    // a second name of an open file meets the same lock.
+    void sideLockFollowsTheFile_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("link to the file") << "sp/x.mdb" << "sp/link.mdb";
+        QTest::newRow("link to the file, link first") << "sp/link.mdb" << "sp/x.mdb";
+        QTest::newRow("link to a link") << "sp/x.mdb" << "sp/link2.mdb";
+        QTest::newRow("link in another folder") << "other/far.mdb" << "sp/x.mdb";
+        QTest::newRow("linked folder") << "sp/x.mdb" << "spl/x.mdb";
+        QTest::newRow("dot") << "sp/x.mdb" << "sp/./x.mdb";
+        QTest::newRow("dot-dot") << "sp/../sp/x.mdb" << "sp/x.mdb";
+    }
+    void sideLockFollowsTheFile()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sp")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("other")));
+        makeDb(dir.filePath(QStringLiteral("sp/x.mdb")));
+        QVERIFY(QFile::link(QStringLiteral("x.mdb"), dir.filePath(QStringLiteral("sp/link.mdb"))));
+        QVERIFY(QFile::link(QStringLiteral("link.mdb"), dir.filePath(QStringLiteral("sp/link2.mdb"))));
+        QVERIFY(QFile::link(QStringLiteral("../sp/x.mdb"), dir.filePath(QStringLiteral("other/far.mdb"))));
+        QVERIFY(QFile::link(QStringLiteral("sp"), dir.filePath(QStringLiteral("spl"))));
+        const QString a = dir.filePath(first), b = dir.filePath(second);
+        {
+            auto x = Database::open(a, opts(QString(), false, true));
+            QCOMPARE(errorOf([&] { Database::open(b, opts(QString(), false, true)); }), 3045L);
+            QCOMPARE(errorOf([&] { Database::open(b); }), 3045L);
+            QCOMPARE(errorOf([&] { Database::open(b, opts(QString(), true)); }), 3045L);
+        }
+        {
+            auto shared = Database::open(a);
+            auto another = Database::open(b, opts(QString(), true));   // shared beside shared
+            QCOMPARE(errorOf([&] { Database::open(b, opts(QString(), false, true)); }), 3045L);
+        }
+        auto again = Database::open(b, opts(QString(), false, true));   // released on close
+        QVERIFY(again->exclusive());
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("sp/link.mdb.lock"))));
+    }
+
+    // Each failure gets a message that sends the user the right way: a wrong
+    // password only when the file may really be one's own database.
+    void openMessages_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("message");
+        const QString notADb = QStringLiteral("Plik nie jest bazą danych programu albo jest uszkodzony.");
+        const QString wrong = QStringLiteral("Nieprawidłowe hasło.");
+        const QString hot = QStringLiteral("Przerwana zmiana w bazie danych musi zostać dokończona: otwórz plik do zapisu.");
+        QTest::newRow("text file") << "text" << "" << false << 3343 << notADb;
+        QTest::newRow("text file, password") << "text" << "dobre" << false << 3343 << notADb;
+        QTest::newRow("text file of whole pages, password") << "page text" << "dobre" << false << 3343 << notADb;
+        QTest::newRow("text file of whole pages, read-only") << "page text" << "" << true << 3343 << notADb;
+        QTest::newRow("binary, not whole pages, password") << "binary" << "dobre" << false << 3343 << notADb;
+        QTest::newRow("binary, not whole pages") << "binary" << "" << false << 3343 << notADb;
+        QTest::newRow("plain, damaged header, password") << "plain damaged" << "dobre" << false << 3343 << notADb;
+        QTest::newRow("encrypted, no password") << "encrypted" << "" << false << 3031 << wrong;
+        QTest::newRow("encrypted, wrong password") << "encrypted" << "zle" << false << 3031 << wrong;
+        QTest::newRow("first page damaged, right password") << "damaged" << "dobre" << false << 3343 << notADb;
+        QTest::newRow("first page damaged, right password, read-only") << "damaged" << "dobre" << true << 3343 << notADb;
+        QTest::newRow("first page damaged, wrong password") << "damaged" << "zle" << false << 3031 << wrong;
+        QTest::newRow("hot journal, read-only") << "hot" << "" << true << 3027 << hot;
+        QTest::newRow("hot journal, encrypted, read-only") << "hot encrypted" << "dobre" << true << 3027 << hot;
+    }
+    void openMessages()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, password);
+        QFETCH(bool, readOnly);
+        QFETCH(int, number);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString p = dir.filePath(QStringLiteral("baza.mdb"));
+        if (kind == QLatin1String("text")) {
+            writeFile(p, "To nie jest baza danych, tylko zwykły tekst.\n");
+        } else if (kind == QLatin1String("page text")) {
+            QByteArray text;
+            while (text.size() < 2048)
+                text += "Zestawienie kasowe za marzec, pozycja 17: 1 234,50 zł\r\n";
+            writeFile(p, text.left(2048));
+        } else if (kind == QLatin1String("binary")) {
+            QByteArray bytes(1500, '\0');
+            for (int i = 0; i < bytes.size(); ++i)
+                bytes[i] = char((i * 131 + 7) % 251);
+            writeFile(p, bytes);
+        } else if (kind == QLatin1String("plain damaged")) {
+            makeDb(p);
+            overwrite(p, 16, QByteArray(84, '\xff'));
+        } else if (kind == QLatin1String("encrypted") || kind == QLatin1String("damaged")) {
+            makeDb(p, QStringLiteral("dobre"));
+            QVERIFY(QFileInfo(p).size() >= 2048);
+            if (kind == QLatin1String("damaged"))
+                overwrite(p, 200, QByteArray(100, '\x55'));   // past the salt
+        } else if (kind.startsWith(QLatin1String("hot"))) {
+            const QString pw = kind.endsWith(QLatin1String("encrypted")) ? QStringLiteral("dobre") : QString();
+            const QString source = dir.filePath(QStringLiteral("zrodlo.mdb"));
+            makeDb(source, pw);
+            makeHotJournalCopy(source, p, pw);
+        }
+        try {
+            Database::open(p, opts(password, readOnly));
+            QFAIL("the open should fail");
+        } catch (const lumo::Error &e) {
+            QVERIFY2(e.number() == number, qPrintable(e.error().description));
+            QCOMPARE(e.error().source, QStringLiteral("DAO.Database"));
+            QVERIFY2(e.error().description.startsWith(message), qPrintable(e.error().description));
+        }
+        if (kind.startsWith(QLatin1String("hot"))) {
+            // Opened for writing, the interrupted change is undone.
+            auto db = Database::open(p, opts(password));
+            QCOMPARE(db->scalar(QStringLiteral("SELECT group_concat(name) FROM t")).toString(),
+                     QStringLiteral("Kowalski,Żółć"));
+            QVERIFY(!QFile::exists(p + QStringLiteral("-journal")));
+        }
+    }
+
+    // An open that fails removes the lock file it made; a lock file that was
+    // there before stays.
+    void noLockFileLeftAfterFailedOpen_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("create");
+        QTest::newRow("text file") << "text" << "" << false;
+        QTest::newRow("text file, password") << "text" << "tajne" << false;
+        QTest::newRow("text file, create") << "text" << "" << true;
+        QTest::newRow("folder") << "folder" << "" << false;
+        QTest::newRow("folder, create") << "folder" << "" << true;
+        QTest::newRow("encrypted, wrong password") << "encrypted" << "zle" << false;
+    }
+    void noLockFileLeftAfterFailedOpen()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, password);
+        QFETCH(bool, create);
+        QTemporaryDir dir;
+        const QString p = dir.filePath(QStringLiteral("baza.mdb"));
+        if (kind == QLatin1String("text"))
+            writeFile(p, "To nie jest baza danych.\n");
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("baza.mdb")));
+        else
+            makeDb(p, QStringLiteral("dobre"));
+        QFile::remove(p + QStringLiteral(".lock"));
+        QVERIFY(errorOf([&] { Database::open(p, opts(password, false, false, create)); }) != 0);
+        QVERIFY(!QFile::exists(p + QStringLiteral(".lock")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("baza.mdb")});
+        // A lock file left by an earlier open is not the failed open's to remove.
+        writeFile(p + QStringLiteral(".lock"), QByteArray());
+        QVERIFY(errorOf([&] { Database::open(p, opts(password, false, false, create)); }) != 0);
+        QVERIFY(QFile::exists(p + QStringLiteral(".lock")));
     }
 
     void transactions()

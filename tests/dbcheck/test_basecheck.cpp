@@ -233,6 +233,46 @@ private slots:
         QCOMPARE(r.reports[0].second, lumo::ErrNo::FileNotFound);
     }
 
+    // A file that is no database of the program, or whose first page is
+    // damaged, is reported once; the password is asked only while a right
+    // one could open the file.
+    void notADatabaseIsNotAskedForAPassword_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("prompts");
+        QTest::newRow("text file") << "text" << 0;
+        QTest::newRow("encrypted, first page damaged") << "damaged" << 1;
+    }
+    void notADatabaseIsNotAskedForAPassword()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, prompts);
+        const QString path = file(QStringLiteral("zepsuta-%1.mdb").arg(kind));
+        if (kind == QLatin1String("text")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Zwykły tekst, nie baza.\n");
+        } else {
+            makeDb(path, {.password = QStringLiteral("Tajne1")});
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(300));
+            f.write(QByteArray(64, '\x55'));   // inside the first page, past its salt
+            f.close();
+            QVERIFY(QFile::remove(path + QStringLiteral(".lock")));   // left by the open that made it
+        }
+        ReportRecorder r;
+        ScriptedDesktop d;
+        m_steps.passwordAnswers = {QStringLiteral("Tajne1"), QStringLiteral("Tajne1"), QStringLiteral("Tajne1")};
+        const Out o = check(path);
+        QVERIFY(!o.ok);
+        QCOMPARE(m_steps.promptedNames.size(), prompts);
+        QCOMPARE(r.reports.size(), 1);
+        QCOMPARE(r.reports[0].first, QStringLiteral("BaseCheck"));
+        QCOMPARE(r.reports[0].second, lumo::ErrNo::Corrupt);
+        QCOMPARE(m_steps.logins, 0);
+        QVERIFY(!QFile::exists(path + QStringLiteral(".lock")));
+    }
+
     void fileHeldExclusivelyByAnotherProcess()
     {
         const QString path = file(QStringLiteral("zajeta.mdb"));
