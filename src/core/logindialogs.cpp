@@ -378,6 +378,11 @@ void dlgBazaHaslo::NoweHaslo(bool nowe)
         setWindowTitle(QStringLiteral("Podaj hasło"));
         labOpis->setText(QStringLiteral("Baza"));
         labHaslo->setText(QStringLiteral("Haslo"));
+        // The field names the database: it grows to show the whole name.
+        connect(txtOpis, &QLineEdit::textChanged, this, [this] {
+            fitToText(txtOpis);
+            adjustSize();
+        });
     }
 }
 
