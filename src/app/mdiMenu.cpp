@@ -489,6 +489,25 @@ void mdiMenu::fitBands()
         w[i] += add;
         free -= add;
     }
+    m_tool->setFixedWidth(w[0]);
+    if (w[0] < m_bands[0].preferred) {
+        // The toolbar shows whole buttons only: the room left after its last
+        // shown button goes to the database and register bands.
+        m_tool->layout()->activate();
+        int used = 0;
+        for (QAction *a : m_tool->actions())
+            if (QWidget *b = m_tool->widgetForAction(a); b && b->isVisibleTo(m_tool) && !a->isSeparator())
+                used = qMax(used, b->geometry().right() + 1);
+        used += m_tool->style()->pixelMetric(QStyle::PM_ToolBarExtensionExtent, nullptr, m_tool)
+                + 2 * m_tool->style()->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, m_tool) + 8;
+        int spare = w[0] - qMax(used, m_bands[0].minimum);
+        for (int i : {1, 2}) {
+            const int add = qBound(0, m_bands[i].preferred - w[i], spare);
+            w[i] += add;
+            w[0] -= add;
+            spare -= add;
+        }
+    }
     for (int i = 0; i < m_bands.size(); ++i)
         m_bands[i].widget->setFixedWidth(w[i]);
     m_fitting = false;
