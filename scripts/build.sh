@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures (once) and builds everything into build/ (or $LUMO_BUILD_DIR).
+# Configures (once) and builds into build/ (or $LUMO_BUILD_DIR): the targets
+# named as arguments, or everything (tests and benchmarks too) without any.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${LUMO_BUILD_DIR:-$root/build}"
@@ -11,4 +12,8 @@ fi
 # since the last build is otherwise missed by an incremental build.
 cmake -S "$root" -B "$build" > /dev/null
 find "$build" -path '*_autogen/timestamp' -delete 2>/dev/null || true
-cmake --build "$build" -j "$(nproc)"
+if [ $# -gt 0 ]; then
+  cmake --build "$build" -j "$(nproc)" --target "$@"
+else
+  cmake --build "$build" -j "$(nproc)"
+fi

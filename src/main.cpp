@@ -5,12 +5,14 @@
 #include "core/reg.h"
 #include "platform/desktop.h"
 #include "platform/locale.h"
+#include "platform/screenshot.h"
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     lumo::InstallPolishLocale(app);
     lumo::watchInsertKey();
+    lumo::WatchScreenshotsFromEnvironment();
     // The settings store first: the error dialog reads its folder and option.
     lumo::RegPakietKeyCreate();
     lumo::RegPakietKeyOpen();

@@ -10,6 +10,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPainter>
+#include <QShowEvent>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -304,6 +306,54 @@ void mdiMenu::buildMenus()
                       [this] { notYet(QStringLiteral("mnuNarzKreRejKasa")); });
 }
 
+namespace {
+
+// Drawn stand-ins for the commands the style has no picture for.
+QIcon drawnIcon(const QString &kind, const QPalette &pal)
+{
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = pal.color(QPalette::WindowText);
+    p.setPen(QPen(ink, 1.5));
+    if (kind == QLatin1String("print")) {
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(7.5, 2.5, 9, 7));       // paper in
+        p.setBrush(pal.color(QPalette::Mid));
+        p.drawRoundedRect(QRectF(2.5, 8.5, 19, 9), 2, 2);   // body
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(6.5, 14.5, 11, 7));      // paper out
+        p.drawLine(QPointF(8.5, 17.5), QPointF(15.5, 17.5));
+    } else if (kind == QLatin1String("sum")) {
+        QFont f = p.font();
+        f.setPixelSize(20);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, QString(QChar(0x03A3)));
+    } else if (kind == QLatin1String("filter")) {
+        p.setBrush(pal.color(QPalette::Mid));
+        const QPointF funnel[] = {{3, 4}, {21, 4}, {14, 12}, {14, 20}, {10, 22}, {10, 12}};
+        p.drawPolygon(funnel, 6);
+    }
+    return QIcon(pm);
+}
+
+// The freedesktop icon of a command, else the style's picture or a drawn one.
+QIcon commandIcon(const QWidget *w, const char *theme, QStyle::StandardPixmap standard, const char *drawn)
+{
+    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1String("hicolor"))
+        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    const QIcon themed = QIcon::fromTheme(QString::fromLatin1(theme));
+    if (!themed.isNull())
+        return themed;
+    if (drawn)
+        return drawnIcon(QString::fromLatin1(drawn), w->palette());
+    return w->style()->standardIcon(standard);
+}
+
+} // namespace
+
 void mdiMenu::buildCoolBar()
 {
     m_cool = addToolBar(QStringLiteral("coolMenu"));
@@ -315,38 +365,59 @@ void mdiMenu::buildCoolBar()
     m_tool->setObjectName(QStringLiteral("toolMenu"));
     m_tool->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     m_tool->setIconSize(QSize(20, 20));
-    struct Button { const char *caption; const char *tip; QStyle::StandardPixmap icon; const char *command; };
-    const Button buttons[] = {
-        {"Dokumenty", "Dokumenty kasowe", QStyle::SP_FileDialogDetailedView, "mnuKarKasaDok"},
-        {"Raporty", "Raporty kasowe", QStyle::SP_FileDialogListView, "mnuKarKasaRap"},
-        {nullptr, nullptr, QStyle::SP_CustomBase, nullptr},
-        {"Drukuj", "Drukuj...", QStyle::SP_DialogSaveButton, "mnuBazaDrukuj"},
-        {nullptr, nullptr, QStyle::SP_CustomBase, nullptr},
-        {"Rozrachunki", "Rozrachunki", QStyle::SP_BrowserReload, "mnuKarRoz"},
-        {nullptr, nullptr, QStyle::SP_CustomBase, nullptr},
-        {"Kontrahenci", "Kontrahenci", QStyle::SP_DirHomeIcon, "mnuSloKontrah"},
-        {nullptr, nullptr, QStyle::SP_CustomBase, nullptr},
-        {"Sumuj", "Sumuj", QStyle::SP_FileDialogInfoView, "mnuKarSumuj"},
-        {"Filtr", "Filtr...", QStyle::SP_FileDialogContentsView, "mnuKarFiltr"},
+    struct Button {
+        const char *caption;
+        const char *tip;
+        const char *theme;
+        QStyle::StandardPixmap standard;
+        const char *drawn;
+        const char *command;
     };
+    const Button buttons[] = {
+        {"Dokumenty", "Dokumenty kasowe", "x-office-document", QStyle::SP_FileIcon, nullptr, "mnuKarKasaDok"},
+        {"Raporty", "Raporty kasowe", "x-office-spreadsheet", QStyle::SP_FileDialogDetailedView, nullptr,
+         "mnuKarKasaRap"},
+        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase, nullptr, nullptr},
+        {"Drukuj", "Drukuj...", "document-print", QStyle::SP_CustomBase, "print", "mnuBazaDrukuj"},
+        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase, nullptr, nullptr},
+        {"Rozrachunki", "Rozrachunki", "mail-send-receive", QStyle::SP_BrowserReload, nullptr, "mnuKarRoz"},
+        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase, nullptr, nullptr},
+        {"Kontrahenci", "Kontrahenci", "x-office-address-book", QStyle::SP_DirIcon, nullptr, "mnuSloKontrah"},
+        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase, nullptr, nullptr},
+        {"Sumuj", "Sumuj", "accessories-calculator", QStyle::SP_CustomBase, "sum", "mnuKarSumuj"},
+        {"Filtr", "Filtr...", "view-filter", QStyle::SP_CustomBase, "filter", "mnuKarFiltr"},
+    };
+    QAction *kontrahenci = nullptr;
     for (const Button &b : buttons) {
         if (!b.caption) {
             m_tool->addSeparator();
             continue;
         }
-        QAction *a = m_tool->addAction(style()->standardIcon(b.icon), QString::fromUtf8(b.caption));
+        QAction *a = m_tool->addAction(commandIcon(this, b.theme, b.standard, b.drawn), QString::fromUtf8(b.caption));
         a->setToolTip(QString::fromUtf8(b.tip));
         const QString command = QString::fromLatin1(b.command);
         if (command == QLatin1String("mnuKarSumuj"))
             a->setCheckable(true);
+        if (command == QLatin1String("mnuSloKontrah"))
+            kontrahenci = a;
         // A button runs its command whatever the state of the menu item.
         connect(a, &QAction::triggered, this, [this, command] { runCommand(command); });
     }
-    m_tool->setMinimumWidth(m_tool->sizeHint().width());
     m_cool->addWidget(m_tool);
+    // The toolbar band narrows down to the left edge of "Kontrahenci"; the
+    // buttons it then cannot show wait behind its arrow.
+    m_tool->adjustSize();
+    int toolMinimum = m_tool->sizeHint().width();
+    if (QWidget *k = m_tool->widgetForAction(kontrahenci)) {
+        m_tool->resize(m_tool->sizeHint());
+        m_tool->layout()->activate();
+        toolMinimum = k->x() + m_tool->style()->pixelMetric(QStyle::PM_ToolBarExtensionExtent, nullptr, m_tool)
+                      + m_tool->style()->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, m_tool) + 4;
+    }
+    m_bands.append({m_tool, qMin(toolMinimum, m_tool->sizeHint().width()), m_tool->sizeHint().width()});
 
-    auto box = [this](const char *boxName, const char *labName, const QString &caption,
-                      const char *comboName, int widthTwips, SelectorCombo *&combo) {
+    auto box = [this](const char *boxName, const char *labName, const QString &caption, const char *comboName,
+                      int minimumTwips, int widthTwips, SelectorCombo *&combo) {
         auto *w = new QWidget(m_cool);
         w->setObjectName(QString::fromLatin1(boxName));
         auto *l = new QVBoxLayout(w);
@@ -357,24 +428,100 @@ void mdiMenu::buildCoolBar()
         combo = new SelectorCombo(w);
         combo->setObjectName(QString::fromLatin1(comboName));
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(1);
+        lab->setBuddy(combo);
         l->addWidget(lab);
         l->addWidget(combo);
-        w->setFixedWidth(twipsX(this, widthTwips));
         m_cool->addSeparator();
         m_cool->addWidget(w);
+        const int minimum = twipsX(this, minimumTwips);
+        m_bands.append({w, minimum, qMax(minimum, twipsX(this, widthTwips))});
     };
-    // Database and register bands start wide enough for their names; the
-    // widths the user sets are kept by the band-width store.
-    box("pboxBaza", "labBaza", QStringLiteral("Baza"), "cmbBaza", 2400, m_cmbBaza);
-    box("pboxDzial", "labRejestr", QStringLiteral("Rejestr"), "cmbKasaRejestr", 2400, m_cmbRejestr);
-    box("pboxMiesiac", "labMiesiac", QStringLiteral("Miesiąc"), "cmbOkres", 1200, m_cmbOkres);
+    // The database and register bands start wide enough for their names and
+    // narrow down to the designed minimum; the month band always shows a whole
+    // month ("12.2024").
+    box("pboxBaza", "labBaza", QStringLiteral("Baza"), "cmbBaza", 1395, 2400, m_cmbBaza);
+    box("pboxDzial", "labRejestr", QStringLiteral("Rejestr"), "cmbKasaRejestr", 795, 2400, m_cmbRejestr);
+    {
+        QComboBox probe;
+        probe.addItem(QStringLiteral("12.2024"));
+        probe.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        const int month = (probe.sizeHint().width() + 2 + twipsX(this, 30)) * 1440 / logicalDpiX() + 15;
+        box("pboxMiesiac", "labMiesiac", QStringLiteral("Miesiąc"), "cmbOkres", qMax(1005, month),
+            qMax(1200, month), m_cmbOkres);
+    }
     m_cool->addSeparator();
     m_probar = new QProgressBar(m_cool);
     m_probar->setObjectName(QStringLiteral("Probar"));
     m_probar->setTextVisible(false);
-    m_probar->setFixedWidth(twipsX(this, 1200));
     m_probar->setValue(0);
     m_cool->addWidget(m_probar);
+    m_bands.append({m_probar, twipsX(this, 495), twipsX(this, 1200)});
+    fitBands();
+}
+
+void mdiMenu::fitBands()
+{
+    if (!m_cool || m_bands.isEmpty() || m_fitting)
+        return;
+    m_fitting = true;
+    // What the bar itself takes besides its bands: margins, separators, spacing.
+    QLayout *layout = m_cool->layout();
+    layout->invalidate();
+    int bands = 0;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        for (const Band &b : m_bands)
+            if (item->widget() == b.widget)
+                bands += item->sizeHint().width();
+    }
+    const int overhead = qMax(0, layout->sizeHint().width() - bands) + 2;
+    int free = qMax(width(), 1) - overhead;
+    QList<int> w;
+    for (const Band &b : m_bands) {
+        w << b.minimum;
+        free -= b.minimum;
+    }
+    // Extra room goes first to the database and register bands up to the
+    // database band's designed width, then to the whole toolbar, then to the
+    // progress bar, and last to the selectors up to their starting width.
+    const int designed = twipsX(this, 1695);
+    const QList<QPair<int, int>> stages = {{1, designed},
+                                           {2, designed},
+                                           {0, m_bands[0].preferred},
+                                           {4, m_bands[4].preferred},
+                                           {3, m_bands[3].preferred},
+                                           {1, m_bands[1].preferred},
+                                           {2, m_bands[2].preferred}};
+    for (const auto &[i, target] : stages) {
+        if (free <= 0)
+            break;
+        const int add = qBound(0, qMin(target, m_bands[i].preferred) - w[i], free);
+        w[i] += add;
+        free -= add;
+    }
+    m_tool->setFixedWidth(w[0]);
+    if (w[0] < m_bands[0].preferred) {
+        // The toolbar shows whole buttons only: the room left after its last
+        // shown button goes to the database and register bands.
+        m_tool->layout()->activate();
+        int used = 0;
+        for (QAction *a : m_tool->actions())
+            if (QWidget *b = m_tool->widgetForAction(a); b && b->isVisibleTo(m_tool) && !a->isSeparator())
+                used = qMax(used, b->geometry().right() + 1);
+        used += m_tool->style()->pixelMetric(QStyle::PM_ToolBarExtensionExtent, nullptr, m_tool)
+                + 2 * m_tool->style()->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, m_tool) + 8;
+        int spare = w[0] - qMax(used, m_bands[0].minimum);
+        for (int i : {1, 2}) {
+            const int add = qBound(0, m_bands[i].preferred - w[i], spare);
+            w[i] += add;
+            w[0] -= add;
+            spare -= add;
+        }
+    }
+    for (int i = 0; i < m_bands.size(); ++i)
+        m_bands[i].widget->setFixedWidth(w[i]);
+    m_fitting = false;
 }
 
 int mdiMenu::panelWidth(int panel)
@@ -674,8 +821,34 @@ void mdiMenu::closeEvent(QCloseEvent *e)
 void mdiMenu::resizeEvent(QResizeEvent *e)
 {
     QMainWindow::resizeEvent(e);
+    fitBands();
     if (isMaximized())
         setStatusText(QStringLiteral(" "));
+}
+
+void mdiMenu::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    // A display without a window manager leaves a "maximised" window at its
+    // first size: give it the screen a moment later.
+    QTimer::singleShot(500, this, [this] { fillScreenWhenNotMaximised(); });
+}
+
+void mdiMenu::fillScreenWhenNotMaximised()
+{
+    if (!isMaximized() || !isVisible())
+        return;
+    QScreen *s = screen();
+    if (!s)
+        return;
+    const QRect avail = s->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (frame.width() >= avail.width() - 16 && frame.height() >= avail.height() - 48)
+        return;
+    setGeometry(avail);
 }
 
 void mdiMenu::changeEvent(QEvent *e)

@@ -95,6 +95,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     void changeEvent(QEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
@@ -109,6 +110,8 @@ private:
     void updateKeyPanels();
     void openDatabaseCommand();
     void changeUserCommand();
+    void fitBands();
+    void fillScreenWhenNotMaximised();
 
     QMdiArea *m_mdi = nullptr;
     QToolBar *m_cool = nullptr;
@@ -125,6 +128,15 @@ private:
     QHash<QString, std::function<void()>> m_handlers;
     bool m_choicesStored = false;
     QPointer<QWidget> m_activeChild;   // the child window last activated
+    // The cool bar's bands in order: their narrowest and their designed width.
+    struct Band {
+        QWidget *widget;
+        int minimum;
+        int preferred;
+    };
+    QList<Band> m_bands;
+    bool m_fitting = false;
+    bool m_shownOnce = false;
 };
 
 // The main window of the process (nullptr before the start sequence made it).

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace lumo {
@@ -59,6 +60,23 @@ struct WaitCursor {
 QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 
 int twipsToPixels(const QWidget *w, int twips) { return twips * w->logicalDpiX() / 1440; }
+
+// A read-only field that holds a name grows to show the whole of it (up to
+// most of the screen's width; beyond that its tooltip has it).
+void fitToText(QLineEdit *e)
+{
+    const QString t = e->text();
+    const int text = e->fontMetrics().horizontalAdvance(t);
+    const QMargins m = e->textMargins();
+    int limit = 600;
+    if (QScreen *s = e->screen())
+        limit = s->availableGeometry().width() * 2 / 3;
+    // The frame and the edit's own inner margin on both sides.
+    const int needed = text + m.left() + m.right() + 2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e) + 8;
+    e->setMinimumWidth(qMin(qMax(needed, 0), limit));
+    e->setToolTip(t);
+    e->setCursorPosition(0);
+}
 
 } // namespace
 
@@ -140,9 +158,9 @@ void dlgUserLista::OkClick()
         WaitCursor wait;
         haslo.setBazaHasla(m_db);
         const int left = twipsToPixels(this, 1000);
+        haslo.txtIndoso->setText(key);
         haslo.adjustSize();
         haslo.move(x() + left, y() + int((height() - haslo.height()) / 1.1));
-        haslo.txtIndoso->setText(key);
     }
     RunModal(haslo);
     if (haslo.Tag() != QLatin1String("Ok"))
@@ -230,6 +248,8 @@ void dlgUserHaslo::Odczyt()
         if (!st.step())
             return;
         txtNazwisko->setText(text(st.value(0)) + QLatin1Char(' ') + text(st.value(1)));
+        fitToText(txtNazwisko);
+        adjustSize();
         m_kept = UserPasswordDecodeStored(st.value(2));
         Poziom = text(st.value(3));
         m_read = true;
@@ -358,6 +378,11 @@ void dlgBazaHaslo::NoweHaslo(bool nowe)
         setWindowTitle(QStringLiteral("Podaj hasło"));
         labOpis->setText(QStringLiteral("Baza"));
         labHaslo->setText(QStringLiteral("Haslo"));
+        // The field names the database: it grows to show the whole name.
+        connect(txtOpis, &QLineEdit::textChanged, this, [this] {
+            fitToText(txtOpis);
+            adjustSize();
+        });
     }
 }
 

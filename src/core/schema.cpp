@@ -1,6 +1,7 @@
 #include "core/schema.h"
 
 #include "core/database.h"
+#include "core/plural.h"
 
 #include <QHash>
 
@@ -757,8 +758,11 @@ FieldCheck SchemaCheckValue(const TableDef &t, const FieldDef &f, const QVariant
         c.problem = FieldProblem::TooLong;
         c.errorNumber = ErrNo::FieldTooSmall;
         c.description = QStringLiteral("Pole '%1' jest za małe, aby przyjąć wprowadzane dane "
-                                       "(najwyżej %2 znaków, podano %3). Wprowadź mniej danych.")
-                            .arg(where).arg(f.size).arg(s.size());
+                                       "(najwyżej %2, podano %3). Wprowadź mniej danych.")
+                            .arg(where,
+                                 CountPl(f.size, QStringLiteral("znak"), QStringLiteral("znaki"),
+                                         QStringLiteral("znaków")))
+                            .arg(s.size());
     }
     return c;
 }

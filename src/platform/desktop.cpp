@@ -15,6 +15,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -127,19 +130,24 @@ public:
         return ok;
     }
 
+    static QString chosen(QFileDialog &d)
+    {
+        return d.exec() == QDialog::Accepted ? d.selectedFiles().value(0) : QString();
+    }
+
     QString openFile(const FileRequest &r) override
     {
-        return QFileDialog::getOpenFileName(r.owner, r.title, initialPath(r), r.filter);
+        return chosen(*detail::buildFileDialog(r.owner, r.title, initialPath(r), r.filter, false, false));
     }
 
     QString saveFile(const FileRequest &r) override
     {
-        return QFileDialog::getSaveFileName(r.owner, r.title, initialPath(r), r.filter);
+        return chosen(*detail::buildFileDialog(r.owner, r.title, initialPath(r), r.filter, true, false));
     }
 
     QString browseFolder(const QString &title, const QString &start, QWidget *owner) override
     {
-        return QFileDialog::getExistingDirectory(owner, title, start);
+        return chosen(*detail::buildFileDialog(owner, title, start, QString(), false, true));
     }
 
     QString choosePrinter(const QString &current, QWidget *owner) override
@@ -276,6 +284,38 @@ MsgAnswer MsgBox(const QString &text, MsgButtons buttons, MsgIcon icon, const QS
 }
 
 namespace detail {
+
+namespace {
+class PolishDates : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.column() == 3)
+            if (auto *fs = qobject_cast<QFileSystemModel *>(sourceModel()))
+                return QLocale().toString(fs->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+} // namespace
+
+QAbstractProxyModel *makePolishDatesProxy(QObject *parent) { return new PolishDates(parent); }
+
+std::unique_ptr<QFileDialog> buildFileDialog(QWidget *owner, const QString &title, const QString &start,
+                                             const QString &filter, bool save, bool folder)
+{
+    auto d = std::make_unique<QFileDialog>(owner, title, start, filter);
+    d->setOption(QFileDialog::DontUseNativeDialog);
+    d->setProxyModel(makePolishDatesProxy(d.get()));
+    d->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (folder) {
+        d->setFileMode(QFileDialog::Directory);
+        d->setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        d->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    }
+    return d;
+}
 
 std::unique_ptr<QMessageBox> buildMessageBox(const MessageRequest &r)
 {

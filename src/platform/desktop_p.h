@@ -7,8 +7,11 @@
 
 #include "platform/desktop.h"
 
+class QAbstractProxyModel;
 class QDialog;
+class QFileDialog;
 class QMessageBox;
+class QObject;
 
 namespace lumo::detail {
 
@@ -23,6 +26,14 @@ MsgAnswer answerOf(const QMessageBox &box, MsgButtons buttons);
 // printer (else the system's default) preselected. The combo is "cboDrukarka".
 std::unique_ptr<QDialog> buildPrinterChooser(const QString &current,
                                              const QStringList &printers, QWidget *owner);
+
+// The file dialogs are Qt's own, whatever the desktop: their texts and the
+// date column follow the program's Polish locale, not the machine's. The proxy
+// shows a file system model's dates in the default locale's short format.
+QAbstractProxyModel *makePolishDatesProxy(QObject *parent);
+// A file dialog of the given modes, built but not shown.
+std::unique_ptr<QFileDialog> buildFileDialog(QWidget *owner, const QString &title, const QString &start,
+                                             const QString &filter, bool save, bool folder);
 
 // The URL shellOpen hands to the desktop: a URL with a scheme (http:, mailto:,
 // file:, ...) as written, encoded where needed; "www." as http; anything else

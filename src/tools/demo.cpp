@@ -6,6 +6,7 @@
 #include "core/currency.h"
 #include "core/database.h"
 #include "core/dbcopy.h"
+#include "core/plural.h"
 #include "core/schema.h"
 #include "registers/numbering.h"
 
@@ -698,8 +699,12 @@ Result MakeDemo(const QString &path, const QString &password, const QDate &today
     }
     tmp.release();
     r.ok = true;
-    r.message = QStringLiteral("Baza demonstracyjna %1 została utworzona: %2 dokumentów kasowych, %3 raportów kasowych.")
-                    .arg(path).arg(docs).arg(reps);
+    r.message = QStringLiteral("Baza demonstracyjna %1 została utworzona: %2, %3.")
+                    .arg(path,
+                         lumo::CountPl(docs, QStringLiteral("dokument kasowy"), QStringLiteral("dokumenty kasowe"),
+                                       QStringLiteral("dokumentów kasowych")),
+                         lumo::CountPl(reps, QStringLiteral("raport kasowy"), QStringLiteral("raporty kasowe"),
+                                       QStringLiteral("raportów kasowych")));
     return r;
 }
 

@@ -8,6 +8,8 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 
 #include "app/basecheck.h"
@@ -601,6 +603,69 @@ private slots:
         QCOMPARE(w.isMaximized(), maximised);
         if (!maximised)
             QCOMPARE(w.size(), pixels);
+    }
+
+    // Every band of the cool bar and every status panel shows in full at the
+    // window sizes the program offers; the toolbar gives way first.
+    void bandsFitSmallWindows_data()
+    {
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<bool>("progress");
+        QTest::newRow("640x480") << "640x480" << false;
+        QTest::newRow("800x600") << "800x600" << true;
+        QTest::newRow("1024x768") << "1024x768" << true;
+    }
+    void bandsFitSmallWindows()
+    {
+        QFETCH(QString, size);
+        QFETCH(bool, progress);
+        lumotest::ScriptedDesktop d;
+        lumo::mdiMenu w;
+        w.ResolutionSet(size);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::qWait(50);
+        auto *cool = w.findChild<QToolBar *>(QStringLiteral("coolMenu"));
+        QVERIFY(cool);
+        const QRect inside = cool->rect();
+        auto shown = [&](QWidget *x) {
+            return x->isVisibleTo(&w) && inside.contains(QRect(x->mapTo(cool, QPoint(0, 0)), x->size()));
+        };
+        QStringList bands = {"pboxBaza", "pboxDzial", "pboxMiesiac"};
+        if (progress)
+            bands << "Probar";
+        for (const QString &name : bands) {
+            auto *band = w.findChild<QWidget *>(name);
+            QVERIFY2(band && shown(band), qPrintable(name));
+        }
+        // The combos stay wide enough to read a short name.
+        QVERIFY(w.cmbKasaRejestr()->width() >= 45);
+        QVERIFY(w.cmbOkres()->width() >= w.cmbOkres()->fontMetrics().horizontalAdvance(QStringLiteral("12.2024")));
+        QVERIFY(w.cmbBaza()->width() >= 80);
+        // The toolbar keeps its first buttons in sight; the rest wait behind its arrow.
+        for (const QString &tip : {QStringLiteral("Dokumenty kasowe"), QStringLiteral("Raporty kasowe")}) {
+            QWidget *b = w.toolMenu()->widgetForAction(w.toolButton(tip));
+            QVERIFY2(b && shown(b), qPrintable(tip));
+        }
+        QStatusBar *sb = w.statusBar();
+        for (int i = 2; i <= 7; ++i) {
+            QLabel *p = w.statusPanel(i);
+            QVERIFY2(p->isVisibleTo(&w) && sb->rect().contains(QRect(p->mapTo(sb, QPoint(0, 0)), p->size())),
+                     qPrintable(p->objectName()));
+        }
+    }
+
+    // "Drukuj" shows a printer, never the floppy disk of saving.
+    void printButtonIsNoFloppy()
+    {
+        lumotest::ScriptedDesktop d;
+        lumo::mdiMenu w;
+        const QImage print = w.toolButton(QStringLiteral("Drukuj..."))->icon().pixmap(20, 20).toImage();
+        QVERIFY(!print.isNull());
+        for (QStyle::StandardPixmap floppy : {QStyle::SP_DialogSaveButton, QStyle::SP_DriveFDIcon})
+            QVERIFY(print != w.style()->standardIcon(floppy).pixmap(20, 20).toImage());
+        if (QIcon::hasThemeIcon(QStringLiteral("document-print")))
+            QCOMPARE(print, QIcon::fromTheme(QStringLiteral("document-print")).pixmap(20, 20).toImage());
     }
 
     void timerAndKeyPanels()

@@ -90,6 +90,25 @@ private slots:
         QCOMPARE(h.txtHaslo->text(), accepted ? typed : QString());
     }
 
+    // The user's whole name shows in the dialog, however long it is.
+    void longNameShownWhole()
+    {
+        LoginFixture f;
+        ScriptedDesktop desk;
+        f.addUser(QStringLiteral("GB"), QStringLiteral("Brzęczyszczykiewicz-Wielkopolska"),
+                  QStringLiteral("Małgorzata Przemysława"), true, true);
+        dlgUserHaslo h;
+        h.setBazaHasla(f.db);
+        h.txtIndoso->setText(QStringLiteral("GB"));
+        h.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&h));
+        const QString name = h.txtNazwisko->text();
+        QCOMPARE(name, QStringLiteral("Brzęczyszczykiewicz-Wielkopolska Małgorzata Przemysława"));
+        QVERIFY(h.txtNazwisko->width() >= h.txtNazwisko->fontMetrics().horizontalAdvance(name) + 4);
+        QVERIFY(h.rect().contains(h.txtNazwisko->geometry()));
+        QVERIFY(h.rect().contains(h.cmdAnuluj->geometry()));
+    }
+
     void unknownOrInactiveUserRefused()
     {
         LoginFixture f;
