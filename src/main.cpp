@@ -1,20 +1,23 @@
 #include <QApplication>
 
 #include "app/startup.h"
-#include "core/errordialog.h"
+#include "dialogs/errordialog.h"
 #include "core/reg.h"
-#include "platform/desktop.h"
-#include "platform/locale.h"
+#include "dialogs/logindialogs.h"
+#include "platform/qt/qtdesktop.h"
+#include "platform/qt/locale.h"
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     lumo::InstallPolishLocale(app);
+    lumo::InstallQtDesktop();
     lumo::watchInsertKey();
     // The settings store first: the error dialog reads its folder and option.
     lumo::RegPakietKeyCreate();
     lumo::RegPakietKeyOpen();
     lumo::InstallErrorDialog();
+    lumo::InstallLoginDialogs();
     QStringList args = app.arguments();
     args.removeFirst();
     if (!lumo::Main(args))

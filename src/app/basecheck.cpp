@@ -35,27 +35,6 @@ StatusSink &statusSink()
     return s;
 }
 
-// The hourglass while the check works.
-class BusyCursor {
-public:
-    BusyCursor()
-    {
-        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            m_on = true;
-        }
-    }
-    ~BusyCursor() { restore(); }
-    void restore()
-    {
-        if (m_on)
-            QGuiApplication::restoreOverrideCursor();
-        m_on = false;
-    }
-
-private:
-    bool m_on = false;
-};
 
 int versionPart(int i)
 {

@@ -32,10 +32,6 @@ mdiMenu *g_main = nullptr;
 
 int twipsX(const QWidget *w, int twips) { return qRound(twips * w->logicalDpiX() / 1440.0); }
 
-struct BusyCursor {
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 QString plainCaption(QString c) { return c.remove(QLatin1Char('&')); }
 } // namespace

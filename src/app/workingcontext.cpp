@@ -20,10 +20,6 @@ OkresBiezacyData g_okres;
 PakietProgramyData g_pakiet;
 WorkingContextView *g_view = nullptr;
 
-struct BusyCursor {
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 // Runs one step; a failure skips the rest of the step only.
 template <class F>

@@ -1,7 +1,8 @@
 #include "controls/windows.h"
 
-#include <QEventLoop>
 #include <QDialog>
+#include <QEvent>
+#include <QEventLoop>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QVariant>

@@ -1,3 +1,4 @@
+#include <QTimer>
 #include <QAction>
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "core/login.h"
-#include "core/logindialogs.h"
-#include "core/modal.h"
+#include "dialogs/logindialogs.h"
+#include "dialogs/modal.h"
 #include "core/scrambler.h"
 #include "loginfixture.h"
 

@@ -2,8 +2,8 @@
 // new-password and database-password entry.
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
-#include "core/logindialogs.h"
-#include "core/modal.h"
+#include "dialogs/logindialogs.h"
+#include "dialogs/modal.h"
 #include "core/scrambler.h"
 #include "loginfixture.h"
 

@@ -1,6 +1,7 @@
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "core/database.h"
+#include "controls/combopopulate.h"
 #include "core/recordhelpers.h"
 #include "core/recordset.h"
 #include "core/session.h"

@@ -9,7 +9,7 @@
 
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
-#include "core/errordialog.h"
+#include "dialogs/errordialog.h"
 #include "core/inifile.h"
 #include "core/programsettings.h"
 #include "core/reg.h"

@@ -1,8 +1,9 @@
-#include "core/logindialogs.h"
+#include "dialogs/logindialogs.h"
 
 #include "core/database.h"
 #include "core/login.h"
-#include "core/modal.h"
+#include "core/mainhooks.h"
+#include "dialogs/modal.h"
 #include "core/scrambler.h"
 #include "platform/desktop.h"
 
@@ -51,10 +52,6 @@ void fixedDialog(QDialog *d)
     d->setModal(true);
 }
 
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 
@@ -137,7 +134,7 @@ void dlgUserLista::OkClick()
 
     dlgUserHaslo haslo(this);
     {
-        WaitCursor wait;
+        BusyCursor wait;
         haslo.setBazaHasla(m_db);
         const int left = twipsToPixels(this, 1000);
         haslo.adjustSize();
@@ -385,6 +382,20 @@ void dlgBazaHaslo::AnulujClick()
     txtHaslo->clear();
     Zapisz = false;
     done(QDialog::Rejected);
+}
+
+void InstallLoginDialogs()
+{
+    setLoginListPrompt([](Database &db, QString &userKey) {
+        dlgUserLista dlg(mainHooks().mainWidget());
+        dlg.setBazaListy(&db);
+        dlg.Indoso = userKey;
+        RunModal(dlg);
+        if (dlg.Tag() != QLatin1String("Ok"))
+            return false;
+        userKey = dlg.Indoso;
+        return true;
+    });
 }
 
 } // namespace lumo

@@ -1,4 +1,4 @@
-#include "core/errordialog.h"
+#include "dialogs/errordialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

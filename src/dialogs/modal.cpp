@@ -1,4 +1,4 @@
-#include "core/modal.h"
+#include "dialogs/modal.h"
 
 #include <QDialog>
 
