@@ -102,14 +102,14 @@ bool StructureOlder(const QVariant &major, const QVariant &minor)
     return !minor.isNull() && minor.toLongLong() < ProgramVersionMinor();
 }
 
-BaseCheckSteps SetBaseCheckSteps(BaseCheckSteps s)
+BaseCheckSteps setBaseCheckSteps(BaseCheckSteps s)
 {
     BaseCheckSteps old = steps();
     steps() = s.askPassword && s.login && s.setUser ? std::move(s) : DefaultBaseCheckSteps();
     return old;
 }
 
-StatusSink SetDbStatusSink(StatusSink sink)
+StatusSink setDbStatusSink(StatusSink sink)
 {
     StatusSink old = std::move(statusSink());
     statusSink() = std::move(sink);
@@ -254,7 +254,7 @@ QString ZendorPath()
     return own.isFile() && own.isExecutable() ? own.absoluteFilePath() : QString();
 }
 
-int SetStructUpdateTimeout(int ms)
+int setStructUpdateTimeout(int ms)
 {
     const int old = g_updateTimeout;
     g_updateTimeout = ms;

@@ -37,7 +37,7 @@ QString plainCaption(QString c) { return c.remove(QLatin1Char('&')); }
 } // namespace
 
 mdiMenu *MainWindow() { return g_main; }
-void SetMainWindow(mdiMenu *w) { g_main = w; }
+void setMainWindow(mdiMenu *w) { g_main = w; }
 
 mdiMenu::mdiMenu(QWidget *parent) : QMainWindow(parent)
 {
@@ -62,8 +62,8 @@ mdiMenu::mdiMenu(QWidget *parent) : QMainWindow(parent)
     buildStatusBar();
 
     HandyListReset();
-    SetMainWindow(this);
-    SetWorkingContextView(this);
+    setMainWindow(this);
+    setWorkingContextView(this);
     LinkMainWindow(this);
 
     OnComboClick(m_cmbBaza, this, [this] { BazaZmiana(false); });
@@ -83,7 +83,7 @@ mdiMenu::~mdiMenu()
 {
     if (g_main == this) {
         LinkMainWindow(nullptr);
-        SetWorkingContextView(nullptr);
+        setWorkingContextView(nullptr);
         g_main = nullptr;
     }
 }

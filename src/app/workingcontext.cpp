@@ -45,7 +45,7 @@ qint64 registerKey(const QVariant &v, bool *ok = nullptr)
 const KasaRejestrData &KasaRejestr() { return g_rejestr; }
 const OkresBiezacyData &OkresBiezacy() { return g_okres; }
 const PakietProgramyData &PakietProgramy() { return g_pakiet; }
-void SetWorkingContextView(WorkingContextView *view) { g_view = view; }
+void setWorkingContextView(WorkingContextView *view) { g_view = view; }
 WorkingContextView *ContextView() { return g_view; }
 
 void OkresParseValue(const QString &value, qint16 &month, qint16 &year)

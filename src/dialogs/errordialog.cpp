@@ -251,14 +251,14 @@ void dlgError::cmdWyslij_Click()
         mailSender()(*this);
 }
 
-dlgError::ErrorMailSender dlgError::SetErrorMailSender(ErrorMailSender fn)
+dlgError::ErrorMailSender dlgError::setErrorMailSender(ErrorMailSender fn)
 {
     ErrorMailSender old = std::move(mailSender());
     mailSender() = std::move(fn);
     return old;
 }
 
-dlgError::Terminator dlgError::SetTerminator(Terminator fn)
+dlgError::Terminator dlgError::setTerminator(Terminator fn)
 {
     Terminator old = std::move(terminator());
     terminator() = fn ? std::move(fn) : Terminator([] { std::_Exit(1); });
@@ -339,7 +339,7 @@ void ShowErrorDialog(const QString &label, const AppError &e)
 
 void InstallErrorDialog()
 {
-    SetErrorReporter([](const QString &label, const AppError &e) { ShowErrorDialog(label, e); });
+    setErrorReporter([](const QString &label, const AppError &e) { ShowErrorDialog(label, e); });
 }
 
 } // namespace lumo

@@ -62,11 +62,11 @@ public:
 
     // The error mail; not built yet, so by default "&Wyślij..." does nothing.
     using ErrorMailSender = std::function<void(dlgError &)>;
-    static ErrorMailSender SetErrorMailSender(ErrorMailSender fn);
+    static ErrorMailSender setErrorMailSender(ErrorMailSender fn);
     // How "&Przerwij" ends the process (at once, no window unloaded); tests
     // replace it.
     using Terminator = std::function<void()>;
-    static Terminator SetTerminator(Terminator fn);
+    static Terminator setTerminator(Terminator fn);
 
     // Twips to pixels on this dialog's screen.
     int tw(int twips) const;

@@ -91,12 +91,12 @@ private slots:
         apptest::makeDb(m_a);
         apptest::makeDb(m_b, {QStringLiteral("LU"), QStringLiteral("QB")});
         apptest::makeDb(m_c);
-        m_previous = lumo::SetErrorReporter(
+        m_previous = lumo::setErrorReporter(
             [this](const QString &label, const lumo::AppError &) { m_reports << label; });
     }
     void cleanupTestCase()
     {
-        lumo::SetErrorReporter(m_previous);
+        lumo::setErrorReporter(m_previous);
         lumo::InstanceStopListening();
     }
     void init()
@@ -225,10 +225,10 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(QByteArray(4096, 'x'));
         };
-        const lumo::BaseCheckSteps previous = lumo::SetBaseCheckSteps(steps);
+        const lumo::BaseCheckSteps previous = lumo::setBaseCheckSteps(steps);
         lumotest::ScriptedDesktop d;
         const bool started = lumo::Main({path});
-        lumo::SetBaseCheckSteps(previous);
+        lumo::setBaseCheckSteps(previous);
         QVERIFY(started);
         QVERIFY(!lumo::BaseConnected());
         QVERIFY2(m_reports.contains(QStringLiteral("BaseConnect")), qPrintable(m_reports.join(QLatin1Char(','))));

@@ -168,10 +168,10 @@ private slots:
         auto w = windowWithGroupCombo(&c, "dokSWKON");
         c->setValue(1);
         QStringList labels;
-        auto prev = SetErrorReporter([&](const QString &label, const AppError &) { labels << label; });
+        auto prev = setErrorReporter([&](const QString &label, const AppError &) { labels << label; });
         m_db->execute("DROP TABLE swgko");
         ComboRefreshBySlownik("SWGKO");
-        SetErrorReporter(prev);
+        setErrorReporter(prev);
         QCOMPARE(labels, QStringList{"ComboRefreshBySlownik"});
         QCOMPARE(c->ListCount(), 2);
         QCOMPARE(c->Text(), QString("Hurt"));

@@ -1,4 +1,6 @@
 #include "app/basecheck.h"
+#include "common/dialogrunner.h"
+#include "common/hookguard.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "core/login.h"
@@ -80,8 +82,8 @@ private slots:
     }
     void cleanup()
     {
-        lumo::SetBaseCheckSteps(m_previousSteps);
-        lumo::SetStructUpdateTimeout(30000);
+        lumo::setBaseCheckSteps(m_previousSteps);
+        lumo::setStructUpdateTimeout(30000);
     }
 
     void versionIsComparedAsPair_data()
@@ -301,25 +303,24 @@ private slots:
     {
         // The program's own steps: the password dialog, the login and the
         // current user; the suite's tool zendor from the build.
-        lumo::SetBaseCheckSteps(lumo::DefaultBaseCheckSteps());
+        lumo::setBaseCheckSteps(lumo::DefaultBaseCheckSteps());
         lumo::Program().folderPakiet = QStringLiteral(LUMO_BUILD_DIR);
         QVERIFY2(!lumo::ZendorPath().isEmpty(), "zendor is built beside the tests");
         lumo::RegValueSave(lumo::ProgramKey(), QStringLiteral("Uzytkownik"), QStringLiteral("AD"));
         const QString path = file(QStringLiteral("prawdziwa.mdb"));
         makeDb(path, {.password = QStringLiteral("Haslo7"), .major = 2, .minor = 1});
         QStringList shown;
-        auto previous = lumo::SetModalRunner([&](QDialog &dialog) {
+        lumotest::HookGuard modal(lumo::setModalRunner, lumotest::dialogRunner([&](QDialog &dialog) {
             auto *dlg = qobject_cast<lumo::dlgBazaHaslo *>(&dialog);
             QVERIFY(dlg);
             shown << dlg->windowTitle() + QLatin1Char(':') + dlg->txtOpis->text();
             dlg->txtHaslo->setText(shown.size() == 1 ? QStringLiteral("zle") : QStringLiteral("Haslo7"));
             dlg->OkClick();
-        });
+        }));
         ScriptedDesktop d;
         d.expectMessage(structureQuestion(QStringLiteral("prawdziwa.mdb"), QStringLiteral("2.1")),
                         QStringLiteral("Błąd weryfikacji struktury bazy"), MsgAnswer::Yes);
         const Out o = check(path);
-        lumo::SetModalRunner(previous);
         lumo::RegValueSave(lumo::ProgramKey(), QStringLiteral("Uzytkownik"), QString());
         QVERIFY(o.ok);
         QCOMPARE(shown, (QStringList{QStringLiteral("Podaj hasło:prawdziwa"), QStringLiteral("Podaj hasło:prawdziwa")}));
@@ -342,17 +343,17 @@ private slots:
         QTemporaryDir tool;
         writeFakeZendor(tool.path(), mode);
         lumo::Program().folderPakiet = tool.path();
-        lumo::SetStructUpdateTimeout(3000);
+        lumo::setStructUpdateTimeout(3000);
         const QString path = file(QStringLiteral("nieudana-%1.mdb").arg(mode));
         makeDb(path, {.major = 1, .minor = 9});
         QStringList status;
-        lumo::SetDbStatusSink([&](const QString &t) { status << t; });
+        lumo::setDbStatusSink([&](const QString &t) { status << t; });
         ScriptedDesktop d;
         d.expectMessage(structureQuestion(QFileInfo(path).fileName(), QStringLiteral("1.9")),
                         QStringLiteral("Błąd weryfikacji struktury bazy"), MsgAnswer::Yes);
         d.expectMessage(updateFailed(QFileInfo(path).fileName()), QString(), MsgAnswer::Ok);
         QVERIFY(!check(path).ok);
-        lumo::SetDbStatusSink({});
+        lumo::setDbStatusSink({});
         QCOMPARE(m_steps.logins, 0);
         QCOMPARE(versionOf(path), QStringLiteral("1.9"));
         QCOMPARE(status.value(0), QStringLiteral("Aktualizacja struktury bazy: ") + QFileInfo(path).fileName()

@@ -161,7 +161,7 @@ private slots:
     {
         lumo::RegProgKeySave(QStringLiteral("Zapisz błędy"), QStringLiteral("1"));
         int ended = 0;
-        auto oldEnd = lumo::dlgError::SetTerminator([&ended] { ++ended; });
+        auto oldEnd = lumo::dlgError::setTerminator([&ended] { ++ended; });
         const QString question = QStringLiteral(
             "Nastąpi przerwanie działania programu. Wszystkie niezapisane dane zostaną utracone. Kontynuować?");
         {
@@ -182,7 +182,7 @@ private slots:
             QCOMPARE(d.messages[0].icon, lumo::MsgIcon::Question);
             QCOMPARE(d.messages[0].defaultButton, 2);
         }
-        lumo::dlgError::SetTerminator(oldEnd);
+        lumo::dlgError::setTerminator(oldEnd);
         QCOMPARE(lumo::RegKeyValueGet(lumo::ProgramKey(), QStringLiteral("Zapisz błędy")),
                  std::optional<QString>(QStringLiteral("1")));
         QVERIFY(!QFile::exists(logPath()));

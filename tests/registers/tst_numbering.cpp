@@ -63,12 +63,12 @@ private slots:
     {
         m_errors.clear();
         m_desktop = std::make_unique<lumotest::ScriptedDesktop>();
-        m_oldReporter = SetErrorReporter([this](const QString &label, const AppError &) { m_errors << label; });
+        m_oldReporter = setErrorReporter([this](const QString &label, const AppError &) { m_errors << label; });
     }
     void cleanup()
     {
         m_desktop.reset();
-        SetErrorReporter(m_oldReporter);
+        setErrorReporter(m_oldReporter);
     }
 
     void formatsByTemplate_data()
