@@ -207,20 +207,10 @@ QString NumerNastepny(Database &db, const QString &docTable, const QString &regi
 {
     // One read of the database for the whole search: the numbers it sees stay
     // the same, and the file is not locked again for every candidate. A
-    // savepoint works inside the caller's transaction as well as outside one.
-    struct ReadSnapshot {
-        Database &db;
-        explicit ReadSnapshot(Database &d) : db(d) { db.executeScript(QStringLiteral("SAVEPOINT numer_nastepny")); }
-        ~ReadSnapshot()
-        {
-            try {
-                db.executeScript(QStringLiteral("RELEASE numer_nastepny"));
-            } catch (const Error &) {
-            }
-        }
-    };
+    // guard works inside the caller's transaction (as a savepoint) as well as
+    // outside one. Nothing is written, so leaving it undoes nothing.
     try {
-        ReadSnapshot snapshot(db);
+        Transaction snapshot(db);
         NumerSzablon s;
         if (!NumerSzablonOdczyt(db, registerTable, registerKey, s))
             return kFailure;

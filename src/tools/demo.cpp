@@ -673,16 +673,13 @@ Result MakeDemo(const QString &path, const QString &password, const QDate &today
         o.create = true;
         o.exclusive = true;
         auto db = Database::open(tmpName, o);
-        db->begin();
-        try {
+        {
+            lumo::Transaction t(*db);
             DemoBuilder b(*db, today);
             b.build();
-            db->commit();
+            t.commit();
             docs = b.documents;
             reps = b.reports;
-        } catch (...) {
-            db->rollback();
-            throw;
         }
     } catch (const lumo::Error &e) {
         QFile::remove(tmpName + QStringLiteral(".lock"));

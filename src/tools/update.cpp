@@ -21,12 +21,12 @@ Result Update(const QString &path, const QString &password, bool mustCreate)
         o.exclusive = true;
         o.create = true;
         auto db = lumo::Database::open(path, o);
-        db->begin();
-        try {
+        {
+            lumo::Transaction t(*db);
             lumo::SchemaUpgradeReport rep = lumo::SchemaUpgrade(*db);
             lumo::SchemaRegisterPrograms(*db);
             lumo::SchemaEnsureAdministrator(*db);
-            db->commit();
+            t.commit();
             if (!rep.addedTables.isEmpty())
                 r.details << QStringLiteral("Dodane tabele: ") + rep.addedTables.join(QStringLiteral(", "));
             if (!rep.addedColumns.isEmpty())
@@ -34,9 +34,6 @@ Result Update(const QString &path, const QString &password, bool mustCreate)
             if (!rep.addedIndexes.isEmpty())
                 r.details << QStringLiteral("Dodane indeksy: ") + rep.addedIndexes.join(QStringLiteral(", "));
             r.details << rep.warnings;
-        } catch (...) {
-            db->rollback();
-            throw;
         }
         r.ok = true;
         r.message = existed ? QStringLiteral("Struktura bazy %1 została zaktualizowana do wersji %2.%3.")
