@@ -24,13 +24,14 @@
 #include "core/reg.h"
 #include "core/session.h"
 #include "platform/desktop.h"
+#include "platform/qt/twips.h"
 
 namespace lumo {
 
 namespace {
 mdiMenu *g_main = nullptr;
 
-int twipsX(const QWidget *w, int twips) { return qRound(twips * w->logicalDpiX() / 1440.0); }
+int twipsX(const QWidget *w, int twips) { return TwipsToPixelsX(w, twips); }
 
 
 QString plainCaption(QString c) { return c.remove(QLatin1Char('&')); }
@@ -71,7 +72,7 @@ mdiMenu::mdiMenu(QWidget *parent) : QMainWindow(parent)
     OnComboClick(m_cmbOkres, this, [this] { cmbOkres_Click(); });
 
     // The frame as created: its width, the date panel, the window size.
-    resize(qRound(9600 * logicalDpiX() / 1440.0), height());
+    resize(TwipsToPixelsX(this, 9600), height());
     const QDate today = QDate::currentDate();
     QLocale pl;
     statusPanel(3)->setText(pl.toString(today, QStringLiteral("dddd")) + QStringLiteral(", ")

@@ -18,6 +18,7 @@
 #include "core/reg.h"
 #include "core/settingsstore.h"
 #include "platform/desktop.h"
+#include "platform/qt/twips.h"
 
 namespace lumo {
 
@@ -194,11 +195,11 @@ dlgError::dlgError(QWidget *parent)
     connect(cmdWyslij, &QPushButton::clicked, this, &dlgError::cmdWyslij_Click);
 }
 
-int dlgError::tw(int twips) const { return qRound(twips * logicalDpiY() / 1440.0); }
+int dlgError::tw(int twips) const { return TwipsToPixelsY(this, twips); }
 
 void dlgError::placeAt(QWidget *w, int left, int top, int width, int height)
 {
-    w->setGeometry(qRound(left * logicalDpiX() / 1440.0), tw(top), qRound(width * logicalDpiX() / 1440.0),
+    w->setGeometry(TwipsToPixelsX(this, left), tw(top), TwipsToPixelsX(this, width),
                    tw(height));
 }
 

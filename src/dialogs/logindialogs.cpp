@@ -6,6 +6,7 @@
 #include "dialogs/modal.h"
 #include "core/scrambler.h"
 #include "platform/desktop.h"
+#include "platform/qt/twips.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -55,7 +56,7 @@ void fixedDialog(QDialog *d)
 
 QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 
-int twipsToPixels(const QWidget *w, int twips) { return twips * w->logicalDpiX() / 1440; }
+int twipsToPixels(const QWidget *w, int twips) { return TwipsToPixelsX(w, twips); }
 
 } // namespace
 
