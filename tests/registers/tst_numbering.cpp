@@ -1,6 +1,7 @@
 // Document numbering: formatting by template, last and next number of a
 // period, closed months, number keys and the template controls.
 #include "common/scripteddesktop.h"
+#include "common/schemadb.h"
 #include "common/testregistry.h"
 
 #include "core/apperror.h"
@@ -17,17 +18,9 @@ using namespace lumo;
 namespace {
 
 
-struct Fixture {
-    QTemporaryDir dir;
-    std::unique_ptr<Database> db;
+struct Fixture : lumotest::SchemaDatabase {
     int m_registers = 0;
-    Fixture()
-    {
-        OpenOptions o;
-        o.create = true;
-        db = Database::open(dir.filePath(QStringLiteral("num.mdb")), o);
-        SchemaCreate(*db);
-    }
+    Fixture() : SchemaDatabase(QStringLiteral("num.mdb")) {}
     qint64 addRegister(const QString &templ, bool monthly, bool autoNumber = true)
     {
         db->execute(QStringLiteral("INSERT INTO swrka (nazwa, NumAuto, NumMiesieczna, NumSzablon) VALUES (?, ?, ?, ?)"),
