@@ -1,22 +1,25 @@
 #include <QApplication>
 
 #include "app/startup.h"
-#include "core/errordialog.h"
+#include "dialogs/errordialog.h"
 #include "core/reg.h"
-#include "platform/desktop.h"
-#include "platform/locale.h"
-#include "platform/screenshot.h"
+#include "dialogs/logindialogs.h"
+#include "platform/qt/qtdesktop.h"
+#include "platform/qt/locale.h"
+#include "platform/qt/screenshot.h"
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     lumo::InstallPolishLocale(app);
+    lumo::InstallQtDesktop();
     lumo::watchInsertKey();
     lumo::WatchScreenshotsFromEnvironment();
     // The settings store first: the error dialog reads its folder and option.
     lumo::RegPakietKeyCreate();
     lumo::RegPakietKeyOpen();
     lumo::InstallErrorDialog();
+    lumo::InstallLoginDialogs();
     QStringList args = app.arguments();
     args.removeFirst();
     if (!lumo::Main(args))

@@ -46,27 +46,6 @@ StatusSink &statusSink()
     return s;
 }
 
-// The hourglass while the check works.
-class BusyCursor {
-public:
-    BusyCursor()
-    {
-        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            m_on = true;
-        }
-    }
-    ~BusyCursor() { restore(); }
-    void restore()
-    {
-        if (m_on)
-            QGuiApplication::restoreOverrideCursor();
-        m_on = false;
-    }
-
-private:
-    bool m_on = false;
-};
 
 int versionPart(int i)
 {
@@ -134,14 +113,14 @@ bool StructureOlder(const QVariant &major, const QVariant &minor)
     return !minor.isNull() && minor.toLongLong() < ProgramVersionMinor();
 }
 
-BaseCheckSteps SetBaseCheckSteps(BaseCheckSteps s)
+BaseCheckSteps setBaseCheckSteps(BaseCheckSteps s)
 {
     BaseCheckSteps old = steps();
     steps() = s.askPassword && s.login && s.setUser ? std::move(s) : DefaultBaseCheckSteps();
     return old;
 }
 
-StatusSink SetDbStatusSink(StatusSink sink)
+StatusSink setDbStatusSink(StatusSink sink)
 {
     StatusSink old = std::move(statusSink());
     statusSink() = std::move(sink);
@@ -291,7 +270,7 @@ QString ZendorPath()
     return own.isFile() && own.isExecutable() ? own.absoluteFilePath() : QString();
 }
 
-int SetStructUpdateTimeout(int ms)
+int setStructUpdateTimeout(int ms)
 {
     const int old = g_updateTimeout;
     g_updateTimeout = ms;

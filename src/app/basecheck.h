@@ -45,7 +45,7 @@ inline QString ZendorStatusValue() { return QStringLiteral("Aktualizacja status"
 // The path of the tool, empty when neither place has it.
 QString ZendorPath();
 // How long BaseStructUpdate waits (30 s; tests shorten it). Returns the previous.
-int SetStructUpdateTimeout(int ms);
+int setStructUpdateTimeout(int ms);
 
 // The login steps the check uses. The program's own are installed by
 // default; tests put their own in. Returns the previous steps.
@@ -57,13 +57,13 @@ struct BaseCheckSteps {
     // Makes the user current.
     std::function<void(Database *db, const QString &userKey)> setUser;
 };
-BaseCheckSteps SetBaseCheckSteps(BaseCheckSteps steps);
+BaseCheckSteps setBaseCheckSteps(BaseCheckSteps steps);
 BaseCheckSteps DefaultBaseCheckSteps();
 
 // Where the check and the handy list show their progress (the first panel
 // of the main window's status bar when no sink is set). Returns the previous.
 using StatusSink = std::function<void(const QString &)>;
-StatusSink SetDbStatusSink(StatusSink sink);
+StatusSink setDbStatusSink(StatusSink sink);
 void DbStatusText(const QString &text);
 
 } // namespace lumo

@@ -1,9 +1,9 @@
 #include "app/basecheckdefaults.h"
 
 #include "core/login.h"
-#include "core/logindialogs.h"
+#include "dialogs/logindialogs.h"
 #include "core/mainhooks.h"
-#include "core/modal.h"
+#include "dialogs/modal.h"
 
 #include <QLineEdit>
 

@@ -27,15 +27,7 @@ QString fileNameOf(const QString &path)
     return file;
 }
 
-void busy(bool on)
-{
-    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return;
-    if (on)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QGuiApplication::restoreOverrideCursor();
-}
+void busy(bool on) { desktop().setBusy(on); }
 
 // Appends a checked file to the combo and the list unless the combo has it.
 void appendChecked(BaseListHost &host, const QString &path, const QString &text, const QString &name,

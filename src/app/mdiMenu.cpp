@@ -26,24 +26,21 @@
 #include "core/reg.h"
 #include "core/session.h"
 #include "platform/desktop.h"
+#include "platform/qt/twips.h"
 
 namespace lumo {
 
 namespace {
 mdiMenu *g_main = nullptr;
 
-int twipsX(const QWidget *w, int twips) { return qRound(twips * w->logicalDpiX() / 1440.0); }
+int twipsX(const QWidget *w, int twips) { return TwipsToPixelsX(w, twips); }
 
-struct BusyCursor {
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 QString plainCaption(QString c) { return c.remove(QLatin1Char('&')); }
 } // namespace
 
 mdiMenu *MainWindow() { return g_main; }
-void SetMainWindow(mdiMenu *w) { g_main = w; }
+void setMainWindow(mdiMenu *w) { g_main = w; }
 
 mdiMenu::mdiMenu(QWidget *parent) : QMainWindow(parent)
 {
@@ -68,8 +65,8 @@ mdiMenu::mdiMenu(QWidget *parent) : QMainWindow(parent)
     buildStatusBar();
 
     HandyListReset();
-    SetMainWindow(this);
-    SetWorkingContextView(this);
+    setMainWindow(this);
+    setWorkingContextView(this);
     LinkMainWindow(this);
     setListHost(this);
     // The list commands follow the active child window.
@@ -85,7 +82,7 @@ mdiMenu::mdiMenu(QWidget *parent) : QMainWindow(parent)
     OnComboClick(m_cmbOkres, this, [this] { cmbOkres_Click(); });
 
     // The frame as created: its width, the date panel, the window size.
-    resize(qRound(9600 * logicalDpiX() / 1440.0), height());
+    resize(TwipsToPixelsX(this, 9600), height());
     const QDate today = QDate::currentDate();
     QLocale pl;
     statusPanel(3)->setText(pl.toString(today, QStringLiteral("dddd")) + QStringLiteral(", ")
@@ -97,7 +94,7 @@ mdiMenu::~mdiMenu()
 {
     if (g_main == this) {
         LinkMainWindow(nullptr);
-        SetWorkingContextView(nullptr);
+        setWorkingContextView(nullptr);
         g_main = nullptr;
     }
     if (listHost() == this) {

@@ -141,6 +141,6 @@ private:
 
 // The main window of the process (nullptr before the start sequence made it).
 mdiMenu *MainWindow();
-void SetMainWindow(mdiMenu *w);
+void setMainWindow(mdiMenu *w);
 
 } // namespace lumo

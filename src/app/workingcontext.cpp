@@ -20,10 +20,6 @@ OkresBiezacyData g_okres;
 PakietProgramyData g_pakiet;
 WorkingContextView *g_view = nullptr;
 
-struct BusyCursor {
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 // Runs one step; a failure skips the rest of the step only.
 template <class F>
@@ -49,7 +45,7 @@ qint64 registerKey(const QVariant &v, bool *ok = nullptr)
 const KasaRejestrData &KasaRejestr() { return g_rejestr; }
 const OkresBiezacyData &OkresBiezacy() { return g_okres; }
 const PakietProgramyData &PakietProgramy() { return g_pakiet; }
-void SetWorkingContextView(WorkingContextView *view) { g_view = view; }
+void setWorkingContextView(WorkingContextView *view) { g_view = view; }
 WorkingContextView *ContextView() { return g_view; }
 
 void OkresParseValue(const QString &value, qint16 &month, qint16 &year)

@@ -51,7 +51,7 @@ public:
     virtual void setToolButtonEnabled(const QString &tooltip, bool on) = 0;
     virtual void runRegisterWizard() = 0;
 };
-void SetWorkingContextView(WorkingContextView *view);
+void setWorkingContextView(WorkingContextView *view);
 WorkingContextView *ContextView();
 
 // After a database has been opened: combos, sibling programs, register, month.

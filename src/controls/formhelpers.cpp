@@ -98,11 +98,6 @@ void minimize(QWidget *w)
     w->setWindowState(w->windowState() | Qt::WindowMinimized);
 }
 
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 QList<QWidget *> FormControls(QWidget *form)

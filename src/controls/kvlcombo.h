@@ -31,8 +31,6 @@ public:
     // Chooses the entry showing this text (none when no entry shows it).
     void setText(const QString &t);
 
-    bool DataChanged() const override { return m_changed; }
-    void setDataChanged(bool c) override { m_changed = c; }
     bool BlockClick() const { return m_block; }
     void setBlockClick(bool b) { m_block = b; }
 
@@ -69,7 +67,6 @@ private:
     void choose(int index);
     void fill(const QVector<RowEntry> &rows);
 
-    bool m_changed = false;
     bool m_block = false;
     bool m_canBeNull = false;
     QString m_nullString;

@@ -29,8 +29,6 @@ public:
     QString Text() const { return text(); }
     void setTextValue(const QString &t);
 
-    bool DataChanged() const override { return m_changed; }
-    void setDataChanged(bool c) override { m_changed = c; }
     bool currentdate() const { return m_currentDate; }
     // On: an empty field starts on today's date.
     void setCurrentdate(bool on);
@@ -49,7 +47,6 @@ protected:
 
 private:
     QDate m_date;
-    bool m_changed = false;
     bool m_currentDate = false;
     bool m_committing = false;
 };

@@ -28,8 +28,6 @@ public:
     // A value kept beside the text (e.g. the key of a picked contractor).
     QVariant Value() const { return m_value; }
     void setValue(const QVariant &v);
-    bool DataChanged() const override { return m_changed; }
-    void setDataChanged(bool c) override { m_changed = c; }
     QString ButtonText() const;
     void setButtonText(const QString &t);
     bool Locked() const;
@@ -53,7 +51,6 @@ private:
     QLineEdit *m_edit;
     QToolButton *m_button;
     QVariant m_value;
-    bool m_changed = false;
 };
 
 class KvlMultiText : public QPlainTextEdit, public KvlDataControl {
@@ -65,8 +62,6 @@ public:
     explicit KvlMultiText(QWidget *parent = nullptr);
     QString Text() const { return toPlainText(); }
     void setText(const QString &t);
-    bool DataChanged() const override { return m_changed; }
-    void setDataChanged(bool c) override { m_changed = c; }
     int MaxLength() const { return m_max; }
     // 0: no limit. Typing beyond the limit is cut back to it.
     void setMaxLength(int n) { m_max = n; }
@@ -76,7 +71,6 @@ signals:
 
 private:
     int m_max = 0;
-    bool m_changed = false;
     bool m_setting = false;
 };
 

@@ -26,8 +26,6 @@ public:
     void setText(const QString &shown);
     bool Selected() const { return currentRow() >= 0; }
 
-    bool DataChanged() const override { return m_changed; }
-    void setDataChanged(bool c) override { m_changed = c; }
     bool BlockClick() const { return m_block; }
     void setBlockClick(bool b) { m_block = b; }
 
@@ -55,7 +53,6 @@ private:
     int indexOfKey(const QVariant &key) const;
     void select(int row);
 
-    bool m_changed = false;
     bool m_block = false;
     bool m_filling = false;
 };

@@ -37,8 +37,6 @@ public:
     // Sets the text as if typed and checks it at once.
     void setTextValue(const QString &t);
 
-    bool DataChanged() const override { return m_changed; }
-    void setDataChanged(bool c) override { m_changed = c; }
 
     QString Mask() const { return m_mask; }
     void setMask(const QString &mask);
@@ -65,7 +63,6 @@ private:
     QString m_mask;
     int m_decimals = 2;
     bool m_group = true;
-    bool m_changed = false;
     bool m_committing = false;
 };
 

@@ -35,8 +35,11 @@ int ShiftMask(Qt::KeyboardModifiers m);
 class KvlDataControl {
 public:
     virtual ~KvlDataControl() = default;
-    virtual bool DataChanged() const = 0;
-    virtual void setDataChanged(bool changed) = 0;
+    bool DataChanged() const { return m_changed; }
+    void setDataChanged(bool changed) { m_changed = changed; }
+
+protected:
+    bool m_changed = false;
 };
 
 // A control whose rows come from a row source, re-read on refresh() and

@@ -1,7 +1,8 @@
 #include "controls/windows.h"
 
-#include <QEventLoop>
 #include <QDialog>
+#include <QEvent>
+#include <QEventLoop>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QVariant>
@@ -21,40 +22,6 @@ void forget(QWidget *w)
     registry().removeIf([w](const QPointer<QWidget> &p) { return p.isNull() || p == w; });
 }
 
-void defaultModal(QWidget *w, QWidget *owner)
-{
-    if (owner && w->parentWidget() != owner)
-        w->setParent(owner, w->windowFlags() | Qt::Dialog);
-    if (auto *d = qobject_cast<QDialog *>(w)) {
-        d->exec();
-        return;
-    }
-    w->setWindowModality(Qt::ApplicationModal);
-    QEventLoop loop;
-    QPointer<QWidget> guard(w);
-    struct HideWatch : QObject {
-        QEventLoop *loop;
-        bool eventFilter(QObject *, QEvent *e) override
-        {
-            if (e->type() == QEvent::Hide || e->type() == QEvent::Close)
-                loop->quit();
-            return false;
-        }
-    } watch;
-    watch.loop = &loop;
-    w->installEventFilter(&watch);
-    QObject::connect(w, &QObject::destroyed, &loop, &QEventLoop::quit);
-    w->show();
-    loop.exec();
-    if (guard)
-        guard->removeEventFilter(&watch);
-}
-
-ModalRunner &runner()
-{
-    static ModalRunner r = defaultModal;
-    return r;
-}
 } // namespace
 
 MainFrame *mainFrame() { return g_frame; }
@@ -112,15 +79,6 @@ bool UnloadWindow(QWidget *w)
     victim->hide();
     victim->deleteLater();
     return true;
-}
-
-void ShowModal(QWidget *w, QWidget *owner) { runner()(w, owner); }
-
-ModalRunner setModalRunner(ModalRunner r)
-{
-    ModalRunner old = std::move(runner());
-    runner() = r ? std::move(r) : ModalRunner(defaultModal);
-    return old;
 }
 
 } // namespace lumo

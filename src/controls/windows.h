@@ -1,4 +1,5 @@
 #pragma once
+#include "dialogs/modal.h"  // ShowModal, the one modal runner
 // The loaded windows of the program, in load order. A window is a QWidget whose
 // objectName is its design name (the class name: mdiMenu, karKADOK, dlgError);
 // it registers itself when loaded (RegisterWindow, or LoadForm<T>()) and leaves
@@ -75,11 +76,5 @@ void Broadcast(const std::function<bool(QWidget *)> &filter, const std::function
             if (I *i = dynamic_cast<I *>(w))
                 fn(*i);
 }
-
-// Shows w modally over owner and returns when it is hidden or closed. Tests
-// install a runner that does not block (e.g. plays the user's part).
-using ModalRunner = std::function<void(QWidget *w, QWidget *owner)>;
-void ShowModal(QWidget *w, QWidget *owner);
-ModalRunner setModalRunner(ModalRunner runner);
 
 } // namespace lumo

@@ -20,7 +20,7 @@ void ErrorReport(const QString &label, const AppError &e)
         qWarning().noquote() << "Błąd" << e.number << e.source << e.description << "[" + label + "]";
 }
 
-ErrorReporterFn SetErrorReporter(ErrorReporterFn fn)
+ErrorReporterFn setErrorReporter(ErrorReporterFn fn)
 {
     ErrorReporterFn old = std::move(reporter());
     reporter() = std::move(fn);

@@ -73,6 +73,6 @@ inline void ErrorReport(const QString &label, const Error &e) { ErrorReport(labe
 // The reporter shown to the user; the program installs the dialog, tests may
 // install a recorder. Returns the previous one.
 using ErrorReporterFn = std::function<void(const QString &label, const AppError &)>;
-ErrorReporterFn SetErrorReporter(ErrorReporterFn fn);
+ErrorReporterFn setErrorReporter(ErrorReporterFn fn);
 
 } // namespace lumo

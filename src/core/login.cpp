@@ -2,12 +2,10 @@
 
 #include "core/database.h"
 #include "core/mainhooks.h"
-#include "core/modal.h"
-#include "core/logindialogs.h"
 #include "core/scrambler.h"
 #include "core/session.h"
+#include "platform/desktop.h"
 
-#include <QGuiApplication>
 
 namespace lumo {
 
@@ -25,11 +23,11 @@ QString &remembered()
     return p;
 }
 
-// Restores the normal cursor however the procedure ends.
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
+LoginListPrompt &loginListPrompt()
+{
+    static LoginListPrompt p;
+    return p;
+}
 
 QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 
@@ -126,9 +124,16 @@ bool UserPasswordSave(Database &db, const QString &userKey, const QString &passw
                       {UserPasswordStoredValue(password), userKey}) > 0;
 }
 
+LoginListPrompt setLoginListPrompt(LoginListPrompt prompt)
+{
+    LoginListPrompt previous = std::move(loginListPrompt());
+    loginListPrompt() = std::move(prompt);
+    return previous;
+}
+
 bool BaseLogin(Database *db, QString &userKey, bool closeWindows)
 {
-    WaitCursor wait;
+    BusyCursor wait;
     try {
         if (!db)
             Raise(ErrNo::General, QStringLiteral("Brak otwartej bazy danych."));
@@ -136,15 +141,12 @@ bool BaseLogin(Database *db, QString &userKey, bool closeWindows)
         if (!userKey.isEmpty() && SilentLoginAllowed(*db, userKey))
             return true;
 
-        dlgUserLista dlg(mainHooks().mainWidget());
-        dlg.setBazaListy(db);
-        dlg.Indoso = userKey;
-        RunModal(dlg);
-        if (dlg.Tag() != QLatin1String("Ok"))
+        QString chosen = userKey;
+        if (!loginListPrompt() || !loginListPrompt()(*db, chosen))
             return false;
         if (closeWindows && !mainHooks().closeAllWindows())
             return false;
-        userKey = dlg.Indoso;
+        userKey = chosen;
         return true;
     } catch (const Error &e) {
         ErrorReport(QStringLiteral("BaseLogin"), e);

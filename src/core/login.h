@@ -7,6 +7,7 @@
 // main window's commands by his rights.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace lumo {
 
@@ -41,6 +42,11 @@ QStringList RecordCommandNames();
 // Logs a user in to db: userKey is the default user on entry and the
 // logged-in user on success. False when nobody logged in (key unchanged).
 bool BaseLogin(Database *db, QString &userKey, bool closeWindows);
+// How BaseLogin shows the login list (dlgUserLista): true with userKey set to
+// the user who logged in. The dialog layer installs it (InstallLoginDialogs);
+// without one the list answers as if cancelled. Returns the previous one.
+using LoginListPrompt = std::function<bool(Database &db, QString &userKey)>;
+LoginListPrompt setLoginListPrompt(LoginListPrompt prompt);
 // Makes the user of userKey the current user and switches the commands.
 // A key without a dboso row is refused (false): the current user becomes a
 // view-only user without a key and the caller shows the login list.

@@ -9,7 +9,6 @@
 #include "core/sqlfunctions.h"
 #include "platform/desktop.h"
 
-#include <QComboBox>
 #include <QDate>
 #include <QDateTime>
 #include <cmath>
@@ -214,6 +213,8 @@ QVariant RstToText(const Recordset &rs, const QString &field)
     }
 }
 
+QString ValueText(const QVariant &v) { return isNullValue(v) ? QString() : generalText(v); }
+
 QVariant NullIfEmpty(const QVariant &value)
 {
     return isEmptyText(value) ? QVariant() : value;
@@ -293,39 +294,5 @@ QVariant RstNeighbourValue(Recordset &rs, const QString &field)
     return QVariant();
 }
 
-void ComboPopulate(QComboBox &combo, const QString &sql, const QString &selectText)
-{
-    try {
-        combo.clear();
-        Database *db = DaoDatabase();
-        if (!db)
-            Raise(ErrNo::General, QStringLiteral("Brak otwartej bazy danych."));
-        Recordset rs(*db);
-        rs.open(sql);
-        if (rs.fieldCount() < 1)
-            Raise(ErrNo::General, QStringLiteral("Zapytanie nie zwraca pól."));
-        while (!rs.eof()) {
-            const QVariant v = rs.value(0);
-            if (isNullValue(v))
-                Raise(94, QStringLiteral("Nieprawidłowe użycie wartości Null"));
-            combo.addItem(generalText(v));
-            rs.moveNext();
-        }
-        rs.close();
-
-        int idx = combo.findText(selectText, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (idx < 0 && combo.isEditable()) {
-            combo.setEditText(selectText);
-            return;
-        }
-        if (idx < 0) {
-            combo.addItem(selectText);
-            idx = combo.count() - 1;
-        }
-        combo.setCurrentIndex(idx);
-    } catch (const Error &e) {
-        ErrorReport(QStringLiteral("ComboPopulate"), e);
-    }
-}
 
 } // namespace lumo

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QVariant>
 
-class QComboBox;
 
 namespace lumo {
 
@@ -31,6 +30,9 @@ QVariant RstToText(const Recordset &rs, const QString &field);
 
 // Null for the empty text; any other value (Null, blanks, numbers) unchanged.
 QVariant NullIfEmpty(const QVariant &value);
+// The text of a value whose field type is not known (numbers with a decimal
+// comma, dates as dd.MM.yyyy, Yes/No as "Prawda"/"Fałsz"); empty for Null.
+QString ValueText(const QVariant &v);
 
 // Splits a period text "3.2024" into month and year. A Null period gives 0
 // and 0; a text without a point (or starting with one) leaves both as they
@@ -50,11 +52,6 @@ bool OkresCheck(const QVariant &documentDate, qint16 &year, quint8 &month);
 // is then left before its first row).
 QVariant RstNeighbourValue(Recordset &rs, const QString &field);
 
-// Fills a plain combo box with the first column of every row of the query
-// (session database) and selects selectText, adding it to the list when no
-// entry shows it. Errors are reported under "ComboPopulate"; the entries read
-// until then stay.
-void ComboPopulate(QComboBox &combo, const QString &sql, const QString &selectText);
 
 // The texts of the user's messages.
 namespace RecordTexts {

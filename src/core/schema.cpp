@@ -598,18 +598,9 @@ namespace {
 // Runs work in the caller's transaction when one is open, else in its own.
 template <typename Fn> void inTransaction(Database &db, Fn work)
 {
-    if (db.inTransaction()) {
-        work();
-        return;
-    }
-    db.begin();
-    try {
-        work();
-        db.commit();
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
+    Transaction t(db);
+    work();
+    t.commit();
 }
 } // namespace
 
@@ -657,13 +648,12 @@ SchemaUpgradeReport SchemaUpgrade(Database &db)
                 if (ix.unique) {
                     // Rows an older program left may break a unique key; they are
                     // kept, and the key becomes a plain index until they are mended.
-                    db.execute(QStringLiteral("SAVEPOINT schema_index"));
+                    Transaction unique(db);
                     try {
                         db.execute(indexSql(t, ix, true));
-                        db.execute(QStringLiteral("RELEASE schema_index"));
+                        unique.commit();
                     } catch (const Error &) {
-                        db.execute(QStringLiteral("ROLLBACK TO schema_index"));
-                        db.execute(QStringLiteral("RELEASE schema_index"));
+                        unique.rollback();
                         db.execute(indexSql(t, ix, false));
                         r.warnings << QStringLiteral("Tabela %1: wiersze o powtórzonym kluczu (%2); indeks %3 utworzono bez wymogu unikalności.")
                                           .arg(t.name, ix.fields.join(QStringLiteral(", ")), ix.name);

@@ -88,6 +88,32 @@ QString UserDataFolder()
 
 SettingsStore::~SettingsStore() { close(); }
 
+// The store's own transaction guard (its file is a plain SQLite file outside
+// lumo::Database): begun() tells whether BEGIN IMMEDIATE went through;
+// commit() makes the write stay; left without it, the write is rolled back.
+class SettingsStore::WriteGuard {
+public:
+    explicit WriteGuard(SettingsStore &s) : m_s(s), m_open(s.exec("BEGIN IMMEDIATE")) {}
+    ~WriteGuard()
+    {
+        if (m_open && m_s.m_db && !sqlite3_get_autocommit(m_s.m_db))
+            sqlite3_exec(m_s.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    WriteGuard(const WriteGuard &) = delete;
+    WriteGuard &operator=(const WriteGuard &) = delete;
+    bool begun() const { return m_open; }
+    bool commit()
+    {
+        if (m_open && m_s.exec("COMMIT"))
+            m_open = false;
+        return !m_open;
+    }
+
+private:
+    SettingsStore &m_s;
+    bool m_open;
+};
+
 bool SettingsStore::open(const QString &file)
 {
     close();
@@ -104,8 +130,12 @@ bool SettingsStore::open(const QString &file)
     m_db = db;
     // Another copy of the program may be writing: wait for it rather than fail.
     sqlite3_busy_timeout(m_db, 15000);
-    if (!exec("PRAGMA journal_mode=DELETE") || !begin() || !exec(kSchema) || !commit()) {
-        rollback();
+    bool created = exec("PRAGMA journal_mode=DELETE");
+    if (created) {
+        WriteGuard w(*this);
+        created = w.begun() && exec(kSchema) && w.commit();
+    }
+    if (!created) {
         QString err = m_lastError;
         close();
         m_lastError = err;
@@ -145,13 +175,6 @@ bool SettingsStore::exec(const char *sql)
 
 // Writes take the write lock at once, so a read-then-write never meets
 // another copy's write half-way.
-bool SettingsStore::begin() { return exec("BEGIN IMMEDIATE"); }
-bool SettingsStore::commit() { return exec("COMMIT"); }
-void SettingsStore::rollback()
-{
-    if (m_db && !sqlite3_get_autocommit(m_db))
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-}
 
 QStringList SettingsStore::splitPath(const QString &path)
 {
@@ -174,7 +197,8 @@ bool SettingsStore::createKey(const QString &path)
     if (!m_db)
         return fail("store not open");
     const QStringList parts = splitPath(path);
-    if (!begin())
+    WriteGuard w(*this);
+    if (!w.begun())
         return false;
     QStringList done;
     for (const QString &p : parts) {
@@ -182,16 +206,10 @@ bool SettingsStore::createKey(const QString &path)
         done << p;
         Stmt st(m_db, "INSERT OR IGNORE INTO regkey(path, parent, name) VALUES(?1, ?2, ?3)");
         if (!st.ok() || st.bind(1, foldPath(done)).bind(2, parent).bind(3, p).step() != SQLITE_DONE) {
-            fail("createKey");
-            rollback();
-            return false;
+            return fail("createKey");
         }
     }
-    if (!commit()) {
-        rollback();
-        return false;
-    }
-    return true;
+    return w.commit();
 }
 
 bool SettingsStore::keyExists(const QString &path)
@@ -209,7 +227,8 @@ bool SettingsStore::deleteKey(const QString &parent, const QString &name)
     if (splitPath(name).isEmpty())
         return fail("deleteKey: no name");
     const QString key = foldPath(parts);
-    if (!begin())
+    WriteGuard w(*this);
+    if (!w.begun())
         return false;
     bool ok = false;
     {
@@ -221,11 +240,8 @@ bool SettingsStore::deleteKey(const QString &parent, const QString &name)
                  && sqlite3_changes(m_db) == 1 && vals.bind(1, key).step() == SQLITE_DONE;
         }
     }
-    if (!ok || !commit()) {
-        fail("deleteKey");
-        rollback();
-        return false;
-    }
+    if (!ok || !w.commit())
+        return fail("deleteKey");
     return true;
 }
 
@@ -236,7 +252,8 @@ bool SettingsStore::deleteTree(const QString &parent, const QString &name)
     if (splitPath(name).isEmpty())
         return fail("deleteTree: no name");
     const QString key = foldPath(splitPath(parent) + splitPath(name));
-    if (!begin())
+    WriteGuard w(*this);
+    if (!w.begun())
         return false;
     bool ok = false;
     {
@@ -248,11 +265,8 @@ bool SettingsStore::deleteTree(const QString &parent, const QString &name)
             ok = vals.ok() && vals.bind(1, key).step() == SQLITE_DONE;
         }
     }
-    if (!ok || !commit()) {
-        fail("deleteTree");
-        rollback();
-        return false;
-    }
+    if (!ok || !w.commit())
+        return fail("deleteTree");
     return true;
 }
 
@@ -323,7 +337,8 @@ bool SettingsStore::setValue(const QString &key, const QString &name,
     if (!m_db)
         return fail("store not open");
     const QString folded = foldPath(splitPath(key));
-    if (!begin())
+    WriteGuard w(*this);
+    if (!w.begun())
         return false;
     bool ok = false;
     if (keyExistsFolded(folded)) {
@@ -344,11 +359,8 @@ bool SettingsStore::setValue(const QString &key, const QString &name,
             }
         }
     }
-    if (!ok || !commit()) {
-        fail("setValue");
-        rollback();
-        return false;
-    }
+    if (!ok || !w.commit())
+        return fail("setValue");
     return true;
 }
 

@@ -69,10 +69,8 @@ public:
     static QStringList splitPath(const QString &path);
 
 private:
+    class WriteGuard;  // one BEGIN IMMEDIATE ... COMMIT, rolled back when left
     bool exec(const char *sql);
-    bool begin();
-    bool commit();
-    void rollback();
     bool fail(const char *what);
     bool keyExistsFolded(const QString &folded);
     std::optional<QStringList> namesUnder(const QString &path, const char *sql);

@@ -1,31 +1,8 @@
-// The Qt door: the desktop services on Qt's own dialogs, QDesktopServices,
-// QProcess and the keyboard LEDs the kernel shows under /sys/class/leds.
+// The door itself: which implementation answers, the program's title, the
+// button rules every implementation shares, and insert mode. QtCore only.
 #include "platform/desktop.h"
-#include "platform/desktop_p.h"
 
-#include <QColorDialog>
-#include <QApplication>
-#include <QComboBox>
-#include <QKeyEvent>
-#include <QPointer>
-#include <QDesktopServices>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QFileSystemModel>
-#include <QIdentityProxyModel>
-#include <QLocale>
-#include <QInputDialog>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPrinterInfo>
-#include <QProcess>
-#include <QPushButton>
-#include <QRegularExpression>
-#include <QVBoxLayout>
+#include <QDebug>
 
 namespace lumo {
 
@@ -37,13 +14,64 @@ QString &titleStore()
     return t;
 }
 
-QString shownTitle(const QString &title)
+bool g_insertMode = false;
+Desktop *g_installed = nullptr;
+Desktop *g_default = nullptr;
+
+// Where no window can be shown (tools without a display, engine tests): every
+// question gets the answer of the user's Escape, and nothing leaves the process.
+class QuietDesktop final : public Desktop {
+public:
+    MsgAnswer message(const MessageRequest &r) override
+    {
+        qWarning().noquote() << "Lumo:" << r.text;
+        return escapeAnswer(r.buttons);
+    }
+    bool inputBox(const QString &, const QString &, QString &, QWidget *) override { return false; }
+    QString openFile(const FileRequest &) override { return QString(); }
+    QString saveFile(const FileRequest &) override { return QString(); }
+    QString browseFolder(const QString &, const QString &, QWidget *) override { return QString(); }
+    QString choosePrinter(const QString &, QWidget *) override { return QString(); }
+    bool chooseColor(QColor &, QWidget *) override { return false; }
+    bool shellOpen(const QString &) override { return false; }
+    bool startProgram(const QString &, const QStringList &, const QString &) override { return false; }
+    bool keyState(KeyState k) override { return k == KeyState::Insert && insertMode(); }
+    bool sendMail(const QString &, const QString &, const QString &, const QStringList &) override
+    {
+        return false;
+    }
+};
+
+} // namespace
+
+QString Desktop::programTitle() { return titleStore(); }
+void Desktop::setProgramTitle(const QString &t) { titleStore() = t; }
+
+Desktop &desktop()
 {
-    return title.isEmpty() ? Desktop::programTitle() : title;
+    if (g_installed)
+        return *g_installed;
+    if (g_default)
+        return *g_default;
+    static QuietDesktop quiet;
+    return quiet;
 }
 
-// The buttons of each choice in the order the old message box numbered them.
-QList<MsgAnswer> answersOf(MsgButtons b)
+Desktop *setDesktop(Desktop *d)
+{
+    Desktop *previous = g_installed;
+    g_installed = d;
+    return previous;
+}
+
+Desktop *setDefaultDesktop(Desktop *d)
+{
+    Desktop *previous = g_default;
+    g_default = d;
+    return previous;
+}
+
+QList<MsgAnswer> buttonAnswers(MsgButtons b)
 {
     switch (b) {
     case MsgButtons::Ok: return {MsgAnswer::Ok};
@@ -56,178 +84,9 @@ QList<MsgAnswer> answersOf(MsgButtons b)
     return {MsgAnswer::Ok};
 }
 
-QMessageBox::StandardButton standardOf(MsgAnswer a)
-{
-    switch (a) {
-    case MsgAnswer::Ok: return QMessageBox::Ok;
-    case MsgAnswer::Cancel: return QMessageBox::Cancel;
-    case MsgAnswer::Abort: return QMessageBox::Abort;
-    case MsgAnswer::Retry: return QMessageBox::Retry;
-    case MsgAnswer::Ignore: return QMessageBox::Ignore;
-    case MsgAnswer::Yes: return QMessageBox::Yes;
-    case MsgAnswer::No: return QMessageBox::No;
-    }
-    return QMessageBox::Ok;
-}
-
-QMessageBox::Icon iconOf(MsgIcon i)
-{
-    switch (i) {
-    case MsgIcon::None: return QMessageBox::NoIcon;
-    case MsgIcon::Critical: return QMessageBox::Critical;
-    case MsgIcon::Question: return QMessageBox::Question;
-    case MsgIcon::Exclamation: return QMessageBox::Warning;
-    case MsgIcon::Information: return QMessageBox::Information;
-    }
-    return QMessageBox::NoIcon;
-}
-
-QString initialPath(const FileRequest &r)
-{
-    if (r.folder.isEmpty())
-        return r.fileName;
-    return r.fileName.isEmpty() ? r.folder : QDir(r.folder).filePath(r.fileName);
-}
-
-detail::Launcher &launcher()
-{
-    static detail::Launcher f;
-    return f;
-}
-
-detail::UrlOpener &urlOpener()
-{
-    static detail::UrlOpener f;
-    return f;
-}
-
-bool launch(const QString &program, const QStringList &args, const QString &workDir)
-{
-    if (launcher())
-        return launcher()(program, args, workDir);
-    return QProcess::startDetached(program, args, workDir);
-}
-
-bool g_insertMode = false;
-
-class QtDesktop final : public Desktop {
-public:
-    MsgAnswer message(const MessageRequest &r) override
-    {
-        auto box = detail::buildMessageBox(r);
-        box->exec();
-        return detail::answerOf(*box, r.buttons);
-    }
-
-    bool inputBox(const QString &prompt, const QString &title, QString &text,
-                  QWidget *owner) override
-    {
-        bool ok = false;
-        QString answer = QInputDialog::getText(owner, shownTitle(title), prompt,
-                                               QLineEdit::Normal, text, &ok);
-        if (ok)
-            text = answer;
-        return ok;
-    }
-
-    static QString chosen(QFileDialog &d)
-    {
-        return d.exec() == QDialog::Accepted ? d.selectedFiles().value(0) : QString();
-    }
-
-    QString openFile(const FileRequest &r) override
-    {
-        return chosen(*detail::buildFileDialog(r.owner, r.title, initialPath(r), r.filter, false, false));
-    }
-
-    QString saveFile(const FileRequest &r) override
-    {
-        return chosen(*detail::buildFileDialog(r.owner, r.title, initialPath(r), r.filter, true, false));
-    }
-
-    QString browseFolder(const QString &title, const QString &start, QWidget *owner) override
-    {
-        return chosen(*detail::buildFileDialog(owner, title, start, QString(), false, true));
-    }
-
-    QString choosePrinter(const QString &current, QWidget *owner) override
-    {
-        const QStringList printers = QPrinterInfo::availablePrinterNames();
-        if (printers.isEmpty())
-            return QString::fromLatin1(PdfPrinter);
-        auto dlg = detail::buildPrinterChooser(current, printers, owner);
-        if (dlg->exec() != QDialog::Accepted)
-            return QString();
-        return dlg->findChild<QComboBox *>(QStringLiteral("cboDrukarka"))->currentText();
-    }
-
-    bool chooseColor(QColor &color, QWidget *owner) override
-    {
-        QColor c = QColorDialog::getColor(color, owner);
-        if (!c.isValid())
-            return false;
-        color = c;
-        return true;
-    }
-
-    bool shellOpen(const QString &target) override
-    {
-        if (target.trimmed().isEmpty())
-            return false;
-        QUrl url = detail::urlFor(target);
-        if (urlOpener())
-            return urlOpener()(url);
-        return QDesktopServices::openUrl(url);
-    }
-
-    bool startProgram(const QString &program, const QStringList &args,
-                      const QString &workDir) override
-    {
-        return launch(program, args, workDir);
-    }
-
-    bool keyState(KeyState k) override
-    {
-        if (k == KeyState::Insert)
-            return insertMode();
-        return detail::ledState(QStringLiteral("/sys/class/leds"), k);
-    }
-
-    bool sendMail(const QString &to, const QString &subject, const QString &body,
-                  const QStringList &attachments) override
-    {
-        QStringList args = detail::mailArguments(to, subject, body, attachments);
-        if (args.isEmpty())
-            return false;
-        return launch(QStringLiteral("xdg-email"), args, QString());
-    }
-};
-
-Desktop *g_installed = nullptr;
-
-} // namespace
-
-QString Desktop::programTitle() { return titleStore(); }
-void Desktop::setProgramTitle(const QString &t) { titleStore() = t; }
-
-Desktop &desktop()
-{
-    if (g_installed)
-        return *g_installed;
-    static QtDesktop qt;
-    return qt;
-}
-
-Desktop *setDesktop(Desktop *d)
-{
-    Desktop *previous = g_installed;
-    g_installed = d;
-    return previous;
-}
-
 MsgAnswer escapeAnswer(MsgButtons buttons)
 {
-    const QList<MsgAnswer> answers = answersOf(buttons);
+    const QList<MsgAnswer> answers = buttonAnswers(buttons);
     for (MsgAnswer a : {MsgAnswer::Cancel, MsgAnswer::No, MsgAnswer::Abort})
         if (answers.contains(a))
             return a;
@@ -236,39 +95,11 @@ MsgAnswer escapeAnswer(MsgButtons buttons)
 
 bool buttonsOffer(MsgButtons buttons, MsgAnswer answer)
 {
-    return answersOf(buttons).contains(answer);
+    return buttonAnswers(buttons).contains(answer);
 }
 
 bool insertMode() { return g_insertMode; }
 void setInsertMode(bool on) { g_insertMode = on; }
-
-namespace {
-class InsertKeyWatcher final : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject *receiver, QEvent *e) override
-    {
-        // Application filters see a key event once per widget it is offered
-        // to; only its first stop, the focus widget, counts.
-        if (e->type() == QEvent::KeyPress && receiver == QApplication::focusWidget()) {
-            auto *k = static_cast<QKeyEvent *>(e);
-            if (k->key() == Qt::Key_Insert && k->modifiers() == Qt::NoModifier &&
-                !k->isAutoRepeat())
-                g_insertMode = !g_insertMode;
-        }
-        return false;
-    }
-};
-} // namespace
-
-void watchInsertKey()
-{
-    static QPointer<InsertKeyWatcher> watcher;
-    if (!watcher && qApp) {
-        watcher = new InsertKeyWatcher(qApp);
-        qApp->installEventFilter(watcher);
-    }
-}
 
 MsgAnswer MsgBox(const QString &text, MsgButtons buttons, MsgIcon icon, const QString &title,
                  int defaultButton, QWidget *owner)
@@ -283,166 +114,4 @@ MsgAnswer MsgBox(const QString &text, MsgButtons buttons, MsgIcon icon, const QS
     return desktop().message(r);
 }
 
-namespace detail {
-
-namespace {
-class PolishDates : public QIdentityProxyModel {
-public:
-    using QIdentityProxyModel::QIdentityProxyModel;
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (role == Qt::DisplayRole && index.column() == 3)
-            if (auto *fs = qobject_cast<QFileSystemModel *>(sourceModel()))
-                return QLocale().toString(fs->lastModified(mapToSource(index)), QLocale::ShortFormat);
-        return QIdentityProxyModel::data(index, role);
-    }
-};
-} // namespace
-
-QAbstractProxyModel *makePolishDatesProxy(QObject *parent) { return new PolishDates(parent); }
-
-std::unique_ptr<QFileDialog> buildFileDialog(QWidget *owner, const QString &title, const QString &start,
-                                             const QString &filter, bool save, bool folder)
-{
-    auto d = std::make_unique<QFileDialog>(owner, title, start, filter);
-    d->setOption(QFileDialog::DontUseNativeDialog);
-    d->setProxyModel(makePolishDatesProxy(d.get()));
-    d->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    if (folder) {
-        d->setFileMode(QFileDialog::Directory);
-        d->setOption(QFileDialog::ShowDirsOnly);
-    } else {
-        d->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    }
-    return d;
-}
-
-std::unique_ptr<QMessageBox> buildMessageBox(const MessageRequest &r)
-{
-    auto box = std::make_unique<QMessageBox>(r.owner);
-    box->setWindowTitle(shownTitle(r.title));
-    box->setIcon(iconOf(r.icon));
-    // Messages often carry outside text (file names, error descriptions):
-    // never let it turn into markup.
-    box->setTextFormat(Qt::PlainText);
-    box->setText(r.text);
-    const QList<MsgAnswer> answers = answersOf(r.buttons);
-    QList<QPushButton *> buttons;
-    for (MsgAnswer a : answers)
-        buttons << box->addButton(standardOf(a));
-    // An out-of-range default falls back to the first button, as it always did.
-    int d = r.defaultButton >= 1 && r.defaultButton <= buttons.size() ? r.defaultButton : 1;
-    box->setDefaultButton(buttons[d - 1]);
-    box->setEscapeButton(box->button(standardOf(escapeAnswer(r.buttons))));
-    return box;
-}
-
-MsgAnswer answerOf(const QMessageBox &box, MsgButtons buttons)
-{
-    QAbstractButton *clicked = box.clickedButton();
-    if (clicked) {
-        const QMessageBox::StandardButton sb = box.standardButton(clicked);
-        for (MsgAnswer a : answersOf(buttons))
-            if (standardOf(a) == sb)
-                return a;
-    }
-    return escapeAnswer(buttons);
-}
-
-std::unique_ptr<QDialog> buildPrinterChooser(const QString &current, const QStringList &printers,
-                                             QWidget *owner)
-{
-    auto dlg = std::make_unique<QDialog>(owner);
-    dlg->setWindowTitle(QStringLiteral("Wybór drukarki"));
-    auto *layout = new QVBoxLayout(dlg.get());
-    layout->addWidget(new QLabel(QStringLiteral("Drukarka:"), dlg.get()));
-    auto *combo = new QComboBox(dlg.get());
-    combo->setObjectName(QStringLiteral("cboDrukarka"));
-    combo->addItems(printers);
-    combo->addItem(QString::fromLatin1(PdfPrinter));
-    int i = combo->findText(current);
-    if (i < 0)
-        i = combo->findText(QPrinterInfo::defaultPrinterName());
-    combo->setCurrentIndex(i < 0 ? 0 : i);
-    layout->addWidget(combo);
-    auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg.get());
-    QObject::connect(bb, &QDialogButtonBox::accepted, dlg.get(), &QDialog::accept);
-    QObject::connect(bb, &QDialogButtonBox::rejected, dlg.get(), &QDialog::reject);
-    layout->addWidget(bb);
-    return dlg;
-}
-
-QUrl urlFor(const QString &target)
-{
-    // A scheme has two letters at least, so "C:" stays a path.
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]+:"));
-    const QString t = target.trimmed();
-    if (t.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
-        return QUrl(QStringLiteral("http://") + t, QUrl::TolerantMode);
-    if (scheme.match(t).hasMatch())
-        return QUrl(t, QUrl::TolerantMode);
-    return QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
-}
-
-QStringList mailArguments(const QString &to, const QString &subject, const QString &body,
-                          const QStringList &attachments)
-{
-    // Arguments go to the program as they are (no shell); every value sits
-    // behind its option, and the addresses last.
-    QStringList args{QStringLiteral("--utf8")};
-    if (!subject.isEmpty())
-        args << QStringLiteral("--subject") << subject;
-    if (!body.isEmpty())
-        args << QStringLiteral("--body") << body;
-    for (const QString &f : attachments) {
-        QFileInfo fi(f);
-        if (f.isEmpty() || !fi.isFile())
-            return {};
-        args << QStringLiteral("--attach") << fi.absoluteFilePath();
-    }
-    static const QRegularExpression separators(QStringLiteral("[;,]"));
-    for (const QString &part : to.split(separators, Qt::SkipEmptyParts)) {
-        const QString address = part.trimmed();
-        if (address.isEmpty())
-            continue;
-        if (address.startsWith(QLatin1Char('-')))
-            return {};
-        args << address;
-    }
-    return args;
-}
-
-bool ledState(const QString &ledsFolder, KeyState k)
-{
-    QString pattern;
-    switch (k) {
-    case KeyState::CapsLock: pattern = QStringLiteral("*::capslock"); break;
-    case KeyState::NumLock: pattern = QStringLiteral("*::numlock"); break;
-    case KeyState::ScrollLock: pattern = QStringLiteral("*::scrolllock"); break;
-    case KeyState::Insert: return false;
-    }
-    const QDir dir(ledsFolder);
-    for (const QString &led : dir.entryList({pattern}, QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f(dir.filePath(led + QStringLiteral("/brightness")));
-        if (f.open(QIODevice::ReadOnly) && f.readAll().trimmed().toInt() > 0)
-            return true;
-    }
-    return false;
-}
-
-Launcher setLauncher(Launcher f)
-{
-    Launcher previous = std::move(launcher());
-    launcher() = std::move(f);
-    return previous;
-}
-
-UrlOpener setUrlOpener(UrlOpener f)
-{
-    UrlOpener previous = std::move(urlOpener());
-    urlOpener() = std::move(f);
-    return previous;
-}
-
-} // namespace detail
 } // namespace lumo

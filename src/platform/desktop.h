@@ -4,10 +4,16 @@
 // printer and colour pickers, opening documents and links, the key state.
 // Windows never call QMessageBox or QFileDialog themselves. Tests install a
 // scripted double (tests/common/scripteddesktop.h).
-#include <QColor>
+//
+// This header is free of widget headers: the engine asks its questions
+// through it too. The Qt implementation lives in platform/qt/ and is
+// installed by the program's main (InstallQtDesktop); without it a quiet
+// door answers every question as the user's Escape would.
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+class QColor;
 class QWidget;
 
 namespace lumo {
@@ -61,21 +67,49 @@ public:
     // Mail with attachments (through the user's mail program).
     virtual bool sendMail(const QString &to, const QString &subject, const QString &body,
                           const QStringList &attachments) = 0;
+    // Shows (or, nested calls counted, removes) the busy cursor. Doors that
+    // show nothing ignore it. Use BusyCursor rather than calling this.
+    virtual void setBusy(bool on) { Q_UNUSED(on); }
 
     // The program's title, shown where a message has no title.
     static QString programTitle();
     static void setProgramTitle(const QString &t);
 };
 
-// The installed door; a Qt implementation unless a test installed its double.
+// The installed door: a test's double, else the default door (the Qt one
+// once InstallQtDesktop ran), else a quiet door that shows nothing.
 Desktop &desktop();
-// Installs d (not owned) and returns the previous door; nullptr restores Qt's.
+// Installs d (not owned) and returns the previous door; nullptr restores the default.
 Desktop *setDesktop(Desktop *d);
+// The door desktop() falls back to (not owned; nullptr: the quiet door).
+// Returns the previous one. platform/qt's InstallQtDesktop() calls it.
+Desktop *setDefaultDesktop(Desktop *d);
+
+// The busy cursor while the object lives, through the door.
+// restore() ends it early (before a question to the user).
+class BusyCursor {
+public:
+    BusyCursor() : m_door(&desktop()) { m_door->setBusy(true); }
+    ~BusyCursor() { restore(); }
+    void restore()
+    {
+        if (m_door)
+            m_door->setBusy(false);
+        m_door = nullptr;
+    }
+    BusyCursor(const BusyCursor &) = delete;
+    BusyCursor &operator=(const BusyCursor &) = delete;
+
+private:
+    Desktop *m_door;
+};
 
 // The answer a message box gives when the user closes it without a button
 // (Escape or the window's close box): Cancel where there is one, else No,
 // else Abort; Ok for a box with Ok alone. Also the safe answer of test doubles.
 MsgAnswer escapeAnswer(MsgButtons buttons);
+// The answers a box with these buttons offers, in the old button order.
+QList<MsgAnswer> buttonAnswers(MsgButtons buttons);
 // True when a box with these buttons can give this answer.
 bool buttonsOffer(MsgButtons buttons, MsgAnswer answer);
 
@@ -87,9 +121,6 @@ inline constexpr char PdfPrinter[] = "PDF";
 // edits text toggles it on the Insert key. keyState(KeyState::Insert) reads it.
 bool insertMode();
 void setInsertMode(bool on);
-// Makes every Insert key press in the application toggle insert mode. Start-up
-// calls it once; a press counts once, however far it travels up the widgets.
-void watchInsertKey();
 
 // Shorthand for the common message box.
 MsgAnswer MsgBox(const QString &text, MsgButtons buttons = MsgButtons::Ok,

@@ -4,9 +4,6 @@
 #include "core/database.h"
 #include "platform/desktop.h"
 
-#include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
 
 namespace lumo {
 
@@ -84,11 +81,6 @@ QDate storedDate(const QVariant &v)
 
 bool flag(const QVariant &v) { return v.isValid() && !v.isNull() && v.toLongLong() != 0; }
 
-// Keeps the wait pointer while a query runs.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 // The last number of the date's period under the register's settings s.
 // Empty text on a failure that was already shown or reported.
@@ -215,20 +207,10 @@ QString NumerNastepny(Database &db, const QString &docTable, const QString &regi
 {
     // One read of the database for the whole search: the numbers it sees stay
     // the same, and the file is not locked again for every candidate. A
-    // savepoint works inside the caller's transaction as well as outside one.
-    struct ReadSnapshot {
-        Database &db;
-        explicit ReadSnapshot(Database &d) : db(d) { db.executeScript(QStringLiteral("SAVEPOINT numer_nastepny")); }
-        ~ReadSnapshot()
-        {
-            try {
-                db.executeScript(QStringLiteral("RELEASE numer_nastepny"));
-            } catch (const Error &) {
-            }
-        }
-    };
+    // guard works inside the caller's transaction (as a savepoint) as well as
+    // outside one. Nothing is written, so leaving it undoes nothing.
     try {
-        ReadSnapshot snapshot(db);
+        Transaction snapshot(db);
         NumerSzablon s;
         if (!NumerSzablonOdczyt(db, registerTable, registerKey, s))
             return kFailure;
@@ -307,7 +289,7 @@ bool PustaKartoteka(Database &db, const QString &table, const QString &registerT
 {
     if (isNullKey(registerKey))
         return true;
-    WaitCursor wait;
+    BusyCursor wait;
     try {
         const Names n = names(table, registerTable);
         const qint64 rows = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(n.doc, n.key),
@@ -343,88 +325,6 @@ bool NumerKlucz(Database &db, const QString &docTable, const QString &registerTa
     } catch (const Error &) {
         return false;
     }
-}
-
-void NumerSkladnikiWypelnij(QComboBox *combo)
-{
-    combo->clear();
-    combo->addItem(QStringLiteral("(brak)"), QString(""));
-    combo->addItem(QStringLiteral("Miesiąc"), QStringLiteral("/Miesiąc"));
-    combo->addItem(QStringLiteral("Rok [2]"), QStringLiteral("/Rok[2]"));
-    combo->addItem(QStringLiteral("Rok [4]"), QStringLiteral("/Rok[4]"));
-}
-
-namespace {
-
-bool isComponent(const QString &part)
-{
-    return part == QStringLiteral("/Miesiąc") || part == QLatin1String("/Rok[2]")
-           || part == QLatin1String("/Rok[4]");
-}
-
-void setComponent(QComboBox *combo, const QString &value)
-{
-    if (combo)
-        combo->setCurrentIndex(combo->findData(value));
-}
-
-QString withoutSlashes(QString s) { return s.remove(QLatin1Char('/')); }
-
-QString comboValue(const QComboBox *combo)
-{
-    if (!combo || combo->currentIndex() < 0)
-        return QString();
-    const QVariant data = combo->currentData();
-    return data.isValid() ? data.toString() : combo->currentText();
-}
-
-} // namespace
-
-void NumerSzablonPokaz(const QString &templ, QComboBox *component1, QComboBox *component2,
-                       QLineEdit *text)
-{
-    // Nothing of a template shown before may remain.
-    setComponent(component1, QString(""));
-    setComponent(component2, QString(""));
-    if (text)
-        text->clear();
-    if (templ.isEmpty())
-        return;
-    QString s = QString(templ).remove(QLatin1String("Numer")) + QLatin1Char('/');
-    QComboBox *const components[] = {component1, component2};
-    for (QComboBox *combo : components) {
-        const int slash = s.indexOf(QLatin1Char('/'), 1);
-        if (slash < 0) {
-            if (text)
-                text->setText(withoutSlashes(s));
-            return;
-        }
-        const QString part = s.left(slash);
-        if (!isComponent(part)) {
-            if (text)
-                text->setText(withoutSlashes(part));
-            return;
-        }
-        setComponent(combo, part);
-        s = s.mid(slash);
-    }
-    if (text)
-        text->setText(withoutSlashes(s));
-}
-
-QString NumerSzablonZloz(QComboBox *numer, QComboBox *component1, QComboBox *component2,
-                         QLineEdit *text)
-{
-    QString s = comboValue(numer) + comboValue(component1) + comboValue(component2)
-                + QLatin1Char('/') + (text ? text->text() : QString());
-    s.replace(QLatin1String("//"), QLatin1String("/"));
-    s.replace(QLatin1String("//"), QLatin1String("/"));
-    if (s.endsWith(QLatin1Char('/')))
-        s.chop(1);
-    // A template must hold "Numer"; without it nothing could be numbered.
-    if (!NumerSzablonPoprawny(s))
-        return QStringLiteral("Numer");
-    return s;
 }
 
 } // namespace lumo

@@ -2,8 +2,8 @@
 // Document numbering shared by the numbered tables: a register's numbering
 // settings, formatting a number by the register's template, the last number
 // of a numbering period, the next free number, the closed-month test, the
-// sortable key of a number, and the template moved between its stored text
-// and the controls that edit it.
+// sortable key of a number. The controls that edit a template are in
+// controls/numerszablon.h.
 //
 // Every operation is told the document table, the register table and, where
 // dates matter, the date column. These names only choose among the tables
@@ -16,9 +16,6 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
-
-class QComboBox;
-class QLineEdit;
 
 namespace lumo {
 
@@ -88,18 +85,5 @@ bool PustaKartoteka(Database &db, const QString &table, const QString &registerT
 // "20210300007"). False (key untouched) when not found or on error.
 bool NumerKlucz(Database &db, const QString &docTable, const QString &registerTable,
                 const QVariant &registerKey, const QString &number, QString &key);
-
-// The component combos hold their value as item data: "" (shown "(brak)"),
-// "/Miesiąc", "/Rok[2]", "/Rok[4]". Fills such a combo with those entries.
-void NumerSkladnikiWypelnij(QComboBox *combo);
-
-// Shows a stored template in the two component combos and the text box.
-void NumerSzablonPokaz(const QString &templ, QComboBox *component1, QComboBox *component2,
-                       QLineEdit *text);
-
-// Composes the template from the four controls. Never gives a template
-// without "Numer": that and any error give "Numer".
-QString NumerSzablonZloz(QComboBox *numer, QComboBox *component1, QComboBox *component2,
-                         QLineEdit *text);
 
 } // namespace lumo

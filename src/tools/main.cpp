@@ -5,6 +5,7 @@
 // --password <text> opens a protected file; "--password -" reads the password
 // from the first line of standard input, so it never shows in a process list.
 #include "tools/zendor.h"
+#include "platform/qt/qtdesktop.h"
 
 #include "core/settingsstore.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char **argv)
 {
     if (argc <= 1) {
         QApplication app(argc, argv);
+        lumo::InstallQtDesktop();
         return zendor::RunWindow();
     }
     QCoreApplication app(argc, argv);

@@ -1,3 +1,4 @@
+#include <QTimer>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -93,12 +94,12 @@ private slots:
         apptest::makeDb(m_a);
         apptest::makeDb(m_b, {QStringLiteral("LU"), QStringLiteral("QB")});
         apptest::makeDb(m_c);
-        m_previous = lumo::SetErrorReporter(
+        m_previous = lumo::setErrorReporter(
             [this](const QString &label, const lumo::AppError &) { m_reports << label; });
     }
     void cleanupTestCase()
     {
-        lumo::SetErrorReporter(m_previous);
+        lumo::setErrorReporter(m_previous);
         lumo::InstanceStopListening();
     }
     void init()
@@ -227,10 +228,10 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
             f.write(QByteArray(4096, 'x'));
         };
-        const lumo::BaseCheckSteps previous = lumo::SetBaseCheckSteps(steps);
+        const lumo::BaseCheckSteps previous = lumo::setBaseCheckSteps(steps);
         lumotest::ScriptedDesktop d;
         const bool started = lumo::Main({path});
-        lumo::SetBaseCheckSteps(previous);
+        lumo::setBaseCheckSteps(previous);
         QVERIFY(started);
         QVERIFY(!lumo::BaseConnected());
         QVERIFY2(m_reports.contains(QStringLiteral("BaseConnect")), qPrintable(m_reports.join(QLatin1Char(','))));
@@ -252,7 +253,7 @@ private slots:
         // A password the check may ask for is not given.
         lumo::BaseCheckSteps steps = lumo::DefaultBaseCheckSteps();
         steps.askPassword = [](const QString &, QString &) { return false; };
-        const lumo::BaseCheckSteps previous = lumo::SetBaseCheckSteps(steps);
+        const lumo::BaseCheckSteps previous = lumo::setBaseCheckSteps(steps);
         const QString refused = QStringLiteral("Baza danych podana przy uruchomieniu programu: ") + path
                                 + QStringLiteral(" nie może zostać otwarta i nie została dodana do podręcznej listy baz.");
         bool started = false;
@@ -266,7 +267,7 @@ private slots:
             for (const lumo::MessageRequest &m : std::as_const(d.messages))
                 shown << m.text;
         }
-        lumo::SetBaseCheckSteps(previous);
+        lumo::setBaseCheckSteps(previous);
         QVERIFY(started);
         QVERIFY(!lumo::BaseConnected());
         QVERIFY2(!shown.isEmpty() && shown.last() == refused, qPrintable(shown.join(QLatin1Char('|'))));

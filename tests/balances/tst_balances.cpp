@@ -125,14 +125,14 @@ private slots:
     {
         m_reported.clear();
         m_desktop = std::make_unique<lumotest::ScriptedDesktop>();
-        m_oldReporter = SetErrorReporter([this](const QString &label, const AppError &) { m_reported << label; });
+        m_oldReporter = setErrorReporter([this](const QString &label, const AppError &) { m_reported << label; });
     }
     void cleanup()
     {
         // The procedures show nothing and report nothing: their callers do.
         QCOMPARE(m_reported, QStringList());
         m_desktop.reset();
-        SetErrorReporter(m_oldReporter);
+        setErrorReporter(m_oldReporter);
     }
 
     // ---- running balances --------------------------------------------------

@@ -1,13 +1,23 @@
 // Runs every registered test class of one area. Each run gets its own
 // temporary ORBANA_HOME, so no test touches the real per-user files.
+// Built twice: with LUMO_TEST_GUILESS for the engine's areas (a
+// QCoreApplication, no display, no widgets), else as the program starts (a
+// QApplication, the Polish locale, the Qt door and the login dialogs).
 #include "testregistry.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 
-#include "platform/locale.h"
+#ifdef LUMO_TEST_GUILESS
+#include <QCoreApplication>
+#else
+#include <QApplication>
+
+#include "dialogs/logindialogs.h"
+#include "platform/qt/locale.h"
+#include "platform/qt/qtdesktop.h"
+#endif
 
 namespace lumotest {
 std::vector<std::pair<const char *, Factory>> &registry()
@@ -24,10 +34,16 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     qputenv("ORBANA_HOME", home.path().toUtf8());
     lumotest::g_tempRoot = home.path();
+#ifdef LUMO_TEST_GUILESS
+    QCoreApplication app(argc, argv);
+#else
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     lumo::InstallPolishLocale(app);
+    lumo::InstallQtDesktop();
+    lumo::InstallLoginDialogs();
+#endif
 
     // "-class Name" runs one class; other arguments go to every class.
     QStringList args = app.arguments();

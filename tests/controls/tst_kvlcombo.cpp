@@ -1,5 +1,6 @@
 // Combos and lists: value kept apart from text, the selection event and its
 // suppression, and the re-query of the dictionary broadcast.
+#include "common/errorcapture.h"
 #include "common/testregistry.h"
 #include "controls/formhelpers.h"
 #include "controls/kvlcombo.h"
@@ -168,10 +169,12 @@ private slots:
         auto w = windowWithGroupCombo(&c, "dokSWKON");
         c->setValue(1);
         QStringList labels;
-        auto prev = SetErrorReporter([&](const QString &label, const AppError &) { labels << label; });
-        m_db->execute("DROP TABLE swgko");
-        ComboRefreshBySlownik("SWGKO");
-        SetErrorReporter(prev);
+        {
+            lumotest::ErrorCapture errors;
+            m_db->execute("DROP TABLE swgko");
+            ComboRefreshBySlownik("SWGKO");
+            labels = errors.labels();
+        }
         QCOMPARE(labels, QStringList{"ComboRefreshBySlownik"});
         QCOMPARE(c->ListCount(), 2);
         QCOMPARE(c->Text(), QString("Hurt"));

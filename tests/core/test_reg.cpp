@@ -41,13 +41,13 @@ private slots:
         QFile::remove(file());
         QVERIFY(lumo::OpenSettingsStore(file()));
         m_reports.clear();
-        m_old = lumo::SetErrorReporter([this](const QString &label, const lumo::AppError &e) {
+        m_old = lumo::setErrorReporter([this](const QString &label, const lumo::AppError &e) {
             m_reports << label + QLatin1Char(' ') + QString::number(e.number);
         });
     }
     void cleanup()
     {
-        lumo::SetErrorReporter(m_old);
+        lumo::setErrorReporter(m_old);
         QVERIFY2(m_reports.isEmpty() || QTest::currentTestFunction() == QLatin1String("unopenableStoreIsReported"),
                  qPrintable(m_reports.join(QLatin1Char(';'))));
     }

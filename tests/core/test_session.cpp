@@ -48,10 +48,10 @@ private slots:
         makeDb(m_a);
         makeDb(m_b);
         makeDb(m_secret, QStringLiteral("Tajne1"));
-        m_previous = lumo::SetErrorReporter(
+        m_previous = lumo::setErrorReporter(
             [this](const QString &label, const lumo::AppError &e) { m_reports.append({label, e.number}); });
     }
-    void cleanupTestCase() { lumo::SetErrorReporter(m_previous); }
+    void cleanupTestCase() { lumo::setErrorReporter(m_previous); }
     void init() { m_reports.clear(); }
     void cleanup() { lumo::BaseDisconnect(); }
 

@@ -109,16 +109,16 @@ lumo::BaseCheckSteps StepsRecorder::install()
         return loginResult;
     };
     s.setUser = [this](lumo::Database *, const QString &user) { usersSet << user; };
-    return lumo::SetBaseCheckSteps(s);
+    return lumo::setBaseCheckSteps(s);
 }
 
 ReportRecorder::ReportRecorder()
 {
-    previous = lumo::SetErrorReporter(
+    previous = lumo::setErrorReporter(
         [this](const QString &label, const lumo::AppError &e) { reports.append({label, e.number}); });
 }
 
-ReportRecorder::~ReportRecorder() { lumo::SetErrorReporter(previous); }
+ReportRecorder::~ReportRecorder() { lumo::setErrorReporter(previous); }
 
 } // namespace dbchecktest
 

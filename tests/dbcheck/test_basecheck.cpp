@@ -1,9 +1,11 @@
 #include "app/basecheck.h"
+#include "common/dialogrunner.h"
+#include "common/hookguard.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "core/login.h"
-#include "core/logindialogs.h"
-#include "core/modal.h"
+#include "dialogs/logindialogs.h"
+#include "dialogs/modal.h"
 #include "core/programsettings.h"
 #include "core/reg.h"
 #include "core/session.h"
@@ -86,8 +88,8 @@ private slots:
     }
     void cleanup()
     {
-        lumo::SetBaseCheckSteps(m_previousSteps);
-        lumo::SetStructUpdateTimeout(30000);
+        lumo::setBaseCheckSteps(m_previousSteps);
+        lumo::setStructUpdateTimeout(30000);
     }
 
     void versionIsComparedAsPair_data()
@@ -347,25 +349,24 @@ private slots:
     {
         // The program's own steps: the password dialog, the login and the
         // current user; the suite's tool zendor from the build.
-        lumo::SetBaseCheckSteps(lumo::DefaultBaseCheckSteps());
+        lumo::setBaseCheckSteps(lumo::DefaultBaseCheckSteps());
         lumo::Program().folderPakiet = QStringLiteral(LUMO_BUILD_DIR);
         QVERIFY2(!lumo::ZendorPath().isEmpty(), "zendor is built beside the tests");
         lumo::RegValueSave(lumo::ProgramKey(), QStringLiteral("Uzytkownik"), QStringLiteral("AD"));
         const QString path = file(QStringLiteral("prawdziwa.mdb"));
         makeDb(path, {.password = QStringLiteral("Haslo7"), .major = 2, .minor = 1});
         QStringList shown;
-        auto previous = lumo::SetModalRunner([&](QDialog &dialog) {
+        lumotest::HookGuard modal(lumo::setModalRunner, lumotest::dialogRunner([&](QDialog &dialog) {
             auto *dlg = qobject_cast<lumo::dlgBazaHaslo *>(&dialog);
             QVERIFY(dlg);
             shown << dlg->windowTitle() + QLatin1Char(':') + dlg->txtOpis->text();
             dlg->txtHaslo->setText(shown.size() == 1 ? QStringLiteral("zle") : QStringLiteral("Haslo7"));
             dlg->OkClick();
-        });
+        }));
         ScriptedDesktop d;
         d.expectMessage(structureQuestion(QStringLiteral("prawdziwa.mdb"), QStringLiteral("2.1")),
                         QStringLiteral("Błąd weryfikacji struktury bazy"), MsgAnswer::Yes);
         const Out o = check(path);
-        lumo::SetModalRunner(previous);
         lumo::RegValueSave(lumo::ProgramKey(), QStringLiteral("Uzytkownik"), QString());
         QVERIFY(o.ok);
         QCOMPARE(shown, (QStringList{QStringLiteral("Podaj hasło:prawdziwa"), QStringLiteral("Podaj hasło:prawdziwa")}));
@@ -391,11 +392,11 @@ private slots:
         QTemporaryDir tool;
         writeFakeZendor(tool.path(), mode);
         lumo::Program().folderPakiet = tool.path();
-        lumo::SetStructUpdateTimeout(timeout);
+        lumo::setStructUpdateTimeout(timeout);
         const QString path = file(QStringLiteral("nieudana-%1.mdb").arg(mode));
         makeDb(path, {.major = 1, .minor = 9});
         QStringList status;
-        lumo::SetDbStatusSink([&](const QString &t) { status << t; });
+        lumo::setDbStatusSink([&](const QString &t) { status << t; });
         ScriptedDesktop d;
         d.expectMessage(structureQuestion(QFileInfo(path).fileName(), QStringLiteral("1.9")),
                         QStringLiteral("Błąd weryfikacji struktury bazy"), MsgAnswer::Yes);
@@ -403,7 +404,7 @@ private slots:
         d.expectMessage(silent ? stillRunning(QFileInfo(path).fileName()) : updateFailed(QFileInfo(path).fileName()),
                         QString(), MsgAnswer::Ok);
         QVERIFY(!check(path).ok);
-        lumo::SetDbStatusSink({});
+        lumo::setDbStatusSink({});
         QCOMPARE(m_steps.logins, 0);
         QCOMPARE(versionOf(path), QStringLiteral("1.9"));
         QCOMPARE(status.value(0), QStringLiteral("Aktualizacja struktury bazy: ") + QFileInfo(path).fileName()
@@ -430,7 +431,7 @@ private slots:
         QTemporaryDir tool;
         writeFakeZendor(tool.path(), QStringLiteral("slow"));
         lumo::Program().folderPakiet = tool.path();
-        lumo::SetStructUpdateTimeout(200);
+        lumo::setStructUpdateTimeout(200);
         const QString path = file(QStringLiteral("dluga.mdb"));
         makeDb(path, {.major = 2, .minor = 2});
         ScriptedDesktop d;

@@ -126,7 +126,7 @@ private slots:
     }
     void cleanup()
     {
-        lumo::SetBaseCheckSteps(m_previousSteps);
+        lumo::setBaseCheckSteps(m_previousSteps);
         lumo::setDatabaseMaintenance(m_previousWork);
         lumo::BaseDisconnect();
     }
@@ -192,13 +192,13 @@ private slots:
         const QString path = file(QStringLiteral("Znika.mdb"));
         makeDb(path);
         // The file goes away between its check and the connect.
-        lumo::BaseCheckSteps gone = lumo::SetBaseCheckSteps({});   // the recorder's, from init
+        lumo::BaseCheckSteps gone = lumo::setBaseCheckSteps({});   // the recorder's, from init
         auto login = gone.login;
         gone.login = [login, path](lumo::Database *db, QString &user, bool close) {
             QFile::remove(path);
             return login(db, user, close);
         };
-        lumo::SetBaseCheckSteps(gone);
+        lumo::setBaseCheckSteps(gone);
         FakeHost host;
         ScriptedDesktop d;
         ReportRecorder reports;

@@ -129,13 +129,13 @@ private slots:
     void init()
     {
         m_reports.clear();
-        m_oldReporter = lumo::SetErrorReporter([this](const QString &label, const lumo::AppError &e) {
+        m_oldReporter = lumo::setErrorReporter([this](const QString &label, const lumo::AppError &e) {
             m_reports << label + QLatin1Char(' ') + e.description;
         });
     }
     void cleanup()
     {
-        lumo::SetErrorReporter(m_oldReporter);
+        lumo::setErrorReporter(m_oldReporter);
         lumo::setEscapeProbe({});
         lumo::setScreenWidthSource({});
         QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join(QLatin1Char('\n'))));

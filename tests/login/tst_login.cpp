@@ -1,10 +1,12 @@
 // Login, the current user and his rights: the administrator row, silent
 // login, the login list, the commands BaseSetUser switches and UserReadOnly.
+#include "common/dialogrunner.h"
+#include "common/hookguard.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "core/login.h"
-#include "core/logindialogs.h"
-#include "core/modal.h"
+#include "dialogs/logindialogs.h"
+#include "dialogs/modal.h"
 #include "core/scrambler.h"
 #include "loginfixture.h"
 
@@ -21,8 +23,7 @@ namespace {
 class ModalScript {
 public:
     using Step = std::function<void(QDialog &)>;
-    ModalScript() { m_previous = SetModalRunner([this](QDialog &d) { run(d); }); }
-    ~ModalScript() { SetModalRunner(m_previous); }
+    ModalScript() : m_guard(setModalRunner, lumotest::dialogRunner([this](QDialog &d) { run(d); })) {}
     ModalScript &then(Step s) { m_steps << std::move(s); return *this; }
     QStringList shown;
 
@@ -38,7 +39,7 @@ private:
         m_steps.takeFirst()(d);
     }
     QList<Step> m_steps;
-    ModalRunner m_previous;
+    lumotest::HookGuard m_guard;
 };
 
 // The login list's rows as "key<tab>surname first".
@@ -67,11 +68,11 @@ private slots:
     void init()
     {
         SetRememberedLoginPassword(QString());
-        SetErrorReporter([](const QString &label, const AppError &e) {
+        setErrorReporter([](const QString &label, const AppError &e) {
             QFAIL(qPrintable("unexpected error report " + label + ": " + e.description));
         });
     }
-    void cleanup() { SetErrorReporter({}); }
+    void cleanup() { setErrorReporter({}); }
 
     void administratorAddedOrRepaired_data()
     {

@@ -1,9 +1,11 @@
 // The password dialogs: the check, the change with its stored form, and the
 // new-password and database-password entry.
+#include "common/dialogrunner.h"
+#include "common/hookguard.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
-#include "core/logindialogs.h"
-#include "core/modal.h"
+#include "dialogs/logindialogs.h"
+#include "dialogs/modal.h"
 #include "core/scrambler.h"
 #include "loginfixture.h"
 
@@ -20,7 +22,7 @@ const QString kWrong = QStringLiteral("Błędne hasło, brak dostępu.");
 const QString kChangeNeedsCurrent = QStringLiteral("Aby zmienić hasło należy podać aktualnie obowiązujące hasło.");
 
 // Answers the new-password entry with the two texts (confirm: OK, else Anuluj).
-ModalRunner newPassword(const QString &typed, const QString &confirmed, bool ok, QString *caption = nullptr)
+std::function<void(QDialog &)> newPassword(const QString &typed, const QString &confirmed, bool ok, QString *caption = nullptr)
 {
     return [=](QDialog &d) {
         auto &b = static_cast<dlgBazaHaslo &>(d);
@@ -33,9 +35,9 @@ ModalRunner newPassword(const QString &typed, const QString &confirmed, bool ok,
 }
 
 struct RunnerGuard {
-    explicit RunnerGuard(ModalRunner r) : previous(SetModalRunner(std::move(r))) {}
-    ~RunnerGuard() { SetModalRunner(previous); }
-    ModalRunner previous;
+    explicit RunnerGuard(std::function<void(QDialog &)> r)
+        : guard(setModalRunner, lumotest::dialogRunner(std::move(r))) {}
+    lumotest::HookGuard guard;
 };
 
 } // namespace
@@ -45,11 +47,11 @@ class TestLoginDialogs : public QObject {
 private slots:
     void init()
     {
-        SetErrorReporter([](const QString &label, const AppError &e) {
+        setErrorReporter([](const QString &label, const AppError &e) {
             QFAIL(qPrintable("unexpected error report " + label + ": " + e.description));
         });
     }
-    void cleanup() { SetErrorReporter({}); }
+    void cleanup() { setErrorReporter({}); }
 
     void passwordCheck_data()
     {
@@ -202,7 +204,7 @@ private slots:
         // Another station removes the user while the dialog is open.
         f.db->execute(QStringLiteral("DELETE FROM dboso WHERE Indoso = 'JK'"));
         QString reported;
-        SetErrorReporter([&](const QString &label, const AppError &) { reported = label; });
+        setErrorReporter([&](const QString &label, const AppError &) { reported = label; });
         {
             RunnerGuard g(newPassword(QStringLiteral("Nowe2"), QStringLiteral("Nowe2"), true));
             h.ZmienClick();

@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "common/testregistry.h"
-#include "platform/desktop_p.h"
+#include "platform/qt/desktop_p.h"
 
 class TestPolishLocale : public QObject {
     Q_OBJECT

@@ -14,7 +14,8 @@
 
 #include "common/testregistry.h"
 #include "platform/desktop.h"
-#include "platform/desktop_p.h"
+#include "platform/qt/desktop_p.h"
+#include "platform/qt/qtdesktop.h"
 
 using namespace lumo;
 

@@ -1,16 +1,10 @@
 #include "recordsfixture.h"
 
-#include "core/database.h"
-#include "core/schema.h"
+#include "common/schemadb.h"
 
 namespace recordstest {
 void MakeDatabase(const QString &path, const QString &script)
 {
-    lumo::OpenOptions o;
-    o.create = true;
-    auto db = lumo::Database::open(path, o);
-    lumo::SchemaCreate(*db);
-    if (!script.isEmpty())
-        db->executeScript(script);
+    lumotest::MakeSchemaDatabase(path, script);
 }
 } // namespace recordstest

@@ -1,6 +1,7 @@
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "core/database.h"
+#include "controls/combopopulate.h"
 #include "core/recordhelpers.h"
 #include "core/recordset.h"
 #include "core/session.h"
@@ -47,12 +48,12 @@ private slots:
                 " SaldoPocz, Ma, wskzam, Datazap) VALUES (1, 'KP 1/2024', '2024-03-15', 3, 2024,"
                 " 'KP', 1, '  zaliczka ', 125000, 12345678, 1, '2024-03-15 08:05:09');"));
         QVERIFY(lumo::BaseConnect(path, QString(), false, false));
-        m_previous = lumo::SetErrorReporter(
+        m_previous = lumo::setErrorReporter(
             [this](const QString &label, const lumo::AppError &e) { m_reports.append({label, e.number}); });
     }
     void cleanupTestCase()
     {
-        lumo::SetErrorReporter(m_previous);
+        lumo::setErrorReporter(m_previous);
         lumo::BaseDisconnect();
     }
     void init() { m_reports.clear(); }

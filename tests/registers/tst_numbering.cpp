@@ -1,6 +1,7 @@
 // Document numbering: formatting by template, last and next number of a
 // period, closed months, number keys and the template controls.
 #include "common/scripteddesktop.h"
+#include "common/schemadb.h"
 #include "common/testregistry.h"
 
 #include "core/apperror.h"
@@ -9,8 +10,6 @@
 #include "platform/desktop.h"
 #include "registers/numbering.h"
 
-#include <QComboBox>
-#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,17 +18,9 @@ using namespace lumo;
 namespace {
 
 
-struct Fixture {
-    QTemporaryDir dir;
-    std::unique_ptr<Database> db;
+struct Fixture : lumotest::SchemaDatabase {
     int m_registers = 0;
-    Fixture()
-    {
-        OpenOptions o;
-        o.create = true;
-        db = Database::open(dir.filePath(QStringLiteral("num.mdb")), o);
-        SchemaCreate(*db);
-    }
+    Fixture() : SchemaDatabase(QStringLiteral("num.mdb")) {}
     qint64 addRegister(const QString &templ, bool monthly, bool autoNumber = true)
     {
         db->execute(QStringLiteral("INSERT INTO swrka (nazwa, NumAuto, NumMiesieczna, NumSzablon) VALUES (?, ?, ?, ?)"),
@@ -65,12 +56,12 @@ private slots:
     {
         m_errors.clear();
         m_desktop = std::make_unique<lumotest::ScriptedDesktop>();
-        m_oldReporter = SetErrorReporter([this](const QString &label, const AppError &) { m_errors << label; });
+        m_oldReporter = setErrorReporter([this](const QString &label, const AppError &) { m_errors << label; });
     }
     void cleanup()
     {
         m_desktop.reset();
-        SetErrorReporter(m_oldReporter);
+        setErrorReporter(m_oldReporter);
     }
 
     void formatsByTemplate_data()
@@ -364,57 +355,6 @@ private slots:
         QVERIFY(f.db->tableExists("kadok"));
         // The names are matched without regard to case.
         QCOMPARE(NumerNastepny(*f.db, "KADOK", "SWRKA", "Data", reg, d(1, 4, 2021)), QString("2"));
-    }
-
-    void templateControls_data()
-    {
-        QTest::addColumn<QString>("templ");
-        QTest::addColumn<QString>("component1");
-        QTest::addColumn<QString>("component2");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("two components and text") << "Numer/Miesiąc/Rok[4]/KP" << "/Miesiąc" << "/Rok[4]" << "KP";
-        QTest::newRow("one component") << "Numer/Rok[2]" << "/Rok[2]" << "" << "";
-        QTest::newRow("text only") << "Numer/KP" << "" << "" << "KP";
-        QTest::newRow("component and text") << "Numer/Rok[4]/KW" << "/Rok[4]" << "" << "KW";
-        QTest::newRow("number only") << "Numer" << "" << "" << "";
-    }
-    void templateControls()
-    {
-        QFETCH(QString, templ);
-        QFETCH(QString, component1);
-        QFETCH(QString, component2);
-        QFETCH(QString, text);
-        QComboBox numer, c1, c2;
-        QLineEdit txt;
-        numer.addItem("Numer");
-        NumerSkladnikiWypelnij(&c1);
-        NumerSkladnikiWypelnij(&c2);
-        // What an earlier template showed must not remain.
-        NumerSzablonPokaz("Numer/Miesiąc/Rok[2]/XX", &c1, &c2, &txt);
-        NumerSzablonPokaz(templ, &c1, &c2, &txt);
-        QCOMPARE(c1.currentData().toString(), component1);
-        QCOMPARE(c2.currentData().toString(), component2);
-        QCOMPARE(txt.text(), text);
-        QCOMPARE(NumerSzablonZloz(&numer, &c1, &c2, &txt), templ);
-    }
-
-    void composesTemplate()
-    {
-        QComboBox numer, c1, c2;
-        QLineEdit txt;
-        numer.addItem("Numer");
-        NumerSkladnikiWypelnij(&c1);
-        NumerSkladnikiWypelnij(&c2);
-        c1.setCurrentIndex(1);  // Miesiąc
-        c2.setCurrentIndex(0);  // (brak)
-        QCOMPARE(NumerSzablonZloz(&numer, &c1, &c2, &txt), QString("Numer/Miesiąc"));
-        txt.setText("/KP/");
-        QCOMPARE(NumerSzablonZloz(&numer, &c1, &c2, &txt), QString("Numer/Miesiąc/KP"));
-        // Without "Numer" no template is composed: "Numer" stands instead.
-        numer.setCurrentIndex(-1);
-        QCOMPARE(NumerSzablonZloz(&numer, &c1, &c2, &txt), QString("Numer"));
-        QCOMPARE(NumerSzablonZloz(nullptr, nullptr, nullptr, nullptr), QString("Numer"));
-        QVERIFY(!NumerSzablonPoprawny("KP/Rok[4]"));
     }
 };
 

@@ -1,4 +1,4 @@
-#include "core/errordialog.h"
+#include "dialogs/errordialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +20,7 @@
 #include "core/reg.h"
 #include "core/settingsstore.h"
 #include "platform/desktop.h"
+#include "platform/qt/twips.h"
 
 namespace lumo {
 
@@ -304,11 +305,11 @@ dlgError::dlgError(QWidget *parent)
     connect(cmdWyslij, &QPushButton::clicked, this, &dlgError::cmdWyslij_Click);
 }
 
-int dlgError::tw(int twips) const { return qRound(twips * logicalDpiY() / 1440.0); }
+int dlgError::tw(int twips) const { return TwipsToPixelsY(this, twips); }
 
 void dlgError::placeAt(QWidget *w, int left, int top, int width, int height)
 {
-    w->setGeometry(qRound(left * logicalDpiX() / 1440.0), tw(top), qRound(width * logicalDpiX() / 1440.0),
+    w->setGeometry(TwipsToPixelsX(this, left), tw(top), TwipsToPixelsX(this, width),
                    tw(height));
 }
 
@@ -361,21 +362,21 @@ void dlgError::cmdWyslij_Click()
         mailSender()(*this);
 }
 
-dlgError::ErrorMailSender dlgError::SetErrorMailSender(ErrorMailSender fn)
+dlgError::ErrorMailSender dlgError::setErrorMailSender(ErrorMailSender fn)
 {
     ErrorMailSender old = std::move(mailSender());
     mailSender() = std::move(fn);
     return old;
 }
 
-dlgError::LogReader dlgError::SetLogReader(LogReader fn)
+dlgError::LogReader dlgError::setLogReader(LogReader fn)
 {
     LogReader old = std::move(logReader());
     logReader() = fn ? std::move(fn) : defaultLogReader();
     return old;
 }
 
-dlgError::Terminator dlgError::SetTerminator(Terminator fn)
+dlgError::Terminator dlgError::setTerminator(Terminator fn)
 {
     Terminator old = std::move(terminator());
     terminator() = fn ? std::move(fn) : Terminator([] { std::_Exit(1); });
@@ -456,7 +457,7 @@ void ShowErrorDialog(const QString &label, const AppError &e)
 
 void InstallErrorDialog()
 {
-    SetErrorReporter([](const QString &label, const AppError &e) { ShowErrorDialog(label, e); });
+    setErrorReporter([](const QString &label, const AppError &e) { ShowErrorDialog(label, e); });
 }
 
 } // namespace lumo

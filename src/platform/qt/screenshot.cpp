@@ -1,4 +1,4 @@
-#include "platform/screenshot.h"
+#include "platform/qt/screenshot.h"
 
 #include <QApplication>
 #include <QFile>

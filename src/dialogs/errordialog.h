@@ -64,16 +64,16 @@ public:
 
     // The error mail; not built yet, so by default "&Wyślij..." does nothing.
     using ErrorMailSender = std::function<void(dlgError &)>;
-    static ErrorMailSender SetErrorMailSender(ErrorMailSender fn);
+    static ErrorMailSender setErrorMailSender(ErrorMailSender fn);
     // How "&Przerwij" ends the process (at once, no window unloaded); tests
     // replace it.
     using Terminator = std::function<void()>;
-    static Terminator SetTerminator(Terminator fn);
+    static Terminator setTerminator(Terminator fn);
 
     // How "Error.log" is read before an entry is added (nullopt: it cannot be
     // read); tests replace it to play a log that is writable but unreadable.
     using LogReader = std::function<std::optional<QByteArray>(const QString &path)>;
-    static LogReader SetLogReader(LogReader fn);
+    static LogReader setLogReader(LogReader fn);
 
     // Twips to pixels on this dialog's screen.
     int tw(int twips) const;

@@ -12,7 +12,7 @@
 
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
-#include "core/errordialog.h"
+#include "dialogs/errordialog.h"
 #include "core/inifile.h"
 #include "core/programsettings.h"
 #include "core/reg.h"
@@ -164,7 +164,7 @@ private slots:
     {
         lumo::RegProgKeySave(QStringLiteral("Zapisz błędy"), QStringLiteral("1"));
         int ended = 0;
-        auto oldEnd = lumo::dlgError::SetTerminator([&ended] { ++ended; });
+        auto oldEnd = lumo::dlgError::setTerminator([&ended] { ++ended; });
         const QString question = QStringLiteral(
             "Nastąpi przerwanie działania programu. Wszystkie niezapisane dane zostaną utracone. Kontynuować?");
         {
@@ -185,7 +185,7 @@ private slots:
             QCOMPARE(d.messages[0].icon, lumo::MsgIcon::Question);
             QCOMPARE(d.messages[0].defaultButton, 2);
         }
-        lumo::dlgError::SetTerminator(oldEnd);
+        lumo::dlgError::setTerminator(oldEnd);
         QCOMPARE(lumo::RegKeyValueGet(lumo::ProgramKey(), QStringLiteral("Zapisz błędy")),
                  std::optional<QString>(QStringLiteral("1")));
         QVERIFY(!QFile::exists(logPath()));
@@ -256,13 +256,13 @@ private slots:
         if (byPermissions)
             QVERIFY(QFile::setPermissions(logPath(), QFileDevice::WriteOwner));
         else
-            oldReader = lumo::dlgError::SetLogReader([](const QString &) { return std::optional<QByteArray>(); });
+            oldReader = lumo::dlgError::setLogReader([](const QString &) { return std::optional<QByteArray>(); });
         auto dlg = lumo::MakeErrorDialog(QStringLiteral("KarZapisz"), {3022, QStringLiteral("DAO.Database"), QStringLiteral("zły")});
         dlg->WriteErrorLog(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 30)));
         if (byPermissions)
             QVERIFY(QFile::setPermissions(logPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         else
-            lumo::dlgError::SetLogReader(oldReader);
+            lumo::dlgError::setLogReader(oldReader);
         QFile f(logPath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), old + QStringLiteral("[05.03.2024 14:07]\nProgram=Lumo ver. 2.7.11\nŹródło=DAO.Database\n"

@@ -1,10 +1,12 @@
-#include "core/logindialogs.h"
+#include "dialogs/logindialogs.h"
 
 #include "core/database.h"
 #include "core/login.h"
-#include "core/modal.h"
+#include "core/mainhooks.h"
+#include "dialogs/modal.h"
 #include "core/scrambler.h"
 #include "platform/desktop.h"
+#include "platform/qt/twips.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -52,14 +54,10 @@ void fixedDialog(QDialog *d)
     d->setModal(true);
 }
 
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 
-int twipsToPixels(const QWidget *w, int twips) { return twips * w->logicalDpiX() / 1440; }
+int twipsToPixels(const QWidget *w, int twips) { return TwipsToPixelsX(w, twips); }
 
 // A read-only field that holds a name grows to show the whole of it (up to
 // most of the screen's width; beyond that its tooltip has it).
@@ -155,7 +153,7 @@ void dlgUserLista::OkClick()
 
     dlgUserHaslo haslo(this);
     {
-        WaitCursor wait;
+        BusyCursor wait;
         haslo.setBazaHasla(m_db);
         const int left = twipsToPixels(this, 1000);
         haslo.txtIndoso->setText(key);
@@ -410,6 +408,20 @@ void dlgBazaHaslo::AnulujClick()
     txtHaslo->clear();
     Zapisz = false;
     done(QDialog::Rejected);
+}
+
+void InstallLoginDialogs()
+{
+    setLoginListPrompt([](Database &db, QString &userKey) {
+        dlgUserLista dlg(mainHooks().mainWidget());
+        dlg.setBazaListy(&db);
+        dlg.Indoso = userKey;
+        RunModal(dlg);
+        if (dlg.Tag() != QLatin1String("Ok"))
+            return false;
+        userKey = dlg.Indoso;
+        return true;
+    });
 }
 
 } // namespace lumo

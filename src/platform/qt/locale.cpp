@@ -1,4 +1,4 @@
-#include "platform/locale.h"
+#include "platform/qt/locale.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

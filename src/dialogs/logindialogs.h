@@ -106,4 +106,7 @@ private:
     bool m_nowe = false;
 };
 
+// Makes BaseLogin show dlgUserLista (through RunModal) as its login list.
+void InstallLoginDialogs();
+
 } // namespace lumo

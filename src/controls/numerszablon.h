@@ -1,0 +1,25 @@
+#pragma once
+// A register's numbering template moved between its stored text
+// ("Numer/Miesiąc/Rok[4]/KP") and the controls that edit it. The numbering
+// itself is in registers/numbering.h.
+#include <QString>
+
+class QComboBox;
+class QLineEdit;
+
+namespace lumo {
+
+// The component combos hold their value as item data: "" (shown "(brak)"),
+// "/Miesiąc", "/Rok[2]", "/Rok[4]". Fills such a combo with those entries.
+void NumerSkladnikiWypelnij(QComboBox *combo);
+
+// Shows a stored template in the two component combos and the text box.
+void NumerSzablonPokaz(const QString &templ, QComboBox *component1, QComboBox *component2,
+                       QLineEdit *text);
+
+// Composes the template from the four controls. Never gives a template
+// without "Numer": that and any error give "Numer".
+QString NumerSzablonZloz(QComboBox *numer, QComboBox *component1, QComboBox *component2,
+                         QLineEdit *text);
+
+} // namespace lumo
