@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
+#include "admin/dlgbazauzyt.h"
 #include "app/bazalista.h"
 #include "app/bazalistcombo.h"
 #include "app/mdiMenu.h"
@@ -125,6 +126,11 @@ void LinkMainWindow(mdiMenu *w)
     if (w) {
         g_hooks = std::make_unique<HooksAdapter>(w);
         setMainHooks(g_hooks.get());
+        // The users dialog; what it changed about the logged-in user takes effect at once.
+        w->setCommandHandler(QStringLiteral("mnuBazaUzyt"), [w] {
+            ShowBazaUzyt(w);
+            SetCurrentUser(CurrentUserKey());
+        });
     } else {
         setMainHooks(nullptr);
         g_hooks.reset();

@@ -192,13 +192,17 @@ bool BaseSetUser(Database *db, const QString &userKey)
     }
 
     u.level = QStringLiteral("E+W");
-    try {
-        const QVariant level = db->scalar(
-            QStringLiteral("SELECT Poziom FROM dbupr WHERE Indprg = ? AND Indoso = ?"), {ProgramCode(), userKey});
-        if (level.isValid())
-            u.level = text(level);
-    } catch (const Error &) {
-        // The row was found: a later step that fails is passed over.
+    // An administrator always works with full rights, whatever rights row is
+    // left over from before he became one.
+    if (!u.admin) {
+        try {
+            const QVariant level = db->scalar(
+                QStringLiteral("SELECT Poziom FROM dbupr WHERE Indprg = ? AND Indoso = ?"), {ProgramCode(), userKey});
+            if (level.isValid())
+                u.level = text(level);
+        } catch (const Error &) {
+            // The row was found: a later step that fails is passed over.
+        }
     }
     user() = u;
     applyRights();

@@ -1,0 +1,104 @@
+#pragma once
+// The users dialog "Użytkownicy": the users of the database (dboso) with
+// their data and password, which of them work in this program at which
+// level (dbupr), "Edycja tylko własnych dokumentów" and the way into the
+// register access dialog. The handlers are public so that a test can work
+// the dialog without a blocking exec().
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace lumo {
+
+class KvlCombo;
+class KvlList;
+
+class dlgBazaUzyt : public QDialog {
+    Q_OBJECT
+public:
+    explicit dlgBazaUzyt(QWidget *owner = nullptr);
+
+    // Fills the lists (run once when the window loads).
+    void UstawListy();
+    // Shows the user selected in lstUzytBazy.
+    void OdczytUzytBazy();
+    void NowyClick();
+    // Stores the form; false when the save was refused or failed.
+    bool DodajUzytBazy();
+    void UsunUzytBazy();
+    void HasloClick();
+    void WpiszUzytProg();
+    void UsunUzytProg();
+    void OdczytUpraw();
+    void ZapiszUpraw();
+    void UstawWlasne();
+    void WlasneClick();
+    void RejestryClick();
+    // "OK" and every other way of closing: the question about pending
+    // changes; true when the window may close.
+    bool Zamknij();
+    void reject() override;
+
+    bool pending() const;
+    bool newUserMode() const;
+
+    QTabWidget *tabMain;
+    // "Użytkownicy bazy"
+    KvlList *lstUzytBazy;
+    QTabWidget *tabUzyt;
+    QLabel *labIndoso;
+    QLineEdit *txtIndoso;
+    QCheckBox *cbAktywny;
+    QLabel *labImie;
+    QLineEdit *txtImie;
+    QLabel *labNazwisko;
+    QLineEdit *txtNazwisko;
+    QLabel *labIndkom;
+    KvlCombo *cmbIndkom;
+    QCheckBox *cbAdmin;
+    QPushButton *cmdHaslo;
+    QLabel *labTelefon;
+    QLineEdit *txtTelefon;
+    QLabel *labEmail;
+    QLineEdit *txtEmail;
+    QPushButton *cmdNowy;
+    QPushButton *cmdUsun;
+    QPushButton *cmdDodaj;
+    // "Użytkownicy programu"
+    QLabel *labUzytBazy2;
+    KvlList *lstUzytBazy2;
+    QPushButton *cmdWpiszUrz;
+    QPushButton *cmdUsunUrz;
+    QLabel *labUzytProg;
+    KvlList *lstUzytProg;
+    QLabel *labUpraw;
+    KvlCombo *cmbUpraw;
+    QCheckBox *cbWlasne;
+    QPushButton *cmdRejestry;
+
+    QPushButton *cmdZamknij;
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    QString label(const char *procedure) const;
+    void setPending(bool on);
+    void storeOwnDocuments();
+    QString selectedProgramUser() const;
+    bool selectedIsAdministrator() const;
+
+    bool m_filling = false;
+    bool m_closing = false;
+    bool m_departmentShown = true;
+};
+
+// Opens the users dialog modally over owner (the "&Użytkownicy" command).
+// The caller re-applies the logged-in user afterwards.
+void ShowBazaUzyt(QWidget *owner);
+
+} // namespace lumo
