@@ -7,7 +7,7 @@
 #include "controls/kvllist.h"
 #include "core/apperror.h"
 #include "core/login.h"
-#include "core/logindialogs.h"
+#include "dialogs/logindialogs.h"
 #include "core/scrambler.h"
 #include "core/session.h"
 #include "platform/desktop.h"

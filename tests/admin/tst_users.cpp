@@ -13,7 +13,7 @@
 #include "controls/windows.h"
 #include "core/database.h"
 #include "core/login.h"
-#include "core/logindialogs.h"
+#include "dialogs/logindialogs.h"
 #include "core/schema.h"
 #include "core/scrambler.h"
 #include "core/session.h"
@@ -135,11 +135,11 @@ class TstUsers : public QObject {
 private slots:
     void init()
     {
-        SetErrorReporter([](const QString &label, const AppError &e) {
+        setErrorReporter([](const QString &label, const AppError &e) {
             QFAIL(qPrintable("unexpected error report " + label + ": " + e.description));
         });
     }
-    void cleanup() { SetErrorReporter({}); }
+    void cleanup() { setErrorReporter({}); }
 
     // Saving an existing user who would not be an active administrator.
     void adminGuardOnSave_data()
