@@ -186,8 +186,8 @@ const SlownikPole *SlownikOpis::pole(const QString &kontrolka) const
 
 QString WyroznikiListaSql(const QString &program)
 {
-    return QStringLiteral("SELECT indwks, indwks || Chr(9) || IFNULL(nazwa, '') FROM swwks WHERE Indprg = '")
-        + SqlQuote(program) + QStringLiteral("' ORDER BY indwks");
+    return QStringLiteral("SELECT indwks, indwks || Chr(9) || IFNULL(nazwa, '') FROM swwks WHERE Indprg = ")
+        + SqlQuote(program) + QStringLiteral(" ORDER BY indwks");
 }
 
 const QVector<SlownikOpis> &SlownikOpisy()

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace lumo {
@@ -324,10 +325,13 @@ void SlownikOkno::Odczyt()
 void SlownikOkno::przywrocWybor()
 {
     // The list goes back to the entry shown, so that what the list selects and
-    // what the frame shows (and Usuń acts on) stay the same entry.
-    m_lista->setBlockClick(true);
-    m_lista->setValue(m_pokazany);
-    m_lista->setBlockClick(false);
+    // what the frame shows (and Usuń acts on) stay the same entry. The list is
+    // still inside the user's change of selection: it goes back after that.
+    QTimer::singleShot(0, this, [this] {
+        m_lista->setBlockClick(true);
+        m_lista->setValue(m_pokazany);
+        m_lista->setBlockClick(false);
+    });
 }
 
 void SlownikOkno::onLista()
@@ -336,6 +340,9 @@ void SlownikOkno::onLista()
         Odczyt();
         return;
     }
+    // Choosing again the entry whose changes are shown changes nothing.
+    if (!nowyWpis() && m_pokazany.isValid() && m_lista->Selected() && SameValue(m_lista->Value(), m_pokazany))
+        return;
     const MsgAnswer a = MsgBox(QStringLiteral("Dane zostały zmienione. Zapisać zmiany?"), MsgButtons::YesNoCancel,
                                MsgIcon::Question, windowTitle(), 1, this);
     if (a == MsgAnswer::Yes) {
