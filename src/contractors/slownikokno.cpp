@@ -66,7 +66,8 @@ SlownikOkno::SlownikOkno(const SlownikOpis &opis, QWidget *parent)
     m_lista = new KvlList(this);
     m_lista->setObjectName(QStringLiteral("lst") + opis.nazwa);
     m_lista->setAccessibleName(opis.tytul);
-    m_lista->setMinimumSize(px(2940), px(2985));
+    // A little wider than designed: a marker's symbol and 30-character name fit.
+    m_lista->setMinimumSize(px(2940) + 110, px(2985));
     m_lista->setSql(opis.listaSql);
     connect(m_lista, &KvlList::Click, this, &SlownikOkno::onLista);
 
