@@ -23,6 +23,7 @@
 #include "core/login.h"
 #include "core/mainhooks.h"
 
+#include "contractors/slownikokno.h"
 #include "registers/numbering.h"
 
 #include "controls/formhelpers.h"
@@ -124,6 +125,13 @@ void LinkMainWindow(mdiMenu *w)
         g_frame.reset();
     }
     if (w) {
+        // The dictionary commands of the menu "Słownik".
+        for (const auto &[command, window] : {std::pair{"mnuSloGrupyKon", "sloSWGKO"}, {"mnuSloOperKasa", "sloSWOPK"},
+                                              {"mnuSloWyrozniki", "sloSWWKS"}, {"mnuSloTerminy", "sloSWDNI"},
+                                              {"mnuSloForma", "sloSWFPL"}, {"mnuSloOkresy", "sloDBOKO"}}) {
+            const QString name = QString::fromLatin1(window);
+            w->setCommandHandler(QString::fromLatin1(command), [w, name] { SlownikOtworz(name, w); });
+        }
         g_hooks = std::make_unique<HooksAdapter>(w);
         setMainHooks(g_hooks.get());
         // The users dialog; what it changed about the logged-in user takes effect at once.
