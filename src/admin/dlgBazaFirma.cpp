@@ -68,7 +68,6 @@ dlgBazaFirma::dlgBazaFirma(QWidget *parent) : QDialog(parent)
         e->setObjectName(QStringLiteral("txt") + QString::fromLatin1(f.field));
         e->setMaxLength(f.limit);
         auto *l = new QLabel(QString::fromUtf8(f.caption), parent);
-        l->setWordWrap(true);
         l->setBuddy(e);
         form->addRow(l, e);
         m_edits.insert(QString::fromLatin1(f.field), e);
