@@ -26,6 +26,11 @@
 #include "contractors/slownikokno.h"
 #include "registers/numbering.h"
 
+#include "admin/dlgBazaFirma.h"
+#include "admin/dlgParPakiet.h"
+#include "admin/opcje.h"
+#include "app/startup.h"
+
 #include "controls/formhelpers.h"
 
 namespace lumo {
@@ -112,6 +117,34 @@ private:
     mdiMenu *m_w;
 };
 std::unique_ptr<HooksAdapter> g_hooks;
+
+// What the program options apply to the running main window.
+class OptionsAdapter : public OpcjeOkno {
+public:
+    explicit OptionsAdapter(mdiMenu *w) : m_w(w) {}
+    void UstawPlikPomocy() override { lumo::UstawPlikPomocy(); }
+    void TimerSet(int minutes) override { m_w->TimerSet(minutes); }
+    void ResolutionSet(const QString &size) override { m_w->ResolutionSet(size); }
+    void GridRefreshAll() override { m_w->GridRefreshAll(); }
+
+private:
+    mdiMenu *m_w;
+};
+std::unique_ptr<OptionsAdapter> g_options;
+
+// The administration's dialogs behind the main window's commands.
+void LinkAdminCommands(mdiMenu *w)
+{
+    if (w) {
+        g_options = std::make_unique<OptionsAdapter>(w);
+        setOpcjeOkno(g_options.get());
+        w->setCommandHandler(QStringLiteral("mnuBazaNazwa"), [w] { ShowBazaFirma(w); });
+        w->setCommandHandler(QStringLiteral("mnuParPakiet"), [w] { ShowParPakiet(w); });
+    } else {
+        setOpcjeOkno(nullptr);
+        g_options.reset();
+    }
+}
 } // namespace
 
 void LinkMainWindow(mdiMenu *w)
@@ -143,6 +176,7 @@ void LinkMainWindow(mdiMenu *w)
         setMainHooks(nullptr);
         g_hooks.reset();
     }
+    LinkAdminCommands(w);
 }
 
 QList<QWidget *> LoadedWindowList()

@@ -15,7 +15,6 @@
 namespace lumo {
 
 namespace {
-constexpr qint64 kLogoPiece = 16384;
 const QString kOpenError = QStringLiteral("Błąd otwarcia pliku");
 } // namespace
 
@@ -61,23 +60,18 @@ bool CreateFolderAll(const QString &folder)
 
 QByteArray LogoStoredForm(const QByteArray &picture)
 {
-    const qint64 l = picture.size();
-    return picture + QByteArray(int(l / kLogoPiece + 1), '\0');
+    // The picture's bytes and one pad byte of 0.
+    return picture + QByteArray(1, '\0');
 }
 
 QByteArray LogoPicture(const QByteArray &stored)
 {
-    const qint64 s = stored.size();
-    if (s <= 1)
+    // Every byte but the last. A value written with more padding (one byte
+    // per started 16384) keeps its extra zero bytes at the end, which picture
+    // readers ignore.
+    if (stored.size() <= 1)
         return QByteArray();
-    // The length L of the picture is the one with L + L / 16384 + 1 == s.
-    for (qint64 k = 0; k <= s / kLogoPiece + 1; ++k) {
-        const qint64 l = s - 1 - k;
-        if (l >= 0 && l / kLogoPiece == k)
-            return stored.left(int(l));
-    }
-    // A value written some other way: only its last byte is padding.
-    return stored.left(int(s - 1));
+    return stored.left(stored.size() - 1);
 }
 
 QString LogoTempPath()

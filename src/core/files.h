@@ -21,11 +21,10 @@ void PathSplit(const QString &path, QString &folder, QString &fileName);
 // afterwards. A folder that cannot be created is reported under "CreateFolderAll".
 bool CreateFolderAll(const QString &folder);
 
-// The stored form of a logo: the picture's bytes followed by
-// (length / 16384) + 1 bytes that carry no meaning, as every program of the
-// suite writes and reads it.
+// The stored form of a logo: the picture's bytes followed by one pad byte
+// of 0, as the company data dialog writes it.
 QByteArray LogoStoredForm(const QByteArray &picture);
-// The picture's bytes of a stored logo (the padding dropped); empty for a
+// The picture's bytes of a stored logo: every byte but the last; empty for a
 // value of 0 or 1 bytes.
 QByteArray LogoPicture(const QByteArray &stored);
 // The temporary picture file of this running program in the work folder

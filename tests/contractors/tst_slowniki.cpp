@@ -127,7 +127,7 @@ private slots:
             db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
         m_errors.clear();
         m_desktop = std::make_unique<ScriptedDesktop>();
-        m_oldReporter = SetErrorReporter([this](const QString &label, const AppError &) { m_errors << label; });
+        m_oldReporter = setErrorReporter([this](const QString &label, const AppError &) { m_errors << label; });
     }
     void cleanup()
     {
@@ -139,7 +139,7 @@ private slots:
             }
         m_windows.clear();
         m_desktop.reset();
-        SetErrorReporter(m_oldReporter);
+        setErrorReporter(m_oldReporter);
     }
 
     void newChangeDelete_data()

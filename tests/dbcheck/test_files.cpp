@@ -92,7 +92,7 @@ private slots:
         QFETCH(int, size);
         const QByteArray p = picture(size, 3);
         const QByteArray stored = lumo::LogoStoredForm(p);
-        QCOMPARE(stored.size(), size + size / 16384 + 1);
+        QCOMPARE(stored.size(), size + 1);   // the picture and one pad byte
         QCOMPARE(lumo::LogoPicture(stored), p);
     }
 
