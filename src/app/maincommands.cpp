@@ -396,7 +396,8 @@ void InstallMainCommands(mdiMenu *w)
     on("mnuKarFiltr", [w] { filterCommand(w); });
     on("mnuEdycjaZaznaczWiersze", [w] {
         focusActiveChild(w);
-        KarMarkAll();
+        if (ActiveListWindow())
+            KarMarkAll();
     });
     on("mnuEdycjaKopiujWiersze", [w] {
         ignoring([w] {
@@ -487,7 +488,7 @@ void InstallMainCommands(mdiMenu *w)
     on("mnuRSZnajdz", [w] { findCommand(w); });
     on("mnuRSFiltr", [w] { filterCommand(w); });
     on("mnuRSSumuj", [w] { sumCommand(w); });
-    on("mnuRSZaznacz", [] { ignoring([] { KarMarkAll(); }); });
+    on("mnuRSZaznacz", [] { ignoring([] { if (ActiveListWindow()) KarMarkAll(); }); });
     on("mnuRSKopiuj", [] { ignoring([] { KarCopyRows(); }); });
     on("mnuRSZapisz", [w] { saveSettingsCommand(w); });
 

@@ -74,6 +74,8 @@ mdiMenu::mdiMenu(QWidget *parent) : QMainWindow(parent)
     SetWorkingContextView(this);
     LinkMainWindow(this);
     setListHost(this);
+    // No list window is open yet: the list commands start switched off.
+    KarMenuEnable(false, false);
     // The list commands follow the active child window.
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sw) {
         QWidget *now = sw ? sw->widget() : nullptr;
