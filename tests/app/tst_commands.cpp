@@ -638,6 +638,12 @@ private slots:
         QVERIFY(about.cmdOK->isDefault());
         QTest::mouseClick(about.labKorvel, Qt::LeftButton);
         QCOMPARE(d.opened, QStringList{lumo::ProgramWebPage()});
+        // LUMO_ABOUT_SHOT=file.png keeps a picture of the box (for the notes).
+        if (const QString shot = qEnvironmentVariable("LUMO_ABOUT_SHOT"); !shot.isEmpty()) {
+            about.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&about));
+            QVERIFY(about.grab().save(shot));
+        }
         QVERIFY(lumo::SuiteProgramIcon(QStringLiteral("XX")).isNull());
         QVERIFY(!lumo::SuiteProgramIcon(QStringLiteral("WK")).isNull());
     }
