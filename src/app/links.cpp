@@ -11,6 +11,7 @@
 #include "app/bazalistcombo.h"
 #include "app/mdiMenu.h"
 #include "controls/combohelpers.h"
+#include "controls/windowopeners.h"
 #include "core/apperror.h"
 #include "core/database.h"
 #include "core/reg.h"
@@ -132,14 +133,22 @@ private:
 };
 std::unique_ptr<OptionsAdapter> g_options;
 
+// Registers the opener of a window unless one is installed already (a test's
+// stand-in, or the part itself), so the main window never replaces it.
+void defaultOpener(const QString &name, WindowOpener opener)
+{
+    if (!HasWindowOpener(name))
+        setWindowOpener(name, std::move(opener));
+}
+
 // The administration's dialogs behind the main window's commands.
 void LinkAdminCommands(mdiMenu *w)
 {
     if (w) {
         g_options = std::make_unique<OptionsAdapter>(w);
         setOpcjeOkno(g_options.get());
-        w->setCommandHandler(QStringLiteral("mnuBazaNazwa"), [w] { ShowBazaFirma(w); });
-        w->setCommandHandler(QStringLiteral("mnuParPakiet"), [w] { ShowParPakiet(w); });
+        defaultOpener(QStringLiteral("dlgBazaFirma"), [](const WindowOpenRequest &r) { ShowBazaFirma(r.owner); });
+        defaultOpener(QStringLiteral("dlgParPakiet"), [](const WindowOpenRequest &r) { ShowParPakiet(r.owner); });
     } else {
         setOpcjeOkno(nullptr);
         g_options.reset();
@@ -158,20 +167,15 @@ void LinkMainWindow(mdiMenu *w)
         g_frame.reset();
     }
     if (w) {
-        // The dictionary commands of the menu "Słownik".
-        for (const auto &[command, window] : {std::pair{"mnuSloGrupyKon", "sloSWGKO"}, {"mnuSloOperKasa", "sloSWOPK"},
-                                              {"mnuSloWyrozniki", "sloSWWKS"}, {"mnuSloTerminy", "sloSWDNI"},
-                                              {"mnuSloForma", "sloSWFPL"}, {"mnuSloOkresy", "sloDBOKO"}}) {
+        // The dictionary windows of the menu "Słownik".
+        for (const char *window : {"sloSWGKO", "sloSWOPK", "sloSWWKS", "sloSWDNI", "sloSWFPL", "sloDBOKO"}) {
             const QString name = QString::fromLatin1(window);
-            w->setCommandHandler(QString::fromLatin1(command), [w, name] { SlownikOtworz(name, w); });
+            defaultOpener(name, [name](const WindowOpenRequest &r) { SlownikOtworz(name, r.owner); });
         }
         g_hooks = std::make_unique<HooksAdapter>(w);
         setMainHooks(g_hooks.get());
-        // The users dialog; what it changed about the logged-in user takes effect at once.
-        w->setCommandHandler(QStringLiteral("mnuBazaUzyt"), [w] {
-            ShowBazaUzyt(w);
-            SetCurrentUser(CurrentUserKey());
-        });
+        // The users dialog (the command reads the logged-in user again after it).
+        defaultOpener(QStringLiteral("dlgBazaUzyt"), [](const WindowOpenRequest &r) { ShowBazaUzyt(r.owner); });
     } else {
         setMainHooks(nullptr);
         g_hooks.reset();

@@ -20,11 +20,14 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/maincommands.h"
 #include "core/apperror.h"
 #include "core/contextbroadcasts.h"
 #include "core/programsettings.h"
 #include "core/reg.h"
 #include "core/session.h"
+#include "lists/listcommands.h"
+#include "lists/listwindow.h"
 #include "platform/desktop.h"
 #include "platform/qt/twips.h"
 
@@ -65,10 +68,13 @@ mdiMenu::mdiMenu(QWidget *parent) : QMainWindow(parent)
     buildStatusBar();
 
     HandyListReset();
+    InstallMainCommands(this);
     setMainWindow(this);
     setWorkingContextView(this);
     LinkMainWindow(this);
     setListHost(this);
+    // No list window is open yet: the list commands start switched off.
+    KarMenuEnable(false, false);
     // The list commands follow the active child window.
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sw) {
         QWidget *now = sw ? sw->widget() : nullptr;
@@ -243,27 +249,39 @@ void mdiMenu::buildMenus()
     m_commands.remove(QStringLiteral("mnuEdycjaKopiujAdresMenu"));
     QMenu *rs = addMenu(QStringLiteral("mnuRSlownik"), QStringLiteral("RSlownik"));
     rs->menuAction()->setVisible(false);
+    auto named = [this](QMenu *menu, const char *name) {
+        QAction *a = menu->addSeparator();
+        a->setObjectName(QString::fromLatin1(name));
+        m_commands.insert(a->objectName(), a);
+    };
     addItem(rs, QStringLiteral("mnuRSNowy"), QStringLiteral("&Nowy"));
     addItem(rs, QStringLiteral("mnuRSPopraw"), QStringLiteral("&Popraw"));
     addItem(rs, QStringLiteral("mnuRSUsun"), QStringLiteral("&Usuń"));
-    rs->addSeparator();
+    named(rs, "mnuRSSep1");
     addItem(rs, QStringLiteral("mnuRSRaport"), QStringLiteral("Utwórz raport kasowy..."));
+    named(rs, "mnuRSSep10");
     QMenu *kasa = rs->addMenu(QStringLiteral("Wypłać z kasy..."));
     kasa->setObjectName(QStringLiteral("mnuRSKasa"));
     kasa->menuAction()->setObjectName(QStringLiteral("mnuRSKasa"));
     m_commands.insert(QStringLiteral("mnuRSKasa"), kasa->menuAction());
     QAction *none = kasa->addAction(QStringLiteral("(brak)"));
     none->setObjectName(QStringLiteral("mnuRSKasaElement"));
+    none->setProperty("Index", 0);
     none->setEnabled(false);
-    rs->addSeparator();
+    named(rs, "mnuRSSep11");
     addItem(rs, QStringLiteral("mnuRSDrukuj"), QStringLiteral("&Drukuj..."));
+    named(rs, "mnuRSSep2");
     addItem(rs, QStringLiteral("mnuRSZnajdz"), QStringLiteral("&Znajdź..."));
     addItem(rs, QStringLiteral("mnuRSFiltr"), QStringLiteral("&Filtr..."));
+    named(rs, "mnuRSSep3");
     addItem(rs, QStringLiteral("mnuRSSumuj"), QStringLiteral("&Sumuj"))->setCheckable(true);
-    rs->addSeparator();
+    named(rs, "mnuRSSep4");
     addItem(rs, QStringLiteral("mnuRSZaznacz"), QStringLiteral("Zaznacz &wiersze"));
     addItem(rs, QStringLiteral("mnuRSKopiuj"), QStringLiteral("&Kopiuj wiersze"));
+    named(rs, "mnuRSSep5");
     addItem(rs, QStringLiteral("mnuRSZapisz"), QStringLiteral("Zapisz ustawienia..."));
+    // Where a list's popup menu decides which of these items show.
+    rs->setSeparatorsCollapsible(true);
 
     // The commands the frame carries out itself.
     setCommandHandler(QStringLiteral("mnuZakoncz"), [this] { close(); });
@@ -291,16 +309,6 @@ void mdiMenu::buildMenus()
     };
     setCommandHandler(QStringLiteral("mnuOknoPoziomo"), [tile] { tile(true); });
     setCommandHandler(QStringLiteral("mnuOknoPionowo"), [tile] { tile(false); });
-    // Commands that need a register ask for one before their window opens.
-    for (const char *name : {"mnuParRejestr", "mnuParTest", "mnuRSRaport"}) {
-        const QString n = QString::fromLatin1(name);
-        setCommandHandler(n, [this, n] {
-            if (SprawdzRejestr())
-                notYet(n);
-        });
-    }
-    setCommandHandler(QStringLiteral("mnuNarzKreRejKasa"),
-                      [this] { notYet(QStringLiteral("mnuNarzKreRejKasa")); });
 }
 
 namespace {
@@ -643,6 +651,9 @@ void mdiMenu::UstawMenuBaza(bool enable)
     for (QAction *a : m_tool->actions())
         if (!a->isSeparator())
             a->setEnabled(enable);
+    // The list buttons and items follow the active list window as well.
+    if (enable && !AsListWindow(activeListWindow()))
+        KarMenuEnable(false, false);
     m_cmbBaza->setEnabled(enable);
     m_cmbRejestr->setEnabled(enable);
     m_cmbOkres->setEnabled(enable);

@@ -162,13 +162,17 @@ void OdczytKolorTla()
     SetDisabledColorSetting(Program().kolorTla);
 }
 
-void UstawPlikPomocy()
+QString HelpFolder()
 {
     const QString folder = Program().folderPomoc;
     if (folder.isEmpty())
-        g_helpFile = QCoreApplication::applicationDirPath() + QStringLiteral("/Help/Lumo.chm");
-    else
-        g_helpFile = QDir::fromNativeSeparators(folder) + QStringLiteral("/Lumo.chm");
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/Help");
+    return QDir::fromNativeSeparators(folder);
+}
+
+void UstawPlikPomocy()
+{
+    g_helpFile = HelpFolder() + QStringLiteral("/Lumo.html");
 }
 
 QString HelpFile() { return g_helpFile; }

@@ -28,8 +28,10 @@ void InstanceStopListening();
 void UstawMenuBaza(bool enable);
 void OdczytKolorTla();
 void UstawPlikPomocy();
-// The help file set at start.
+// The help file set at start: the user guide "Lumo.html" of the help folder.
 QString HelpFile();
+// The help folder: "Folder pomoc", else "Help" beside the program.
+QString HelpFolder();
 
 // The splash window.
 class frmSplash : public QWidget {

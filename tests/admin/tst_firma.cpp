@@ -356,7 +356,7 @@ private slots:
         QVERIFY(w.mdiTimer()->isActive());
         QCOMPARE(w.mdiTimer()->interval(), 60000);
         QVERIFY(apptest::calls().contains(QStringLiteral("karKADOK.GridRefresh")));
-        QCOMPARE(QDir::cleanPath(lumo::HelpFile()), QDir::cleanPath(folder + QStringLiteral("/Lumo.chm")));
+        QCOMPARE(QDir::cleanPath(lumo::HelpFile()), QDir::cleanPath(folder + QStringLiteral("/Lumo.html")));
 
         // The next opening shows what was saved; unticking the refresh stops the timer.
         {

@@ -724,10 +724,10 @@ private slots:
     {
         lumo::Program().folderPomoc.clear();
         lumo::UstawPlikPomocy();
-        QCOMPARE(lumo::HelpFile(), QCoreApplication::applicationDirPath() + QStringLiteral("/Help/Lumo.chm"));
+        QCOMPARE(lumo::HelpFile(), QCoreApplication::applicationDirPath() + QStringLiteral("/Help/Lumo.html"));
         lumo::Program().folderPomoc = QStringLiteral("/opt/pomoc");
         lumo::UstawPlikPomocy();
-        QCOMPARE(lumo::HelpFile(), QStringLiteral("/opt/pomoc/Lumo.chm"));
+        QCOMPARE(lumo::HelpFile(), QStringLiteral("/opt/pomoc/Lumo.html"));
         lumo::Program().folderPomoc.clear();
     }
 };

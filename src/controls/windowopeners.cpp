@@ -1,0 +1,56 @@
+#include "controls/windowopeners.h"
+
+#include <QHash>
+
+#include "platform/desktop.h"
+
+namespace lumo {
+
+namespace {
+QHash<QString, WindowOpener> &openers()
+{
+    static QHash<QString, WindowOpener> o;
+    return o;
+}
+} // namespace
+
+WindowOpener setWindowOpener(const QString &name, WindowOpener opener)
+{
+    WindowOpener old = openers().value(name);
+    if (opener)
+        openers().insert(name, std::move(opener));
+    else
+        openers().remove(name);
+    return old;
+}
+
+bool HasWindowOpener(const QString &name) { return openers().contains(name); }
+
+QString WindowMissingText(const QString &caption)
+{
+    return QStringLiteral("Okno „") + caption + QStringLiteral("” nie jest częścią tej wersji programu.");
+}
+
+bool OpenWindowCommand(const WindowOpenRequest &request)
+{
+    const WindowOpener opener = openers().value(request.name);
+    if (!opener) {
+        MsgBox(WindowMissingText(request.caption), MsgButtons::Ok, MsgIcon::Information,
+               QStringLiteral("Komunikat"), 1, request.owner);
+        return false;
+    }
+    opener(request);
+    return true;
+}
+
+bool OpenWindowCommand(const QString &name, const QString &caption, QWidget *owner, bool modal)
+{
+    WindowOpenRequest r;
+    r.name = name;
+    r.caption = caption;
+    r.owner = owner;
+    r.modal = modal;
+    return OpenWindowCommand(r);
+}
+
+} // namespace lumo

@@ -1,0 +1,41 @@
+#pragma once
+// The registry of window openers: a command that shows a window of another
+// part of the program asks OpenWindowCommand with the window's design name.
+// That part registers how its window is built and shown (setWindowOpener);
+// a window nobody registered is announced to the user as not part of this
+// version, so no command ever does nothing.
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+
+class QWidget;
+
+namespace lumo {
+
+struct WindowOpenRequest {
+    QString name;          // design name: "dlgBazaFirma", "karKADOK"
+    QString caption;       // the window's caption: "Dane firmy"
+    QWidget *owner = nullptr;
+    bool modal = false;    // shown modally over owner (else modeless or inside the frame)
+    // What the command hands the window before it is shown: "NumRejestr"
+    // (register key; then RejestrChange), "Tag" ("Nowy"), "KarParent" (the
+    // owner), "UstawProgram" (program code and caption, a QStringList).
+    QVariantMap args;
+};
+
+using WindowOpener = std::function<void(const WindowOpenRequest &)>;
+
+// Registers (or with an empty opener removes) the opener of a window; returns the previous one.
+WindowOpener setWindowOpener(const QString &name, WindowOpener opener);
+bool HasWindowOpener(const QString &name);
+
+// Shows the window through its opener and returns true; without one tells
+// the user that the window is not part of this version and returns false.
+bool OpenWindowCommand(const WindowOpenRequest &request);
+bool OpenWindowCommand(const QString &name, const QString &caption, QWidget *owner = nullptr,
+                       bool modal = false);
+
+// The message of a window that is not part of this version.
+QString WindowMissingText(const QString &caption);
+
+} // namespace lumo
