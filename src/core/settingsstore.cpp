@@ -145,12 +145,43 @@ bool SettingsStore::exec(const char *sql)
 
 // Writes take the write lock at once, so a read-then-write never meets
 // another copy's write half-way.
-bool SettingsStore::begin() { return exec("BEGIN IMMEDIATE"); }
-bool SettingsStore::commit() { return exec("COMMIT"); }
+// Inside a batch the single writes join the batch's transaction.
+bool SettingsStore::begin() { return m_batch > 0 ? true : exec("BEGIN IMMEDIATE"); }
+bool SettingsStore::commit() { return m_batch > 0 ? true : exec("COMMIT"); }
 void SettingsStore::rollback()
 {
+    if (m_batch > 0) {
+        m_batchFailed = true;
+        return;
+    }
     if (m_db && !sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool SettingsStore::batch(const std::function<bool()> &steps)
+{
+    if (!m_db)
+        return fail("store not open");
+    if (m_batch > 0)
+        return steps() && !m_batchFailed;
+    if (!exec("BEGIN IMMEDIATE"))
+        return false;
+    m_batch = 1;
+    m_batchFailed = false;
+    bool ok = false;
+    try {
+        ok = steps();
+    } catch (...) {
+        m_batch = 0;
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    m_batch = 0;
+    if (ok && !m_batchFailed && exec("COMMIT"))
+        return true;
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
 }
 
 QStringList SettingsStore::splitPath(const QString &path)
