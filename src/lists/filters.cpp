@@ -303,7 +303,7 @@ QString parseCondition(const QVector<FilterColumn> &columns, const FilterConditi
         if (m.hasMatch() && m.captured(1).trimmed().isEmpty())
             return QStringLiteral("Wprowadź dane do pola wartość.");
         if (iso.isEmpty())
-            return QStringLiteral("Wartość „%1” nie jest datą.").arg(OpisWartosci(c.wartosc));
+            return QStringLiteral("Wartość „%1” nie jest datą.").arg(c.wartosc);
         p.params << iso;
         break;
     }
