@@ -25,6 +25,10 @@
 #include "core/mainhooks.h"
 
 #include "contractors/slownikokno.h"
+#include "lists/dlgfiltrustaw.h"
+#include "lists/dlgznajdz.h"
+#include "lists/listcommands.h"
+#include "lists/listwindow.h"
 #include "registers/numbering.h"
 
 #include "admin/dlgBazaFirma.h"
@@ -167,6 +171,15 @@ void LinkMainWindow(mdiMenu *w)
         g_frame.reset();
     }
     if (w) {
+        // Find and filter work on the active list window.
+        defaultOpener(QStringLiteral("dlgZnajdz"), [](const WindowOpenRequest &r) {
+            if (ListWindow *list = ActiveListWindow())
+                ShowFindDialog(*list, r.owner);
+        });
+        defaultOpener(QStringLiteral("dlgFiltrUstaw"), [](const WindowOpenRequest &r) {
+            if (ListWindow *list = ActiveListWindow())
+                ShowFilterChooser(*list, r.owner);
+        });
         // The dictionary windows of the menu "Słownik".
         for (const char *window : {"sloSWGKO", "sloSWOPK", "sloSWWKS", "sloSWDNI", "sloSWFPL", "sloDBOKO"}) {
             const QString name = QString::fromLatin1(window);

@@ -93,10 +93,19 @@ SettingsStore::~SettingsStore() { close(); }
 // commit() makes the write stay; left without it, the write is rolled back.
 class SettingsStore::WriteGuard {
 public:
-    explicit WriteGuard(SettingsStore &s) : m_s(s), m_open(s.exec("BEGIN IMMEDIATE")) {}
+    // Inside a batch the guard joins the batch's transaction: its commit is
+    // the batch's, and a guard left uncommitted fails the whole batch.
+    explicit WriteGuard(SettingsStore &s)
+        : m_s(s), m_joined(s.m_batch > 0), m_open(m_joined || s.exec("BEGIN IMMEDIATE"))
+    {
+    }
     ~WriteGuard()
     {
-        if (m_open && m_s.m_db && !sqlite3_get_autocommit(m_s.m_db))
+        if (!m_open)
+            return;
+        if (m_joined)
+            m_s.m_batchFailed = true;
+        else if (m_s.m_db && !sqlite3_get_autocommit(m_s.m_db))
             sqlite3_exec(m_s.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     WriteGuard(const WriteGuard &) = delete;
@@ -104,13 +113,14 @@ public:
     bool begun() const { return m_open; }
     bool commit()
     {
-        if (m_open && m_s.exec("COMMIT"))
+        if (m_open && (m_joined || m_s.exec("COMMIT")))
             m_open = false;
         return !m_open;
     }
 
 private:
     SettingsStore &m_s;
+    bool m_joined;
     bool m_open;
 };
 
@@ -175,6 +185,32 @@ bool SettingsStore::exec(const char *sql)
 
 // Writes take the write lock at once, so a read-then-write never meets
 // another copy's write half-way.
+
+bool SettingsStore::batch(const std::function<bool()> &steps)
+{
+    if (!m_db)
+        return fail("store not open");
+    if (m_batch > 0)
+        return steps() && !m_batchFailed;
+    if (!exec("BEGIN IMMEDIATE"))
+        return false;
+    m_batch = 1;
+    m_batchFailed = false;
+    bool ok = false;
+    try {
+        ok = steps();
+    } catch (...) {
+        m_batch = 0;
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    m_batch = 0;
+    if (ok && !m_batchFailed && exec("COMMIT"))
+        return true;
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
 
 QStringList SettingsStore::splitPath(const QString &path)
 {

@@ -8,6 +8,7 @@
 // running copies of the program see each other's writes and lose none.
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 struct sqlite3;
@@ -65,6 +66,11 @@ public:
                   Type type = Type::Text);
     bool deleteValue(const QString &key, const QString &name);
 
+    // Runs steps as one write: every write they make stands, or none does
+    // (steps returning false or throwing undo them all, and the store is as
+    // it was). A batch inside a batch joins the outer one.
+    bool batch(const std::function<bool()> &steps);
+
     // Splits a backslash path into its names (empty names dropped).
     static QStringList splitPath(const QString &path);
 
@@ -78,6 +84,8 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_file;
     QString m_lastError;
+    int m_batch = 0;            // depth of running batches
+    bool m_batchFailed = false; // a write inside the batch failed
 };
 
 // The process-wide store, opened on $ORBANA_HOME/settings.db at first use.

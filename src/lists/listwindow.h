@@ -13,6 +13,7 @@ namespace lumo {
 
 class ListGrid;
 class ListModel;
+struct ListCondition;
 
 enum class ListMember : unsigned {
     FiltrOpis = 1u << 0,
@@ -45,6 +46,15 @@ public:
     virtual void KarRefresh(bool UseFilter, const QString &Query = QString(),
                             const QString &QueryHaving = QString(), const QString &opisFiltr = QString(),
                             const QString &nazwaFiltr = QString()) = 0;
+    // Applies an advanced filter whose values are bound: where.sql begins
+    // with " And (" and its placeholders take where.params in order. having
+    // is accepted and not used. False when the window takes no such filter.
+    virtual bool KarRefreshFiltr(const ListCondition &where, const ListCondition &having, const QString &opisFiltr,
+                                 const QString &nazwaFiltr)
+    {
+        Q_UNUSED(where) Q_UNUSED(having) Q_UNUSED(opisFiltr) Q_UNUSED(nazwaFiltr)
+        return false;
+    }
     // After a save ("Nowy", "Popraw") or delete ("Usun"): re-query and move to
     // the row with this key (the window's key fields, in its order).
     virtual void KarRefreshRow(const QString &opcja, const QVariantList &key) { Q_UNUSED(opcja) Q_UNUSED(key) }

@@ -78,8 +78,10 @@ void ListWindowBase::KarRefresh(bool UseFilter, const QString &Query, const QStr
         quickConditions(q.conditions, m_quickOpis);
         if (!opisFiltr.isEmpty())
             m_filterOpis = opisFiltr;
-        if (!Query.isEmpty())
+        if (!Query.isEmpty()) {
             m_filterQuery = Query;
+            m_filterParams.clear();
+        }
         if (!nazwaFiltr.isEmpty())
             m_filterName = nazwaFiltr;
         if (UseFilter) {
@@ -88,9 +90,10 @@ void ListWindowBase::KarRefresh(bool UseFilter, const QString &Query, const QStr
             QString cond = m_filterQuery;
             cond.remove(lead);
             if (!cond.trimmed().isEmpty())
-                q.conditions.append({cond, {}});
+                q.conditions.append({cond, m_filterParams});
         } else {
             m_filterQuery.clear();
+            m_filterParams.clear();
             m_filterOpis.clear();
             m_filterName.clear();
             setWindowTitle(m_setup.caption);
@@ -115,6 +118,18 @@ void ListWindowBase::KarRefresh(bool UseFilter, const QString &Query, const QStr
         ErrorReport(m_setup.caption + QStringLiteral(":KarRefresh"), e);
     }
     QApplication::restoreOverrideCursor();
+}
+
+bool ListWindowBase::KarRefreshFiltr(const ListCondition &where, const ListCondition &having,
+                                     const QString &opisFiltr, const QString &nazwaFiltr)
+{
+    Q_UNUSED(having)
+    if (where.sql.count(QLatin1Char('?')) != where.params.size())
+        return false;
+    m_filterQuery = where.sql;
+    m_filterParams = where.params;
+    KarRefresh(true, QString(), QString(), opisFiltr, nazwaFiltr);
+    return true;
 }
 
 void ListWindowBase::headerClicked(int column, bool ctrl)

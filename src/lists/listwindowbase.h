@@ -62,6 +62,8 @@ public:
     ListModel *DataSource() override { return m_model; }
     void KarRefresh(bool UseFilter, const QString &Query = QString(), const QString &QueryHaving = QString(),
                     const QString &opisFiltr = QString(), const QString &nazwaFiltr = QString()) override;
+    bool KarRefreshFiltr(const ListCondition &where, const ListCondition &having, const QString &opisFiltr,
+                         const QString &nazwaFiltr) override;
     void KarSaveParam(const QString &opcja) override;
     void KarSumuj(bool wsk_suma) override;
     bool sumShown() const override;
@@ -98,6 +100,7 @@ private:
     SumRow *m_sum = nullptr;
     QString m_order;
     QString m_filterQuery;
+    QVariantList m_filterParams;   // the values of the filter's placeholders
     QString m_filterOpis;
     QString m_filterName;
     QString m_quickOpis;
