@@ -131,12 +131,12 @@ SpojnoscWynik SprawdzSpojnosc(Database &db, qint64 rejestr, const SpojnoscZakres
                 const Kwota pocz = kwota(h, 2);
                 const Kwota konc = kwota(h, 3);
                 if (poprzedni && pocz && *pocz != *poprzedni) {
-                    opisA += nazwa() + QLatin1String(" - błąd salda początkowego\r\n");
+                    opisA += nazwa() + QStringLiteral(" - błąd salda początkowego\r\n");
                     w.bladSaldDokumentow = true;
                 }
                 const Currency k = zero(pocz) - wn + ma;
                 if (!konc || *konc != k) {
-                    opisA += nazwa() + QLatin1String(" - błąd sald dokumentu (Pocz + Ma - Wn <> Konc)\r\n");
+                    opisA += nazwa() + QStringLiteral(" - błąd sald dokumentu (Pocz + Ma - Wn <> Konc)\r\n");
                     w.bladSaldDokumentow = true;
                 }
                 poprzedni = k;
@@ -155,7 +155,7 @@ SpojnoscWynik SprawdzSpojnosc(Database &db, qint64 rejestr, const SpojnoscZakres
                     ostatni->docWn += wn;
                     ostatni->docMa += ma;
                 } else if (zakres.raporty) {
-                    opisC += nazwa() + QLatin1String(" - wskazanie do nieistniejącego raportu nr ") + tekst(h, 6)
+                    opisC += nazwa() + QStringLiteral(" - wskazanie do nieistniejącego raportu nr ") + tekst(h, 6)
                              + QLatin1String("\r\n");
                     w.bladNumerowRaportow = true;
                 }
@@ -171,17 +171,17 @@ SpojnoscWynik SprawdzSpojnosc(Database &db, qint64 rejestr, const SpojnoscZakres
         std::optional<Currency> poprzedni;  // the closing the report before hands on
         for (const Raport &r : raporty) {
             if (poprzedni && r.pocz && *r.pocz != *poprzedni) {
-                opisB += QLatin1String("RK ") + r.numer + QLatin1String(" - błąd salda początkowego raportu\r\n");
+                opisB += QLatin1String("RK ") + r.numer + QStringLiteral(" - błąd salda początkowego raportu\r\n");
                 w.bladSaldRaportow = true;
             }
             if (r.docWn != zero(r.sumaWn) || r.docMa != zero(r.sumaMa)) {
                 opisB += QLatin1String("RK ") + r.numer
-                         + QLatin1String(" - błąd sum Wn, Ma dokumentów w raporcie kasowym\r\n");
+                         + QStringLiteral(" - błąd sum Wn, Ma dokumentów w raporcie kasowym\r\n");
                 w.bladSumRaportow = true;
             }
             const Currency k = zero(r.pocz) - zero(r.sumaWn) + zero(r.sumaMa);
             if (zero(r.konc) != k) {
-                opisB += QLatin1String("RK ") + r.numer + QLatin1String(" - błąd sald raportu kasowego\r\n");
+                opisB += QLatin1String("RK ") + r.numer + QStringLiteral(" - błąd sald raportu kasowego\r\n");
                 w.bladSaldRaportow = true;
             }
             poprzedni = k;
