@@ -32,6 +32,9 @@
 #include "registers/numbering.h"
 
 #include "admin/dlgBazaFirma.h"
+#include "app/workingcontext.h"
+#include "cashreports/dlgtestspojnosci.h"
+#include "cashreports/dlgzammies.h"
 #include "admin/dlgParPakiet.h"
 #include "admin/opcje.h"
 #include "app/startup.h"
@@ -158,6 +161,22 @@ void LinkAdminCommands(mdiMenu *w)
         g_options.reset();
     }
 }
+// Month closing and the register's consistency test.
+void LinkMonthCommands(mdiMenu *w)
+{
+    if (w) {
+        w->setCommandHandler(QStringLiteral("mnuNarzZamMies"), [w] { ShowZamMies(w); });
+        w->setCommandHandler(QStringLiteral("mnuParTest"), [w] {
+            if (SprawdzRejestr())
+                ShowTestSpojnosci(w);
+        });
+        setOdswiezRejestry([] { PrgRejestrChange(); });
+        setBiezacyRejestr([] { return qint64(KasaRejestr().indrka); });
+    } else {
+        setOdswiezRejestry(nullptr);
+        setBiezacyRejestr(nullptr);
+    }
+}
 } // namespace
 
 void LinkMainWindow(mdiMenu *w)
@@ -194,6 +213,7 @@ void LinkMainWindow(mdiMenu *w)
         g_hooks.reset();
     }
     LinkAdminCommands(w);
+    LinkMonthCommands(w);
 }
 
 QList<QWidget *> LoadedWindowList()

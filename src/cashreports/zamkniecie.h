@@ -1,0 +1,50 @@
+#pragma once
+// Closing and reopening months of the cash desk: the closed-month mark
+// (wskzam) of every cash document and cash report of one month, in every
+// register at once. Months are closed strictly from the oldest open one and
+// reopened strictly from the newest closed one. Plain procedures over a
+// Database, without windows; dlgZamMies is their window.
+#include <QList>
+#include <QString>
+
+namespace lumo {
+
+class Database;
+
+// One month as the closing dialog lists it: value "3.2024", text
+// "3.2024 - Marzec [12]" (the period's name from dboko and the number of
+// cash documents of all registers with that state).
+struct OkresMiesiaca {
+    int miesiac = 0;
+    int rok = 0;
+    QString wartosc;
+    QString tekst;
+    bool operator==(const OkresMiesiaca &o) const { return miesiac == o.miesiac && rok == o.rok; }
+};
+
+// The months with open documents, oldest first, and with closed documents,
+// newest first. A month is listed only when it has cash documents and a row
+// in dboko; a month whose documents are partly closed is in both lists.
+// Throw lumo::Error.
+QList<OkresMiesiaca> OkresyOtwarte(Database &db);
+QList<OkresMiesiaca> OkresyZamkniete(Database &db);
+
+// Closes (reopens) the month: every cash document and cash report of it, in
+// every register, in one transaction. The month must be the first of
+// OkresyOtwarte (OkresyZamkniete) as it is now: any other month (also one the
+// list showed before another station changed it) is refused with an error
+// whose text is OkresyChronologicznie() and nothing is written. Throws
+// lumo::Error; on any failure nothing is changed.
+void ZamknijMiesiac(Database &db, int miesiac, int rok);
+void OtworzMiesiac(Database &db, int miesiac, int rok);
+QString OkresyChronologicznie();
+
+// True when the register's month is closed: any of its cash documents or
+// cash reports of that month carries the closed mark. A month in which the
+// register has no row is open. Editors refuse to save, correct or delete a
+// document or report of a closed month. Throws lumo::Error.
+bool MiesiacZamkniety(Database &db, qint64 rejestr, int rok, int miesiac);
+// The warning an editor shows when it refuses a document of a closed month.
+QString TekstMiesiacZamkniety();
+
+} // namespace lumo
