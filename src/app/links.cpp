@@ -25,6 +25,9 @@
 
 #include "contractors/slownikokno.h"
 #include "registers/numbering.h"
+#include "registers/rejestrokna.h"
+#include "controls/kvlcombo.h"
+#include "lists/listwindow.h"
 
 #include "admin/dlgBazaFirma.h"
 #include "admin/dlgParPakiet.h"
@@ -145,6 +148,54 @@ void LinkAdminCommands(mdiMenu *w)
         g_options.reset();
     }
 }
+
+// The register wizard and the register parameters, and what their saves tell
+// the main window: the register lists re-read while the register combo's
+// choice is held back, then the working context and the cash lists.
+void LinkRegisterCommands(mdiMenu *w)
+{
+    if (!w) {
+        setRejestrZdarzenia({});
+        return;
+    }
+    const auto refreshLists = [w] {
+        w->registerCombo()->setBlockClick(true);
+        ComboRefreshBySlownik(QStringLiteral("swrka"));
+        w->registerCombo()->setBlockClick(false);
+    };
+    RejestrZdarzenia z;
+    z.utworzony = [w, refreshLists] {
+        refreshLists();
+        try {
+            PrgRejestrChange();
+        } catch (const Error &e) {
+            ErrorReport(QStringLiteral("Kreator rejestrów kasowych:Utwórz"), e);
+        }
+    };
+    z.usuniety = [refreshLists] {
+        refreshLists();
+        OdczytKasaRejestr();
+        for (const char *name : {"karKADOK", "karKARAP"})
+            if (auto *list = dynamic_cast<ListWindow *>(FindWindow(QString::fromLatin1(name))))
+                list->KarRefresh(false, QString(), QString(), QString(), QString());
+    };
+    z.zapisany = [refreshLists](qint64 key) {
+        refreshLists();
+        if (key == KasaRejestr().indrka) {
+            try {
+                PrgRejestrChange();
+            } catch (const Error &e) {
+                ErrorReport(QStringLiteral("Parametry rejestru kasowego:Zapisz"), e);
+            }
+        }
+    };
+    setRejestrZdarzenia(std::move(z));
+    w->setCommandHandler(QStringLiteral("mnuNarzKreRejKasa"), [w] { KreatorRejestrowPokaz(w); });
+    w->setCommandHandler(QStringLiteral("mnuParRejestr"), [w] {
+        if (SprawdzRejestr())
+            ParametryRejestruPokaz(w, KasaRejestr().indrka, false);
+    });
+}
 } // namespace
 
 void LinkMainWindow(mdiMenu *w)
@@ -177,6 +228,7 @@ void LinkMainWindow(mdiMenu *w)
         g_hooks.reset();
     }
     LinkAdminCommands(w);
+    LinkRegisterCommands(w);
 }
 
 QList<QWidget *> LoadedWindowList()
