@@ -599,6 +599,8 @@ void kreRejKasa::PokazParametry()
             postac += QLatin1Char('/') + c->currentText();
     if (!m_txtNumPo->text().isEmpty())
         postac += QLatin1Char('/') + m_txtNumPo->text();
+    // An empty choice reads as the combo shows it: "(brak)".
+    const auto shown = [](KvlCombo *c) { return c->Value().isNull() ? c->nullstring() : c->Text(); };
     const auto takNie = [](bool b) { return b ? QStringLiteral("Tak") : QStringLiteral("Nie"); };
     m_txtParam->setPlainText(QStringList{
         QStringLiteral("Nazwa rejestru: ") + m_txtNazwa->text(),
@@ -609,8 +611,8 @@ void kreRejKasa::PokazParametry()
         QStringLiteral("Numeruj automatycznie: ") + takNie(m_cbNumAuto->isChecked()),
         QStringLiteral("Edycja numeru: ") + takNie(m_cbNumEdycja->isChecked()),
         postac,
-        QStringLiteral("Początkowy dokument: ") + m_cmbStartDok->Text(),
-        QStringLiteral("Początkowa operacja: ") + m_cmbStartOper->Text(),
+        QStringLiteral("Początkowy dokument: ") + shown(m_cmbStartDok),
+        QStringLiteral("Początkowa operacja: ") + shown(m_cmbStartOper),
     }.join(QStringLiteral("\n")));
 }
 

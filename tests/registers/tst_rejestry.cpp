@@ -149,6 +149,7 @@ private slots:
         QVERIFY2(summary.contains(QStringLiteral("Postać numeru: Numer/Numer/Miesiąc/Rok [2]")), qPrintable(summary));
         QVERIFY(summary.contains(QStringLiteral("Rodzaj: Standardowy")));
         QVERIFY(summary.contains(QStringLiteral("Waluta: PLN - Złoty polski")));
+        QVERIFY(summary.endsWith(QStringLiteral("Początkowy dokument: (brak)\nPoczątkowa operacja: (brak)")));
         k.cmdDalej_Click();
 
         Statement st(db(), QStringLiteral("SELECT nazwa, rodzaj, waluta, NumSzablon, NumAuto, NumMiesieczna, "
