@@ -30,6 +30,9 @@
 #include "lists/listcommands.h"
 #include "lists/listwindow.h"
 #include "registers/numbering.h"
+#include "registers/rejestrokna.h"
+#include "controls/kvlcombo.h"
+#include "lists/listwindow.h"
 
 #include "admin/dlgBazaFirma.h"
 #include "app/workingcontext.h"
@@ -165,17 +168,63 @@ void LinkAdminCommands(mdiMenu *w)
 void LinkMonthCommands(mdiMenu *w)
 {
     if (w) {
-        w->setCommandHandler(QStringLiteral("mnuNarzZamMies"), [w] { ShowZamMies(w); });
-        w->setCommandHandler(QStringLiteral("mnuParTest"), [w] {
-            if (SprawdzRejestr())
-                ShowTestSpojnosci(w);
-        });
+        defaultOpener(QStringLiteral("dlgZamMies"), [](const WindowOpenRequest &r) { ShowZamMies(r.owner); });
+        defaultOpener(QStringLiteral("dlgTestSpojnosci"),
+                      [](const WindowOpenRequest &r) { ShowTestSpojnosci(r.owner); });
         setOdswiezRejestry([] { PrgRejestrChange(); });
         setBiezacyRejestr([] { return qint64(KasaRejestr().indrka); });
     } else {
         setOdswiezRejestry(nullptr);
         setBiezacyRejestr(nullptr);
     }
+}
+
+// The register wizard and the register parameters, and what their saves tell
+// the main window: the register lists re-read while the register combo's
+// choice is held back, then the working context and the cash lists.
+void LinkRegisterCommands(mdiMenu *w)
+{
+    if (!w) {
+        setRejestrZdarzenia({});
+        return;
+    }
+    const auto refreshLists = [w] {
+        w->registerCombo()->setBlockClick(true);
+        ComboRefreshBySlownik(QStringLiteral("swrka"));
+        w->registerCombo()->setBlockClick(false);
+    };
+    RejestrZdarzenia z;
+    z.utworzony = [w, refreshLists] {
+        refreshLists();
+        try {
+            PrgRejestrChange();
+        } catch (const Error &e) {
+            ErrorReport(QStringLiteral("Kreator rejestrów kasowych:Utwórz"), e);
+        }
+    };
+    z.usuniety = [refreshLists] {
+        refreshLists();
+        OdczytKasaRejestr();
+        for (const char *name : {"karKADOK", "karKARAP"})
+            if (auto *list = dynamic_cast<ListWindow *>(FindWindow(QString::fromLatin1(name))))
+                list->KarRefresh(false, QString(), QString(), QString(), QString());
+    };
+    z.zapisany = [refreshLists](qint64 key) {
+        refreshLists();
+        if (key == KasaRejestr().indrka) {
+            try {
+                PrgRejestrChange();
+            } catch (const Error &e) {
+                ErrorReport(QStringLiteral("Parametry rejestru kasowego:Zapisz"), e);
+            }
+        }
+    };
+    setRejestrZdarzenia(std::move(z));
+    defaultOpener(QStringLiteral("kreRejKasa"), [](const WindowOpenRequest &r) { KreatorRejestrowPokaz(r.owner); });
+    defaultOpener(QStringLiteral("dlgParRejKasa"), [](const WindowOpenRequest &r) {
+        const qint64 key = r.args.value(QStringLiteral("NumRejestr"), KasaRejestr().indrka).toLongLong();
+        ParametryRejestruPokaz(r.owner, key, r.modal);
+    });
 }
 } // namespace
 
@@ -214,6 +263,7 @@ void LinkMainWindow(mdiMenu *w)
     }
     LinkAdminCommands(w);
     LinkMonthCommands(w);
+    LinkRegisterCommands(w);
 }
 
 QList<QWidget *> LoadedWindowList()

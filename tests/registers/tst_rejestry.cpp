@@ -1,0 +1,498 @@
+// Cash registers: the wizard creating and deleting registers, the parameters
+// dialog's lock of the numbering, its opening balance carried through the
+// register's documents, and the settled invoices re-marked when a register
+// goes.
+#include "common/errorcapture.h"
+#include "common/schemadb.h"
+#include "common/scripteddesktop.h"
+#include "common/testregistry.h"
+
+#include "controls/kvlcombo.h"
+#include "controls/kvlnumber.h"
+#include "core/currency.h"
+#include "core/database.h"
+#include "core/session.h"
+#include "registers/dlgParRejKasa.h"
+#include "registers/kreRejKasa.h"
+#include "registers/rejestrokna.h"
+#include "registers/rejestry.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumo;
+using lumotest::ScriptedDesktop;
+
+namespace {
+
+Database &db() { return *DaoDatabase(); }
+
+qint64 addRegister(const QString &name, const QString &templ = QStringLiteral("Numer/Rok[4]"))
+{
+    db().execute(QStringLiteral("INSERT INTO swrka (nazwa, rodzaj, waluta, NumAuto, NumSzablon) "
+                                "VALUES (?, 'S', 'PLN', 1, ?)"),
+                 {name, templ});
+    return db().lastInsertId();
+}
+
+// A receipt (KP, amount in Ma) or a payment (KW, amount in Wn) with its balances.
+void addDoc(qint64 reg, const QString &number, const QString &kind, const QString &amount,
+            const QString &opening, const QString &closing, const QDate &date = QDate(2024, 3, 15))
+{
+    const Currency a = *Currency::parse(amount);
+    db().execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
+                                "Ma, Wn, SaldoPocz, SaldoKonc) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?)"),
+                 {reg, number, date, date.month(), date.year(), kind,
+                  kind == QLatin1String("KP") ? QVariant::fromValue(a) : QVariant(),
+                  kind == QLatin1String("KW") ? QVariant::fromValue(a) : QVariant(),
+                  QVariant::fromValue(*Currency::parse(opening)), QVariant::fromValue(*Currency::parse(closing))});
+}
+
+// The balances of a register in document order: "500>550".
+QStringList balances(qint64 reg)
+{
+    QStringList out;
+    Statement st(db(), QStringLiteral("SELECT SaldoPocz, SaldoKonc FROM kadok WHERE indrka = ? "
+                                      "ORDER BY rok, miesiac, CAST(Numer AS INTEGER)"));
+    st.bindAll({reg});
+    while (st.step())
+        out << Currency::fromRaw(st.value(0).toLongLong()).toPlainString() + QLatin1Char('>')
+                   + Currency::fromRaw(st.value(1).toLongLong()).toPlainString();
+    return out;
+}
+
+template <class T>
+T *child(QWidget *w, const char *name)
+{
+    T *c = w->findChild<T *>(QString::fromLatin1(name));
+    if (!c)
+        qWarning("no control %s", name);
+    return c;
+}
+
+// Walks the wizard's road "Nowy" to the summary page.
+void toSummary(kreRejKasa &k, const QString &name)
+{
+    QCOMPARE(k.AktualnaPlansza(), QStringLiteral("Start"));
+    k.cmdDalej_Click();
+    child<QLineEdit>(&k, "txtNazwa")->setText(name);
+    for (const char *page : {"Nowy", "Dokumenty", "NumCiaglosc", "NumSklad", "Poczatkowe"}) {
+        QCOMPARE(k.AktualnaPlansza(), QString::fromLatin1(page));
+        k.cmdDalej_Click();
+    }
+    QCOMPARE(k.AktualnaPlansza(), QStringLiteral("Sprawdz"));
+    QCOMPARE(child<QPushButton>(&k, "cmdDalej")->text(), QStringLiteral("Utwórz"));
+}
+
+} // namespace
+
+class TstRejestry : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("rejestry.mdb"));
+        lumotest::MakeSchemaDatabase(path);
+        QVERIFY(BaseConnect(path, QString(), false, false));
+    }
+    void cleanupTestCase() { BaseDisconnect(); }
+    void init()
+    {
+        for (const char *t : {"kadok", "karap", "swrka", "fadok", "dbpar"})
+            db().execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+    }
+
+    void exampleNumbers_data()
+    {
+        QTest::addColumn<QString>("templ");
+        QTest::addColumn<bool>("monthly");
+        QTest::addColumn<QString>("examples");
+        QTest::newRow("yearly") << "Numer/Miesiąc/Rok[2]" << false << "1/03/24; 2/03/24; 3/04/24; 4/04/24";
+        QTest::newRow("monthly") << "Numer/Miesiąc/Rok[2]" << true << "1/03/24; 2/03/24; 1/04/24; 2/04/24";
+        QTest::newRow("text") << "Numer/Rok[4]/KP" << false << "1/2024/KP; 2/2024/KP; 3/2024/KP; 4/2024/KP";
+    }
+    void exampleNumbers()
+    {
+        QFETCH(QString, templ);
+        QFETCH(bool, monthly);
+        QFETCH(QString, examples);
+        QCOMPARE(PrzykladNumeracji(templ, monthly, QDate(2024, 3, 15)), examples);
+    }
+
+    // The default road creates the register with the usual settings.
+    void wizardCreatesWithDefaults()
+    {
+        ScriptedDesktop d;
+        kreRejKasa k;
+        k.setDzisiaj(QDate(2024, 3, 15));
+        k.cmdDalej_Click();
+        child<QLineEdit>(&k, "txtNazwa")->setText(QStringLiteral("Kasa 1"));
+        for (int i = 0; i < 3; ++i)
+            k.cmdDalej_Click();
+        QCOMPARE(k.AktualnaPlansza(), QStringLiteral("NumSklad"));
+        QCOMPARE(child<QLabel>(&k, "labPrzykNum")->text(),
+                 QStringLiteral("Przykładowe numery:\r\n1/03/24; 2/03/24; 3/04/24; 4/04/24"));
+        k.cmdDalej_Click();
+        k.cmdDalej_Click();
+        QCOMPARE(k.AktualnaPlansza(), QStringLiteral("Sprawdz"));
+        const QString summary = child<QPlainTextEdit>(&k, "txtParam")->toPlainText();
+        QVERIFY2(summary.contains(QStringLiteral("Postać numeru: Numer/Numer/Miesiąc/Rok [2]")), qPrintable(summary));
+        QVERIFY(summary.contains(QStringLiteral("Rodzaj: Standardowy")));
+        QVERIFY(summary.contains(QStringLiteral("Waluta: PLN - Złoty polski")));
+        QVERIFY(summary.endsWith(QStringLiteral("Początkowy dokument: (brak)\nPoczątkowa operacja: (brak)")));
+        k.cmdDalej_Click();
+
+        Statement st(db(), QStringLiteral("SELECT nazwa, rodzaj, waluta, NumSzablon, NumAuto, NumMiesieczna, "
+                                          "StartDotLinie, StartDok, StartOper, AutoRaport, BlokPopraw, NumEdycja "
+                                          "FROM swrka"));
+        QVERIFY(st.step());
+        QCOMPARE(st.value(0).toString(), QStringLiteral("Kasa 1"));
+        QCOMPARE(st.value(1).toString(), QStringLiteral("S"));
+        QCOMPARE(st.value(2).toString(), QStringLiteral("PLN"));
+        QCOMPARE(st.value(3).toString(), QStringLiteral("Numer/Miesiąc/Rok[2]"));
+        QCOMPARE(st.value(4).toInt(), 1);
+        QCOMPARE(st.value(5).toInt(), 0);
+        QCOMPARE(st.value(6).toInt(), 10);
+        QVERIFY(st.value(7).isNull());
+        QVERIFY(st.value(8).isNull());
+        QCOMPARE(st.value(9).toInt() + st.value(10).toInt() + st.value(11).toInt(), 0);
+        QVERIFY(!st.step());
+        QCOMPARE(child<QPlainTextEdit>(&k, "txtKoniec")->toPlainText(),
+                 QStringLiteral("Rejestr o nazwie: Kasa 1 został poprawnie utworzony. Aby zmienić parametry "
+                                "rejestru wybierz z menu Narzędzia polecenie Parametry rejestru..."));
+        QVERIFY(child<QPushButton>(&k, "cmdDalej")->isHidden());
+        QCOMPARE(child<QPushButton>(&k, "cmdAnuluj")->text(), QStringLiteral("Zamknij"));
+    }
+
+    // A name taken in any letter case is refused at "Utwórz" and the wizard stays.
+    void duplicateNameRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("same") << "Kasa Łódź";
+        QTest::newRow("upper") << "KASA ŁÓDŹ";
+        QTest::newRow("lower") << "kasa łódź";
+    }
+    void duplicateNameRefused()
+    {
+        QFETCH(QString, typed);
+        addRegister(QStringLiteral("Kasa Łódź"));
+        ScriptedDesktop d;
+        kreRejKasa k;
+        toSummary(k, typed);
+        d.expectMessage(QStringLiteral("Rejestr o nazwie: ") + typed
+                            + QStringLiteral(" istnieje w bazie. Zmień nazwę rejestru i spróbuj ponownie."),
+                        QString(), MsgAnswer::Ok);
+        k.cmdDalej_Click();
+        QCOMPARE(k.AktualnaPlansza(), QStringLiteral("Sprawdz"));
+        QCOMPARE(child<QPushButton>(&k, "cmdDalej")->text(), QStringLiteral("Utwórz"));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM swrka")).toInt(), 1);
+        k.cmdWstecz_Click();
+        QCOMPARE(child<QPushButton>(&k, "cmdDalej")->text(), QStringLiteral("Dalej >"));
+    }
+
+    // The page checks stop Dalej and leave the page as it was.
+    void wizardPageChecks()
+    {
+        ScriptedDesktop d;
+        kreRejKasa k;
+        k.cmdDalej_Click();
+        d.expectMessage(QStringLiteral("Wprowadź nazwę rejestru i spróbuj ponownie."), QString(), MsgAnswer::Ok);
+        k.cmdDalej_Click();
+        QCOMPARE(k.AktualnaPlansza(), QStringLiteral("Nowy"));
+        child<QLineEdit>(&k, "txtNazwa")->setText(QStringLiteral("Kasa 2"));
+        k.cmdDalej_Click();
+        k.cmdDalej_Click();
+        child<QRadioButton>(&k, "obNumMiesieczna")->setChecked(true);
+        k.cmdDalej_Click();
+        auto *s2 = child<QComboBox>(&k, "cmbNumS2");
+        auto *s3 = child<QComboBox>(&k, "cmbNumS3");
+        s2->setCurrentIndex(s2->findData(QString("")));
+        s3->setCurrentIndex(s3->findData(QStringLiteral("/Rok[4]")));
+        d.expectMessage(QStringLiteral("Jeżeli ustawiłeś numerację miesięczną to jeden ze składników numeru "
+                                       "musi zawierać miesiąc. Zmień postać numeru lub ciągłość numeracji "
+                                       "i spróbuj ponownie."),
+                        QString(), MsgAnswer::Ok);
+        k.cmdDalej_Click();
+        QCOMPARE(k.AktualnaPlansza(), QStringLiteral("NumSklad"));
+        // Month without year: the question, Yes keeps the page, No goes on.
+        s2->setCurrentIndex(s2->findData(QStringLiteral("/Miesiąc")));
+        s3->setCurrentIndex(s3->findData(QString("")));
+        const QString noYear = QStringLiteral("Numer nie zawiera roku. Jeżeli chcesz przechowywać w bazie dane z "
+                                              "wielu lat wymagane jest, aby w numerze dokumentu zawarty był rok. "
+                                              "Chcesz zmienić postać numeru?");
+        d.expectMessage(noYear, QString(), MsgAnswer::Yes);
+        k.cmdDalej_Click();
+        QCOMPARE(k.AktualnaPlansza(), QStringLiteral("NumSklad"));
+        d.expectMessage(noYear, QString(), MsgAnswer::No);
+        k.cmdDalej_Click();
+        QCOMPARE(k.AktualnaPlansza(), QStringLiteral("Poczatkowe"));
+    }
+
+    // Numbering and kind are locked while the register has documents; Ctrl+X
+    // on the tab "Numeracja" unlocks them.
+    void lockRule()
+    {
+        const qint64 withDocs = addRegister(QStringLiteral("Kasa A"));
+        const qint64 empty = addRegister(QStringLiteral("Kasa B"));
+        addDoc(withDocs, QStringLiteral("1/2024"), QStringLiteral("KP"), QStringLiteral("10"),
+               QStringLiteral("0"), QStringLiteral("10"));
+        ScriptedDesktop d;
+        dlgParRejKasa dlg;
+        dlg.show();
+        const char *locked[] = {"fraCiaglosc", "fraSposob", "cmbNumS2", "cmbNumS3", "txtNumPo", "cmbRodzaj"};
+        const auto enabledStates = [&] {
+            QList<bool> on;
+            for (const char *n : locked)
+                on << child<QWidget>(&dlg, n)->isEnabled();
+            return on;
+        };
+        const QList<bool> allOn(6, true), allOff(6, false);
+        auto *tabs = child<QTabWidget>(&dlg, "tabRej");
+        QCOMPARE(tabs->currentIndex(), 2);
+
+        dlg.setNumRejestr(qint32(withDocs));
+        dlg.RejestrChange();
+        QCOMPARE(enabledStates(), allOff);
+        QVERIFY(!child<QWidget>(&dlg, "cmbNumS1")->isEnabled());
+        QTest::keyClick(&dlg, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(enabledStates(), allOff);  // not on "Numeracja": nothing
+        tabs->setCurrentIndex(1);
+        QTest::keyClick(&dlg, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier);
+        QCOMPARE(enabledStates(), allOff);  // Ctrl alone
+        QTest::keyClick(&dlg, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(enabledStates(), allOn);
+        QVERIFY(!child<QWidget>(&dlg, "cmbNumS1")->isEnabled());
+
+        dlg.setNumRejestr(qint32(withDocs));
+        dlg.RejestrChange();
+        QCOMPARE(enabledStates(), allOff);
+        dlg.setNumRejestr(qint32(empty));
+        dlg.RejestrChange();
+        QCOMPARE(enabledStates(), allOn);
+        QCOMPARE(child<QLineEdit>(&dlg, "txtNazdzial")->text(), QStringLiteral("Kasa B"));
+        QVERIFY(!child<QPushButton>(&dlg, "cmdZastosuj")->isEnabled());
+    }
+
+    // The month rule of the parameters dialog.
+    void monthlyNeedsMonth_data()
+    {
+        QTest::addColumn<QString>("c2");
+        QTest::addColumn<QString>("c3");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("year only") << "/Rok[4]" << "" << false;
+        QTest::newRow("month and year") << "/Miesiąc" << "/Rok[4]" << true;
+    }
+    void monthlyNeedsMonth()
+    {
+        QFETCH(QString, c2);
+        QFETCH(QString, c3);
+        QFETCH(bool, saved);
+        const qint64 reg = addRegister(QStringLiteral("Kasa M"));
+        ScriptedDesktop d;
+        dlgParRejKasa dlg;
+        dlg.setNumRejestr(qint32(reg));
+        dlg.RejestrChange();
+        child<QRadioButton>(&dlg, "obNumMiesieczna")->setChecked(true);
+        auto *s2 = child<QComboBox>(&dlg, "cmbNumS2");
+        auto *s3 = child<QComboBox>(&dlg, "cmbNumS3");
+        s2->setCurrentIndex(s2->findData(c2));
+        s3->setCurrentIndex(s3->findData(c3));
+        if (!saved)
+            d.expectMessage(QStringLiteral("Jeżeli ustawiona jest miesięczna numeracja dokumentów wymagane jest "
+                                           "aby w numerze dokumentu zawarty był numer miesiąca. Zmień sposób "
+                                           "numeracji i spróbuj ponownie."),
+                            QString(), MsgAnswer::Ok);
+        QCOMPARE(dlg.Zapisz(), saved);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT NumSzablon FROM swrka WHERE indrka = ?"), {reg}).toString(),
+                 saved ? QStringLiteral("Numer/Miesiąc/Rok[4]") : QStringLiteral("Numer/Rok[4]"));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT NumMiesieczna FROM swrka WHERE indrka = ?"), {reg}).toInt(),
+                 saved ? 1 : 0);
+        if (!saved)
+            QCOMPARE(child<QTabWidget>(&dlg, "tabRej")->currentIndex(), 1);
+    }
+
+    // 500 -> 600 moves every later balance by 100, in one transaction.
+    void openingBalanceMovesChain()
+    {
+        const qint64 reg = addRegister(QStringLiteral("Kasa S"));
+        addDoc(reg, QStringLiteral("1/2024"), QStringLiteral("KP"), QStringLiteral("50"), QStringLiteral("500"),
+               QStringLiteral("550"));
+        addDoc(reg, QStringLiteral("2/2024"), QStringLiteral("KW"), QStringLiteral("30"), QStringLiteral("550"),
+               QStringLiteral("520"));
+        addDoc(reg, QStringLiteral("3/2024"), QStringLiteral("KP"), QStringLiteral("5"), QStringLiteral("520"),
+               QStringLiteral("525"), QDate(2024, 4, 2));
+        ScriptedDesktop d;
+        dlgParRejKasa dlg;
+        dlg.setNumRejestr(qint32(reg));
+        dlg.RejestrChange();
+        auto *saldo = child<KvlNumber>(&dlg, "txtSaldoPocz");
+        QCOMPARE(saldo->amount(), std::optional<Currency>(Currency::fromInt(500)));
+        saldo->setTextValue(QStringLiteral("600"));
+        QVERIFY(dlg.Zapisz());
+        QCOMPARE(balances(reg), (QStringList{"600>650", "650>620", "620>625"}));
+        // The dialog now remembers 600: saving again changes nothing.
+        QVERIFY(dlg.Zapisz());
+        QCOMPARE(balances(reg), (QStringList{"600>650", "650>620", "620>625"}));
+    }
+
+    // A chain that cannot be rewritten leaves the register as it was: the
+    // first document's balance and the register row included.
+    void openingBalanceFailureChangesNothing()
+    {
+        const qint64 reg = addRegister(QStringLiteral("Kasa T"));
+        addDoc(reg, QStringLiteral("1/2024"), QStringLiteral("KP"), QStringLiteral("50"), QStringLiteral("500"),
+               QStringLiteral("550"));
+        addDoc(reg, QStringLiteral("2/2024"), QStringLiteral("KW"), QStringLiteral("30"), QStringLiteral("550"),
+               QStringLiteral("520"));
+        db().executeScript(QStringLiteral("CREATE TRIGGER broken BEFORE UPDATE ON kadok WHEN old.Numer = '2/2024' "
+                                          "BEGIN SELECT RAISE(ABORT, 'zablokowany'); END;"));
+        ScriptedDesktop d;
+        lumotest::ErrorCapture errors;
+        dlgParRejKasa dlg;
+        dlg.setNumRejestr(qint32(reg));
+        dlg.RejestrChange();
+        child<QLineEdit>(&dlg, "txtNazdzial")->setText(QStringLiteral("Kasa T2"));
+        child<KvlNumber>(&dlg, "txtSaldoPocz")->setTextValue(QStringLiteral("600"));
+        const bool ok = dlg.Zapisz();
+        db().executeScript(QStringLiteral("DROP TRIGGER broken;"));
+        QVERIFY(!ok);
+        QCOMPARE(errors.labels(), QStringList{QStringLiteral("Parametry rejestru kasowego:Zapisz")});
+        QCOMPARE(balances(reg), (QStringList{"500>550", "550>520"}));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT nazwa FROM swrka WHERE indrka = ?"), {reg}).toString(),
+                 QStringLiteral("Kasa T"));
+    }
+
+    // Without a first document the balance is refused with a message; the
+    // rest is stored.
+    void openingBalanceNeedsDocument()
+    {
+        const qint64 reg = addRegister(QStringLiteral("Kasa P"));
+        ScriptedDesktop d;
+        dlgParRejKasa dlg;
+        dlg.setNumRejestr(qint32(reg));
+        dlg.RejestrChange();
+        child<QLineEdit>(&dlg, "txtNazdzial")->setText(QStringLiteral("Kasa P2"));
+        child<KvlNumber>(&dlg, "txtSaldoPocz")->setTextValue(QStringLiteral("100"));
+        d.expectMessage(QStringLiteral("Zmiana salda początkowego wymaga istnienia przynajmniej jednego dokumentu "
+                                       "kasowego. Wprowadź saldo początkowe do pierwszego numeru kasowego."),
+                        QString(), MsgAnswer::Ok);
+        QVERIFY(dlg.Zapisz());
+        QCOMPARE(db().scalar(QStringLiteral("SELECT nazwa FROM swrka WHERE indrka = ?"), {reg}).toString(),
+                 QStringLiteral("Kasa P2"));
+        QCOMPARE(BaseParRead(&db(), RejestrGrupaKlucz(reg), QStringLiteral("x")), QStringLiteral("0"));
+    }
+
+    // A template without "Numer" never reaches the table.
+    void templateWithoutNumberRefused()
+    {
+        const qint64 reg = addRegister(QStringLiteral("Kasa N"));
+        ScriptedDesktop d;
+        RejestrDane dane;
+        dane.nazwa = QStringLiteral("Kasa N");
+        dane.rodzaj = QStringLiteral("S");
+        dane.waluta = QStringLiteral("PLN");
+        dane.NumSzablon = QStringLiteral("Miesiąc/Rok[4]");
+        const QString msg = QStringLiteral("Postać numeru musi zawierać składnik „Numer”. Zmień postać numeru i "
+                                           "spróbuj ponownie.");
+        d.expectMessage(msg, QString(), MsgAnswer::Ok);
+        QVERIFY(!RejestrParametryZapisz(db(), reg, dane, 0, std::nullopt, RejestrSaldoPocz()));
+        d.expectMessage(msg, QString(), MsgAnswer::Ok);
+        dane.nazwa = QStringLiteral("Kasa nowa");
+        QCOMPARE(RejestrUtworz(db(), dane), qint64(0));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT NumSzablon FROM swrka WHERE indrka = ?"), {reg}).toString(),
+                 QStringLiteral("Numer/Rok[4]"));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM swrka")).toInt(), 1);
+    }
+
+    // Deleting a register through the wizard takes its documents, reports
+    // and own parameters, and the invoice they paid is marked again.
+    void deleteRemarksInvoice()
+    {
+        const qint64 a = addRegister(QStringLiteral("Kasa A"));
+        const qint64 b = addRegister(QStringLiteral("Kasa B"));
+        db().execute(QStringLiteral("INSERT INTO fadok (Indrsp, Numer, WartBrutto, Zaplacono) VALUES (4, 'FV 1', ?, ?)"),
+                     {QVariant::fromValue(Currency::fromInt(100)), QVariant::fromValue(Currency::fromInt(100))});
+        addDoc(a, QStringLiteral("1/2024"), QStringLiteral("KP"), QStringLiteral("60"), QStringLiteral("0"),
+               QStringLiteral("60"));
+        addDoc(b, QStringLiteral("1/2024"), QStringLiteral("KP"), QStringLiteral("40"), QStringLiteral("0"),
+               QStringLiteral("40"));
+        db().execute(QStringLiteral("UPDATE kadok SET ZRodzaj = 'SPR', ZRejestr = 4, ZNumer = 'FV 1'"));
+        db().execute(QStringLiteral("INSERT INTO karap (indrka, Numer, data, miesiac, rok) VALUES (?, '1', ?, 3, 2024)"),
+                     {a, QDate(2024, 3, 15)});
+        QVERIFY(BaseParSave(&db(), RejestrGrupaKlucz(a), QStringLiteral("3")));
+        QVERIFY(BaseParSave(&db(), RejestrGrupaKlucz(b), QStringLiteral("5")));
+
+        ScriptedDesktop d;
+        kreRejKasa k;
+        child<QRadioButton>(&k, "opUsun")->setChecked(true);
+        k.cmdDalej_Click();
+        QCOMPARE(k.AktualnaPlansza(), QStringLiteral("Usun"));
+        d.expectMessage(QStringLiteral("Wybierz rejestr i spróbuj ponownie."), QString(), MsgAnswer::Ok);
+        k.cmdDalej_Click();
+        child<KvlCombo>(&k, "cmbRejestrUsun")->setValue(a);
+        const QString question = QStringLiteral("Rejestr zawiera dokumenty. Usunięcie rejestru spowoduje utratę "
+                                                "dokumentów należących do rejestru. Operacja jest nieodwracalna. "
+                                                "Usunąć rejestr wraz z dokumentami?.");
+        d.expectMessage(question, QString(), MsgAnswer::No);
+        k.cmdDalej_Click();
+        QCOMPARE(k.AktualnaPlansza(), QStringLiteral("Usun"));
+        QCOMPARE(d.messages.last().defaultButton, 2);
+        d.expectMessage(question, QString(), MsgAnswer::Yes);
+        k.cmdDalej_Click();
+        QCOMPARE(k.AktualnaPlansza(), QStringLiteral("SprawdzUsun"));
+        QVERIFY(child<QPlainTextEdit>(&k, "txtParam")->toPlainText().contains(QStringLiteral("Liczba dokumentów: 1")));
+        QCOMPARE(child<QPushButton>(&k, "cmdDalej")->text(), QStringLiteral("Usuń"));
+        k.cmdDalej_Click();
+
+        QCOMPARE(child<QPlainTextEdit>(&k, "txtKoniec")->toPlainText(),
+                 QStringLiteral("Rejestr o nazwie: Kasa A został poprawnie usunięty. "));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT Zaplacono FROM fadok")).toLongLong(),
+                 Currency::fromInt(40).raw());
+        for (const char *t : {"kadok", "karap", "swrka"})
+            QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE indrka = ?").arg(QLatin1String(t)), {a})
+                         .toInt(),
+                     0);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM kadok WHERE indrka = ?"), {b}).toInt(), 1);
+        QVERIFY(!db().scalar(QStringLiteral("SELECT 1 FROM dbpar WHERE Indpar = ?"), {RejestrGrupaKlucz(a)}).isValid());
+        QCOMPARE(BaseParRead(&db(), RejestrGrupaKlucz(b), QString()), QStringLiteral("5"));
+    }
+
+    // The road "Modyfikuj" closes the wizard and opens the chosen register's
+    // parameters.
+    void modifyOpensParameters()
+    {
+        addRegister(QStringLiteral("Kasa A"));
+        const qint64 b = addRegister(QStringLiteral("Kasa B"));
+        ScriptedDesktop d;
+        QStringList shown;
+        const ModalRunner previous = setModalRunner([&](QWidget *w, QWidget *) {
+            shown << w->objectName();
+            if (auto *k = qobject_cast<kreRejKasa *>(w)) {
+                child<QRadioButton>(k, "opModyfikuj")->setChecked(true);
+                k->cmdDalej_Click();
+                child<KvlCombo>(k, "cmbRejestrMod")->setValue(b);
+                k->cmdDalej_Click();
+            } else if (auto *p = qobject_cast<dlgParRejKasa *>(w)) {
+                QCOMPARE(p->NumRejestr(), b);
+                QCOMPARE(child<QLineEdit>(p, "txtNazdzial")->text(), QStringLiteral("Kasa B"));
+                p->cmdZamknij_Click();
+            }
+        });
+        KreatorRejestrowPokaz(nullptr);
+        setModalRunner(previous);
+        QCOMPARE(shown, (QStringList{"kreRejKasa", "dlgParRejKasa"}));
+    }
+};
+
+LUMO_TEST(TstRejestry)
+#include "tst_rejestry.moc"
