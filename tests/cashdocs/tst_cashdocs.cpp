@@ -348,6 +348,55 @@ private slots:
         QCOMPARE(k.rows(), QStringList());
     }
 
+    void twoProcesses()
+    {
+        Kasa k;
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "1000", "0"));
+        const int each = 200;
+        QList<QProcess *> workers;
+        for (const char *job : {"KP|A", "KW|B"}) {
+            auto *p = new QProcess(this);
+            QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+            const QStringList parts = QString::fromLatin1(job).split(QLatin1Char('|'));
+            e.insert(QStringLiteral("LUMO_CASHDOCS_WORKER"),
+                     k.path + QLatin1Char('|') + QString::number(each) + QLatin1Char('|') + parts[0]
+                         + QLatin1Char('|') + parts[1]);
+            p->setProcessEnvironment(e);
+            p->setProcessChannelMode(QProcess::MergedChannels);
+            workers << p;
+        }
+        for (QProcess *p : workers)
+            p->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("-class"), QStringLiteral("TstCashdocsWorker")});
+        for (QProcess *p : workers) {
+            QVERIFY(p->waitForFinished(300000));
+            const QByteArray out = p->readAll();
+            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, out.constData());
+            QVERIFY2(out.contains("Totals: 3 passed, 0 failed, 0 skipped"), out.constData());
+        }
+        // Every document once, numbers unique and whole, the chain unbroken.
+        QCOMPARE(k.db->scalar(QStringLiteral("SELECT count(*) FROM kadok")).toInt(), 2 * each + 1);
+        QCOMPARE(k.db->scalar(QStringLiteral("SELECT count(DISTINCT Uwagi) FROM kadok WHERE Uwagi <> ''")).toInt(),
+                 2 * each);
+        QCOMPARE(k.db->scalar(QStringLiteral("SELECT count(DISTINCT CAST(Numer AS INTEGER)) FROM kadok")).toInt(),
+                 2 * each + 1);
+        QCOMPARE(k.db->scalar(QStringLiteral("SELECT max(CAST(Numer AS INTEGER)) FROM kadok")).toInt(), 2 * each + 1);
+        Statement st(*k.db, QStringLiteral("SELECT Numer, SaldoPocz, Ma, Wn, SaldoKonc FROM kadok "
+                                           "ORDER BY CAST(Numer AS INTEGER)"));
+        Currency carry;
+        bool first = true;
+        while (st.step()) {
+            const Currency open = Currency::fromRaw(st.value(1).toLongLong());
+            if (!first)
+                QCOMPARE(open, carry);
+            first = false;
+            carry = open + Currency::fromRaw(st.value(2).toLongLong()) - Currency::fromRaw(st.value(3).toLongLong());
+            QCOMPARE(Currency::fromRaw(st.value(4).toLongLong()), carry);
+        }
+        QCOMPARE(carry, amount("1200"));
+        qDeleteAll(workers);
+    }
+
     void automaticDailyReports()
     {
         Kasa k(true);
@@ -381,5 +430,39 @@ private slots:
 };
 
 LUMO_TEST(TstCashdocs)
+
+// Two processes saving into one register of one file at the same time: the
+// test starts this runner twice as workers (class TstCashdocsWorker, told
+// what to do through LUMO_CASHDOCS_WORKER="file|count|kind|tag").
+class TstCashdocsWorker : public QObject {
+    Q_OBJECT
+private slots:
+    void work()
+    {
+        const QStringList job = qEnvironmentVariable("LUMO_CASHDOCS_WORKER").split(QLatin1Char('|'));
+        if (job.size() != 4)
+            QSKIP("runs only as a worker of TstCashdocs::twoProcesses");
+        OpenOptions o;
+        auto db = Database::open(job[0], o);
+        const qint64 reg = db->scalar(QStringLiteral("SELECT min(indrka) FROM swrka")).toLongLong();
+        const int count = job[1].toInt();
+        for (int i = 0; i < count; ++i) {
+            DokumentKasowy doc;
+            doc.indrka = reg;
+            doc.Inddok = job[2];
+            doc.Numer = QStringLiteral("1");   // as proposed when the editor opened; taken afresh
+            doc.data = d(4);
+            doc.Indopk = job[2] == QLatin1String("KP") ? 1 : 2;
+            doc.SaldoPocz = amount("0");       // stale on purpose: the walk carries the real one
+            doc.Kwota = job[2] == QLatin1String("KP") ? amount("2") : amount("1");
+            doc.SaldoKonc = doc.Kwota;
+            doc.Uwagi = job[3] + QString::number(i);
+            const ZapisWynik w = ZapiszDokumentKasowy(*db, doc, env());
+            QVERIFY2(w.status == ZapisStatus::Zapisano, qPrintable(w.message));
+        }
+    }
+};
+
+LUMO_TEST(TstCashdocsWorker)
 
 #include "tst_cashdocs.moc"
