@@ -170,13 +170,16 @@ std::optional<Stored> findStored(Database &db, qint64 reg, const QString &number
 // The document before the row in document order: its rowid, or 0 for the first.
 qint64 predecessor(Database &db, qint64 reg, qint64 rowid)
 {
+    Statement me(db, QStringLiteral("SELECT rok, miesiac, CAST(Numer AS INTEGER), Numer FROM kadok WHERE rowid = ?"));
+    me.bind(1, rowid);
+    if (!me.step())
+        return 0;
+    // The month bound lets the index on register, year and month find the place.
     const QVariant v = db.scalar(
-        QStringLiteral("SELECT p.rowid FROM kadok p, kadok d WHERE d.rowid = ? AND p.indrka = ? AND "
-                       "(p.rok, p.miesiac, CAST(p.Numer AS INTEGER), p.Numer, p.rowid) < "
-                       "(d.rok, d.miesiac, CAST(d.Numer AS INTEGER), d.Numer, d.rowid) "
-                       "ORDER BY p.rok DESC, p.miesiac DESC, CAST(p.Numer AS INTEGER) DESC, p.Numer DESC, "
-                       "p.rowid DESC LIMIT 1"),
-        {rowid, reg});
+        QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND (rok, miesiac) <= (?, ?) AND "
+                       "(rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid) < (?, ?, ?, ?, ?) "
+                       "ORDER BY rok DESC, miesiac DESC, CAST(Numer AS INTEGER) DESC, Numer DESC, rowid DESC LIMIT 1"),
+        {reg, me.value(0), me.value(1), me.value(0), me.value(1), me.value(2), me.value(3), rowid});
     return v.isValid() ? v.toLongLong() : 0;
 }
 
