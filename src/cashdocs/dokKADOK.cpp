@@ -288,9 +288,10 @@ void dokKADOK::build()
     connect(cmdWpiszKon, &QToolButton::clicked, this, [this] { cmdWpiszKon_Click(); });
     connect(cmbDok, &KvlCombo::Click, this, [this] { kindSwitch(); });
     connect(cmbOperacja, &KvlCombo::Click, this, [this] { UstawWyroznik(); });
-    connect(txtKwota, &KvlNumber::Change, this, [this] { amountHandling(); });
-    connect(txtSaldoPocz, &KvlNumber::Change, this, [this] { amountHandling(); });
-    connect(txtBanknot, &KvlNumber::Change, this, [this] { amountHandling(true); });
+    // Typed or set by code, a changed amount is carried to the balance after it.
+    connect(txtKwota, &QLineEdit::textChanged, this, [this] { amountHandling(); });
+    connect(txtSaldoPocz, &QLineEdit::textChanged, this, [this] { amountHandling(); });
+    connect(txtBanknot, &QLineEdit::textChanged, this, [this] { amountHandling(true); });
     connect(txtData, &KvlDate::LostFocus, this, [this] { UstawNumer(); });
 }
 
@@ -304,7 +305,7 @@ void dokKADOK::Form_Load()
         // The frame's own work is not part of this version: it only holds its place.
         fraRozlicz->setEnabled(false);
         const int height = TwipsToPixelsY(this, siblings ? 6480 : 5145);
-        resize(qMax(sizeHint().width(), TwipsToPixelsX(this, 8400)), qMax(height, sizeHint().height()));
+        resize(qMax(sizeHint().width(), TwipsToPixelsX(this, 10200)), qMax(height, sizeHint().height()));
 
         for (KvlCombo *c : {cmbOperacja, cmbZRejestr, cmbZNumer, cmbIndfpl, cmbIndwks})
             c->setDatabase(&db());
