@@ -44,6 +44,9 @@
 
 #include "controls/formhelpers.h"
 
+#include "app/workingcontext.h"
+#include "cashdocs/dokKADOK.h"
+
 namespace lumo {
 
 // ---- combos ---------------------------------------------------------------
@@ -264,6 +267,20 @@ void LinkMainWindow(mdiMenu *w)
     LinkAdminCommands(w);
     LinkMonthCommands(w);
     LinkRegisterCommands(w);
+    // The cash document editor: the current register and the frame's commands.
+    if (w) {
+        setRegisterSource([] { return qint64(KasaRejestr().indrka); });
+        setCommandRunner([w](const QString &name) { w->runCommand(name); });
+        // Until the cash document list is part of the program, its command
+        // opens the editor of a new document of the current register.
+        defaultOpener(QStringLiteral("karKADOK"), [](const WindowOpenRequest &) {
+            if (SprawdzRejestr())
+                ShowDokKADOK(QStringLiteral("KP"), KasaRejestr().indrka);
+        });
+    } else {
+        setRegisterSource({});
+        setCommandRunner({});
+    }
 }
 
 QList<QWidget *> LoadedWindowList()

@@ -425,6 +425,8 @@ void Database::openEngineAndCheck(const OpenOptions &o)
         }
         db->m_keyed = withKey;
         sqlite3_extended_result_codes(db->m_db, 1);
+        // Another station may be writing: the check read waits as every later one does.
+        sqlite3_busy_timeout(db->m_db, 5000);
         // A wrong key shows only on the first read.
         sqlite3_stmt *st = nullptr;
         rc = sqlite3_prepare_v2(db->m_db, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);

@@ -40,12 +40,28 @@ qint64 PrzeliczDokKasy(Database &db, qint64 registerKey, const QString &number, 
     Transaction t(db);
 
     // The whole register in document order, read before anything is written.
+    // A walk after a named document reads from that document's month on
+    // (the index on register, year and month finds it), not the whole register.
     std::vector<Document> docs;
+    QVariant fromYear, fromMonth;
+    if (!fromStart) {
+        Statement st(db, QStringLiteral("SELECT rok, miesiac FROM kadok WHERE indrka = ? AND Numer = ?"));
+        st.bindAll({registerKey, number});
+        if (st.step()) {
+            fromYear = st.value(0);
+            fromMonth = st.value(1);
+        }
+    }
     {
-        Statement st(db, QStringLiteral(
-                             "SELECT rowid, Numer, SaldoPocz, SaldoKonc, Wn, Ma FROM kadok "
-                             "WHERE indrka = ? ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid"));
+        const bool part = fromYear.isValid() && !fromYear.isNull() && fromMonth.isValid() && !fromMonth.isNull();
+        Statement st(db, QStringLiteral("SELECT rowid, Numer, SaldoPocz, SaldoKonc, Wn, Ma FROM kadok WHERE indrka = ? ")
+                             + (part ? QStringLiteral("AND (rok, miesiac) >= (?, ?) ") : QString())
+                             + QStringLiteral("ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid"));
         st.bind(1, registerKey);
+        if (part) {
+            st.bind(2, fromYear);
+            st.bind(3, fromMonth);
+        }
         while (st.step()) {
             Document d;
             d.rowid = st.value(0).toLongLong();

@@ -1,0 +1,721 @@
+#include "cashdocs/dokKADOK.h"
+
+#include "cashdocs/documentprinter.h"
+#include "controls/formhelpers.h"
+#include "controls/kvlcombo.h"
+#include "controls/kvldate.h"
+#include "controls/kvlfields.h"
+#include "controls/kvlnumber.h"
+#include "core/apperror.h"
+#include "core/database.h"
+#include "core/login.h"
+#include "core/recordset.h"
+#include "core/session.h"
+#include "lists/listwindow.h"
+#include "platform/desktop.h"
+#include "platform/qt/twips.h"
+#include "registers/numbering.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lumo {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Dokument kasowy");
+const QString kNowy = QStringLiteral("Dokument kasowy [Nowy]");
+const QString kPoprawa = QStringLiteral("Dokument kasowy [Poprawa]");
+
+RegisterSource &registerSource()
+{
+    static RegisterSource s;
+    return s;
+}
+
+// The amount a number box holds, the typed text included.
+std::optional<Currency> typed(const KvlNumber *n)
+{
+    const QString t = n->text().trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    if (auto c = Currency::parse(t))
+        return *c;
+    return n->amount();
+}
+
+// A step whose failure is passed over.
+template <class F>
+void attempt(F &&f)
+{
+    try {
+        f();
+    } catch (const Error &) {
+    }
+}
+
+QLabel *label(const QString &name, const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    if (buddy)
+        l->setBuddy(buddy);
+    return l;
+}
+
+CommandRunner &commandRunner()
+{
+    static CommandRunner r;
+    return r;
+}
+
+} // namespace
+
+CommandRunner setCommandRunner(CommandRunner runner)
+{
+    CommandRunner previous = std::move(commandRunner());
+    commandRunner() = std::move(runner);
+    return previous;
+}
+
+RegisterSource setRegisterSource(RegisterSource source)
+{
+    RegisterSource previous = std::move(registerSource());
+    registerSource() = std::move(source);
+    return previous;
+}
+
+dokKADOK::dokKADOK(QWidget *owner, Database *db, qint64 registerKey)
+    : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
+      m_db(db), m_indrka(registerKey)
+{
+    setObjectName(QStringLiteral("dokKADOK"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (registerSource() && m_indrka == 0)
+        m_indrka = registerSource()();
+    build();
+    Form_Load();
+}
+
+dokKADOK::~dokKADOK() = default;
+
+Database &dokKADOK::db() const
+{
+    Database *d = m_db ? m_db : DaoDatabase();
+    if (!d)
+        Raise(ErrNo::General, QStringLiteral("Brak otwartej bazy danych."));
+    return *d;
+}
+
+bool dokKADOK::correctionMode() const { return windowTitle().contains(QLatin1String("Poprawa")); }
+
+void dokKADOK::build()
+{
+    setWindowTitle(kNowy);
+    auto *main = new QVBoxLayout(this);
+    auto *grid = new QGridLayout;
+    main->addLayout(grid);
+
+    cmbDok = new KvlCombo(this);
+    cmbDok->setObjectName(QStringLiteral("cmbDok"));
+    txtNumer = new QLineEdit(this);
+    txtNumer->setObjectName(QStringLiteral("txtNumer"));
+    txtNumer->setMaxLength(20);
+    txtData = new KvlDate(this);
+    txtData->setObjectName(QStringLiteral("txtData"));
+    txtData->setCurrentdate(true);
+    cmbOperacja = new KvlCombo(this);
+    cmbOperacja->setObjectName(QStringLiteral("cmbOperacja"));
+    cmbOperacja->setSlownik(QStringLiteral("SWOPK"));
+    cmbIndwks = new KvlCombo(this);
+    cmbIndwks->setObjectName(QStringLiteral("cmbIndwks"));
+    cmbIndwks->setSlownik(QStringLiteral("SWWKS"));
+    cmbIndwks->setCanbenull(true);
+    cmbIndwks->setNullstring(QStringLiteral("(brak)"));
+    txtNazKon = new KvlMultiText(this);
+    txtNazKon->setObjectName(QStringLiteral("txtNazKon"));
+    txtNazKon->setMaxLength(255);
+    txtNazKon->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtNazKon->setTabChangesFocus(true);
+    txtNazKon->setFixedHeight(fontMetrics().lineSpacing() * 3 + 10);
+    cmdWpiszKon = new QToolButton(this);
+    cmdWpiszKon->setObjectName(QStringLiteral("cmdWpiszKon"));
+    cmdWpiszKon->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    cmdWpiszKon->setToolTip(QStringLiteral("Wybierz kontrahenta"));
+    cmdWpiszKon->setAccessibleName(QStringLiteral("Wybierz kontrahenta"));
+    txtDotyczy = new QComboBox(this);
+    txtDotyczy->setObjectName(QStringLiteral("txtDotyczy"));
+    txtDotyczy->setEditable(true);
+    txtDotyczy->setInsertPolicy(QComboBox::NoInsert);
+    txtDotyczy->lineEdit()->setMaxLength(255);
+    cmbIndfpl = new KvlCombo(this);
+    cmbIndfpl->setObjectName(QStringLiteral("cmbIndfpl"));
+    cmbIndfpl->setSlownik(QStringLiteral("swfpl"));
+    txtSaldoPocz = new KvlNumber(this);
+    txtSaldoPocz->setObjectName(QStringLiteral("txtSaldoPocz"));
+    txtKwota = new KvlNumber(this);
+    txtKwota->setObjectName(QStringLiteral("txtKwota"));
+    QFont bold = font();
+    bold.setBold(true);
+    txtKwota->setFont(bold);
+    txtSaldoKonc = new KvlNumber(this);
+    txtSaldoKonc->setObjectName(QStringLiteral("txtSaldoKonc"));
+    txtBanknot = new KvlNumber(this);
+    txtBanknot->setObjectName(QStringLiteral("txtBanknot"));
+    txtReszta = new KvlNumber(this);
+    txtReszta->setObjectName(QStringLiteral("txtReszta"));
+    txtReszta->setFont(bold);
+    for (KvlNumber *n : {txtSaldoPocz, txtKwota, txtSaldoKonc, txtBanknot, txtReszta}) {
+        n->setMask(QStringLiteral("# ##0.00"));
+        n->setAlignment(Qt::AlignRight);
+    }
+    txtUwagi = new QLineEdit(this);
+    txtUwagi->setObjectName(QStringLiteral("txtUwagi"));
+    txtUwagi->setMaxLength(255);
+
+    labKontrahent = label(QStringLiteral("labKontrahent"), QStringLiteral("&Nazwa kontrahenta"), txtNazKon, this);
+    labSaldoPocz = label(QStringLiteral("labSaldoPocz"), QStringLiteral("Dostępne środki"), txtSaldoPocz, this);
+    labKwota = label(QStringLiteral("labKwota"), QStringLiteral("Kwota"), txtKwota, this);
+    labBanknot = label(QStringLiteral("labBanknot"), QStringLiteral("Otrzymano kwotę"), txtBanknot, this);
+    labWaluta = new QLabel(QStringLiteral("PLN"), this);
+    labWaluta->setObjectName(QStringLiteral("labWaluta"));
+    labWaluta->setFont(bold);
+
+    int r = 0;
+    grid->addWidget(label(QStringLiteral("labDok"), QStringLiteral("Dokument"), cmbDok, this), r, 0);
+    grid->addWidget(cmbDok, r, 1);
+    grid->addWidget(label(QStringLiteral("labNumer"), QStringLiteral("&Numer"), txtNumer, this), r, 2);
+    grid->addWidget(txtNumer, r, 3);
+    ++r;
+    grid->addWidget(label(QStringLiteral("labOperacja"), QStringLiteral("Operacja"), cmbOperacja, this), r, 0);
+    grid->addWidget(cmbOperacja, r, 1);
+    grid->addWidget(label(QStringLiteral("labData"), QStringLiteral("&Data "), txtData, this), r, 2);
+    grid->addWidget(txtData, r, 3);
+    ++r;
+    grid->addWidget(labKontrahent, r, 0, Qt::AlignTop);
+    auto *kon = new QHBoxLayout;
+    kon->addWidget(txtNazKon, 1);
+    kon->addWidget(cmdWpiszKon, 0, Qt::AlignTop);
+    grid->addLayout(kon, r, 1, 1, 3);
+    ++r;
+    grid->addWidget(label(QStringLiteral("labDotyczy"), QStringLiteral("&Tytułem (za co)"), txtDotyczy, this), r, 0);
+    grid->addWidget(txtDotyczy, r, 1, 1, 3);
+    ++r;
+    grid->addWidget(label(QStringLiteral("labIndfpl"), QStringLiteral("Forma płatności"), cmbIndfpl, this), r, 0);
+    grid->addWidget(cmbIndfpl, r, 1);
+    grid->addWidget(label(QStringLiteral("labIndwks"), QStringLiteral("&Wyróżnik księgowy"), cmbIndwks, this), r, 2);
+    grid->addWidget(cmbIndwks, r, 3);
+    ++r;
+    grid->addWidget(labSaldoPocz, r, 0);
+    grid->addWidget(txtSaldoPocz, r, 1);
+    grid->addWidget(labKwota, r, 2);
+    auto *kw = new QHBoxLayout;
+    kw->addWidget(txtKwota, 1);
+    kw->addWidget(labWaluta);
+    grid->addLayout(kw, r, 3);
+    ++r;
+    grid->addWidget(label(QStringLiteral("labSaldoKonc"), QStringLiteral("Stan po operacji"), txtSaldoKonc, this), r, 0);
+    grid->addWidget(txtSaldoKonc, r, 1);
+    grid->addWidget(labBanknot, r, 2);
+    grid->addWidget(txtBanknot, r, 3);
+    ++r;
+    grid->addWidget(label(QStringLiteral("labUwagi"), QStringLiteral("Uwagi"), txtUwagi, this), r, 0);
+    grid->addWidget(txtUwagi, r, 1);
+    grid->addWidget(label(QStringLiteral("labReszta"), QStringLiteral("Reszta"), txtReszta, this), r, 2);
+    grid->addWidget(txtReszta, r, 3);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    // The settlement link: its own work comes with the settlements; the
+    // frame holds its place.
+    fraRozlicz = new QGroupBox(QStringLiteral("Rozlicz dokument"), this);
+    fraRozlicz->setObjectName(QStringLiteral("fraRozlicz"));
+    auto *fr = new QHBoxLayout(fraRozlicz);
+    cmbZRodzaj = new KvlCombo(fraRozlicz);
+    cmbZRodzaj->setObjectName(QStringLiteral("cmbZRodzaj"));
+    cmbZRodzaj->setAccessibleName(QStringLiteral("Rodzaj rozliczanego dokumentu"));
+    cmbZRodzaj->setCanbenull(true);
+    cmbZRodzaj->setNullstring(QStringLiteral("(brak)"));
+    cmbZRejestr = new KvlCombo(fraRozlicz);
+    cmbZRejestr->setObjectName(QStringLiteral("cmbZRejestr"));
+    cmbZRejestr->setAccessibleName(QStringLiteral("Rejestr rozliczanego dokumentu"));
+    cmbZNumer = new KvlCombo(fraRozlicz);
+    cmbZNumer->setObjectName(QStringLiteral("cmbZNumer"));
+    cmbZNumer->setAccessibleName(QStringLiteral("Numer rozliczanego dokumentu"));
+    for (KvlCombo *c : {cmbZRodzaj, cmbZRejestr, cmbZNumer})
+        fr->addWidget(c, 1);
+    main->addWidget(fraRozlicz);
+
+    auto *buttons = new QHBoxLayout;
+    cbDrukuj = new QCheckBox(QStringLiteral("&Drukuj"), this);
+    cbDrukuj->setObjectName(QStringLiteral("cbDrukuj"));
+    cmdZapisz = new QPushButton(QStringLiteral("&Zapisz"), this);
+    cmdZapisz->setObjectName(QStringLiteral("cmdZapisz"));
+    cmdZamknij = new QPushButton(QStringLiteral("Z&amknij"), this);
+    cmdZamknij->setObjectName(QStringLiteral("cmdZamknij"));
+    buttons->addWidget(cbDrukuj);
+    buttons->addStretch(1);
+    buttons->addWidget(cmdZapisz);
+    buttons->addWidget(cmdZamknij);
+    main->addLayout(buttons);
+
+    // Keys the window sees before its controls.
+    for (const QKeySequence &k : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto *s = new QShortcut(k, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [this] {
+            if (cmdZapisz->isEnabled())
+                cmdZapisz_Click();
+        });
+    }
+    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WindowShortcut);
+    connect(esc, &QShortcut::activated, this, [this] { UnloadWindow(this); });
+
+    connect(cmdZapisz, &QPushButton::clicked, this, [this] { cmdZapisz_Click(); });
+    connect(cmdZamknij, &QPushButton::clicked, this, [this] { UnloadWindow(this); });
+    connect(cmdWpiszKon, &QToolButton::clicked, this, [this] { cmdWpiszKon_Click(); });
+    connect(cmbDok, &KvlCombo::Click, this, [this] { kindSwitch(); });
+    connect(cmbOperacja, &KvlCombo::Click, this, [this] { UstawWyroznik(); });
+    // Typed or set by code, a changed amount is carried to the balance after it.
+    connect(txtKwota, &QLineEdit::textChanged, this, [this] { amountHandling(); });
+    connect(txtSaldoPocz, &QLineEdit::textChanged, this, [this] { amountHandling(); });
+    connect(txtBanknot, &QLineEdit::textChanged, this, [this] { amountHandling(true); });
+    connect(txtData, &KvlDate::LostFocus, this, [this] { UstawNumer(); });
+}
+
+void dokKADOK::Form_Load()
+{
+    try {
+        bool siblings = false;
+        for (const char *code : {"QB", "VT", "WN", "XD"})
+            siblings = siblings || BasePrgExists(&db(), QString::fromLatin1(code));
+        fraRozlicz->setVisible(siblings);
+        // The frame's own work is not part of this version: it only holds its place.
+        fraRozlicz->setEnabled(false);
+        const int height = TwipsToPixelsY(this, siblings ? 6480 : 5145);
+        resize(qMax(sizeHint().width(), TwipsToPixelsX(this, 10200)), qMax(height, sizeHint().height()));
+
+        for (KvlCombo *c : {cmbOperacja, cmbZRejestr, cmbZNumer, cmbIndfpl, cmbIndwks})
+            c->setDatabase(&db());
+        cmbDok->setSql(QStringLiteral("LIST KP;KP - Kasa przyjmie|KW;KW - kasa wyda"));
+        cmbDok->setValue(QStringLiteral("KP"));
+        ControlEnable(txtSaldoPocz, false);
+        ControlEnable(txtSaldoKonc, false);
+        ControlEnable(txtReszta, false);
+        cmbIndfpl->setSql(QStringLiteral("SELECT indfpl, nazwa FROM swfpl ORDER BY nazwa"));
+        cmbIndfpl->refresh();
+        cmbIndwks->setSql(QStringLiteral("SELECT indwks, indwks || ' - ' || nazwa FROM swwks WHERE indprg = 'LU' "
+                                         "ORDER BY indwks"));
+        cmbIndwks->refresh();
+        NowyKADOK();
+    } catch (const Error &e) {
+        ErrorReport(caption() + QStringLiteral(":Load"), e);
+    }
+}
+
+void dokKADOK::NowyKADOK()
+{
+    setWindowTitle(kNowy);
+    UstawPocz();
+    UstawNumer();
+    attempt([&] {
+        const QVariant w = db().scalar(QStringLiteral("SELECT waluta FROM swrka WHERE indrka = ?"), {m_indrka});
+        labWaluta->setText(w.isValid() && !w.toString().isEmpty() ? w.toString() : QStringLiteral("PLN"));
+    });
+    cmdZapisz->setEnabled(!UserReadOnly(QStringLiteral("swrka"), qint32(m_indrka)));
+    FormDataChangedSet(this, false);
+}
+
+void dokKADOK::UstawPocz()
+{
+    try {
+        {
+            Statement st(db(), QStringLiteral("SELECT StartDok, StartOper, StartDotLinie, StartForma FROM swrka "
+                                              "WHERE indrka = ?"));
+            st.bind(1, m_indrka);
+            if (st.step()) {
+                // A register without a start-up kind keeps the kind chosen (a
+                // document without one could not be saved).
+                if (!st.value(0).isNull())
+                    cmbDok->setValue(st.value(0).toString());
+                if (!st.value(1).isNull()) {
+                    cmbOperacja->setValue(st.value(1));
+                    UstawWyroznik();
+                }
+                if (!st.value(3).isNull())
+                    cmbIndfpl->setValue(st.value(3));
+                DotLinie = qint16(st.value(2).isNull() ? 0 : st.value(2).toInt());
+            }
+        }
+        bool found = false;
+        {
+            Statement st(db(), QStringLiteral("SELECT SaldoKonc FROM kadok WHERE indrka = ? ORDER BY rok DESC, "
+                                              "miesiac DESC, CAST(Numer AS INTEGER) DESC, Numer DESC, rowid DESC "
+                                              "LIMIT 1"));
+            st.bind(1, m_indrka);
+            if (st.step()) {
+                found = true;
+                txtSaldoPocz->setAmount(st.value(0).isNull() ? Currency() : Currency::fromRaw(st.value(0).toLongLong()));
+            }
+        }
+        if (found) {
+            ControlEnable(txtSaldoPocz, false);
+            labSaldoPocz->setText(QStringLiteral("Dostępne środki"));
+        } else {
+            ControlEnable(txtSaldoPocz, true);
+            labSaldoPocz->setText(QStringLiteral("Saldo początkowe"));
+            txtSaldoPocz->setAmount(std::nullopt);
+            ControlEnable(txtNumer, true);
+        }
+        amountHandling();
+        UstawDotyczy();
+    } catch (const Error &e) {
+        ErrorReport(caption() + QStringLiteral(".UstawPocz"), e);
+    }
+}
+
+void dokKADOK::UstawNumer()
+{
+    NumerSzablon s;
+    attempt([&] { NumerSzablonOdczyt(db(), QStringLiteral("swrka"), m_indrka, s); });
+    if (!correctionMode()) {
+        attempt([&] {
+            txtNumer->setText(s.NumAuto ? NumerNastepny(db(), QStringLiteral("kadok"), QStringLiteral("swrka"),
+                                                        QStringLiteral("data"), m_indrka, txtData->date())
+                                        : QString());
+        });
+    }
+    ControlEnable(txtNumer, txtSaldoPocz->isEnabled() || s.NumEdycja);
+}
+
+void dokKADOK::UstawDotyczy()
+{
+    const QString typedText = txtDotyczy->currentText();
+    txtDotyczy->clear();
+    if (DotLinie >= 1) {
+        attempt([&] {
+            Statement st(db(), QStringLiteral("SELECT Dotyczy, count(*) FROM kadok WHERE indrka = ? AND inddok = ? "
+                                              "GROUP BY Dotyczy ORDER BY 2 DESC LIMIT ?"));
+            st.bindAll({m_indrka, cmbDok->Value().toString(), int(DotLinie)});
+            while (st.step())
+                txtDotyczy->addItem(st.value(0).toString());
+        });
+    }
+    txtDotyczy->setCurrentIndex(-1);
+    txtDotyczy->setEditText(typedText);
+}
+
+void dokKADOK::UstawWyroznik()
+{
+    const QVariant op = cmbOperacja->Value();
+    if (op.isNull() || !op.isValid()) {
+        cmbIndwks->setValue(QVariant());
+        return;
+    }
+    attempt([&] {
+        Statement st(db(), QStringLiteral("SELECT Indwks FROM swopk WHERE indopk = ?"));
+        st.bind(1, op);
+        if (st.step())
+            cmbIndwks->setValue(st.value(0).isNull() ? QVariant() : QVariant(st.value(0).toString()));
+    });
+}
+
+void dokKADOK::kindSwitch()
+{
+    // Only the two kinds of the fixed list ever reach the query text.
+    const bool kp = cmbDok->Value().toString() != QLatin1String("KW");
+    cmbOperacja->setSql(kp ? QStringLiteral("SELECT indopk, nazwa FROM swopk WHERE rodzaj = 'KP' ")
+                           : QStringLiteral("SELECT indopk, nazwa FROM swopk WHERE rodzaj = 'KW' "));
+    attempt([&] { cmbOperacja->refresh(); });
+    amountHandling();
+    labKontrahent->setText(kp ? QStringLiteral("Od kogo (&kontrahent)") : QStringLiteral("Dla kogo (&kontrahent)"));
+    labKwota->setText(kp ? QStringLiteral("Wpłata") : QStringLiteral("Do wyłaty"));
+    labBanknot->setText(kp ? QStringLiteral("Otrzymano kwotę") : QStringLiteral("Wypłacono kwotę"));
+    cmbZRodzaj->setValue(QVariant());
+    UstawDotyczy();
+}
+
+void dokKADOK::amountHandling(bool changeOnly)
+{
+    const std::optional<Currency> kwota = typed(txtKwota);
+    if (!changeOnly) {
+        const Currency open = typed(txtSaldoPocz).value_or(Currency());
+        const Currency a = kwota.value_or(Currency());
+        try {
+            txtSaldoKonc->setAmount(cmbDok->Value().toString() == QLatin1String("KP") ? open + a : open - a);
+        } catch (const Error &) {
+            txtSaldoKonc->setAmount(std::nullopt);
+        }
+    }
+    const std::optional<Currency> banknot = typed(txtBanknot);
+    try {
+        txtReszta->setAmount(banknot && kwota ? std::optional<Currency>(*banknot - *kwota) : std::nullopt);
+    } catch (const Error &) {
+        txtReszta->setAmount(std::nullopt);
+    }
+}
+
+void dokKADOK::cmdWpiszKon_Click()
+{
+    // The contractor picker is not part of this version: the name and
+    // address are typed.
+    MsgBox(QStringLiteral("Wybór kontrahenta z kartoteki nie jest jeszcze dostępny: wpisz nazwę i adres "
+                          "kontrahenta."),
+           MsgButtons::Ok, MsgIcon::Information, QString(), 1, this);
+}
+
+void dokKADOK::WpiszSWKON(const Recordset &rst)
+{
+    try {
+        BusyCursor busy;
+        WybranyIndkon = qint32(rst.integer(QStringLiteral("Indkon")));
+        txtNazKon->setText(rst.text(QStringLiteral("Nazwa")) + QStringLiteral("\r\n") + rst.text(QStringLiteral("Kod"))
+                           + QLatin1Char(' ') + rst.text(QStringLiteral("Miejscowosc")) + QLatin1Char(' ')
+                           + rst.text(QStringLiteral("Ulica")) + QLatin1Char(' ') + rst.text(QStringLiteral("Nrdomu")));
+        txtNazKon->setDataChanged(true);
+        if (fraRozlicz->isVisible()) {
+            ControlEnable(txtNazKon, false);
+            txtNazKon->setEnabled(true);
+            txtNazKon->setReadOnly(true);
+            m_kontrahentLocked = true;
+        }
+    } catch (const Error &e) {
+        ErrorReport(caption() + QStringLiteral(":WpiszSWKON"), e);
+    }
+}
+
+void dokKADOK::PoprawKADOK(const Recordset &rstDok)
+{
+    try {
+        WyczyscKADOK();
+        setWindowTitle(kPoprawa);
+        cmbDok->setValue(rstDok.text(QStringLiteral("Inddok")));
+        cmbZRodzaj->setBlockClick(true);
+        cmbZRejestr->setBlockClick(true);
+        cmbZNumer->setBlockClick(true);
+        cmbZRodzaj->AddEntry(rstDok.value(QStringLiteral("ZRodzaj")), rstDok.text(QStringLiteral("ZRodzaj")));
+        cmbZRodzaj->setValue(rstDok.value(QStringLiteral("ZRodzaj")));
+        cmbZRejestr->AddEntry(rstDok.value(QStringLiteral("ZRejestr")), rstDok.text(QStringLiteral("ZRejestr")));
+        cmbZRejestr->setValue(rstDok.value(QStringLiteral("ZRejestr")));
+        cmbZNumer->AddEntry(rstDok.value(QStringLiteral("ZNumer")), rstDok.text(QStringLiteral("ZNumer")));
+        cmbZNumer->setValue(rstDok.value(QStringLiteral("ZNumer")));
+        cmbZRodzaj->setBlockClick(false);
+        cmbZRejestr->setBlockClick(false);
+        cmbZNumer->setBlockClick(false);
+        txtNumer->setText(rstDok.text(QStringLiteral("Numer")));
+        PoprawNumer = txtNumer->text();
+        PoprawNumrap = rstDok.text(QStringLiteral("Numrap"));
+        txtData->setDate(rstDok.date(QStringLiteral("data")));
+        cmbOperacja->setValue(rstDok.value(QStringLiteral("Indopk")));
+        UstawWyroznik();
+        txtSaldoPocz->setAmount(rstDok.currency(QStringLiteral("SaldoPocz")));
+        const bool kp = rstDok.text(QStringLiteral("Inddok")) == QLatin1String("KP");
+        txtKwota->setAmount(rstDok.isNull(kp ? QStringLiteral("Ma") : QStringLiteral("Wn"))
+                                ? std::nullopt
+                                : std::optional<Currency>(rstDok.currency(kp ? QStringLiteral("Ma") : QStringLiteral("Wn"))));
+        txtSaldoKonc->setAmount(rstDok.isNull(QStringLiteral("SaldoKonc"))
+                                    ? std::nullopt
+                                    : std::optional<Currency>(rstDok.currency(QStringLiteral("SaldoKonc"))));
+        txtDotyczy->setEditText(rstDok.text(QStringLiteral("Dotyczy")));
+        cmbIndfpl->setValue(rstDok.value(QStringLiteral("Indfpl")));
+        if (!rstDok.isNull(QStringLiteral("Indkon")))
+            WybranyIndkon = qint32(rstDok.integer(QStringLiteral("Indkon")));
+        txtNazKon->setText(rstDok.text(QStringLiteral("Nazkon")));
+        txtUwagi->setText(rstDok.text(QStringLiteral("Uwagi")));
+        cmbIndwks->setValue(rstDok.isNull(QStringLiteral("Indwks")) ? QVariant() : rstDok.value(QStringLiteral("Indwks")));
+        FormDataChangedSet(this, false);
+    } catch (const Error &e) {
+        ErrorReport(caption() + QStringLiteral(":PoprawKADOK"), e);
+        WyczyscKADOK();
+    }
+}
+
+void dokKADOK::WyczyscKADOK()
+{
+    setWindowTitle(kNowy);
+    txtNumer->setReadOnly(false);
+    PoprawNumer.clear();
+    PoprawNumrap.clear();
+    WybranyIndkon = 0;
+    const QDate date = txtData->date();
+    attempt([&] { FormClear(this); });
+    txtData->setDate(date);
+    attempt([&] {
+        txtNumer->setText(NumerNastepny(db(), QStringLiteral("kadok"), QStringLiteral("swrka"), QStringLiteral("data"),
+                                        m_indrka, date));
+    });
+    FormDataChangedSet(this, false);
+}
+
+void dokKADOK::RejestrChange()
+{
+    // A correction never goes over to another register: the editor starts
+    // a new document of the register now chosen.
+    if (registerSource())
+        m_indrka = registerSource()();
+    PoprawNumer.clear();
+    PoprawNumrap.clear();
+    NowyKADOK();
+}
+
+void dokKADOK::BaseChange() { Form_Load(); }
+
+bool dokKADOK::ZapiszDokument()
+{
+    // A value typed but not yet left is the value saved.
+    for (KvlNumber *n : {txtSaldoPocz, txtKwota, txtBanknot})
+        if (n->isEnabled() && !n->commit())
+            return false;
+    if (!txtData->commit())
+        return false;
+    amountHandling();
+
+    DokumentKasowy doc;
+    doc.indrka = m_indrka;
+    doc.Inddok = cmbDok->Value().toString();
+    doc.Numer = txtNumer->text();
+    doc.data = txtData->date();
+    doc.Indopk = cmbOperacja->Value();
+    doc.Dotyczy = txtDotyczy->currentText();
+    doc.Indkon = WybranyIndkon;
+    // The name and the address are kept in lines ended by CR LF.
+    doc.Nazkon = txtNazKon->Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                     .replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    if (txtSaldoPocz->isNull())
+        txtSaldoPocz->setAmount(Currency());
+    doc.SaldoPocz = txtSaldoPocz->amount();
+    doc.Kwota = txtKwota->amount();
+    doc.SaldoKonc = txtSaldoKonc->amount();
+    doc.Indfpl = cmbIndfpl->Value();
+    doc.Indwks = cmbIndwks->Value();
+    doc.ZRodzaj = cmbZRodzaj->Value().toString();
+    doc.ZRejestr = cmbZRejestr->Value();
+    doc.ZNumer = cmbZNumer->Value().toString();
+    doc.Uwagi = txtUwagi->text();
+    doc.poprawa = correctionMode();
+    doc.PoprawNumer = PoprawNumer;
+    doc.PoprawNumrap = PoprawNumrap;
+    doc.numerEdytowalny = txtNumer->isEnabled();
+    doc.zmieniony = FormDataChanged(this);
+
+    ZapisOtoczenie env;
+    env.userKey = BaseUser().key;
+    env.owner = this;
+    attempt([&] { env.bankProgram = BasePrgExists(&db(), QStringLiteral("YC")); });
+    env.openOperations = [] {
+        if (commandRunner())
+            commandRunner()(QStringLiteral("mnuSloOperKasa"));
+    };
+
+    ZapisWynik w;
+    RejestrZasady z;
+    try {
+        z = RejestrZasadyOdczyt(db(), m_indrka);
+        w = ZapiszDokumentKasowy(db(), doc, env);
+    } catch (const Error &e) {
+        ErrorReport(caption() + QStringLiteral(":ZapiszDokument"), e);
+        return false;
+    }
+    if (w.status == ZapisStatus::BezZmian)
+        return true;
+    if (w.status == ZapisStatus::Odmowa) {
+        if (!w.message.isEmpty())
+            MsgBox(w.message, MsgButtons::Ok, w.icon, QString(), 1, this);
+        QWidget *focus = w.focus == ZapisPole::Data ? static_cast<QWidget *>(txtData)
+            : w.focus == ZapisPole::Kwota          ? static_cast<QWidget *>(txtKwota)
+            : w.focus == ZapisPole::Numer          ? static_cast<QWidget *>(txtNumer)
+                                                   : nullptr;
+        if (focus && focus->isEnabled())
+            focus->setFocus();
+        return false;
+    }
+    txtNumer->setText(w.numer);
+    refreshAfterSave(w, z.AutoRaport, z.NumEdycja);
+    return true;
+}
+
+void dokKADOK::refreshAfterSave(const ZapisWynik &w, bool autoRaport, bool numEdycja)
+{
+    // From here on the document is saved: a failing step is passed over.
+    auto list = [](const char *name) -> ListWindow * {
+        QWidget *win = FindWindow(QString::fromLatin1(name));
+        return win ? dynamic_cast<ListWindow *>(win) : nullptr;
+    };
+    if (ListWindow *l = list("karKADOK")) {
+        KarParent = l->listWidget();
+        attempt([&] { l->KarRefreshRow(w.opcja, {w.numer}); });
+    }
+    if (autoRaport)
+        if (ListWindow *l = list("karKARAP"))
+            attempt([&] { l->KarRefresh(true); });
+    if (cbDrukuj->isChecked()) {
+        showMinimized();
+        PrintRequest r;
+        r.owner = mainFrame() ? mainFrame()->frameWindow() : nullptr;
+        r.documentKey = QStringLiteral("DOKKP");
+        const QString kind = cmbDok->Value().toString();
+        r.caption = QStringLiteral("Wydruk dokumentu ") + kind + QLatin1Char(' ') + w.numer;
+        const QVariant amount = txtKwota->isNull() ? QVariant() : QVariant::fromValue(*txtKwota->amount());
+        r.params = {QVariant(m_indrka), kind, w.numer, txtData->date(), amount, amount, BaseUser().key,
+                    cmbIndfpl->Value().isNull() ? QString() : cmbIndfpl->currentText()};
+        ReportPrint(r);
+    }
+    WyczyscKADOK();
+    if (numEdycja) {
+        hide();
+        MsgBox(ZapisTexts::numberEditingNote(), MsgButtons::Ok, MsgIcon::Information);
+    }
+    if (ListWindow *l = list("karKAROZ")) {
+        if (RozRejestr < 1) {
+            attempt([&] { l->KarRefresh(true); });
+        } else {
+            attempt([&] { l->KarRefreshRow(QStringLiteral("odswiez"), {RozRodzaj, RozRejestr, RozDokument}); });
+            l->listWidget()->raise();
+        }
+    }
+    RozRodzaj.clear();
+    RozDokument.clear();
+    RozRejestr = 0;
+}
+
+void dokKADOK::cmdZapisz_Click()
+{
+    if (ZapiszDokument())
+        UnloadWindow(this);
+}
+
+dokKADOK *ShowDokKADOK(const QString &kind, qint64 registerKey, Database *db)
+{
+    QWidget *owner = mainFrame() ? mainFrame()->frameWindow() : nullptr;
+    dokKADOK *w = nullptr;
+    if (QWidget *loaded = FindWindow(QStringLiteral("dokKADOK")))
+        w = qobject_cast<dokKADOK *>(loaded);
+    if (!w) {
+        w = new dokKADOK(owner, db, registerKey);
+        RegisterWindow(w);
+    }
+    SetWindowTag(w, QStringLiteral("Nowy"));
+    if (!kind.isEmpty())
+        w->cmbDok->setValue(kind);
+    FormDataChangedSet(w, false);
+    w->show();
+    if (owner)
+        w->move(owner->geometry().center() - w->rect().center());
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+} // namespace lumo

@@ -1,0 +1,235 @@
+// The cash document editor: its controls, labels and defaults, the amount
+// handling, Ctrl+Enter with a value still being typed, refusals that keep the
+// input, corrections and the printout after a save.
+#include "cashdocsfixture.h"
+#include "common/scripteddesktop.h"
+#include "common/testregistry.h"
+#include "common/hookguard.h"
+
+#include "cashdocs/documentprinter.h"
+#include "cashdocs/dokKADOK.h"
+#include "controls/kvlcombo.h"
+#include "controls/kvldate.h"
+#include "controls/kvlfields.h"
+#include "controls/kvlnumber.h"
+#include "core/recordset.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace lumo;
+using namespace cashdocstest;
+
+namespace {
+
+QDate d(int day, int month = 3) { return QDate(2024, month, day); }
+
+ZapisWynik store(Kasa &k, const DokumentKasowy &doc)
+{
+    ZapisOtoczenie e;
+    e.userKey = QStringLiteral("AD");
+    return ZapiszDokumentKasowy(*k.db, doc, e);
+}
+
+// Types text into a field as the user does, leaving the focus there.
+void typeInto(QLineEdit *e, const QString &text)
+{
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, text);
+}
+
+} // namespace
+
+class TstDokKADOK : public QObject {
+    Q_OBJECT
+    std::unique_ptr<lumotest::ScriptedDesktop> m_desktop;
+
+private slots:
+    void init() { m_desktop = std::make_unique<lumotest::ScriptedDesktop>(); }
+    void cleanup()
+    {
+        // A window a failed step left open goes with its database.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<dokKADOK *>(w))
+                delete w;
+        m_desktop.reset();
+    }
+
+    void controlsNamedAndLabelled()
+    {
+        Kasa k;
+        dokKADOK w(nullptr, k.db.get(), k.reg);
+        QCOMPARE(w.objectName(), QStringLiteral("dokKADOK"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Dokument kasowy [Nowy]"));
+        for (const char *name : {"cmbDok", "cmbOperacja", "txtNumer", "txtData", "txtNazKon", "cmdWpiszKon",
+                                 "txtDotyczy", "cmbIndfpl", "txtSaldoPocz", "txtKwota", "txtSaldoKonc", "txtUwagi",
+                                 "txtBanknot", "txtReszta", "cmbIndwks", "fraRozlicz", "cmbZRodzaj", "cmbZRejestr",
+                                 "cmbZNumer", "cmdZapisz", "cmdZamknij", "cbDrukuj", "labWaluta", "labKontrahent",
+                                 "labSaldoPocz", "labKwota", "labBanknot"})
+            QVERIFY2(w.findChild<QWidget *>(QString::fromLatin1(name)), name);
+        // Every input has a label that names it, or an accessible name.
+        QSet<QWidget *> labelled;
+        for (QLabel *l : w.findChildren<QLabel *>())
+            if (l->buddy())
+                labelled.insert(l->buddy());
+        for (QWidget *c : {static_cast<QWidget *>(w.cmbDok), static_cast<QWidget *>(w.cmbOperacja),
+                           static_cast<QWidget *>(w.txtNumer), static_cast<QWidget *>(w.txtData),
+                           static_cast<QWidget *>(w.txtNazKon), static_cast<QWidget *>(w.txtDotyczy),
+                           static_cast<QWidget *>(w.cmbIndfpl), static_cast<QWidget *>(w.txtSaldoPocz),
+                           static_cast<QWidget *>(w.txtKwota), static_cast<QWidget *>(w.txtSaldoKonc),
+                           static_cast<QWidget *>(w.txtUwagi), static_cast<QWidget *>(w.txtBanknot),
+                           static_cast<QWidget *>(w.txtReszta), static_cast<QWidget *>(w.cmbIndwks),
+                           static_cast<QWidget *>(w.cmbZRodzaj), static_cast<QWidget *>(w.cmbZRejestr),
+                           static_cast<QWidget *>(w.cmbZNumer), static_cast<QWidget *>(w.cmdWpiszKon)})
+            QVERIFY2(labelled.contains(c) || !c->accessibleName().isEmpty(), qPrintable(c->objectName()));
+        QCOMPARE(w.cmdZapisz->text(), QStringLiteral("&Zapisz"));
+        QCOMPARE(w.cmdZamknij->text(), QStringLiteral("Z&amknij"));
+        QCOMPARE(w.cbDrukuj->text(), QStringLiteral("&Drukuj"));
+        QCOMPARE(w.labWaluta->text(), QStringLiteral("PLN"));
+        QCOMPARE(w.cmbDok->Text(), QStringLiteral("KP - Kasa przyjmie"));
+        QCOMPARE(w.labKontrahent->text(), QStringLiteral("Od kogo (&kontrahent)"));
+        QCOMPARE(w.labKwota->text(), QStringLiteral("Wpłata"));
+        w.cmbDok->setValue(QStringLiteral("KW"));
+        QCOMPARE(w.labKontrahent->text(), QStringLiteral("Dla kogo (&kontrahent)"));
+        QCOMPARE(w.labKwota->text(), QStringLiteral("Do wyłaty"));
+        QCOMPARE(w.labBanknot->text(), QStringLiteral("Wypłacono kwotę"));
+        QCOMPARE(w.cmbOperacja->ListCount(), 1);
+        QCOMPARE(w.cmbOperacja->ItemValue(0).toInt(), 2);
+        // Without the sibling programs the settlement frame is hidden.
+        QVERIFY(w.fraRozlicz->isHidden());
+    }
+
+    void fitsSmallScreen()
+    {
+        Kasa k;
+        k.db->execute(QStringLiteral("INSERT INTO dbprg (Indprg, Nazwa) VALUES ('VT', 'Faktury')"));
+        dokKADOK w(nullptr, k.db.get(), k.reg);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.fraRozlicz->isVisible());
+        QVERIFY2(w.width() <= 800 && w.height() <= 600, qPrintable(QStringLiteral("%1x%2").arg(w.width()).arg(w.height())));
+        // Every label shows its whole text.
+        for (QLabel *l : w.findChildren<QLabel *>())
+            if (l->isVisible())
+                QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(l->objectName()));
+    }
+
+    void openingBalanceAndNumber()
+    {
+        Kasa k;
+        {
+            dokKADOK w(nullptr, k.db.get(), k.reg);
+            // The register's first document: balance and number are typed.
+            QCOMPARE(w.labSaldoPocz->text(), QStringLiteral("Saldo początkowe"));
+            QVERIFY(w.txtSaldoPocz->isEnabled());
+            QVERIFY(w.txtNumer->isEnabled());
+            QVERIFY(!w.txtSaldoKonc->isEnabled());
+            QCOMPARE(w.txtNumer->text(), QStringLiteral("1"));
+        }
+        store(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "500", "0"));
+        dokKADOK w(nullptr, k.db.get(), k.reg);
+        QCOMPARE(w.labSaldoPocz->text(), QStringLiteral("Dostępne środki"));
+        QVERIFY(!w.txtSaldoPocz->isEnabled());
+        QVERIFY(!w.txtNumer->isEnabled());
+        QCOMPARE(w.txtSaldoPocz->amount(), amount("500"));
+        // 500 and 120: 620 for KP, 380 for KW, as typed.
+        typeInto(w.txtKwota, QStringLiteral("120"));
+        QCOMPARE(w.txtSaldoKonc->amount(), amount("620"));
+        w.cmbDok->setValue(QStringLiteral("KW"));
+        QCOMPARE(w.txtSaldoKonc->amount(), amount("380"));
+        typeInto(w.txtBanknot, QStringLiteral("200"));
+        QCOMPARE(w.txtReszta->amount(), amount("80"));
+        w.txtBanknot->selectAll();
+        QTest::keyClick(w.txtBanknot, Qt::Key_Backspace);
+        QVERIFY(w.txtReszta->isNull());
+    }
+
+    // Ctrl+Enter with the amount and date still being typed saves them.
+    void ctrlEnterSavesTypedValues()
+    {
+        Kasa k;
+        store(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "500", "0"));
+        auto *w = new dokKADOK(nullptr, k.db.get(), k.reg);
+        QPointer<dokKADOK> guard(w);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->txtData->setDate(d(6));
+        w->cmbOperacja->setValue(1);
+        w->txtNazKon->setText(QStringLiteral("Anna Kowalska"));
+        typeInto(w->txtData, QStringLiteral("07.03.2024"));
+        typeInto(w->txtKwota, QStringLiteral("250,5"));
+        QTest::keyClick(w->txtKwota, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(guard.isNull());  // saved and closed
+        QCOMPARE(k.rows(), (QStringList{QStringLiteral("1 2024-03-04 KP 0 +500 =500 []"),
+                                        QStringLiteral("2 2024-03-07 KP 500 +250.5 =750.5 []")}));
+    }
+
+    // A refusal is shown through the door and the input stays.
+    void refusalKeepsInput()
+    {
+        Kasa k;
+        dokKADOK w(nullptr, k.db.get(), k.reg);
+        w.show();
+        w.txtData->setDate(d(4));
+        w.cmbOperacja->setValue(1);
+        w.txtNazKon->setText(QStringLiteral("Anna Kowalska"));
+        m_desktop->expectMessage(ZapisTexts::noAmount(), QString(), MsgAnswer::Ok);
+        QTest::mouseClick(w.cmdZapisz, Qt::LeftButton);
+        QCOMPARE(m_desktop->messages.last().icon, MsgIcon::Information);
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.txtNazKon->Text(), QStringLiteral("Anna Kowalska"));
+        QCOMPARE(k.rows(), QStringList());
+        // Ctrl+Enter does nothing for a user who may only view the register.
+        w.cmdZapisz->setEnabled(false);
+        QTest::keyClick(w.txtNumer, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(m_desktop->messages.size(), 1);
+    }
+
+    void correctionAndPrintout()
+    {
+        Kasa k;
+        store(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"));
+        store(k, k.nowy(QStringLiteral("KW"), QStringLiteral("2"), d(5), "30", "100"));
+        QList<PrintRequest> printed;
+        lumotest::HookGuard printer(setDocumentPrinter, [&](const PrintRequest &r) { printed << r; });
+
+        auto *w = new dokKADOK(nullptr, k.db.get(), k.reg);
+        QPointer<dokKADOK> guard(w);
+        w->show();
+        Recordset rs(*k.db);
+        rs.open(QStringLiteral("SELECT * FROM kadok WHERE indrka = ? AND Numer = ?"), {k.reg, QStringLiteral("2")});
+        w->PoprawKADOK(rs);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Dokument kasowy [Poprawa]"));
+        QCOMPARE(w->cmbDok->Value().toString(), QStringLiteral("KW"));
+        QCOMPARE(w->txtKwota->amount(), amount("30"));
+        QCOMPARE(w->txtSaldoPocz->amount(), amount("100"));
+        QCOMPARE(w->txtNazKon->Text(), QStringLiteral("Jan Nowak\n00-001 Warszawa"));
+        typeInto(w->txtKwota, QStringLiteral("40"));
+        w->cbDrukuj->setChecked(true);
+        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("2")), QString(), MsgAnswer::Yes);
+        QTest::mouseClick(w->cmdZapisz, Qt::LeftButton);
+        QTRY_VERIFY(guard.isNull());
+        QCOMPARE(k.rows().last(), QStringLiteral("2 2024-03-05 KW 100 -40 =60 []"));
+        QCOMPARE(printed.size(), 1);
+        QCOMPARE(printed[0].documentKey, QStringLiteral("DOKKP"));
+        QCOMPARE(printed[0].listKey, QString());
+        QCOMPARE(printed[0].caption, QStringLiteral("Wydruk dokumentu KW 2"));
+        QCOMPARE(printed[0].params.size(), 8);
+        QCOMPARE(printed[0].params[2].toString(), QStringLiteral("2"));
+        QCOMPARE(printed[0].params[4].value<Currency>(), amount("40"));
+        QCOMPARE(printed[0].params[6].toString(), QString());
+    }
+};
+
+LUMO_TEST(TstDokKADOK)
+
+#include "tst_dokkadok.moc"
