@@ -9,6 +9,7 @@
 #include "app/bazalista.h"
 #include "app/bazalistcombo.h"
 #include "app/mdiMenu.h"
+#include "admin/maintenance.h"
 #include "controls/combohelpers.h"
 #include "core/apperror.h"
 #include "core/database.h"
@@ -110,6 +111,39 @@ private:
     mdiMenu *m_w;
 };
 std::unique_ptr<HooksAdapter> g_hooks;
+
+// The current database of the maintenance commands: the database box.
+class MaintenanceAdapter : public MaintenanceHost {
+public:
+    explicit MaintenanceAdapter(mdiMenu *w) : m_w(w) {}
+    int currentIndex() const override { return m_w->cmbBaza()->ListIndex(); }
+    QString currentPath() const override { return m_w->cmbBaza()->Value().toString(); }
+    void renamed(const QString &oldEntry, const QString &newEntry, const QString &newPath) override
+    {
+        KvlComboBaseListHost host(m_w->cmbBaza());
+        host.comboSetBlockClick(true);   // the same database, under its new name: no switch
+        BaseListRenamed(host, oldEntry, newEntry, newPath);
+        host.comboSetBlockClick(false);
+    }
+
+private:
+    mdiMenu *m_w;
+};
+std::unique_ptr<MaintenanceAdapter> g_maintenance;
+
+// The "Baza" menu's maintenance commands on the current database.
+void linkMaintenanceCommands(mdiMenu *w)
+{
+    InstallDatabaseAdmin();
+    g_maintenance = std::make_unique<MaintenanceAdapter>(w);
+    setMaintenanceHost(g_maintenance.get());
+    auto path = [w] { return w->cmbBaza()->Value().toString(); };
+    w->setCommandHandler(QStringLiteral("mnuNarzDefrag"), [] { BaseDefragCommand(); });
+    w->setCommandHandler(QStringLiteral("mnuNarzArchiw"), [] { BaseToArchiwCommand(); });
+    w->setCommandHandler(QStringLiteral("mnuNarzZapisz"), [path] { BaseSaveAs(path()); });
+    w->setCommandHandler(QStringLiteral("mnuNarzNapraw"), [path] { BaseReapir(path()); });
+    w->setCommandHandler(QStringLiteral("mnuNarzOdtworz"), [path] { BaseFromArchiw(path()); });
+}
 } // namespace
 
 void LinkMainWindow(mdiMenu *w)
@@ -125,9 +159,12 @@ void LinkMainWindow(mdiMenu *w)
     if (w) {
         g_hooks = std::make_unique<HooksAdapter>(w);
         setMainHooks(g_hooks.get());
+        linkMaintenanceCommands(w);
     } else {
         setMainHooks(nullptr);
         g_hooks.reset();
+        setMaintenanceHost(nullptr);
+        g_maintenance.reset();
     }
 }
 
