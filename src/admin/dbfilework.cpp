@@ -253,7 +253,7 @@ FileWorkResult RepairDatabaseFile(const QString &path, const QString &password, 
         QList<Object> objects;
         {
             Statement st(*db, QStringLiteral("SELECT type, name, sql FROM old.sqlite_master WHERE sql IS NOT NULL "
-                                             "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+                                             "AND substr(name, 1, 7) <> 'sqlite_' ORDER BY rowid"));
             while (st.step())
                 objects.append({st.value(0).toString(), st.value(1).toString(), st.value(2).toString()});
         }
