@@ -374,9 +374,21 @@ FileWorkResult RenameDatabaseFile(const QString &path, const QString &password, 
     if (!CopyDatabase(*hold, password, sideCopy, &why))
         return failed(Stage::SideCopy, why);
 
+    const QString folder = QFileInfo(newPath).absolutePath();
+    // Where the file system ignores letter case both names are one file:
+    // one rename changes the name, and nothing may be removed after it.
+    struct stat a {}, b {};
+    if (::stat(QFile::encodeName(path).constData(), &a) == 0 && ::stat(QFile::encodeName(newPath).constData(), &b) == 0
+        && a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
+        if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(newPath).constData()) != 0)
+            return failed(Stage::Replace, sysText(errno));
+        syncFolder(folder);
+        if (settingsMoved)
+            settingsMoved();
+        return r;
+    }
     // A second name for the same file, then moved over the new name in one
     // step: at every moment the database lies whole under the old name.
-    const QString folder = QFileInfo(newPath).absolutePath();
     bool linked = false;
     {
         PendingFile name;
