@@ -313,6 +313,8 @@ QString NormalisedDatabaseName(const QString &chosen)
 
 void BaseSaveAs(const QString &path)
 {
+    if (path.isEmpty())
+        return;
     const QString programFolder = QDir::currentPath();
     try {
         const QString name = BaseEntryName(path);
@@ -473,6 +475,8 @@ bool BaseRename(const QString &path, const QString &oldName, const QString &newN
 
 void BaseFromArchiw(const QString &path)
 {
+    if (path.isEmpty())
+        return;
     const QString programFolder = QDir::currentPath();
     try {
         const QString name = BaseEntryName(path);

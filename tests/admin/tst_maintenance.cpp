@@ -7,6 +7,8 @@
 #include "common/testregistry.h"
 
 #include "admin/dbfilework.h"
+#include "app/mdiMenu.h"
+#include "controls/windows.h"
 #include "admin/maintenance.h"
 #include "core/baselist.h"
 #include "core/database.h"
@@ -449,6 +451,43 @@ private slots:
         lumo::BaseReapir(m_path);
         // Another letter case of the file name: nothing at all.
         lumo::BaseReapir(file(QStringLiteral("kasa.mdb")));
+    }
+
+    void menuCommandsAreWiredAndAskBeforeClosingWindows()
+    {
+        {
+            // Without a database the commands do nothing (no "not available" box).
+            ScriptedDesktop d;
+            lumo::mdiMenu w;
+            for (const char *c : {"mnuNarzDefrag", "mnuNarzArchiw", "mnuNarzZapisz", "mnuNarzNapraw", "mnuNarzOdtworz"})
+                w.runCommand(QString::fromLatin1(c));
+        }
+        makeCurrent(QString());
+        auto *list = new QWidget;
+        list->setObjectName(QStringLiteral("karKADOK"));
+        lumo::RegisterWindow(list);
+        ScriptedDesktop d;
+        d.expectMessage(QStringLiteral("Przed wykonaniem defragmentacji bazy wymagane jest zamknięcie wszystkich okien "
+                                       "programu. Zamknąć okna i kontynuować?"),
+                        QStringLiteral("Komunikat"), MsgAnswer::No);
+        lumo::BaseDefragCommand();
+        QCOMPARE(d.messages.value(0).defaultButton, 2);
+        QVERIFY(lumo::FindWindow(QStringLiteral("karKADOK")));
+        QVERIFY(lumo::BaseConnected());
+        d.expectMessage(QStringLiteral("Przed wykonaniem naprawy bazy wymagane jest zamknięcie wszystkich okien "
+                                       "programu. Zamknąć okna i kontynuować?"),
+                        QStringLiteral("Komunikat"), MsgAnswer::Yes);
+        QVERIFY(lumo::AdminCloseWindows(lumo::AdminCommand::Repair));
+        QVERIFY(!lumo::FindWindow(QStringLiteral("karKADOK")));
+        // A failed reopening tells the user to restart.
+        lumo::BaseDisconnect();
+        QFile::remove(m_path);
+        lumotest::ErrorCapture errors;
+        d.expectMessage(QStringLiteral("Ponowne otwarcie bazy po naprawie nie powiodło się. Zamknij i uruchom program "
+                                       "ponownie."),
+                        QStringLiteral("Błąd otwarcia bazy"), MsgAnswer::Ok);
+        QVERIFY(!lumo::AdminReopen(lumo::AdminCommand::Repair));
+        QCOMPARE(d.messages.last().icon, lumo::MsgIcon::Critical);
     }
 
     void scheduleDecides_data()
