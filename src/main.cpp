@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "admin/maintenance.h"
 #include "app/startup.h"
 #include "dialogs/errordialog.h"
 #include "core/reg.h"
@@ -20,6 +21,8 @@ int main(int argc, char **argv)
     lumo::RegPakietKeyOpen();
     lumo::InstallErrorDialog();
     lumo::InstallLoginDialogs();
+    // Compaction, backup and the other maintenance commands of the database.
+    lumo::InstallDatabaseAdmin();
     QStringList args = app.arguments();
     args.removeFirst();
     if (!lumo::Main(args))

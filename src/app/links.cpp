@@ -10,6 +10,7 @@
 #include "app/bazalista.h"
 #include "app/bazalistcombo.h"
 #include "app/mdiMenu.h"
+#include "admin/maintenance.h"
 #include "controls/combohelpers.h"
 #include "controls/windowopeners.h"
 #include "core/apperror.h"
@@ -144,6 +145,24 @@ public:
 private:
     mdiMenu *m_w;
 };
+
+// The current database of the maintenance commands: the database box.
+class MaintenanceAdapter : public MaintenanceHost {
+public:
+    explicit MaintenanceAdapter(mdiMenu *w) : m_w(w) {}
+    int currentIndex() const override { return m_w->cmbBaza()->ListIndex(); }
+    QString currentPath() const override { return m_w->cmbBaza()->Value().toString(); }
+    void renamed(const QString &oldEntry, const QString &newEntry, const QString &newPath) override
+    {
+        KvlComboBaseListHost host(m_w->cmbBaza());
+        host.comboSetBlockClick(true);   // the same database, under its new name: no switch
+        BaseListRenamed(host, oldEntry, newEntry, newPath);
+        host.comboSetBlockClick(false);
+    }
+
+private:
+    mdiMenu *m_w;
+};
 std::unique_ptr<OptionsAdapter> g_options;
 
 // Registers the opener of a window unless one is installed already (a test's
@@ -229,6 +248,16 @@ void LinkRegisterCommands(mdiMenu *w)
         ParametryRejestruPokaz(r.owner, key, r.modal);
     });
 }
+
+std::unique_ptr<MaintenanceAdapter> g_maintenance;
+
+// The current database of the maintenance commands (the command table calls
+// them through the maintenance interfaces installed at start).
+void linkMaintenanceCommands(mdiMenu *w)
+{
+    g_maintenance = std::make_unique<MaintenanceAdapter>(w);
+    setMaintenanceHost(g_maintenance.get());
+}
 } // namespace
 
 void LinkMainWindow(mdiMenu *w)
@@ -260,9 +289,12 @@ void LinkMainWindow(mdiMenu *w)
         setMainHooks(g_hooks.get());
         // The users dialog (the command reads the logged-in user again after it).
         defaultOpener(QStringLiteral("dlgBazaUzyt"), [](const WindowOpenRequest &r) { ShowBazaUzyt(r.owner); });
+        linkMaintenanceCommands(w);
     } else {
         setMainHooks(nullptr);
         g_hooks.reset();
+        setMaintenanceHost(nullptr);
+        g_maintenance.reset();
     }
     LinkAdminCommands(w);
     LinkMonthCommands(w);

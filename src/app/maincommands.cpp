@@ -223,6 +223,8 @@ void saveSettingsCommand(mdiMenu *w)
 void maintenanceCommand(mdiMenu *w, MaintenanceKind kind)
 {
     const bool defrag = kind == MaintenanceKind::Defrag;
+    if (w->cmbBaza()->Value().toString().isEmpty())
+        return;   // no database is open: nothing to compact or copy
     if (LoadedWindowList().size() > 1) {
         const QString question =
             defrag ? QStringLiteral("Przed wykonaniem defragmentacji bazy wymagane jest zamknięcie wszystkich okien "

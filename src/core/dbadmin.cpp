@@ -68,7 +68,8 @@ void notAvailable()
 
 QString MaintenanceDateText(const QDateTime &t)
 {
-    return t.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    // One form whatever the machine's regional settings: ISO.
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QDateTime ParseMaintenanceDate(const QString &text)
@@ -98,13 +99,18 @@ MaintenanceSchedule ReadMaintenanceSchedule(MaintenanceKind kind, const QString 
         return s;
     const QString key = entryKey(s.entry);
     s.enabled = force || RegValueRead(key, n.on, QString()) == QLatin1String("1");
-    s.confirm = force || RegValueRead(key, n.confirm, QString()) == QLatin1String("1");
+    s.confirmText = RegValueRead(key, n.confirm, QString());
+    s.confirm = force || s.confirmText == QLatin1String("1");
     if (!s.enabled)
         return s;
     s.intervalDays = leadingNumber(RegValueRead(key, n.interval, QString()));
     s.lastText = RegValueRead(key, n.date, QString());
-    s.last = ParseMaintenanceDate(s.lastText);
-    if (!s.last.isValid())
+    // Only the day of the last run counts: a run of yesterday evening with the
+    // interval 1 is due this morning.
+    const QDateTime stored = ParseMaintenanceDate(s.lastText);
+    if (stored.isValid())
+        s.last = QDateTime(stored.date(), QTime(0, 0));
+    else   // unreadable or empty: due
         s.last = QDateTime(now.date().addDays(-s.intervalDays - 1), now.time());
     s.due = force || s.last.addDays(s.intervalDays) < now;
     return s;
@@ -160,6 +166,16 @@ DatabaseMaintenance *setDatabaseMaintenance(DatabaseMaintenance *m)
 
 namespace {
 
+// The closing box: a backup copy reports only when asked to confirm; a
+// compaction unless its confirmation flag reads as a zero number.
+bool successShown(MaintenanceKind kind, const MaintenanceSchedule &s)
+{
+    if (s.confirm || kind == MaintenanceKind::Backup)
+        return s.confirm;
+    static const QRegularExpression zero(QStringLiteral("^\\s*[+-]?0+(\\.0*)?\\s*$"));
+    return !zero.match(s.confirmText).hasMatch();
+}
+
 // One scheduled maintenance: when due, asks (with the confirmation on), does
 // the work, stores the date of the run and reports the success. The work
 // gives the success text, or an empty text when it failed or did nothing.
@@ -183,7 +199,7 @@ void runScheduled(MaintenanceKind kind, const QString &dbPath, bool force, const
         if (success.isEmpty())
             return;
         RegValueSave(entryKey(s.entry), names(kind).date, MaintenanceDateText(QDateTime::currentDateTime()));
-        if (s.confirm)
+        if (successShown(kind, s))
             MsgBox(success, MsgButtons::Ok, MsgIcon::Information, kSuccess);
     } catch (const Error &e) {
         ErrorReport(label, e);

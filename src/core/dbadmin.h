@@ -20,14 +20,15 @@ struct MaintenanceSchedule {
     QString entry;          // the entry name
     bool enabled = false;   // "Defragmentacja" / "Kopia" is "1" (or forced)
     bool confirm = false;   // "... potwierdz" is "1" (or forced)
+    QString confirmText;    // "... potwierdz" as stored
     int intervalDays = 0;   // the number at the start of "... co dni"; 0 without one
     QString lastText;       // "... data" as stored
-    QDateTime last;         // read from lastText; today less the interval less a day when unreadable
+    QDateTime last;         // the day of lastText (midnight); now less the interval less a day when unreadable
     bool due = false;       // enabled and (forced, or last + interval earlier than now)
 };
 MaintenanceSchedule ReadMaintenanceSchedule(MaintenanceKind kind, const QString &dbPath, bool force,
                                             const QDateTime &now);
-// How the date of the last run is stored ("dd.MM.yyyy HH:mm:ss").
+// How the date of the last run is stored ("yyyy-MM-dd HH:mm:ss", ISO).
 QString MaintenanceDateText(const QDateTime &t);
 // Reads a stored date: the stored form, ISO, or a short date; invalid otherwise.
 QDateTime ParseMaintenanceDate(const QString &text);

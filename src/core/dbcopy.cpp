@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+#include <memory>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -243,8 +246,11 @@ void RemoveStaleFiles(const QString &folder, const QString &prefix, int maxAgeSe
     }
 }
 
-bool CopyDatabase(const QString &source, const QString &password, const QString &target, QString *error,
-                  int waitMs)
+namespace {
+
+// The copy proper from an open source connection (see CopyDatabase).
+bool copyFrom(const std::function<std::unique_ptr<Database>()> &openSrc, Database *openedSrc, const QString &source,
+              const QString &password, const QString &target, QString *error, int waitMs)
 {
     const QString folder = folderOf(target);
     const QString prefix = QStringLiteral(".lumo-kopia-");
@@ -257,8 +263,13 @@ bool CopyDatabase(const QString &source, const QString &password, const QString 
     // as a copy with another key than the source would be written corrupt.
     const QByteArray key = !password.isEmpty() && !hasPlainHeader(source) ? password.toUtf8() : QByteArray();
     try {
-        // Opening for writing undoes an interrupted change left in a journal.
-        std::unique_ptr<Database> src = openSource(source, password, waitMs);
+        std::unique_ptr<Database> own;
+        Database *src = openedSrc;
+        if (!src) {
+            // Opening for writing undoes an interrupted change left in a journal.
+            own = openSrc();
+            src = own.get();
+        }
         sqlite3_busy_timeout(src->handle(), waitMs);
 
         RawConnection dst;
@@ -278,7 +289,7 @@ bool CopyDatabase(const QString &source, const QString &password, const QString 
             return false;
         }
         dst.close();
-        src.reset();
+        own.reset();
 
         // The copy as it lies on the disk, read with the same key.
         RawConnection check;
@@ -301,6 +312,20 @@ bool CopyDatabase(const QString &source, const QString &password, const QString 
     part.release();
     syncFolder(folder);
     return true;
+}
+
+} // namespace
+
+bool CopyDatabase(const QString &source, const QString &password, const QString &target, QString *error,
+                  int waitMs)
+{
+    return copyFrom([&] { return openSource(source, password, waitMs); }, nullptr, source, password, target, error,
+                    waitMs);
+}
+
+bool CopyDatabase(Database &source, const QString &password, const QString &target, QString *error)
+{
+    return copyFrom({}, &source, source.path(), password, target, error, 5000);
 }
 
 } // namespace lumo

@@ -55,4 +55,10 @@ void RemoveStaleFiles(const QString &folder, const QString &prefix, int maxAgeSe
 bool CopyDatabase(const QString &source, const QString &password, const QString &target,
                   QString *error = nullptr, int waitMs = 5000);
 
+class Database;
+// The same copy from a database this process holds open (for example
+// exclusively, while the file is replaced): the copy is taken from that
+// connection, checked and renamed over target as above.
+bool CopyDatabase(Database &source, const QString &password, const QString &target, QString *error = nullptr);
+
 } // namespace lumo

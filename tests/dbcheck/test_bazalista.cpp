@@ -314,7 +314,10 @@ private slots:
         QTest::newRow("unreadable date") << "1" << "30" << "wczoraj" << false << true;
         QTest::newRow("done today") << "1" << "3" << t(now.addSecs(-3600)) << false << false;
         QTest::newRow("interval just over") << "1" << "3" << t(now.addDays(-3).addSecs(-1)) << false << true;
-        QTest::newRow("interval not over") << "1" << "3" << t(now.addDays(-3).addSecs(1)) << false << false;
+        // Only the day of the last run counts (its midnight): three days after
+        // any time of the 17th the run is due, after the 18th it is not yet.
+        QTest::newRow("interval not over") << "1" << "3" << t(now.addDays(-2).addSecs(-3600)) << false << false;
+        QTest::newRow("day of the run counts") << "1" << "3" << t(now.addDays(-3).addSecs(1)) << false << true;
         QTest::newRow("interval with text") << "1" << "7 dni" << t(now.addDays(-5)) << false << false;
         QTest::newRow("no interval") << "1" << "co tydzień" << t(now.addSecs(-1)) << false << true;
         QTest::newRow("old date format") << "1" << "3" << "2024-03-19 12:00:00" << false << false;
