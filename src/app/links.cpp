@@ -23,6 +23,8 @@
 #include "core/login.h"
 #include "core/mainhooks.h"
 
+#include "contractors/dlgimport.h"
+#include "contractors/karswkon.h"
 #include "contractors/slownikokno.h"
 #include "registers/numbering.h"
 
@@ -165,6 +167,9 @@ void LinkMainWindow(mdiMenu *w)
             const QString name = QString::fromLatin1(window);
             w->setCommandHandler(QString::fromLatin1(command), [w, name] { SlownikOtworz(name, w); });
         }
+        // The contractor list and the import of contractors.
+        w->setCommandHandler(QStringLiteral("mnuSloKontrah"), [] { FormShowMdi<karSWKON>(); });
+        w->setCommandHandler(QStringLiteral("mnuNarzImport"), [w] { ShowImport(w); });
         g_hooks = std::make_unique<HooksAdapter>(w);
         setMainHooks(g_hooks.get());
         // The users dialog; what it changed about the logged-in user takes effect at once.

@@ -5,6 +5,7 @@
 // street as literal prefixes, bound as values), both open the one contractor
 // card. The list deletes; the picker lists active contractors only and hands
 // the chosen one to its owner through a callback.
+#include "contractors/dokswkon.h"
 #include "lists/listwindowbase.h"
 
 #include <QHash>
