@@ -114,6 +114,8 @@ KontrahenciLista::KontrahenciLista(bool picker, const QString &name, QWidget *pa
     txtMiejscowosc->setObjectName(QStringLiteral("txtMiejscowosc"));
     txtUlica = new QLineEdit;
     txtUlica->setObjectName(QStringLiteral("txtUlica"));
+    for (QLineEdit *e : {txtSymbol, txtNazwa, txtMiejscowosc, txtUlica})
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
     addBand(band("pboxGrupa", QStringLiteral("&Grupa"), cmbGrupa));
     addBand(band("pboxSymbol", picker ? QStringLiteral("&Symbol") : QStringLiteral("Symbol"), txtSymbol));
     addBand(band("pboxNazwa", picker ? QStringLiteral("Na&zwa, nip") : QStringLiteral("Nazwa, nip"), txtNazwa));
