@@ -25,6 +25,8 @@
 #include "core/login.h"
 #include "core/mainhooks.h"
 
+#include "contractors/dlgimport.h"
+#include "contractors/karswkon.h"
 #include "contractors/slownikokno.h"
 #include "lists/dlgfiltrustaw.h"
 #include "lists/dlgznajdz.h"
@@ -285,6 +287,9 @@ void LinkMainWindow(mdiMenu *w)
             const QString name = QString::fromLatin1(window);
             defaultOpener(name, [name](const WindowOpenRequest &r) { SlownikOtworz(name, r.owner); });
         }
+        // The contractor list and the import of contractors.
+        defaultOpener(QStringLiteral("karSWKON"), [](const WindowOpenRequest &) { FormShowMdi<karSWKON>(); });
+        defaultOpener(QStringLiteral("dlgImport"), [](const WindowOpenRequest &r) { ShowImport(r.owner); });
         g_hooks = std::make_unique<HooksAdapter>(w);
         setMainHooks(g_hooks.get());
         // The users dialog (the command reads the logged-in user again after it).
