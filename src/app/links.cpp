@@ -167,11 +167,9 @@ void LinkAdminCommands(mdiMenu *w)
 void LinkMonthCommands(mdiMenu *w)
 {
     if (w) {
-        w->setCommandHandler(QStringLiteral("mnuNarzZamMies"), [w] { ShowZamMies(w); });
-        w->setCommandHandler(QStringLiteral("mnuParTest"), [w] {
-            if (SprawdzRejestr())
-                ShowTestSpojnosci(w);
-        });
+        // The commands (which ask for a register first) reach them through their openers.
+        defaultOpener(QStringLiteral("dlgZamMies"), [](const WindowOpenRequest &r) { ShowZamMies(r.owner); });
+        defaultOpener(QStringLiteral("dlgTestSpojnosci"), [](const WindowOpenRequest &r) { ShowTestSpojnosci(r.owner); });
         setOdswiezRejestry([] { PrgRejestrChange(); });
         setBiezacyRejestr([] { return qint64(KasaRejestr().indrka); });
         // The cash report list and editor.
