@@ -117,7 +117,10 @@ dokKARAP::dokKARAP(QWidget *parent) : QDialog(parent)
         gridPoz->setColumnWidth(c, kColumns[c].twips * logicalDpiX() / 1440);
         if (kColumns[c].twips == 0)
             gridPoz->setColumnHidden(c, true);
+        else if (gridPoz->columnWidth(c) < gridPoz->horizontalHeader()->sectionSizeHint(c))
+            gridPoz->setColumnWidth(c, gridPoz->horizontalHeader()->sectionSizeHint(c));
     }
+    gridPoz->setColumnWidth(3, qMax(gridPoz->columnWidth(3), fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 14));
     txtRazemMa = amountField(this, "txtRazemMa");
     txtRazemWn = amountField(this, "txtRazemWn");
     txtStanKonc = amountField(this, "txtStanKonc");

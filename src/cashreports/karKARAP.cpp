@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,7 +38,8 @@ QWidget *band(QWidget *parent, const char *name, const QString &label, QWidget *
     auto *b = new QWidget(parent);
     b->setObjectName(QString::fromLatin1(name));
     auto *l = new QHBoxLayout(b);
-    l->setContentsMargins(4, 2, 4, 2);
+    l->setContentsMargins(2, 2, 2, 2);
+    l->setSpacing(3);
     if (!label.isEmpty()) {
         auto *lab = new QLabel(label, b);
         lab->setObjectName(QStringLiteral("lab") + field->objectName().mid(3));
@@ -56,6 +58,8 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text)
     auto *p = new QPushButton(text, parent);
     p->setObjectName(QString::fromLatin1(name));
     p->setAutoDefault(false);
+    // Narrow buttons, so that the whole bar fits a screen 800 pixels wide.
+    p->setFixedWidth(p->fontMetrics().horizontalAdvance(QString(text).remove(QLatin1Char('&'))) + 22);
     return p;
 }
 
@@ -109,14 +113,15 @@ karKARAP::karKARAP(QWidget *parent, Database *db) : ListWindowBase(parent)
     txtKwota->setObjectName(QStringLiteral("txtKwota"));
     txtUwagi = new QLineEdit(this);
     txtUwagi->setObjectName(QStringLiteral("txtUwagi"));
-    addBand(band(this, "pboxNumer", QStringLiteral("Nu&mer"), txtNumer, 70));
-    addBand(band(this, "pboxData", QStringLiteral("&Data"), txtData, 85));
-    addBand(band(this, "pboxKwota", QStringLiteral("Kwota"), txtKwota, 70));
-    addBand(band(this, "pboxUwagi", QStringLiteral("Uwagi"), txtUwagi, 80));
+    addBand(band(this, "pboxNumer", QStringLiteral("Nu&mer"), txtNumer, 60));
+    addBand(band(this, "pboxData", QStringLiteral("&Data"), txtData, 80));
+    addBand(band(this, "pboxKwota", QStringLiteral("Kwota"), txtKwota, 60));
+    addBand(band(this, "pboxUwagi", QStringLiteral("Uwagi"), txtUwagi, 60));
     auto *buttons = new QWidget(this);
     buttons->setObjectName(QStringLiteral("pboxButtons"));
     auto *bl = new QHBoxLayout(buttons);
-    bl->setContentsMargins(4, 2, 4, 2);
+    bl->setContentsMargins(2, 2, 2, 2);
+    bl->setSpacing(3);
     cmdWybierz = button(buttons, "cmdWybierz", QStringLiteral("Wybierz"));
     cmdWybierz->setDefault(true);
     cmdNowy = button(buttons, "cmdNowy", QStringLiteral("&Nowy"));
@@ -148,6 +153,11 @@ karKARAP::karKARAP(QWidget *parent, Database *db) : ListWindowBase(parent)
     setup(s);
     enableEditing();
     KarOpen();
+    // No caption is cut: a column narrower than its caption is widened.
+    QHeaderView *h = grid()->horizontalHeader();
+    for (int c = 0; c < h->count(); ++c)
+        if (h->sectionSize(c) < h->sectionSizeHint(c))
+            h->resizeSection(c, h->sectionSizeHint(c));
 }
 
 void karKARAP::enableEditing()
