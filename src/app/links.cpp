@@ -41,6 +41,8 @@
 #include "app/workingcontext.h"
 #include "cashreports/dlgtestspojnosci.h"
 #include "cashreports/dlgzammies.h"
+#include "cashreports/dokKARAP.h"
+#include "cashreports/karKARAP.h"
 #include "admin/dlgParPakiet.h"
 #include "admin/opcje.h"
 #include "app/startup.h"
@@ -197,9 +199,24 @@ void LinkMonthCommands(mdiMenu *w)
                       [](const WindowOpenRequest &r) { ShowTestSpojnosci(r.owner); });
         setOdswiezRejestry([] { PrgRejestrChange(); });
         setBiezacyRejestr([] { return qint64(KasaRejestr().indrka); });
+        // The cash report list and editor.
+        setRaportKontekst([] {
+            RaportKontekst k;
+            k.rejestr = KasaRejestr().indrka;
+            k.waluta = KasaRejestr().waluta;
+            k.miesiac = OkresBiezacy().miesiac;
+            k.rok = OkresBiezacy().rok;
+            return k;
+        });
+        defaultOpener(QStringLiteral("karKARAP"), [](const WindowOpenRequest &r) { ShowKarKARAP(r.owner); });
+        defaultOpener(QStringLiteral("dokKARAP"), [](const WindowOpenRequest &r) {
+            auto *parent = qobject_cast<QWidget *>(r.args.value(QStringLiteral("KarParent")).value<QObject *>());
+            ShowRaportKasowy(r.owner, parent ? parent : r.owner);
+        });
     } else {
         setOdswiezRejestry(nullptr);
         setBiezacyRejestr(nullptr);
+        setRaportKontekst(nullptr);
     }
 }
 

@@ -1,0 +1,489 @@
+#include "cashreports/dokKARAP.h"
+
+#include "cashreports/raportkasowy.h"
+#include "controls/formhelpers.h"
+#include "controls/kvldate.h"
+#include "core/apperror.h"
+#include "core/login.h"
+#include "core/recordset.h"
+#include "core/reportcalls.h"
+#include "core/session.h"
+#include "lists/listwindow.h"
+#include "registers/numbering.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace lumo {
+
+namespace {
+
+RaportKontekstFn g_kontekst;
+
+const QString kCaptionNew = QStringLiteral("Raport kasowy [Nowy]");
+const QString kCaptionFix = QStringLiteral("Raport kasowy [Poprawa]");
+
+struct Column {
+    const char *caption;
+    int twips;
+    Qt::Alignment align;
+};
+const Column kColumns[] = {
+    {" ", 285, Qt::AlignRight},          {"Dokument", 400, Qt::AlignLeft}, {"Numer", 1200, Qt::AlignRight},
+    {"Data", 900, Qt::AlignLeft},        {"Operacja", 1600, Qt::AlignLeft}, {"Wpłata (Ma)", 1100, Qt::AlignRight},
+    {"Wypłata (Wn)", 1100, Qt::AlignRight}, {"Tytułem", 2500, Qt::AlignLeft}, {"Indkon", 0, Qt::AlignLeft},
+    {"Kontrahent", 2500, Qt::AlignLeft}, {"Uwagi", 2500, Qt::AlignLeft},    {"Wyróżnik", 800, Qt::AlignLeft},
+};
+
+QString amountText(const std::optional<Currency> &c) { return c ? c->format(2) : QString(); }
+
+QLineEdit *amountField(QWidget *parent, const char *name)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    e->setEnabled(false);
+    e->setAlignment(Qt::AlignRight);
+    QFont f = e->font();
+    f.setBold(true);
+    e->setFont(f);
+    e->setMinimumWidth(100);
+    return e;
+}
+
+QLabel *labelFor(QWidget *parent, const QString &text, QWidget *buddy)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QStringLiteral("lab") + buddy->objectName().mid(3));
+    l->setBuddy(buddy);
+    buddy->setAccessibleName(QString(text).remove(QLatin1Char('&')));
+    return l;
+}
+
+} // namespace
+
+RaportKontekstFn setRaportKontekst(RaportKontekstFn fn)
+{
+    RaportKontekstFn old = std::move(g_kontekst);
+    g_kontekst = std::move(fn);
+    return old;
+}
+
+RaportKontekst RaportBiezacyKontekst() { return g_kontekst ? g_kontekst() : RaportKontekst(); }
+
+dokKARAP::dokKARAP(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("dokKARAP"));
+    SetWindowTag(this, QStringLiteral("dokument"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(false);
+
+    txtNumer = new QLineEdit(this);
+    txtNumer->setObjectName(QStringLiteral("txtNumer"));
+    txtNumer->setMaxLength(20);
+    txtData = new KvlDate(this);
+    txtData->setObjectName(QStringLiteral("txtData"));
+    cmbNumerod = new QComboBox(this);
+    cmbNumerod->setObjectName(QStringLiteral("cmbNumerod"));
+    cmbNumerod->setEnabled(false);
+    cmbNumerdo = new QComboBox(this);
+    cmbNumerdo->setObjectName(QStringLiteral("cmbNumerdo"));
+    txtDataod = new KvlDate(this);
+    txtDataod->setObjectName(QStringLiteral("txtDataod"));
+    txtDatado = new KvlDate(this);
+    txtDatado->setObjectName(QStringLiteral("txtDatado"));
+    txtStanPocz = amountField(this, "txtStanPocz");
+    gridPoz = new QTableWidget(1, int(std::size(kColumns)), this);
+    gridPoz->setObjectName(QStringLiteral("gridPoz"));
+    gridPoz->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridPoz->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gridPoz->verticalHeader()->hide();
+    gridPoz->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    for (int c = 0; c < int(std::size(kColumns)); ++c) {
+        auto *h = new QTableWidgetItem(QString::fromUtf8(kColumns[c].caption));
+        gridPoz->setHorizontalHeaderItem(c, h);
+        gridPoz->setColumnWidth(c, kColumns[c].twips * logicalDpiX() / 1440);
+        if (kColumns[c].twips == 0)
+            gridPoz->setColumnHidden(c, true);
+        else if (gridPoz->columnWidth(c) < gridPoz->horizontalHeader()->sectionSizeHint(c))
+            gridPoz->setColumnWidth(c, gridPoz->horizontalHeader()->sectionSizeHint(c));
+    }
+    gridPoz->setColumnWidth(3, qMax(gridPoz->columnWidth(3), fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 14));
+    txtRazemMa = amountField(this, "txtRazemMa");
+    txtRazemWn = amountField(this, "txtRazemWn");
+    txtStanKonc = amountField(this, "txtStanKonc");
+    txtUwagi = new QPlainTextEdit(this);
+    txtUwagi->setObjectName(QStringLiteral("txtUwagi"));
+    txtUwagi->setFixedHeight(fontMetrics().height() * 3 + 10);
+    connect(txtUwagi, &QPlainTextEdit::textChanged, this, [this] {
+        const QString t = txtUwagi->toPlainText();
+        if (t.size() > 255) {
+            txtUwagi->setPlainText(t.left(255));
+            txtUwagi->moveCursor(QTextCursor::End);
+        }
+    });
+    labWaluta = new QLabel(QStringLiteral("PLN"), this);
+    labWaluta->setObjectName(QStringLiteral("labWaluta"));
+    QFont big = labWaluta->font();
+    big.setBold(true);
+    big.setPointSize(big.pointSize() + 8);
+    labWaluta->setFont(big);
+    labWaluta->setAlignment(Qt::AlignCenter);
+    cbDrukuj = new QCheckBox(QStringLiteral("&Drukuj"), this);
+    cbDrukuj->setObjectName(QStringLiteral("cbDrukuj"));
+    cmdZapisz = new QPushButton(QStringLiteral("&Zapisz"), this);
+    cmdZapisz->setObjectName(QStringLiteral("cmdZapisz"));
+    cmdZamknij = new QPushButton(QStringLiteral("Z&amknij"), this);
+    cmdZamknij->setObjectName(QStringLiteral("cmdZamknij"));
+    cmdZapisz->setAutoDefault(false);
+    cmdZamknij->setAutoDefault(false);
+
+    // Number, date and range along the top; period and opening balance below.
+    auto *top = new QGridLayout;
+    top->addWidget(labelFor(this, QStringLiteral("Nu&mer"), txtNumer), 0, 0);
+    top->addWidget(txtNumer, 1, 0);
+    top->addWidget(labelFor(this, QStringLiteral("&Data raportu"), txtData), 0, 1);
+    top->addWidget(txtData, 1, 1);
+    top->addWidget(labelFor(this, QStringLiteral("Od numeru dokumentu"), cmbNumerod), 0, 2);
+    top->addWidget(cmbNumerod, 1, 2);
+    top->addWidget(labelFor(this, QStringLiteral("Do numeru dokumentu"), cmbNumerdo), 0, 3);
+    top->addWidget(cmbNumerdo, 1, 3);
+    top->addWidget(labelFor(this, QStringLiteral("Za okres od"), txtDataod), 2, 0);
+    top->addWidget(txtDataod, 3, 0);
+    top->addWidget(labelFor(this, QStringLiteral("Za okres do"), txtDatado), 2, 1);
+    top->addWidget(txtDatado, 3, 1);
+    top->addWidget(labelFor(this, QStringLiteral("Stan początkowy"), txtStanPocz), 2, 3);
+    top->addWidget(txtStanPocz, 3, 3);
+
+    auto *bottom = new QGridLayout;
+    bottom->addWidget(labelFor(this, QStringLiteral("Uwa&gi"), txtUwagi), 0, 0);
+    bottom->addWidget(txtUwagi, 1, 0, 2, 1);
+    bottom->addWidget(labelFor(this, QStringLiteral("Razem wpłaty"), txtRazemMa), 0, 1);
+    bottom->addWidget(txtRazemMa, 1, 1, Qt::AlignTop);
+    bottom->addWidget(labelFor(this, QStringLiteral("Razem wypłaty"), txtRazemWn), 0, 2);
+    bottom->addWidget(txtRazemWn, 1, 2, Qt::AlignTop);
+    bottom->addWidget(labelFor(this, QStringLiteral("Stan końcowy"), txtStanKonc), 0, 3);
+    bottom->addWidget(txtStanKonc, 1, 3, Qt::AlignTop);
+    bottom->setColumnStretch(0, 1);
+
+    auto *main = new QVBoxLayout;
+    main->addLayout(top);
+    main->addWidget(labelFor(this, QStringLiteral("&Dokumenty kasowe należące do raportu"), gridPoz));
+    main->addWidget(gridPoz, 1);
+    main->addLayout(bottom);
+
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::VLine);
+    auto *side = new QVBoxLayout;
+    side->addWidget(cmdZamknij);
+    side->addWidget(cmdZapisz);
+    side->addWidget(cbDrukuj);
+    side->addStretch(1);
+    side->addWidget(labWaluta);
+
+    auto *all = new QHBoxLayout(this);
+    all->addLayout(main, 1);
+    all->addWidget(line);
+    all->addLayout(side);
+    resize(10300 * logicalDpiX() / 1440, 6700 * logicalDpiY() / 1440);
+
+    connect(cmdZapisz, &QPushButton::clicked, this, [this] {
+        if (ZapiszDokument())
+            close();
+    });
+    connect(cmdZamknij, &QPushButton::clicked, this, &QWidget::close);
+    connect(cmbNumerdo, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_loading)
+            OdczytDokumenty();
+    });
+    connect(txtData, &KvlDate::Change, this, [this] { UstawNumer(); });
+
+    NowyKARAP();
+}
+
+void dokKARAP::setCaption() { setWindowTitle(correction() ? kCaptionFix : kCaptionNew); }
+
+void dokKARAP::UstawNumer()
+{
+    if (m_loading)
+        return;
+    Database *db = DaoDatabase();
+    NumerSzablon s;
+    if (db)
+        NumerSzablonOdczyt(*db, QStringLiteral("swrka"), m_rejestr, s);
+    if (!correction()) {
+        if (s.NumAuto && db)
+            txtNumer->setText(NumerNastepny(*db, QStringLiteral("karap"), QStringLiteral("swrka"),
+                                            QStringLiteral("Data"), m_rejestr, txtData->date()));
+        else
+            txtNumer->clear();
+    }
+    // The first report's number can always be typed.
+    bool first = false;
+    if (db && !correction())
+        try {
+            first = !db->scalar(QStringLiteral("SELECT 1 FROM karap WHERE indrka = ?"), {m_rejestr}).isValid();
+        } catch (const Error &) {
+        }
+    txtNumer->setEnabled(s.NumEdycja || first);
+}
+
+void dokKARAP::fillRows(const SkladRaportu &s)
+{
+    gridPoz->clearContents();
+    gridPoz->setRowCount(qMax(1, int(s.pozycje.size())));
+    int row = 0;
+    for (const PozycjaRaportu &p : s.pozycje) {
+        const QStringList cells{QString(), p.Inddok, p.Numer, p.data.toString(QStringLiteral("dd.MM.yyyy")), p.operacja,
+                                amountText(p.Ma), amountText(p.Wn), p.Dotyczy, p.Indkon.toString(), p.Nazkon, p.Uwagi,
+                                p.Indwks};
+        for (int c = 0; c < cells.size(); ++c) {
+            auto *it = new QTableWidgetItem(cells[c]);
+            it->setTextAlignment(kColumns[c].align | Qt::AlignVCenter);
+            gridPoz->setItem(row, c, it);
+        }
+        ++row;
+    }
+    if (!s.pozycje.isEmpty()) {
+        gridPoz->selectRow(row - 1);
+        txtRazemMa->setText(s.sumaMa.format(2));
+        txtRazemWn->setText(s.sumaWn.format(2));
+        txtStanPocz->setText(amountText(s.saldoPocz));
+        txtStanKonc->setText(s.saldoKonc().format(2));
+    } else {
+        txtRazemMa->clear();
+        txtRazemWn->clear();
+        txtStanKonc->clear();
+        txtStanPocz->setText(amountText(s.saldoPocz));
+    }
+}
+
+void dokKARAP::NowyKARAP()
+{
+    const RaportKontekst k = RaportBiezacyKontekst();
+    m_rejestr = k.rejestr;
+    m_poprawNumer.clear();
+    setCaption();
+    labWaluta->setText(k.waluta);
+    m_loading = true;
+    const QDate today = QDate::currentDate();
+    txtData->setDate(today);
+    txtDataod->setDate(today);
+    txtDatado->setDate(today);
+    txtUwagi->clear();
+    cmbNumerod->clear();
+    cmbNumerdo->clear();
+    cmbNumerdo->setEnabled(true);
+    m_loading = false;
+    UstawNumer();
+    try {
+        Database *db = DaoDatabase();
+        if (!db)
+            return;
+        const QStringList numbers = RaportNumeryDokumentow(*db, m_rejestr);
+        m_loading = true;
+        cmbNumerod->addItems(numbers);
+        cmbNumerdo->addItems(numbers);
+        if (!numbers.isEmpty())
+            cmbNumerdo->setCurrentIndex(int(numbers.size()) - 1);
+        m_loading = false;
+        OdczytDokumenty();
+    } catch (const Error &e) {
+        m_loading = false;
+        ErrorReport(windowTitle() + QStringLiteral(":Load"), e);
+    }
+}
+
+void dokKARAP::OdczytDokumenty()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        if (Database *db = DaoDatabase()) {
+            const SkladRaportu s = RaportSklad(*db, m_rejestr, m_poprawNumer, cmbNumerdo->currentText());
+            fillRows(s);
+            if (!s.pozycje.isEmpty() && !m_loading) {
+                txtDataod->setDate(s.dataod);
+                txtDatado->setDate(s.datado);
+            }
+        }
+    } catch (const Error &e) {
+        ErrorReport(windowTitle() + QStringLiteral(":OdczytDokumenty"), e);
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+bool dokKARAP::PoprawKARAP(const QString &numer)
+{
+    Database *db = DaoDatabase();
+    try {
+        if (!db)
+            Raise(ErrNo::NoCurrentRecord, QStringLiteral("Brak otwartej bazy danych."));
+        m_rejestr = RaportBiezacyKontekst().rejestr;
+        Recordset rs(*db);
+        rs.open(QStringLiteral("SELECT * FROM karap WHERE indrka = ? AND Numer = ?"), {m_rejestr, numer});
+        if (rs.eof())
+            Raise(ErrNo::NoCurrentRecord, QStringLiteral("Raport kasowy nr %1 nie istnieje.").arg(numer));
+        m_poprawNumer = numer;
+        setCaption();
+        m_loading = true;
+        txtNumer->setText(numer);
+        txtData->setDate(rs.date(QStringLiteral("data")));
+        txtUwagi->setPlainText(rs.text(QStringLiteral("Uwagi")));
+        const QStringList numbers = RaportNumeryDokumentow(*db, m_rejestr, numer);
+        cmbNumerod->clear();
+        cmbNumerod->addItem(rs.text(QStringLiteral("Numerod")));
+        cmbNumerdo->clear();
+        cmbNumerdo->addItems(numbers);
+        cmbNumerdo->setCurrentIndex(int(numbers.indexOf(rs.text(QStringLiteral("Numerdo")))));
+        m_loading = false;
+        OdczytDokumenty();
+        // Only the last report of its numbering period may change its range.
+        qint64 lastNumber = 0;
+        QDate lastDate;
+        const QString last = NumerOstatni(*db, QStringLiteral("karap"), QStringLiteral("swrka"),
+                                          QStringLiteral("Data"), m_rejestr, rs.date(QStringLiteral("data")),
+                                          lastNumber, lastDate);
+        cmbNumerdo->setEnabled(last == numer);
+        NumerSzablon s;
+        NumerSzablonOdczyt(*db, QStringLiteral("swrka"), m_rejestr, s);
+        txtNumer->setEnabled(s.NumEdycja);
+        // The stored period wins over the dates of the rows.
+        txtDataod->setValue(rs.value(QStringLiteral("dataod")));
+        txtDatado->setValue(rs.value(QStringLiteral("datado")));
+        return true;
+    } catch (const Error &e) {
+        m_loading = false;
+        ErrorReport(windowTitle() + QStringLiteral(":PoprawKARAP"), e);
+        NowyKARAP();
+        return false;
+    }
+}
+
+bool dokKARAP::ZapiszDokument()
+{
+    Database *db = DaoDatabase();
+    if (!db)
+        return false;
+    // The editor never saves one register's report under another.
+    if (RaportBiezacyKontekst().rejestr != m_rejestr) {
+        MsgBox(QStringLiteral("Zmieniony został bieżący rejestr kasowy. Raport zostanie przygotowany od nowa dla "
+                              "bieżącego rejestru."),
+               MsgButtons::Ok, MsgIcon::Information, QString(), 1, this);
+        NowyKARAP();
+        return false;
+    }
+    RaportKasowy r;
+    r.indrka = m_rejestr;
+    r.Numer = txtNumer->text();
+    r.data = txtData->date();
+    r.Numerdo = cmbNumerdo->currentText();
+    r.dataod = txtDataod->date();
+    r.datado = txtDatado->date();
+    r.Uwagi = txtUwagi->toPlainText();
+    r.PoprawNumer = m_poprawNumer;
+    r.numerZablokowany = !txtNumer->isEnabled();
+    RaportOtoczenie env;
+    env.userKey = BaseUser().key;
+    env.owner = this;
+    RaportWynik w;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        w = ZapiszRaport(*db, r, env);
+    } catch (const Error &e) {
+        QApplication::restoreOverrideCursor();
+        ErrorReport(windowTitle() + QStringLiteral(":ZapiszDokument"), e);
+        return false;
+    }
+    QApplication::restoreOverrideCursor();
+    if (!w.zapisano) {
+        if (!w.message.isEmpty())
+            MsgBox(w.message, MsgButtons::Ok, w.icon, QString(), 1, this);
+        if (w.focus == RaportPole::Data)
+            txtData->setFocus();
+        else if (w.focus == RaportPole::Numer)
+            txtNumer->setFocus();
+        return false;
+    }
+    txtNumer->setText(w.numer);
+    // What follows a stored report never undoes it.
+    try {
+        QWidget *list = nullptr;
+        if (FormIsLoaded(QStringLiteral("karKARAP"), &list)) {
+            KarParent = list;
+            if (ListWindow *l = AsListWindow(list))
+                l->KarRefreshRow(w.opcja, {w.numer});
+        }
+        QWidget *docs = nullptr;
+        if (FormIsLoaded(QStringLiteral("karKADOK"), &docs))
+            if (ListWindow *l = AsListWindow(docs))
+                l->KarRefresh(true);
+        if (cbDrukuj->isChecked()) {
+            showMinimized();
+            QWidget *owner = mainFrame() ? mainFrame()->frameWindow() : parentWidget();
+            ReportPrint(owner, QStringLiteral("DOKRK"), QString(), QStringLiteral("Wydruk - Raport kasowy nr ") + w.numer,
+                        {m_rejestr, w.numer, r.data, env.userKey, QString(), QString(), QString(), QString()}, false);
+        }
+    } catch (...) {
+    }
+    m_poprawNumer.clear();
+    return true;
+}
+
+void dokKARAP::RejestrChange() { NowyKARAP(); }
+void dokKARAP::BaseChange() { NowyKARAP(); }
+
+void dokKARAP::keyPressEvent(QKeyEvent *e)
+{
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & Qt::ControlModifier)) {
+        if (ZapiszDokument())
+            close();
+        return;
+    }
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void dokKARAP::closeEvent(QCloseEvent *e)
+{
+    e->accept();
+    deleteLater();
+    if (mainFrame())
+        if (QWidget *f = mainFrame()->frameWindow())
+            f->activateWindow();
+}
+
+dokKARAP *ShowRaportKasowy(QWidget *owner, QWidget *karParent, const QString &poprawNumer)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    dokKARAP *d = qobject_cast<dokKARAP *>(FindWindow(QStringLiteral("dokKARAP")));
+    const bool fresh = !d;
+    if (fresh) {
+        d = new dokKARAP(owner);
+        RegisterWindow(d);
+    }
+    d->KarParent = karParent ? karParent : owner;
+    QApplication::restoreOverrideCursor();
+    if (!poprawNumer.isEmpty())
+        d->PoprawKARAP(poprawNumer);
+    d->showNormal();
+    d->raise();
+    d->activateWindow();
+    return d;
+}
+
+} // namespace lumo

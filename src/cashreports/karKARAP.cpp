@@ -1,0 +1,381 @@
+#include "cashreports/karKARAP.h"
+
+#include "cashreports/dokKARAP.h"
+#include "cashreports/raportkasowy.h"
+#include "controls/formhelpers.h"
+#include "controls/kvldate.h"
+#include "core/apperror.h"
+#include "core/currency.h"
+#include "core/login.h"
+#include "core/reg.h"
+#include "core/session.h"
+#include "lists/listgrid.h"
+#include "lists/listpopup.h"
+#include "registers/numbering.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolBar>
+
+namespace lumo {
+
+namespace {
+
+enum Col { cRejestr, cNumer, cData, cDataod, cDatado, cPocz, cMa, cWn, cKonc, cWaluta, cNumery, cUwagi, cZam, cOso };
+
+const QString kCaption = QStringLiteral("Raporty kasowe");
+const QString kTitle = QStringLiteral("Komunikat");
+
+// A band of the quick-filter bar: its label above its field.
+QWidget *band(QWidget *parent, const char *name, const QString &label, QWidget *field, int width)
+{
+    auto *b = new QWidget(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    auto *l = new QHBoxLayout(b);
+    l->setContentsMargins(2, 2, 2, 2);
+    l->setSpacing(3);
+    if (!label.isEmpty()) {
+        auto *lab = new QLabel(label, b);
+        lab->setObjectName(QStringLiteral("lab") + field->objectName().mid(3));
+        lab->setBuddy(field);
+        l->addWidget(lab);
+        field->setAccessibleName(QString(label).remove(QLatin1Char('&')));
+    }
+    field->setParent(b);
+    field->setFixedWidth(width);
+    l->addWidget(field);
+    return b;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &text)
+{
+    auto *p = new QPushButton(text, parent);
+    p->setObjectName(QString::fromLatin1(name));
+    p->setAutoDefault(false);
+    // Narrow buttons, so that the whole bar fits a screen 800 pixels wide.
+    p->setFixedWidth(p->fontMetrics().horizontalAdvance(QString(text).remove(QLatin1Char('&'))) + 22);
+    return p;
+}
+
+qint64 leadingValue(const QString &s)
+{
+    int i = 0;
+    while (i < s.size() && s[i].isSpace())
+        ++i;
+    int j = i;
+    while (j < s.size() && s[j].isDigit())
+        ++j;
+    return s.mid(i, j - i).toLongLong();
+}
+
+} // namespace
+
+karKARAP::karKARAP(QWidget *parent, Database *db) : ListWindowBase(parent)
+{
+    setObjectName(QStringLiteral("karKARAP"));
+    setDatabase(db);
+    ListSetup s;
+    s.caption = kCaption;
+    s.regSection = kCaption;
+    s.query.select = QStringLiteral(
+        "karap.Indrka, karap.Numer, karap.Data, karap.Dataod, karap.Datado, karap.SaldoPocz, karap.SumaMa, "
+        "karap.SumaWn, karap.SaldoKonc, swrka.Waluta, IFNULL(karap.Numerod, '') || ' - ' || IFNULL(karap.Numerdo, '') "
+        "AS Numery, karap.Uwagi, karap.wskzam, karap.indoso");
+    s.query.from = QStringLiteral("karap, swrka");
+    s.query.conditions = {{QStringLiteral("karap.Indrka = swrka.Indrka"), {}}};
+    s.captions = {QStringLiteral("Rejestr"),         QStringLiteral("Numer"),   QStringLiteral("Data"),
+                  QStringLiteral("Od dnia"),         QStringLiteral("Do dnia"), QStringLiteral("Saldo początkowe"),
+                  QStringLiteral("Wpłaty"),          QStringLiteral("Wypłaty"), QStringLiteral("Saldo końcowe"),
+                  QStringLiteral("Waluta"),          QStringLiteral("Numery dokumentów"),
+                  QStringLiteral("Uwagi"),           QStringLiteral("Zamknięty"), QStringLiteral("Wprowadził")};
+    s.kinds = {ColumnKind::Number, ColumnKind::Text,  ColumnKind::Date,  ColumnKind::Date,  ColumnKind::Date,
+               ColumnKind::Money,  ColumnKind::Money, ColumnKind::Money, ColumnKind::Money, ColumnKind::Text,
+               ColumnKind::Text,   ColumnKind::Text,  ColumnKind::YesNo, ColumnKind::Text};
+    s.defaultOrder = QStringLiteral("karap.rok DESC, karap.miesiac DESC, Val(karap.numer) DESC ");
+    s.specialColumn = cNumer;
+    s.sumSelect = QStringLiteral("NULL, count(*), NULL, NULL, NULL, NULL, sum(karap.SumaMa), sum(karap.SumaWn), NULL, "
+                                 "NULL, NULL, NULL, NULL, NULL");
+    s.fontSetting = QStringLiteral("Rozmiar czcionki kartoteki");
+    s.members |= unsigned(ListMember::KarSumuj) | unsigned(ListMember::RejestrChange) | unsigned(ListMember::MonthChange)
+                 | unsigned(ListMember::CmdNowy) | unsigned(ListMember::CmdPopraw) | unsigned(ListMember::CmdUsun);
+
+    txtNumer = new QLineEdit(this);
+    txtNumer->setObjectName(QStringLiteral("txtNumer"));
+    txtData = new KvlDate(this);
+    txtData->setObjectName(QStringLiteral("txtData"));
+    txtKwota = new QLineEdit(this);
+    txtKwota->setObjectName(QStringLiteral("txtKwota"));
+    txtUwagi = new QLineEdit(this);
+    txtUwagi->setObjectName(QStringLiteral("txtUwagi"));
+    addBand(band(this, "pboxNumer", QStringLiteral("Nu&mer"), txtNumer, 60));
+    addBand(band(this, "pboxData", QStringLiteral("&Data"), txtData, 80));
+    addBand(band(this, "pboxKwota", QStringLiteral("Kwota"), txtKwota, 60));
+    addBand(band(this, "pboxUwagi", QStringLiteral("Uwagi"), txtUwagi, 60));
+    auto *buttons = new QWidget(this);
+    buttons->setObjectName(QStringLiteral("pboxButtons"));
+    auto *bl = new QHBoxLayout(buttons);
+    bl->setContentsMargins(2, 2, 2, 2);
+    bl->setSpacing(3);
+    cmdWybierz = button(buttons, "cmdWybierz", QStringLiteral("Wybierz"));
+    cmdWybierz->setDefault(true);
+    cmdNowy = button(buttons, "cmdNowy", QStringLiteral("&Nowy"));
+    cmdPopraw = button(buttons, "cmdPopraw", QStringLiteral("&Popraw"));
+    cmdUsun = button(buttons, "cmdUsun", QStringLiteral("&Usuń"));
+    cmdZamknij = button(buttons, "cmdZamknij", QStringLiteral("Z&amknij"));
+    for (QPushButton *b : {cmdWybierz, cmdNowy, cmdPopraw, cmdUsun, cmdZamknij})
+        bl->addWidget(b);
+    addBand(buttons);
+    for (QLineEdit *e : {txtNumer, static_cast<QLineEdit *>(txtData), txtKwota, txtUwagi})
+        connect(e, &QLineEdit::returnPressed, this, [this] { KarRefresh(false); });
+    connect(cmdWybierz, &QPushButton::clicked, this, [this] { KarRefresh(false); });
+    connect(cmdNowy, &QPushButton::clicked, this, [this] { cmdNowy_Click(); });
+    connect(cmdPopraw, &QPushButton::clicked, this, [this] { cmdPopraw_Click(); });
+    connect(cmdUsun, &QPushButton::clicked, this, [this] { cmdUsun_Click(); });
+    connect(cmdZamknij, &QPushButton::clicked, this, [this] {
+        if (parentWidget() && parentWidget()->inherits("QMdiSubWindow"))
+            parentWidget()->close();
+        else
+            close();
+    });
+    connect(grid(), &QAbstractItemView::doubleClicked, this, [this] {
+        if (RegParProgRead(QStringLiteral("Popraw2Click"), QStringLiteral("1")) == QLatin1String("1"))
+            cmdPopraw_Click();
+    });
+    grid()->viewport()->installEventFilter(this);
+    installEventFilter(this);
+
+    setup(s);
+    enableEditing();
+    KarOpen();
+    // No caption is cut: a column narrower than its caption is widened.
+    QHeaderView *h = grid()->horizontalHeader();
+    for (int c = 0; c < h->count(); ++c)
+        if (h->sectionSize(c) < h->sectionSizeHint(c))
+            h->resizeSection(c, h->sectionSizeHint(c));
+}
+
+void karKARAP::enableEditing()
+{
+    const bool readOnly = UserReadOnly(QStringLiteral("swrka"), qint32(RaportBiezacyKontekst().rejestr));
+    for (QPushButton *b : {cmdNowy, cmdPopraw, cmdUsun})
+        b->setEnabled(!readOnly);
+}
+
+void karKARAP::quickConditions(QVector<ListCondition> &c, QString &opis)
+{
+    const RaportKontekst k = RaportBiezacyKontekst();
+    c.append({QStringLiteral("karap.indrka = ?"), {k.rejestr}});
+    // The amount: a comma becomes a point, and the field shows it.
+    QString kwota = txtKwota->text();
+    kwota.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (kwota != txtKwota->text())
+        txtKwota->setText(kwota);
+    if (!kwota.trimmed().isEmpty())
+        if (const std::optional<Currency> v = Currency::parse(kwota)) {
+            const QVariant b = QVariant::fromValue(*v);
+            c.append({QStringLiteral("(karap.SaldoPocz = ? OR karap.SaldoKonc = ? OR karap.SumaMa = ? OR karap.SumaWn = ?)"),
+                      {b, b, b, b}});
+            opis += QStringLiteral("Kwota = ") + kwota.trimmed() + QStringLiteral("; ");
+        }
+    if (!txtData->text().isEmpty()) {
+        const QDate d = KvlDate::ParseDate(txtData->text());
+        c.append({QStringLiteral("karap.Data = ?"), {d.isValid() ? QVariant(d) : QVariant(txtData->text())}});
+        opis += QStringLiteral("Data = ") + txtData->text() + QStringLiteral("; ");
+    }
+    if (!txtUwagi->text().isEmpty()) {
+        c.append({QStringLiteral("karap.Uwagi LIKE ?"), {txtUwagi->text() + QLatin1Char('*')}});
+        opis += QStringLiteral("Uwagi = ") + txtUwagi->text() + QStringLiteral("; ");
+    }
+    if (!txtNumer->text().isEmpty()) {
+        c.append({QStringLiteral("karap.Numer LIKE ?"), {txtNumer->text() + QLatin1Char('*')}});
+        opis += QStringLiteral("Numer = ") + txtNumer->text() + QStringLiteral("; ");
+    }
+    if (k.miesiac > 0 && k.rok > 0) {
+        c.append({QStringLiteral("karap.miesiac = ? AND karap.rok = ?"), {k.miesiac, k.rok}});
+        opis += QStringLiteral("Okres obliczeniowy = %1.%2; ").arg(k.miesiac).arg(k.rok);
+    }
+}
+
+QString karKARAP::currentNumber() const
+{
+    auto *self = const_cast<karKARAP *>(this);
+    const int row = self->grid()->currentRow();
+    if (row < 0 || row >= self->DataSource()->rowCount())
+        return QString();
+    return self->DataSource()->value(row, cNumer).toString();
+}
+
+bool karKARAP::moveTo(const QString &numer)
+{
+    ListModel *m = DataSource();
+    for (int r = 0;; ++r) {
+        if (r >= m->rowCount()) {
+            if (!m->canFetchMore({}))
+                return false;
+            m->fetchMore({});
+            if (r >= m->rowCount())
+                return false;
+        }
+        if (m->value(r, cNumer).toString() == numer) {
+            grid()->setCurrentRow(r);
+            return true;
+        }
+    }
+}
+
+void karKARAP::KarRefreshRow(const QString &opcja, const QVariantList &key)
+{
+    const int before = grid()->currentRow() - grid()->firstVisibleRow();
+    setUpdatesEnabled(false);
+    KarRefresh(true);
+    if (!key.isEmpty() && moveTo(key.first().toString()) && opcja != QLatin1String("Nowy"))
+        grid()->setFirstVisibleRow(qMax(0, grid()->currentRow() - before));
+    setUpdatesEnabled(true);
+}
+
+void karKARAP::RejestrChange()
+{
+    enableEditing();
+    KarRefresh(false);
+    KarSumuj(sumShown());
+}
+
+void karKARAP::MonthChange() { KarRefresh(false); }
+
+void karKARAP::cmdNowy_Click()
+{
+    if (RaportBiezacyKontekst().rejestr == 0)
+        return;
+    ShowRaportKasowy(mainFrame() ? mainFrame()->frameWindow() : this, this);
+}
+
+void karKARAP::cmdPopraw_Click()
+{
+    const QString numer = currentNumber();
+    if (numer.isEmpty())
+        return;
+    ShowRaportKasowy(mainFrame() ? mainFrame()->frameWindow() : this, this, numer);
+}
+
+void karKARAP::cmdUsun_Click()
+{
+    const int row = grid()->currentRow();
+    ListModel *m = DataSource();
+    if (row < 0 || row >= m->rowCount())
+        return;
+    const QString numer = m->value(row, cNumer).toString();
+    const QVariant zam = m->value(row, cZam);
+    if (!zam.isNull() && zam.toLongLong() != 0) {
+        MsgBox(RaportTexts::deleteClosed(), MsgButtons::Ok, MsgIcon::Exclamation, kTitle, 1, this);
+        return;
+    }
+    Database *db = database();
+    if (!db)
+        return;
+    const qint64 rejestr = RaportBiezacyKontekst().rejestr;
+    const QDate data = QDate::fromString(m->value(row, cData).toString().left(10), Qt::ISODate);
+    qint64 lastNumber = 0;
+    QDate lastDate;
+    const QString last = NumerOstatni(*db, QStringLiteral("karap"), QStringLiteral("swrka"), QStringLiteral("data"),
+                                      rejestr, data, lastNumber, lastDate);
+    if (last != numer) {
+        NumerSzablon s;
+        NumerSzablonOdczyt(*db, QStringLiteral("swrka"), rejestr, s);
+        if (s.NumEdycja) {
+            if (MsgBox(RaportTexts::deleteNumberEditing(), MsgButtons::YesNo, MsgIcon::Information, kTitle, 2, this)
+                != MsgAnswer::Yes)
+                return;
+        } else {
+            if (s.NumSzablon.contains(QStringLiteral("Miesiąc"))
+                && NumberUtworz(leadingValue(numer), data, s.NumSzablon) != numer) {
+                MsgBox(RaportTexts::deleteMonthMismatch(), MsgButtons::Ok, MsgIcon::Information, kTitle, 1, this);
+                return;
+            }
+            if (MsgBox(RaportTexts::deleteOnlyLast(last), MsgButtons::YesNo, MsgIcon::Question, kTitle, 2, this)
+                == MsgAnswer::Yes)
+                cmdPopraw_Click();
+            return;
+        }
+    }
+    if (MsgBox(RaportTexts::deleteConfirm(numer), MsgButtons::YesNo, MsgIcon::Question, kTitle, 1, this)
+        != MsgAnswer::Yes)
+        return;
+    QString neighbour;
+    if (row + 1 < m->rowCount() || m->canFetchMore({})) {
+        if (row + 1 >= m->rowCount())
+            m->fetchMore({});
+        if (row + 1 < m->rowCount())
+            neighbour = m->value(row + 1, cNumer).toString();
+    }
+    if (neighbour.isEmpty() && row > 0)
+        neighbour = m->value(row - 1, cNumer).toString();
+    try {
+        const QString refused = UsunRaport(*db, rejestr, numer);
+        if (!refused.isEmpty()) {
+            MsgBox(refused, MsgButtons::Ok, MsgIcon::Exclamation, kTitle, 1, this);
+            return;
+        }
+        KarRefreshRow(QStringLiteral("Usun"), {neighbour});
+        QWidget *docs = nullptr;
+        if (FormIsLoaded(QStringLiteral("karKADOK"), &docs))
+            if (ListWindow *l = AsListWindow(docs))
+                l->KarRefresh(true);
+    } catch (const Error &e) {
+        ErrorReport(kCaption + QStringLiteral(":UsunClick"), e);
+    }
+}
+
+bool karKARAP::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == grid()->viewport() && e->type() == QEvent::MouseButtonRelease) {
+        auto *me = static_cast<QMouseEvent *>(e);
+        if (me->button() == Qt::RightButton) {
+            KarPopupMenu(QStringLiteral("kardok"), 2, int(me->position().x()), int(me->position().y()), this, grid(),
+                         sumShown(), cmdNowy->isEnabled());
+            return true;
+        }
+    }
+    if (o == this && e->type() == QEvent::KeyPress) {
+        auto *ke = static_cast<QKeyEvent *>(e);
+        if (ke->modifiers() & Qt::AltModifier) {
+            if (ke->key() == Qt::Key_Right) {
+                grid()->setFocus();
+                return true;
+            }
+            if (ke->key() == Qt::Key_Left) {
+                txtNumer->setFocus();
+                return true;
+            }
+        }
+    }
+    return ListWindowBase::eventFilter(o, e);
+}
+
+karKARAP *ShowKarKARAP(QWidget *owner)
+{
+    if (auto *w = qobject_cast<karKARAP *>(FindWindow(QStringLiteral("karKARAP")))) {
+        if (mainFrame())
+            mainFrame()->raiseChild(w);
+        else
+            w->raise();
+        return w;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto *w = new karKARAP(mainFrame() ? nullptr : owner);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    RegisterWindow(w);
+    if (mainFrame())
+        mainFrame()->addChild(w);
+    else
+        w->show();
+    QApplication::restoreOverrideCursor();
+    return w;
+}
+
+} // namespace lumo
