@@ -8,6 +8,7 @@
 
 #include "app/bazalista.h"
 #include "app/bazalistcombo.h"
+#include "app/bazarejestr.h"
 #include "app/mdiMenu.h"
 #include "controls/combohelpers.h"
 #include "core/apperror.h"
@@ -116,6 +117,7 @@ void LinkMainWindow(mdiMenu *w)
 {
     if (w) {
         RegisterWindow(w);
+        w->setCommandHandler(QStringLiteral("mnuBazaLista"), [] { ShowBazaRejestr(); });
         g_frame = std::make_unique<FrameAdapter>(w);
         setMainFrame(g_frame.get());
     } else {
