@@ -9,6 +9,7 @@
 #include "admin/dlgbazauzyt.h"
 #include "app/bazalista.h"
 #include "app/bazalistcombo.h"
+#include "app/bazarejestr.h"
 #include "app/mdiMenu.h"
 #include "admin/maintenance.h"
 #include "controls/combohelpers.h"
@@ -283,6 +284,7 @@ void LinkMainWindow(mdiMenu *w)
 {
     if (w) {
         RegisterWindow(w);
+        w->setCommandHandler(QStringLiteral("mnuBazaLista"), [] { ShowBazaRejestr(); });
         g_frame = std::make_unique<FrameAdapter>(w);
         setMainFrame(g_frame.get());
     } else {

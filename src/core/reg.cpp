@@ -213,6 +213,32 @@ void RegBaseKeySave(const QString &entry, const QString &dbPath)
     });
 }
 
+namespace {
+
+// Copies every value (with its type) and every subkey of from into to,
+// however deep; false when something could not be read or written.
+bool copyKeyTree(const QString &from, const QString &to)
+{
+    SettingsStore &s = Settings();
+    if (!s.createKey(to))
+        return false;
+    auto names = s.valueNames(from);
+    auto subs = s.subkeys(from);
+    if (!names || !subs)
+        return false;
+    for (const QString &n : *names) {
+        auto v = s.rawValue(from, n);
+        if (!v || !s.setValue(to, n, v->data, v->type))
+            return false;
+    }
+    for (const QString &k : *subs)
+        if (!copyKeyTree(from + QLatin1Char('\\') + k, to + QLatin1Char('\\') + k))
+            return false;
+    return true;
+}
+
+} // namespace
+
 void RegBaseKeyRename(const QString &oldEntry, const QString &newEntry, const QString &newPath)
 {
     trapped(QStringLiteral("RegBaseKeyRename"), [&] {
@@ -223,29 +249,18 @@ void RegBaseKeyRename(const QString &oldEntry, const QString &newEntry, const QS
             RegValueSave(oldKey, QStringLiteral("Folder"), newPath);
             return;
         }
-        RegBaseKeySave(newEntry, newPath);
-        const QString archive = Program().folderArchiwum;
-        const std::pair<const char *, QString> copied[] = {
-            {"Aktywna", QStringLiteral("1")},
-            {"Defragmentacja", QStringLiteral("0")},
-            {"Defragmentacja potwierdz", QStringLiteral("0")},
-            {"Defragmentacja co dni", QStringLiteral("30")},
-            {"Kopia", QStringLiteral("0")},
-            {"Kopia potwierdz", QStringLiteral("0")},
-            {"Kopia co dni", QStringLiteral("3")},
-            {"Kopia folder", archive},
-            {"Replika", archive},
-            {"Replika folder", archive},
-            {"Replika aktualizacja", archive},
-            {"Replika aktualizacja potwierdz", archive},
-            {"Replika zapis", archive},
-            {"Replika zapis potwierdz", archive},
-            {"Replika otworz", archive},
-        };
-        for (const auto &[name, def] : copied) {
-            const QString n = QString::fromLatin1(name);
-            RegValueSave(newKey, n, RegValueRead(oldKey, n, def));
+        if (!RegKeyExists(oldKey)) {
+            RegBaseKeySave(newEntry, newPath);
+            return;
         }
+        // The entry moves whole: every value (the schedule, its dates, the
+        // daily copy, the replica) and every subkey. The old entry goes only
+        // once the new one holds all of it.
+        if (!copyKeyTree(oldKey, newKey))
+            throw Error(ErrNo::CannotOpen, ProductName(),
+                        QStringLiteral("Nie można przenieść wpisu podręcznej listy baz \"%1\" do \"%2\": %3")
+                            .arg(oldEntry, newEntry, Settings().lastError()));
+        RegValueSave(newKey, QStringLiteral("Folder"), newPath);
         RegKeyDeleteTree(BasesKey(), oldEntry);
     });
 }

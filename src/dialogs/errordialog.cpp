@@ -19,6 +19,7 @@
 #include "core/programsettings.h"
 #include "core/reg.h"
 #include "core/settingsstore.h"
+#include "core/supportmail.h"
 #include "platform/desktop.h"
 #include "platform/qt/twips.h"
 
@@ -28,9 +29,16 @@ namespace {
 
 const QString kZapiszBledy = QStringLiteral("Zapisz błędy");
 
+// The error mail: what the boxes hold now, with "Error.log" attached.
+void sendErrorMail(dlgError &d)
+{
+    ErrorMailSend({d.ErrorNumberText(), d.ErrorSourceText(), d.ErrorPolskiText(), d.ErrorOpisText()},
+                  ErrorLogPath());
+}
+
 dlgError::ErrorMailSender &mailSender()
 {
-    static dlgError::ErrorMailSender fn;
+    static dlgError::ErrorMailSender fn = sendErrorMail;
     return fn;
 }
 
@@ -365,7 +373,7 @@ void dlgError::cmdWyslij_Click()
 dlgError::ErrorMailSender dlgError::setErrorMailSender(ErrorMailSender fn)
 {
     ErrorMailSender old = std::move(mailSender());
-    mailSender() = std::move(fn);
+    mailSender() = fn ? std::move(fn) : ErrorMailSender(sendErrorMail);
     return old;
 }
 

@@ -62,7 +62,9 @@ public:
     QString ErrorPolskiText() const;
     QString ErrorOpisText() const;
 
-    // The error mail; not built yet, so by default "&Wyślij..." does nothing.
+    // The error mail (core/supportmail.h): by default the boxes' texts go to
+    // the error-report address, "Error.log" attached; the dialog stays open.
+    // An empty function puts the default back.
     using ErrorMailSender = std::function<void(dlgError &)>;
     static ErrorMailSender setErrorMailSender(ErrorMailSender fn);
     // How "&Przerwij" ends the process (at once, no window unloaded); tests

@@ -184,15 +184,31 @@ private slots:
         lumo::RegValueSave(oldKey, QStringLiteral("Kopia co dni"), QStringLiteral("7"));
         lumo::RegValueSave(oldKey, QStringLiteral("Kopia data"), QStringLiteral("2024-01-02"));
         lumo::RegValueSave(oldKey, QStringLiteral("Kopia dzienna"), QStringLiteral("1"));
+        lumo::RegValueSave(oldKey, QStringLiteral("Defragmentacja data"), QStringLiteral("2024-01-01 10:00"));
+        lumo::RegValueSave(oldKey, QStringLiteral("Replika folder"), QStringLiteral("/lokalnie"));
+        lumo::RegValueSave(oldKey + QStringLiteral("\\Inne\\Głębiej"), QStringLiteral("x"), QStringLiteral("y"));
+        lumo::Settings().setValue(oldKey, QStringLiteral("Liczba"), QStringLiteral("5"),
+                                  lumo::SettingsStore::Type::Int32);
+        const auto before = valuesOf(oldKey);
 
+        // The entry moves whole: every value, the dates and the daily copy
+        // included, and every subkey; only its path changes.
         lumo::RegBaseKeyRename(QStringLiteral("Firma"), QStringLiteral("Firma 2"), QStringLiteral("/bazy/f2.mdb"));
         QVERIFY(!lumo::RegKeyExists(oldKey));
-        const auto v = valuesOf(lumo::BasesKey() + QStringLiteral("\\Firma 2"));
+        const QString newKey = lumo::BasesKey() + QStringLiteral("\\Firma 2");
+        auto v = valuesOf(newKey);
         QCOMPARE(v.value(QStringLiteral("Folder")), QStringLiteral("/bazy/f2.mdb"));
-        QCOMPARE(v.value(QStringLiteral("Kopia co dni")), QStringLiteral("7"));
-        QCOMPARE(v.value(QStringLiteral("Kopia data")), QString());
-        QCOMPARE(v.value(QStringLiteral("Replika otworz")), QStringLiteral("/arch"));
-        QVERIFY(!v.contains(QStringLiteral("Kopia dzienna")));
+        v.remove(QStringLiteral("Folder"));
+        auto expected = before;
+        expected.remove(QStringLiteral("Folder"));
+        QCOMPARE(v, expected);
+        QCOMPARE(v.value(QStringLiteral("Kopia data")), QStringLiteral("2024-01-02"));
+        QCOMPARE(v.value(QStringLiteral("Kopia dzienna")), QStringLiteral("1"));
+        QVERIFY(!v.contains(QStringLiteral("Replika otworz")));   // nothing invented
+        QCOMPARE(lumo::Settings().rawValue(newKey, QStringLiteral("Liczba"))->type,
+                 lumo::SettingsStore::Type::Int32);
+        QCOMPARE(lumo::RegKeyValueGet(newKey + QStringLiteral("\\Inne\\Głębiej"), QStringLiteral("x")),
+                 std::optional<QString>(QStringLiteral("y")));
 
         // Names differing only in case are one entry: it is kept.
         lumo::RegBaseKeyRename(QStringLiteral("Firma 2"), QStringLiteral("FIRMA 2"), QStringLiteral("/bazy/x.mdb"));

@@ -1,6 +1,7 @@
 // The error dialog: the explanation from "Errormsg.txt" and its fall-backs,
 // the details, the log option and "Error.log".
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "dialogs/errordialog.h"
+#include "core/supportmail.h"
 #include "core/inifile.h"
 #include "core/programsettings.h"
 #include "core/reg.h"
@@ -114,10 +116,52 @@ private slots:
         QVERIFY(!szczegol->isEnabled());
         QCOMPARE(dlg->height(), dlg->tw(4740));
         QVERIFY(dlg->findChild<QPushButton *>(QStringLiteral("cmdOK"))->isDefault());
-        dlg->cmdWyslij_Click();   // no mail route yet: nothing happens, the dialog stays
+        {
+            lumotest::ScriptedDesktop d;   // the mail goes to the door; the dialog stays
+            dlg->cmdWyslij_Click();
+            QCOMPARE(d.mails.size(), 1);
+            QVERIFY(d.mails[0].body.contains(QStringLiteral("Numer: 3021\r\n")));
+        }
         QVERIFY(dlg->isVisible());
         dlg->cmdOK_Click();
         QVERIFY(!dlg->isVisible());
+    }
+
+    // "Wyślij..." mails what the boxes hold now (the user's own words in the
+    // explanation included) with "Error.log"; a mail that cannot be handed
+    // over is said so, and the dialog stays open either way.
+    void sendMailsTheBoxesWithTheLog()
+    {
+        lumo::Program().bezMapi = QStringLiteral("0");
+        auto dlg = lumo::MakeErrorDialog(QStringLiteral("frmX:KarZapisz"),
+                                         {3021, QStringLiteral("DAO.Recordset"), QStringLiteral("No current record.")});
+        dlg->findChild<QPlainTextEdit *>(QStringLiteral("txtErrorPolski"))
+            ->setPlainText(QStringLiteral("Po kliknięciu \"Zapisz\""));
+        {
+            QFile log(logPath());
+            QVERIFY(log.open(QIODevice::WriteOnly));
+            log.write("[01.02.2024 10:00]\n");
+        }
+        lumotest::ScriptedDesktop d;
+        dlg->cmdWyslij_Click();
+        QCOMPARE(d.mails.size(), 1);
+        const auto &m = d.mails[0];
+        QCOMPARE(m.to, QStringLiteral("bledy@example.pl"));
+        QCOMPARE(m.subject, QStringLiteral("Błąd programu Lumo v.") + lumo::MailVersionText());
+        QCOMPARE(m.body, QStringLiteral("(>tutaj wpisz okoliczności wystąpienia błędu<)\r\n\r\n\r\n"
+                                        "Proszę nie kasować poniższego tekstu\r\n"
+                                        "-----------------------------------------\r\n"
+                                        "Numer: 3021\r\nŹródło: DAO.Recordset\r\n"
+                                        "Opis1: Po kliknięciu \"Zapisz\"\r\n"
+                                        "Opis2: No current record. [frmX:KarZapisz]\r\n"));
+        QCOMPARE(m.attachments, QStringList{QFileInfo(logPath()).absoluteFilePath()});
+
+        d.shellOpenResult = false;   // no mail program
+        d.expectMessage(QStringLiteral("Nie można przekazać wiadomości do programu pocztowego. Sprawdź, czy w "
+                                       "systemie jest zainstalowany program pocztowy. Wiadomość nie została wysłana."),
+                        QString(), lumo::MsgAnswer::Ok);
+        dlg->cmdWyslij_Click();
+        QCOMPARE(d.mails.size(), 2);
     }
 
     void logOptionIsRememberedAndLogKeepsEveryEntry()
