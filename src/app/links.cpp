@@ -284,7 +284,7 @@ void LinkMainWindow(mdiMenu *w)
 {
     if (w) {
         RegisterWindow(w);
-        w->setCommandHandler(QStringLiteral("mnuBazaLista"), [] { ShowBazaRejestr(); });
+        defaultOpener(QStringLiteral("dlgBazaRejestr"), [](const WindowOpenRequest &) { ShowBazaRejestr(); });
         g_frame = std::make_unique<FrameAdapter>(w);
         setMainFrame(g_frame.get());
     } else {

@@ -26,6 +26,7 @@
 #include "core/files.h"
 #include "core/programsettings.h"
 #include "core/reportcalls.h"
+#include "core/supportmail.h"
 #include "core/session.h"
 #include "lists/listcommands.h"
 #include "lists/listgrid.h"

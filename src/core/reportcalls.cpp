@@ -94,26 +94,4 @@ QStringList MailAttachments(const QString &attachments)
 QString CurrentPrinterName() { return g_printer; }
 void SetCurrentPrinterName(const QString &name) { g_printer = name; }
 
-void QuestionSend()
-{
-    BusyCursor busy;
-    const QString title = ProgramTitle();
-    const QString version = ProgramVersion();
-    const QString route = Program().bezMapi;
-    const QString subject = QStringLiteral("Pytanie ORB ") + title + QStringLiteral(" wersja ") + version;
-    const QString body = QStringLiteral("<Tutaj wpisz treść pytania>");
-    if (route == QLatin1String("1")) {
-        desktop().shellOpen(QStringLiteral("mailto:") + SupportAddress() + QStringLiteral("?subject=Pytanie ")
-                            + title + QStringLiteral(" wersja ") + version);
-    } else if (route == QLatin1String("2")) {
-        SendOutlookMail(subject, SupportAddress(), body);
-    } else if (route == QLatin1String("3")) {
-        SendOutlook2010Mail(subject, SupportAddress(), body);
-    } else {
-        // The desktop's mail program stands for the old mail session: the user
-        // writes the question there.
-        desktop().sendMail(SupportAddress(), subject, QString(), {});
-    }
-}
-
 } // namespace lumo

@@ -53,9 +53,5 @@ void SetCurrentPrinterName(const QString &name);
 // The text shown while the report engine is not part of this version.
 QString ReportEngineMissingText(const QString &caption);
 
-// The question mail to the support address ("Mam pytanie... (E-Mail)"), by
-// the route of the option "Bez MAPI": "1" a mailto link, "2" and "3" the
-// Outlook senders, anything else the desktop's mail program.
-void QuestionSend();
 
 } // namespace lumo

@@ -91,7 +91,13 @@ private slots:
             return m_checkResult;
         });
     }
-    void cleanupTestCase() { dlgBazaRejestr::setFileChecker(m_previous); }
+    void cleanupTestCase()
+    {
+        dlgBazaRejestr::setFileChecker(m_previous);
+        // The classes after this one find the run's own settings store again.
+        lumo::Program() = lumo::ProgramSettings{};
+        QVERIFY(lumo::OpenSettingsStore(lumo::UserDataFolder() + QStringLiteral("/settings.db")));
+    }
     void init()
     {
         QFile::remove(m_dir.filePath(QStringLiteral("settings.db")));
