@@ -360,6 +360,9 @@ void karKADOK::KarRefreshRow(const QString &opcja, const QVariantList &key)
 
 void karKADOK::cmdNowy_Click()
 {
+    // The main window and the popup call it by name: the rights hold there too.
+    if (!cmdNowy->isEnabled())
+        return;
     const bool ok = rejestrSprawdz() ? rejestrSprawdz()() : kontekst().indrka > 0;
     if (!ok)
         return;
@@ -378,7 +381,7 @@ void karKADOK::cmdNowy_Click()
 void karKADOK::cmdPopraw_Click()
 {
     const QString numer = biezacyNumer();
-    if (numer.isEmpty())
+    if (numer.isEmpty() || !cmdPopraw->isEnabled())
         return;
     BusyCursor busy;
     const qint64 reg = kontekst().indrka;
@@ -405,7 +408,7 @@ void karKADOK::cmdUsun_Click()
 {
     const int r = grid()->currentRow();
     const QString numer = biezacyNumer();
-    if (numer.isEmpty())
+    if (numer.isEmpty() || !cmdUsun->isEnabled())
         return;
     Database *db = database();
     if (!db)
