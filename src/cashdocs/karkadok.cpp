@@ -19,12 +19,14 @@
 #include "platform/desktop.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 namespace lumo {
 
@@ -234,8 +236,13 @@ karKADOK::karKADOK(QWidget *parent, Database *db) : ListWindowBase(parent)
     cmdZamknij = button(buttons, "cmdZamknij", QStringLiteral("Z&amknij"));
     for (QPushButton *b : {cmdWybierz, cmdNowy, cmdPopraw, cmdUsun, cmdZamknij})
         h->addWidget(b);
-    addBand(buttons);
-    // The bands wrap to a second row rather than hide behind the bar's arrow.
+    // The buttons take a row of their own under the filters, so that at
+    // 800 pixels nothing hides behind the bar's arrow.
+    auto *buttonBar = new QToolBar(this);
+    buttonBar->setObjectName(QStringLiteral("coolKADOKButtons"));
+    buttonBar->addWidget(buttons);
+    if (auto *v = qobject_cast<QVBoxLayout *>(layout()))
+        v->insertWidget(v->indexOf(bar()) + 1, buttonBar);
     bar()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     connect(cmdWybierz, &QPushButton::clicked, this, [this] { KarRefresh(false); });
@@ -254,6 +261,25 @@ karKADOK::karKADOK(QWidget *parent, Database *db) : ListWindowBase(parent)
     grid()->viewport()->installEventFilter(this);
     installEventFilter(this);
     zaladuj();
+    // The designed widths, until the user stores his own: every caption whole.
+    if (RegKeyValueGet(ProgramKey(), QStringLiteral("Kol ") + kCaption).value_or(QString()) != QLatin1String("1")) {
+        const QFontMetrics fm = grid()->horizontalHeader()->fontMetrics();
+        for (int c = 0; c < DataSource()->columnCount(); ++c) {
+            int width = fm.horizontalAdvance(DataSource()->caption(c)) + 24;
+            const QFontMetrics cells = grid()->fontMetrics();
+            QString sample = QStringLiteral("00");
+            if (c == 3 || c == 5)
+                sample = QStringLiteral("00/00/0000");
+            else if (c == 4)
+                sample = QStringLiteral("00.00.0000");
+            else if (c >= 8 && c <= 11)
+                sample = QStringLiteral("000 000,00");
+            else if (c == 7 || c == 14)
+                sample = QStringLiteral("Hurtownia \"Xxxxxxxx\" sp.");
+            width = qMax(width, cells.horizontalAdvance(sample) + 24);
+            grid()->setColumnWidth(c, qMax(width, grid()->columnWidth(c) / 2));
+        }
+    }
 }
 
 void karKADOK::ustawPrawa()

@@ -5,6 +5,7 @@
 // bound as values), the sum row, the advanced filter and the popup menu. It
 // opens the cash document editor for a new document or a correction and
 // deletes a document through UsunDokumentKasowy (usundokument.h).
+#include "cashdocs/dokKADOK.h"
 #include "core/contextbroadcasts.h"
 #include "lists/listwindowbase.h"
 
@@ -17,7 +18,6 @@ class QPushButton;
 namespace lumo {
 
 class KvlCombo;
-class dokKADOK;
 
 // The working context the list reads: the current register (0 when none)
 // and the current month and year (0 when no period is chosen).
