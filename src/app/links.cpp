@@ -52,6 +52,7 @@
 
 #include "app/workingcontext.h"
 #include "cashdocs/dokKADOK.h"
+#include "cashdocs/karkadok.h"
 
 namespace lumo {
 
@@ -327,15 +328,30 @@ void LinkMainWindow(mdiMenu *w)
     if (w) {
         setRegisterSource([] { return qint64(KasaRejestr().indrka); });
         setCommandRunner([w](const QString &name) { w->runCommand(name); });
-        // Until the cash document list is part of the program, its command
-        // opens the editor of a new document of the current register.
-        defaultOpener(QStringLiteral("karKADOK"), [](const WindowOpenRequest &) {
-            if (SprawdzRejestr())
-                ShowDokKADOK(QStringLiteral("KP"), KasaRejestr().indrka);
+        // The cash document list reads the current register and month.
+        setKadokKontekst([] {
+            KadokKontekst k;
+            k.indrka = KasaRejestr().indrka;
+            k.miesiac = OkresBiezacy().miesiac;
+            k.rok = OkresBiezacy().rok;
+            return k;
+        });
+        setKadokRejestrSprawdz([] { return SprawdzRejestr(); });
+        defaultOpener(QStringLiteral("karKADOK"), [](const WindowOpenRequest &r) {
+            karKADOK *list = FormShowMdi<karKADOK>();
+            if (!list)
+                return;
+            // The settlements list opens it for a new document of a register.
+            if (r.args.contains(QStringLiteral("NumRejestr")))
+                list->RejestrChange();
+            if (r.args.value(QStringLiteral("Tag")).toString() == QLatin1String("Nowy"))
+                list->cmdNowy_Click();
         });
     } else {
         setRegisterSource({});
         setCommandRunner({});
+        setKadokKontekst({});
+        setKadokRejestrSprawdz({});
     }
 }
 

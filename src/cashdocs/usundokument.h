@@ -1,0 +1,63 @@
+#pragma once
+// Deleting a cash document without any window. The rules come first, each
+// with its message or question asked through a callback before anything is
+// written: a document of a closed month is never deleted; only the last
+// document of its numbering period may be (number editing allows any after a
+// warning; without it the user is offered the correction instead); a
+// document of a cash report only in a register with automatic daily reports.
+// Then one transaction removes the row, re-marks the paid amount of the
+// document it settled, rewrites or removes the day's automatic report and
+// carries the running balance through every later document of the register
+// (and the automatic reports of their days), so the register's chain holds.
+#include "platform/desktop.h"
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+namespace lumo {
+
+class Database;
+
+// How the delete asks: text, buttons, icon, 1-based default button. The
+// default asks through the desktop door with the title "Komunikat".
+using UsunPytanie = std::function<MsgAnswer(const QString &text, MsgButtons buttons, MsgIcon icon,
+                                            int defaultButton)>;
+
+struct UsunOtoczenie {
+    QString userKey;                   // Indoso of a rewritten report row
+    bool bankProgram = false;          // the bank program "YC" is registered
+    QDateTime now = QDateTime::currentDateTime();
+    UsunPytanie pytaj;                 // empty: the desktop door
+    QWidget *owner = nullptr;          // owner of the door's questions
+};
+
+enum class UsunStatus {
+    Usunieto,    // deleted and committed
+    Odmowa,      // refused (the message was shown) or not confirmed
+    Popraw,      // not the last document: the user asked for its correction
+};
+
+struct UsunWynik {
+    UsunStatus status = UsunStatus::Odmowa;
+    bool autoRaport = false;           // the register keeps automatic daily reports
+    QString raport;                    // the report the document belonged to
+};
+
+// Deletes the document `numer` of register `registerKey` (the first such row
+// when a database holds two of one number). A document that is no longer
+// there, and any database failure, throw lumo::Error with nothing written:
+// the caller reports it under its caption and ":UsunClick".
+UsunWynik UsunDokumentKasowy(Database &db, qint64 registerKey, const QString &numer, const UsunOtoczenie &env);
+
+// The texts of the delete.
+namespace UsunTexts {
+QString closedMonth();
+QString numberEditing();
+QString onlyLast(const QString &lastNumber);
+QString inReport(const QString &report);
+QString confirm(const QString &kind, const QString &number);
+QString gone(const QString &number);
+} // namespace UsunTexts
+
+} // namespace lumo
