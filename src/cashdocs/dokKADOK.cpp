@@ -255,7 +255,7 @@ void dokKADOK::build()
     // The settlement link: a document of the suite's other programs.
     fraRozlicz = new QGroupBox(QStringLiteral("Rozlicz dokument"), this);
     fraRozlicz->setObjectName(QStringLiteral("fraRozlicz"));
-    auto *fr = new QHBoxLayout(fraRozlicz);
+    auto *fr = new QGridLayout(fraRozlicz);
     cmbZRodzaj = new KvlCombo(fraRozlicz);
     cmbZRodzaj->setObjectName(QStringLiteral("cmbZRodzaj"));
     cmbZRodzaj->setAccessibleName(QStringLiteral("Rodzaj rozliczanego dokumentu"));
@@ -269,13 +269,23 @@ void dokKADOK::build()
     cmbZNumer->setAccessibleName(QStringLiteral("Numer, do zapłaty, [kontrahent]"));
     cmbZNumer->setCanbenull(true);
     cmbZNumer->setNullstring(QStringLiteral("(brak)"));
-    fr->addWidget(label(QStringLiteral("labZRodzaj"), QStringLiteral(" &Rodzaj"), cmbZRodzaj, fraRozlicz));
-    fr->addWidget(cmbZRodzaj, 1);
-    fr->addWidget(label(QStringLiteral("labZRejestr"), QStringLiteral("Rejestr"), cmbZRejestr, fraRozlicz));
-    fr->addWidget(cmbZRejestr, 2);
+    // Labels above their combos; the number list gets the most room.
+    fr->addWidget(label(QStringLiteral("labZRodzaj"), QStringLiteral(" &Rodzaj"), cmbZRodzaj, fraRozlicz), 0, 0);
+    fr->addWidget(cmbZRodzaj, 1, 0);
+    fr->addWidget(label(QStringLiteral("labZRejestr"), QStringLiteral("Rejestr"), cmbZRejestr, fraRozlicz), 0, 1);
+    fr->addWidget(cmbZRejestr, 1, 1);
     fr->addWidget(label(QStringLiteral("labZNumer"), QStringLiteral("Numer, do zapłaty, [kontrahent]"), cmbZNumer,
-                        fraRozlicz));
-    fr->addWidget(cmbZNumer, 3);
+                        fraRozlicz),
+                  0, 2);
+    fr->addWidget(cmbZNumer, 1, 2);
+    fr->setColumnStretch(0, 2);
+    fr->setColumnStretch(1, 3);
+    fr->setColumnStretch(2, 5);
+    for (KvlCombo *c : {cmbZRodzaj, cmbZRejestr, cmbZNumer})
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbZRodzaj->setMinimumContentsLength(9);
+    cmbZRejestr->setMinimumContentsLength(12);
+    cmbZNumer->setMinimumContentsLength(22);
     main->addWidget(fraRozlicz);
 
     auto *buttons = new QHBoxLayout;
