@@ -375,7 +375,8 @@ void karKAROZ::RSKasa(qint32 par_indrka)
             }
         auto *editor = qobject_cast<dokKADOK *>(FindWindow(QStringLiteral("dokKADOK")));
         if (!editor)
-            editor = ShowDokKADOK(kind, par_indrka, database());
+            // The session's database is not handed over: the editor follows a switch.
+            editor = ShowDokKADOK(kind, par_indrka, database() == DaoDatabase() ? nullptr : database());
         if (!editor)
             return;
         editor->RozRodzaj = rodzaj;
