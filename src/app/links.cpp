@@ -53,6 +53,7 @@
 #include "app/workingcontext.h"
 #include "cashdocs/dokKADOK.h"
 #include "cashdocs/karkadok.h"
+#include "cashdocs/karKAROZ.h"
 
 namespace lumo {
 
@@ -328,6 +329,29 @@ void LinkMainWindow(mdiMenu *w)
     if (w) {
         setRegisterSource([] { return qint64(KasaRejestr().indrka); });
         setCommandRunner([w](const QString &name) { w->runCommand(name); });
+        // The editor's contractor button shows the contractor picker.
+        setKontrahentPicker([](QWidget *owner, qint64 grupa, qint64 indkon, KontrahentWybor chosen) {
+            WpiszSWKON(owner, QString(), [chosen](const KontrahentWybrany &k) {
+                KontrahentDokumentu d;
+                d.indkon = k.indkon;
+                d.nazwa = k.nazwa;
+                d.kod = k.kod;
+                d.miejscowosc = k.miejscowosc;
+                d.ulica = k.ulica;
+                d.nrdomu = k.nrdomu;
+                chosen(d);
+            }, grupa, indkon);
+        });
+        // The settlements list: its register choice goes through the
+        // register combo (the usual register change), its period is the
+        // month combo's.
+        RozrachunkiOtoczenie roz;
+        roz.wybierzRejestr = [w](qint64 key) { w->registerCombo()->setValue(key); };
+        roz.okres = [] { return std::pair<int, int>(OkresBiezacy().miesiac, OkresBiezacy().rok); };
+        setRozrachunkiOtoczenie(std::move(roz));
+        defaultOpener(QStringLiteral("karKAROZ"), [](const WindowOpenRequest &) {
+            FormShowMdi(QStringLiteral("karKAROZ"), [] { return new karKAROZ; });
+        });
         // The cash document list reads the current register and month.
         setKadokKontekst([] {
             KadokKontekst k;
@@ -352,6 +376,8 @@ void LinkMainWindow(mdiMenu *w)
         setCommandRunner({});
         setKadokKontekst({});
         setKadokRejestrSprawdz({});
+        setKontrahentPicker({});
+        setRozrachunkiOtoczenie({});
     }
 }
 

@@ -1,6 +1,7 @@
 #include "cashdocs/dokKADOK.h"
 
 #include "cashdocs/documentprinter.h"
+#include "cashdocs/rozrachunki.h"
 #include "controls/formhelpers.h"
 #include "controls/kvlcombo.h"
 #include "controls/kvldate.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,12 +82,25 @@ CommandRunner &commandRunner()
     return r;
 }
 
+KontrahentPicker &kontrahentPicker()
+{
+    static KontrahentPicker p;
+    return p;
+}
+
 } // namespace
 
 CommandRunner setCommandRunner(CommandRunner runner)
 {
     CommandRunner previous = std::move(commandRunner());
     commandRunner() = std::move(runner);
+    return previous;
+}
+
+KontrahentPicker setKontrahentPicker(KontrahentPicker picker)
+{
+    KontrahentPicker previous = std::move(kontrahentPicker());
+    kontrahentPicker() = std::move(picker);
     return previous;
 }
 
@@ -237,11 +252,10 @@ void dokKADOK::build()
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
-    // The settlement link: its own work comes with the settlements; the
-    // frame holds its place.
+    // The settlement link: a document of the suite's other programs.
     fraRozlicz = new QGroupBox(QStringLiteral("Rozlicz dokument"), this);
     fraRozlicz->setObjectName(QStringLiteral("fraRozlicz"));
-    auto *fr = new QHBoxLayout(fraRozlicz);
+    auto *fr = new QGridLayout(fraRozlicz);
     cmbZRodzaj = new KvlCombo(fraRozlicz);
     cmbZRodzaj->setObjectName(QStringLiteral("cmbZRodzaj"));
     cmbZRodzaj->setAccessibleName(QStringLiteral("Rodzaj rozliczanego dokumentu"));
@@ -252,9 +266,26 @@ void dokKADOK::build()
     cmbZRejestr->setAccessibleName(QStringLiteral("Rejestr rozliczanego dokumentu"));
     cmbZNumer = new KvlCombo(fraRozlicz);
     cmbZNumer->setObjectName(QStringLiteral("cmbZNumer"));
-    cmbZNumer->setAccessibleName(QStringLiteral("Numer rozliczanego dokumentu"));
+    cmbZNumer->setAccessibleName(QStringLiteral("Numer, do zapłaty, [kontrahent]"));
+    cmbZNumer->setCanbenull(true);
+    cmbZNumer->setNullstring(QStringLiteral("(brak)"));
+    // Labels above their combos; the number list gets the most room.
+    fr->addWidget(label(QStringLiteral("labZRodzaj"), QStringLiteral(" &Rodzaj"), cmbZRodzaj, fraRozlicz), 0, 0);
+    fr->addWidget(cmbZRodzaj, 1, 0);
+    fr->addWidget(label(QStringLiteral("labZRejestr"), QStringLiteral("Rejestr"), cmbZRejestr, fraRozlicz), 0, 1);
+    fr->addWidget(cmbZRejestr, 1, 1);
+    fr->addWidget(label(QStringLiteral("labZNumer"), QStringLiteral("Numer, do zapłaty, [kontrahent]"), cmbZNumer,
+                        fraRozlicz),
+                  0, 2);
+    fr->addWidget(cmbZNumer, 1, 2);
+    fr->setColumnStretch(0, 2);
+    fr->setColumnStretch(1, 3);
+    fr->setColumnStretch(2, 5);
     for (KvlCombo *c : {cmbZRodzaj, cmbZRejestr, cmbZNumer})
-        fr->addWidget(c, 1);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbZRodzaj->setMinimumContentsLength(9);
+    cmbZRejestr->setMinimumContentsLength(12);
+    cmbZNumer->setMinimumContentsLength(22);
     main->addWidget(fraRozlicz);
 
     auto *buttons = new QHBoxLayout;
@@ -288,6 +319,10 @@ void dokKADOK::build()
     connect(cmdWpiszKon, &QToolButton::clicked, this, [this] { cmdWpiszKon_Click(); });
     connect(cmbDok, &KvlCombo::Click, this, [this] { kindSwitch(); });
     connect(cmbOperacja, &KvlCombo::Click, this, [this] { UstawWyroznik(); });
+    connect(cmbZRodzaj, &KvlCombo::Click, this, [this] { cmbZRodzaj_Click(); });
+    connect(cmbZRejestr, &KvlCombo::Click, this, [this] { cmbZRejestr_Click(); });
+    connect(cmbZNumer, &KvlCombo::Click, this, [this] { cmbZNumer_Click(); });
+    txtNazKon->installEventFilter(this);
     // Typed or set by code, a changed amount is carried to the balance after it.
     connect(txtKwota, &QLineEdit::textChanged, this, [this] { amountHandling(); });
     connect(txtSaldoPocz, &QLineEdit::textChanged, this, [this] { amountHandling(); });
@@ -298,16 +333,16 @@ void dokKADOK::build()
 void dokKADOK::Form_Load()
 {
     try {
-        bool siblings = false;
-        for (const char *code : {"QB", "VT", "WN", "XD"})
-            siblings = siblings || BasePrgExists(&db(), QString::fromLatin1(code));
+        m_jestQB = BasePrgExists(&db(), QStringLiteral("QB"));
+        m_jestVT = BasePrgExists(&db(), QStringLiteral("VT"));
+        m_jestWN = BasePrgExists(&db(), QStringLiteral("WN"));
+        m_jestXD = BasePrgExists(&db(), QStringLiteral("XD"));
+        const bool siblings = m_jestQB || m_jestVT || m_jestWN || m_jestXD;
         fraRozlicz->setVisible(siblings);
-        // The frame's own work is not part of this version: it only holds its place.
-        fraRozlicz->setEnabled(false);
         const int height = TwipsToPixelsY(this, siblings ? 6480 : 5145);
         resize(qMax(sizeHint().width(), TwipsToPixelsX(this, 10200)), qMax(height, sizeHint().height()));
 
-        for (KvlCombo *c : {cmbOperacja, cmbZRejestr, cmbZNumer, cmbIndfpl, cmbIndwks})
+        for (KvlCombo *c : {cmbOperacja, cmbZRodzaj, cmbZRejestr, cmbZNumer, cmbIndfpl, cmbIndwks})
             c->setDatabase(&db());
         cmbDok->setSql(QStringLiteral("LIST KP;KP - Kasa przyjmie|KW;KW - kasa wyda"));
         cmbDok->setValue(QStringLiteral("KP"));
@@ -443,8 +478,125 @@ void dokKADOK::kindSwitch()
     labKontrahent->setText(kp ? QStringLiteral("Od kogo (&kontrahent)") : QStringLiteral("Dla kogo (&kontrahent)"));
     labKwota->setText(kp ? QStringLiteral("Wpłata") : QStringLiteral("Do wyłaty"));
     labBanknot->setText(kp ? QStringLiteral("Otrzymano kwotę") : QStringLiteral("Wypłacono kwotę"));
-    cmbZRodzaj->setValue(QVariant());
+    rozliczRodzaje();
     UstawDotyczy();
+}
+
+void dokKADOK::rozliczRodzaje()
+{
+    // A receipt settles sales invoices; a payment also purchases and bills.
+    const bool kp = cmbDok->Value().toString() == QLatin1String("KP");
+    cmbZRodzaj->setBlockClick(true);
+    cmbZRodzaj->Clear();
+    if (m_jestQB || m_jestVT)
+        cmbZRodzaj->AddEntry(QStringLiteral("SPR"), QStringLiteral("Sprzedaż"));
+    if (!kp && (m_jestVT || m_jestWN))
+        cmbZRodzaj->AddEntry(QStringLiteral("ZAK"), QStringLiteral("Zakupy"));
+    if (!kp && m_jestXD)
+        cmbZRodzaj->AddEntry(QStringLiteral("RUM"), QStringLiteral("Umowy"));
+    cmbZRodzaj->setBlockClick(false);
+    cmbZRodzaj->setValue(QVariant());
+    cmbZRodzaj_Click();
+}
+
+void dokKADOK::cmbZRodzaj_Click()
+{
+    cmbZRejestr->setBlockClick(true);
+    cmbZNumer->setBlockClick(true);
+    cmbZRejestr->Clear();
+    cmbZNumer->Clear();
+    try {
+        for (const RozliczanyWpis &r : RejestryRozrachunku(db(), cmbZRodzaj->Value().toString()))
+            cmbZRejestr->AddEntry(r.wartosc, r.tekst);
+    } catch (const Error &e) {
+        ErrorReport(caption() + QStringLiteral(":cmbZRodzaj_Click"), e);
+    }
+    cmbZRejestr->setValue(QVariant());
+    cmbZNumer->setValue(QVariant());
+    cmbZRejestr->setBlockClick(false);
+    cmbZNumer->setBlockClick(false);
+}
+
+void dokKADOK::cmbZRejestr_Click()
+{
+    txtDotyczy->setEditText(QString());
+    if (!m_kontrahentLocked) {
+        WybranyIndkon = 0;
+        txtNazKon->setText(QString());
+    }
+    txtKwota->setAmount(std::nullopt);
+    cmbZNumer->setBlockClick(true);
+    cmbZNumer->Clear();
+    cmbZNumer->setValue(QVariant());
+    const QVariant reg = cmbZRejestr->Value();
+    if (reg.isValid() && !reg.isNull()) {
+        try {
+            for (const RozliczanyWpis &r :
+                 DokumentyDoRozliczenia(db(), cmbZRodzaj->Value().toString(), reg.toLongLong(),
+                                        cmbDok->Value().toString(), correctionMode(), WybranyIndkon))
+                cmbZNumer->AddEntry(r.wartosc, r.tekst);
+        } catch (const Error &e) {
+            ErrorReport(caption() + QStringLiteral(":cmbZRejestr_Click"), e);
+        }
+        cmbZNumer->setValue(QVariant());
+    }
+    cmbZNumer->setBlockClick(false);
+}
+
+void dokKADOK::cmbZNumer_Click()
+{
+    const QVariant numer = cmbZNumer->Value();
+    if (!numer.isValid() || numer.isNull()) {
+        txtKwota->setAmount(std::nullopt);
+        return;
+    }
+    const QVariant rodzaj = cmbZRodzaj->Value();
+    if (!rodzaj.isValid() || rodzaj.isNull()) {
+        txtDotyczy->setEditText(QString());
+        txtKwota->setAmount(std::nullopt);
+        if (!m_kontrahentLocked) {
+            WybranyIndkon = 0;
+            txtNazKon->setText(QString());
+        }
+        return;
+    }
+    try {
+        RozliczanyDokument r;
+        if (RozliczanyDokumentCzytaj(db(), rodzaj.toString(), cmbZRejestr->Value().toLongLong(), numer.toString(), r)) {
+            txtKwota->setAmount(r.doZaplaty);
+            WybranyIndkon = qint32(r.indkon);
+            txtNazKon->setText(r.nazwa + QStringLiteral("\r\n") + r.adres);
+            txtNazKon->setDataChanged(true);
+            txtDotyczy->setEditText(r.tytul);
+        }
+    } catch (const Error &e) {
+        ErrorReport(caption() + QStringLiteral(":cmbZNumer_Click"), e);
+    }
+}
+
+void dokKADOK::kontrahentOdblokuj()
+{
+    m_kontrahentLocked = false;
+    txtNazKon->setReadOnly(false);
+    ControlEnable(txtNazKon, true);
+}
+
+bool dokKADOK::eventFilter(QObject *o, QEvent *e)
+{
+    // Delete or Backspace in the locked contractor box clears the contractor
+    // and the settlement kind.
+    if (o == txtNazKon && e->type() == QEvent::KeyPress && m_kontrahentLocked) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+            WybranyIndkon = 0;
+            txtNazKon->setText(QString());
+            cmbZRodzaj->setValue(QVariant());
+            cmbZRodzaj_Click();
+            kontrahentOdblokuj();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
 }
 
 void dokKADOK::amountHandling(bool changeOnly)
@@ -469,30 +621,61 @@ void dokKADOK::amountHandling(bool changeOnly)
 
 void dokKADOK::cmdWpiszKon_Click()
 {
-    // The contractor picker is not part of this version: the name and
-    // address are typed.
-    MsgBox(QStringLiteral("Wybór kontrahenta z kartoteki nie jest jeszcze dostępny: wpisz nazwę i adres "
-                          "kontrahenta."),
-           MsgButtons::Ok, MsgIcon::Information, QString(), 1, this);
+    if (!kontrahentPicker()) {
+        // Without the contractor part the name and address are typed.
+        MsgBox(QStringLiteral("Wybór kontrahenta z kartoteki nie jest dostępny: wpisz nazwę i adres kontrahenta."),
+               MsgButtons::Ok, MsgIcon::Information, QString(), 1, this);
+        return;
+    }
+    BusyCursor busy;
+    qint64 grupa = 0;
+    attempt([&] {
+        grupa = BaseParRead(&db(), QStringLiteral("Rej") + QString::number(m_indrka) + QStringLiteral("StartKon"),
+                            QStringLiteral("0"))
+                    .toLongLong();
+    });
+    QPointer<dokKADOK> self(this);
+    try {
+        kontrahentPicker()(this, grupa, WybranyIndkon, [self](const KontrahentDokumentu &k) {
+            if (self)
+                self->WpiszSWKON(k);
+        });
+    } catch (const Error &e) {
+        ErrorReport(caption() + QStringLiteral(":cmdWpiszKon_Click"), e);
+    }
 }
 
 void dokKADOK::WpiszSWKON(const Recordset &rst)
 {
     try {
-        BusyCursor busy;
-        WybranyIndkon = qint32(rst.integer(QStringLiteral("Indkon")));
-        txtNazKon->setText(rst.text(QStringLiteral("Nazwa")) + QStringLiteral("\r\n") + rst.text(QStringLiteral("Kod"))
-                           + QLatin1Char(' ') + rst.text(QStringLiteral("Miejscowosc")) + QLatin1Char(' ')
-                           + rst.text(QStringLiteral("Ulica")) + QLatin1Char(' ') + rst.text(QStringLiteral("Nrdomu")));
-        txtNazKon->setDataChanged(true);
-        if (fraRozlicz->isVisible()) {
-            ControlEnable(txtNazKon, false);
-            txtNazKon->setEnabled(true);
-            txtNazKon->setReadOnly(true);
-            m_kontrahentLocked = true;
-        }
+        KontrahentDokumentu k;
+        k.indkon = rst.integer(QStringLiteral("Indkon"));
+        k.nazwa = rst.text(QStringLiteral("Nazwa"));
+        k.kod = rst.text(QStringLiteral("Kod"));
+        k.miejscowosc = rst.text(QStringLiteral("Miejscowosc"));
+        k.ulica = rst.text(QStringLiteral("Ulica"));
+        k.nrdomu = rst.text(QStringLiteral("Nrdomu"));
+        WpiszSWKON(k);
     } catch (const Error &e) {
         ErrorReport(caption() + QStringLiteral(":WpiszSWKON"), e);
+    }
+}
+
+void dokKADOK::WpiszSWKON(const KontrahentDokumentu &k)
+{
+    BusyCursor busy;
+    WybranyIndkon = qint32(k.indkon);
+    txtNazKon->setText(k.nazwa + QStringLiteral("\r\n") + k.kod + QLatin1Char(' ') + k.miejscowosc + QLatin1Char(' ')
+                       + k.ulica + QLatin1Char(' ') + k.nrdomu);
+    txtNazKon->setDataChanged(true);
+    if (!fraRozlicz->isHidden()) {
+        // The contractor chosen from the list stays until Delete or
+        // Backspace; the settlement lists only his documents.
+        ControlEnable(txtNazKon, false);
+        txtNazKon->setEnabled(true);
+        txtNazKon->setReadOnly(true);
+        m_kontrahentLocked = true;
+        cmbZRodzaj_Click();
     }
 }
 
@@ -502,15 +685,35 @@ void dokKADOK::PoprawKADOK(const Recordset &rstDok)
         WyczyscKADOK();
         setWindowTitle(kPoprawa);
         cmbDok->setValue(rstDok.text(QStringLiteral("Inddok")));
+        // The stored link is chosen without its selection handling: the
+        // registers and the documents are listed (paid ones too), while the
+        // stored amount, contractor and title stay.
+        const QVariant zRodzaj = rstDok.value(QStringLiteral("ZRodzaj"));
+        const QVariant zRejestr = rstDok.value(QStringLiteral("ZRejestr"));
+        const QVariant zNumer = rstDok.value(QStringLiteral("ZNumer"));
+        const auto stored = [](const QVariant &v) { return v.isValid() && !v.isNull() && !v.toString().isEmpty(); };
         cmbZRodzaj->setBlockClick(true);
         cmbZRejestr->setBlockClick(true);
         cmbZNumer->setBlockClick(true);
-        cmbZRodzaj->AddEntry(rstDok.value(QStringLiteral("ZRodzaj")), rstDok.text(QStringLiteral("ZRodzaj")));
-        cmbZRodzaj->setValue(rstDok.value(QStringLiteral("ZRodzaj")));
-        cmbZRejestr->AddEntry(rstDok.value(QStringLiteral("ZRejestr")), rstDok.text(QStringLiteral("ZRejestr")));
-        cmbZRejestr->setValue(rstDok.value(QStringLiteral("ZRejestr")));
-        cmbZNumer->AddEntry(rstDok.value(QStringLiteral("ZNumer")), rstDok.text(QStringLiteral("ZNumer")));
-        cmbZNumer->setValue(rstDok.value(QStringLiteral("ZNumer")));
+        if (stored(zRodzaj)) {
+            if (!cmbZRodzaj->Exists(zRodzaj))
+                cmbZRodzaj->AddEntry(zRodzaj, zRodzaj.toString());
+            cmbZRodzaj->setValue(zRodzaj);
+        }
+        cmbZRodzaj_Click();
+        cmbZRejestr->setBlockClick(true);
+        if (stored(zRejestr)) {
+            if (!cmbZRejestr->Exists(zRejestr))
+                cmbZRejestr->AddEntry(zRejestr, zRejestr.toString());
+            cmbZRejestr->setValue(zRejestr);
+        }
+        cmbZRejestr_Click();
+        cmbZNumer->setBlockClick(true);
+        if (stored(zNumer)) {
+            if (!cmbZNumer->Exists(zNumer))
+                cmbZNumer->AddEntry(zNumer, zNumer.toString());
+            cmbZNumer->setValue(zNumer);
+        }
         cmbZRodzaj->setBlockClick(false);
         cmbZRejestr->setBlockClick(false);
         cmbZNumer->setBlockClick(false);
@@ -549,6 +752,7 @@ void dokKADOK::WyczyscKADOK()
     PoprawNumer.clear();
     PoprawNumrap.clear();
     WybranyIndkon = 0;
+    kontrahentOdblokuj();
     const QDate date = txtData->date();
     attempt([&] { FormClear(this); });
     txtData->setDate(date);

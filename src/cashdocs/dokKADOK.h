@@ -39,6 +39,18 @@ RegisterSource setRegisterSource(RegisterSource source);
 using CommandRunner = std::function<void(const QString &)>;
 CommandRunner setCommandRunner(CommandRunner runner);
 
+// A contractor chosen for the document: the swkon row's key, name and address.
+struct KontrahentDokumentu {
+    qint64 indkon = 0;
+    QString nazwa, kod, miejscowosc, ulica, nrdomu;
+};
+using KontrahentWybor = std::function<void(const KontrahentDokumentu &)>;
+// Shows the contractor picker for owner (the group filter grupa and the row
+// indkon when above 0); chosen is called when the user takes a row. The
+// contractors part installs it (app/links.cpp). Returns the previous one.
+using KontrahentPicker = std::function<void(QWidget *owner, qint64 grupa, qint64 indkon, KontrahentWybor chosen)>;
+KontrahentPicker setKontrahentPicker(KontrahentPicker picker);
+
 class dokKADOK : public QWidget, public RejestrChangeable, public BaseChangeable {
     Q_OBJECT
 public:
@@ -55,6 +67,7 @@ public:
     void RejestrChange() override;
     void BaseChange() override;
     void WpiszSWKON(const Recordset &rst);
+    void WpiszSWKON(const KontrahentDokumentu &k);
     void PoprawKADOK(const Recordset &rstDok);
 
     // The save of the "Zapisz" button: true when the editor may close.
@@ -63,6 +76,8 @@ public:
     void WyczyscKADOK();
 
     qint64 registerKey() const { return m_indrka; }
+    qint32 wybranyIndkon() const { return WybranyIndkon; }
+    bool kontrahentLocked() const { return m_kontrahentLocked; }
     bool correctionMode() const;
 
     // The controls, by their design names.
@@ -90,6 +105,14 @@ private:
     void amountHandling(bool changeOnly = false);
     void cmdZapisz_Click();
     void cmdWpiszKon_Click();
+    // The settlement frame: the kinds offered, and the kind, register and
+    // number selections.
+    void rozliczRodzaje();
+    void cmbZRodzaj_Click();
+    void cmbZRejestr_Click();
+    void cmbZNumer_Click();
+    void kontrahentOdblokuj();
+    bool eventFilter(QObject *o, QEvent *e) override;
     void refreshAfterSave(const ZapisWynik &w, bool autoRaport, bool numEdycja);
     Database &db() const;
     QString caption() const { return windowTitle(); }
@@ -101,6 +124,7 @@ private:
     QString PoprawNumrap;
     qint16 DotLinie = 0;
     bool m_kontrahentLocked = false;
+    bool m_jestQB = false, m_jestVT = false, m_jestWN = false, m_jestXD = false;
 };
 
 // Opens the editor for a new document of the kind ("KP" or "KW") in the

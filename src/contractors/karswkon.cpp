@@ -24,18 +24,6 @@
 
 namespace lumo {
 
-QString PrefixPattern(const QString &typed)
-{
-    QString p;
-    p.reserve(typed.size() + 8);
-    for (const QChar c : typed) {
-        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('#') || c == QLatin1Char('['))
-            p += QLatin1Char('[') + c + QLatin1Char(']');
-        else
-            p += c;
-    }
-    return p + QLatin1Char('*');
-}
 
 namespace {
 

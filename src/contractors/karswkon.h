@@ -6,6 +6,7 @@
 // card. The list deletes; the picker lists active contractors only and hands
 // the chosen one to its owner through a callback.
 #include "contractors/dokswkon.h"
+#include "lists/filters.h"   // PrefixPattern
 #include "lists/listwindowbase.h"
 
 #include <QHash>
@@ -19,10 +20,6 @@ namespace lumo {
 
 class KvlCombo;
 class dokSWKON;
-
-// A "begins with" pattern for the LIKE of the old wildcards: the typed text
-// matched literally (* ? # [ enclosed in brackets), then "*".
-QString PrefixPattern(const QString &typed);
 
 class KontrahenciLista : public ListWindowBase {
     Q_OBJECT

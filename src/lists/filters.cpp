@@ -495,4 +495,17 @@ bool SaveFilter(const QString &section, const QString &oldName, const QString &n
     return true;
 }
 
+QString PrefixPattern(const QString &typed)
+{
+    QString p;
+    p.reserve(typed.size() + 8);
+    for (const QChar c : typed) {
+        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('#') || c == QLatin1Char('['))
+            p += QLatin1Char('[') + c + QLatin1Char(']');
+        else
+            p += c;
+    }
+    return p + QLatin1Char('*');
+}
+
 } // namespace lumo

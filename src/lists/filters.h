@@ -109,4 +109,8 @@ bool SaveFilter(const QString &section, const QString &oldName, const QString &n
                 const QVector<FilterColumn> &columns, const QVector<FilterCondition> &conditions,
                 QString &error);
 
+// A "begins with" pattern for the LIKE of the old wildcards: the typed text
+// matched literally (* ? # [ enclosed in brackets), then "*".
+QString PrefixPattern(const QString &typed);
+
 } // namespace lumo

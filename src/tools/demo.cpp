@@ -324,6 +324,27 @@ private:
                         QStringLiteral("Wpłata od odbiorcy"), k.id, k.name, k.address,
                         QStringLiteral("Zapłata za fakturę ") + num, QStringLiteral("SPR"), rsp, num);
         }
+        // This month's invoices in every state: paid, part-paid, overdue and
+        // not yet due, so that the settlements list shows each of them.
+        const QDate monthStart(m_today.year(), m_today.month(), 1);
+        for (int state = 0; state < 4; ++state) {
+            const QDate d = state == 3 ? m_today : monthStart;
+            const int terms = state == 0 ? 14 : state == 1 ? 7 : state == 2 ? 0 : 14;
+            const Contractor &k = contractorOf(0);
+            QString num = FormatNumber(++perMonth[d.month()], d, QStringLiteral("Numer/Miesiąc/Rok[4]"));
+            Currency brutto = amount(300, 3000);
+            insert(QStringLiteral("fadok"),
+                   {"Indrsp", "Numer", "Inddok", "Datawyst", "Terdni", "Indkon", "Nazkon", "Adrkon", "WartBrutto", "Uwagi",
+                    "Indoso", "Wskzam", "Indfpl", "miesiac", "rok"},
+                   {rsp, num, QStringLiteral("FV"), d, terms, k.id, k.name, k.address, money(brutto), QVariant(),
+                    QStringLiteral("AD"), 0, 1, d.month(), d.year()});
+            insert(QStringLiteral("fapoz"), {"Indrsp", "Numer", "Pozycja", "wskkor", "Nazwa"},
+                   {rsp, num, 1, 0, QString::fromUtf8(pick(goods))});
+            if (state <= 1)
+                planPayment(d, QStringLiteral("KP"), state == 0 ? brutto : Currency::fromRaw(brutto.raw() / 2).rounded(2),
+                            QStringLiteral("Wpłata od odbiorcy"), k.id, k.name, k.address,
+                            QStringLiteral("Zapłata za fakturę ") + num, QStringLiteral("SPR"), rsp, num);
+        }
         for (int i = 1; i <= 2; ++i) {
             const QDate d = randomDay(first, last);
             const Contractor &k = contractorOf(0);
@@ -356,6 +377,25 @@ private:
             planPayment(std::min(d.addDays(between(0, 7)), m_today), QStringLiteral("KW"), brutto,
                         QStringLiteral("Zapłata dostawcy"), k.id, k.name, k.address,
                         QStringLiteral("Zapłata za fakturę zakupu ") + num, QStringLiteral("ZAK"), rza, num);
+        }
+
+        // This month's purchases in every state.
+        for (int state = 0; state < 4; ++state) {
+            const QDate d = state == 3 ? m_today : monthStart;
+            const QDate due = state == 2 ? monthStart : d.addDays(14);
+            const Contractor &k = contractorOf(1);
+            QString num = FormatNumber(int(dates.size()) + state + 1, d, QStringLiteral("Numer/Rok[4]"));
+            Currency brutto = amount(100, 2000);
+            insert(QStringLiteral("zadok"),
+                   {"Indrza", "Numer", "Numdok", "Inddok", "Datawyst", "Data", "Indkon", "Nazkon", "Adrkon", "Dotyczy",
+                    "TerPlat", "WartBrutto", "Indoso", "Wskzam", "Indfpl", "miesiac", "rok"},
+                   {rza, num, QStringLiteral("FV/%1/%2").arg(between(10, 999)).arg(d.year()), QStringLiteral("FZ"), d, d,
+                    k.id, k.name, k.address, QString::fromUtf8(pick(goods)), due, money(brutto),
+                    QStringLiteral("AD"), 0, 1, d.month(), d.year()});
+            if (state <= 1)
+                planPayment(d, QStringLiteral("KW"), state == 0 ? brutto : Currency::fromRaw(brutto.raw() / 2).rounded(2),
+                            QStringLiteral("Zapłata dostawcy"), k.id, k.name, k.address,
+                            QStringLiteral("Zapłata za fakturę zakupu ") + num, QStringLiteral("ZAK"), rza, num);
         }
 
         // Contract bills: persons, their contracts and monthly bills.
@@ -397,6 +437,22 @@ private:
             planPayment(std::min(d.addDays(between(1, 7)), m_today), QStringLiteral("KW"), netto,
                         QStringLiteral("Wypłata z umowy"), p.id, p.name, p.address,
                         QStringLiteral("Wypłata za rachunek ") + num, QStringLiteral("RUM"), rum, num);
+        }
+        // This month's bills in every state.
+        for (int state = 0; state < 4; ++state) {
+            const QDate d = state == 3 ? m_today : monthStart;
+            const Person &p = persons[state];
+            QString num = FormatNumber(int(dates.size()) + state + 1, d, QStringLiteral("Numer/Rok[4]/R"));
+            Currency netto = amount(300, 2500);
+            insert(QStringLiteral("umrch"),
+                   {"Indrum", "Numer", "Numumo", "Inddok", "Data", "Dniplat", "WartNetto", "Indoso", "wskzam", "Indfpl",
+                    "miesiac", "rok"},
+                   {rum, num, p.contract, QStringLiteral("RUZ"), d, state == 2 ? 0 : 7, money(netto), QStringLiteral("AD"),
+                    0, 1, d.month(), d.year()});
+            if (state <= 1)
+                planPayment(d, QStringLiteral("KW"), state == 0 ? netto : Currency::fromRaw(netto.raw() / 2).rounded(2),
+                            QStringLiteral("Wypłata z umowy"), p.id, p.name, p.address,
+                            QStringLiteral("Wypłata za rachunek ") + num, QStringLiteral("RUM"), rum, num);
         }
     }
 

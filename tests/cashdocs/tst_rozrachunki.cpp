@@ -1,0 +1,343 @@
+// Settlements: the settlements list's states and due figures over a fixture
+// of the other programs' tables, paying an invoice from the list through a
+// new receipt with the link preset, unlinking in a correction, and document
+// numbers with a quote.
+#include "cashdocsfixture.h"
+#include "common/hookguard.h"
+#include "common/scripteddesktop.h"
+#include "common/testregistry.h"
+
+#include "cashdocs/dokKADOK.h"
+#include "cashdocs/karKAROZ.h"
+#include "cashdocs/rozrachunki.h"
+#include "controls/kvlcombo.h"
+#include "controls/kvldate.h"
+#include "controls/kvlfields.h"
+#include "controls/kvlnumber.h"
+#include "controls/windows.h"
+#include "core/recordset.h"
+#include "lists/listgrid.h"
+#include "lists/listmodel.h"
+#include "lists/sumrow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QToolButton>
+
+using namespace lumo;
+using namespace cashdocstest;
+
+namespace {
+
+const QDate kDzis(2024, 3, 25);
+
+// Sales (with a pro-forma register), purchases and contract bills of the
+// other programs: paid, part-paid, unpaid, overdue, and a number with a quote.
+struct Rozrachunki : Kasa {
+    qint64 rsp = 0, rspPro = 0, rza = 0, rum = 0;
+    Rozrachunki()
+    {
+        auto exec = [this](const char *sql, const QVariantList &p = {}) { db->execute(QString::fromUtf8(sql), p); };
+        exec("INSERT INTO dbprg (Indprg, Nazwa) VALUES ('VT', 'Sprzedaż i zakupy')");
+        exec("INSERT INTO dbprg (Indprg, Nazwa) VALUES ('XD', 'Umowy')");
+        exec("INSERT INTO swgko (nazwa) VALUES ('Odbiorcy')");
+        exec("INSERT INTO swkon (Indgko, Symbol, nazwa, Kod, Miejscowosc, Ulica, NrDomu, Aktywny) "
+             "VALUES (1, 'ABC', 'ABC sp. z o.o.', '00-001', 'Warszawa', 'Prosta', '1', 1)");
+        exec("INSERT INTO swkon (Indgko, Symbol, nazwa, Aktywny) VALUES (1, 'XYZ', 'XYZ s.c.', 1)");
+        exec("INSERT INTO swfpl (nazwa) VALUES ('gotówka')");
+        exec("INSERT INTO swrsp (Nazwa, Dokumenty) VALUES ('Sprzedaż', 'FV;')");
+        rsp = db->lastInsertId();
+        exec("INSERT INTO swrsp (Nazwa, Dokumenty) VALUES ('Pro forma', 'FPRO;')");
+        rspPro = db->lastInsertId();
+        exec("INSERT INTO swrza (Nazwa) VALUES ('Zakupy')");
+        rza = db->lastInsertId();
+        exec("INSERT INTO swrum (Nazwa) VALUES ('Umowy zlecenia')");
+        rum = db->lastInsertId();
+        faktura(rsp, "1/2024", "2024-03-01", 14, "100", "100", 1);
+        faktura(rsp, "2/2024", "2024-03-05", 10, "100", "40", 1);
+        faktura(rsp, "3/2024", "2024-03-20", 14, "1230", nullptr, 2);
+        faktura(rsp, "4'/2024", "2024-02-01", 7, "50", nullptr, 1);
+        faktura(rspPro, "1/PRO", "2024-03-02", 7, "300", nullptr, 1, "FPRO");
+        exec("INSERT INTO zadok (Indrza, Numer, Numdok, Inddok, Datawyst, Data, Indkon, Nazkon, Dotyczy, TerPlat, "
+             "WartBrutto, Zaplacono, Indfpl, miesiac, rok) VALUES (?, 'Z1', 'FV/77/2024', 'FZ', '2024-03-01', "
+             "'2024-03-01', 2, 'XYZ s.c.', 'Papier', '2024-03-10', ?, ?, 1, 3, 2024)",
+             {rza, amount("200").raw(), amount("200").raw()});
+        exec("INSERT INTO swbio (Nazwisko, Imie, Kod, Miejscowosc, ulica, Nrdomu) "
+             "VALUES ('Kowalska', 'Anna', '30-001', 'Kraków', 'Długa', '5')");
+        exec("INSERT INTO umumo (Indrum, Numer, Indbio, Przedmiot) VALUES (?, 'U1', 1, 'Sprzątanie')", {rum});
+        exec("INSERT INTO umrch (Indrum, Numer, Numumo, Inddok, Data, Dniplat, WartNetto, Indfpl, miesiac, rok) "
+             "VALUES (?, 'R1', 'U1', 'RUZ', '2024-03-23', 7, ?, 1, 3, 2024)",
+             {rum, amount("500").raw()});
+    }
+    void faktura(qint64 reg, const char *numer, const char *data, int dni, const char *brutto, const char *paid,
+                 qint64 kon, const char *inddok = "FV")
+    {
+        const QDate d = QDate::fromString(QString::fromLatin1(data), Qt::ISODate);
+        db->execute(QStringLiteral("INSERT INTO fadok (Indrsp, Numer, Inddok, Datawyst, Terdni, Indkon, Nazkon, Adrkon, "
+                                   "WartBrutto, Zaplacono, Indfpl, miesiac, rok) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"),
+                    {reg, QString::fromUtf8(numer), QString::fromLatin1(inddok), data, dni, kon,
+                     kon == 1 ? QStringLiteral("ABC sp. z o.o.") : QStringLiteral("XYZ s.c."),
+                     QStringLiteral("00-001 Warszawa"), amount(brutto).raw(),
+                     paid ? QVariant(amount(paid).raw()) : QVariant(), d.month(), d.year()});
+        db->execute(QStringLiteral("INSERT INTO fapoz (Indrsp, Numer, Pozycja, wskkor, Nazwa) VALUES (?, ?, 1, 0, ?)"),
+                    {reg, QString::fromUtf8(numer), QStringLiteral("Usługa")});
+    }
+    QString zaplacono(const char *rodzaj, qint64 reg, const char *numer) const
+    {
+        return moneyText(ZaplaconoRozliczanego(*db, QString::fromLatin1(rodzaj), reg, QString::fromUtf8(numer)));
+    }
+};
+
+// "Rodzaj Numer Termindni DoZaplaty" of every listed row, in the list's order.
+QStringList wiersze(karKAROZ &w)
+{
+    QStringList out;
+    ListModel *m = w.DataSource();
+    m->fetchAll();
+    for (int r = 0; r < m->rowCount(); ++r)
+        out << m->cellText(r, 0) + QLatin1Char(' ') + m->cellText(r, 3) + QLatin1Char(' ') + m->cellText(r, 11)
+                + QLatin1Char(' ') + m->cellText(r, 15);
+    return out;
+}
+
+} // namespace
+
+class TstRozrachunki : public QObject {
+    Q_OBJECT
+    std::unique_ptr<lumotest::ScriptedDesktop> m_desktop;
+
+private slots:
+    void init() { m_desktop = std::make_unique<lumotest::ScriptedDesktop>(); }
+    void cleanup()
+    {
+        QList<QPointer<QWidget>> open;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<dokKADOK *>(w) || qobject_cast<karKAROZ *>(w))
+                open << w;
+        for (const QPointer<QWidget> &w : open)
+            delete w.data();
+        m_desktop.reset();
+    }
+
+    void statesAndDueFigures_data()
+    {
+        QTest::addColumn<QString>("stan");
+        QTest::addColumn<QString>("rodzaj");
+        QTest::addColumn<QStringList>("rows");
+        // Sorted by the document number. A Null paid amount counts as zero.
+        const QStringList all{"SPR 1/2024 10 0,00", "SPR 2/2024 10 60,00", "SPR 3/2024 -9 1 230,00",
+                              "SPR 4'/2024 46 50,00", "ZAK Z1 15 0,00", "RUM R1 -5 500,00"};
+        QTest::newRow("wszystkie") << QString() << QString()
+                                   << QStringList{all[0], all[1], all[2], all[3], all[4], all[5]};
+        QTest::newRow("niezapłacone") << "NW" << QString() << QStringList{all[1], all[2], all[3], all[5]};
+        QTest::newRow("przeterminowane") << "NP" << QString() << QStringList{all[1], all[3]};
+        QTest::newRow("zapłacone") << "ZA" << QString() << QStringList{all[0], all[4]};
+        QTest::newRow("zobowiązania") << QString() << "ZOB" << QStringList{all[4], all[5]};
+        QTest::newRow("sprzedaż niezapłacona") << "NW" << "SPR" << QStringList{all[1], all[2], all[3]};
+    }
+    void statesAndDueFigures()
+    {
+        QFETCH(QString, stan);
+        QFETCH(QString, rodzaj);
+        QFETCH(QStringList, rows);
+        Rozrachunki k;
+        karKAROZ w(nullptr, k.db.get(), kDzis);
+        QCOMPARE(w.objectName(), QStringLiteral("karKAROZ"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("Rozrachunki"));
+        if (!rodzaj.isEmpty())
+            w.cmbRodzaj->setValue(rodzaj);
+        if (!stan.isEmpty())
+            w.cmbStan->setValue(stan);
+        QCOMPARE(wiersze(w), rows);
+    }
+
+    void sumRowAndPeriod()
+    {
+        Rozrachunki k;
+        lumotest::HookGuard okres(setRozrachunkiOtoczenie, RozrachunkiOtoczenie{{}, [] { return std::pair(3, 2024); }});
+        karKAROZ w(nullptr, k.db.get(), kDzis);
+        // February's invoice is outside the period.
+        QCOMPARE(wiersze(w).size(), 5);
+        QVERIFY(w.FiltrOpis().contains(QStringLiteral("Okres obliczeniowy = 3.2024; ")));
+        w.KarSumuj(true);
+        QCOMPARE(w.sumRow()->cellText(12), QStringLiteral("1 430,00"));
+        QCOMPARE(w.sumRow()->cellText(13), QStringLiteral("700,00"));
+        // A typed number is a literal prefix, bound as a value.
+        w.txtNumer->setText(QStringLiteral("FV/77"));
+        w.KarRefresh(true);
+        QCOMPARE(wiersze(w), QStringList{"ZAK Z1 15 0,00"});
+    }
+
+    void payingAnInvoiceFromTheList()
+    {
+        Rozrachunki k;
+        // The part payment of the invoice is a receipt of the register.
+        DokumentKasowy part = k.nowy(QStringLiteral("KP"), QStringLiteral("1"), QDate(2024, 3, 6), "40");
+        part.ZRodzaj = QStringLiteral("SPR");
+        part.ZRejestr = k.rsp;
+        part.ZNumer = QStringLiteral("2/2024");
+        ZapisOtoczenie e;
+        e.userKey = QStringLiteral("AD");
+        QCOMPARE(ZapiszDokumentKasowy(*k.db, part, e).status, ZapisStatus::Zapisano);
+        QCOMPARE(k.zaplacono("SPR", k.rsp, "2/2024"), QStringLiteral("40"));
+        auto *list = new karKAROZ(nullptr, k.db.get(), kDzis);
+        RegisterWindow(list);
+        QVERIFY(list->KarSetRow(QStringLiteral("SPR"), k.rsp, QStringLiteral("2/2024")));
+        const int row = list->grid()->currentRow();
+        QVERIFY(QMetaObject::invokeMethod(list, "RSKasa", Q_ARG(qint32, qint32(k.reg))));
+        QPointer<dokKADOK> w = qobject_cast<dokKADOK *>(FindWindow(QStringLiteral("dokKADOK")));
+        QVERIFY(w);
+        QCOMPARE(w->cmbDok->Value().toString(), QStringLiteral("KP"));
+        QCOMPARE(w->cmbZRodzaj->Value().toString(), QStringLiteral("SPR"));
+        QCOMPARE(w->cmbZRejestr->Value().toLongLong(), k.rsp);
+        QCOMPARE(w->cmbZNumer->Value().toString(), QStringLiteral("2/2024"));
+        QCOMPARE(w->cmbZNumer->currentText(), QStringLiteral("2/2024  60,00  [ABC]"));
+        QCOMPARE(w->txtKwota->amount(), amount("60"));
+        QCOMPARE(w->wybranyIndkon(), 1);
+        QCOMPARE(w->txtNazKon->Text(), QStringLiteral("ABC sp. z o.o.\n00-001 Warszawa"));
+        QCOMPARE(w->txtDotyczy->currentText(), QStringLiteral("FV Nr 2/2024 z dnia 05.03.2024 - Usługa"));
+        QCOMPARE(w->RozDokument, QStringLiteral("2/2024"));
+        // A receipt offers sales only; the paid and pro-forma ones are not listed.
+        QCOMPARE(w->cmbZRodzaj->ListCount(), 2);
+        QCOMPARE(w->cmbZRejestr->ListCount(), 1);
+        QStringList numbers;
+        for (int i = 0; i < w->cmbZNumer->ListCount(); ++i)
+            numbers << w->cmbZNumer->ItemValue(i).toString();
+        QCOMPARE(numbers, (QStringList{QString(), "4'/2024", "2/2024", "3/2024"}));
+
+        w->txtData->setDate(kDzis);
+        w->cmbOperacja->setValue(1);
+        QVERIFY(w->ZapiszDokument());
+        QCOMPARE(k.zaplacono("SPR", k.rsp, "2/2024"), QStringLiteral("100"));
+        QCOMPARE(k.rows().last(), QStringLiteral("2 2024-03-25 KP 40 +60 =100 [] SPR:2/2024"));
+        // The row shows the new paid amount and keeps its place.
+        QCOMPARE(list->grid()->currentRow(), row);
+        QCOMPARE(list->DataSource()->cellText(row, 3), QStringLiteral("2/2024"));
+        QCOMPARE(list->DataSource()->cellText(row, 14), QStringLiteral("100,00"));
+        QCOMPARE(list->DataSource()->cellText(row, 15), QStringLiteral("0,00"));
+        delete w.data();
+        delete list;
+    }
+
+    void aPaidDocumentIsNotChosen()
+    {
+        Rozrachunki k;
+        karKAROZ list(nullptr, k.db.get(), kDzis);
+        RegisterWindow(&list);
+        QVERIFY(list.KarSetRow(QStringLiteral("ZAK"), k.rza, QStringLiteral("Z1")));
+        list.RSKasa(qint32(k.reg));
+        QPointer<dokKADOK> w = qobject_cast<dokKADOK *>(FindWindow(QStringLiteral("dokKADOK")));
+        QVERIFY(w);
+        QCOMPARE(w->cmbDok->Value().toString(), QStringLiteral("KW"));
+        QCOMPARE(w->cmbZRodzaj->Value().toString(), QStringLiteral("ZAK"));
+        QVERIFY(w->cmbZNumer->Value().isNull());
+        QVERIFY(w->txtKwota->isNull());
+        delete w.data();
+    }
+
+    void unlinkingInACorrectionRemarksTheInvoice()
+    {
+        Rozrachunki k;
+        DokumentKasowy doc = k.nowy(QStringLiteral("KP"), QStringLiteral("1"), kDzis, "1230");
+        doc.ZRodzaj = QStringLiteral("SPR");
+        doc.ZRejestr = k.rsp;
+        doc.ZNumer = QStringLiteral("3/2024");
+        ZapisOtoczenie e;
+        e.userKey = QStringLiteral("AD");
+        QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, e).status, ZapisStatus::Zapisano);
+        QCOMPARE(k.zaplacono("SPR", k.rsp, "3/2024"), QStringLiteral("1230"));
+
+        auto *w = new dokKADOK(nullptr, k.db.get(), k.reg);
+        QPointer<dokKADOK> guard(w);
+        w->show();
+        Recordset rs(*k.db);
+        rs.open(QStringLiteral("SELECT * FROM kadok WHERE indrka = ? AND Numer = '1'"), {k.reg});
+        w->PoprawKADOK(rs);
+        // The stored link is shown (a correction lists paid documents too);
+        // the stored amount and title stay.
+        QCOMPARE(w->cmbZRodzaj->Value().toString(), QStringLiteral("SPR"));
+        QCOMPARE(w->cmbZRejestr->Value().toLongLong(), k.rsp);
+        QCOMPARE(w->cmbZNumer->Value().toString(), QStringLiteral("3/2024"));
+        QCOMPARE(w->txtKwota->amount(), amount("1230"));
+        QCOMPARE(w->txtDotyczy->currentText(), QStringLiteral("Zaliczka"));
+        // The user chooses no document.
+        w->cmbZRodzaj->setValue(QVariant());
+        QCOMPARE(w->cmbZRejestr->ListCount(), 0);
+        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::Yes);
+        QVERIFY(w->ZapiszDokument());
+        QCOMPARE(k.rows().last(), QStringLiteral("1 2024-03-25 KP 0 +1230 =1230 []"));
+        QCOMPARE(k.zaplacono("SPR", k.rsp, "3/2024"), QStringLiteral("0"));
+        delete guard.data();
+    }
+
+    void numberWithAQuote()
+    {
+        Rozrachunki k;
+        RozliczanyDokument r;
+        QVERIFY(RozliczanyDokumentCzytaj(*k.db, QStringLiteral("SPR"), k.rsp, QStringLiteral("4'/2024"), r));
+        QCOMPARE(r.doZaplaty, amount("50"));
+        QCOMPARE(r.tytul, QStringLiteral("FV Nr 4'/2024 z dnia 01.02.2024 - Usługa"));
+        // A number that would end the text in a query built as text finds nothing and changes nothing.
+        const QString before = k.snapshot();
+        QVERIFY(!RozliczanyDokumentCzytaj(*k.db, QStringLiteral("SPR"), k.rsp,
+                                          QStringLiteral("x' OR '1'='1"), r));
+        QVERIFY(!RozliczanyDokumentCzytaj(*k.db, QStringLiteral("SPR"), k.rsp,
+                                          QStringLiteral("4'/2024'; DELETE FROM fadok; --"), r));
+        QCOMPARE(k.snapshot(), before);
+        // Paying it: the receipt carries the number whole and marks it paid.
+        DokumentKasowy doc = k.nowy(QStringLiteral("KP"), QStringLiteral("1"), kDzis, "50");
+        doc.ZRodzaj = QStringLiteral("SPR");
+        doc.ZRejestr = k.rsp;
+        doc.ZNumer = QStringLiteral("4'/2024");
+        ZapisOtoczenie e;
+        e.userKey = QStringLiteral("AD");
+        QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, e).status, ZapisStatus::Zapisano);
+        QCOMPARE(k.zaplacono("SPR", k.rsp, "4'/2024"), QStringLiteral("50"));
+        karKAROZ list(nullptr, k.db.get(), kDzis);
+        list.txtNumer->setText(QStringLiteral("4'"));
+        list.KarRefresh(false);
+        QCOMPARE(wiersze(list), QStringList{"SPR 4'/2024 46 0,00"});
+    }
+
+    void contractorFromThePickerLocksTheBox()
+    {
+        Rozrachunki k;
+        KontrahentWybor chosen;
+        qint64 shownFor = -1;
+        lumotest::HookGuard picker(setKontrahentPicker,
+                                   [&](QWidget *, qint64, qint64 indkon, KontrahentWybor cb) {
+                                       shownFor = indkon;
+                                       chosen = std::move(cb);
+                                   });
+        dokKADOK w(nullptr, k.db.get(), k.reg);
+        w.show();
+        QTest::mouseClick(w.cmdWpiszKon, Qt::LeftButton);
+        QCOMPARE(shownFor, 0);
+        KontrahentDokumentu c;
+        c.indkon = 2;
+        c.nazwa = QStringLiteral("XYZ s.c.");
+        c.kod = QStringLiteral("00-950");
+        c.miejscowosc = QStringLiteral("Warszawa");
+        chosen(c);
+        QCOMPARE(w.wybranyIndkon(), 2);
+        QVERIFY(w.kontrahentLocked());
+        QCOMPARE(w.txtNazKon->Text(), QStringLiteral("XYZ s.c.\n00-950 Warszawa  "));
+        // The sales list holds only that contractor's documents.
+        w.cmbZRodzaj->setValue(QStringLiteral("SPR"));
+        w.cmbZRejestr->setValue(k.rsp);
+        QCOMPARE(w.cmbZNumer->ListCount(), 2);
+        QCOMPARE(w.cmbZNumer->ItemValue(1).toString(), QStringLiteral("3/2024"));
+        // Backspace clears the contractor and the settlement kind.
+        QTest::keyClick(w.txtNazKon, Qt::Key_Backspace);
+        QVERIFY(!w.kontrahentLocked());
+        QCOMPARE(w.wybranyIndkon(), 0);
+        QVERIFY(w.cmbZRodzaj->Value().isNull());
+    }
+};
+
+LUMO_TEST(TstRozrachunki)
+
+#include "tst_rozrachunki.moc"
