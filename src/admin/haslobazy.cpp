@@ -139,11 +139,16 @@ FileWorkResult exportChange(Database &hold, const QString &path, const QString &
         o.readOnly = true;
         auto copy = Database::open(fresh.path(), o);
         const QString objects = QStringLiteral("SELECT count(*) FROM sqlite_master");
-        if (copy->scalar(objects).toLongLong() != hold.scalar(objects).toLongLong())
+        if (copy->scalar(objects).toLongLong() != hold.scalar(objects).toLongLong()) {
+            copy.reset();
+            QFile::remove(fresh.path() + QStringLiteral(".lock"));
             return failed(Stage::Work, QStringLiteral("Nowy plik bazy nie zawiera wszystkich tabel."));
+        }
     } catch (const Error &e) {
+        QFile::remove(fresh.path() + QStringLiteral(".lock"));
         return failed(Stage::Work, e.error().description);
     }
+    QFile::remove(fresh.path() + QStringLiteral(".lock"));   // the check's side lock
     // Other users of a shared folder keep the access they had to the file.
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) == 0)
