@@ -143,7 +143,7 @@ dlgBazaWlas::dlgBazaWlas(QWidget *parent) : QDialog(parent)
     auto *zab = new QWidget;
     zab->setObjectName(QStringLiteral("tabZabezpieczenia"));
     auto *zl = new QVBoxLayout(zab);
-    cbTylkoOdczyt = check("cbTylkoOdczyt", QStringLiteral("Baza archiwalna - dostęp w trybie „tylko odczyt”"), zab);
+    cbTylkoOdczyt = check("cbTylkoOdczyt", QStringLiteral("Baza archiwalna - dostęp w trybie \"tylko odczyt\""), zab);
     zl->addWidget(cbTylkoOdczyt);
     auto *haslo = new QGroupBox(zab);
     haslo->setObjectName(QStringLiteral("fraHaslo"));

@@ -398,6 +398,47 @@ private slots:
         QVERIFY(lumo::SessionReadOnly());
     }
 
+    // The buttons run the rename and the backup copy at once, in the
+    // maintenance frame, and the database is open again after them.
+    void renameAndBackupFromTheDialog()
+    {
+        lumo::Program().folderRoboczy = m_dir->path();
+        lumo::Program().folderArchiwum = m_dir->filePath(QStringLiteral("archiwum"));
+        QDir().mkpath(lumo::Program().folderArchiwum);
+        makeCurrent(QStringLiteral("tajne"));
+        lumo::dlgBazaWlas d;
+        {
+            ScriptedDesktop desk;
+            desk.expectInput(QStringLiteral("Podaj nazwę bazy danych"), QStringLiteral("Zmiana nazwy bazy danych"),
+                             QStringLiteral("Nowa"));
+            d.cmdZmienNazweClick();
+        }
+        const QString renamed = m_dir->filePath(QStringLiteral("Nowa.mdb"));
+        QCOMPARE(d.txtNazwaBazy->text(), QStringLiteral("Nowa"));
+        QCOMPARE(entry().path, renamed);
+        QVERIFY(!QFileInfo::exists(m_path));
+        QVERIFY(lumo::BaseConnected());
+        {
+            ScriptedDesktop desk;
+            desk.expectMessage(QStringLiteral("Wykonana zostanie kopia bazy: Nowa. Ostatni raz kopia została wykonana: "
+                                              "?. Wykonać kopię teraz?"),
+                               QStringLiteral("Archiwizacja bazy"), MsgAnswer::Yes);
+            desk.expectMessage(QStringLiteral("Kopia bazy: Nowa została wykonana poprawnie. Kopia znajduje się w "
+                                              "katalogu: ")
+                                   + lumo::Program().folderArchiwum,
+                               QStringLiteral("Sukces"), MsgAnswer::Ok);
+            d.cmdKopiujClick();
+        }
+        QVERIFY(lumo::BaseConnected());
+        lumo::BaseDisconnect();
+        QCOMPARE(rows(lumo::Program().folderArchiwum + QStringLiteral("/Kopia Nowa.mdb"), QStringLiteral("tajne")), 50);
+        // OK stores the schedule under the new name.
+        d.cmbOkClick();
+        QCOMPARE(lumo::RegValueRead(lumo::BasesKey() + QStringLiteral("\\Nowa"), QStringLiteral("Replika"), QString()),
+                 QStringLiteral("0"));
+        lumo::RegKeyDeleteTree(lumo::BasesKey(), QStringLiteral("Nowa"));
+    }
+
     // The figures of the first tab for a fixture file.
     void dialogFigures()
     {
