@@ -39,6 +39,7 @@
 #include "lists/listwindow.h"
 
 #include "admin/dlgBazaFirma.h"
+#include "admin/dlgBazaWlas.h"
 #include "app/workingcontext.h"
 #include "cashreports/dlgtestspojnosci.h"
 #include "cashreports/dlgzammies.h"
@@ -188,6 +189,12 @@ void LinkAdminCommands(mdiMenu *w)
         setOpcjeOkno(g_options.get());
         defaultOpener(QStringLiteral("dlgBazaFirma"), [](const WindowOpenRequest &r) { ShowBazaFirma(r.owner); });
         defaultOpener(QStringLiteral("dlgParPakiet"), [](const WindowOpenRequest &r) { ShowParPakiet(r.owner); });
+        defaultOpener(QStringLiteral("dlgBazaWlas"), [w](const WindowOpenRequest &r) {
+            ShowBazaWlas(r.owner, [w] {
+                KvlComboBaseListHost host(w->cmbBaza());
+                ReplicaMenuEnable(host);
+            });
+        });
     } else {
         setOpcjeOkno(nullptr);
         g_options.reset();
