@@ -11,7 +11,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -285,11 +284,11 @@ void ShowTestSpojnosci(QWidget *owner)
         w->activateWindow();
         return;
     }
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     auto *d = new dlgTestSpojnosci(owner);
     d->setAttribute(Qt::WA_DeleteOnClose);
     RegisterWindow(d);
-    QGuiApplication::restoreOverrideCursor();
+    busy.restore();
     d->show();
     d->raise();
     d->activateWindow();

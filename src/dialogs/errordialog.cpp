@@ -457,8 +457,7 @@ QWidget *errorOwner()
 
 void ShowErrorDialog(const QString &label, const AppError &e)
 {
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    desktop().clearBusy();
     auto dlg = MakeErrorDialog(label, e, errorOwner());
     dlg->exec();
 }

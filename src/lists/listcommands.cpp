@@ -42,11 +42,6 @@ void setButton(const QString &tip, bool on)
             a->setEnabled(on);
 }
 
-struct BusyPointer {
-    BusyPointer() { if (qApp) QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { if (qApp) QApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 ListHost *listHost() { return g_host; }
@@ -226,7 +221,7 @@ void KarMarkAll(ListWindow *w)
         StatusText(QString());
         return;
     }
-    BusyPointer busy;
+    BusyCursor busy;
     StatusText(QStringLiteral("Zaznaczanie wierszy..."));
     const int first = grid->firstVisibleRow();
     const int current = grid->currentRow();
@@ -325,7 +320,7 @@ int findRun(const QStringList &items, const QStringList &sub)
 void GridOrderBy(QString &order, int colIndex, int selStartCol, int selEndCol, int specialCol,
                  const QString &defaultOrder, bool ctrl)
 {
-    BusyPointer busy;
+    BusyCursor busy;
     if (colIndex != selStartCol || colIndex != selEndCol || colIndex < 0)
         return;
     const int n = colIndex + 1;
@@ -478,7 +473,7 @@ QString KarCopyRows(ListWindow *w)
         return QString();
     }
     QPointer<ListGrid> guard(grid);
-    BusyPointer busy;
+    BusyCursor busy;
     const int first = grid->firstVisibleRow();
     const int current = grid->currentRow();
     const int cols = model->columnCount();
