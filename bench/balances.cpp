@@ -1,6 +1,7 @@
 // The balance walk of a register of 100,000 cash documents, from its start
 // with every balance changing, beside a bare loop of plain SQLite reads and
 // updates doing the same work in the same run.
+#include "benchutil.h"
 #include "core/currency.h"
 #include "core/database.h"
 #include "core/schema.h"
@@ -16,16 +17,10 @@
 #include <vector>
 
 using namespace lumo;
+using benchutil::check;
+using benchutil::NewSchemaDatabase;
 
 namespace {
-
-void check(sqlite3 *db, int rc)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
 
 // The same walk in bare SQLite: read the register in document order, then
 // write both balances of every later row by its rowid.
@@ -87,10 +82,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    OpenOptions o;
-    o.create = true;
-    auto db = Database::open(dir.filePath(QStringLiteral("bench.mdb")), o);
-    SchemaCreate(*db);
+    auto db = NewSchemaDatabase(dir.filePath(QStringLiteral("bench.mdb")));
     db->execute(QStringLiteral("INSERT INTO swrka (nazwa, rodzaj, waluta, NumAuto, NumSzablon) "
                                "VALUES ('Kasa', 'K', 'PLN', 1, 'Numer/Miesiąc/Rok[4]')"));
     const qint64 reg = db->lastInsertId();

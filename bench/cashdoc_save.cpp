@@ -3,6 +3,7 @@
 // walks every later balance. Beside each, a bare transaction of plain SQLite
 // doing the same writes (the insert; the delete, insert and every later
 // balance) in the same run.
+#include "benchutil.h"
 #include "cashdocs/zapiszdokument.h"
 #include "core/currency.h"
 #include "core/database.h"
@@ -19,18 +20,12 @@
 #include <vector>
 
 using namespace lumo;
+using benchutil::check;
+using benchutil::NewSchemaDatabase;
 
 namespace {
 
 constexpr int kDocs = 100000;
-
-void check(sqlite3 *db, int rc)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
 
 void exec(sqlite3 *db, const char *sql) { check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr)); }
 
@@ -162,10 +157,7 @@ int main(int argc, char **argv)
     YesDesktop yes;
     setDesktop(&yes);
     QTemporaryDir dir;
-    OpenOptions o;
-    o.create = true;
-    auto db = Database::open(dir.filePath(QStringLiteral("bench.mdb")), o);
-    SchemaCreate(*db);
+    auto db = NewSchemaDatabase(dir.filePath(QStringLiteral("bench.mdb")));
     const qint64 reg = fill(*db);
     ZapisOtoczenie env;
     env.userKey = QStringLiteral("AD");

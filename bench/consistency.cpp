@@ -2,6 +2,7 @@
 // checks, reports one a day) beside one bare ordered scan of the same rows in
 // plain SQLite, in the same run. The test reads the documents once and the
 // reports once, so its goal is within twice the bare scan.
+#include "benchutil.h"
 #include "cashreports/spojnosc.h"
 #include "core/currency.h"
 #include "core/database.h"
@@ -17,16 +18,10 @@
 #include <vector>
 
 using namespace lumo;
+using benchutil::check;
+using benchutil::NewSchemaDatabase;
 
 namespace {
-
-void check(sqlite3 *db, int rc)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
 
 // One ordered read of the register's documents, touching every column the
 // test reads; returns a sum so that nothing is optimised away.
@@ -56,10 +51,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    OpenOptions o;
-    o.create = true;
-    auto db = Database::open(dir.filePath(QStringLiteral("bench.mdb")), o);
-    SchemaCreate(*db);
+    auto db = NewSchemaDatabase(dir.filePath(QStringLiteral("bench.mdb")));
     db->execute(QStringLiteral("INSERT INTO swrka (nazwa, rodzaj, waluta) VALUES ('Kasa', 'K', 'PLN')"));
     const qint64 reg = db->lastInsertId();
     db->execute(QStringLiteral("INSERT INTO swrka (nazwa, rodzaj, waluta) VALUES ('Inna', 'K', 'PLN')"));

@@ -2,6 +2,7 @@
 // the file into rows, then storing them in one transaction) beside a bare
 // bulk insert of the same rows with plain sqlite3 calls in one transaction,
 // in the same run.
+#include "benchutil.h"
 #include "contractors/importkon.h"
 #include "core/database.h"
 #include "core/schema.h"
@@ -14,18 +15,12 @@
 #include <cstdio>
 
 using namespace lumo;
+using benchutil::check;
+using benchutil::NewSchemaDatabase;
 
 namespace {
 
 constexpr int kRows = 100000;
-
-void check(sqlite3 *db, int rc)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
 
 QByteArray makeFile()
 {
@@ -42,10 +37,7 @@ QByteArray makeFile()
 
 std::unique_ptr<Database> freshDb(const QTemporaryDir &dir, const char *name)
 {
-    OpenOptions o;
-    o.create = true;
-    auto db = Database::open(dir.filePath(QString::fromLatin1(name)), o);
-    SchemaCreate(*db);
+    auto db = NewSchemaDatabase(dir.filePath(QString::fromLatin1(name)));
     db->execute(QStringLiteral("INSERT INTO swgko (Indgko, nazwa) VALUES (1, 'Hurt')"));
     return db;
 }

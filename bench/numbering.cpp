@@ -1,6 +1,7 @@
 // Proposing the next number in a register of 100,000 cash documents: the
 // average time of one proposal with the numbering indexes, and without the
 // indexes on the numbers' values for comparison.
+#include "benchutil.h"
 #include "core/database.h"
 #include "core/schema.h"
 #include "registers/numbering.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 
 using namespace lumo;
+using benchutil::NewSchemaDatabase;
 
 namespace {
 
@@ -48,10 +50,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    OpenOptions o;
-    o.create = true;
-    auto db = Database::open(dir.filePath(QStringLiteral("bench.mdb")), o);
-    SchemaCreate(*db);
+    auto db = NewSchemaDatabase(dir.filePath(QStringLiteral("bench.mdb")));
     db->execute(QStringLiteral("INSERT INTO swrka (nazwa, NumAuto, NumMiesieczna, NumSzablon) "
                                "VALUES ('Kasa', 1, 1, 'Numer/Miesiąc/Rok[4]')"));
     const qint64 reg = db->lastInsertId();

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFormLayout>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -289,7 +288,7 @@ bool dlgBazaFirma::pokazLogo(const QString &file)
 
 void dlgBazaFirma::odczyt()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     m_loading = true;
     m_readOnly = UserReadOnly();
     if (m_readOnly) {
@@ -347,7 +346,6 @@ void dlgBazaFirma::odczyt()
         BaseParRead(db, QStringLiteral("SYGOPLATY"), QString());
     m_zastosuj->setEnabled(false);
     m_loading = false;
-    QGuiApplication::restoreOverrideCursor();
 }
 
 void dlgBazaFirma::UstawRodzaj()
@@ -413,16 +411,16 @@ bool dlgBazaFirma::Zapisz()
     if (m_readOnly)
         return false;
     Database *db = DaoDatabase();
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     try {
         if (!db)
             Raise(91, QStringLiteral("Brak otwartej bazy danych."));
         FirmaZapisz(*db, dane(), m_logoZmiana, m_logoPlik);
-        QGuiApplication::restoreOverrideCursor();
+        busy.restore();
         m_zastosuj->setEnabled(false);
         return true;
     } catch (const Error &e) {
-        QGuiApplication::restoreOverrideCursor();
+        busy.restore();
         ErrorReport(kCaption + QStringLiteral(":Zapisz"), e);
     }
     return false;
@@ -430,10 +428,10 @@ bool dlgBazaFirma::Zapisz()
 
 void ShowBazaFirma(QWidget *owner)
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     auto *d = new dlgBazaFirma(owner);
     d->setAttribute(Qt::WA_DeleteOnClose);
-    QGuiApplication::restoreOverrideCursor();
+    busy.restore();
     ShowModal(d, owner);
 }
 

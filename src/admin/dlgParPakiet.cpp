@@ -4,7 +4,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -246,7 +245,7 @@ dlgParPakiet::dlgParPakiet(QWidget *parent) : QDialog(parent)
 
 void dlgParPakiet::odczyt()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     OpcjeProgramu o;
     try {
         o = OpcjeOdczyt();
@@ -289,7 +288,6 @@ void dlgParPakiet::odczyt()
     quiet(m_uzytkownik, o.uzytkownik.isEmpty() ? QVariant() : QVariant(o.uzytkownik));
     quiet(m_oknoStart, o.oknoStart);
     m_zastosuj->setEnabled(false);
-    QGuiApplication::restoreOverrideCursor();
 }
 
 void dlgParPakiet::zmiana() { m_zastosuj->setEnabled(true); }
@@ -354,10 +352,10 @@ OpcjeProgramu dlgParPakiet::opcje() const
 
 bool dlgParPakiet::Zapisz()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     try {
         const int bad = OpcjeZapisz(opcje());
-        QGuiApplication::restoreOverrideCursor();
+        busy.restore();
         if (bad >= 0) {
             MsgBox(FolderyOpcji()[bad].message, MsgButtons::Ok, MsgIcon::Exclamation,
                    QStringLiteral("Błąd zapisu folderu"), 1, this);
@@ -368,7 +366,7 @@ bool dlgParPakiet::Zapisz()
         m_zastosuj->setEnabled(false);
         return true;
     } catch (const Error &e) {
-        QGuiApplication::restoreOverrideCursor();
+        busy.restore();
         ErrorReport(kCaption + QStringLiteral(":Zapisz"), e);
     }
     return false;

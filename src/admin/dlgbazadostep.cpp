@@ -7,7 +7,6 @@
 #include "platform/desktop.h"
 
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,11 +19,6 @@ namespace {
 
 const char *const kChoices = "LIST p;Podgląd|e;Edycja|x;Brak";
 const char *const kNoChoice = "(wg uprawnień)";
-
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -76,7 +70,7 @@ QString dlgBazaDostep::label(const char *procedure) const
 
 void dlgBazaDostep::Odczyt(const QString &programCode, const QString &symbol, const QString &listText)
 {
-    WaitCursor wait;
+    BusyCursor busy;
     m_program = programCode;
     m_symbol = symbol;
     // The entry text without its symbol, administrator mark and tab: the name alone.
@@ -132,7 +126,7 @@ bool dlgBazaDostep::OkClick()
         done(QDialog::Rejected);
         return true;
     }
-    WaitCursor wait;
+    BusyCursor busy;
     try {
         Database *db = DaoDatabase();
         if (!db)

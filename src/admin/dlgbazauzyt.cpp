@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,11 +33,6 @@ const QString &passwordPlaceholder()
     static const QString p(8, QLatin1Char('*'));
     return p;
 }
-
-struct WaitCursor {
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 QPushButton *button(QWidget *parent, const char *name, const QString &caption)
 {
@@ -269,7 +263,7 @@ bool dlgBazaUzyt::selectedIsAdministrator() const
 
 void dlgBazaUzyt::UstawListy()
 {
-    WaitCursor wait;
+    BusyCursor busy;
     m_filling = true;
     try {
         Database &db = database();
@@ -354,7 +348,7 @@ void dlgBazaUzyt::NowyClick()
 
 bool dlgBazaUzyt::DodajUzytBazy()
 {
-    WaitCursor wait;
+    BusyCursor busy;
     const bool isNew = newUserMode();
     DbUser u;
     u.symbol = isNew ? txtIndoso->text().trimmed() : text(lstUzytBazy->Value());
@@ -408,7 +402,7 @@ void dlgBazaUzyt::UsunUzytBazy()
     const QString symbol = text(lstUzytBazy->Value());
     if (symbol.isEmpty())
         return;
-    WaitCursor wait;
+    BusyCursor busy;
     try {
         const QString refusal = UserDelete(database(), symbol);
         if (!refusal.isEmpty()) {
@@ -607,7 +601,7 @@ void ShowBazaUzyt(QWidget *owner)
 {
     std::unique_ptr<dlgBazaUzyt> d;
     {
-        WaitCursor wait;
+        BusyCursor busy;
         d = std::make_unique<dlgBazaUzyt>(owner);
         d->UstawListy();
     }

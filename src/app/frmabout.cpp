@@ -1,6 +1,5 @@
 #include "app/frmabout.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -138,10 +137,9 @@ frmAbout::frmAbout(QWidget *owner) : QDialog(owner)
 
 void frmAbout::labKorvel_Click()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     // Without a browser nothing visible happens.
     desktop().shellOpen(ProgramWebPage());
-    QApplication::restoreOverrideCursor();
 }
 
 bool frmAbout::eventFilter(QObject *o, QEvent *e)

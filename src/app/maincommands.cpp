@@ -38,11 +38,6 @@ namespace lumo {
 
 namespace {
 
-struct BusyPointer {
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-};
-
 // A step whose failure is passed over.
 template <class F>
 void ignoring(F f)
@@ -146,7 +141,7 @@ void printActiveList(mdiMenu *w)
 
 void sumCommand(mdiMenu *w)
 {
-    BusyPointer busy;
+    BusyCursor busy;
     QAction *rs = w->command(QStringLiteral("mnuRSSumuj"));
     bool on = false;
     ignoring([&] {
@@ -176,7 +171,7 @@ void sumCommand(mdiMenu *w)
 
 void findCommand(mdiMenu *w)
 {
-    BusyPointer busy;
+    BusyCursor busy;
     focusActiveChild(w);
     OpenWindowCommand(QStringLiteral("dlgZnajdz"), QStringLiteral("Znajdź w tablicy"), w, false);
 }
@@ -187,7 +182,7 @@ void filterCommand(mdiMenu *w)
     QAction *item = w->command(QStringLiteral("mnuKarFiltr"));
     if (!item || !item->isEnabled())
         return;
-    BusyPointer busy;
+    BusyCursor busy;
     focusActiveChild(w);
     OpenWindowCommand(QStringLiteral("dlgFiltrUstaw"), QStringLiteral("Wybierz filtr"), w, true);
 }
@@ -433,22 +428,22 @@ void InstallMainCommands(mdiMenu *w)
     on("mnuParRejestr", [w] {
         if (!SprawdzRejestr())
             return;
-        BusyPointer busy;
+        BusyCursor busy;
         openWindow(w, "dlgParRejKasa", QStringLiteral("Parametry rejestru kasowego"), false,
                    {{QStringLiteral("NumRejestr"), KasaRejestr().indrka}});
     });
     on("mnuParTest", [w] {
         if (!SprawdzRejestr())
             return;
-        BusyPointer busy;
+        BusyCursor busy;
         openWindow(w, "dlgTestSpojnosci", QStringLiteral("Test spójności rejestru"), false);
     });
     on("mnuNarzKreRejKasa", [w] {
-        BusyPointer busy;
+        BusyCursor busy;
         openWindow(w, "kreRejKasa", QStringLiteral("Kreator rejestrów kasowych"), true);
     });
     on("mnuNarzZamMies", [w] {
-        BusyPointer busy;
+        BusyCursor busy;
         openWindow(w, "dlgZamMies", QStringLiteral("Zamknięcie miesiąca"), true);
     });
     on("mnuNarzWersja", [w] { startTool(w, QStringLiteral("pravik"), QStringLiteral("mnuNarzWersja_Click")); });
@@ -482,7 +477,7 @@ void InstallMainCommands(mdiMenu *w)
     on("mnuRSRaport", [w] {
         if (!SprawdzRejestr())
             return;
-        BusyPointer busy;
+        BusyCursor busy;
         openWindow(w, "dokKARAP", QStringLiteral("Raport kasowy"), false,
                    {{QStringLiteral("Tag"), QStringLiteral("Nowy")},
                     {QStringLiteral("KarParent"), QVariant::fromValue<QObject *>(w)}});

@@ -1,5 +1,6 @@
 #include "cashreports/dlgtestspojnosci.h"
 
+#include "controls/escapewatch.h"
 #include "controls/formhelpers.h"
 #include "controls/windows.h"
 #include "core/apperror.h"
@@ -9,11 +10,7 @@
 #include "platform/desktop.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -25,57 +22,6 @@ namespace {
 
 BiezacyRejestrFn g_rejestr;
 TestEscapeProbe g_probe;
-
-// While a test runs: input is held back from the windows (the dialog must not
-// close or start another test meanwhile), an Escape press is noted, painting
-// goes on.
-class EscapeWatch : public QObject {
-public:
-    EscapeWatch()
-    {
-        if (qApp)
-            qApp->installEventFilter(this);
-        m_timer.start();
-    }
-    ~EscapeWatch() override
-    {
-        if (qApp)
-            qApp->removeEventFilter(this);
-    }
-    bool pressed()
-    {
-        if (m_timer.elapsed() >= 50 && qApp) {
-            m_timer.restart();
-            QCoreApplication::processEvents();
-        }
-        return m_pressed;
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        switch (e->type()) {
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape)
-                m_pressed = true;
-            return true;
-        case QEvent::KeyRelease:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::Close:
-        case QEvent::ShortcutOverride:
-            return true;
-        default:
-            return false;
-        }
-    }
-
-private:
-    bool m_pressed = false;
-    QElapsedTimer m_timer;
-};
 
 void odswiezListe(const QString &nazwa)
 {
@@ -285,11 +231,11 @@ void ShowTestSpojnosci(QWidget *owner)
         w->activateWindow();
         return;
     }
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     auto *d = new dlgTestSpojnosci(owner);
     d->setAttribute(Qt::WA_DeleteOnClose);
     RegisterWindow(d);
-    QGuiApplication::restoreOverrideCursor();
+    busy.restore();
     d->show();
     d->raise();
     d->activateWindow();

@@ -9,7 +9,6 @@
 #include "platform/desktop.h"
 
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -197,11 +196,11 @@ bool dlgZamMies::wykonaj(bool zamknij)
 
 void ShowZamMies(QWidget *owner)
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     auto *d = new dlgZamMies(owner);
     d->setAttribute(Qt::WA_DeleteOnClose);
     RegisterWindow(d);
-    QGuiApplication::restoreOverrideCursor();
+    busy.restore();
     ShowModal(d, owner);
 }
 

@@ -9,9 +9,9 @@
 #include "core/reportcalls.h"
 #include "core/session.h"
 #include "lists/listwindow.h"
+#include "platform/desktop.h"
 #include "registers/numbering.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -308,7 +308,7 @@ void dokKARAP::NowyKARAP()
 
 void dokKARAP::OdczytDokumenty()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     try {
         if (Database *db = DaoDatabase()) {
             const SkladRaportu s = RaportSklad(*db, m_rejestr, m_poprawNumer, cmbNumerdo->currentText());
@@ -321,7 +321,6 @@ void dokKARAP::OdczytDokumenty()
     } catch (const Error &e) {
         ErrorReport(windowTitle() + QStringLiteral(":OdczytDokumenty"), e);
     }
-    QApplication::restoreOverrideCursor();
 }
 
 bool dokKARAP::PoprawKARAP(const QString &numer)
@@ -398,15 +397,15 @@ bool dokKARAP::ZapiszDokument()
     env.userKey = BaseUser().key;
     env.owner = this;
     RaportWynik w;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     try {
         w = ZapiszRaport(*db, r, env);
     } catch (const Error &e) {
-        QApplication::restoreOverrideCursor();
+        busy.restore();
         ErrorReport(windowTitle() + QStringLiteral(":ZapiszDokument"), e);
         return false;
     }
-    QApplication::restoreOverrideCursor();
+    busy.restore();
     if (!w.zapisano) {
         if (!w.message.isEmpty())
             MsgBox(w.message, MsgButtons::Ok, w.icon, QString(), 1, this);
@@ -469,7 +468,7 @@ void dokKARAP::closeEvent(QCloseEvent *e)
 
 dokKARAP *ShowRaportKasowy(QWidget *owner, QWidget *karParent, const QString &poprawNumer)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     dokKARAP *d = qobject_cast<dokKARAP *>(FindWindow(QStringLiteral("dokKARAP")));
     const bool fresh = !d;
     if (fresh) {
@@ -477,7 +476,7 @@ dokKARAP *ShowRaportKasowy(QWidget *owner, QWidget *karParent, const QString &po
         RegisterWindow(d);
     }
     d->KarParent = karParent ? karParent : owner;
-    QApplication::restoreOverrideCursor();
+    busy.restore();
     if (!poprawNumer.isEmpty())
         d->PoprawKARAP(poprawNumer);
     d->showNormal();

@@ -11,9 +11,9 @@
 #include "core/session.h"
 #include "lists/listgrid.h"
 #include "lists/listpopup.h"
+#include "platform/desktop.h"
 #include "registers/numbering.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -366,7 +366,7 @@ karKARAP *ShowKarKARAP(QWidget *owner)
             w->raise();
         return w;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     auto *w = new karKARAP(mainFrame() ? nullptr : owner);
     w->setAttribute(Qt::WA_DeleteOnClose);
     RegisterWindow(w);
@@ -374,7 +374,6 @@ karKARAP *ShowKarKARAP(QWidget *owner)
         mainFrame()->addChild(w);
     else
         w->show();
-    QApplication::restoreOverrideCursor();
     return w;
 }
 

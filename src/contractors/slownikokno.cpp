@@ -10,7 +10,6 @@
 #include "core/session.h"
 #include "platform/desktop.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -29,11 +28,6 @@ namespace {
 
 const QString kWlasciwosci = QStringLiteral("Właściwości");
 const QString kNowyWpis = QStringLiteral("Nowy wpis");
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 Database &baza()
 {
@@ -188,7 +182,7 @@ void SlownikOkno::BaseChange() { ustawienie(); }
 
 void SlownikOkno::ustawienie()
 {
-    WaitCursor wait;
+    BusyCursor busy;
     try {
         wyczysc();
         for (const SlownikPole &p : m_opis.pola)
@@ -288,7 +282,7 @@ void SlownikOkno::zmiana()
 
 void SlownikOkno::Odczyt()
 {
-    WaitCursor wait;
+    BusyCursor busy;
     try {
         m_pokazany = m_lista->Selected() ? m_lista->Value() : QVariant();
         const std::optional<SlownikWartosci> row = SlownikCzytaj(baza(), m_opis, kluczListy(m_pokazany));
@@ -360,7 +354,7 @@ void SlownikOkno::onLista()
 
 bool SlownikOkno::Zapisz()
 {
-    WaitCursor wait;
+    BusyCursor busy;
     const bool nowy = nowyWpis();
     SlownikWynik w;
     try {
@@ -391,7 +385,7 @@ bool SlownikOkno::Zapisz()
 
 void SlownikOkno::Usun()
 {
-    WaitCursor wait;
+    BusyCursor busy;
     if (nowyWpis()) {
         Odczyt();
         return;
@@ -489,7 +483,7 @@ void OknoOkresy::poNowym() { NastepnyOkres(); }
 
 void OknoOkresy::NastepnyOkres()
 {
-    WaitCursor wait;
+    BusyCursor busy;
     try {
         if (const auto p = NastepnyOkresPropozycja(baza())) {
             qobject_cast<KvlNumber *>(pole(QStringLiteral("txtMiesiac")))->setValue(p->miesiac);

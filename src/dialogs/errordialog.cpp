@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/cp1250.h"
 #include "core/inifile.h"
 #include "core/programsettings.h"
 #include "core/reg.h"
@@ -66,54 +67,11 @@ QString oneLine(QString s)
     return s;
 }
 
-// Windows-1250, the code page older copies of the program wrote the log in:
-// the characters of the bytes 0x80..0xFF (the lower half is ASCII).
-constexpr char16_t kCp1250[128] = {
-    0x20AC, 0x0081, 0x201A, 0x0083, 0x201E, 0x2026, 0x2020, 0x2021, 0x0088, 0x2030, 0x0160, 0x2039, 0x015A,
-    0x0164, 0x017D, 0x0179, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122,
-    0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A, 0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6,
-    0x00A7, 0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B, 0x00B0, 0x00B1, 0x02DB, 0x0142,
-    0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C, 0x0154,
-    0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7, 0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD,
-    0x00CE, 0x010E, 0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7, 0x0158, 0x016E, 0x00DA,
-    0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF, 0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,
-    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F, 0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4,
-    0x0151, 0x00F6, 0x00F7, 0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
-};
-
 bool isUtf8(const QByteArray &bytes)
 {
     QStringDecoder d(QStringDecoder::Utf8);
     const QString unused = d(bytes);
     return !d.hasError();
-}
-
-QString fromCp1250(const QByteArray &bytes)
-{
-    QString s;
-    s.reserve(bytes.size());
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        s += b < 0x80 ? QChar(b) : QChar(kCp1250[b - 0x80]);
-    }
-    return s;
-}
-
-// A character the code page lacks becomes '?'.
-QByteArray toCp1250(const QString &text)
-{
-    QByteArray out;
-    out.reserve(text.size());
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80) {
-            out += char(u);
-            continue;
-        }
-        const char16_t *hit = std::find(std::begin(kCp1250), std::end(kCp1250), u);
-        out += hit == std::end(kCp1250) ? '?' : char(0x80 + (hit - std::begin(kCp1250)));
-    }
-    return out;
 }
 
 // The section names of the log's text (letter case ignored when compared).
@@ -164,7 +122,7 @@ bool writeLogEntry(const QString &path, const QDateTime &now, const QList<std::p
     const std::optional<QByteArray> old = exists ? logReader()(path) : std::optional<QByteArray>(QByteArray());
     const QByteArray bytes = old.value_or(QByteArray());
     const bool cp1250 = old && !isUtf8(bytes);
-    const QString oldText = cp1250 ? fromCp1250(bytes) : QString::fromUtf8(bytes);
+    const QString oldText = cp1250 ? FromCp1250(bytes) : QString::fromUtf8(bytes);
     const QString eol = bytes.contains("\r\n") ? QStringLiteral("\r\n") : QStringLiteral("\n");
 
     // One section per error, named by the minute; a second error of the same
@@ -180,7 +138,7 @@ bool writeLogEntry(const QString &path, const QDateTime &now, const QList<std::p
     entry += QLatin1Char('[') + section + QLatin1Char(']') + eol;
     for (const auto &[k, v] : keys)
         entry += k + QLatin1Char('=') + oneLine(v) + eol;
-    const QByteArray out = cp1250 ? toCp1250(entry) : entry.toUtf8();
+    const QByteArray out = cp1250 ? ToCp1250(entry) : entry.toUtf8();
 
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
@@ -457,8 +415,7 @@ QWidget *errorOwner()
 
 void ShowErrorDialog(const QString &label, const AppError &e)
 {
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    desktop().clearBusy();
     auto dlg = MakeErrorDialog(label, e, errorOwner());
     dlg->exec();
 }

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace lumo {
 
 namespace {
@@ -108,8 +110,9 @@ bool dlgZnajdz::cmdSzukaj_Click()
         return false;
     }
     const bool quick = cbUkryj->isChecked();
+    std::optional<BusyCursor> busy;
     if (quick)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        busy.emplace();
     m_searching = true;
     m_stop = false;
     bool found = false;
@@ -199,8 +202,6 @@ bool dlgZnajdz::cmdSzukaj_Click()
         }
     }
     m_searching = false;
-    if (quick)
-        QApplication::restoreOverrideCursor();
     return found;
 }
 

@@ -1,5 +1,6 @@
 #include "lists/listcommands.h"
 
+#include "controls/escapewatch.h"
 #include "controls/formhelpers.h"
 #include "controls/windows.h"
 #include "core/apperror.h"
@@ -13,8 +14,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -41,11 +40,6 @@ void setButton(const QString &tip, bool on)
         if (QAction *a = g_host->listToolButton(tip))
             a->setEnabled(on);
 }
-
-struct BusyPointer {
-    BusyPointer() { if (qApp) QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { if (qApp) QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -226,7 +220,7 @@ void KarMarkAll(ListWindow *w)
         StatusText(QString());
         return;
     }
-    BusyPointer busy;
+    BusyCursor busy;
     StatusText(QStringLiteral("Zaznaczanie wierszy..."));
     const int first = grid->firstVisibleRow();
     const int current = grid->currentRow();
@@ -325,7 +319,7 @@ int findRun(const QStringList &items, const QStringList &sub)
 void GridOrderBy(QString &order, int colIndex, int selStartCol, int selEndCol, int specialCol,
                  const QString &defaultOrder, bool ctrl)
 {
-    BusyPointer busy;
+    BusyCursor busy;
     if (colIndex != selStartCol || colIndex != selEndCol || colIndex < 0)
         return;
     const int n = colIndex + 1;
@@ -423,49 +417,6 @@ EscapeProbe setEscapeProbe(EscapeProbe probe)
 
 namespace {
 
-// While a copy runs: user input is held back from the windows (nothing else
-// may run), an Escape press is noted; painting goes on.
-class EscapeWatch : public QObject {
-public:
-    EscapeWatch() { if (qApp) qApp->installEventFilter(this); m_timer.start(); }
-    ~EscapeWatch() override { if (qApp) qApp->removeEventFilter(this); }
-    bool pressed()
-    {
-        if (m_timer.elapsed() >= 50 && qApp) {
-            m_timer.restart();
-            QCoreApplication::processEvents();
-        }
-        const bool p = m_pressed;
-        m_pressed = false;
-        return p;
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        switch (e->type()) {
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape)
-                m_pressed = true;
-            return true;
-        case QEvent::KeyRelease:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::Close:
-        case QEvent::ShortcutOverride:
-            return true;
-        default:
-            return false;
-        }
-    }
-
-private:
-    bool m_pressed = false;
-    QElapsedTimer m_timer;
-};
-
 } // namespace
 
 QString KarCopyRows(ListWindow *w)
@@ -478,7 +429,7 @@ QString KarCopyRows(ListWindow *w)
         return QString();
     }
     QPointer<ListGrid> guard(grid);
-    BusyPointer busy;
+    BusyCursor busy;
     const int first = grid->firstVisibleRow();
     const int current = grid->currentRow();
     const int cols = model->columnCount();
@@ -504,7 +455,7 @@ QString KarCopyRows(ListWindow *w)
             for (int r = 0; r < total; ++r) {
                 appendRow(r);
                 ProgresStep();
-                const bool esc = g_escapeProbe ? g_escapeProbe() : watch->pressed();
+                const bool esc = g_escapeProbe ? g_escapeProbe() : watch->takePressed();
                 if (esc && desktop().message({QStringLiteral("Przerwać kopiowanie wierszy?"),
                                               QStringLiteral("kopiowanie wierszy do schowka"),
                                               MsgButtons::YesNo, MsgIcon::Question, 2, w->listWidget()})

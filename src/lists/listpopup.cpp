@@ -1,7 +1,7 @@
 #include "lists/listpopup.h"
 
 #include <QAction>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QMenu>
 #include <QMetaObject>
@@ -139,7 +139,7 @@ void KarPopupMenu(const QString &kind, int button, int x, int y, QWidget *window
         return;
     if (button == 2) {
         {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+            BusyCursor busy;
             step([&] {
                 const int row = grid->rowAt(y);
                 if (row >= 0) {
@@ -190,7 +190,6 @@ void KarPopupMenu(const QString &kind, int button, int x, int y, QWidget *window
                 a->setCheckable(true);
                 a->setChecked(sumRow);
             }
-            QApplication::restoreOverrideCursor();
         }
         QAction *menuAction = item("mnuRSlownik");
         if (QMenu *menu = menuAction ? menuAction->menu() : nullptr) {

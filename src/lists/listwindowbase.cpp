@@ -8,7 +8,6 @@
 #include "lists/widths.h"
 #include "platform/desktop.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QRegularExpression>
@@ -71,7 +70,7 @@ void ListWindowBase::KarRefresh(bool UseFilter, const QString &Query, const QStr
                                 const QString &opisFiltr, const QString &nazwaFiltr)
 {
     Q_UNUSED(QueryHaving)
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BusyCursor busy;
     try {
         m_quickOpis.clear();
         ListQuery q = m_setup.query;
@@ -117,7 +116,6 @@ void ListWindowBase::KarRefresh(bool UseFilter, const QString &Query, const QStr
     } catch (const Error &e) {
         ErrorReport(m_setup.caption + QStringLiteral(":KarRefresh"), e);
     }
-    QApplication::restoreOverrideCursor();
 }
 
 bool ListWindowBase::KarRefreshFiltr(const ListCondition &where, const ListCondition &having,

@@ -70,6 +70,9 @@ public:
     // Shows (or, nested calls counted, removes) the busy cursor. Doors that
     // show nothing ignore it. Use BusyCursor rather than calling this.
     virtual void setBusy(bool on) { Q_UNUSED(on); }
+    // Takes away every cursor the program set, busy or not (the error
+    // window shows itself with the plain pointer, whatever was running).
+    virtual void clearBusy() {}
 
     // The program's title, shown where a message has no title.
     static QString programTitle();

@@ -84,9 +84,9 @@ private:
                          lumo::MsgIcon::Exclamation, QString(), 1, this);
             return;
         }
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        lumo::BusyCursor busy;
         Result r = Update(path, m_password->text(), create);
-        QApplication::restoreOverrideCursor();
+        busy.restore();
         QString text = r.message;
         if (!r.details.isEmpty())
             text += QStringLiteral("\n\n") + r.details.join(QLatin1Char('\n'));

@@ -192,6 +192,14 @@ public:
         else
             QGuiApplication::restoreOverrideCursor();
     }
+
+    void clearBusy() override
+    {
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            return;
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+    }
 };
 
 } // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// While a long step runs inside a window's handler: user input is held back
+// from the windows (nothing else may start or close meanwhile), an Escape
+// press is noted, painting goes on. The step asks now and then.
+#include <QElapsedTimer>
+#include <QObject>
+
+class QEvent;
+
+namespace lumo {
+
+class EscapeWatch : public QObject {
+public:
+    EscapeWatch();
+    ~EscapeWatch() override;
+    // Lets waiting events through (at most every 50 ms) and answers whether
+    // Escape was pressed since the watch began; the press stays noted.
+    bool pressed();
+    // The same, but the press is forgotten once told (the step asks the user
+    // and may go on).
+    bool takePressed();
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override;
+
+private:
+    bool m_pressed = false;
+    QElapsedTimer m_timer;
+};
+
+} // namespace lumo
