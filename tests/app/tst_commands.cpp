@@ -20,6 +20,7 @@
 #include "app/maincommands.h"
 #include "app/mdiMenu.h"
 #include "app/startup.h"
+#include "app/workingcontext.h"
 #include "apptestutil.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
@@ -225,6 +226,8 @@ private slots:
         qputenv("PATH", m_oldPath.toLocal8Bit());
         lumo::Program().folderPomoc.clear();
         lumo::Program().folderPakiet.clear();
+        // The classes after this one start with no register and no month.
+        lumo::WorkingContextClear();
     }
     void init()
     {

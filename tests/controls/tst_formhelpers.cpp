@@ -64,7 +64,7 @@ QStringList loadedNames()
 }
 } // namespace
 
-class FormHelpersTest : public QObject {
+class TstFormHelpers : public QObject {
     Q_OBJECT
     FakeFrame *m_frame = nullptr;
 
@@ -317,5 +317,5 @@ private slots:
     }
 };
 
-LUMO_TEST(FormHelpersTest)
+LUMO_TEST(TstFormHelpers)
 #include "tst_formhelpers.moc"

@@ -13,7 +13,7 @@
 
 using namespace lumo;
 
-class KvlComboTest : public QObject {
+class TstKvlCombo : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     std::unique_ptr<Database> m_db;
@@ -220,5 +220,5 @@ private slots:
     }
 };
 
-LUMO_TEST(KvlComboTest)
+LUMO_TEST(TstKvlCombo)
 #include "tst_kvlcombo.moc"

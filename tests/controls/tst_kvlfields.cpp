@@ -13,7 +13,7 @@
 using namespace lumo;
 using lumotest::ScriptedDesktop;
 
-class KvlFieldsTest : public QObject {
+class TstKvlFields : public QObject {
     Q_OBJECT
 private slots:
     void dateParsing_data()
@@ -178,5 +178,5 @@ private slots:
     }
 };
 
-LUMO_TEST(KvlFieldsTest)
+LUMO_TEST(TstKvlFields)
 #include "tst_kvlfields.moc"

@@ -14,7 +14,7 @@
 
 using namespace lumo;
 
-class KvlParamTest : public QObject {
+class TstKvlParam : public QObject {
     Q_OBJECT
 private slots:
     void typedRowsReadBack()
@@ -70,5 +70,5 @@ private slots:
     }
 };
 
-LUMO_TEST(KvlParamTest)
+LUMO_TEST(TstKvlParam)
 #include "tst_kvlparam.moc"

@@ -10,7 +10,7 @@
 
 using namespace lumo;
 
-class TestNumerSzablon : public QObject {
+class TstNumerSzablon : public QObject {
     Q_OBJECT
 private slots:
     void templateControls_data()
@@ -65,5 +65,5 @@ private slots:
     }
 };
 
-LUMO_TEST(TestNumerSzablon)
+LUMO_TEST(TstNumerSzablon)
 #include "tst_numerszablon.moc"

@@ -45,7 +45,7 @@ QDate d(int day, int month, int year) { return QDate(year, month, day); }
 
 } // namespace
 
-class TestNumbering : public QObject {
+class TstNumbering : public QObject {
     Q_OBJECT
     std::unique_ptr<lumotest::ScriptedDesktop> m_desktop;
     QStringList m_errors;
@@ -358,5 +358,5 @@ private slots:
     }
 };
 
-LUMO_TEST(TestNumbering)
+LUMO_TEST(TstNumbering)
 #include "tst_numbering.moc"

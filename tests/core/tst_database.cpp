@@ -1,0 +1,516 @@
+#include "common/testregistry.h"
+#include "core/currency.h"
+#include "core/database.h"
+#include "dbtestutil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sqlcipher/sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using coretest::errorOf;
+using lumo::Database;
+using lumo::OpenOptions;
+
+namespace {
+
+OpenOptions opts(const QString &password = QString(), bool readOnly = false, bool exclusive = false,
+                 bool create = false)
+{
+    OpenOptions o;
+    o.password = password;
+    o.readOnly = readOnly;
+    o.exclusive = exclusive;
+    o.create = create;
+    return o;
+}
+
+// A database with one table t(id, name) and two rows.
+void makeDb(const QString &path, const QString &password = QString())
+{
+    auto db = Database::open(path, opts(password, false, false, true));
+    db->executeScript(QStringLiteral(
+        "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT NOT NULL, amount INTEGER CHECK (amount >= 0));"
+        "INSERT INTO t VALUES (1, 'Kowalski', 10);"
+        "INSERT INTO t VALUES (2, 'Żółć', 20);"));
+}
+
+
+// Writes bytes into a file, replacing what was there.
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
+// Overwrites part of a file in place.
+void overwrite(const QString &path, qint64 at, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(at));
+    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+}
+
+// A copy of a database taken in the middle of a change: the copy's journal
+// is hot, as after a crash of the program that made the change.
+void makeHotJournalCopy(const QString &source, const QString &copy, const QString &password)
+{
+    auto db = Database::open(source, opts(password));
+    db->begin();
+    db->execute(QStringLiteral("UPDATE t SET name = 'przerwana'"));
+    QCOMPARE(sqlite3_db_cacheflush(db->handle()), SQLITE_OK);   // the changed pages reach the file
+    QVERIFY(QFileInfo(source + QStringLiteral("-journal")).size() > 0);
+    QVERIFY(QFile::copy(source, copy));
+    QVERIFY(QFile::copy(source + QStringLiteral("-journal"), copy + QStringLiteral("-journal")));
+    db->rollback();
+}
+
+} // namespace
+
+class TstDatabase : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void openFailures_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<int>("number");
+        QTest::newRow("missing") << "missing.mdb" << "" << false << false << 3024;
+        QTest::newRow("missing, read-only with create") << "missing.mdb" << "" << true << true << 3024;
+        QTest::newRow("text file") << "garbage.mdb" << "" << false << false << 3343;
+        QTest::newRow("encrypted, no password") << "secret.mdb" << "" << false << false << 3031;
+        QTest::newRow("encrypted, no password, read-only") << "secret.mdb" << "" << true << false << 3031;
+        QTest::newRow("encrypted, wrong password") << "secret.mdb" << "zle" << false << false << 3031;
+    }
+    void openFailures()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, password);
+        QFETCH(bool, readOnly);
+        QFETCH(bool, create);
+        QFETCH(int, number);
+        {
+            QFile g(path(QStringLiteral("garbage.mdb")));
+            QVERIFY(g.open(QIODevice::WriteOnly));
+            g.write("To nie jest baza danych, tylko zwykły tekst.\n");
+        }
+        if (!QFile::exists(path(QStringLiteral("secret.mdb"))))
+            makeDb(path(QStringLiteral("secret.mdb")), QStringLiteral("dobre"));
+        try {
+            Database::open(path(file), opts(password, readOnly, false, create));
+            QFAIL("the open should fail");
+        } catch (const lumo::Error &e) {
+            QCOMPARE(e.number(), long(number));
+            QCOMPARE(e.error().source, QStringLiteral("DAO.Database"));
+            QVERIFY(!e.error().description.isEmpty());
+        }
+        QVERIFY(!QFile::exists(path(QStringLiteral("missing.mdb"))));
+    }
+
+    void passwordEncryptsTheFile()
+    {
+        const QString p = path(QStringLiteral("enc.mdb"));
+        const QString pw = QStringLiteral("ha'sło\"; x");   // quotes must not break the key
+        makeDb(p, pw);
+        {
+            auto db = Database::open(p, opts(pw));
+            QCOMPARE(db->scalar(QStringLiteral("SELECT name FROM t WHERE id = 2")).toString(),
+                     QStringLiteral("Żółć"));
+        }
+        // Nothing of it is readable without the key.
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(!bytes.startsWith("SQLite format 3"));
+        QVERIFY(!bytes.contains("Kowalski"));
+        sqlite3 *raw = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(p).constData(), &raw, SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
+        const int rc = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+        QCOMPARE(rc, SQLITE_NOTADB);
+        QCOMPARE(errorOf([&] { Database::open(p, opts(QStringLiteral("ha'sło"))); }), 3031L);
+    }
+
+    void plainFileOpensWithAnyPassword()
+    {
+        const QString p = path(QStringLiteral("plain.mdb"));
+        makeDb(p);
+        auto db = Database::open(p, opts(QStringLiteral("cokolwiek")));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM t")).toLongLong(), 2);
+    }
+
+    void readOnlyRefusesWrites()
+    {
+        const QString p = path(QStringLiteral("ro.mdb"));
+        makeDb(p);
+        auto db = Database::open(p, opts(QString(), true));
+        QVERIFY(db->readOnly());
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM t")).toLongLong(), 2);
+        QCOMPARE(errorOf([&] { db->execute(QStringLiteral("DELETE FROM t")); }), 3027L);
+        QCOMPARE(errorOf([&] { db->execute(QStringLiteral("CREATE TABLE u (x)")); }), 3027L);
+    }
+
+    void readOnlyFolderOpensWithoutLockFile()
+    {
+        if (geteuid() == 0)
+            QSKIP("root ignores folder permissions");
+        QTemporaryDir dir;
+        const QString p = dir.filePath(QStringLiteral("db.mdb"));
+        makeDb(p);
+        QFile::remove(p + QStringLiteral(".lock"));
+        QVERIFY(chmod(QFile::encodeName(dir.path()).constData(), 0555) == 0);
+        const long ro = errorOf([&] {
+            auto db = Database::open(p, opts(QString(), true));
+            QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM t")).toLongLong(), 2);
+        });
+        const long rw = errorOf([&] { Database::open(p, opts()); });
+        chmod(QFile::encodeName(dir.path()).constData(), 0755);
+        QCOMPARE(ro, 0L);
+        QCOMPARE(rw, 3051L);
+    }
+
+    void engineErrors_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("params");
+        QTest::addColumn<int>("number");
+        QTest::newRow("duplicate key") << "INSERT INTO t (id, name) VALUES (1, 'x')" << QVariantList() << 3022;
+        QTest::newRow("required") << "INSERT INTO t (id, name) VALUES (?, ?)" << QVariantList{5, QVariant()} << 3314;
+        QTest::newRow("validation") << "UPDATE t SET amount = -1" << QVariantList() << 3317;
+        QTest::newRow("no table") << "SELECT * FROM nosuch" << QVariantList() << 3078;
+        QTest::newRow("no column") << "SELECT nosuch FROM t" << QVariantList() << 3265;
+        QTest::newRow("syntax") << "SELEC * FROM t" << QVariantList() << 3075;
+        QTest::newRow("too few parameters") << "SELECT * FROM t WHERE id = ? AND name = ?" << QVariantList{1} << 3061;
+        QTest::newRow("second statement") << "SELECT 1; DELETE FROM t" << QVariantList() << 3075;
+    }
+    void engineErrors()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, params);
+        QFETCH(int, number);
+        const QString p = path(QStringLiteral("errors.mdb"));
+        if (!QFile::exists(p))
+            makeDb(p);
+        auto db = Database::open(p);
+        QCOMPARE(errorOf([&] { db->execute(sql, params); }), long(number));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM t")).toLongLong(), 2);
+    }
+
+    void sideLockInOneProcess()
+    {
+        const QString p = path(QStringLiteral("lock.mdb"));
+        makeDb(p);
+        {
+            auto a = Database::open(p);
+            auto b = Database::open(p, opts(QString(), true));   // shared beside shared
+            QCOMPARE(errorOf([&] { Database::open(p, opts(QString(), false, true)); }), 3045L);
+        }
+        {
+            auto x = Database::open(p, opts(QString(), false, true));
+            QCOMPARE(errorOf([&] { Database::open(p); }), 3045L);
+            QCOMPARE(errorOf([&] { Database::open(p, opts(QString(), true)); }), 3045L);
+            QCOMPARE(errorOf([&] { Database::open(p, opts(QString(), false, true)); }), 3045L);
+        }
+        auto again = Database::open(p, opts(QString(), false, true));   // released on close
+        QVERIFY(again->exclusive());
+    }
+
+    void sideLockAcrossProcesses()
+    {
+        const QString p = path(QStringLiteral("fork.mdb"));
+        makeDb(p);
+        int ready[2], quit[2];
+        QVERIFY(pipe(ready) == 0 && pipe(quit) == 0);
+        const pid_t pid = fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            char c = 'x';
+            int status = 0;
+            try {
+                auto db = Database::open(p);   // shared
+                status = write(ready[1], &c, 1) == 1 ? 0 : 2;
+                (void)!read(quit[0], &c, 1);
+            } catch (...) {
+                status = 1;
+            }
+            _exit(status);
+        }
+        char c;
+        QCOMPARE(read(ready[0], &c, 1), ssize_t(1));
+        const long whileHeld = errorOf([&] { Database::open(p, opts(QString(), false, true)); });
+        const long sharedOk = errorOf([&] { Database::open(p); });
+        QCOMPARE(write(quit[1], "q", 1), ssize_t(1));
+        int status = -1;
+        waitpid(pid, &status, 0);
+        for (int fd : {ready[0], ready[1], quit[0], quit[1]})
+            close(fd);
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(whileHeld, 3045L);
+        QCOMPARE(sharedOk, 0L);
+        QCOMPARE(errorOf([&] { Database::open(p, opts(QString(), false, true)); }), 0L);
+    }
+
+    // The side lock belongs to the file, not to the name it is opened by:
+    // a second name of an open file meets the same lock.
+    void sideLockFollowsTheFile_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("link to the file") << "sp/x.mdb" << "sp/link.mdb";
+        QTest::newRow("link to the file, link first") << "sp/link.mdb" << "sp/x.mdb";
+        QTest::newRow("link to a link") << "sp/x.mdb" << "sp/link2.mdb";
+        QTest::newRow("link in another folder") << "other/far.mdb" << "sp/x.mdb";
+        QTest::newRow("linked folder") << "sp/x.mdb" << "spl/x.mdb";
+        QTest::newRow("dot") << "sp/x.mdb" << "sp/./x.mdb";
+        QTest::newRow("dot-dot") << "sp/../sp/x.mdb" << "sp/x.mdb";
+    }
+    void sideLockFollowsTheFile()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sp")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("other")));
+        makeDb(dir.filePath(QStringLiteral("sp/x.mdb")));
+        QVERIFY(QFile::link(QStringLiteral("x.mdb"), dir.filePath(QStringLiteral("sp/link.mdb"))));
+        QVERIFY(QFile::link(QStringLiteral("link.mdb"), dir.filePath(QStringLiteral("sp/link2.mdb"))));
+        QVERIFY(QFile::link(QStringLiteral("../sp/x.mdb"), dir.filePath(QStringLiteral("other/far.mdb"))));
+        QVERIFY(QFile::link(QStringLiteral("sp"), dir.filePath(QStringLiteral("spl"))));
+        const QString a = dir.filePath(first), b = dir.filePath(second);
+        {
+            auto x = Database::open(a, opts(QString(), false, true));
+            QCOMPARE(errorOf([&] { Database::open(b, opts(QString(), false, true)); }), 3045L);
+            QCOMPARE(errorOf([&] { Database::open(b); }), 3045L);
+            QCOMPARE(errorOf([&] { Database::open(b, opts(QString(), true)); }), 3045L);
+        }
+        {
+            auto shared = Database::open(a);
+            auto another = Database::open(b, opts(QString(), true));   // shared beside shared
+            QCOMPARE(errorOf([&] { Database::open(b, opts(QString(), false, true)); }), 3045L);
+        }
+        auto again = Database::open(b, opts(QString(), false, true));   // released on close
+        QVERIFY(again->exclusive());
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("sp/link.mdb.lock"))));
+    }
+
+    // Each failure gets a message that sends the user the right way: a wrong
+    // password only when the file may really be one's own database.
+    void openMessages_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("message");
+        const QString notADb = QStringLiteral("Plik nie jest bazą danych programu albo jest uszkodzony.");
+        const QString wrong = QStringLiteral("Nieprawidłowe hasło.");
+        const QString hot = QStringLiteral("Przerwana zmiana w bazie danych musi zostać dokończona: otwórz plik do zapisu.");
+        QTest::newRow("text file") << "text" << "" << false << 3343 << notADb;
+        QTest::newRow("text file, password") << "text" << "dobre" << false << 3343 << notADb;
+        QTest::newRow("text file of whole pages, password") << "page text" << "dobre" << false << 3343 << notADb;
+        QTest::newRow("text file of whole pages, read-only") << "page text" << "" << true << 3343 << notADb;
+        QTest::newRow("binary, not whole pages, password") << "binary" << "dobre" << false << 3343 << notADb;
+        QTest::newRow("binary, not whole pages") << "binary" << "" << false << 3343 << notADb;
+        QTest::newRow("plain, damaged header, password") << "plain damaged" << "dobre" << false << 3343 << notADb;
+        QTest::newRow("encrypted, no password") << "encrypted" << "" << false << 3031 << wrong;
+        QTest::newRow("encrypted, wrong password") << "encrypted" << "zle" << false << 3031 << wrong;
+        QTest::newRow("first page damaged, right password") << "damaged" << "dobre" << false << 3343 << notADb;
+        QTest::newRow("first page damaged, right password, read-only") << "damaged" << "dobre" << true << 3343 << notADb;
+        QTest::newRow("first page damaged, wrong password") << "damaged" << "zle" << false << 3031 << wrong;
+        QTest::newRow("hot journal, read-only") << "hot" << "" << true << 3027 << hot;
+        QTest::newRow("hot journal, encrypted, read-only") << "hot encrypted" << "dobre" << true << 3027 << hot;
+    }
+    void openMessages()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, password);
+        QFETCH(bool, readOnly);
+        QFETCH(int, number);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString p = dir.filePath(QStringLiteral("baza.mdb"));
+        if (kind == QLatin1String("text")) {
+            writeFile(p, "To nie jest baza danych, tylko zwykły tekst.\n");
+        } else if (kind == QLatin1String("page text")) {
+            QByteArray text;
+            while (text.size() < 2048)
+                text += "Zestawienie kasowe za marzec, pozycja 17: 1 234,50 zł\r\n";
+            writeFile(p, text.left(2048));
+        } else if (kind == QLatin1String("binary")) {
+            QByteArray bytes(1500, '\0');
+            for (int i = 0; i < bytes.size(); ++i)
+                bytes[i] = char((i * 131 + 7) % 251);
+            writeFile(p, bytes);
+        } else if (kind == QLatin1String("plain damaged")) {
+            makeDb(p);
+            overwrite(p, 16, QByteArray(84, '\xff'));
+        } else if (kind == QLatin1String("encrypted") || kind == QLatin1String("damaged")) {
+            makeDb(p, QStringLiteral("dobre"));
+            QVERIFY(QFileInfo(p).size() >= 2048);
+            if (kind == QLatin1String("damaged"))
+                overwrite(p, 200, QByteArray(100, '\x55'));   // past the salt
+        } else if (kind.startsWith(QLatin1String("hot"))) {
+            const QString pw = kind.endsWith(QLatin1String("encrypted")) ? QStringLiteral("dobre") : QString();
+            const QString source = dir.filePath(QStringLiteral("zrodlo.mdb"));
+            makeDb(source, pw);
+            makeHotJournalCopy(source, p, pw);
+        }
+        try {
+            Database::open(p, opts(password, readOnly));
+            QFAIL("the open should fail");
+        } catch (const lumo::Error &e) {
+            QVERIFY2(e.number() == number, qPrintable(e.error().description));
+            QCOMPARE(e.error().source, QStringLiteral("DAO.Database"));
+            QVERIFY2(e.error().description.startsWith(message), qPrintable(e.error().description));
+        }
+        if (kind.startsWith(QLatin1String("hot"))) {
+            // Opened for writing, the interrupted change is undone.
+            auto db = Database::open(p, opts(password));
+            QCOMPARE(db->scalar(QStringLiteral("SELECT group_concat(name) FROM t")).toString(),
+                     QStringLiteral("Kowalski,Żółć"));
+            QVERIFY(!QFile::exists(p + QStringLiteral("-journal")));
+        }
+    }
+
+    // An open that fails removes the lock file it made; a lock file that was
+    // there before stays.
+    void noLockFileLeftAfterFailedOpen_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("create");
+        QTest::newRow("text file") << "text" << "" << false;
+        QTest::newRow("text file, password") << "text" << "tajne" << false;
+        QTest::newRow("text file, create") << "text" << "" << true;
+        QTest::newRow("folder") << "folder" << "" << false;
+        QTest::newRow("folder, create") << "folder" << "" << true;
+        QTest::newRow("encrypted, wrong password") << "encrypted" << "zle" << false;
+    }
+    void noLockFileLeftAfterFailedOpen()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, password);
+        QFETCH(bool, create);
+        QTemporaryDir dir;
+        const QString p = dir.filePath(QStringLiteral("baza.mdb"));
+        if (kind == QLatin1String("text"))
+            writeFile(p, "To nie jest baza danych.\n");
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("baza.mdb")));
+        else
+            makeDb(p, QStringLiteral("dobre"));
+        QFile::remove(p + QStringLiteral(".lock"));
+        QVERIFY(errorOf([&] { Database::open(p, opts(password, false, false, create)); }) != 0);
+        QVERIFY(!QFile::exists(p + QStringLiteral(".lock")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("baza.mdb")});
+        // A lock file left by an earlier open is not the failed open's to remove.
+        writeFile(p + QStringLiteral(".lock"), QByteArray());
+        QVERIFY(errorOf([&] { Database::open(p, opts(password, false, false, create)); }) != 0);
+        QVERIFY(QFile::exists(p + QStringLiteral(".lock")));
+    }
+
+    void transactions()
+    {
+        const QString p = path(QStringLiteral("tx.mdb"));
+        makeDb(p);
+        auto db = Database::open(p);
+        db->begin();
+        QVERIFY(db->inTransaction());
+        db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (3, 'a')"));
+        db->execute(QStringLiteral("DELETE FROM t WHERE id = 1"));
+        QCOMPARE(errorOf([&] { db->begin(); }), 3000L);
+        db->rollback();
+        QVERIFY(!db->inTransaction());
+        db->rollback();   // no-op
+        QCOMPARE(db->scalar(QStringLiteral("SELECT group_concat(id) FROM t")).toString(),
+                 QStringLiteral("1,2"));
+        QCOMPARE(errorOf([&] { db->commit(); }), 3000L);
+        db->begin();
+        db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (3, 'a')"));
+        db->commit();
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM t")).toLongLong(), 3);
+    }
+
+    // The guard: an error thrown through it undoes everything; an inner guard
+    // undoes only its own work; a committed outer guard keeps the rest.
+    void transactionGuard()
+    {
+        const QString p = path(QStringLiteral("guard.mdb"));
+        makeDb(p);
+        auto db = Database::open(p);
+        auto ids = [&] { return db->scalar(QStringLiteral("SELECT group_concat(id) FROM t")).toString(); };
+        try {
+            lumo::Transaction t(*db);
+            db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (3, 'a')"));
+            db->execute(QStringLiteral("INSERT INTO t (id, name, amount) VALUES (4, 'b', -1)"));  // CHECK fails
+            t.commit();
+            QFAIL("the second insert should fail");
+        } catch (const lumo::Error &) {
+        }
+        QVERIFY(!db->inTransaction());
+        QCOMPARE(ids(), QStringLiteral("1,2"));
+        {
+            lumo::Transaction outer(*db);
+            db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (3, 'a')"));
+            {
+                lumo::Transaction inner(*db);
+                QVERIFY(inner.nested());
+                db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (4, 'b')"));
+            }   // not committed: only id 4 goes
+            {
+                lumo::Transaction inner(*db);
+                db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (5, 'c')"));
+                inner.commit();
+            }
+            QVERIFY(db->inTransaction());
+            outer.commit();
+            QVERIFY(!outer.active());
+        }
+        QVERIFY(!db->inTransaction());
+        QCOMPARE(ids(), QStringLiteral("1,2,3,5"));
+        {
+            lumo::Transaction t(*db);
+            db->execute(QStringLiteral("DELETE FROM t"));
+        }
+        QCOMPARE(ids(), QStringLiteral("1,2,3,5"));
+    }
+
+    void boundValuesAsStored()
+    {
+        auto db = Database::open(path(QStringLiteral("bind.mdb")), opts(QString(), false, false, true));
+        db->executeScript(QStringLiteral("CREATE TABLE v (x)"));
+        const QVariantList values{
+            QVariant::fromValue(lumo::Currency::fromRaw(15000)), QDate(2021, 3, 5),
+            QDateTime(QDate(2021, 3, 5), QTime(7, 8, 9)), true, false, QVariant(), QString(""),
+            QByteArray("\x00\x01", 2), 2.5, QStringLiteral("Łódź")};
+        for (const QVariant &v : values)
+            db->execute(QStringLiteral("INSERT INTO v VALUES (?)"), {v});
+        lumo::Statement st(*db, QStringLiteral("SELECT typeof(x), x FROM v ORDER BY rowid"));
+        QStringList got;
+        while (st.step())
+            got << st.value(0).toString() + QLatin1Char(':')
+                    + (st.value(1).metaType().id() == QMetaType::QByteArray ? st.value(1).toByteArray().toHex()
+                                                                            : st.value(1).toString());
+        QCOMPARE(got, (QStringList{"integer:15000", "text:2021-03-05", "text:2021-03-05 07:08:09",
+                                   "integer:1", "integer:0", "null:", "text:", "blob:0001", "real:2.5",
+                                   "text:Łódź"}));
+    }
+};
+
+LUMO_TEST(TstDatabase)
+#include "tst_database.moc"
