@@ -17,7 +17,7 @@
 #include "core/schema.h"
 #include "core/scrambler.h"
 #include "core/session.h"
-#include "login/loginfixture.h"
+#include "common/loginfixture.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
