@@ -33,8 +33,9 @@ void bareWalk(Database &lumoDb, qint64 reg)
     };
     std::vector<Row> rows;
     sqlite3_stmt *sel = nullptr;
-    check(db, sqlite3_prepare_v2(db, "SELECT rowid, Numer, SaldoPocz, SaldoKonc, Wn, Ma FROM kadok WHERE indrka = ? "
-                                     "ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid",
+    check(db, sqlite3_prepare_v2(db,
+                                 "SELECT rowid, Numer, SaldoPocz, SaldoKonc, Wn, Ma FROM kadok WHERE indrka = ? "
+                                 "ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid",
                                  -1, &sel, nullptr));
     sqlite3_bind_int64(sel, 1, reg);
     int rc;
@@ -48,8 +49,8 @@ void bareWalk(Database &lumoDb, qint64 reg)
     sqlite3_finalize(sel);
 
     sqlite3_stmt *upd = nullptr;
-    check(db, sqlite3_prepare_v2(db, "UPDATE kadok SET SaldoPocz = ?, SaldoKonc = ? WHERE rowid = ?", -1, &upd,
-                                 nullptr));
+    check(db,
+          sqlite3_prepare_v2(db, "UPDATE kadok SET SaldoPocz = ?, SaldoKonc = ? WHERE rowid = ?", -1, &upd, nullptr));
     sqlite3_int64 carry = rows.front().openingNull ? 0 : rows.front().opening;
     for (const Row &r : rows) {
         const sqlite3_int64 closing = carry - r.wn + r.ma;
@@ -106,8 +107,8 @@ int main(int argc, char **argv)
                 const bool receipt = i % 2 == 0;
                 const Currency amount = Currency::fromParts(10 + i % 500, i % 100);
                 ins.reset();
-                ins.bindAll({r, QStringLiteral("%1/%2/%3").arg(i - first + 1).arg(date.month()).arg(date.year()),
-                             date, date.month(), date.year(), receipt ? "KP" : "KW",
+                ins.bindAll({r, QStringLiteral("%1/%2/%3").arg(i - first + 1).arg(date.month()).arg(date.year()), date,
+                             date.month(), date.year(), receipt ? "KP" : "KW",
                              i == 0 ? QVariant::fromValue(Currency::fromInt(1000)) : QVariant(),
                              receipt ? QVariant() : QVariant::fromValue(amount),
                              receipt ? QVariant::fromValue(amount) : QVariant()});
@@ -149,8 +150,8 @@ int main(int argc, char **argv)
     std::sort(ours.begin(), ours.end());
     std::sort(bare.begin(), bare.end());
     const double o50 = ours[rounds / 2], b50 = bare[rounds / 2];
-    std::printf("PrzeliczDokKasy from the start: %8.1f ms (median of %d, %lld rows rewritten, last balance %s)\n",
-                o50, rounds, static_cast<long long>(rewritten), qPrintable(lastClosing(*db, reg)));
+    std::printf("PrzeliczDokKasy from the start: %8.1f ms (median of %d, %lld rows rewritten, last balance %s)\n", o50,
+                rounds, static_cast<long long>(rewritten), qPrintable(lastClosing(*db, reg)));
     std::printf("bare SQLite loop, same work:    %8.1f ms (median of %d)\n", b50, rounds);
     std::printf("ratio: %.2fx\n", o50 / b50);
 
@@ -159,7 +160,7 @@ int main(int argc, char **argv)
     QElapsedTimer t;
     t.start();
     const qint64 none = PrzeliczDokKasy(*db, reg, firstNumber, false);
-    std::printf("walk with nothing to change:    %8.1f ms (%lld rows rewritten)\n",
-                double(t.nsecsElapsed()) / 1e6, static_cast<long long>(none));
+    std::printf("walk with nothing to change:    %8.1f ms (%lld rows rewritten)\n", double(t.nsecsElapsed()) / 1e6,
+                static_cast<long long>(none));
     return 0;
 }

@@ -55,8 +55,9 @@ qint64 fill(Database &db)
     for (int m = 1; m <= 12; ++m)
         db.execute(QStringLiteral("INSERT INTO dboko (miesiac, rok) VALUES (?, 2024)"), {m});
     db.execute(QStringLiteral("INSERT INTO swopk (nazwa, rodzaj) VALUES ('Wpłata', 'KP')"));
-    db.execute(QStringLiteral("INSERT INTO swrka (nazwa, rodzaj, waluta, NumAuto, NumEdycja, NumMiesieczna, NumSzablon, "
-                              "AutoRaport) VALUES ('Kasa', 'S', 'PLN', 1, 0, 0, 'Numer', 0)"));
+    db.execute(
+        QStringLiteral("INSERT INTO swrka (nazwa, rodzaj, waluta, NumAuto, NumEdycja, NumMiesieczna, NumSzablon, "
+                       "AutoRaport) VALUES ('Kasa', 'S', 'PLN', 1, 0, 0, 'Numer', 0)"));
     const qint64 reg = db.lastInsertId();
     Statement ins(db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, SaldoPocz, "
                                      "Ma, SaldoKonc, Numrap) VALUES (?, ?, ?, ?, 2024, 'KP', 1, ?, ?, ?, '')"));
@@ -90,9 +91,10 @@ void bareInsert(sqlite3 *db, qint64 reg, int n, qint64 opening)
 {
     exec(db, "BEGIN IMMEDIATE");
     sqlite3_stmt *st = nullptr;
-    check(db, sqlite3_prepare_v2(db, "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, SaldoPocz, Ma, "
-                                     "SaldoKonc, Numrap, Indoso, Datazap) VALUES (?, ?, '2024-12-20', 12, 2024, 'KP', 1, "
-                                     "?, 10000, ?, '', 'AD', '2024-12-20 10:00:00')",
+    check(db, sqlite3_prepare_v2(db,
+                                 "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, SaldoPocz, Ma, "
+                                 "SaldoKonc, Numrap, Indoso, Datazap) VALUES (?, ?, '2024-12-20', 12, 2024, 'KP', 1, "
+                                 "?, 10000, ?, '', 'AD', '2024-12-20 10:00:00')",
                                  -1, &st, nullptr));
     const QByteArray num = QByteArray::number(n);
     sqlite3_bind_int64(st, 1, reg);
@@ -113,19 +115,22 @@ void bareCorrection(sqlite3 *db, qint64 reg, qint64 amount)
     check(db, sqlite3_prepare_v2(db, "DELETE FROM kadok WHERE indrka = ? AND Numer = '2'", -1, &del, nullptr));
     sqlite3_bind_int64(del, 1, reg);
     check(db, sqlite3_step(del));
-    check(db, sqlite3_prepare_v2(db, "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, SaldoPocz, Ma, "
-                                     "SaldoKonc, Numrap, Indoso, Datazap) VALUES (?, '2', '2024-01-01', 1, 2024, 'KP', 1, "
-                                     "10000, ?, ?, '', 'AD', '2024-12-20 10:00:00')",
+    check(db, sqlite3_prepare_v2(db,
+                                 "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, SaldoPocz, Ma, "
+                                 "SaldoKonc, Numrap, Indoso, Datazap) VALUES (?, '2', '2024-01-01', 1, 2024, 'KP', 1, "
+                                 "10000, ?, ?, '', 'AD', '2024-12-20 10:00:00')",
                                  -1, &ins, nullptr));
     sqlite3_bind_int64(ins, 1, reg);
     sqlite3_bind_int64(ins, 2, amount);
     sqlite3_bind_int64(ins, 3, 10000 + amount);
     check(db, sqlite3_step(ins));
-    check(db, sqlite3_prepare_v2(db, "SELECT rowid, Wn, Ma FROM kadok WHERE indrka = ? AND CAST(Numer AS INTEGER) > 2 "
-                                     "ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid",
+    check(db, sqlite3_prepare_v2(db,
+                                 "SELECT rowid, Wn, Ma FROM kadok WHERE indrka = ? AND CAST(Numer AS INTEGER) > 2 "
+                                 "ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid",
                                  -1, &sel, nullptr));
     sqlite3_bind_int64(sel, 1, reg);
-    check(db, sqlite3_prepare_v2(db, "UPDATE kadok SET SaldoPocz = ?, SaldoKonc = ? WHERE rowid = ?", -1, &upd, nullptr));
+    check(db,
+          sqlite3_prepare_v2(db, "UPDATE kadok SET SaldoPocz = ?, SaldoKonc = ? WHERE rowid = ?", -1, &upd, nullptr));
     qint64 carry = 10000 + amount;
     int rc;
     while ((rc = sqlite3_step(sel)) == SQLITE_ROW) {

@@ -29,8 +29,9 @@ long long bareScan(Database &lumoDb, qint64 reg)
 {
     sqlite3 *db = lumoDb.handle();
     sqlite3_stmt *sel = nullptr;
-    check(db, sqlite3_prepare_v2(db, "SELECT Inddok, Numer, SaldoPocz, SaldoKonc, Wn, Ma, Numrap FROM kadok "
-                                     "WHERE indrka = ? ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid",
+    check(db, sqlite3_prepare_v2(db,
+                                 "SELECT Inddok, Numer, SaldoPocz, SaldoKonc, Wn, Ma, Numrap FROM kadok "
+                                 "WHERE indrka = ? ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid",
                                  -1, &sel, nullptr));
     sqlite3_bind_int64(sel, 1, reg);
     long long sum = 0;
@@ -65,8 +66,9 @@ int main(int argc, char **argv)
     qint64 reports = 0;
     {
         Transaction t(*db);
-        Statement ins(*db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
-                                          "SaldoPocz, Wn, Ma, SaldoKonc, Numrap) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?)"));
+        Statement ins(
+            *db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
+                                "SaldoPocz, Wn, Ma, SaldoKonc, Numrap) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?)"));
         Statement rap(*db, QStringLiteral("INSERT INTO karap (indrka, Numer, data, miesiac, rok, SaldoPocz, SumaWn, "
                                           "SumaMa, SaldoKonc) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         for (qint64 r : {reg, other}) {

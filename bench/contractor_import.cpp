@@ -29,8 +29,8 @@ QByteArray makeFile()
     for (int i = 0; i < kRows; ++i) {
         const QByteArray n = QByteArray::number(i);
         // "Hurtownia Złota" and "Kraków" in Windows-1250 bytes.
-        f += "\"Hurtownia Z\xb3ota " + n + "\";Z\xb3ota " + n + ";S" + n + ";30-001;Krak\xf3w;D\xb3uga;" + n
-            + ";521" + n + ";12 345 67;;PKO;1234 5678;14;biuro" + n + "@zlota.pl;www.zlota.pl;;EXT" + n + "\r\n";
+        f += "\"Hurtownia Z\xb3ota " + n + "\";Z\xb3ota " + n + ";S" + n + ";30-001;Krak\xf3w;D\xb3uga;" + n + ";521"
+             + n + ";12 345 67;;PKO;1234 5678;14;biuro" + n + "@zlota.pl;www.zlota.pl;;EXT" + n + "\r\n";
     }
     return f;
 }

@@ -47,10 +47,11 @@ void fill(lumo::Database &db)
 {
     lumo::SchemaCreate(db);
     lumo::Transaction t(db);
-    lumo::Statement ins(db, QStringLiteral(
-        "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Dotyczy, Indkon, Nazkon, SaldoPocz, Ma,"
-        " Wn, SaldoKonc, Numrap, Indfpl, Indwks, wskzam, Indoso) VALUES (1, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, 1,"
-        " 'A', 0, 'AD')"));
+    lumo::Statement ins(db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
+                                           "Dotyczy, Indkon, Nazkon, SaldoPocz, Ma,"
+                                           " Wn, SaldoKonc, Numrap, Indfpl, Indwks, wskzam, Indoso) VALUES (1, ?, ?, "
+                                           "?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, 1,"
+                                           " 'A', 0, 'AD')"));
     qint64 saldo = 0;
     const QDate start(2015, 1, 1);
     for (int i = 0; i < kRows; ++i) {
@@ -334,8 +335,8 @@ int main(int argc, char **argv)
         lumo::Transaction tr(*db);
         lumo::Statement ins(*db, QStringLiteral("INSERT INTO names VALUES (?)"));
         const QStringList first = {QStringLiteral("Łukasz"), QStringLiteral("Żaneta"), QStringLiteral("Ćwikła"),
-                                   QStringLiteral("Śliwa"), QStringLiteral("Adam"), QStringLiteral("zenon"),
-                                   QStringLiteral("Ósemka"), QStringLiteral("Ewa"), QStringLiteral("Źdźbło"),
+                                   QStringLiteral("Śliwa"),  QStringLiteral("Adam"),   QStringLiteral("zenon"),
+                                   QStringLiteral("Ósemka"), QStringLiteral("Ewa"),    QStringLiteral("Źdźbło"),
                                    QStringLiteral("Ąbel")};
         for (int i = 0; i < kRows; ++i) {
             ins.reset();

@@ -27,8 +27,7 @@ double averageMicroseconds(Database &db, qint64 reg, const QDate &date, int call
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < calls; ++i)
-        number = NumerNastepny(db, QStringLiteral("kadok"), QStringLiteral("swrka"),
-                               QStringLiteral("data"), reg, date);
+        number = NumerNastepny(db, QStringLiteral("kadok"), QStringLiteral("swrka"), QStringLiteral("data"), reg, date);
     return double(t.nsecsElapsed()) / calls / 1000.0;
 }
 
@@ -67,8 +66,8 @@ int main(int argc, char **argv)
             const int first = m * documents / months;
             const QDate date(2013 + m / 12, m % 12 + 1, 1 + (i - first) % 28);
             ins.reset();
-            ins.bindAll({reg, NumberUtworz(i - first + 1, date, QStringLiteral("Numer/Miesiąc/Rok[4]")),
-                         date, date.month(), date.year()});
+            ins.bindAll({reg, NumberUtworz(i - first + 1, date, QStringLiteral("Numer/Miesiąc/Rok[4]")), date,
+                         date.month(), date.year()});
             ins.step();
         }
     }
@@ -92,7 +91,8 @@ int main(int argc, char **argv)
     const qint64 yearless = db->lastInsertId();
     db->execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok) "
                                "SELECT ?, CAST(rowid AS TEXT), data, miesiac, rok, Inddok FROM kadok "
-                               "WHERE indrka = ? AND rok < 2021"), {yearless, reg});
+                               "WHERE indrka = ? AND rok < 2021"),
+                {yearless, reg});
     {
         QString number;
         const double us = averageMicroseconds(*db, yearless, QDate(2021, 1, 2), 5, number);

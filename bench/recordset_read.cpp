@@ -20,9 +20,9 @@ struct Sums {
 
 void fill(lumo::Database &db)
 {
-    db.executeScript(QStringLiteral(
-        "CREATE TABLE kadok (Id INTEGER PRIMARY KEY AUTOINCREMENT, Rejestr INTEGER, Rodzaj TEXT,"
-        " Numer TEXT, Data TEXT, Przychod INTEGER, Rozchod INTEGER, Kontrahent TEXT)"));
+    db.executeScript(
+        QStringLiteral("CREATE TABLE kadok (Id INTEGER PRIMARY KEY AUTOINCREMENT, Rejestr INTEGER, Rodzaj TEXT,"
+                       " Numer TEXT, Data TEXT, Przychod INTEGER, Rozchod INTEGER, Kontrahent TEXT)"));
     db.begin();
     lumo::Statement ins(db, QStringLiteral("INSERT INTO kadok (Rejestr, Rodzaj, Numer, Data, Przychod,"
                                            " Rozchod, Kontrahent) VALUES (?, ?, ?, ?, ?, ?, ?)"));
@@ -148,10 +148,10 @@ int main(int argc, char **argv)
     std::printf("bare sqlite3_step loop:     first %.1f ms, best of 5 %.1f ms\n", bareFirst, bareMs);
     std::printf("Recordset, by index:        first %.1f ms, best of 5 %.1f ms\n", recFirst, recMs);
     std::printf("Recordset, by name, typed:  first %.1f ms, best of 5 %.1f ms\n", namedFirst, namedMs);
-    std::printf("ratio to bare (best): by index %.2f, by name %.2f; first runs %.2f, %.2f\n",
-                recMs / bareMs, namedMs / bareMs, recFirst / bareFirst, namedFirst / bareFirst);
-    const bool same = bare.ints == rec.ints && bare.chars == rec.chars && bare.ints == named.ints
-        && bare.chars == named.chars;
+    std::printf("ratio to bare (best): by index %.2f, by name %.2f; first runs %.2f, %.2f\n", recMs / bareMs,
+                namedMs / bareMs, recFirst / bareFirst, namedFirst / bareFirst);
+    const bool same =
+        bare.ints == rec.ints && bare.chars == rec.chars && bare.ints == named.ints && bare.chars == named.chars;
     std::printf("same values read: %s\n", same ? "yes" : "NO");
     return 0;
 }

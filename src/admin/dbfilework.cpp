@@ -223,7 +223,7 @@ FileWorkResult RepairDatabaseFile(const QString &path, const QString &password, 
         check = {e.error().description};
     }
     if (sound(check))
-        return r;   // nothing to repair
+        return r; // nothing to repair
     r.found = check;
 
     QString why;
@@ -306,8 +306,9 @@ FileWorkResult RepairDatabaseFile(const QString &path, const QString &password, 
                         total = db->scalar(QStringLiteral("SELECT count(*) FROM old.%1").arg(table)).toLongLong();
                     } catch (const Error &) {
                     }
-                    r.lost << (total >= 0 ? QStringLiteral("%1: %2").arg(ob.name).arg(std::max<qint64>(0, total - copied))
-                                          : QStringLiteral("%1: ?").arg(ob.name));
+                    r.lost << (total >= 0
+                                   ? QStringLiteral("%1: %2").arg(ob.name).arg(std::max<qint64>(0, total - copied))
+                                   : QStringLiteral("%1: ?").arg(ob.name));
                 }
                 r.rows += copied;
             }
@@ -321,7 +322,7 @@ FileWorkResult RepairDatabaseFile(const QString &path, const QString &password, 
             for (const QString type : {QStringLiteral("index"), QStringLiteral("view"), QStringLiteral("trigger")})
                 for (const Object &ob : std::as_const(objects))
                     if (ob.type == type)
-                        db->execute(ob.sql);   // one statement each: the engine refuses more
+                        db->execute(ob.sql); // one statement each: the engine refuses more
             const QVariant version = db->scalar(QStringLiteral("PRAGMA old.user_version"));
             db->executeScript(QStringLiteral("PRAGMA main.user_version = %1").arg(version.toLongLong()));
             t.commit();
@@ -377,7 +378,8 @@ FileWorkResult RenameDatabaseFile(const QString &path, const QString &password, 
     const QString folder = QFileInfo(newPath).absolutePath();
     // Where the file system ignores letter case both names are one file:
     // one rename changes the name, and nothing may be removed after it.
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     if (::stat(QFile::encodeName(path).constData(), &a) == 0 && ::stat(QFile::encodeName(newPath).constData(), &b) == 0
         && a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
         if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(newPath).constData()) != 0)
@@ -417,7 +419,7 @@ FileWorkResult RenameDatabaseFile(const QString &path, const QString &password, 
     // The old name goes last: the settings already name the new one.
     QFile::remove(path + QStringLiteral("-journal"));
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
-        r.error = sysText(errno);   // the database works under its new name; the old one stays as well
+        r.error = sysText(errno); // the database works under its new name; the old one stays as well
     syncFolder(QFileInfo(path).absolutePath());
     return r;
 }
@@ -428,7 +430,7 @@ FileWorkResult RestoreDatabaseFile(const QString &path, const QString &password,
     FileWorkResult r;
     auto hold = holdExclusive(path, password, &r);
     if (!hold && r.inUse)
-        return r;   // another station works on it
+        return r; // another station works on it
     // A database that cannot be opened at all (the reason to restore it)
     // is copied as it lies; nobody can use it meanwhile either.
     r = FileWorkResult();

@@ -15,24 +15,24 @@ namespace lumo {
 // How a piece of file work ended.
 struct FileWorkResult {
     enum class Stage {
-        Done,        // everything done
-        Open,        // the database could not be held (in use elsewhere, missing, wrong password)
-        SideCopy,    // the copy of the database as it was could not be written
-        Work,        // the compaction, rebuild or the chosen copy failed (or did not check out)
-        Replace,     // the new file could not be put in place
+        Done,     // everything done
+        Open,     // the database could not be held (in use elsewhere, missing, wrong password)
+        SideCopy, // the copy of the database as it was could not be written
+        Work,     // the compaction, rebuild or the chosen copy failed (or did not check out)
+        Replace,  // the new file could not be put in place
     };
     Stage stage = Stage::Done;
     bool ok() const { return stage == Stage::Done; }
-    QString error;          // why, in Polish
-    bool inUse = false;     // Open: another program or station holds the file
+    QString error;      // why, in Polish
+    bool inUse = false; // Open: another program or station holds the file
 
     // Repair: what the check found and what the rebuild did.
-    QStringList found;      // the lines of the integrity check ("ok" left out)
+    QStringList found; // the lines of the integrity check ("ok" left out)
     bool rebuilt = false;
     int tables = 0;
     qint64 rows = 0;
-    QStringList lost;       // "<table>: <n>" for rows that could not be read
-    QString sideCopy;       // the copy of the database as it was, when one is kept
+    QStringList lost; // "<table>: <n>" for rows that could not be read
+    QString sideCopy; // the copy of the database as it was, when one is kept
 };
 
 // The work folder: the program option "Folder roboczy"; when empty, the

@@ -37,7 +37,7 @@ struct TextField {
     const char *field;
     const char *caption;
     int limit;
-    bool tracked;   // a change enables "&Zastosuj"
+    bool tracked; // a change enables "&Zastosuj"
 };
 
 // Keeps a multi-line field within its length.

@@ -75,7 +75,7 @@ private:
     bool m_readOnly = false;
     bool m_loading = false;
     LogoZmiana m_logoZmiana = LogoZmiana::Bez;
-    QString m_logoPlik;     // the chosen picture file
+    QString m_logoPlik; // the chosen picture file
 };
 
 // The main window's command "Dane &firmy": the dialog, modal over owner.

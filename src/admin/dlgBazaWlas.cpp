@@ -362,9 +362,7 @@ void dlgBazaWlas::OdczytUstawien()
 void dlgBazaWlas::ZapiszUstawienia()
 {
     const QString key = entryKey(txtNazwaBazy->text());
-    auto save = [&key](const char *name, const QString &value) {
-        RegValueSave(key, QString::fromUtf8(name), value);
-    };
+    auto save = [&key](const char *name, const QString &value) { RegValueSave(key, QString::fromUtf8(name), value); };
     save("Defragmentacja", flag(cbDefrag));
     save("Defragmentacja potwierdz", flag(cbDejragPot));
     save("Defragmentacja co dni", txtDefragDni->text());
@@ -406,7 +404,7 @@ void dlgBazaWlas::cmdHasloClick()
                 return;
             nowe = haslo.txtHaslo->text();
             if (nowe.isEmpty())
-                return;   // two empty fields: the database stays without a password
+                return; // two empty fields: the database stays without a password
         } else if (MsgBox(QStringLiteral("Zabezpieczenie bazy hasłem zostanie usunięte. Usunąć hasło bazy danych?"),
                           MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("Zapisanie nowego hasła"), 2, this)
                    != MsgAnswer::Yes) {
@@ -422,8 +420,8 @@ void dlgBazaWlas::cmdHasloClick()
 void dlgBazaWlas::cmdZmienNazweClick()
 {
     QString name = txtNazwaBazy->text();
-    if (!desktop().inputBox(QStringLiteral("Podaj nazwę bazy danych"), QStringLiteral("Zmiana nazwy bazy danych"),
-                            name, this)
+    if (!desktop().inputBox(QStringLiteral("Podaj nazwę bazy danych"), QStringLiteral("Zmiana nazwy bazy danych"), name,
+                            this)
         || name.isEmpty())
         return;
     const QWidget *frame = mainFrame() ? mainFrame()->frameWindow() : nullptr;

@@ -53,10 +53,9 @@ QCheckBox *check(const QString &name, const QString &caption, QWidget *parent)
 QString flag(const QCheckBox *c) { return c->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); }
 
 // The users of the database who may log in to this program.
-const char kUsersSql[] =
-    "SELECT Indoso, COALESCE(nazwisko, '') || ' ' || COALESCE(Imie, '') FROM dboso "
-    "WHERE Aktywny <> 0 AND (Admin <> 0 OR EXISTS (SELECT 1 FROM dbupr "
-    "WHERE dbupr.Indoso = dboso.Indoso AND dbupr.Indprg = 'LU')) ORDER BY nazwisko, Imie";
+const char kUsersSql[] = "SELECT Indoso, COALESCE(nazwisko, '') || ' ' || COALESCE(Imie, '') FROM dboso "
+                         "WHERE Aktywny <> 0 AND (Admin <> 0 OR EXISTS (SELECT 1 FROM dbupr "
+                         "WHERE dbupr.Indoso = dboso.Indoso AND dbupr.Indprg = 'LU')) ORDER BY nazwisko, Imie";
 } // namespace
 
 dlgParPakiet::dlgParPakiet(QWidget *parent) : QDialog(parent)
@@ -72,7 +71,8 @@ dlgParPakiet::dlgParPakiet(QWidget *parent) : QDialog(parent)
     auto *ogolne = new QWidget;
     ogolne->setObjectName(QStringLiteral("tabOgolne"));
     auto *og = new QVBoxLayout(ogolne);
-    m_zapisz = check(QStringLiteral("chkZapisz"), QStringLiteral("Zapisz ostatnie ustawienia przy wyjściu z programu"), ogolne);
+    m_zapisz = check(QStringLiteral("chkZapisz"), QStringLiteral("Zapisz ostatnie ustawienia przy wyjściu z programu"),
+                     ogolne);
     og->addWidget(m_zapisz);
     og->addWidget(note(QStringLiteral("(takie jak: nazwa bazy, rejestr, miesiąc)"), ogolne));
     auto *userForm = new QFormLayout;
@@ -89,10 +89,12 @@ dlgParPakiet::dlgParPakiet(QWidget *parent) : QDialog(parent)
     uwaga->setFont(bold);
     og->addWidget(uwaga);
     og->addWidget(note(QStringLiteral("1. Jeżeli użytkownik nie posiada hasła nastąpi otwarcie bazy bez "
-                                      "wyświetlania okna logowania użytkowników."), ogolne));
+                                      "wyświetlania okna logowania użytkowników."),
+                       ogolne));
     og->addWidget(note(QStringLiteral("2. Aby umożliwić podłączenie bez logowania do wszystkich baz z listy "
                                       "podręcznej, należy w każdej bazie zdefiniować użytkownika o takim samym "
-                                      "symbolu i ustawić go jako użytkownika domyślnego."), ogolne));
+                                      "symbolu i ustawić go jako użytkownika domyślnego."),
+                       ogolne));
     og->addStretch();
     m_tabs->addTab(ogolne, QStringLiteral("&Ogólne"));
 
@@ -101,7 +103,7 @@ dlgParPakiet::dlgParPakiet(QWidget *parent) : QDialog(parent)
     foldery->setObjectName(QStringLiteral("tabFoldery"));
     auto *fl = new QFormLayout(foldery);
     const QList<FolderOpcji> &list = FolderyOpcji();
-    static const char *const names[] = {"txtFolderPakiet", "txtFolderBaza", "txtFolderArchiwum",
+    static const char *const names[] = {"txtFolderPakiet",  "txtFolderBaza",      "txtFolderArchiwum",
                                         "txtFolderRoboczy", "txtFolderDokumenty", "txtFolderPomoc"};
     for (int i = 0; i < list.size(); ++i) {
         auto *edit = new QLineEdit(foldery);
@@ -167,10 +169,12 @@ dlgParPakiet::dlgParPakiet(QWidget *parent) : QDialog(parent)
     auto *aplikacja = new QWidget;
     aplikacja->setObjectName(QStringLiteral("tabAplikacja"));
     auto *al = new QVBoxLayout(aplikacja);
-    m_instancje = check(QStringLiteral("chkInstancje"), QStringLiteral("Zezwól na uruchomienie wielu kopii programu"), aplikacja);
+    m_instancje =
+        check(QStringLiteral("chkInstancje"), QStringLiteral("Zezwól na uruchomienie wielu kopii programu"), aplikacja);
     al->addWidget(m_instancje);
     al->addWidget(note(QStringLiteral("(zaznaczenie opcji pozwoli uruchomić równocześnie na jednym komputerze "
-                                      "wiele okien programu - ustawienie niezalecane)"), aplikacja));
+                                      "wiele okien programu - ustawienie niezalecane)"),
+                       aplikacja));
     auto *af = new QFormLayout;
     m_oknoStart = combo(QStringLiteral("cmbOknoStart"), aplikacja);
     m_oknoStart->AddEntry(QString(), QStringLiteral("(brak)"));
@@ -183,8 +187,9 @@ dlgParPakiet::dlgParPakiet(QWidget *parent) : QDialog(parent)
     al->addLayout(af);
     m_popraw = check(QStringLiteral("chkPopraw2Click"),
                      QStringLiteral("Otwórz okno dokumentu po dwukrotnym kliknięciu na wierszu kartoteki"), aplikacja);
-    m_nieZamykaj = check(QStringLiteral("chkNieZamykaj"),
-                         QStringLiteral("Nie zamykaj okna nowego dokumentu po kliknięciu na przycisk Zapisz"), aplikacja);
+    m_nieZamykaj =
+        check(QStringLiteral("chkNieZamykaj"),
+              QStringLiteral("Nie zamykaj okna nowego dokumentu po kliknięciu na przycisk Zapisz"), aplikacja);
     al->addWidget(m_popraw);
     al->addWidget(m_nieZamykaj);
     auto *refreshRow = new QHBoxLayout;

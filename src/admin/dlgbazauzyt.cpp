@@ -339,7 +339,7 @@ void dlgBazaUzyt::NowyClick()
         cmbIndkom->setValue(QVariant());
     cbAktywny->setChecked(true);
     cbAdmin->setChecked(false);
-    cmdUsun->setEnabled(true);   // abandons the new entry
+    cmdUsun->setEnabled(true); // abandons the new entry
     cmdHaslo->setEnabled(false);
     setPending(false);
     tabUzyt->setCurrentIndex(0);
@@ -362,8 +362,7 @@ bool dlgBazaUzyt::DodajUzytBazy()
     try {
         const UserSaveResult r = UserSave(database(), u, isNew);
         switch (r.outcome) {
-        case UserSaveOutcome::Saved:
-            break;
+        case UserSaveOutcome::Saved: break;
         case UserSaveOutcome::AdminGuard:
             MsgBox(r.message, MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
             OdczytUzytBazy();
@@ -374,9 +373,7 @@ bool dlgBazaUzyt::DodajUzytBazy()
             txtIndoso->setFocus();
             txtIndoso->selectAll();
             return false;
-        case UserSaveOutcome::CheckFailed:
-            txtImie->setFocus();
-            return false;
+        case UserSaveOutcome::CheckFailed: txtImie->setFocus(); return false;
         }
         m_filling = true;
         lstUzytBazy->refresh();
@@ -384,7 +381,7 @@ bool dlgBazaUzyt::DodajUzytBazy()
         ComboRefreshBySlownik(QStringLiteral("DBOSO"));
         setPending(false);
         if (isNew)
-            lstUzytBazy->setValue(u.symbol);   // shows him and ends new-user mode
+            lstUzytBazy->setValue(u.symbol); // shows him and ends new-user mode
         return true;
     } catch (const Error &e) {
         m_filling = false;
@@ -447,8 +444,7 @@ void dlgBazaUzyt::HasloClick()
             return;
         const QString password = h.txtHaslo->text();
         if (!PasswordStorable(password)) {
-            MsgBox(PasswordNotStorableText(), MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Hasło"), 1,
-                   this);
+            MsgBox(PasswordNotStorableText(), MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Hasło"), 1, this);
             return;
         }
         if (!UserPasswordSave(db, symbol, password))
@@ -468,7 +464,7 @@ void dlgBazaUzyt::WpiszUzytProg()
     try {
         ProgramUserAdd(database(), symbol);
         lstUzytProg->refresh();
-        lstUzytProg->setValue(symbol);   // shows his level and flag
+        lstUzytProg->setValue(symbol); // shows his level and flag
     } catch (const Error &e) {
         ErrorReport(label("WpiszUzytProg"), e);
     }

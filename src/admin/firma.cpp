@@ -22,7 +22,7 @@ constexpr int kParValueLength = 255;
 bool isText(const QString &field)
 {
     return field != QLatin1String("OsobaFizyczna") && field != QLatin1String("Dataur")
-        && field != QLatin1String("Indusk");
+           && field != QLatin1String("Indusk");
 }
 
 QVariant dateOf(const QVariant &v)
@@ -42,15 +42,15 @@ QVariant dateOf(const QVariant &v)
 const QStringList &FirmaPola()
 {
     static const QStringList pola = {
-        QStringLiteral("OsobaFizyczna"), QStringLiteral("nazwa"), QStringLiteral("Skrot"),
-        QStringLiteral("NIP"), QStringLiteral("NIPU"), QStringLiteral("Regon"),
-        QStringLiteral("PESEL"), QStringLiteral("Dataur"), QStringLiteral("DokRodzaj"),
-        QStringLiteral("DokNumer"), QStringLiteral("Kraj"), QStringLiteral("Wojewodztwo"),
-        QStringLiteral("Powiat"), QStringLiteral("Gmina"), QStringLiteral("Ulica"),
-        QStringLiteral("Nrdomu"), QStringLiteral("Nrlokalu"), QStringLiteral("Kod"),
-        QStringLiteral("Miejscowosc"), QStringLiteral("Poczta"), QStringLiteral("Indusk"),
-        QStringLiteral("Telefon"), QStringLiteral("Faks"), QStringLiteral("Www"),
-        QStringLiteral("Email"), QStringLiteral("Naglowek1"), QStringLiteral("Naglowek2"),
+        QStringLiteral("OsobaFizyczna"), QStringLiteral("nazwa"),     QStringLiteral("Skrot"),
+        QStringLiteral("NIP"),           QStringLiteral("NIPU"),      QStringLiteral("Regon"),
+        QStringLiteral("PESEL"),         QStringLiteral("Dataur"),    QStringLiteral("DokRodzaj"),
+        QStringLiteral("DokNumer"),      QStringLiteral("Kraj"),      QStringLiteral("Wojewodztwo"),
+        QStringLiteral("Powiat"),        QStringLiteral("Gmina"),     QStringLiteral("Ulica"),
+        QStringLiteral("Nrdomu"),        QStringLiteral("Nrlokalu"),  QStringLiteral("Kod"),
+        QStringLiteral("Miejscowosc"),   QStringLiteral("Poczta"),    QStringLiteral("Indusk"),
+        QStringLiteral("Telefon"),       QStringLiteral("Faks"),      QStringLiteral("Www"),
+        QStringLiteral("Email"),         QStringLiteral("Naglowek1"), QStringLiteral("Naglowek2"),
         QStringLiteral("Naglowek3")};
     return pola;
 }
@@ -88,12 +88,12 @@ QByteArray LogoPlikOdczyt(const QString &file)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        Raise(53, QStringLiteral("Błąd wczytywania grafiki. Nie można odczytać pliku '%1' (%2).")
-                      .arg(file, f.errorString()));
+        Raise(
+            53,
+            QStringLiteral("Błąd wczytywania grafiki. Nie można odczytać pliku '%1' (%2).").arg(file, f.errorString()));
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
-        Raise(57, QStringLiteral("Błąd wczytywania grafiki. Błąd odczytu pliku '%1' (%2).")
-                      .arg(file, f.errorString()));
+        Raise(57, QStringLiteral("Błąd wczytywania grafiki. Błąd odczytu pliku '%1' (%2).").arg(file, f.errorString()));
     if (bytes.isEmpty())
         return bytes;
     QBuffer buffer;
@@ -114,7 +114,7 @@ void FirmaZapisz(Database &db, const FirmaDane &d, LogoZmiana logo, const QStrin
     if (logo == LogoZmiana::Wczytaj) {
         picture = LogoPlikOdczyt(logoPlik);
         if (picture.isEmpty())
-            logo = LogoZmiana::Bez;   // an empty file keeps the stored logo
+            logo = LogoZmiana::Bez; // an empty file keeps the stored logo
     }
 
     QVariantList values;

@@ -20,7 +20,7 @@ struct FirmaDane {
     // Field name (as in FirmaPola) -> value: text, a QDate for Dataur, a
     // number or Null for Indusk. A missing name stands for Null.
     QVariantMap pola;
-    QString sygOplaty;      // "SYGOPLATY"
+    QString sygOplaty; // "SYGOPLATY"
 };
 
 // What a save does to the logo.

@@ -148,7 +148,7 @@ FileWorkResult exportChange(Database &hold, const QString &path, const QString &
         QFile::remove(fresh.path() + QStringLiteral(".lock"));
         return failed(Stage::Work, e.error().description);
     }
-    QFile::remove(fresh.path() + QStringLiteral(".lock"));   // the check's side lock
+    QFile::remove(fresh.path() + QStringLiteral(".lock")); // the check's side lock
     // Other users of a shared folder keep the access they had to the file.
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) == 0)
@@ -165,12 +165,12 @@ FileWorkResult exportChange(Database &hold, const QString &path, const QString &
 }
 
 // An encrypted file gets another password in place.
-FileWorkResult rekeyChange(Database &hold, const QString &path, const QString &oldPassword,
-                           const QString &newPassword)
+FileWorkResult rekeyChange(Database &hold, const QString &path, const QString &oldPassword, const QString &newPassword)
 {
     if (int rc = rekey(hold, newPassword); rc != SQLITE_OK)
-        return failed(Stage::Work, QStringLiteral("Zmiana klucza bazy nie powiodła się (%1).")
-                                       .arg(QString::fromUtf8(sqlite3_errstr(rc))));
+        return failed(
+            Stage::Work,
+            QStringLiteral("Zmiana klucza bazy nie powiodła się (%1).").arg(QString::fromUtf8(sqlite3_errstr(rc))));
     QStringList check = rawIntegrity(path, newPassword);
     if (faultAt(PropertiesStep::Rekey))
         check = QStringList{QStringLiteral("błąd próbny")};
@@ -178,10 +178,10 @@ FileWorkResult rekeyChange(Database &hold, const QString &path, const QString &o
         return {};
     // The file does not check out under the new key: the old one goes back.
     const int back = rekey(hold, oldPassword);
-    FileWorkResult r = failed(Stage::Work, QStringLiteral("Baza z nowym hasłem nie przeszła sprawdzenia: ")
-                                               + checkText(check));
+    FileWorkResult r =
+        failed(Stage::Work, QStringLiteral("Baza z nowym hasłem nie przeszła sprawdzenia: ") + checkText(check));
     if (back != SQLITE_OK || !sound(rawIntegrity(path, oldPassword)))
-        r.stage = Stage::Replace;   // the caller finds out which password opens the file
+        r.stage = Stage::Replace; // the caller finds out which password opens the file
     return r;
 }
 
@@ -250,7 +250,7 @@ FileWorkResult DatabasePasswordChange(const QString &path, const QString &oldPas
     }
     const bool plain = DatabaseFileIsPlain(path);
     if (plain && newPassword.isEmpty())
-        return r;   // nothing to take away
+        return r; // nothing to take away
     if (!plain && newPassword == oldPassword)
         return r;
     r = plain || newPassword.isEmpty() ? exportChange(*hold, path, newPassword)

@@ -34,9 +34,9 @@ bool DatabaseFileIsPlain(const QString &path);
 
 // Where a test may make the work of the properties fail.
 enum class PropertiesStep {
-    Replace,    // the checked new file is about to be renamed over the database
-    Rekey,      // the file was rekeyed and is about to be checked
-    ModeOpen,   // the database is about to be opened in the new read-only mode
+    Replace,  // the checked new file is about to be renamed over the database
+    Rekey,    // the file was rekeyed and is about to be checked
+    ModeOpen, // the database is about to be opened in the new read-only mode
 };
 // The hook answers false to make the step fail. Returns the previous hook;
 // an empty hook restores the default (never fails).

@@ -53,7 +53,8 @@ bool sameFile(const QString &a, const QString &b)
 {
     if (a == b)
         return true;
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -67,7 +68,8 @@ struct FrameTexts {
 
 FrameTexts frameTexts(AdminCommand c)
 {
-    const QString close = QStringLiteral(" wymagane jest zamknięcie wszystkich okien programu. Zamknąć okna i kontynuować?");
+    const QString close =
+        QStringLiteral(" wymagane jest zamknięcie wszystkich okien programu. Zamknąć okna i kontynuować?");
     const QString restart = QStringLiteral(" nie powiodło się. Zamknij i uruchom program ponownie.");
     switch (c) {
     case AdminCommand::Defrag:
@@ -117,8 +119,7 @@ public:
         const FileWorkResult r = CompactDatabaseFile(dbPath, password, before, after);
         busy.restore();
         switch (r.stage) {
-        case FileWorkResult::Stage::Done:
-            return true;
+        case FileWorkResult::Stage::Done: return true;
         case FileWorkResult::Stage::Open:
         case FileWorkResult::Stage::SideCopy:
             MsgBox(QStringLiteral("Defragmentacja bazy: ") + entry
@@ -138,8 +139,8 @@ public:
         return false;
     }
 
-    bool backup(const QString &dbPath, const QString &password, const QString &folder, const QString &entry,
-                bool daily, const QDate &today) override
+    bool backup(const QString &dbPath, const QString &password, const QString &folder, const QString &entry, bool daily,
+                const QDate &today) override
     {
         StatusGuard status(QStringLiteral("Kopiowanie bazy ") + entry + QStringLiteral("..."));
         BusyCursor busy;
@@ -149,16 +150,18 @@ public:
         if (!CopyDatabase(dbPath, password, inFolder(folder, QStringLiteral("Kopia ") + entry + QStringLiteral(".mdb")),
                           &why)) {
             busy.restore();
-            MsgBox(QStringLiteral("Kopiowanie bazy: ") + entry
-                       + QStringLiteral(" nie powiodło się. Błąd kopiowania pliku. Sprawdź czy baza nie jest otwarta "
-                                        "przez innego użytkownika lub program. Sprawdź ilość wolnego miejsca na dysku."),
-                   MsgButtons::Ok, MsgIcon::Exclamation, kBackupError);
+            MsgBox(
+                QStringLiteral("Kopiowanie bazy: ") + entry
+                    + QStringLiteral(" nie powiodło się. Błąd kopiowania pliku. Sprawdź czy baza nie jest otwarta "
+                                     "przez innego użytkownika lub program. Sprawdź ilość wolnego miejsca na dysku."),
+                MsgButtons::Ok, MsgIcon::Exclamation, kBackupError);
             return false;
         }
         if (daily
             && !CopyDatabase(dbPath, password,
                              inFolder(folder, QStringLiteral("Kopia ") + entry + QStringLiteral(" z dnia ")
-                                                  + today.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".mdb")),
+                                                  + today.toString(QStringLiteral("dd-MM-yyyy"))
+                                                  + QStringLiteral(".mdb")),
                              &why)) {
             busy.restore();
             MsgBox(QStringLiteral("Kopiowanie pliku dziennego bazy: ") + entry
@@ -384,11 +387,12 @@ void BaseReapir(const QString &path)
     {
         StatusGuard status(QStringLiteral("Naprawa bazy ") + file + QStringLiteral("..."));
         BusyCursor busy;
-        const QString side = inFolder(MaintenanceWorkFolder(), BaseEntryName(path) + QStringLiteral(" przed naprawą.mdb"));
+        const QString side =
+            inFolder(MaintenanceWorkFolder(), BaseEntryName(path) + QStringLiteral(" przed naprawą.mdb"));
         const FileWorkResult r = RepairDatabaseFile(path, e.password, side);
         busy.restore();
-        const QString found = r.found.mid(0, 5).join(QStringLiteral("; "))
-                              + (r.found.size() > 5 ? QStringLiteral("; ...") : QString());
+        const QString found =
+            r.found.mid(0, 5).join(QStringLiteral("; ")) + (r.found.size() > 5 ? QStringLiteral("; ...") : QString());
         if (r.ok() && !r.rebuilt) {
             MsgBox(QStringLiteral("Operacja naprawy bazy: ") + file
                        + QStringLiteral(" zakończyła się sukcesem. Sprawdzenie bazy nie wykazało błędów; baza nie "
@@ -448,8 +452,7 @@ bool BaseRename(const QString &path, const QString &oldName, const QString &newN
                                [&] { maintenanceHost().renamed(oldEntry, newName, newPath); });
         busy.restore();
         switch (r.stage) {
-        case FileWorkResult::Stage::Done:
-            break;
+        case FileWorkResult::Stage::Done: break;
         case FileWorkResult::Stage::Open:
         case FileWorkResult::Stage::SideCopy:
             MsgBox(QStringLiteral("Błąd kopiowania pliku: ") + path
@@ -506,7 +509,8 @@ void BaseFromArchiw(const QString &path)
         }
         if (!AdminCloseWindows(AdminCommand::Restore))
             return;
-        if (MsgBox(QStringLiteral("Aktualna wersja bazy: ") + path + QStringLiteral(" zostanie zastąpiona kopią: ") + chosen
+        if (MsgBox(QStringLiteral("Aktualna wersja bazy: ") + path + QStringLiteral(" zostanie zastąpiona kopią: ")
+                       + chosen
                        + QStringLiteral(". Przed zastąpieniem aktualna wersja bazy zostanie skopiowana do katalogu "
                                         "roboczego: ")
                        + work + QStringLiteral(". Zastąpić aktualną wersję bazy kopią?"),
@@ -523,19 +527,19 @@ void BaseFromArchiw(const QString &path)
             const FileWorkResult w = RestoreDatabaseFile(path, e.password, chosen, inFolder(work, file));
             busy.restore();
             switch (w.stage) {
-            case FileWorkResult::Stage::Done:
-                break;
+            case FileWorkResult::Stage::Done: break;
             case FileWorkResult::Stage::Open:
             case FileWorkResult::Stage::SideCopy:
                 MsgBox(QStringLiteral("Błąd kopiowania pliku bazy: ") + path + QLatin1Char('.') + kUnchanged,
                        MsgButtons::Ok, MsgIcon::None, w.error);
                 break;
             case FileWorkResult::Stage::Work:
-                MsgBox(QStringLiteral("Błąd kopiowania pliku z archiwum: ") + chosen
-                           + QStringLiteral(". Kopia jest uszkodzona albo nie otwiera się hasłem bazy. Baza nie została "
-                                            "odtworzona.")
-                           + kUnchanged,
-                       MsgButtons::Ok, MsgIcon::None, w.error);
+                MsgBox(
+                    QStringLiteral("Błąd kopiowania pliku z archiwum: ") + chosen
+                        + QStringLiteral(". Kopia jest uszkodzona albo nie otwiera się hasłem bazy. Baza nie została "
+                                         "odtworzona.")
+                        + kUnchanged,
+                    MsgButtons::Ok, MsgIcon::None, w.error);
                 break;
             case FileWorkResult::Stage::Replace:
                 MsgBox(QStringLiteral("Baza nie została odtworzona. Ostatnia wersja bazy znajduje się w folderze: ")

@@ -133,7 +133,7 @@ int OpcjeZapisz(const OpcjeProgramu &given)
     o.autoRefresh = minutes(o.autoRefresh);
     ProgramSettings &p = Program();
 
-    QList<std::pair<QString, QString>> writes;   // key path, name; value
+    QList<std::pair<QString, QString>> writes; // key path, name; value
     QList<QString> values;
     auto write = [&](const QString &key, const QString &name, const QString &value) {
         RegValueSave(key, name, value);
@@ -155,8 +155,7 @@ int OpcjeZapisz(const OpcjeProgramu &given)
     for (int i = 0; i < writes.size(); ++i) {
         const std::optional<QString> stored = RegKeyValueGet(writes[i].first, writes[i].second);
         if (!stored || *stored != values[i])
-            Raise(75, QStringLiteral("Nie można zapisać ustawienia \"%1\" programu.")
-                                     .arg(writes[i].second));
+            Raise(75, QStringLiteral("Nie można zapisać ustawienia \"%1\" programu.").arg(writes[i].second));
     }
 
     p.folderPakiet = o.folderPakiet;

@@ -10,34 +10,34 @@ namespace lumo {
 
 struct OpcjeProgramu {
     // Folders, in the order the dialog shows and checks them.
-    QString folderPakiet;       // "Folder pakiet"
-    QString folderBaza;         // "Folder baza"
-    QString folderArchiwum;     // "Folder archiwum"
-    QString folderRoboczy;      // "Folder roboczy"
-    QString folderDokumenty;    // "Folder dokumenty"
-    QString folderPomoc;        // "Folder pomoc"
+    QString folderPakiet;    // "Folder pakiet"
+    QString folderBaza;      // "Folder baza"
+    QString folderArchiwum;  // "Folder archiwum"
+    QString folderRoboczy;   // "Folder roboczy"
+    QString folderDokumenty; // "Folder dokumenty"
+    QString folderPomoc;     // "Folder pomoc"
 
-    QString kolorTla;           // "Kolor tla": colour number as decimal text
-    QString zapiszPrzyWyjsciu;  // "Zapisz przy wyjsciu": "1"/"0"
-    QString instancje;          // "Instancje": "1"/"0"
-    QString bezMapi;            // "Bez MAPI": the mail route
-    QString popraw2Click;       // "Popraw2Click": "1"/"0"
-    QString nieZamykaj;         // "Nie zamykaj": "1"/"0"
-    QString autoRefresh;        // "Auto Refresh": whole minutes, "0" off
-    QString czcionkaKartoteki;  // "Rozmiar czcionki kartoteki"
-    QString czcionkaSlownika;   // "Rozmiar czcionki slownika"
-    QString rozmiarMdi;         // "Rozmiar MDI": "640x480", "800x600", "1024x768" or empty
-    QString uzytkownik;         // "Uzytkownik": a user key or empty
-    QString oknoStart;          // "Okno start": "Lumo", "Raport", "Kontrahenci" or empty
+    QString kolorTla;          // "Kolor tla": colour number as decimal text
+    QString zapiszPrzyWyjsciu; // "Zapisz przy wyjsciu": "1"/"0"
+    QString instancje;         // "Instancje": "1"/"0"
+    QString bezMapi;           // "Bez MAPI": the mail route
+    QString popraw2Click;      // "Popraw2Click": "1"/"0"
+    QString nieZamykaj;        // "Nie zamykaj": "1"/"0"
+    QString autoRefresh;       // "Auto Refresh": whole minutes, "0" off
+    QString czcionkaKartoteki; // "Rozmiar czcionki kartoteki"
+    QString czcionkaSlownika;  // "Rozmiar czcionki slownika"
+    QString rozmiarMdi;        // "Rozmiar MDI": "640x480", "800x600", "1024x768" or empty
+    QString uzytkownik;        // "Uzytkownik": a user key or empty
+    QString oknoStart;         // "Okno start": "Lumo", "Raport", "Kontrahenci" or empty
 };
 
 // One folder of the options: its field, value name, browse title and the
 // message when it does not exist.
 struct FolderOpcji {
-    QString caption;            // "Folder programu"
-    QString value;              // "Folder pakiet"
-    QString browseTitle;        // "Wybierz folder"
-    QString message;            // "Błędny folder programu. ..."
+    QString caption;     // "Folder programu"
+    QString value;       // "Folder pakiet"
+    QString browseTitle; // "Wybierz folder"
+    QString message;     // "Błędny folder programu. ..."
     QString OpcjeProgramu::*member;
 };
 const QList<FolderOpcji> &FolderyOpcji();

@@ -54,10 +54,7 @@ QString AccessListTooLong(int length)
         .arg(length)
         .arg(ParameterValueLength);
 }
-QString UnknownLevel(const QString &level)
-{
-    return QStringLiteral("Nieznany poziom uprawnień: %1").arg(level);
-}
+QString UnknownLevel(const QString &level) { return QStringLiteral("Nieznany poziom uprawnień: %1").arg(level); }
 } // namespace UserTexts
 
 const QVector<QPair<QString, QString>> &UserLevels()
@@ -81,10 +78,7 @@ bool UserLevelKnown(const QString &level)
 
 QString AdministratorLevel() { return QStringLiteral("E+W"); }
 
-bool UserDepartmentPresent(Database &db)
-{
-    return db.columnNames(QStringLiteral("dboso")).size() > 8;
-}
+bool UserDepartmentPresent(Database &db) { return db.columnNames(QStringLiteral("dboso")).size() > 8; }
 
 bool UserRead(Database &db, const QString &symbol, DbUser &user)
 {
@@ -110,8 +104,9 @@ bool UserHasPassword(Database &db, const QString &symbol)
 
 bool OtherActiveAdministrator(Database &db, const QString &symbol)
 {
-    return db.scalar(QStringLiteral("SELECT 1 FROM dboso WHERE Indoso <> ? AND Admin <> 0 AND Aktywny <> 0 LIMIT 1"),
-                     {symbol})
+    return db
+        .scalar(QStringLiteral("SELECT 1 FROM dboso WHERE Indoso <> ? AND Admin <> 0 AND Aktywny <> 0 LIMIT 1"),
+                {symbol})
         .isValid();
 }
 
@@ -235,7 +230,7 @@ bool ProgramUserLevelSave(Database &db, const QString &symbol, const QString &le
         return false;
     return db.execute(QStringLiteral("UPDATE dbupr SET Poziom = ? WHERE Indprg = ? AND Indoso = ?"),
                       {level, ProgramCode(), symbol})
-        > 0;
+           > 0;
 }
 
 QString OwnDocumentsKey(const QString &symbol) { return QStringLiteral("USERED") + symbol; }

@@ -17,8 +17,8 @@ namespace lumo {
 class Database;
 
 namespace UserTexts {
-QString AdminNeededSave();     // the last active administrator would be lost by a save
-QString AdminNeededDelete();   // ... by a deletion
+QString AdminNeededSave();   // the last active administrator would be lost by a save
+QString AdminNeededDelete(); // ... by a deletion
 QString SymbolTaken(const QString &symbol);
 QString SymbolMissing();
 QString AccessListTooLong(int length);
@@ -40,7 +40,7 @@ struct DbUser {
     bool admin = false;
     QString phone;
     QString email;
-    QVariant department;   // swkom key or Null
+    QVariant department; // swkom key or Null
 };
 
 // True when dboso carries the department column (more than 8 fields).
@@ -53,14 +53,14 @@ bool OtherActiveAdministrator(Database &db, const QString &symbol);
 
 enum class UserSaveOutcome {
     Saved,
-    AdminGuard,      // refused: nobody else would be an active administrator
-    SymbolTaken,     // refused: a new user with a symbol already in use
-    SymbolMissing,   // refused: a new user without a symbol
-    CheckFailed,     // refused by RstCheck, which has told the user
+    AdminGuard,    // refused: nobody else would be an active administrator
+    SymbolTaken,   // refused: a new user with a symbol already in use
+    SymbolMissing, // refused: a new user without a symbol
+    CheckFailed,   // refused by RstCheck, which has told the user
 };
 struct UserSaveResult {
     UserSaveOutcome outcome = UserSaveOutcome::Saved;
-    QString message;   // the text to show for a refusal (empty for CheckFailed)
+    QString message; // the text to show for a refusal (empty for CheckFailed)
     bool saved() const { return outcome == UserSaveOutcome::Saved; }
 };
 // Stores a new user (isNew) or the changes of a stored one. An existing user
@@ -108,15 +108,15 @@ struct RegisterGroup {
 // The register dictionaries of a program code ("LU": the cash registers).
 QVector<RegisterGroup> RegisterGroups(const QString &programCode);
 
-QString RegisterRightsKey(const QString &symbol, const QString &table);   // "UPR"…
-QString RegisterHiddenKey(const QString &symbol, const QString &table);   // "WYK"…
+QString RegisterRightsKey(const QString &symbol, const QString &table); // "UPR"…
+QString RegisterHiddenKey(const QString &symbol, const QString &table); // "WYK"…
 
 // One row of the access grid.
 struct RegisterAccessRow {
-    QString caption;   // group title + " / " + register name
-    QString key;       // the register's id as text
-    QString value;     // "e", "p", "x" or empty (the user's level decides)
-    QString group;     // the register table
+    QString caption; // group title + " / " + register name
+    QString key;     // the register's id as text
+    QString value;   // "e", "p", "x" or empty (the user's level decides)
+    QString group;   // the register table
 };
 
 // The choice of register id in the stored lists: "e" or "p" from the rights
@@ -124,8 +124,7 @@ struct RegisterAccessRow {
 QString RegisterAccessChoice(const QString &id, const QString &rightsList, const QString &hiddenList);
 // Reads the rows of every group of the program for the user (a missing list
 // key is added empty, as the parameter store does).
-QVector<RegisterAccessRow> RegisterAccessRead(Database &db, const QString &programCode,
-                                              const QString &symbol);
+QVector<RegisterAccessRow> RegisterAccessRead(Database &db, const QString &programCode, const QString &symbol);
 // The two lists of one group's rows: rights "3e,5p," and hidden "7,".
 QPair<QString, QString> RegisterAccessLists(const QVector<RegisterAccessRow> &rows, const QString &group);
 // Stores both lists of every group of the rows (and empty lists for the

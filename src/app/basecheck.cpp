@@ -46,7 +46,6 @@ StatusSink &statusSink()
     return s;
 }
 
-
 int versionPart(int i)
 {
     const QStringList parts = ProgramVersion().split(QLatin1Char('.'));
@@ -70,8 +69,8 @@ bool systemTableReadable(Database &db, const QString &table, const QString &lock
                        + lockedEnd,
                    MsgButtons::Ok, MsgIcon::Information, kOpenTitle);
         else
-            MsgBox(QStringLiteral("Baza: ") + db.path()
-                       + QStringLiteral(" nie posiada struktury danych dla programu: ") + ProgramTitle()
+            MsgBox(QStringLiteral("Baza: ") + db.path() + QStringLiteral(" nie posiada struktury danych dla programu: ")
+                       + ProgramTitle()
                        + QStringLiteral(". Baza nie może zostać otwarta. Program może otworzyć tylko bazy "
                                         "utworzone przez program Zendor."),
                    MsgButtons::Ok, MsgIcon::Exclamation, kOpenTitle);
@@ -222,7 +221,7 @@ bool BaseCheck(const QString &path, QString &password, bool &readOnly, QString &
             if (MsgBox(question, MsgButtons::YesNo, MsgIcon::Exclamation,
                        QStringLiteral("Błąd weryfikacji struktury bazy"), 1)
                 != MsgAnswer::Yes)
-                return false;   // refused: no login, the file stays out
+                return false; // refused: no login, the file stays out
             const QString dbName = db->path();
             db.reset();
             if (!BaseStructUpdate(dbName, fileName, tried))
@@ -414,9 +413,7 @@ bool BaseStructUpdate(const QString &dbPath, const QString &fileName, const QStr
     pid_t pid = 0;
     try {
         RegValueSave(ZendorKey(), ZendorStatusValue(), QStringLiteral("?"));
-        auto status = [] {
-            return RegKeyValueGet(ZendorKey(), ZendorStatusValue()).value_or(QString());
-        };
+        auto status = [] { return RegKeyValueGet(ZendorKey(), ZendorStatusValue()).value_or(QString()); };
         auto answered = [](const QString &s) { return s == QLatin1String("Ok") || s == QLatin1String("Error"); };
 
         QStringList args;

@@ -23,8 +23,8 @@ bool StructureOlder(const QVariant &major, const QVariant &minor);
 // logged in. closeWindows goes to the login; missingMessage shows a message
 // when the database has no row of this program; strict refuses such a
 // database and offers the structure update to an older one.
-bool BaseCheck(const QString &path, QString &password, bool &readOnly, QString &userKey,
-               bool closeWindows, bool missingMessage, bool strict);
+bool BaseCheck(const QString &path, QString &password, bool &readOnly, QString &userKey, bool closeWindows,
+               bool missingMessage, bool strict);
 
 // Brings the structure of the file up to date with the tool zendor
 // ("Folder pakiet", else the program's folder): writes "?" into

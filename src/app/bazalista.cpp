@@ -71,9 +71,10 @@ bool BaseListRead(BaseListHost &host)
         }
         // The file is missing: its replica, or the question whether to forget it.
         if (RegValueRead(key, kReplika, QString()) == QLatin1String("1")) {
-            const bool openReplica = RegValueRead(key, QStringLiteral("Replika otworz"), QString()) == QLatin1String("1");
-            const QString replica = RegValueRead(key, QStringLiteral("Replika folder"), QString())
-                                    + QStringLiteral("/Replika ") + file;
+            const bool openReplica =
+                RegValueRead(key, QStringLiteral("Replika otworz"), QString()) == QLatin1String("1");
+            const QString replica =
+                RegValueRead(key, QStringLiteral("Replika folder"), QString()) + QStringLiteral("/Replika ") + file;
             if (openReplica && QFileInfo(replica).isFile()) {
                 host.statusText(QStringLiteral("Sprawdzanie repliki bazy ") + file + QStringLiteral("..."));
                 if (BaseCheck(replica, password, readOnly, user, true, false, true)) {
@@ -162,8 +163,8 @@ bool BaseListCommandLine(BaseListHost &host, const QString &path)
             break;
         }
     }
-    const bool active = !entry.isEmpty()
-                        && RegValueRead(entryKey(entry), QStringLiteral("Aktywna"), QString()) == QLatin1String("1");
+    const bool active =
+        !entry.isEmpty() && RegValueRead(entryKey(entry), QStringLiteral("Aktywna"), QString()) == QLatin1String("1");
     bool passed = false;
     if (active) {
         // Its entry was checked with the rest of the list: in the combo only when it passed.
@@ -230,8 +231,7 @@ void ReplicaMenuEnable(BaseListHost &host)
     bool enabled = false;
     const QString text = host.comboText();
     if (BaseConnected() && !text.isEmpty())
-        enabled = RegValueRead(entryKey(text), kReplika, QString()) == QLatin1String("1")
-                  && !text.contains(kReplika);
+        enabled = RegValueRead(entryKey(text), kReplika, QString()) == QLatin1String("1") && !text.contains(kReplika);
     host.setReplicaCommandsEnabled(enabled);
 }
 

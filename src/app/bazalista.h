@@ -56,7 +56,6 @@ void ReplicaMenuEnable(BaseListHost &host);
 // After the open database's file got a new path: the entry renamed in
 // "Bazy danych" (only when the name changed), the record at the combo's
 // position updated and the combo refilled with the new path selected.
-void BaseListRenamed(BaseListHost &host, const QString &oldEntry, const QString &newEntry,
-                     const QString &newPath);
+void BaseListRenamed(BaseListHost &host, const QString &oldEntry, const QString &newEntry, const QString &newPath);
 
 } // namespace lumo

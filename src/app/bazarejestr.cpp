@@ -46,10 +46,7 @@ dlgBazaRejestr::FileChecker &fileChecker()
     return fn;
 }
 
-QString read(const QString &key, const char *name)
-{
-    return RegValueRead(key, QString::fromUtf8(name), QString());
-}
+QString read(const QString &key, const char *name) { return RegValueRead(key, QString::fromUtf8(name), QString()); }
 
 void save(const QString &key, const char *name, const QString &value)
 {
@@ -167,27 +164,28 @@ dlgBazaRejestr::dlgBazaRejestr(QWidget *parent)
     ogolne->addWidget(gKopia);
     ogolne->addStretch();
 
-    cbReplika = named(new QCheckBox(QStringLiteral("Twórz replikę bazy na dysku lokalnym komputera"), tabReplika),
-                      "cbReplika");
+    cbReplika =
+        named(new QCheckBox(QStringLiteral("Twórz replikę bazy na dysku lokalnym komputera"), tabReplika), "cbReplika");
     txtReplikaFolder = named(new KvlClick(tabReplika), "txtReplikaFolder");
     txtReplikaFolder->setButtonText(QStringLiteral("Przeglądaj..."));
     cbRepAutoOtworz = named(new QCheckBox(QStringLiteral("Otwieraj replikę, gdy baza jest niedostępna"), tabReplika),
                             "cbRepAutoOtworz");
-    cbRepAutoZapis = named(new QCheckBox(QStringLiteral("Automatycznie twórz replikę bazy podczas zamykania programu"),
-                                         tabReplika),
-                           "cbRepAutoZapis");
-    cbRepAutoZapisPot = named(new QCheckBox(QStringLiteral("Wymagaj potwierdzenia operacji"), tabReplika),
-                              "cbRepAutoZapisPot");
+    cbRepAutoZapis =
+        named(new QCheckBox(QStringLiteral("Automatycznie twórz replikę bazy podczas zamykania programu"), tabReplika),
+              "cbRepAutoZapis");
+    cbRepAutoZapisPot =
+        named(new QCheckBox(QStringLiteral("Wymagaj potwierdzenia operacji"), tabReplika), "cbRepAutoZapisPot");
     cbRepAutoAktual = named(
         new QCheckBox(QStringLiteral("Automatycznie aktualizuj bazę danymi z repliki podczas uruchamiania programu "),
                       tabReplika),
         "cbRepAutoAktual");
-    cbRepAutoAktualPot = named(new QCheckBox(QStringLiteral("Wymagaj potwierdzenia operacji"), tabReplika),
-                               "cbRepAutoAktualPot");
+    cbRepAutoAktualPot =
+        named(new QCheckBox(QStringLiteral("Wymagaj potwierdzenia operacji"), tabReplika), "cbRepAutoAktualPot");
     auto *rep = new QGridLayout(tabReplika);
     rep->setColumnMinimumWidth(0, 20);
     rep->addWidget(cbReplika, 0, 0, 1, 2);
-    rep->addWidget(labelFor(QStringLiteral("Utwórz replikę w folderze"), txtReplikaFolder->edit(), tabReplika), 1, 0, 1, 2);
+    rep->addWidget(labelFor(QStringLiteral("Utwórz replikę w folderze"), txtReplikaFolder->edit(), tabReplika), 1, 0, 1,
+                   2);
     rep->addWidget(txtReplikaFolder, 2, 0, 1, 2);
     rep->addWidget(cbRepAutoOtworz, 3, 0, 1, 2);
     rep->addWidget(cbRepAutoZapis, 4, 0, 1, 2);
@@ -317,7 +315,7 @@ void dlgBazaRejestr::OdczytUstawien()
         cbRepAutoZapisPot->setChecked(read(key, "Replika zapis potwierdz") == kOn);
         cbRepAutoOtworz->setChecked(read(key, "Replika otworz") == kOn);
     } catch (...) {
-        return;   // the controls stay partly filled
+        return; // the controls stay partly filled
     }
     tabWlas->setTabVisible(1, false);
     busy.restore();
@@ -327,7 +325,7 @@ void dlgBazaRejestr::OdczytUstawien()
 void dlgBazaRejestr::ZapiszUstawienia()
 {
     if (m_shownKey.isEmpty() || !RegKeyExists(m_shownKey))
-        return;   // nothing shown, or the entry is gone: nothing is created
+        return; // nothing shown, or the entry is gone: nothing is created
     const QString key = m_shownKey;
     save(key, "Defragmentacja", flag(cbDefrag));
     save(key, "Defragmentacja potwierdz", flag(cbDejragPot));
@@ -371,7 +369,7 @@ void dlgBazaRejestr::OdczytProgramyBazy(const QString &path)
     try {
         std::unique_ptr<Database> db;
         OpenOptions o;
-        o.readOnly = true;   // only the program table is read
+        o.readOnly = true; // only the program table is read
         try {
             db = Database::open(path, o);
         } catch (const Error &e) {
@@ -387,8 +385,7 @@ void dlgBazaRejestr::OdczytProgramyBazy(const QString &path)
         QStringList rows;
         while (st.step()) {
             const QString nazwa = st.value(0).toString();
-            rows << nazwa + QStringLiteral(" w. ") + st.value(1).toString() + QLatin1Char('.')
-                        + st.value(2).toString();
+            rows << nazwa + QStringLiteral(" w. ") + st.value(1).toString() + QLatin1Char('.') + st.value(2).toString();
             tavrin = tavrin || nazwa == QLatin1String("Tavrin");
         }
         lstProgramy->addItems(rows);
@@ -475,7 +472,7 @@ void dlgBazaRejestr::cmdUsun_Click()
         != MsgAnswer::Yes)
         return;
     RegKeyDeleteTree(BasesKey(), m_names[row]);
-    m_shownKey.clear();   // the values shown before are not saved
+    m_shownKey.clear(); // the values shown before are not saved
     Load();
 }
 

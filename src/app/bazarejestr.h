@@ -93,9 +93,9 @@ private:
     QPushButton *cmdZapisz;
     QPushButton *cmdZamknij;
 
-    QStringList m_names;      // the entry of item k is m_names[k]
-    QString m_shownKey;       // the entry the controls show and save into
-    bool m_quiet = false;     // the program's own changes raise no list events
+    QStringList m_names;  // the entry of item k is m_names[k]
+    QString m_shownKey;   // the entry the controls show and save into
+    bool m_quiet = false; // the program's own changes raise no list events
 };
 
 // The main window's command "Podręczna lista baz": loads the editor anew and

@@ -33,8 +33,8 @@ QString ProgramWebPage()
 QString AboutVersionText()
 {
     const QVersionNumber v = QVersionNumber::fromString(ProgramVersion());
-    return QString::number(v.majorVersion()) + QLatin1Char('.') + QString::number(v.minorVersion())
-           + QLatin1Char('.') + QString::number(v.microVersion());
+    return QString::number(v.majorVersion()) + QLatin1Char('.') + QString::number(v.minorVersion()) + QLatin1Char('.')
+           + QString::number(v.microVersion());
 }
 
 QPixmap SuiteProgramIcon(const QString &code)

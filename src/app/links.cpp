@@ -60,7 +60,6 @@ namespace lumo {
 
 // ---- combos ---------------------------------------------------------------
 
-
 void OnComboClick(SelectorCombo *combo, QObject *context, const std::function<void()> &fn)
 {
     QObject::connect(combo, &KvlCombo::Click, context, fn);
@@ -74,7 +73,6 @@ void ComboBindSql(SelectorCombo *combo, const QString &sql, const QString &slown
         combo->setSql(sql);
     combo->refresh();
 }
-
 
 // ---- windows --------------------------------------------------------------
 
@@ -114,10 +112,7 @@ public:
     explicit HooksAdapter(mdiMenu *w) : m_w(w) {}
     QWidget *mainWidget() override { return m_w; }
     QString databaseComboText() const override { return m_w->cmbBaza()->Text(); }
-    bool databaseEntryReadOnly() const override
-    {
-        return HandyEntryAt(m_w->cmbBaza()->ListIndex()).readOnly;
-    }
+    bool databaseEntryReadOnly() const override { return HandyEntryAt(m_w->cmbBaza()->ListIndex()).readOnly; }
     void setCommandEnabled(const QString &name, bool on) override { m_w->setCommandEnabled(name, on); }
     void setListPrintEnabled(bool on) override
     {
@@ -125,10 +120,7 @@ public:
         m_w->setToolButtonEnabled(QStringLiteral("Drukuj..."), on);
     }
     void setUserStatus(const QString &text) override { m_w->setUserStatus(text); }
-    bool closeAllWindows() override
-    {
-        return FormCloseAll();
-    }
+    bool closeAllWindows() override { return FormCloseAll(); }
     void reloadUserRegisters() override
     {
         KasaRejestrWczytaj();
@@ -163,7 +155,7 @@ public:
     void renamed(const QString &oldEntry, const QString &newEntry, const QString &newPath) override
     {
         KvlComboBaseListHost host(m_w->cmbBaza());
-        host.comboSetBlockClick(true);   // the same database, under its new name: no switch
+        host.comboSetBlockClick(true); // the same database, under its new name: no switch
         BaseListRenamed(host, oldEntry, newEntry, newPath);
         host.comboSetBlockClick(false);
     }
@@ -338,16 +330,19 @@ void LinkMainWindow(mdiMenu *w)
         setCommandRunner([w](const QString &name) { w->runCommand(name); });
         // The editor's contractor button shows the contractor picker.
         setKontrahentPicker([](QWidget *owner, qint64 grupa, qint64 indkon, KontrahentWybor chosen) {
-            WpiszSWKON(owner, QString(), [chosen](const KontrahentWybrany &k) {
-                KontrahentDokumentu d;
-                d.indkon = k.indkon;
-                d.nazwa = k.nazwa;
-                d.kod = k.kod;
-                d.miejscowosc = k.miejscowosc;
-                d.ulica = k.ulica;
-                d.nrdomu = k.nrdomu;
-                chosen(d);
-            }, grupa, indkon);
+            WpiszSWKON(
+                owner, QString(),
+                [chosen](const KontrahentWybrany &k) {
+                    KontrahentDokumentu d;
+                    d.indkon = k.indkon;
+                    d.nazwa = k.nazwa;
+                    d.kod = k.kod;
+                    d.miejscowosc = k.miejscowosc;
+                    d.ulica = k.ulica;
+                    d.nrdomu = k.nrdomu;
+                    chosen(d);
+                },
+                grupa, indkon);
         });
         // The settlements list: its register choice goes through the
         // register combo (the usual register change), its period is the
@@ -388,17 +383,11 @@ void LinkMainWindow(mdiMenu *w)
     }
 }
 
-QList<QWidget *> LoadedWindowList()
-{
-    return LoadedWindows();
-}
+QList<QWidget *> LoadedWindowList() { return LoadedWindows(); }
 
 QString TagOf(const QWidget *w) { return w ? w->property("Tag").toString() : QString(); }
 
-void RegisterLoadedWindow(QWidget *w)
-{
-    RegisterWindow(w);
-}
+void RegisterLoadedWindow(QWidget *w) { RegisterWindow(w); }
 
 // ---- the current user -----------------------------------------------------
 
@@ -410,25 +399,13 @@ void SetCurrentUser(const QString &userKey)
         PrgSetUser();
 }
 
-QString CurrentUserKey()
-{
-    return BaseUser().key;
-}
+QString CurrentUserKey() { return BaseUser().key; }
 
-QString CurrentUserLevel()
-{
-    return BaseUser().level;
-}
+QString CurrentUserLevel() { return BaseUser().level; }
 
-bool CurrentUserReadOnly(const QString &objectKey, qint32 objectId)
-{
-    return UserReadOnly(objectKey, objectId);
-}
+bool CurrentUserReadOnly(const QString &objectKey, qint32 objectId) { return UserReadOnly(objectKey, objectId); }
 
-bool LoginUser(QString &userKey)
-{
-    return DaoDatabase() && BaseLogin(DaoDatabase(), userKey, true);
-}
+bool LoginUser(QString &userKey) { return DaoDatabase() && BaseLogin(DaoDatabase(), userKey, true); }
 
 // ---- handy database list ----------------------------------------------------
 

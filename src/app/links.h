@@ -46,9 +46,9 @@ bool LoginUser(QString &userKey);
 
 // ---- handy database list ------------------------------------------------
 struct HandyEntry {
-    QString name;       // file name with its extension
+    QString name; // file name with its extension
     QString path;
-    QString password;   // memory only
+    QString password; // memory only
     bool readOnly = false;
     QString userKey;
 };

@@ -201,13 +201,13 @@ void saveSettingsCommand(mdiMenu *w)
     ListWindow *target = KarTargetForm();
     if (!target)
         return;
-    const MsgAnswer a = MsgBox(
-        QStringLiteral("Ustawienia wyglądu okna, takie jak: szerokość pól wyboru, porządek sortowania oraz "
-                       "szerokość kolumn tablicy zostaną zapisane.\n"
-                       "[Tak] - zapisanie ustawień użytkownika\n"
-                       "[Nie] - przywrócenie ustawień standardowych\n"
-                       "[Anuluj] - rezygnacja z zapisu ustawień"),
-        MsgButtons::YesNoCancel, MsgIcon::Question, QString(), 1, w);
+    const MsgAnswer a =
+        MsgBox(QStringLiteral("Ustawienia wyglądu okna, takie jak: szerokość pól wyboru, porządek sortowania oraz "
+                              "szerokość kolumn tablicy zostaną zapisane.\n"
+                              "[Tak] - zapisanie ustawień użytkownika\n"
+                              "[Nie] - przywrócenie ustawień standardowych\n"
+                              "[Anuluj] - rezygnacja z zapisu ustawień"),
+               MsgButtons::YesNoCancel, MsgIcon::Question, QString(), 1, w);
     if (a == MsgAnswer::Yes)
         target->KarSaveParam(QStringLiteral("1"));
     else if (a == MsgAnswer::No)
@@ -220,15 +220,14 @@ void maintenanceCommand(mdiMenu *w, MaintenanceKind kind)
 {
     const bool defrag = kind == MaintenanceKind::Defrag;
     if (w->cmbBaza()->Value().toString().isEmpty())
-        return;   // no database is open: nothing to compact or copy
+        return; // no database is open: nothing to compact or copy
     if (LoadedWindowList().size() > 1) {
         const QString question =
             defrag ? QStringLiteral("Przed wykonaniem defragmentacji bazy wymagane jest zamknięcie wszystkich okien "
                                     "programu. Zamknąć okna i kontynuować?")
                    : QStringLiteral("Przed wykonaniem archiwizacji bazy wymagane jest zamknięcie wszystkich okien "
                                     "programu. Zamknąć okna i kontynuować?");
-        if (MsgBox(question, MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("Komunikat"), 2, w)
-            != MsgAnswer::Yes)
+        if (MsgBox(question, MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("Komunikat"), 2, w) != MsgAnswer::Yes)
             return;
         // A window that keeps its unsaved changes open stops the command.
         if (!FormCloseAll())
@@ -387,9 +386,24 @@ void InstallMainCommands(mdiMenu *w)
     });
 
     // Edycja: the focused text field's selection, as every desktop program does.
-    on("mnuEdycjaWytnij", [] { ignoring([] { if (TextTarget t = focusedText(); t && !t.readOnly()) t.cut(); }); });
-    on("mnuEdycjaKopiuj", [] { ignoring([] { if (TextTarget t = focusedText()) t.copy(); }); });
-    on("mnuEdycjaWklej", [] { ignoring([] { if (TextTarget t = focusedText(); t && !t.readOnly()) t.paste(); }); });
+    on("mnuEdycjaWytnij", [] {
+        ignoring([] {
+            if (TextTarget t = focusedText(); t && !t.readOnly())
+                t.cut();
+        });
+    });
+    on("mnuEdycjaKopiuj", [] {
+        ignoring([] {
+            if (TextTarget t = focusedText())
+                t.copy();
+        });
+    });
+    on("mnuEdycjaWklej", [] {
+        ignoring([] {
+            if (TextTarget t = focusedText(); t && !t.readOnly())
+                t.paste();
+        });
+    });
     on("mnuKarZnajdz", [w] { findCommand(w); });
     on("mnuKarFiltr", [w] { filterCommand(w); });
     on("mnuEdycjaZaznaczWiersze", [w] {
@@ -449,12 +463,10 @@ void InstallMainCommands(mdiMenu *w)
     on("mnuNarzWersja", [w] { startTool(w, QStringLiteral("pravik"), QStringLiteral("mnuNarzWersja_Click")); });
 
     // Raport
-    on("mnuRapDokumenty", [w] {
-        ReportPrint(w, QString(), QStringLiteral("RPDOK"), QStringLiteral("Raport - dokumenty kasowe"));
-    });
-    on("mnuRapOperacje", [w] {
-        ReportPrint(w, QString(), QStringLiteral("RPDOK"), QStringLiteral("Raport - operacje kasowe"));
-    });
+    on("mnuRapDokumenty",
+       [w] { ReportPrint(w, QString(), QStringLiteral("RPDOK"), QStringLiteral("Raport - dokumenty kasowe")); });
+    on("mnuRapOperacje",
+       [w] { ReportPrint(w, QString(), QStringLiteral("RPDOK"), QStringLiteral("Raport - operacje kasowe")); });
     on("mnuRapZestaw", [w] {
         ReportPrint(w, QString(), QStringLiteral("RPZES"), QStringLiteral("Raport - Zestawienie raportów kasowych"));
     });
@@ -486,7 +498,12 @@ void InstallMainCommands(mdiMenu *w)
     on("mnuRSZnajdz", [w] { findCommand(w); });
     on("mnuRSFiltr", [w] { filterCommand(w); });
     on("mnuRSSumuj", [w] { sumCommand(w); });
-    on("mnuRSZaznacz", [] { ignoring([] { if (ActiveListWindow()) KarMarkAll(); }); });
+    on("mnuRSZaznacz", [] {
+        ignoring([] {
+            if (ActiveListWindow())
+                KarMarkAll();
+        });
+    });
     on("mnuRSKopiuj", [] { ignoring([] { KarCopyRows(); }); });
     on("mnuRSZapisz", [w] { saveSettingsCommand(w); });
 

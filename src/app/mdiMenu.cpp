@@ -38,7 +38,6 @@ mdiMenu *g_main = nullptr;
 
 int twipsX(const QWidget *w, int twips) { return TwipsToPixelsX(w, twips); }
 
-
 QString plainCaption(QString c) { return c.remove(QLatin1Char('&')); }
 } // namespace
 
@@ -244,8 +243,7 @@ void mdiMenu::buildMenus()
     // Never shown in the menu bar: the address copy and the list popup menu.
     QMenu *hidden = addMenu(QStringLiteral("mnuEdycjaKopiujAdresMenu"), QString());
     hidden->menuAction()->setVisible(false);
-    addItem(hidden, QStringLiteral("mnuEdycjaKopiujAdres"), QStringLiteral("Kopiuj dane adresowe"))
-        ->setVisible(false);
+    addItem(hidden, QStringLiteral("mnuEdycjaKopiujAdres"), QStringLiteral("Kopiuj dane adresowe"))->setVisible(false);
     m_commands.remove(QStringLiteral("mnuEdycjaKopiujAdresMenu"));
     QMenu *rs = addMenu(QStringLiteral("mnuRSlownik"), QStringLiteral("RSlownik"));
     rs->menuAction()->setVisible(false);
@@ -324,11 +322,11 @@ QIcon drawnIcon(const QString &kind, const QPalette &pal)
     p.setPen(QPen(ink, 1.5));
     if (kind == QLatin1String("print")) {
         p.setBrush(Qt::white);
-        p.drawRect(QRectF(7.5, 2.5, 9, 7));       // paper in
+        p.drawRect(QRectF(7.5, 2.5, 9, 7)); // paper in
         p.setBrush(pal.color(QPalette::Mid));
-        p.drawRoundedRect(QRectF(2.5, 8.5, 19, 9), 2, 2);   // body
+        p.drawRoundedRect(QRectF(2.5, 8.5, 19, 9), 2, 2); // body
         p.setBrush(Qt::white);
-        p.drawRect(QRectF(6.5, 14.5, 11, 7));      // paper out
+        p.drawRect(QRectF(6.5, 14.5, 11, 7)); // paper out
         p.drawLine(QPointF(8.5, 17.5), QPointF(15.5, 17.5));
     } else if (kind == QLatin1String("sum")) {
         QFont f = p.font();
@@ -452,8 +450,8 @@ void mdiMenu::buildCoolBar()
         probe.addItem(QStringLiteral("12.2024"));
         probe.setSizeAdjustPolicy(QComboBox::AdjustToContents);
         const int month = (probe.sizeHint().width() + 2 + twipsX(this, 30)) * 1440 / logicalDpiX() + 15;
-        box("pboxMiesiac", "labMiesiac", QStringLiteral("Miesiąc"), "cmbOkres", qMax(1005, month),
-            qMax(1200, month), m_cmbOkres);
+        box("pboxMiesiac", "labMiesiac", QStringLiteral("Miesiąc"), "cmbOkres", qMax(1005, month), qMax(1200, month),
+            m_cmbOkres);
     }
     m_cool->addSeparator();
     m_probar = new QProgressBar(m_cool);
@@ -575,10 +573,7 @@ void mdiMenu::updateKeyPanels()
     m_panels[6]->setEnabled(desktop().keyState(KeyState::Insert));
 }
 
-QLabel *mdiMenu::statusPanel(int i) const
-{
-    return i >= 1 && i <= m_panels.size() ? m_panels.at(i - 1) : nullptr;
-}
+QLabel *mdiMenu::statusPanel(int i) const { return i >= 1 && i <= m_panels.size() ? m_panels.at(i - 1) : nullptr; }
 
 QAction *mdiMenu::command(const QString &name) const { return m_commands.value(name); }
 
@@ -642,11 +637,10 @@ void mdiMenu::runRegisterWizard() { runCommand(QStringLiteral("mnuNarzKreRejKasa
 
 void mdiMenu::UstawMenuBaza(bool enable)
 {
-    for (const char *name : {"mnuBazaNazwa", "mnuNarzArchiw", "mnuNarzDefrag", "mnuNarzNapraw",
-                             "mnuNarzOdtworz", "mnuNarzZapisz", "mnuBazaDrukuj", "mnuBazaUzyt",
-                             "mnuBazaZab", "mnuBazaUstawStyl", "mnuKartoteka", "mnuSlownik",
-                             "mnuParametry", "mnuRaport", "mnuNarzZmienUzyt", "mnuNarzKreRejKasa",
-                             "mnuNarzImport", "mnuParRejestr"})
+    for (const char *name :
+         {"mnuBazaNazwa", "mnuNarzArchiw", "mnuNarzDefrag", "mnuNarzNapraw", "mnuNarzOdtworz", "mnuNarzZapisz",
+          "mnuBazaDrukuj", "mnuBazaUzyt", "mnuBazaZab", "mnuBazaUstawStyl", "mnuKartoteka", "mnuSlownik",
+          "mnuParametry", "mnuRaport", "mnuNarzZmienUzyt", "mnuNarzKreRejKasa", "mnuNarzImport", "mnuParRejestr"})
         setCommandEnabled(QString::fromLatin1(name), enable);
     for (QAction *a : m_tool->actions())
         if (!a->isSeparator())
@@ -672,8 +666,10 @@ void mdiMenu::TimerSet(int minutes)
 
 void mdiMenu::ResolutionSet(const QString &size)
 {
-    static const struct { const char *name; int w, h; } sizes[] = {
-        {"640x480", 640, 480}, {"800x600", 800, 600}, {"1024x768", 1024, 768}};
+    static const struct {
+        const char *name;
+        int w, h;
+    } sizes[] = {{"640x480", 640, 480}, {"800x600", 800, 600}, {"1024x768", 1024, 768}};
     for (const auto &s : sizes) {
         if (size == QLatin1String(s.name)) {
             setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));

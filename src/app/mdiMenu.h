@@ -103,8 +103,7 @@ private:
     void buildMenus();
     void buildCoolBar();
     void buildStatusBar();
-    QAction *addItem(QMenu *menu, const QString &name, const QString &caption,
-                     QChar key = QChar());
+    QAction *addItem(QMenu *menu, const QString &name, const QString &caption, QChar key = QChar());
     QMenu *addMenu(const QString &name, const QString &caption);
     void notYet(const QString &name);
     void updateKeyPanels();
@@ -127,7 +126,7 @@ private:
     QHash<QString, QAction *> m_commands;
     QHash<QString, std::function<void()>> m_handlers;
     bool m_choicesStored = false;
-    QPointer<QWidget> m_activeChild;   // the child window last activated
+    QPointer<QWidget> m_activeChild; // the child window last activated
     // The cool bar's bands in order: their narrowest and their designed width.
     struct Band {
         QWidget *widget;

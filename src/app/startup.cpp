@@ -71,7 +71,7 @@ QString InstanceServerName()
 {
     const QByteArray folder = QDir(UserDataFolder()).absolutePath().toUtf8();
     return QStringLiteral("lumo-")
-        + QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(16));
+           + QString::fromLatin1(QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(16));
 }
 
 void InstanceListen()
@@ -170,10 +170,7 @@ QString HelpFolder()
     return QDir::fromNativeSeparators(folder);
 }
 
-void UstawPlikPomocy()
-{
-    g_helpFile = HelpFolder() + QStringLiteral("/Lumo.html");
-}
+void UstawPlikPomocy() { g_helpFile = HelpFolder() + QStringLiteral("/Lumo.html"); }
 
 QString HelpFile() { return g_helpFile; }
 

@@ -20,7 +20,6 @@ OkresBiezacyData g_okres;
 PakietProgramyData g_pakiet;
 WorkingContextView *g_view = nullptr;
 
-
 // Runs one step; a failure skips the rest of the step only.
 template <class F>
 void step(F &&f)
@@ -115,7 +114,7 @@ void PrgBaseInit()
         SelectorCombo *c = g_view->monthCombo();
         c->setBlockClick(true);
         try {
-            ComboBindSql(c, QString(), QStringLiteral("DBOKO"));   // re-query
+            ComboBindSql(c, QString(), QStringLiteral("DBOKO")); // re-query
             c->setValue(RegParProgRead(QStringLiteral("Miesiac"), QString()) + QLatin1Char('.')
                         + RegParProgRead(QStringLiteral("Rok"), QString()));
         } catch (...) {
@@ -174,8 +173,7 @@ void OdczytKasaRejestr()
             g_rejestr.NumEdycja = rs.boolean(QStringLiteral("NumEdycja"));
         }
         rs.close();
-        const QString start = BaseParRead(db, QStringLiteral("Rej") + QString::number(key)
-                                                  + QStringLiteral("StartKon"),
+        const QString start = BaseParRead(db, QStringLiteral("Rej") + QString::number(key) + QStringLiteral("StartKon"),
                                           QStringLiteral("0"));
         bool num = false;
         const double v = start.trimmed().isEmpty() ? 0.0 : start.trimmed().toDouble(&num);
@@ -239,8 +237,8 @@ void PrgSetUser()
     if (!g_view)
         return;
     const bool on = !CurrentUserLevel().contains(QLatin1Char('D'));
-    for (const char *name : {"mnuSloGrupyKon", "mnuSloWyrozniki", "mnuSloOperKasa", "mnuSloTerminy",
-                             "mnuSloForma", "mnuNarzKreRejKasa", "mnuParRejestr", "mnuNarzZamMies"})
+    for (const char *name : {"mnuSloGrupyKon", "mnuSloWyrozniki", "mnuSloOperKasa", "mnuSloTerminy", "mnuSloForma",
+                             "mnuNarzKreRejKasa", "mnuParRejestr", "mnuNarzZamMies"})
         g_view->setCommandEnabled(QString::fromLatin1(name), on);
 }
 

@@ -13,18 +13,18 @@ class KvlCombo;
 using SelectorCombo = KvlCombo;
 
 struct KasaRejestrData {
-    qint32 indrka = 0;            // 0: no register
+    qint32 indrka = 0; // 0: no register
     QString nazwa;
     QString waluta = QStringLiteral("PLN");
     bool AutoRaport = false;
     bool BlokPopraw = false;
     bool NumEdycja = false;
     bool NumAuto = false;
-    qint16 StartKon = 0;          // contractor group the picker starts on
+    qint16 StartKon = 0; // contractor group the picker starts on
 };
 
 struct OkresBiezacyData {
-    qint16 miesiac = 0;           // 0 when no period is chosen
+    qint16 miesiac = 0; // 0 when no period is chosen
     qint16 rok = 0;
 };
 

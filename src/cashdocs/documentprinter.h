@@ -15,10 +15,10 @@ namespace lumo {
 // dialog stays hidden.
 struct PrintRequest {
     QWidget *owner = nullptr;
-    QString documentKey;   // "DOKKP"
-    QString listKey;       // empty for a document
-    QString caption;       // "Wydruk dokumentu KP 7"
-    QVariantList params;   // eight values, empty ones as invalid QVariants
+    QString documentKey; // "DOKKP"
+    QString listKey;     // empty for a document
+    QString caption;     // "Wydruk dokumentu KP 7"
+    QVariantList params; // eight values, empty ones as invalid QVariants
     bool noShow = false;
 };
 

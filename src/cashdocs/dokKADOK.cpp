@@ -240,7 +240,8 @@ void dokKADOK::build()
     kw->addWidget(labWaluta);
     grid->addLayout(kw, r, 3);
     ++r;
-    grid->addWidget(label(QStringLiteral("labSaldoKonc"), QStringLiteral("Stan po operacji"), txtSaldoKonc, this), r, 0);
+    grid->addWidget(label(QStringLiteral("labSaldoKonc"), QStringLiteral("Stan po operacji"), txtSaldoKonc, this), r,
+                    0);
     grid->addWidget(txtSaldoKonc, r, 1);
     grid->addWidget(labBanknot, r, 2);
     grid->addWidget(txtBanknot, r, 3);
@@ -274,9 +275,9 @@ void dokKADOK::build()
     fr->addWidget(cmbZRodzaj, 1, 0);
     fr->addWidget(label(QStringLiteral("labZRejestr"), QStringLiteral("Rejestr"), cmbZRejestr, fraRozlicz), 0, 1);
     fr->addWidget(cmbZRejestr, 1, 1);
-    fr->addWidget(label(QStringLiteral("labZNumer"), QStringLiteral("Numer, do zapłaty, [kontrahent]"), cmbZNumer,
-                        fraRozlicz),
-                  0, 2);
+    fr->addWidget(
+        label(QStringLiteral("labZNumer"), QStringLiteral("Numer, do zapłaty, [kontrahent]"), cmbZNumer, fraRozlicz), 0,
+        2);
     fr->addWidget(cmbZNumer, 1, 2);
     fr->setColumnStretch(0, 2);
     fr->setColumnStretch(1, 3);
@@ -402,7 +403,8 @@ void dokKADOK::UstawPocz()
             st.bind(1, m_indrka);
             if (st.step()) {
                 found = true;
-                txtSaldoPocz->setAmount(st.value(0).isNull() ? Currency() : Currency::fromRaw(st.value(0).toLongLong()));
+                txtSaldoPocz->setAmount(st.value(0).isNull() ? Currency()
+                                                             : Currency::fromRaw(st.value(0).toLongLong()));
             }
         }
         if (found) {
@@ -725,9 +727,10 @@ void dokKADOK::PoprawKADOK(const Recordset &rstDok)
         UstawWyroznik();
         txtSaldoPocz->setAmount(rstDok.currency(QStringLiteral("SaldoPocz")));
         const bool kp = rstDok.text(QStringLiteral("Inddok")) == QLatin1String("KP");
-        txtKwota->setAmount(rstDok.isNull(kp ? QStringLiteral("Ma") : QStringLiteral("Wn"))
-                                ? std::nullopt
-                                : std::optional<Currency>(rstDok.currency(kp ? QStringLiteral("Ma") : QStringLiteral("Wn"))));
+        txtKwota->setAmount(
+            rstDok.isNull(kp ? QStringLiteral("Ma") : QStringLiteral("Wn"))
+                ? std::nullopt
+                : std::optional<Currency>(rstDok.currency(kp ? QStringLiteral("Ma") : QStringLiteral("Wn"))));
         txtSaldoKonc->setAmount(rstDok.isNull(QStringLiteral("SaldoKonc"))
                                     ? std::nullopt
                                     : std::optional<Currency>(rstDok.currency(QStringLiteral("SaldoKonc"))));
@@ -737,7 +740,8 @@ void dokKADOK::PoprawKADOK(const Recordset &rstDok)
             WybranyIndkon = qint32(rstDok.integer(QStringLiteral("Indkon")));
         txtNazKon->setText(rstDok.text(QStringLiteral("Nazkon")));
         txtUwagi->setText(rstDok.text(QStringLiteral("Uwagi")));
-        cmbIndwks->setValue(rstDok.isNull(QStringLiteral("Indwks")) ? QVariant() : rstDok.value(QStringLiteral("Indwks")));
+        cmbIndwks->setValue(rstDok.isNull(QStringLiteral("Indwks")) ? QVariant()
+                                                                    : rstDok.value(QStringLiteral("Indwks")));
         FormDataChangedSet(this, false);
     } catch (const Error &e) {
         ErrorReport(caption() + QStringLiteral(":PoprawKADOK"), e);
@@ -795,7 +799,8 @@ bool dokKADOK::ZapiszDokument()
     doc.Dotyczy = txtDotyczy->currentText();
     doc.Indkon = WybranyIndkon;
     // The name and the address are kept in lines ended by CR LF.
-    doc.Nazkon = txtNazKon->Text().replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+    doc.Nazkon = txtNazKon->Text()
+                     .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                      .replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     if (txtSaldoPocz->isNull())
         txtSaldoPocz->setAmount(Currency());
@@ -837,10 +842,10 @@ bool dokKADOK::ZapiszDokument()
     if (w.status == ZapisStatus::Odmowa) {
         if (!w.message.isEmpty())
             MsgBox(w.message, MsgButtons::Ok, w.icon, QString(), 1, this);
-        QWidget *focus = w.focus == ZapisPole::Data ? static_cast<QWidget *>(txtData)
-            : w.focus == ZapisPole::Kwota          ? static_cast<QWidget *>(txtKwota)
-            : w.focus == ZapisPole::Numer          ? static_cast<QWidget *>(txtNumer)
-                                                   : nullptr;
+        QWidget *focus = w.focus == ZapisPole::Data    ? static_cast<QWidget *>(txtData)
+                         : w.focus == ZapisPole::Kwota ? static_cast<QWidget *>(txtKwota)
+                         : w.focus == ZapisPole::Numer ? static_cast<QWidget *>(txtNumer)
+                                                       : nullptr;
         if (focus && focus->isEnabled())
             focus->setFocus();
         return false;
@@ -872,7 +877,13 @@ void dokKADOK::refreshAfterSave(const ZapisWynik &w, bool autoRaport, bool numEd
         const QString kind = cmbDok->Value().toString();
         r.caption = QStringLiteral("Wydruk dokumentu ") + kind + QLatin1Char(' ') + w.numer;
         const QVariant amount = txtKwota->isNull() ? QVariant() : QVariant::fromValue(*txtKwota->amount());
-        r.params = {QVariant(m_indrka), kind, w.numer, txtData->date(), amount, amount, BaseUser().key,
+        r.params = {QVariant(m_indrka),
+                    kind,
+                    w.numer,
+                    txtData->date(),
+                    amount,
+                    amount,
+                    BaseUser().key,
                     cmbIndfpl->Value().isNull() ? QString() : cmbIndfpl->currentText()};
         ReportPrint(r);
     }

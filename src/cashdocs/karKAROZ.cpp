@@ -199,17 +199,35 @@ void karKAROZ::Form_Load()
         present << QStringLiteral("'ZAK'");
     if (umowy)
         present << QStringLiteral("'RUM'");
-    s.query.conditions = {{present.isEmpty() ? QStringLiteral("0 = 1")
-                                             : QStringLiteral("roz.Rodzaj IN (") + present.join(QStringLiteral(", "))
-                                   + QLatin1Char(')'),
-                           {}}};
-    s.captions = QStringList{"Rodzaj", "Rejestr", "Dokument", "Numer w rejestrze", "Numer dokumentu", "Data",
-                             "Nr kontrahenta", "Symbol kontrahenta", "Nazwa kontrahenta", "Dotyczy (za co)",
-                             "Termin płatności", "Po terminie", "Należności", "Zobowiązania", "Zapłacono",
-                             "Do zapłaty", "Forma płatności", "Data zapłaty", "Uwagi", "Wprowadził", "Zamknięty"};
+    s.query.conditions = {
+        {present.isEmpty() ? QStringLiteral("0 = 1")
+                           : QStringLiteral("roz.Rodzaj IN (") + present.join(QStringLiteral(", ")) + QLatin1Char(')'),
+         {}}};
+    s.captions = QStringList{"Rodzaj",
+                             "Rejestr",
+                             "Dokument",
+                             "Numer w rejestrze",
+                             "Numer dokumentu",
+                             "Data",
+                             "Nr kontrahenta",
+                             "Symbol kontrahenta",
+                             "Nazwa kontrahenta",
+                             "Dotyczy (za co)",
+                             "Termin płatności",
+                             "Po terminie",
+                             "Należności",
+                             "Zobowiązania",
+                             "Zapłacono",
+                             "Do zapłaty",
+                             "Forma płatności",
+                             "Data zapłaty",
+                             "Uwagi",
+                             "Wprowadził",
+                             "Zamknięty"};
     using K = ColumnKind;
-    s.kinds = {K::Text, K::Number, K::Text,  K::Text,  K::Text,  K::Date, K::Number, K::Text, K::Text, K::Text, K::Date,
-               K::Number, K::Money, K::Money, K::Money, K::Money, K::Text, K::Date, K::Text, K::Text, K::YesNo};
+    s.kinds = {K::Text,  K::Number, K::Text, K::Text, K::Text,   K::Date,  K::Number,
+               K::Text,  K::Text,   K::Text, K::Date, K::Number, K::Money, K::Money,
+               K::Money, K::Money,  K::Text, K::Date, K::Text,   K::Text,  K::YesNo};
     s.defaultOrder = QStringLiteral("5");
     s.fontSetting = QStringLiteral("Rozmiar czcionki kartoteki");
     QStringList sums;
@@ -219,7 +237,7 @@ void karKAROZ::Form_Load()
                            : QStringLiteral("NULL"));
     s.sumSelect = sums.join(QStringLiteral(", "));
     s.members = unsigned(ListMember::FiltrOpis) | unsigned(ListMember::KarSumuj) | unsigned(ListMember::MonthChange)
-        | unsigned(ListMember::RejestrChange);
+                | unsigned(ListMember::RejestrChange);
     s.restoreColumns = false;
     setup(s);
 
@@ -277,7 +295,7 @@ void karKAROZ::quickConditions(QVector<ListCondition> &c, QString &opis)
         if (m > 0 && y > 0) {
             c.append({QStringLiteral("roz.miesiac = ? AND roz.rok = ?"), {m, y}});
             opis += QStringLiteral("Okres obliczeniowy = ") + QString::number(m) + QLatin1Char('.') + QString::number(y)
-                + QStringLiteral("; ");
+                    + QStringLiteral("; ");
         }
     }
     const QString rodzaj = cmbRodzaj->Value().toString();
@@ -295,7 +313,11 @@ void karKAROZ::quickConditions(QVector<ListCondition> &c, QString &opis)
 void karKAROZ::KarRefresh(bool UseFilter, const QString &Query, const QString &QueryHaving, const QString &opisFiltr,
                           const QString &nazwaFiltr)
 {
-    Q_UNUSED(UseFilter) Q_UNUSED(Query) Q_UNUSED(QueryHaving) Q_UNUSED(opisFiltr) Q_UNUSED(nazwaFiltr)
+    Q_UNUSED(UseFilter)
+    Q_UNUSED(Query)
+    Q_UNUSED(QueryHaving)
+    Q_UNUSED(opisFiltr)
+    Q_UNUSED(nazwaFiltr)
     ListWindowBase::KarRefresh(false);
 }
 

@@ -44,10 +44,7 @@ KadokRejestrSprawdz &rejestrSprawdz()
     return s;
 }
 
-KadokKontekst kontekst()
-{
-    return kontekstZrodlo() ? kontekstZrodlo()() : KadokKontekst();
-}
+KadokKontekst kontekst() { return kontekstZrodlo() ? kontekstZrodlo()() : KadokKontekst(); }
 
 const QString kCaption = QStringLiteral("Dokumenty kasowe");
 
@@ -201,8 +198,8 @@ karKADOK::karKADOK(QWidget *parent, Database *db) : ListWindowBase(parent)
     s.sumSelect = sums.join(QStringLiteral(", "));
     s.fontSetting = QStringLiteral("Rozmiar czcionki kartoteki");
     s.members = unsigned(ListMember::FiltrOpis) | unsigned(ListMember::KarSumuj) | unsigned(ListMember::RejestrChange)
-        | unsigned(ListMember::MonthChange) | unsigned(ListMember::CmdNowy) | unsigned(ListMember::CmdPopraw)
-        | unsigned(ListMember::CmdUsun);
+                | unsigned(ListMember::MonthChange) | unsigned(ListMember::CmdNowy) | unsigned(ListMember::CmdPopraw)
+                | unsigned(ListMember::CmdUsun);
     setup(s);
 
     cmbDokument = new KvlCombo;
@@ -339,7 +336,7 @@ void karKADOK::quickConditions(QVector<ListCondition> &c, QString &opis)
     if (k.miesiac > 0 && k.rok > 0) {
         c.append({QStringLiteral("kadok.miesiac = ? AND kadok.rok = ?"), {k.miesiac, k.rok}});
         opis += QStringLiteral("Okres obliczeniowy = ") + QString::number(k.miesiac) + QLatin1Char('.')
-            + QString::number(k.rok) + QStringLiteral("; ");
+                + QString::number(k.rok) + QStringLiteral("; ");
     }
 }
 
@@ -474,10 +471,7 @@ void karKADOK::cmdUsun_Click()
         passOver([&] { l->KarRefresh(true); });
 }
 
-void karKADOK::BaseChange()
-{
-    zaladuj();
-}
+void karKADOK::BaseChange() { zaladuj(); }
 
 void karKADOK::RejestrChange()
 {
@@ -487,10 +481,7 @@ void karKADOK::RejestrChange()
     KarSumuj(suma);
 }
 
-void karKADOK::MonthChange()
-{
-    KarRefresh(false);
-}
+void karKADOK::MonthChange() { KarRefresh(false); }
 
 bool karKADOK::eventFilter(QObject *o, QEvent *e)
 {

@@ -32,8 +32,8 @@ QString unpaidTest(const QString &table, const QString &valueColumn)
 {
     const QString paid = table + QStringLiteral(".Zaplacono");
     return QStringLiteral("(") + RoundedMoneySql(paid) + QStringLiteral(" < ")
-        + RoundedMoneySql(table + QLatin1Char('.') + valueColumn) + QStringLiteral(" OR ") + paid
-        + QStringLiteral(" IS NULL)");
+           + RoundedMoneySql(table + QLatin1Char('.') + valueColumn) + QStringLiteral(" OR ") + paid
+           + QStringLiteral(" IS NULL)");
 }
 
 } // namespace
@@ -96,9 +96,10 @@ QVector<RozliczanyWpis> DokumentyDoRozliczenia(Database &db, const QString &rodz
         }
         sql += QStringLiteral(" ORDER BY zadok.rok, zadok.miesiac, Val(zadok.Numer), zadok.Numer");
     } else if (rodzaj == QLatin1String("RUM")) {
-        sql = QStringLiteral("SELECT umrch.Numer, umrch.Numer, umrch.WartNetto, umrch.Zaplacono, swbio.Nazwisko "
-                             "FROM umrch, umumo, swbio WHERE umrch.Indrum = umumo.Indrum AND umrch.Numumo = umumo.Numer "
-                             "AND umumo.Indbio = swbio.Indbio AND umrch.Indrum = ?");
+        sql =
+            QStringLiteral("SELECT umrch.Numer, umrch.Numer, umrch.WartNetto, umrch.Zaplacono, swbio.Nazwisko "
+                           "FROM umrch, umumo, swbio WHERE umrch.Indrum = umumo.Indrum AND umrch.Numumo = umumo.Numer "
+                           "AND umumo.Indbio = swbio.Indbio AND umrch.Indrum = ?");
         if (!poprawa)
             sql += QStringLiteral(" AND ") + unpaidTest(QStringLiteral("umrch"), QStringLiteral("WartNetto"));
         sql += QStringLiteral(" ORDER BY umrch.rok, umrch.miesiac, Val(umrch.Numer), umrch.Numer");
@@ -155,7 +156,7 @@ bool RozliczanyDokumentCzytaj(Database &db, const QString &rodzaj, qint64 rejest
         out.nazwa = st.value(3).toString();
         out.adres = st.value(4).toString();
         out.tytul = st.value(5).toString() + QStringLiteral(" Nr ") + st.value(6).toString()
-            + QStringLiteral(" z dnia ") + dateText(st.value(7));
+                    + QStringLiteral(" z dnia ") + dateText(st.value(7));
     }
     {
         Statement st(db, tail);

@@ -40,11 +40,11 @@ QVector<RozliczanyWpis> DokumentyDoRozliczenia(Database &db, const QString &rodz
 
 // What a chosen document fills in the cash document.
 struct RozliczanyDokument {
-    std::optional<Currency> doZaplaty;   // the value less what is paid
+    std::optional<Currency> doZaplaty; // the value less what is paid
     qint64 indkon = 0;
     QString nazwa;
     QString adres;
-    QString tytul;                       // "FV Nr 1/2024 z dnia 05.03.2024 - Usługa", at most 255 characters
+    QString tytul; // "FV Nr 1/2024 z dnia 05.03.2024 - Usługa", at most 255 characters
 };
 // False when the document is not there. Throws Error.
 bool RozliczanyDokumentCzytaj(Database &db, const QString &rodzaj, qint64 rejestr, const QString &numer,

@@ -29,22 +29,22 @@ QString numberEditing()
 QString onlyLast(const QString &lastNumber)
 {
     return QStringLiteral("Usunięty może zostać tylko ostatni dokument (") + lastNumber
-        + QStringLiteral("). Możesz poprawić dokument z niezamkniętego miesiąca. Chcesz poprawić dokument teraz?");
+           + QStringLiteral("). Możesz poprawić dokument z niezamkniętego miesiąca. Chcesz poprawić dokument teraz?");
 }
 QString inReport(const QString &report)
 {
     return QStringLiteral("Dokument należy do raportu kasowego nr ") + report
-        + QStringLiteral(". Usuń raport kasowy i spróbuj ponownie.");
+           + QStringLiteral(". Usuń raport kasowy i spróbuj ponownie.");
 }
 QString confirm(const QString &kind, const QString &number)
 {
     return QStringLiteral("Dokument: ") + kind + QStringLiteral(" Nr ") + number
-        + QStringLiteral(" zostanie usunięty. Usunąć dokument?");
+           + QStringLiteral(" zostanie usunięty. Usunąć dokument?");
 }
 QString gone(const QString &number)
 {
     return QStringLiteral("Dokument kasowy nr ") + number
-        + QStringLiteral(" nie istnieje: został usunięty albo zmieniony na innym stanowisku.");
+           + QStringLiteral(" nie istnieje: został usunięty albo zmieniony na innym stanowisku.");
 }
 } // namespace UsunTexts
 
@@ -127,10 +127,10 @@ QList<QPair<QString, QDate>> laterReports(Database &db, qint64 reg, const QVaria
 
 UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, const UsunOtoczenie &env)
 {
-    const UsunPytanie ask = env.pytaj ? env.pytaj : UsunPytanie([&env](const QString &text, MsgButtons b, MsgIcon i,
-                                                                        int def) {
-        return MsgBox(text, b, i, QStringLiteral("Komunikat"), def, env.owner);
-    });
+    const UsunPytanie ask =
+        env.pytaj ? env.pytaj : UsunPytanie([&env](const QString &text, MsgButtons b, MsgIcon i, int def) {
+            return MsgBox(text, b, i, QStringLiteral("Komunikat"), def, env.owner);
+        });
     UsunWynik w;
 
     Stored s;
@@ -184,8 +184,8 @@ UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, con
     // changed meanwhile on another station is left alone.
     Transaction t(db);
     Stored now;
-    if (!readStored(db, reg, numer, now) || now.rowid != s.rowid || now.wskzam != s.wskzam
-        || now.numrap != s.numrap || now.data != s.data)
+    if (!readStored(db, reg, numer, now) || now.rowid != s.rowid || now.wskzam != s.wskzam || now.numrap != s.numrap
+        || now.data != s.data)
         Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
     QVariantList place;
     {
@@ -204,8 +204,8 @@ UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, con
                        env.now.date());
 
     if (w.autoRaport && !s.numrap.isEmpty()) {
-        const QVariant left = db.scalar(QStringLiteral("SELECT count(*) FROM kadok WHERE indrka = ? AND Numrap = ?"),
-                                        {reg, s.numrap});
+        const QVariant left =
+            db.scalar(QStringLiteral("SELECT count(*) FROM kadok WHERE indrka = ? AND Numrap = ?"), {reg, s.numrap});
         if (left.toLongLong() == 0)
             db.execute(QStringLiteral("DELETE FROM karap WHERE indrka = ? AND Numer = ?"), {reg, s.numrap});
         else

@@ -21,27 +21,26 @@ class Database;
 
 // How the delete asks: text, buttons, icon, 1-based default button. The
 // default asks through the desktop door with the title "Komunikat".
-using UsunPytanie = std::function<MsgAnswer(const QString &text, MsgButtons buttons, MsgIcon icon,
-                                            int defaultButton)>;
+using UsunPytanie = std::function<MsgAnswer(const QString &text, MsgButtons buttons, MsgIcon icon, int defaultButton)>;
 
 struct UsunOtoczenie {
-    QString userKey;                   // Indoso of a rewritten report row
-    bool bankProgram = false;          // the bank program "YC" is registered
+    QString userKey;          // Indoso of a rewritten report row
+    bool bankProgram = false; // the bank program "YC" is registered
     QDateTime now = QDateTime::currentDateTime();
-    UsunPytanie pytaj;                 // empty: the desktop door
-    QWidget *owner = nullptr;          // owner of the door's questions
+    UsunPytanie pytaj;        // empty: the desktop door
+    QWidget *owner = nullptr; // owner of the door's questions
 };
 
 enum class UsunStatus {
-    Usunieto,    // deleted and committed
-    Odmowa,      // refused (the message was shown) or not confirmed
-    Popraw,      // not the last document: the user asked for its correction
+    Usunieto, // deleted and committed
+    Odmowa,   // refused (the message was shown) or not confirmed
+    Popraw,   // not the last document: the user asked for its correction
 };
 
 struct UsunWynik {
     UsunStatus status = UsunStatus::Odmowa;
-    bool autoRaport = false;           // the register keeps automatic daily reports
-    QString raport;                    // the report the document belonged to
+    bool autoRaport = false; // the register keeps automatic daily reports
+    QString raport;          // the report the document belonged to
 };
 
 // Deletes the document `numer` of register `registerKey` (the first such row

@@ -17,15 +17,15 @@ namespace ZapisTexts {
 QString reportLock(const QString &report)
 {
     return QStringLiteral("Dokument należy do raportu kasowego nr ") + report
-        + QStringLiteral(". Zapis zabroniony. Jeżeli chcesz poprawić dokument musisz wcześniej usunąć "
-                         "raport kasowy.");
+           + QStringLiteral(". Zapis zabroniony. Jeżeli chcesz poprawić dokument musisz wcześniej usunąć "
+                            "raport kasowy.");
 }
 QString noNumber() { return QStringLiteral("Wprowadź numer dokumentu i spróbuj ponownie."); }
 QString badNumber(const QString &number)
 {
     return QStringLiteral("\"") + number
-        + QStringLiteral("\" nie jest numerem dokumentu: nie można nadać numeru. Sprawdź datę dokumentu "
-                         "i sposób numeracji w parametrach rejestru, a potem spróbuj ponownie.");
+           + QStringLiteral("\" nie jest numerem dokumentu: nie można nadać numeru. Sprawdź datę dokumentu "
+                            "i sposób numeracji w parametrach rejestru, a potem spróbuj ponownie.");
 }
 QString noDate() { return QStringLiteral("Wprowadź datę wystawienia dokumentu i spróbuj ponownie."); }
 QString noAmount() { return QStringLiteral("Wprowadź kwotę i spróbuj ponownie."); }
@@ -44,18 +44,18 @@ QString unreported()
 QString duplicateNumber(const QString &number)
 {
     return QStringLiteral("Numer ") + number
-        + QStringLiteral(" ma już inny dokument tego rejestru kasowego. Zmień numer dokumentu i spróbuj "
-                         "ponownie. Zapis zabroniony.");
+           + QStringLiteral(" ma już inny dokument tego rejestru kasowego. Zmień numer dokumentu i spróbuj "
+                            "ponownie. Zapis zabroniony.");
 }
 QString correctionClosed(const QString &number)
 {
     return QStringLiteral("Dokument kasowy nr ") + number
-        + QStringLiteral(" należy do zamkniętego miesiąca. Zapis zabroniony.");
+           + QStringLiteral(" należy do zamkniętego miesiąca. Zapis zabroniony.");
 }
 QString notLast(const QString &number)
 {
     return QStringLiteral("Dokument kasowy nr ") + number
-        + QStringLiteral(" nie jest ostatnim dokumentem. Zapis zabroniony.");
+           + QStringLiteral(" nie jest ostatnim dokumentem. Zapis zabroniony.");
 }
 QString confirmChange(const QString &number)
 {
@@ -71,8 +71,8 @@ QString recalculate()
 QString earlierDate(const QDate &lastDate)
 {
     return QStringLiteral("Błędna data dokumentu. Ostatni dokument został wystawiony z datą ")
-        + lastDate.toString(QStringLiteral("dd.MM.yyyy"))
-        + QStringLiteral(". Zmień datę dokumentu i spróbuj ponownie.");
+           + lastDate.toString(QStringLiteral("dd.MM.yyyy"))
+           + QStringLiteral(". Zmień datę dokumentu i spróbuj ponownie.");
 }
 QString numberEditingNote()
 {
@@ -89,8 +89,7 @@ RejestrZasady RejestrZasadyOdczyt(Database &db, qint64 registerKey)
     Statement st(db, QStringLiteral("SELECT AutoRaport, BlokPopraw, NumEdycja, NumAuto FROM swrka WHERE indrka = ?"));
     st.bind(1, registerKey);
     if (!st.step())
-        Raise(ErrNo::NoCurrentRecord,
-              QStringLiteral("Rejestr kasowy nr %1 nie istnieje.").arg(registerKey));
+        Raise(ErrNo::NoCurrentRecord, QStringLiteral("Rejestr kasowy nr %1 nie istnieje.").arg(registerKey));
     RejestrZasady z;
     z.AutoRaport = st.value(0).toLongLong() != 0;
     z.BlokPopraw = st.value(1).toLongLong() != 0;
@@ -228,8 +227,8 @@ std::optional<QString> checkRow(const QStringList &names, const QVariantList &va
     return std::nullopt;
 }
 
-ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczenie &env,
-                    const RejestrZasady &z, const Odpowiedzi &answers)
+ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczenie &env, const RejestrZasady &z,
+                    const Odpowiedzi &answers)
 {
     const qint64 reg = doc.indrka;
     Transaction t(db);
@@ -250,7 +249,7 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
     // saved document stood: the balance walk starts before both places.
     Currency registerOpening;
     const qint64 firstBefore = firstDocument(db, reg, &registerOpening);
-    qint64 oldPredecessor = -1;  // -1: no old place
+    qint64 oldPredecessor = -1; // -1: no old place
 
     if (correction) {
         // 12a-f
@@ -281,8 +280,8 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
         // 12g-h
         if (db.execute(QStringLiteral("DELETE FROM kadok WHERE rowid = ?"), {stored->rowid}) != 1)
             Raise(ErrNo::NoCurrentRecord, QStringLiteral("Nie usunięto poprawianego dokumentu kasowego."));
-        ZaplataRozrachunku(db, ZaplataTryb::Zapisz, stored->ZRodzaj, stored->ZRejestr, stored->ZNumer,
-                           Currency(), env.bankProgram, env.now.date());
+        ZaplataRozrachunku(db, ZaplataTryb::Zapisz, stored->ZRodzaj, stored->ZRejestr, stored->ZNumer, Currency(),
+                           env.bankProgram, env.now.date());
         opcja = QStringLiteral("Popraw");
     } else {
         // 13a: under automatic numbering the number is taken afresh.
@@ -305,13 +304,26 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
 
     // 14: the row.
     const bool kp = doc.Inddok == QLatin1String("KP");
-    QStringList names{QStringLiteral("indrka"), QStringLiteral("Numer"), QStringLiteral("data"),
-                      QStringLiteral("Numrap"), QStringLiteral("Inddok"), QStringLiteral("Indopk"),
-                      QStringLiteral("Dotyczy"), QStringLiteral("Indkon"), QStringLiteral("Nazkon"),
-                      QStringLiteral("SaldoPocz"), kp ? QStringLiteral("Ma") : QStringLiteral("Wn"),
-                      QStringLiteral("SaldoKonc"), QStringLiteral("miesiac"), QStringLiteral("rok"),
-                      QStringLiteral("Indoso"), QStringLiteral("Datazap"), QStringLiteral("Indfpl"),
-                      QStringLiteral("Indwks"), QStringLiteral("ZRodzaj"), QStringLiteral("Uwagi")};
+    QStringList names{QStringLiteral("indrka"),
+                      QStringLiteral("Numer"),
+                      QStringLiteral("data"),
+                      QStringLiteral("Numrap"),
+                      QStringLiteral("Inddok"),
+                      QStringLiteral("Indopk"),
+                      QStringLiteral("Dotyczy"),
+                      QStringLiteral("Indkon"),
+                      QStringLiteral("Nazkon"),
+                      QStringLiteral("SaldoPocz"),
+                      kp ? QStringLiteral("Ma") : QStringLiteral("Wn"),
+                      QStringLiteral("SaldoKonc"),
+                      QStringLiteral("miesiac"),
+                      QStringLiteral("rok"),
+                      QStringLiteral("Indoso"),
+                      QStringLiteral("Datazap"),
+                      QStringLiteral("Indfpl"),
+                      QStringLiteral("Indwks"),
+                      QStringLiteral("ZRodzaj"),
+                      QStringLiteral("Uwagi")};
     QVariantList values{reg,
                         numer.isEmpty() ? QVariant() : QVariant(numer),
                         doc.data,
@@ -377,8 +389,8 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
     }
 
     // 16: the document now settled.
-    ZaplataRozrachunku(db, ZaplataTryb::Zapisz, doc.ZRodzaj, doc.ZRejestr, doc.ZNumer, Currency(),
-                       env.bankProgram, env.now.date());
+    ZaplataRozrachunku(db, ZaplataTryb::Zapisz, doc.ZRodzaj, doc.ZRejestr, doc.ZNumer, Currency(), env.bankProgram,
+                       env.now.date());
 
     // 18: the daily report.
     ZapisWynik w;

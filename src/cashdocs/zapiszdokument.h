@@ -27,30 +27,30 @@ class Database;
 
 // The values of the editor, as its fields hold them.
 struct DokumentKasowy {
-    qint64 indrka = 0;                 // the register
-    QString Inddok;                    // "KP" or "KW"
-    QString Numer;                     // the number box's text
-    QDate data;                        // invalid: the date box is empty
-    QVariant Indopk;                   // Null: no operation chosen
+    qint64 indrka = 0; // the register
+    QString Inddok;    // "KP" or "KW"
+    QString Numer;     // the number box's text
+    QDate data;        // invalid: the date box is empty
+    QVariant Indopk;   // Null: no operation chosen
     QString Dotyczy;
-    qint64 Indkon = 0;                 // 0: the contractor was typed, not picked
+    qint64 Indkon = 0; // 0: the contractor was typed, not picked
     QString Nazkon;
     std::optional<Currency> SaldoPocz; // empty box: saved as 0
     std::optional<Currency> Kwota;
     std::optional<Currency> SaldoKonc;
     QVariant Indfpl;
     QVariant Indwks;
-    QString ZRodzaj;                   // settlement link; empty: none
+    QString ZRodzaj; // settlement link; empty: none
     QVariant ZRejestr;
     QString ZNumer;
     QString Uwagi;
 
     // The editor's mode and state.
-    bool poprawa = false;              // the caption says "[Poprawa]"
-    QString PoprawNumer;               // the number the corrected document was loaded with
-    QString PoprawNumrap;              // its report number
-    bool numerEdytowalny = false;      // the number box could be edited
-    bool zmieniony = true;             // some data control reports a change
+    bool poprawa = false;         // the caption says "[Poprawa]"
+    QString PoprawNumer;          // the number the corrected document was loaded with
+    QString PoprawNumrap;         // its report number
+    bool numerEdytowalny = false; // the number box could be edited
+    bool zmieniony = true;        // some data control reports a change
 };
 
 // The register's rules, read from its row at the time of the save.
@@ -65,18 +65,18 @@ RejestrZasady RejestrZasadyOdczyt(Database &db, qint64 registerKey);
 
 // What the save needs of the program around it.
 struct ZapisOtoczenie {
-    QString userKey;                   // Indoso of the saved row
-    bool bankProgram = false;          // the bank program "YC" is registered
+    QString userKey;          // Indoso of the saved row
+    bool bankProgram = false; // the bank program "YC" is registered
     QDateTime now = QDateTime::currentDateTime();
     // Yes to "Chcesz zdefiniować teraz operacje kasowe?": opens that dictionary.
     std::function<void()> openOperations;
-    QWidget *owner = nullptr;          // owner of the questions
+    QWidget *owner = nullptr; // owner of the questions
 };
 
 enum class ZapisStatus {
-    Zapisano,    // stored and committed
-    BezZmian,    // nothing changed: nothing written, the editor may close
-    Odmowa,      // refused (message to show) or cancelled by the user (no message)
+    Zapisano, // stored and committed
+    BezZmian, // nothing changed: nothing written, the editor may close
+    Odmowa,   // refused (message to show) or cancelled by the user (no message)
 };
 
 // Where the editor puts the focus after a refusal.
@@ -84,15 +84,15 @@ enum class ZapisPole { Brak, Numer, Data, Kwota };
 
 struct ZapisWynik {
     ZapisStatus status = ZapisStatus::Odmowa;
-    QString message;                   // the refusal to show; empty: nothing to show
+    QString message; // the refusal to show; empty: nothing to show
     MsgIcon icon = MsgIcon::Information;
     ZapisPole focus = ZapisPole::Brak;
     // After a save:
-    QString numer;                     // the number stored (taken afresh under automatic numbering)
-    QString opcja;                     // "Nowy" or "Popraw": how the lists move to the row
-    Currency saldoPocz;                // the stored balances after the walk
+    QString numer;      // the number stored (taken afresh under automatic numbering)
+    QString opcja;      // "Nowy" or "Popraw": how the lists move to the row
+    Currency saldoPocz; // the stored balances after the walk
     Currency saldoKonc;
-    QString raport;                    // the daily report the document went to (AutoRaport)
+    QString raport; // the daily report the document went to (AutoRaport)
     bool ok() const { return status != ZapisStatus::Odmowa; }
 };
 

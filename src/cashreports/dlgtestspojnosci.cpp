@@ -108,10 +108,7 @@ dlgTestSpojnosci::dlgTestSpojnosci(QWidget *parent, Database *db) : QDialog(pare
 
 Database *dlgTestSpojnosci::baza() const { return m_db ? m_db : DaoDatabase(); }
 
-SpojnoscZakres dlgTestSpojnosci::zakres() const
-{
-    return {m_a->isChecked(), m_b->isChecked(), m_c->isChecked()};
-}
+SpojnoscZakres dlgTestSpojnosci::zakres() const { return {m_a->isChecked(), m_b->isChecked(), m_c->isChecked()}; }
 
 void dlgTestSpojnosci::reject()
 {
@@ -129,10 +126,7 @@ void dlgTestSpojnosci::zablokuj(bool on)
         m_napraw->setEnabled(false);
 }
 
-void dlgTestSpojnosci::SprawdzSpojnosc()
-{
-    sprawdz(g_rejestr ? g_rejestr() : 0);
-}
+void dlgTestSpojnosci::SprawdzSpojnosc() { sprawdz(g_rejestr ? g_rejestr() : 0); }
 
 void dlgTestSpojnosci::sprawdz(qint64 rejestr)
 {

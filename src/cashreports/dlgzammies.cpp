@@ -147,8 +147,9 @@ void dlgZamMies::OdswiezOkresy()
     wypelnij(m_zamkniete, zamkniete);
 
     m_doZamkniecia = otwarte.isEmpty() ? OkresMiesiaca() : otwarte.first();
-    m_zamknij->setText(otwarte.isEmpty() ? QStringLiteral("&Zamknij")
-                                         : QStringLiteral("&Zamknij ") + m_doZamkniecia.wartosc + QStringLiteral(" ->"));
+    m_zamknij->setText(otwarte.isEmpty()
+                           ? QStringLiteral("&Zamknij")
+                           : QStringLiteral("&Zamknij ") + m_doZamkniecia.wartosc + QStringLiteral(" ->"));
     m_zamknij->setEnabled(!otwarte.isEmpty());
     m_doOtwarcia = zamkniete.isEmpty() ? OkresMiesiaca() : zamkniete.first();
     m_otworz->setText(zamkniete.isEmpty() ? QStringLiteral("&Otwórz")

@@ -45,7 +45,7 @@ private:
     QPushButton *m_zamknij = nullptr;
     QPushButton *m_otworz = nullptr;
     QPushButton *m_ok = nullptr;
-    OkresMiesiaca m_doZamkniecia;  // 0 and 0 when there is none
+    OkresMiesiaca m_doZamkniecia; // 0 and 0 when there is none
     OkresMiesiaca m_doOtwarcia;
 };
 

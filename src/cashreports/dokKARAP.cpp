@@ -42,10 +42,18 @@ struct Column {
     Qt::Alignment align;
 };
 const Column kColumns[] = {
-    {" ", 285, Qt::AlignRight},          {"Dokument", 400, Qt::AlignLeft}, {"Numer", 1200, Qt::AlignRight},
-    {"Data", 900, Qt::AlignLeft},        {"Operacja", 1600, Qt::AlignLeft}, {"Wpłata (Ma)", 1100, Qt::AlignRight},
-    {"Wypłata (Wn)", 1100, Qt::AlignRight}, {"Tytułem", 2500, Qt::AlignLeft}, {"Indkon", 0, Qt::AlignLeft},
-    {"Kontrahent", 2500, Qt::AlignLeft}, {"Uwagi", 2500, Qt::AlignLeft},    {"Wyróżnik", 800, Qt::AlignLeft},
+    {" ", 285, Qt::AlignRight},
+    {"Dokument", 400, Qt::AlignLeft},
+    {"Numer", 1200, Qt::AlignRight},
+    {"Data", 900, Qt::AlignLeft},
+    {"Operacja", 1600, Qt::AlignLeft},
+    {"Wpłata (Ma)", 1100, Qt::AlignRight},
+    {"Wypłata (Wn)", 1100, Qt::AlignRight},
+    {"Tytułem", 2500, Qt::AlignLeft},
+    {"Indkon", 0, Qt::AlignLeft},
+    {"Kontrahent", 2500, Qt::AlignLeft},
+    {"Uwagi", 2500, Qt::AlignLeft},
+    {"Wyróżnik", 800, Qt::AlignLeft},
 };
 
 QString amountText(const std::optional<Currency> &c) { return c ? c->format(2) : QString(); }
@@ -120,7 +128,8 @@ dokKARAP::dokKARAP(QWidget *parent) : QDialog(parent)
         else if (gridPoz->columnWidth(c) < gridPoz->horizontalHeader()->sectionSizeHint(c))
             gridPoz->setColumnWidth(c, gridPoz->horizontalHeader()->sectionSizeHint(c));
     }
-    gridPoz->setColumnWidth(3, qMax(gridPoz->columnWidth(3), fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 14));
+    gridPoz->setColumnWidth(
+        3, qMax(gridPoz->columnWidth(3), fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 14));
     txtRazemMa = amountField(this, "txtRazemMa");
     txtRazemWn = amountField(this, "txtRazemWn");
     txtStanKonc = amountField(this, "txtStanKonc");
@@ -246,9 +255,10 @@ void dokKARAP::fillRows(const SkladRaportu &s)
     gridPoz->setRowCount(qMax(1, int(s.pozycje.size())));
     int row = 0;
     for (const PozycjaRaportu &p : s.pozycje) {
-        const QStringList cells{QString(), p.Inddok, p.Numer, p.data.toString(QStringLiteral("dd.MM.yyyy")), p.operacja,
-                                amountText(p.Ma), amountText(p.Wn), p.Dotyczy, p.Indkon.toString(), p.Nazkon, p.Uwagi,
-                                p.Indwks};
+        const QStringList cells{
+            QString(),           p.Inddok,         p.Numer,          p.data.toString(QStringLiteral("dd.MM.yyyy")),
+            p.operacja,          amountText(p.Ma), amountText(p.Wn), p.Dotyczy,
+            p.Indkon.toString(), p.Nazkon,         p.Uwagi,          p.Indwks};
         for (int c = 0; c < cells.size(); ++c) {
             auto *it = new QTableWidgetItem(cells[c]);
             it->setTextAlignment(kColumns[c].align | Qt::AlignVCenter);
@@ -351,9 +361,8 @@ bool dokKARAP::PoprawKARAP(const QString &numer)
         // Only the last report of its numbering period may change its range.
         qint64 lastNumber = 0;
         QDate lastDate;
-        const QString last = NumerOstatni(*db, QStringLiteral("karap"), QStringLiteral("swrka"),
-                                          QStringLiteral("Data"), m_rejestr, rs.date(QStringLiteral("data")),
-                                          lastNumber, lastDate);
+        const QString last = NumerOstatni(*db, QStringLiteral("karap"), QStringLiteral("swrka"), QStringLiteral("Data"),
+                                          m_rejestr, rs.date(QStringLiteral("data")), lastNumber, lastDate);
         cmbNumerdo->setEnabled(last == numer);
         NumerSzablon s;
         NumerSzablonOdczyt(*db, QStringLiteral("swrka"), m_rejestr, s);
@@ -431,7 +440,8 @@ bool dokKARAP::ZapiszDokument()
         if (cbDrukuj->isChecked()) {
             showMinimized();
             QWidget *owner = mainFrame() ? mainFrame()->frameWindow() : parentWidget();
-            ReportPrint(owner, QStringLiteral("DOKRK"), QString(), QStringLiteral("Wydruk - Raport kasowy nr ") + w.numer,
+            ReportPrint(owner, QStringLiteral("DOKRK"), QString(),
+                        QStringLiteral("Wydruk - Raport kasowy nr ") + w.numer,
                         {m_rejestr, w.numer, r.data, env.userKey, QString(), QString(), QString(), QString()}, false);
         }
     } catch (...) {

@@ -88,8 +88,8 @@ private:
     void fillRows(const SkladRaportu &s);
     void setCaption();
 
-    qint64 m_rejestr = 0;      // the register the editor composes for
-    QString m_poprawNumer;     // the correction number; empty for a new report
+    qint64 m_rejestr = 0;  // the register the editor composes for
+    QString m_poprawNumer; // the correction number; empty for a new report
     bool m_loading = false;
 };
 

@@ -89,11 +89,20 @@ karKARAP::karKARAP(QWidget *parent, Database *db) : ListWindowBase(parent)
         "AS Numery, karap.Uwagi, karap.wskzam, karap.indoso");
     s.query.from = QStringLiteral("karap, swrka");
     s.query.conditions = {{QStringLiteral("karap.Indrka = swrka.Indrka"), {}}};
-    s.captions = {QStringLiteral("Rejestr"),         QStringLiteral("Numer"),   QStringLiteral("Data"),
-                  QStringLiteral("Od dnia"),         QStringLiteral("Do dnia"), QStringLiteral("Saldo początkowe"),
-                  QStringLiteral("Wpłaty"),          QStringLiteral("Wypłaty"), QStringLiteral("Saldo końcowe"),
-                  QStringLiteral("Waluta"),          QStringLiteral("Numery dokumentów"),
-                  QStringLiteral("Uwagi"),           QStringLiteral("Zamknięty"), QStringLiteral("Wprowadził")};
+    s.captions = {QStringLiteral("Rejestr"),
+                  QStringLiteral("Numer"),
+                  QStringLiteral("Data"),
+                  QStringLiteral("Od dnia"),
+                  QStringLiteral("Do dnia"),
+                  QStringLiteral("Saldo początkowe"),
+                  QStringLiteral("Wpłaty"),
+                  QStringLiteral("Wypłaty"),
+                  QStringLiteral("Saldo końcowe"),
+                  QStringLiteral("Waluta"),
+                  QStringLiteral("Numery dokumentów"),
+                  QStringLiteral("Uwagi"),
+                  QStringLiteral("Zamknięty"),
+                  QStringLiteral("Wprowadził")};
     s.kinds = {ColumnKind::Number, ColumnKind::Text,  ColumnKind::Date,  ColumnKind::Date,  ColumnKind::Date,
                ColumnKind::Money,  ColumnKind::Money, ColumnKind::Money, ColumnKind::Money, ColumnKind::Text,
                ColumnKind::Text,   ColumnKind::Text,  ColumnKind::YesNo, ColumnKind::Text};
@@ -102,8 +111,9 @@ karKARAP::karKARAP(QWidget *parent, Database *db) : ListWindowBase(parent)
     s.sumSelect = QStringLiteral("NULL, count(*), NULL, NULL, NULL, NULL, sum(karap.SumaMa), sum(karap.SumaWn), NULL, "
                                  "NULL, NULL, NULL, NULL, NULL");
     s.fontSetting = QStringLiteral("Rozmiar czcionki kartoteki");
-    s.members |= unsigned(ListMember::KarSumuj) | unsigned(ListMember::RejestrChange) | unsigned(ListMember::MonthChange)
-                 | unsigned(ListMember::CmdNowy) | unsigned(ListMember::CmdPopraw) | unsigned(ListMember::CmdUsun);
+    s.members |= unsigned(ListMember::KarSumuj) | unsigned(ListMember::RejestrChange)
+                 | unsigned(ListMember::MonthChange) | unsigned(ListMember::CmdNowy) | unsigned(ListMember::CmdPopraw)
+                 | unsigned(ListMember::CmdUsun);
 
     txtNumer = new QLineEdit(this);
     txtNumer->setObjectName(QStringLiteral("txtNumer"));
@@ -179,8 +189,9 @@ void karKARAP::quickConditions(QVector<ListCondition> &c, QString &opis)
     if (!kwota.trimmed().isEmpty())
         if (const std::optional<Currency> v = Currency::parse(kwota)) {
             const QVariant b = QVariant::fromValue(*v);
-            c.append({QStringLiteral("(karap.SaldoPocz = ? OR karap.SaldoKonc = ? OR karap.SumaMa = ? OR karap.SumaWn = ?)"),
-                      {b, b, b, b}});
+            c.append(
+                {QStringLiteral("(karap.SaldoPocz = ? OR karap.SaldoKonc = ? OR karap.SumaMa = ? OR karap.SumaWn = ?)"),
+                 {b, b, b, b}});
             opis += QStringLiteral("Kwota = ") + kwota.trimmed() + QStringLiteral("; ");
         }
     if (!txtData->text().isEmpty()) {

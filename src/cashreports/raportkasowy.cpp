@@ -24,11 +24,13 @@ QString noDocuments()
 }
 QString closedMonth(const QString &numer)
 {
-    return QStringLiteral("Raport kasowy nr ") + numer + QStringLiteral(" należy do zamkniętego miesiąca. Zapis zabroniony.");
+    return QStringLiteral("Raport kasowy nr ") + numer
+           + QStringLiteral(" należy do zamkniętego miesiąca. Zapis zabroniony.");
 }
 QString notLast(const QString &numer)
 {
-    return QStringLiteral("Raport kasowy nr ") + numer + QStringLiteral(" nie jest ostatnim dokumentem. Zapis zabroniony.");
+    return QStringLiteral("Raport kasowy nr ") + numer
+           + QStringLiteral(" nie jest ostatnim dokumentem. Zapis zabroniony.");
 }
 QString confirmReplace(const QString &numer)
 {

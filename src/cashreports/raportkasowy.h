@@ -29,8 +29,8 @@ struct PozycjaRaportu {
     QString Inddok;
     QString Numer;
     QDate data;
-    QString operacja;            // name of the cash operation; empty when none
-    std::optional<Currency> Ma;  // Null: empty cell
+    QString operacja;           // name of the cash operation; empty when none
+    std::optional<Currency> Ma; // Null: empty cell
     std::optional<Currency> Wn;
     QString Dotyczy;
     QVariant Indkon;
@@ -66,32 +66,32 @@ SkladRaportu RaportSklad(Database &db, qint64 rejestr, const QString &poprawNume
 
 // What the editor hands to the save, as its fields hold it.
 struct RaportKasowy {
-    qint64 indrka = 0;          // the register the report was composed for
-    QString Numer;              // the number box's text
-    QDate data;                 // invalid: the date box is empty
-    QString Numerdo;            // "Do numeru dokumentu"; empty: every unassigned document
-    QDate dataod, datado;       // "Za okres od/do"; invalid: empty
+    qint64 indrka = 0;    // the register the report was composed for
+    QString Numer;        // the number box's text
+    QDate data;           // invalid: the date box is empty
+    QString Numerdo;      // "Do numeru dokumentu"; empty: every unassigned document
+    QDate dataod, datado; // "Za okres od/do"; invalid: empty
     QString Uwagi;
-    QString PoprawNumer;        // the correction number; empty for a new report
+    QString PoprawNumer;           // the correction number; empty for a new report
     bool numerZablokowany = false; // the number box was disabled
 };
 
 struct RaportOtoczenie {
-    QString userKey;            // Indoso of the row
+    QString userKey; // Indoso of the row
     QDateTime now = QDateTime::currentDateTime();
-    QWidget *owner = nullptr;   // owner of the questions
+    QWidget *owner = nullptr; // owner of the questions
 };
 
 enum class RaportPole { Brak, Numer, Data };
 
 struct RaportWynik {
     bool zapisano = false;
-    QString message;            // a refusal to show (empty: nothing, e.g. a question answered No)
+    QString message; // a refusal to show (empty: nothing, e.g. a question answered No)
     MsgIcon icon = MsgIcon::Information;
     RaportPole focus = RaportPole::Brak;
-    QString numer;              // the number stored
-    QString opcja;              // "Nowy" or "Popraw"
-    SkladRaportu sklad;         // the documents linked and the row's amounts
+    QString numer;      // the number stored
+    QString opcja;      // "Nowy" or "Popraw"
+    SkladRaportu sklad; // the documents linked and the row's amounts
 };
 
 // The save: the checks of the input (number, date, accounting period, at

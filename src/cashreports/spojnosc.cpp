@@ -32,8 +32,7 @@ Currency zero(const Kwota &k) { return k.value_or(Currency()); }
 
 QString tekst(sqlite3_stmt *st, int i)
 {
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
-                             sqlite3_column_bytes(st, i));
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
 }
 
 // A report number as the tables compare it: letters A-Z without regard to
@@ -51,7 +50,7 @@ struct Raport {
     qint64 rowid = 0;
     QString numer;
     Kwota pocz, sumaWn, sumaMa, konc;
-    Currency docWn, docMa;  // sums of its documents
+    Currency docWn, docMa; // sums of its documents
     bool zmieniony = false;
 };
 
@@ -59,7 +58,8 @@ std::vector<Raport> czytajRaporty(Database &db, qint64 rejestr, std::unordered_m
 {
     std::vector<Raport> out;
     Statement st(db, QStringLiteral("SELECT rowid, Numer, SaldoPocz, SumaWn, SumaMa, SaldoKonc FROM karap "
-                                    "WHERE indrka = ?") + QLatin1String(kPorzadek));
+                                    "WHERE indrka = ?")
+                         + QLatin1String(kPorzadek));
     st.bind(1, rejestr);
     sqlite3_stmt *h = st.handle();
     while (st.step()) {
@@ -82,14 +82,14 @@ QString TekstBrakNieprawidlowosci() { return QStringLiteral("Nie znaleziono niep
 
 qint64 ObliczLiczRek(Database &db, qint64 rejestr)
 {
-    return db.scalar(QStringLiteral("SELECT (SELECT count(*) FROM kadok WHERE indrka = ?1) + "
-                                    "(SELECT count(*) FROM karap WHERE indrka = ?1)"),
-                     {rejestr})
+    return db
+        .scalar(QStringLiteral("SELECT (SELECT count(*) FROM kadok WHERE indrka = ?1) + "
+                               "(SELECT count(*) FROM karap WHERE indrka = ?1)"),
+                {rejestr})
         .toLongLong();
 }
 
-SpojnoscWynik SprawdzSpojnosc(Database &db, qint64 rejestr, const SpojnoscZakres &zakres,
-                              const SpojnoscPostep &postep)
+SpojnoscWynik SprawdzSpojnosc(Database &db, qint64 rejestr, const SpojnoscZakres &zakres, const SpojnoscPostep &postep)
 {
     SpojnoscWynik w;
     w.rejestr = rejestr;
@@ -115,11 +115,12 @@ SpojnoscWynik SprawdzSpojnosc(Database &db, qint64 rejestr, const SpojnoscZakres
     QString opisA, opisC;
     {
         Statement st(db, QStringLiteral("SELECT Inddok, Numer, SaldoPocz, SaldoKonc, Wn, Ma, Numrap FROM kadok "
-                                        "WHERE indrka = ?") + QLatin1String(kPorzadek));
+                                        "WHERE indrka = ?")
+                             + QLatin1String(kPorzadek));
         st.bind(1, rejestr);
         sqlite3_stmt *h = st.handle();
         const bool liczRaporty = zakres.saldaRaportow || zakres.raporty;
-        std::optional<Currency> poprzedni;  // the computed closing of the document before
+        std::optional<Currency> poprzedni; // the computed closing of the document before
         std::string ostatniKlucz;
         Raport *ostatni = nullptr;
         bool ostatniBrak = false;
@@ -168,7 +169,7 @@ SpojnoscWynik SprawdzSpojnosc(Database &db, qint64 rejestr, const SpojnoscZakres
 
     QString opisB;
     if (zakres.saldaRaportow) {
-        std::optional<Currency> poprzedni;  // the closing the report before hands on
+        std::optional<Currency> poprzedni; // the closing the report before hands on
         for (const Raport &r : raporty) {
             if (poprzedni && r.pocz && *r.pocz != *poprzedni) {
                 opisB += QLatin1String("RK ") + r.numer + QStringLiteral(" - błąd salda początkowego raportu\r\n");
@@ -211,9 +212,10 @@ void NaprawRejestr(Database &db, const SpojnoscWynik &test)
     }
 
     if (test.zakres.raporty && test.bladNumerowRaportow)
-        db.execute(QStringLiteral("UPDATE kadok SET Numrap = NULL WHERE indrka = ?1 AND length(Numrap) > 0 "
-                                  "AND Numrap NOT IN (SELECT Numer FROM karap WHERE indrka = ?1 AND Numer IS NOT NULL)"),
-                   {rejestr});
+        db.execute(
+            QStringLiteral("UPDATE kadok SET Numrap = NULL WHERE indrka = ?1 AND length(Numrap) > 0 "
+                           "AND Numrap NOT IN (SELECT Numer FROM karap WHERE indrka = ?1 AND Numer IS NOT NULL)"),
+            {rejestr});
 
     if (test.zakres.saldaRaportow && (test.bladSumRaportow || test.bladSaldRaportow)) {
         std::unordered_map<std::string, size_t> indeks;
@@ -270,8 +272,7 @@ void NaprawRejestr(Database &db, const SpojnoscWynik &test)
             upd.bindAll({zapis(r.pocz), zapis(r.sumaWn), zapis(r.sumaMa), QVariant::fromValue(zero(r.konc)), r.rowid});
             upd.step();
             if (sqlite3_changes(db.handle()) != 1)
-                Raise(ErrNo::NoCurrentRecord,
-                      QStringLiteral("Nie zapisano raportu kasowego \"%1\".").arg(r.numer));
+                Raise(ErrNo::NoCurrentRecord, QStringLiteral("Nie zapisano raportu kasowego \"%1\".").arg(r.numer));
         }
     }
     t.commit();

@@ -16,9 +16,9 @@ class Database;
 
 // Which checks run (and which repair steps may run).
 struct SpojnoscZakres {
-    bool saldaDokumentow = true;   // "Sprawdź zgodność sald dokumentów kasowych"
-    bool saldaRaportow = true;     // "Sprawdź zgodność sald raportów kasowych"
-    bool raporty = true;           // "Sprawdź przynależność dokumentów do raportów kasowych"
+    bool saldaDokumentow = true; // "Sprawdź zgodność sald dokumentów kasowych"
+    bool saldaRaportow = true;   // "Sprawdź zgodność sald raportów kasowych"
+    bool raporty = true;         // "Sprawdź przynależność dokumentów do raportów kasowych"
 };
 
 // What one test found, and of which register.

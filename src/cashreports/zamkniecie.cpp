@@ -11,13 +11,13 @@ QList<OkresMiesiaca> okresy(Database &db, bool zamkniete)
 {
     // The period's name may be missing: the row then shows the empty name,
     // as the old text join did.
-    const QString sql = QStringLiteral(
-                            "SELECT kadok.miesiac, kadok.rok, IFNULL(dboko.nazwa, ''), count(*) "
-                            "FROM dboko, kadok WHERE dboko.rok = kadok.rok AND dboko.miesiac = kadok.miesiac "
-                            "AND kadok.wskzam %1 0 GROUP BY dboko.nazwa, kadok.miesiac, kadok.rok "
-                            "ORDER BY kadok.rok %2, kadok.miesiac %2")
-                            .arg(zamkniete ? QStringLiteral("<>") : QStringLiteral("="),
-                                 zamkniete ? QStringLiteral("DESC") : QStringLiteral("ASC"));
+    const QString sql =
+        QStringLiteral("SELECT kadok.miesiac, kadok.rok, IFNULL(dboko.nazwa, ''), count(*) "
+                       "FROM dboko, kadok WHERE dboko.rok = kadok.rok AND dboko.miesiac = kadok.miesiac "
+                       "AND kadok.wskzam %1 0 GROUP BY dboko.nazwa, kadok.miesiac, kadok.rok "
+                       "ORDER BY kadok.rok %2, kadok.miesiac %2")
+            .arg(zamkniete ? QStringLiteral("<>") : QStringLiteral("="),
+                 zamkniete ? QStringLiteral("DESC") : QStringLiteral("ASC"));
     Statement st(db, sql);
     QList<OkresMiesiaca> out;
     while (st.step()) {
@@ -50,27 +50,21 @@ void oznacz(Database &db, int miesiac, int rok, bool zamknij)
 QList<OkresMiesiaca> OkresyOtwarte(Database &db) { return okresy(db, false); }
 QList<OkresMiesiaca> OkresyZamkniete(Database &db) { return okresy(db, true); }
 
-QString OkresyChronologicznie()
-{
-    return QStringLiteral("Okresy muszą być zamykane i otwierane chronologicznie.");
-}
+QString OkresyChronologicznie() { return QStringLiteral("Okresy muszą być zamykane i otwierane chronologicznie."); }
 
 void ZamknijMiesiac(Database &db, int miesiac, int rok) { oznacz(db, miesiac, rok, true); }
 void OtworzMiesiac(Database &db, int miesiac, int rok) { oznacz(db, miesiac, rok, false); }
 
 bool MiesiacZamkniety(Database &db, qint64 rejestr, int rok, int miesiac)
 {
-    const QVariant v = db.scalar(QStringLiteral(
-                                     "SELECT 1 WHERE EXISTS (SELECT 1 FROM kadok WHERE indrka = ?1 AND rok = ?2 "
-                                     "AND miesiac = ?3 AND wskzam <> 0) OR EXISTS (SELECT 1 FROM karap "
-                                     "WHERE indrka = ?1 AND rok = ?2 AND miesiac = ?3 AND wskzam <> 0)"),
-                                 {rejestr, rok, miesiac});
+    const QVariant v =
+        db.scalar(QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM kadok WHERE indrka = ?1 AND rok = ?2 "
+                                 "AND miesiac = ?3 AND wskzam <> 0) OR EXISTS (SELECT 1 FROM karap "
+                                 "WHERE indrka = ?1 AND rok = ?2 AND miesiac = ?3 AND wskzam <> 0)"),
+                  {rejestr, rok, miesiac});
     return v.isValid() && !v.isNull();
 }
 
-QString TekstMiesiacZamkniety()
-{
-    return QStringLiteral("Dokument należy do zamkniętego miesiąca. Zapis zabroniony.");
-}
+QString TekstMiesiacZamkniety() { return QStringLiteral("Dokument należy do zamkniętego miesiąca. Zapis zabroniony."); }
 
 } // namespace lumo

@@ -73,9 +73,9 @@ dlgImport::dlgImport(QWidget *parent) : QDialog(parent)
     txtSeparator = named(new QLineEdit(this), "txtSeparator");
     txtSeparator->setAccessibleName(QStringLiteral("Inny separator"));
     txtSeparator->setMaximumWidth(60);
-    for (QWidget *w : {static_cast<QWidget *>(rbPrzecinek), static_cast<QWidget *>(rbSrednik),
-                       static_cast<QWidget *>(rbTabulator), static_cast<QWidget *>(rbInny),
-                       static_cast<QWidget *>(txtSeparator)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(rbPrzecinek), static_cast<QWidget *>(rbSrednik), static_cast<QWidget *>(rbTabulator),
+          static_cast<QWidget *>(rbInny), static_cast<QWidget *>(txtSeparator)})
         sep->addWidget(w);
     sep->addStretch(1);
     rbPrzecinek->setChecked(true);

@@ -226,8 +226,8 @@ dokSWKON::dokSWKON(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::MSWindows
         });
     }
     txtNazwa->installEventFilter(this);
-    for (QWidget *c : {static_cast<QWidget *>(cmbGrupa), static_cast<QWidget *>(cmbForma),
-                       static_cast<QWidget *>(cmbTerDni)})
+    for (QWidget *c :
+         {static_cast<QWidget *>(cmbGrupa), static_cast<QWidget *>(cmbForma), static_cast<QWidget *>(cmbTerDni)})
         c->installEventFilter(this);
 
     zaladuj();
@@ -280,7 +280,7 @@ QString dokSWKON::Klucz() const { return txtIndkon->text(); }
 void dokSWKON::UstawKlucz(const QString &text)
 {
     if (txtIndkon->text() == text && !text.isEmpty() && text != QLatin1String("0"))
-        return;   // the card already shows that contractor: its edits stay
+        return; // the card already shows that contractor: its edits stay
     const bool changed = txtIndkon->text() != text;
     txtIndkon->setText(text);
     if (!m_bezOdczytu && (changed || text == QLatin1String("0")))

@@ -187,12 +187,14 @@ ImportWynik ImportKontrahenci(Database &db, const ImportOdczyt &odczyt, const Im
     Transaction t(db);
     if (p.usunPrzed)
         db.execute(QStringLiteral("DELETE FROM swkon"));
-    Statement st(db, QStringLiteral(
-        "INSERT INTO swkon (nazwa, Skrot, symbol, Kod, Miejscowosc, Ulica, Nrdomu, NumIde, Telefon, Faks, Bank, "
-        "Rachunek, TerDni, Email, Www, Uwagi, NumZew, Aktywny, Indgko, Indfpl, SymIde, TerPlat, Indoso, Datazap) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, '[data]', ?, ?)"));
-    const QVariant indfpl = p.indfpl.isValid() && !p.indfpl.isNull() && !p.indfpl.toString().isEmpty() ? p.indfpl
-                                                                                                       : QVariant();
+    Statement st(
+        db,
+        QStringLiteral(
+            "INSERT INTO swkon (nazwa, Skrot, symbol, Kod, Miejscowosc, Ulica, Nrdomu, NumIde, Telefon, Faks, Bank, "
+            "Rachunek, TerDni, Email, Www, Uwagi, NumZew, Aktywny, Indgko, Indfpl, SymIde, TerPlat, Indoso, Datazap) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, '[data]', ?, ?)"));
+    const QVariant indfpl =
+        p.indfpl.isValid() && !p.indfpl.isNull() && !p.indfpl.toString().isEmpty() ? p.indfpl : QVariant();
     const QVariant symIde = p.symIde.isValid() && !p.symIde.toString().isEmpty() ? p.symIde : QVariant();
     const QVariant user = p.user.isEmpty() ? QVariant() : QVariant(p.user);
     const QVariant now = p.now;
@@ -226,14 +228,14 @@ ImportWynik ImportKontrahenci(Database &db, const ImportOdczyt &odczyt, const Im
 QString ImportRaport(const ImportWynik &w)
 {
     QString t = QStringLiteral("Zaimportowano: ")
-        + CountPl(w.zaimportowane, QStringLiteral("kontrahent"), QStringLiteral("kontrahentów"),
-                  QStringLiteral("kontrahentów"))
-        + QLatin1Char('.');
+                + CountPl(w.zaimportowane, QStringLiteral("kontrahent"), QStringLiteral("kontrahentów"),
+                          QStringLiteral("kontrahentów"))
+                + QLatin1Char('.');
     if (w.odrzucone.isEmpty())
         return t;
     return t + QStringLiteral("\nOdrzucono: ")
-        + CountPl(w.odrzucone.size(), QStringLiteral("wiersz"), QStringLiteral("wiersze"), QStringLiteral("wierszy"))
-        + QStringLiteral(" (wiersze pliku: ") + w.opisOdrzuconych() + QStringLiteral(").");
+           + CountPl(w.odrzucone.size(), QStringLiteral("wiersz"), QStringLiteral("wiersze"), QStringLiteral("wierszy"))
+           + QStringLiteral(" (wiersze pliku: ") + w.opisOdrzuconych() + QStringLiteral(").");
 }
 
 } // namespace lumo

@@ -19,10 +19,10 @@ class Database;
 // The seventeen columns A..Q: caption with its maximum length, and the
 // swkon field each fills.
 struct ImportKolumna {
-    QString naglowek;   // "C.Symbol [10]"
+    QString naglowek; // "C.Symbol [10]"
     int max = 0;
-    QString pole;       // "Symbol"
-    int szerokosc = 0;  // grid width in twips
+    QString pole;      // "Symbol"
+    int szerokosc = 0; // grid width in twips
 };
 const QVector<ImportKolumna> &ImportKolumny();
 
@@ -34,17 +34,17 @@ bool DecodeWindows1250(const QByteArray &bytes, QString &text);
 QString ImportPole(const QString &field, int max);
 
 struct ImportWiersz {
-    int linia = 0;          // line number in the file, from 1
-    QStringList pola;       // 17 cleaned fields
+    int linia = 0;    // line number in the file, from 1
+    QStringList pola; // 17 cleaned fields
 };
 
 struct ImportOdczyt {
-    QVector<ImportWiersz> wiersze;   // the accepted lines
-    QList<int> nieczytelne;          // lines that could not be read
-    int pominiete = 0;               // lines without the separator (not records)
-    int istniejace = 0;              // lines left out as their external number is stored
+    QVector<ImportWiersz> wiersze; // the accepted lines
+    QList<int> nieczytelne;        // lines that could not be read
+    int pominiete = 0;             // lines without the separator (not records)
+    int istniejace = 0;            // lines left out as their external number is stored
     bool przerwano = false;
-    QString blad;                    // the file refused whole (nothing read)
+    QString blad; // the file refused whole (nothing read)
 };
 
 // Reads the file's bytes. roznice: lines whose external number (column Q)
@@ -54,9 +54,9 @@ ImportOdczyt ImportSymulacja(Database &db, const QByteArray &bytes, const QStrin
                              const std::function<bool(int)> &krok = {});
 
 struct ImportParametry {
-    QVariant indgko;     // required
-    QVariant indfpl;     // Null: none
-    QVariant symIde;     // "NIP", "Regon", "PESEL" or Null
+    QVariant indgko; // required
+    QVariant indfpl; // Null: none
+    QVariant symIde; // "NIP", "Regon", "PESEL" or Null
     bool usunPrzed = false;
     QString user;
     QDateTime now;
@@ -64,8 +64,8 @@ struct ImportParametry {
 
 struct ImportWynik {
     int zaimportowane = 0;
-    QList<int> odrzucone;   // line numbers, in file order (unreadable ones included)
-    QString opisOdrzuconych() const;   // "3, 7, 12" (the first ten, then "...")
+    QList<int> odrzucone;            // line numbers, in file order (unreadable ones included)
+    QString opisOdrzuconych() const; // "3, 7, 12" (the first ten, then "...")
 };
 
 // Stores the rows read by the simulation in one transaction: a row the

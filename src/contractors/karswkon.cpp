@@ -24,7 +24,6 @@
 
 namespace lumo {
 
-
 namespace {
 
 const QString kRachunek = QStringLiteral(
@@ -68,24 +67,52 @@ KontrahenciLista::KontrahenciLista(bool picker, const QString &name, QWidget *pa
         s.query.select = QStringLiteral("swkon.indkon, swkon.Aktywny, swgko.nazwa, swkon.Symbol, swkon.Nazwa, "
                                         "swkon.SymIde, swkon.NumIde, swkon.Kod, swkon.Miejscowosc, swkon.Ulica, "
                                         "swkon.NrDomu, swkon.Telefon, swkon.Faks, swkon.Email, swkon.Www, swkon.Bank, ")
-            + kRachunek;
+                         + kRachunek;
         s.query.conditions.append({QStringLiteral("swkon.Aktywny <> 0"), {}});
-        s.captions = QStringList{"Nr", "Aktywny", "Grupa", "Symbol", "Nazwa kontrahenta", "Identyfikator",
-                                 "Nr identyfikacji", "Kod", "Miejscowość", "Ulica", "Nr domu", "Telefon", "Faks",
-                                 "Adres poczty elektronicznej", "Strona internetowa", "Bank", "Rachunek bankowy"};
+        s.captions = QStringList{"Nr",
+                                 "Aktywny",
+                                 "Grupa",
+                                 "Symbol",
+                                 "Nazwa kontrahenta",
+                                 "Identyfikator",
+                                 "Nr identyfikacji",
+                                 "Kod",
+                                 "Miejscowość",
+                                 "Ulica",
+                                 "Nr domu",
+                                 "Telefon",
+                                 "Faks",
+                                 "Adres poczty elektronicznej",
+                                 "Strona internetowa",
+                                 "Bank",
+                                 "Rachunek bankowy"};
         s.members = unsigned(ListMember::CmdNowy) | unsigned(ListMember::CmdPopraw);
     } else {
         s.query.select = QStringLiteral("swkon.indkon, swkon.Aktywny, swgko.nazwa, swkon.SymIde, swkon.NumIde, "
                                         "swkon.Symbol, swkon.Nazwa, swkon.Kod, swkon.Miejscowosc, swkon.Ulica, "
                                         "swkon.NrDomu, swkon.Telefon, swkon.Faks, swkon.Email, swkon.Www, "
                                         "swkon.Uwagi, swkon.Bank, ")
-            + kRachunek;
-        s.captions = QStringList{"Nr", "Aktywny", "Grupa", "Identyfikator", "Nr identyfikac.", "Symbol",
-                                 "Nazwa kontrahenta", "Kod", "Miejscowość", "Ulica", "Nr domu", "Telefon", "Faks",
-                                 "Adres elektroniczny (E-Mail)", "Strona www", "Notatki", "Bank",
+                         + kRachunek;
+        s.captions = QStringList{"Nr",
+                                 "Aktywny",
+                                 "Grupa",
+                                 "Identyfikator",
+                                 "Nr identyfikac.",
+                                 "Symbol",
+                                 "Nazwa kontrahenta",
+                                 "Kod",
+                                 "Miejscowość",
+                                 "Ulica",
+                                 "Nr domu",
+                                 "Telefon",
+                                 "Faks",
+                                 "Adres elektroniczny (E-Mail)",
+                                 "Strona www",
+                                 "Notatki",
+                                 "Bank",
                                  "Nr rachunku bankowego"};
         s.members = unsigned(ListMember::FiltrOpis) | unsigned(ListMember::CmdNowy) | unsigned(ListMember::CmdPopraw)
-            | unsigned(ListMember::CmdUsun);
+                    | unsigned(ListMember::CmdUsun);
     }
     setup(s);
 
@@ -450,7 +477,7 @@ void dajSWKON::KarSetGrupa(qint64 grupa)
     if (grupa <= 0)
         return;
     BusyCursor busy;
-    cmbGrupa->setValue(grupa);   // its Click re-queries
+    cmbGrupa->setValue(grupa); // its Click re-queries
 }
 
 void dajSWKON::cmdWpisz_Click()

@@ -6,7 +6,7 @@
 // card. The list deletes; the picker lists active contractors only and hands
 // the chosen one to its owner through a callback.
 #include "contractors/dokswkon.h"
-#include "lists/filters.h"   // PrefixPattern
+#include "lists/filters.h" // PrefixPattern
 #include "lists/listwindowbase.h"
 
 #include <QHash>
@@ -34,8 +34,8 @@ public:
     QPushButton *cmdWybierz = nullptr;
     QPushButton *cmdNowy = nullptr;
     QPushButton *cmdPopraw = nullptr;
-    QPushButton *cmdUsun = nullptr;     // the list only
-    QPushButton *cmdWpisz = nullptr;    // the picker only
+    QPushButton *cmdUsun = nullptr;  // the list only
+    QPushButton *cmdWpisz = nullptr; // the picker only
     QPushButton *cmdZamknij = nullptr;
 
     // The key of the current row; 0 when there is none.
@@ -77,7 +77,7 @@ struct KontrahentWybrany {
     QString symbol, nazwa, skrot, kod, miejscowosc, ulica, nrdomu, symIde, numIde;
     QVariant indfpl;
     double terDni = 0;
-    QHash<QString, QVariant> pola;   // every column, by its name in lower case
+    QHash<QString, QVariant> pola; // every column, by its name in lower case
     // "Kod Miejscowość, Ulica Nrdomu" as far as filled.
     QString adres() const;
 };

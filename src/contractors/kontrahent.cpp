@@ -19,26 +19,20 @@ QString brakGrupy()
 QString duplikatNumeru(const QString &numer)
 {
     return QStringLiteral("Kontrahent o podanym numerze identyfikacyjnym: ") + numer
-        + QStringLiteral(" istnieje w bazie danych. Zapisać kontrahenta?");
+           + QStringLiteral(" istnieje w bazie danych. Zapisać kontrahenta?");
 }
 QString duplikatNazwy(const QString &nazwa)
 {
     return QStringLiteral("Kontrahent o podanej nazwie: ") + nazwa
-        + QStringLiteral(" istnieje w bazie danych. Zapisać kontrahenta?");
+           + QStringLiteral(" istnieje w bazie danych. Zapisać kontrahenta?");
 }
 QString przedstawicielBezKontrahenta()
 {
     return QStringLiteral("Przedstawiciela można dodać tylko do zapisanego kontrahenta. "
                           "Zapisz najpierw kontrahenta.");
 }
-QString zlyAdresWww()
-{
-    return QStringLiteral("Otworzyć można tylko stronę o adresie http:// lub https://.");
-}
-QString zlyAdresMail()
-{
-    return QStringLiteral("Adres poczty elektronicznej jest nieprawidłowy.");
-}
+QString zlyAdresWww() { return QStringLiteral("Otworzyć można tylko stronę o adresie http:// lub https://."); }
+QString zlyAdresMail() { return QStringLiteral("Adres poczty elektronicznej jest nieprawidłowy."); }
 } // namespace KontrahentTeksty
 
 qint64 KluczKontrahenta(const QString &indkon)
@@ -116,8 +110,8 @@ bool KontrahentCzytaj(Database &db, qint64 indkon, KontrahentKarta &k)
     return true;
 }
 
-KontrahentZapisWynik KontrahentZapisz(Database &db, KontrahentKarta &k, const QString &opcja,
-                                      const QString &user, const QDateTime &now, QWidget *owner)
+KontrahentZapisWynik KontrahentZapisz(Database &db, KontrahentKarta &k, const QString &opcja, const QString &user,
+                                      const QDateTime &now, QWidget *owner)
 {
     KontrahentZapisWynik w;
     w.opcja = opcja;
@@ -127,8 +121,8 @@ KontrahentZapisWynik KontrahentZapisz(Database &db, KontrahentKarta &k, const QS
 
     if (!k.indgko.isValid() || k.indgko.isNull()) {
         w.brakGrupy = true;
-        w.otworzGrupy = MsgBox(KontrahentTeksty::brakGrupy(), MsgButtons::YesNo, MsgIcon::Question, QString(), 1,
-                               owner) == MsgAnswer::Yes;
+        w.otworzGrupy = MsgBox(KontrahentTeksty::brakGrupy(), MsgButtons::YesNo, MsgIcon::Question, QString(), 1, owner)
+                        == MsgAnswer::Yes;
         return w;
     }
 
@@ -137,11 +131,13 @@ KontrahentZapisWynik KontrahentZapisz(Database &db, KontrahentKarta &k, const QS
         k.indkon = QStringLiteral("0");
         if (!k.numIde.isEmpty() && exists(db, QStringLiteral("numide"), k.numIde)
             && MsgBox(KontrahentTeksty::duplikatNumeru(k.numIde), MsgButtons::YesNo, MsgIcon::Question, QString(), 2,
-                      owner) != MsgAnswer::Yes)
+                      owner)
+                   != MsgAnswer::Yes)
             return w;
         if (!k.nazwa.isEmpty() && exists(db, QStringLiteral("nazwa"), k.nazwa)
             && MsgBox(KontrahentTeksty::duplikatNazwy(k.nazwa), MsgButtons::YesNo, MsgIcon::Question, QString(), 2,
-                      owner) != MsgAnswer::Yes)
+                      owner)
+                   != MsgAnswer::Yes)
             return w;
     }
 
@@ -212,8 +208,8 @@ bool PrzedstawicielCzytaj(Database &db, qint64 indpko, Przedstawiciel &p)
     return true;
 }
 
-bool PrzedstawicielZapisz(Database &db, qint64 indkon, Przedstawiciel &p, const QString &user,
-                          const QDateTime &now, QWidget *owner)
+bool PrzedstawicielZapisz(Database &db, qint64 indkon, Przedstawiciel &p, const QString &user, const QDateTime &now,
+                          QWidget *owner)
 {
     if (p.imie.isEmpty() && p.nazwisko.isEmpty())
         return false;
@@ -231,7 +227,8 @@ bool PrzedstawicielZapisz(Database &db, qint64 indkon, Przedstawiciel &p, const 
         rs.setValue(QStringLiteral("Indkon"), indkon);
     } else {
         if (rs.eof())
-            throw Error(3021, QStringLiteral("Lumo"), QStringLiteral("Przedstawiciel nie istnieje już w bazie danych."));
+            throw Error(3021, QStringLiteral("Lumo"),
+                        QStringLiteral("Przedstawiciel nie istnieje już w bazie danych."));
         rs.edit();
     }
     rs.setValue(QStringLiteral("Imie"), NullIfEmpty(p.imie));

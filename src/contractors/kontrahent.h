@@ -16,17 +16,17 @@ class Database;
 
 // What the card shows, as its controls hold it.
 struct KontrahentKarta {
-    QString indkon;             // the key box: the key, "" for a new one, "0" when hidden
+    QString indkon; // the key box: the key, "" for a new one, "0" when hidden
     QString symbol;
     bool aktywny = true;
-    QVariant indgko;            // Null: no group chosen
-    QVariant poziom;            // 0..3 or Null
-    QVariant indfpl;            // Null: none
-    QString symIde;             // "NIP", "REGON", "PESEL"; "(brak)" or "" store Null
+    QVariant indgko; // Null: no group chosen
+    QVariant poziom; // 0..3 or Null
+    QVariant indfpl; // Null: none
+    QString symIde;  // "NIP", "REGON", "PESEL"; "(brak)" or "" store Null
     QString numIde, nazwa, skrot, kod, miejscowosc, ulica, nrdomu;
     QString bank, rachLk, rachBank, rachunek;
-    QString terDni;             // "14", "14 dni"
-    QString terPlat;            // "[data]"
+    QString terDni;  // "14", "14 dni"
+    QString terPlat; // "[data]"
     QString numZew, telefon, faks, www, email, uwagi;
 };
 
@@ -43,9 +43,9 @@ bool KontrahentCzytaj(Database &db, qint64 indkon, KontrahentKarta &k);
 
 struct KontrahentZapisWynik {
     bool zapisano = false;
-    bool brakGrupy = false;        // refused: no group
-    bool otworzGrupy = false;      // ... and the user wants the group dictionary
-    QString opcja;                 // "Nowy" when a row was inserted, else the given one
+    bool brakGrupy = false;   // refused: no group
+    bool otworzGrupy = false; // ... and the user wants the group dictionary
+    QString opcja;            // "Nowy" when a row was inserted, else the given one
 };
 
 // Saves the card's values: a key box without a positive key inserts
@@ -57,11 +57,11 @@ struct KontrahentZapisWynik {
 // k.indkon. For a new contractor whose checks began, k.indkon is "0" after
 // a refusal. A database failure (a lock, a row deleted meanwhile) throws
 // Error with nothing written.
-KontrahentZapisWynik KontrahentZapisz(Database &db, KontrahentKarta &k, const QString &opcja,
-                                      const QString &user, const QDateTime &now, QWidget *owner = nullptr);
+KontrahentZapisWynik KontrahentZapisz(Database &db, KontrahentKarta &k, const QString &opcja, const QString &user,
+                                      const QDateTime &now, QWidget *owner = nullptr);
 
 struct Przedstawiciel {
-    QVariant indpko;            // invalid: a new one
+    QVariant indpko; // invalid: a new one
     QString imie, nazwisko, stanowisko, telefon, email;
 };
 
@@ -72,8 +72,8 @@ bool PrzedstawicielCzytaj(Database &db, qint64 indpko, Przedstawiciel &p);
 // with a message and nothing is written). Both names empty: nothing to save
 // (false, no message). A refusal by the table's check shows its message.
 // The key of a new one goes into p.indpko. Throws Error on a database failure.
-bool PrzedstawicielZapisz(Database &db, qint64 indkon, Przedstawiciel &p, const QString &user,
-                          const QDateTime &now, QWidget *owner = nullptr);
+bool PrzedstawicielZapisz(Database &db, qint64 indkon, Przedstawiciel &p, const QString &user, const QDateTime &now,
+                          QWidget *owner = nullptr);
 // Deletes one representative. Throws Error.
 void PrzedstawicielUsun(Database &db, qint64 indpko);
 

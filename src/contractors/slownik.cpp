@@ -12,9 +12,8 @@ namespace {
 
 constexpr long RowDeleted = 3167;
 
-SlownikPole pole(const char *kontrolka, const QString &etykieta, const char *kolumna,
-                 SlownikPole::Rodzaj rodzaj, int dlugosc, bool klucz, bool dlaNowego, bool gdyPusto,
-                 const QString &obok = QString())
+SlownikPole pole(const char *kontrolka, const QString &etykieta, const char *kolumna, SlownikPole::Rodzaj rodzaj,
+                 int dlugosc, bool klucz, bool dlaNowego, bool gdyPusto, const QString &obok = QString())
 {
     SlownikPole p;
     p.kontrolka = QString::fromLatin1(kontrolka);
@@ -56,10 +55,12 @@ QVector<SlownikOpis> buildOpisy()
     f.klucz = SlownikKlucz::Auto;
     f.kolumnyKlucza = {QStringLiteral("Indfpl")};
     f.listaSql = QStringLiteral("SELECT indfpl, nazwa FROM swfpl ORDER BY nazwa COLLATE PL");
-    f.pola = {pole("txtIndfpl", QStringLiteral("Numer"), "Indfpl", P::Numer, 0, true, false, false, automat),
-              pole("txtNazwa", QStringLiteral("Nazwa formy płatności"), "nazwa", P::Tekst, 30, false, true, true),
-              pole("cbAutoRozlicz", QStringLiteral("Automatycznie rozlicz"), "AutoRozlicz", P::Check, 0, false, true, true),
-              pole("cbBezTerminu", QStringLiteral("Nie określaj terminu zapłaty"), "BezTerminu", P::Check, 0, false, true, true)};
+    f.pola = {
+        pole("txtIndfpl", QStringLiteral("Numer"), "Indfpl", P::Numer, 0, true, false, false, automat),
+        pole("txtNazwa", QStringLiteral("Nazwa formy płatności"), "nazwa", P::Tekst, 30, false, true, true),
+        pole("cbAutoRozlicz", QStringLiteral("Automatycznie rozlicz"), "AutoRozlicz", P::Check, 0, false, true, true),
+        pole("cbBezTerminu", QStringLiteral("Nie określaj terminu zapłaty"), "BezTerminu", P::Check, 0, false, true,
+             true)};
     f.fokusNowy = QStringLiteral("txtNazwa");
     v << f;
 
@@ -84,10 +85,11 @@ QVector<SlownikOpis> buildOpisy()
     o.klucz = SlownikKlucz::Auto;
     o.kolumnyKlucza = {QStringLiteral("Indopk")};
     o.listaSql = QStringLiteral("SELECT indopk, nazwa FROM swopk ORDER BY nazwa COLLATE PL");
-    o.pola = {pole("txtIndopk", QStringLiteral("Numer operacji"), "Indopk", P::Numer, 0, true, false, false, automat),
-              pole("txtNazwa", QStringLiteral("Nazwa operacji kasowej"), "nazwa", P::Tekst, 30, false, true, true),
-              pole("cmbRodzaj", QStringLiteral("Przypisana do dokumentu"), "rodzaj", P::Combo, 0, false, true, true),
-              pole("cmbIndwks", QStringLiteral("Domyślny wyróżnik księgowy"), "Indwks", P::Combo, 0, false, true, true)};
+    o.pola = {
+        pole("txtIndopk", QStringLiteral("Numer operacji"), "Indopk", P::Numer, 0, true, false, false, automat),
+        pole("txtNazwa", QStringLiteral("Nazwa operacji kasowej"), "nazwa", P::Tekst, 30, false, true, true),
+        pole("cmbRodzaj", QStringLiteral("Przypisana do dokumentu"), "rodzaj", P::Combo, 0, false, true, true),
+        pole("cmbIndwks", QStringLiteral("Domyślny wyróżnik księgowy"), "Indwks", P::Combo, 0, false, true, true)};
     o.pola[2].zrodlo = QStringLiteral("LIST KP;KP - Kasa przyjmie|KW;KW - Kasa wyda");
     o.pola[3].zrodlo = QStringLiteral(
         "SELECT indwks, indwks || ' - ' || IFNULL(nazwa, '') FROM swwks WHERE Indprg = 'LU' ORDER BY indwks");
@@ -116,9 +118,8 @@ QVector<SlownikOpis> buildOpisy()
     k.nazwa = QStringLiteral("DBOKO");
     k.klucz = SlownikKlucz::Okres;
     k.kolumnyKlucza = {QStringLiteral("miesiac"), QStringLiteral("rok")};
-    k.listaSql = QStringLiteral(
-        "SELECT miesiac || '.' || rok, miesiac || '.' || rok || Chr(9) || IFNULL(nazwa, '') "
-        "FROM dboko ORDER BY rok DESC, miesiac DESC");
+    k.listaSql = QStringLiteral("SELECT miesiac || '.' || rok, miesiac || '.' || rok || Chr(9) || IFNULL(nazwa, '') "
+                                "FROM dboko ORDER BY rok DESC, miesiac DESC");
     k.pola = {pole("txtMiesiac", QStringLiteral("Miesiąc"), "miesiac", P::Liczba, 2, true, true, false),
               pole("txtRok", QStringLiteral("Rok"), "rok", P::Liczba, 4, true, true, false),
               pole("txtNazwa", QStringLiteral("Nazwa okresu (miesiąca)"), "nazwa", P::Tekst, 20, false, true, true)};
@@ -158,12 +159,9 @@ QString fieldMessage(const FieldCheck &c)
     const FieldDef *f = t ? t->field(c.field) : nullptr;
     const QString name = f ? f->displayName() : c.field;
     switch (c.problem) {
-    case FieldProblem::Required:
-        return RecordTexts::requiredField(name);
-    case FieldProblem::ZeroLength:
-        return RecordTexts::emptyField(name);
-    default:
-        return c.description;
+    case FieldProblem::Required: return RecordTexts::requiredField(name);
+    case FieldProblem::ZeroLength: return RecordTexts::emptyField(name);
+    default: return c.description;
     }
 }
 
@@ -187,7 +185,7 @@ const SlownikPole *SlownikOpis::pole(const QString &kontrolka) const
 QString WyroznikiListaSql(const QString &program)
 {
     return QStringLiteral("SELECT indwks, indwks || Chr(9) || IFNULL(nazwa, '') FROM swwks WHERE Indprg = ")
-        + SqlQuote(program) + QStringLiteral(" ORDER BY indwks");
+           + SqlQuote(program) + QStringLiteral(" ORDER BY indwks");
 }
 
 const QVector<SlownikOpis> &SlownikOpisy()
@@ -214,8 +212,7 @@ QVariantList SlownikKluczListy(const SlownikOpis &d, const QVariant &listKey, co
         if (const auto n = wholeNumber(listKey))
             return {*n};
         return {};
-    case SlownikKlucz::Symbol:
-        return {program.isEmpty() ? ProgramCode() : program, listKey.toString()};
+    case SlownikKlucz::Symbol: return {program.isEmpty() ? ProgramCode() : program, listKey.toString()};
     case SlownikKlucz::Okres: {
         quint8 month = 0;
         qint16 year = 0;
@@ -236,8 +233,7 @@ QVariant SlownikKluczWpisu(const SlownikOpis &d, const SlownikWartosci &v)
         if (const auto n = wholeNumber(v.value(d.kolumnyKlucza.first())))
             return *n;
         return {};
-    case SlownikKlucz::Symbol:
-        return v.value(QStringLiteral("Indwks")).toString();
+    case SlownikKlucz::Symbol: return v.value(QStringLiteral("Indwks")).toString();
     case SlownikKlucz::Okres: {
         const auto m = wholeNumber(v.value(QStringLiteral("miesiac")));
         const auto y = wholeNumber(v.value(QStringLiteral("rok")));
@@ -257,8 +253,8 @@ std::optional<SlownikWartosci> SlownikCzytaj(Database &db, const SlownikOpis &d,
     for (const SlownikPole &p : d.pola)
         if (!cols.contains(p.kolumna))
             cols << p.kolumna;
-    Statement st(db, QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                         .arg(cols.join(QStringLiteral(", ")), d.tabela, whereKey(d)));
+    Statement st(
+        db, QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(cols.join(QStringLiteral(", ")), d.tabela, whereKey(d)));
     st.bindAll(key);
     if (!st.step())
         return std::nullopt;
@@ -334,7 +330,9 @@ SlownikWynik SlownikZapisz(Database &db, const SlownikOpis &d, bool nowy, const 
     SlownikWynik w;
     if (nowy) {
         if (d.klucz != SlownikKlucz::Auto
-            && db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(d.tabela, whereKey(d)), key).toLongLong() > 0) {
+            && db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(d.tabela, whereKey(d)), key)
+                       .toLongLong()
+                   > 0) {
             QString text;
             switch (d.klucz) {
             case SlownikKlucz::Liczba:
@@ -367,9 +365,10 @@ SlownikWynik SlownikZapisz(Database &db, const SlownikOpis &d, bool nowy, const 
         QStringList sets;
         for (const QString &n : dataNames)
             sets << n + QStringLiteral(" = ?");
-        if (db.execute(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                           .arg(d.tabela, sets.join(QStringLiteral(", ")), whereKey(d)),
-                       dataValues + key) == 0)
+        if (db.execute(
+                QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(d.tabela, sets.join(QStringLiteral(", ")), whereKey(d)),
+                dataValues + key)
+            == 0)
             Raise(RowDeleted, QStringLiteral("Wpis został w międzyczasie usunięty."));
         SlownikWartosci saved = v;
         for (int i = 0; i < d.kolumnyKlucza.size() && i < key.size(); ++i)
@@ -428,7 +427,7 @@ QString SlownikUzyteKomunikat(const QList<SlownikUzycie> &uzycie)
     for (const SlownikUzycie &u : uzycie)
         parts << QStringLiteral("%1: %2").arg(u.co).arg(u.ile);
     return QStringLiteral("Nie można usunąć tego wpisu, ponieważ jest jeszcze używany (")
-        + parts.join(QStringLiteral(", ")) + QStringLiteral(").");
+           + parts.join(QStringLiteral(", ")) + QStringLiteral(").");
 }
 
 SlownikWynik SlownikUsun(Database &db, const SlownikOpis &d, const QVariantList &key)
@@ -449,8 +448,8 @@ SlownikWynik SlownikUsun(Database &db, const SlownikOpis &d, const QVariantList 
 
 QString NazwaMiesiaca(int month)
 {
-    static const char *const names[] = {"Styczeń", "Luty", "Marzec", "Kwiecień", "Maj", "Czerwiec",
-                                        "Lipiec", "Sierpień", "Wrzesień", "Październik", "Listopad", "Grudzień"};
+    static const char *const names[] = {"Styczeń", "Luty",     "Marzec",   "Kwiecień",    "Maj",      "Czerwiec",
+                                        "Lipiec",  "Sierpień", "Wrzesień", "Październik", "Listopad", "Grudzień"};
     if (month < 1 || month > 12)
         return {};
     return QString::fromUtf8(names[month - 1]);

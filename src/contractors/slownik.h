@@ -17,29 +17,29 @@ class Database;
 
 // How an entry's key is made.
 enum class SlownikKlucz {
-    Auto,     // a number the database assigns (groups, operations, payment forms)
-    Liczba,   // a number the user types (payment terms in days)
-    Symbol,   // the window's program code and a typed symbol (accounting markers)
-    Okres,    // month and year typed (accounting periods)
+    Auto,   // a number the database assigns (groups, operations, payment forms)
+    Liczba, // a number the user types (payment terms in days)
+    Symbol, // the window's program code and a typed symbol (accounting markers)
+    Okres,  // month and year typed (accounting periods)
 };
 
 struct SlownikPole {
     enum Rodzaj {
-        Tekst,    // text box
-        Numer,    // the automatic number, shown in a locked text box
-        Combo,    // KvlCombo
-        Check,    // check box, stored 1 or 0
-        Liczba,   // KvlNumber
+        Tekst,  // text box
+        Numer,  // the automatic number, shown in a locked text box
+        Combo,  // KvlCombo
+        Check,  // check box, stored 1 or 0
+        Liczba, // KvlNumber
     };
-    QString kontrolka;         // design name: "txtNazwa"
-    QString etykieta;          // label shown
-    QString kolumna;           // column of the table
+    QString kontrolka; // design name: "txtNazwa"
+    QString etykieta;  // label shown
+    QString kolumna;   // column of the table
     Rodzaj rodzaj = Tekst;
-    int dlugosc = 0;           // the most characters typed (0: no limit)
-    bool klucz = false;        // disabled whenever an entry is shown
-    bool dlaNowego = false;    // enabled for a new entry
-    bool gdyPusto = false;     // disabled when nothing is shown
-    QString obok;              // note beside the field ("(Nadawany automatycznie)")
+    int dlugosc = 0;        // the most characters typed (0: no limit)
+    bool klucz = false;     // disabled whenever an entry is shown
+    bool dlaNowego = false; // enabled for a new entry
+    bool gdyPusto = false;  // disabled when nothing is shown
+    QString obok;           // note beside the field ("(Nadawany automatycznie)")
     // Combos: the row source, the dictionary they re-read for and the text
     // of the empty value.
     QString zrodlo;
@@ -48,15 +48,15 @@ struct SlownikPole {
 };
 
 struct SlownikOpis {
-    QString okno;              // "sloSWGKO"
-    QString tytul;             // the window's caption
-    QString tabela;            // "swgko"
-    QString nazwa;             // "SWGKO": the name the broadcast carries
+    QString okno;   // "sloSWGKO"
+    QString tytul;  // the window's caption
+    QString tabela; // "swgko"
+    QString nazwa;  // "SWGKO": the name the broadcast carries
     SlownikKlucz klucz = SlownikKlucz::Auto;
     QStringList kolumnyKlucza; // the key columns in the table
     QString listaSql;          // key, shown text
     QVector<SlownikPole> pola;
-    QString fokusNowy;         // the field that gets the focus after "Nowy"
+    QString fokusNowy; // the field that gets the focus after "Nowy"
 
     const SlownikPole *pole(const QString &kontrolka) const;
 };
@@ -76,14 +76,12 @@ using SlownikWartosci = QHash<QString, QVariant>;
 // The key columns' values of the entry a list key stands for: the number for
 // groups, operations, terms and forms; program code and symbol for markers;
 // month and year for a period text "3.2004". Empty when the key is empty.
-QVariantList SlownikKluczListy(const SlownikOpis &d, const QVariant &listKey,
-                               const QString &program = QString());
+QVariantList SlownikKluczListy(const SlownikOpis &d, const QVariant &listKey, const QString &program = QString());
 // The list key of an entry given by its values ("3.2004" for a period).
 QVariant SlownikKluczWpisu(const SlownikOpis &d, const SlownikWartosci &v);
 
 // The stored entry with that key, or nothing. Throws Error.
-std::optional<SlownikWartosci> SlownikCzytaj(Database &db, const SlownikOpis &d,
-                                             const QVariantList &key);
+std::optional<SlownikWartosci> SlownikCzytaj(Database &db, const SlownikOpis &d, const QVariantList &key);
 
 // The result of a save or delete that the user's input decided: refused with
 // a message for the user, or done (listKey: the list key of the saved entry).
@@ -102,7 +100,7 @@ SlownikWynik SlownikZapisz(Database &db, const SlownikOpis &d, bool nowy, const 
 
 // Where an entry is still used: what uses it and how many rows.
 struct SlownikUzycie {
-    QString co;      // "dokumenty kasowe"
+    QString co; // "dokumenty kasowe"
     qint64 ile = 0;
 };
 QList<SlownikUzycie> SlownikUzyte(Database &db, const SlownikOpis &d, const QVariantList &key);

@@ -37,10 +37,7 @@ Database &baza()
     return *db;
 }
 
-QString asText(const QVariant &v)
-{
-    return (!v.isValid() || v.isNull()) ? QString() : v.toString();
-}
+QString asText(const QVariant &v) { return (!v.isValid() || v.isNull()) ? QString() : v.toString(); }
 
 // Twips of the design at 15 to a pixel.
 constexpr int px(int twips) { return twips / 15; }
@@ -48,9 +45,8 @@ constexpr int px(int twips) { return twips / 15; }
 } // namespace
 
 SlownikOkno::SlownikOkno(const SlownikOpis &opis, QWidget *parent)
-    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_opis(opis)
 {
     setObjectName(opis.okno);
@@ -218,18 +214,10 @@ SlownikWartosci SlownikOkno::wartosci() const
         QWidget *w = m_pola.value(p.kontrolka);
         switch (p.rodzaj) {
         case SlownikPole::Tekst:
-        case SlownikPole::Numer:
-            v.insert(p.kolumna, qobject_cast<QLineEdit *>(w)->text());
-            break;
-        case SlownikPole::Combo:
-            v.insert(p.kolumna, qobject_cast<KvlCombo *>(w)->Value());
-            break;
-        case SlownikPole::Check:
-            v.insert(p.kolumna, qobject_cast<QCheckBox *>(w)->isChecked());
-            break;
-        case SlownikPole::Liczba:
-            v.insert(p.kolumna, qobject_cast<KvlNumber *>(w)->Value());
-            break;
+        case SlownikPole::Numer: v.insert(p.kolumna, qobject_cast<QLineEdit *>(w)->text()); break;
+        case SlownikPole::Combo: v.insert(p.kolumna, qobject_cast<KvlCombo *>(w)->Value()); break;
+        case SlownikPole::Check: v.insert(p.kolumna, qobject_cast<QCheckBox *>(w)->isChecked()); break;
+        case SlownikPole::Liczba: v.insert(p.kolumna, qobject_cast<KvlNumber *>(w)->Value()); break;
         }
     }
     return v;
@@ -258,18 +246,12 @@ void SlownikOkno::pokazWartosci(const SlownikWartosci &v)
         const QVariant value = v.value(p.kolumna);
         switch (p.rodzaj) {
         case SlownikPole::Tekst:
-        case SlownikPole::Numer:
-            qobject_cast<QLineEdit *>(w)->setText(asText(value));
-            break;
+        case SlownikPole::Numer: qobject_cast<QLineEdit *>(w)->setText(asText(value)); break;
         case SlownikPole::Combo:
             qobject_cast<KvlCombo *>(w)->setValue(value.isNull() || asText(value).isEmpty() ? QVariant() : value);
             break;
-        case SlownikPole::Check:
-            qobject_cast<QCheckBox *>(w)->setChecked(value.toBool());
-            break;
-        case SlownikPole::Liczba:
-            qobject_cast<KvlNumber *>(w)->setValue(value);
-            break;
+        case SlownikPole::Check: qobject_cast<QCheckBox *>(w)->setChecked(value.toBool()); break;
+        case SlownikPole::Liczba: qobject_cast<KvlNumber *>(w)->setValue(value); break;
         }
     }
 }
@@ -375,7 +357,7 @@ bool SlownikOkno::Zapisz()
     }
     ComboRefreshBySlownik(m_opis.nazwa);
     if (nowy) {
-        m_lista->setValue(w.kluczListy);   // its selection event shows the saved entry
+        m_lista->setValue(w.kluczListy); // its selection event shows the saved entry
         if (!m_lista->Selected())
             Odczyt();
     }
@@ -568,8 +550,8 @@ SlownikOkno *SlownikOtworz(const QString &okno, QWidget *owner)
 
 void SlownikPokazModalnie(const QString &okno, QWidget *owner, const QString &program)
 {
-    SlownikShow(okno, [okno, owner] { return SlownikUtworz(okno, owner); }, owner,
-                program.isEmpty() ? ProgramCode() : program);
+    SlownikShow(
+        okno, [okno, owner] { return SlownikUtworz(okno, owner); }, owner, program.isEmpty() ? ProgramCode() : program);
 }
 
 } // namespace lumo

@@ -80,7 +80,7 @@ private:
     QPushButton *m_cmdZapisz = nullptr;
     QPushButton *m_cmdAnuluj = nullptr;
     QPushButton *m_cmdZamknij = nullptr;
-    QVariant m_pokazany;      // the list key of the entry shown (invalid: none)
+    QVariant m_pokazany; // the list key of the entry shown (invalid: none)
 };
 
 // The accounting periods: "Nowy" proposes the period after the latest one.

@@ -9,10 +9,7 @@
 
 namespace lumo {
 
-QString ComboExcludeKey(const QString &table)
-{
-    return QStringLiteral("WYK") + BaseUser().key + table;
-}
+QString ComboExcludeKey(const QString &table) { return QStringLiteral("WYK") + BaseUser().key + table; }
 
 QList<qint64> ParseKeyList(const QString &stored)
 {
@@ -54,7 +51,7 @@ QueryShape shapeOf(const QString &sql)
             const int j = sql.indexOf(close, i + 1);
             if (j < 0)
                 break;
-            i = j;   // a doubled quote reads as two quoted pieces, which is the same here
+            i = j; // a doubled quote reads as two quoted pieces, which is the same here
             continue;
         }
         if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
@@ -117,7 +114,8 @@ void ComboUserExclude(KvlCombo &combo, const QString &table, const QString &keyF
         QStringList list;
         for (qint64 k : keys)
             list << QString::number(k);
-        const QString condition = keyField + QStringLiteral(" NOT IN (") + list.join(QLatin1Char(',')) + QLatin1Char(')');
+        const QString condition =
+            keyField + QStringLiteral(" NOT IN (") + list.join(QLatin1Char(',')) + QLatin1Char(')');
         const QueryShape shape = shapeOf(source);
         const QString tail = shape.end < source.size() ? source.mid(shape.end) : QString();
         if (shape.where >= 0) {
@@ -125,7 +123,7 @@ void ComboUserExclude(KvlCombo &combo, const QString &table, const QString &keyF
             // swallow the restriction.
             const QString own = source.mid(shape.where + 5, shape.end - shape.where - 5).trimmed();
             restricted = source.left(shape.where + 5) + QStringLiteral(" (") + own + QStringLiteral(") AND ")
-                + condition + (tail.isEmpty() ? QString() : QLatin1Char(' ') + tail);
+                         + condition + (tail.isEmpty() ? QString() : QLatin1Char(' ') + tail);
         } else if (!tail.isEmpty()) {
             restricted = source.left(shape.end) + QStringLiteral("WHERE ") + condition + QLatin1Char(' ') + tail;
         } else {

@@ -48,10 +48,8 @@ bool EscapeWatch::eventFilter(QObject *, QEvent *e)
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
     case QEvent::Close:
-    case QEvent::ShortcutOverride:
-        return true;
-    default:
-        return false;
+    case QEvent::ShortcutOverride: return true;
+    default: return false;
     }
 }
 

@@ -30,12 +30,10 @@ namespace {
 
 bool isControl(QWidget *w)
 {
-    return dynamic_cast<KvlDataControl *>(w) || qobject_cast<QLineEdit *>(w)
-        || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractButton *>(w)
-        || qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QAbstractItemView *>(w)
-        || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w)
-        || qobject_cast<QLabel *>(w) || qobject_cast<QAbstractSlider *>(w)
-        || qobject_cast<QProgressBar *>(w);
+    return dynamic_cast<KvlDataControl *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w)
+           || qobject_cast<QAbstractButton *>(w) || qobject_cast<QAbstractSpinBox *>(w)
+           || qobject_cast<QAbstractItemView *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w)
+           || qobject_cast<QLabel *>(w) || qobject_cast<QAbstractSlider *>(w) || qobject_cast<QProgressBar *>(w);
 }
 
 void collect(QWidget *parent, const QList<QWidget *> &windows, QList<QWidget *> &out)
@@ -53,9 +51,8 @@ void collect(QWidget *parent, const QList<QWidget *> &windows, QList<QWidget *> 
 
 bool isPlainDataControl(QWidget *w)
 {
-    return qobject_cast<QLineEdit *>(w) || qobject_cast<QTextEdit *>(w)
-        || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QComboBox *>(w)
-        || qobject_cast<QCheckBox *>(w);
+    return qobject_cast<QLineEdit *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w)
+           || qobject_cast<QComboBox *>(w) || qobject_cast<QCheckBox *>(w);
 }
 
 void track(QWidget *w)
@@ -83,20 +80,11 @@ QString &kolorTla()
     return s;
 }
 
-bool isMainFrame(QWidget *w)
-{
-    return mainFrame() && mainFrame()->frameWindow() == w;
-}
+bool isMainFrame(QWidget *w) { return mainFrame() && mainFrame()->frameWindow() == w; }
 
-bool insideFrame(QWidget *w)
-{
-    return mainFrame() && mainFrame()->holdsChild(w);
-}
+bool insideFrame(QWidget *w) { return mainFrame() && mainFrame()->holdsChild(w); }
 
-void minimize(QWidget *w)
-{
-    w->setWindowState(w->windowState() | Qt::WindowMinimized);
-}
+void minimize(QWidget *w) { w->setWindowState(w->windowState() | Qt::WindowMinimized); }
 
 } // namespace
 
@@ -139,8 +127,8 @@ void FormDataChangedSet(QWidget *form, bool changed)
 bool FormDataChanged(QWidget *form)
 {
     for (QWidget *w : FormControls(form)) {
-        const bool data = dynamic_cast<KvlDataControl *>(w) || isPlainDataControl(w)
-            || w->property("DataChanged").isValid();
+        const bool data =
+            dynamic_cast<KvlDataControl *>(w) || isPlainDataControl(w) || w->property("DataChanged").isValid();
         if (data && ControlDataChanged(w))
             return true;
     }
@@ -163,7 +151,7 @@ void FormClear(QWidget *form)
             else if (auto *m = qobject_cast<KvlMultiText *>(w))
                 m->setText(QString());
             else if (dynamic_cast<KvlBoundControl *>(w) || qobject_cast<KvlParam *>(w))
-                continue;   // Kvl lists keep their entries and choice
+                continue; // Kvl lists keep their entries and choice
             else if (auto *e = qobject_cast<QLineEdit *>(w))
                 e->setText(QString());
             else if (auto *t = qobject_cast<QTextEdit *>(w))
@@ -244,13 +232,12 @@ void ComboRefreshBySlownik(const QString &table)
     }
 }
 
-void SlownikShow(const QString &name, const WindowFactory &create, QWidget *owner,
-                 const QString &programCode)
+void SlownikShow(const QString &name, const WindowFactory &create, QWidget *owner, const QString &programCode)
 {
     if (QWidget *old = FindWindow(name))
         UnloadWindow(old);
     if (FindWindow(name))
-        return;   // the loaded one refused to close
+        return; // the loaded one refused to close
     QWidget *w = create();
     if (!w)
         return;
@@ -351,12 +338,11 @@ bool FormIsLoaded(const QString &name, QWidget **window)
     return w != nullptr;
 }
 
-QString InputText(const QString &prompt, const QString &caption, const QString &defaultText,
-                  int, int)
+QString InputText(const QString &prompt, const QString &caption, const QString &defaultText, int, int)
 {
     QString text = defaultText;
-    if (!desktop().inputBox(prompt.isEmpty() ? QStringLiteral("Wprowadź dane...") : prompt,
-                            caption, text, QApplication::activeWindow()))
+    if (!desktop().inputBox(prompt.isEmpty() ? QStringLiteral("Wprowadź dane...") : prompt, caption, text,
+                            QApplication::activeWindow()))
         return QString();
     return text;
 }

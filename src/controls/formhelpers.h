@@ -45,8 +45,7 @@ void PrgRefreshBySlownik(const QString &table);
 using WindowFactory = std::function<QWidget *()>;
 
 // Opens a dictionary window modally over owner, always as a fresh instance.
-void SlownikShow(const QString &name, const WindowFactory &create, QWidget *owner,
-                 const QString &programCode);
+void SlownikShow(const QString &name, const WindowFactory &create, QWidget *owner, const QString &programCode);
 // Unloads every window but the main frame ("mdiMenu") and keep.
 bool FormCloseAll(QWidget *keep = nullptr);
 // Shows or hides the windows whose names contain part (case counts).
@@ -70,8 +69,7 @@ bool FormIsLoaded(const QString &name, QWidget **window = nullptr);
 
 // A one-line input box through the desktop; the empty text when cancelled.
 // (Positions in twips are kept for the callers; the desktop places the box.)
-QString InputText(const QString &prompt, const QString &caption, const QString &defaultText,
-                  int left = 0, int top = 0);
+QString InputText(const QString &prompt, const QString &caption, const QString &defaultText, int left = 0, int top = 0);
 // The first panel of the main window's status bar.
 void StatusText(const QString &text);
 

@@ -137,7 +137,7 @@ void KvlCombo::Clear()
 void KvlCombo::keyPressEvent(QKeyEvent *e)
 {
     emit KeyDown(e->key(), ShiftMask(e->modifiers()));
-    QComboBox::keyPressEvent(e);   // a choice made with the keys raises activated
+    QComboBox::keyPressEvent(e); // a choice made with the keys raises activated
 }
 
 } // namespace lumo

@@ -79,8 +79,8 @@ bool KvlDate::commit()
     if (!typed.isEmpty() && !d.isValid()) {
         m_committing = true;
         QLineEdit::setText(m_date.isValid() ? m_date.toString(ShortDate) : QString());
-        MsgBox(QStringLiteral("Nieprawidłowa data: %1. Wpisz datę w postaci dd.mm.rrrr.").arg(typed),
-               MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
+        MsgBox(QStringLiteral("Nieprawidłowa data: %1. Wpisz datę w postaci dd.mm.rrrr.").arg(typed), MsgButtons::Ok,
+               MsgIcon::Exclamation, QString(), 1, this);
         m_committing = false;
         return false;
     }

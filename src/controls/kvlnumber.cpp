@@ -13,22 +13,23 @@ std::optional<Currency> ToAmount(const QVariant &v)
     if (v.canConvert<Currency>() && v.metaType() == QMetaType::fromType<Currency>())
         return v.value<Currency>();
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Short:
-    case QMetaType::UInt: case QMetaType::Long:
-        return Currency::fromInt(v.toLongLong());
-    case QMetaType::Double: case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UInt:
+    case QMetaType::Long: return Currency::fromInt(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
         // Through text with four decimals: no binary fraction reaches the value.
         return Currency::parse(QString::number(v.toDouble(), 'f', 4));
-    default:
-        return Currency::parse(v.toString());
+    default: return Currency::parse(v.toString());
     }
 }
 
 KvlNumber::KvlNumber(QWidget *parent) : QLineEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[-+]?[0-9 \\x{00A0},.]*")), this));
+    setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-+]?[0-9 \\x{00A0},.]*")), this));
     connect(this, &QLineEdit::textEdited, this, [this] {
         m_changed = true;
         emit Change();
@@ -61,10 +62,7 @@ QVariant KvlNumber::Max() const { return asVariant(m_max); }
 void KvlNumber::setMin(const QVariant &v) { m_min = ToAmount(v); }
 void KvlNumber::setMax(const QVariant &v) { m_max = ToAmount(v); }
 
-void KvlNumber::show(std::optional<Currency> v)
-{
-    QLineEdit::setText(v ? v->format(m_decimals, m_group) : QString());
-}
+void KvlNumber::show(std::optional<Currency> v) { QLineEdit::setText(v ? v->format(m_decimals, m_group) : QString()); }
 
 void KvlNumber::setAmount(std::optional<Currency> v)
 {

@@ -37,7 +37,6 @@ public:
     // Sets the text as if typed and checks it at once.
     void setTextValue(const QString &t);
 
-
     QString Mask() const { return m_mask; }
     void setMask(const QString &mask);
     QVariant Min() const;

@@ -24,10 +24,9 @@ void KvlParam::setColumnTitles(const QString &caption, const QString &value)
     setHorizontalHeaderLabels({caption, value});
 }
 
-int KvlParam::AddItem(const QString &caption, const QString &clause, const QString &control,
-                      const QVariant &value, const QString &dataType, int gridOption,
-                      const QString &field, const QString &listSource, const QString &buttonText,
-                      float number1, float number2)
+int KvlParam::AddItem(const QString &caption, const QString &clause, const QString &control, const QVariant &value,
+                      const QString &dataType, int gridOption, const QString &field, const QString &listSource,
+                      const QString &buttonText, float number1, float number2)
 {
     KvlParamRow r;
     r.caption = caption;
@@ -66,7 +65,7 @@ int KvlParam::AddRow(const KvlParamRow &row)
         connect(c, &KvlCombo::activated, this, changed);
         c->setSql(row.listSource);
         if (!IsFixedList(row.listSource))
-            c->refresh();   // may throw: the row stays with an empty list
+            c->refresh(); // may throw: the row stays with an empty list
         c->setValue(row.value);
     } else if (kind == QLatin1String("DATE")) {
         auto *d = new KvlDate;
@@ -123,10 +122,7 @@ void KvlParam::setRow(int row)
         setCurrentCell(-1, -1);
 }
 
-QWidget *KvlParam::cell(int row) const
-{
-    return row >= 1 && row <= rowCount() ? cellWidget(row - 1, 1) : nullptr;
-}
+QWidget *KvlParam::cell(int row) const { return row >= 1 && row <= rowCount() ? cellWidget(row - 1, 1) : nullptr; }
 
 QVariant KvlParam::rowValue(int row) const
 {

@@ -12,19 +12,19 @@ namespace lumo {
 
 struct KvlParamRow {
     QString caption;
-    QString clause;       // "WHERE", "ORDER", "SORT", "PARAM" or empty
-    QString control;      // "COMBO", "DATE", "CLICK", "NUMBER" or text
+    QString clause;  // "WHERE", "ORDER", "SORT", "PARAM" or empty
+    QString control; // "COMBO", "DATE", "CLICK", "NUMBER" or text
     QVariant value;
-    QString dataType;     // "NUMBER", "TEXT", "DATE", ...
+    QString dataType; // "NUMBER", "TEXT", "DATE", ...
     int gridOption = 0;
     QString field;
     QString listSource;
     QString buttonText;
     float number1 = 0;
     float number2 = 0;
-    QString key;          // a key kept with the row (not shown)
-    QString nullText;     // what a combo shows for no value
-    int maxLength = 0;    // text cells: at most so many characters (0: no limit)
+    QString key;       // a key kept with the row (not shown)
+    QString nullText;  // what a combo shows for no value
+    int maxLength = 0; // text cells: at most so many characters (0: no limit)
     QString group;
 };
 
@@ -46,10 +46,9 @@ public:
     // Adds a row from the eleven values the report parameters hand over;
     // returns its number. A combo whose rows cannot be read stays empty and
     // the error is thrown after the row was added.
-    int AddItem(const QString &caption, const QString &clause, const QString &control,
-                const QVariant &value, const QString &dataType, int gridOption,
-                const QString &field, const QString &listSource, const QString &buttonText,
-                float number1, float number2);
+    int AddItem(const QString &caption, const QString &clause, const QString &control, const QVariant &value,
+                const QString &dataType, int gridOption, const QString &field, const QString &listSource,
+                const QString &buttonText, float number1, float number2);
     int AddRow(const KvlParamRow &row);
     int Rows() const { return int(m_rows.size()); }
     // No rows.

@@ -21,8 +21,7 @@ namespace {
 
 bool isComponent(const QString &part)
 {
-    return part == QStringLiteral("/Miesiąc") || part == QLatin1String("/Rok[2]")
-           || part == QLatin1String("/Rok[4]");
+    return part == QStringLiteral("/Miesiąc") || part == QLatin1String("/Rok[2]") || part == QLatin1String("/Rok[4]");
 }
 
 void setComponent(QComboBox *combo, const QString &value)
@@ -43,8 +42,7 @@ QString comboValue(const QComboBox *combo)
 
 } // namespace
 
-void NumerSzablonPokaz(const QString &templ, QComboBox *component1, QComboBox *component2,
-                       QLineEdit *text)
+void NumerSzablonPokaz(const QString &templ, QComboBox *component1, QComboBox *component2, QLineEdit *text)
 {
     // Nothing of a template shown before may remain.
     setComponent(component1, QString(""));
@@ -75,11 +73,10 @@ void NumerSzablonPokaz(const QString &templ, QComboBox *component1, QComboBox *c
         text->setText(withoutSlashes(s));
 }
 
-QString NumerSzablonZloz(QComboBox *numer, QComboBox *component1, QComboBox *component2,
-                         QLineEdit *text)
+QString NumerSzablonZloz(QComboBox *numer, QComboBox *component1, QComboBox *component2, QLineEdit *text)
 {
-    QString s = comboValue(numer) + comboValue(component1) + comboValue(component2)
-                + QLatin1Char('/') + (text ? text->text() : QString());
+    QString s = comboValue(numer) + comboValue(component1) + comboValue(component2) + QLatin1Char('/')
+                + (text ? text->text() : QString());
     s.replace(QLatin1String("//"), QLatin1String("/"));
     s.replace(QLatin1String("//"), QLatin1String("/"));
     if (s.endsWith(QLatin1Char('/')))

@@ -14,12 +14,10 @@ namespace lumo {
 void NumerSkladnikiWypelnij(QComboBox *combo);
 
 // Shows a stored template in the two component combos and the text box.
-void NumerSzablonPokaz(const QString &templ, QComboBox *component1, QComboBox *component2,
-                       QLineEdit *text);
+void NumerSzablonPokaz(const QString &templ, QComboBox *component1, QComboBox *component2, QLineEdit *text);
 
 // Composes the template from the four controls. Never gives a template
 // without "Numer": that and any error give "Numer".
-QString NumerSzablonZloz(QComboBox *numer, QComboBox *component1, QComboBox *component2,
-                         QLineEdit *text);
+QString NumerSzablonZloz(QComboBox *numer, QComboBox *component1, QComboBox *component2, QLineEdit *text);
 
 } // namespace lumo

@@ -26,9 +26,6 @@ QColor ColorFromNumber(qint64 number)
     return QColor(int(n & 0xFF), int((n >> 8) & 0xFF), int((n >> 16) & 0xFF));
 }
 
-qint64 ColorToNumber(const QColor &c)
-{
-    return qint64(c.red()) | (qint64(c.green()) << 8) | (qint64(c.blue()) << 16);
-}
+qint64 ColorToNumber(const QColor &c) { return qint64(c.red()) | (qint64(c.green()) << 8) | (qint64(c.blue()) << 16); }
 
 } // namespace lumo

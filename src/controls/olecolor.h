@@ -8,8 +8,8 @@ namespace lumo {
 QColor ColorFromNumber(qint64 number);
 qint64 ColorToNumber(const QColor &c);
 // System colours used by the program.
-constexpr qint64 SysColorWindowFrame = -2147483642;  // 0x80000006
-constexpr qint64 SysColorWindow = -2147483643;       // 0x80000005
-constexpr qint64 SysColorWindowText = -2147483640;   // 0x80000008
-constexpr qint64 SysColorInfoBack = -2147483624;     // 0x80000018
+constexpr qint64 SysColorWindowFrame = -2147483642; // 0x80000006
+constexpr qint64 SysColorWindow = -2147483643;      // 0x80000005
+constexpr qint64 SysColorWindowText = -2147483640;  // 0x80000008
+constexpr qint64 SysColorInfoBack = -2147483624;    // 0x80000018
 } // namespace lumo

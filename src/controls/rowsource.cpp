@@ -5,10 +5,7 @@
 
 namespace lumo {
 
-bool IsFixedList(const QString &source)
-{
-    return source.startsWith(QLatin1String("LIST "), Qt::CaseInsensitive);
-}
+bool IsFixedList(const QString &source) { return source.startsWith(QLatin1String("LIST "), Qt::CaseInsensitive); }
 
 QVector<RowEntry> ParseFixedList(const QString &source)
 {
@@ -47,12 +44,16 @@ QVector<RowEntry> ReadRowSource(const QString &source, Database *db)
 static bool isNumberType(const QVariant &v)
 {
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-    case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Float:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long:
-        return true;
-    default:
-        return false;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long: return true;
+    default: return false;
     }
 }
 
@@ -86,8 +87,7 @@ bool SameValue(const QVariant &a, const QVariant &b)
 
 int ShiftMask(Qt::KeyboardModifiers m)
 {
-    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0)
-        | (m & Qt::AltModifier ? 4 : 0);
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
 }
 
 Database *KvlBoundControl::database() const { return m_db ? m_db : DaoDatabase(); }

@@ -35,8 +35,8 @@ bool OpenWindowCommand(const WindowOpenRequest &request)
 {
     const WindowOpener opener = openers().value(request.name);
     if (!opener) {
-        MsgBox(WindowMissingText(request.caption), MsgButtons::Ok, MsgIcon::Information,
-               QStringLiteral("Komunikat"), 1, request.owner);
+        MsgBox(WindowMissingText(request.caption), MsgButtons::Ok, MsgIcon::Information, QStringLiteral("Komunikat"), 1,
+               request.owner);
         return false;
     }
     opener(request);

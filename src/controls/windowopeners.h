@@ -13,10 +13,10 @@ class QWidget;
 namespace lumo {
 
 struct WindowOpenRequest {
-    QString name;          // design name: "dlgBazaFirma", "karKADOK"
-    QString caption;       // the window's caption: "Dane firmy"
+    QString name;    // design name: "dlgBazaFirma", "karKADOK"
+    QString caption; // the window's caption: "Dane firmy"
     QWidget *owner = nullptr;
-    bool modal = false;    // shown modally over owner (else modeless or inside the frame)
+    bool modal = false; // shown modally over owner (else modeless or inside the frame)
     // What the command hands the window before it is shown: "NumRejestr"
     // (register key; then RejestrChange), "Tag" ("Nowy"), "KarParent" (the
     // owner), "UstawProgram" (program code and caption, a QStringList).
@@ -32,8 +32,7 @@ bool HasWindowOpener(const QString &name);
 // Shows the window through its opener and returns true; without one tells
 // the user that the window is not part of this version and returns false.
 bool OpenWindowCommand(const WindowOpenRequest &request);
-bool OpenWindowCommand(const QString &name, const QString &caption, QWidget *owner = nullptr,
-                       bool modal = false);
+bool OpenWindowCommand(const QString &name, const QString &caption, QWidget *owner = nullptr, bool modal = false);
 
 // The message of a window that is not part of this version.
 QString WindowMissingText(const QString &caption);

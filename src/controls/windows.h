@@ -1,5 +1,5 @@
 #pragma once
-#include "dialogs/modal.h"  // ShowModal, the one modal runner
+#include "dialogs/modal.h" // ShowModal, the one modal runner
 // The loaded windows of the program, in load order. A window is a QWidget whose
 // objectName is its design name (the class name: mdiMenu, karKADOK, dlgError);
 // it registers itself when loaded (RegisterWindow, or LoadForm<T>()) and leaves

@@ -15,7 +15,7 @@ inline QString ProgramCode() { return QStringLiteral("LU"); }
 
 struct AppError {
     long number = 0;
-    QString source;       // "DAO.Database", "DAO.Recordset", ProductName(), ...
+    QString source; // "DAO.Database", "DAO.Recordset", ProductName(), ...
     QString description;
     bool isSet() const { return number != 0; }
 };
@@ -49,8 +49,8 @@ constexpr long General = 3000;
 class Error : public std::exception {
 public:
     explicit Error(AppError e) : m_err(std::move(e)), m_what(m_err.description.toUtf8()) {}
-    Error(long number, const QString &source, const QString &description)
-        : Error(AppError{number, source, description}) {}
+    Error(long number, const QString &source, const QString &description) : Error(AppError{number, source, description})
+    {}
     const AppError &error() const { return m_err; }
     long number() const { return m_err.number; }
     const char *what() const noexcept override { return m_what.constData(); }

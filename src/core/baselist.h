@@ -11,11 +11,11 @@
 namespace lumo {
 
 struct BaseListEntry {
-    QString name;        // the file name with its extension ("Replika " + it for a replica)
-    QString path;        // full path; the value of the combo entry at the same position
-    QString password;    // the one the check opened the file with; never stored
+    QString name;     // the file name with its extension ("Replika " + it for a replica)
+    QString path;     // full path; the value of the combo entry at the same position
+    QString password; // the one the check opened the file with; never stored
     bool readOnly = false;
-    QString userKey;     // the user logged in at the check
+    QString userKey; // the user logged in at the check
 };
 
 // The records in the order of the combo's entries.

@@ -11,21 +11,12 @@ using u128 = unsigned __int128;
 // 10^0 .. 10^4
 constexpr qint64 kPow10[] = {1, 10, 100, 1000, 10000};
 
-[[noreturn]] void overflow()
-{
-    throw Error(ErrNo::Overflow, ProductName(), QStringLiteral("Przepełnienie"));
-}
+[[noreturn]] void overflow() { throw Error(ErrNo::Overflow, ProductName(), QStringLiteral("Przepełnienie")); }
 
-int clampDecimals(int decimals)
-{
-    return decimals < 0 ? 0 : (decimals > 4 ? 4 : decimals);
-}
+int clampDecimals(int decimals) { return decimals < 0 ? 0 : (decimals > 4 ? 4 : decimals); }
 
 // The magnitude of a raw value; |min()| does not fit in qint64 but fits here.
-u128 magnitude(qint64 raw)
-{
-    return raw < 0 ? u128(-(raw + 1)) + 1 : u128(raw);
-}
+u128 magnitude(qint64 raw) { return raw < 0 ? u128(-(raw + 1)) + 1 : u128(raw); }
 
 // Divides a magnitude by `div`, rounding half to even.
 u128 divideHalfEven(u128 m, u128 div)
@@ -61,10 +52,7 @@ qint64 fromMagnitudeOrThrow(bool negative, u128 m)
     return *v;
 }
 
-bool isGroupSpace(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F);
-}
+bool isGroupSpace(QChar c) { return c == QLatin1Char(' ') || c == QChar(0x00A0) || c == QChar(0x202F); }
 
 const int kCurrencyMetaType = qRegisterMetaType<Currency>("lumo::Currency");
 
@@ -98,20 +86,20 @@ std::optional<Currency> Currency::parse(const QString &input)
 
     // Whole part: digits, optionally grouped by threes with single spaces.
     u128 whole = 0;
-    int wholeDigits = 0;     // digits read in all
-    int significant = 0;     // digits after leading zeros
-    int groupDigits = 0;     // digits in the current group
+    int wholeDigits = 0; // digits read in all
+    int significant = 0; // digits after leading zeros
+    int groupDigits = 0; // digits in the current group
     bool grouped = false;
     for (; i < n; ++i) {
         const QChar c = text[i];
         if (c.isDigit() && c.unicode() < 128) {
             if (grouped && groupDigits == 3)
-                return std::nullopt;  // a group after a space has exactly three digits
+                return std::nullopt; // a group after a space has exactly three digits
             const int d = c.unicode() - '0';
             if (significant > 0 || d != 0)
                 ++significant;
             if (significant > 20)
-                return std::nullopt;  // far beyond the range
+                return std::nullopt; // far beyond the range
             whole = whole * 10 + d;
             ++wholeDigits;
             ++groupDigits;
@@ -126,7 +114,7 @@ std::optional<Currency> Currency::parse(const QString &input)
         }
     }
     if (grouped && groupDigits != 3)
-        return std::nullopt;  // "1 2", "12 " inside, or a trailing space before the comma
+        return std::nullopt; // "1 2", "12 " inside, or a trailing space before the comma
 
     // Fraction: one decimal sign, then digits only.
     qint64 frac = 0;
@@ -166,7 +154,7 @@ QString Currency::format(int decimals, bool groupThousands) const
 {
     decimals = clampDecimals(decimals);
     const u128 div = u128(kPow10[4 - decimals]);
-    const u128 m = divideHalfEven(magnitude(m_raw), div);  // in units of 10^-decimals
+    const u128 m = divideHalfEven(magnitude(m_raw), div); // in units of 10^-decimals
     u128 whole = m / u128(kPow10[decimals]);
     qint64 frac = qint64(m % u128(kPow10[decimals]));
 
@@ -218,10 +206,7 @@ Currency Currency::rounded(int decimals) const
     return fromRaw(fromMagnitudeOrThrow(m_raw < 0, m));
 }
 
-Currency Currency::abs() const
-{
-    return m_raw < 0 ? -*this : *this;
-}
+Currency Currency::abs() const { return m_raw < 0 ? -*this : *this; }
 
 Currency Currency::operator+(Currency o) const
 {

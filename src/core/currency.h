@@ -15,7 +15,12 @@ public:
     static constexpr qint64 Scale = 10000;
 
     constexpr Currency() = default;
-    static constexpr Currency fromRaw(qint64 tenThousandths) { Currency c; c.m_raw = tenThousandths; return c; }
+    static constexpr Currency fromRaw(qint64 tenThousandths)
+    {
+        Currency c;
+        c.m_raw = tenThousandths;
+        return c;
+    }
     // Whole units and hundredths (grosze): fromParts(12, 50) is 12,50; sign from either part.
     static Currency fromParts(qint64 units, int hundredths);
     static Currency fromInt(qint64 units);

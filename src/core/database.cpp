@@ -23,15 +23,9 @@ namespace {
 
 const QString kSource = QStringLiteral("DAO.Database");
 
-[[noreturn]] void fail(long number, const QString &text)
-{
-    throw Error(number, kSource, text);
-}
+[[noreturn]] void fail(long number, const QString &text) { throw Error(number, kSource, text); }
 
-QString engineText(const char *msg)
-{
-    return msg ? QString::fromUtf8(msg) : QString();
-}
+QString engineText(const char *msg) { return msg ? QString::fromUtf8(msg) : QString(); }
 
 QString withEngine(const QString &polish, const QString &engine)
 {
@@ -55,9 +49,9 @@ bool hasPlainHeader(const QString &path)
 
 // What the bytes of a file say before any key is tried.
 enum class FileKind {
-    Plain,        // the plain header: a database without a password (maybe damaged)
-    NotDatabase,  // text, or not made of whole pages: no database of ours
-    Encrypted,    // looks like an encrypted file: random bytes in whole pages
+    Plain,       // the plain header: a database without a password (maybe damaged)
+    NotDatabase, // text, or not made of whole pages: no database of ours
+    Encrypted,   // looks like an encrypted file: random bytes in whole pages
 };
 
 FileKind fileKind(const QString &path)
@@ -81,10 +75,7 @@ FileKind fileKind(const QString &path)
     return FileKind::NotDatabase;
 }
 
-bool looksEncrypted(const QString &path)
-{
-    return fileKind(path) == FileKind::Encrypted;
-}
+bool looksEncrypted(const QString &path) { return fileKind(path) == FileKind::Encrypted; }
 
 // PBKDF2 with HMAC-SHA1, as the engine derives its keys.
 QByteArray pbkdf2Sha1(const QByteArray &password, const QByteArray &salt, int iterations, int length)
@@ -145,8 +136,7 @@ bool keyOpensLaterPage(const QString &path, const QString &password)
 }
 
 // Maps an engine result to the old engine's number and Polish text.
-AppError mapError(int rc, int extended, const QString &engine, const QString &path,
-                  const QString &context)
+AppError mapError(int rc, int extended, const QString &engine, const QString &path, const QString &context)
 {
     AppError e;
     e.source = kSource;
@@ -286,7 +276,7 @@ QString realFilePath(const QString &path)
 
 struct SideLock {
     int fd = -1;
-    bool created = false;   // this open made the lock file
+    bool created = false; // this open made the lock file
     QByteArray path;
 };
 
@@ -314,12 +304,11 @@ SideLock takeSideLock(const QString &dbPath, bool exclusive, bool readOnly)
         if (fd < 0) {
             const int err = createError == EEXIST ? errno : createError;
             if (createError == EEXIST && err == ENOENT && attempt < 10)
-                continue;   // removed between the two opens
+                continue; // removed between the two opens
             if (readOnly && !exclusive)
-                return lock;   // a read-only folder: the file is opened without the side lock
-            fail(ErrNo::CannotOpen,
-                 QStringLiteral("Nie można otworzyć pliku blokady '%1' (%2).")
-                     .arg(QFile::decodeName(lock.path), QString::fromLocal8Bit(strerror(err))));
+                return lock; // a read-only folder: the file is opened without the side lock
+            fail(ErrNo::CannotOpen, QStringLiteral("Nie można otworzyć pliku blokady '%1' (%2).")
+                                        .arg(QFile::decodeName(lock.path), QString::fromLocal8Bit(strerror(err))));
         }
         struct flock fl = {};
         fl.l_type = exclusive ? F_WRLCK : F_RDLCK;
@@ -332,12 +321,11 @@ SideLock takeSideLock(const QString &dbPath, bool exclusive, bool readOnly)
             const int err = errno;
             ::close(fd);
             if (created)
-                ::unlink(lockPath);   // nobody can hold a file made a moment ago
+                ::unlink(lockPath); // nobody can hold a file made a moment ago
             if (err == EAGAIN || err == EACCES)
-                fail(ErrNo::FileInUse,
-                     QStringLiteral("Nie można użyć pliku '%1'. Plik bazy danych jest używany przez "
-                                    "inny program lub stanowisko.")
-                         .arg(dbPath));
+                fail(ErrNo::FileInUse, QStringLiteral("Nie można użyć pliku '%1'. Plik bazy danych jest używany przez "
+                                                      "inny program lub stanowisko.")
+                                           .arg(dbPath));
             fail(ErrNo::CannotOpen, QStringLiteral("Nie można zablokować pliku '%1' (%2).")
                                         .arg(dbPath, QString::fromLocal8Bit(strerror(err))));
         }
@@ -351,10 +339,9 @@ SideLock takeSideLock(const QString &dbPath, bool exclusive, bool readOnly)
         }
         ::close(fd);
         if (attempt >= 10)
-            fail(ErrNo::FileInUse,
-                 QStringLiteral("Nie można użyć pliku '%1'. Plik bazy danych jest używany przez "
-                                "inny program lub stanowisko.")
-                     .arg(dbPath));
+            fail(ErrNo::FileInUse, QStringLiteral("Nie można użyć pliku '%1'. Plik bazy danych jest używany przez "
+                                                  "inny program lub stanowisko.")
+                                       .arg(dbPath));
     }
 }
 
@@ -393,7 +380,7 @@ std::unique_ptr<Database> Database::open(const QString &path, const OpenOptions 
     try {
         db->openEngineAndCheck(o);
     } catch (...) {
-        db.reset();   // the engine lets the file go before its lock does
+        db.reset(); // the engine lets the file go before its lock does
         dropSideLock(lock);
         throw;
     }
@@ -410,9 +397,8 @@ void Database::openEngineAndCheck(const OpenOptions &o)
             sqlite3_close_v2(db->m_db);
             db->m_db = nullptr;
         }
-        int flags = o.readOnly ? SQLITE_OPEN_READONLY
-                               : (SQLITE_OPEN_READWRITE | (o.create ? SQLITE_OPEN_CREATE : 0));
-        flags |= SQLITE_OPEN_NOMUTEX;   // one connection is used by one thread
+        int flags = o.readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | (o.create ? SQLITE_OPEN_CREATE : 0));
+        flags |= SQLITE_OPEN_NOMUTEX; // one connection is used by one thread
         const QByteArray p = QFile::encodeName(path);
         int rc = sqlite3_open_v2(p.constData(), &db->m_db, flags, nullptr);
         if (rc != SQLITE_OK)
@@ -505,10 +491,7 @@ QVariant Database::scalar(const QString &sql, const QVariantList &params)
     return st.value(0);
 }
 
-qint64 Database::lastInsertId() const
-{
-    return sqlite3_last_insert_rowid(m_db);
-}
+qint64 Database::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
 
 bool Database::tableExists(const QString &table)
 {
@@ -555,10 +538,7 @@ void Database::rollback()
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-bool Database::inTransaction() const
-{
-    return m_db && sqlite3_get_autocommit(m_db) == 0;
-}
+bool Database::inTransaction() const { return m_db && sqlite3_get_autocommit(m_db) == 0; }
 
 // -------------------------------------------------------------- Transaction
 
@@ -599,7 +579,7 @@ void Transaction::rollback()
     m_done = true;
     --m_db.m_guardDepth;
     if (!m_db.handle() || !m_db.inTransaction())
-        return;  // the engine already ended it (a failed COMMIT, a full disk)
+        return; // the engine already ended it (a failed COMMIT, a full disk)
     if (m_savepoint.isEmpty()) {
         m_db.rollback();
     } else {
@@ -621,20 +601,13 @@ Statement::Statement(Database &db, const QString &sql) : m_db(db)
     if (!onlyBlanksLeft(tail)) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
-        throw Error(ErrNo::SyntaxError, kSource,
-                    QStringLiteral("Znaleziono znaki po końcu instrukcji SQL."));
+        throw Error(ErrNo::SyntaxError, kSource, QStringLiteral("Znaleziono znaki po końcu instrukcji SQL."));
     }
 }
 
-Statement::~Statement()
-{
-    sqlite3_finalize(m_stmt);
-}
+Statement::~Statement() { sqlite3_finalize(m_stmt); }
 
-void Statement::bind(int index1, const QVariant &v)
-{
-    BindValue(m_stmt, index1, v);
-}
+void Statement::bind(int index1, const QVariant &v) { BindValue(m_stmt, index1, v); }
 
 void Statement::bindAll(const QVariantList &params)
 {
@@ -643,8 +616,7 @@ void Statement::bindAll(const QVariantList &params)
         throw Error(ErrNo::TooFewParameters, kSource,
                     QStringLiteral("Za mało parametrów. Oczekiwano: %1.").arg(wanted));
     if (params.size() > wanted)
-        throw Error(ErrNo::General, kSource,
-                    QStringLiteral("Za dużo parametrów. Oczekiwano: %1.").arg(wanted));
+        throw Error(ErrNo::General, kSource, QStringLiteral("Za dużo parametrów. Oczekiwano: %1.").arg(wanted));
     for (int i = 0; i < params.size(); ++i)
         BindValue(m_stmt, i + 1, params[i]);
 }
@@ -666,28 +638,17 @@ bool Statement::step()
     m_db.raise(rc);
 }
 
-int Statement::columnCount() const
-{
-    return sqlite3_column_count(m_stmt);
-}
+int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
 
-QString Statement::columnName(int i) const
-{
-    return QString::fromUtf8(sqlite3_column_name(m_stmt, i));
-}
+QString Statement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, i)); }
 
-QVariant Statement::value(int i) const
-{
-    return ColumnValue(m_stmt, i);
-}
+QVariant Statement::value(int i) const { return ColumnValue(m_stmt, i); }
 
 QVariant ColumnValue(sqlite3_stmt *st, int i)
 {
     switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER:
-        return QVariant(static_cast<qint64>(sqlite3_column_int64(st, i)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_INTEGER: return QVariant(static_cast<qint64>(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
     case SQLITE_TEXT: {
         const char *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
         return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, i)));
@@ -696,8 +657,7 @@ QVariant ColumnValue(sqlite3_stmt *st, int i)
         const char *p = static_cast<const char *>(sqlite3_column_blob(st, i));
         return QVariant(QByteArray(p, sqlite3_column_bytes(st, i)));
     }
-    default:
-        return QVariant();
+    default: return QVariant();
     }
 }
 
@@ -710,9 +670,7 @@ void BindValue(sqlite3_stmt *st, int index1, const QVariant &v)
         rc = sqlite3_bind_int64(st, index1, v.value<Currency>().raw());
     } else {
         switch (v.metaType().id()) {
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int(st, index1, v.toBool() ? 1 : 0);
-            break;
+        case QMetaType::Bool: rc = sqlite3_bind_int(st, index1, v.toBool() ? 1 : 0); break;
         case QMetaType::Int:
         case QMetaType::UInt:
         case QMetaType::Long:
@@ -722,31 +680,25 @@ void BindValue(sqlite3_stmt *st, int index1, const QVariant &v)
         case QMetaType::UShort:
         case QMetaType::Char:
         case QMetaType::SChar:
-        case QMetaType::UChar:
-            rc = sqlite3_bind_int64(st, index1, v.toLongLong());
-            break;
+        case QMetaType::UChar: rc = sqlite3_bind_int64(st, index1, v.toLongLong()); break;
         case QMetaType::ULongLong:
             rc = sqlite3_bind_int64(st, index1, static_cast<sqlite3_int64>(v.toULongLong()));
             break;
         case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(st, index1, v.toDouble());
-            break;
+        case QMetaType::Float: rc = sqlite3_bind_double(st, index1, v.toDouble()); break;
         case QMetaType::QDate: {
             const QDate d = v.toDate();
-            rc = d.isValid() ? sqlite3_bind_text(st, index1,
-                                                 d.toString(QStringLiteral("yyyy-MM-dd")).toUtf8().constData(),
-                                                 -1, SQLITE_TRANSIENT)
+            rc = d.isValid() ? sqlite3_bind_text(
+                     st, index1, d.toString(QStringLiteral("yyyy-MM-dd")).toUtf8().constData(), -1, SQLITE_TRANSIENT)
                              : sqlite3_bind_null(st, index1);
             break;
         }
         case QMetaType::QDateTime: {
             const QDateTime d = v.toDateTime();
-            rc = d.isValid()
-                ? sqlite3_bind_text(st, index1,
-                                    d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData(),
-                                    -1, SQLITE_TRANSIENT)
-                : sqlite3_bind_null(st, index1);
+            rc = d.isValid() ? sqlite3_bind_text(st, index1,
+                                                 d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData(),
+                                                 -1, SQLITE_TRANSIENT)
+                             : sqlite3_bind_null(st, index1);
             break;
         }
         case QMetaType::QByteArray: {
@@ -757,15 +709,14 @@ void BindValue(sqlite3_stmt *st, int index1, const QVariant &v)
         default: {
             // Text; a null QString is the empty text (Null is an empty QVariant).
             const QByteArray t = v.toString().toUtf8();
-            rc = sqlite3_bind_text(st, index1, t.constData() ? t.constData() : "", t.size(),
-                                   SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(st, index1, t.constData() ? t.constData() : "", t.size(), SQLITE_TRANSIENT);
             break;
         }
         }
     }
     if (rc != SQLITE_OK)
-        throw Error(mapError(rc, rc, engineText(sqlite3_errstr(rc)), QString(),
-                             QStringLiteral("Parametr %1").arg(index1)));
+        throw Error(
+            mapError(rc, rc, engineText(sqlite3_errstr(rc)), QString(), QStringLiteral("Parametr %1").arg(index1)));
 }
 
 } // namespace lumo

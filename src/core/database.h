@@ -16,10 +16,10 @@ struct sqlite3_stmt;
 namespace lumo {
 
 struct OpenOptions {
-    QString password;        // empty: a plain file
+    QString password; // empty: a plain file
     bool readOnly = false;
-    bool exclusive = false;  // nobody else may hold the file
-    bool create = false;     // create the file when missing
+    bool exclusive = false; // nobody else may hold the file
+    bool create = false;    // create the file when missing
 };
 
 class Database {
@@ -54,7 +54,7 @@ public:
     // writes uses the Transaction guard below instead.
     void begin();
     void commit();
-    void rollback();     // never throws; no-op without a transaction
+    void rollback(); // never throws; no-op without a transaction
     bool inTransaction() const;
 
     // Turns the current engine error into an Error (used by Statement/Recordset).
@@ -67,7 +67,7 @@ private:
     QString m_path;
     bool m_readOnly = false;
     bool m_exclusive = false;
-    int m_lockFd = -1;   // the side lock file "<real path of the db>.lock"
+    int m_lockFd = -1;    // the side lock file "<real path of the db>.lock"
     int m_guardDepth = 0; // open Transaction guards (savepoint names)
     friend class Transaction;
     bool m_keyed = false; // opened with a key
@@ -89,14 +89,14 @@ public:
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
 
-    void commit();      // throws Error when the engine refuses
-    void rollback();    // undoes now; the guard is then finished
+    void commit();   // throws Error when the engine refuses
+    void rollback(); // undoes now; the guard is then finished
     bool active() const { return !m_done; }
     bool nested() const { return !m_savepoint.isEmpty(); }
 
 private:
     Database &m_db;
-    QString m_savepoint;  // empty for the outermost guard
+    QString m_savepoint; // empty for the outermost guard
     bool m_done = false;
 };
 
@@ -111,13 +111,14 @@ public:
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
-    void bind(int index1, const QVariant &v);   // 1-based
+    void bind(int index1, const QVariant &v); // 1-based
     void bindAll(const QVariantList &params);
     void reset();
-    bool step();                                // true: a row is ready; throws Error
+    bool step(); // true: a row is ready; throws Error
     int columnCount() const;
     QString columnName(int i) const;
-    QVariant value(int i) const;                // INTEGER -> qint64, REAL -> double, TEXT -> QString, BLOB -> QByteArray, NULL -> QVariant()
+    QVariant
+    value(int i) const; // INTEGER -> qint64, REAL -> double, TEXT -> QString, BLOB -> QByteArray, NULL -> QVariant()
     sqlite3_stmt *handle() const { return m_stmt; }
 
 private:

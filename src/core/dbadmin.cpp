@@ -13,7 +13,6 @@
 #include <QRegularExpression>
 #include <functional>
 
-
 namespace lumo {
 
 namespace {
@@ -60,8 +59,8 @@ DatabaseCommands *g_commands = nullptr;
 
 void notAvailable()
 {
-    MsgBox(QStringLiteral("Polecenie nie jest dostępne w tej wersji programu."), MsgButtons::Ok,
-           MsgIcon::Information, QStringLiteral("Komunikat"));
+    MsgBox(QStringLiteral("Polecenie nie jest dostępne w tej wersji programu."), MsgButtons::Ok, MsgIcon::Information,
+           QStringLiteral("Komunikat"));
 }
 
 } // namespace
@@ -110,7 +109,7 @@ MaintenanceSchedule ReadMaintenanceSchedule(MaintenanceKind kind, const QString 
     const QDateTime stored = ParseMaintenanceDate(s.lastText);
     if (stored.isValid())
         s.last = QDateTime(stored.date(), QTime(0, 0));
-    else   // unreadable or empty: due
+    else // unreadable or empty: due
         s.last = QDateTime(now.date().addDays(-s.intervalDays - 1), now.time());
     s.due = force || s.last.addDays(s.intervalDays) < now;
     return s;
@@ -152,10 +151,7 @@ bool DatabaseMaintenance::backup(const QString &dbPath, const QString &password,
     return true;
 }
 
-DatabaseMaintenance &databaseMaintenance()
-{
-    return g_maintenance ? *g_maintenance : builtInMaintenance();
-}
+DatabaseMaintenance &databaseMaintenance() { return g_maintenance ? *g_maintenance : builtInMaintenance(); }
 
 DatabaseMaintenance *setDatabaseMaintenance(DatabaseMaintenance *m)
 {
@@ -179,8 +175,8 @@ bool successShown(MaintenanceKind kind, const MaintenanceSchedule &s)
 // One scheduled maintenance: when due, asks (with the confirmation on), does
 // the work, stores the date of the run and reports the success. The work
 // gives the success text, or an empty text when it failed or did nothing.
-void runScheduled(MaintenanceKind kind, const QString &dbPath, bool force, const QString &label,
-                  const QString &noun, const QString &nounAccusative, const QString &title,
+void runScheduled(MaintenanceKind kind, const QString &dbPath, bool force, const QString &label, const QString &noun,
+                  const QString &nounAccusative, const QString &title,
                   const std::function<QString(const MaintenanceSchedule &)> &work)
 {
     try {
@@ -210,14 +206,13 @@ void runScheduled(MaintenanceKind kind, const QString &dbPath, bool force, const
 
 void BaseDefrag(const QString &dbPath, const QString &password, bool &force)
 {
-    runScheduled(MaintenanceKind::Defrag, dbPath, force, QStringLiteral("BaseDefrag"),
-                 QStringLiteral("defragmentacja"), QStringLiteral("defragmentację"),
-                 QStringLiteral("Defragmentacja bazy"), [&](const MaintenanceSchedule &s) {
-                     if (!databaseMaintenance().compact(dbPath, password, s.entry))
-                         return QString();
-                     return QStringLiteral("Defragmentacja bazy: ") + s.entry
-                            + QStringLiteral(" została wykonana pomyślnie.");
-                 });
+    runScheduled(
+        MaintenanceKind::Defrag, dbPath, force, QStringLiteral("BaseDefrag"), QStringLiteral("defragmentacja"),
+        QStringLiteral("defragmentację"), QStringLiteral("Defragmentacja bazy"), [&](const MaintenanceSchedule &s) {
+            if (!databaseMaintenance().compact(dbPath, password, s.entry))
+                return QString();
+            return QStringLiteral("Defragmentacja bazy: ") + s.entry + QStringLiteral(" została wykonana pomyślnie.");
+        });
 }
 
 void BaseToArchiw(const QString &dbPath, const QString &password, bool &force)

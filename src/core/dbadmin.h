@@ -17,14 +17,14 @@ enum class MaintenanceKind { Defrag, Backup };
 // The schedule of one kind of maintenance for one database, read from its
 // handy-list entry ("Bazy danych\<file name without .mdb>").
 struct MaintenanceSchedule {
-    QString entry;          // the entry name
-    bool enabled = false;   // "Defragmentacja" / "Kopia" is "1" (or forced)
-    bool confirm = false;   // "... potwierdz" is "1" (or forced)
-    QString confirmText;    // "... potwierdz" as stored
-    int intervalDays = 0;   // the number at the start of "... co dni"; 0 without one
-    QString lastText;       // "... data" as stored
-    QDateTime last;         // the day of lastText (midnight); now less the interval less a day when unreadable
-    bool due = false;       // enabled and (forced, or last + interval earlier than now)
+    QString entry;        // the entry name
+    bool enabled = false; // "Defragmentacja" / "Kopia" is "1" (or forced)
+    bool confirm = false; // "... potwierdz" is "1" (or forced)
+    QString confirmText;  // "... potwierdz" as stored
+    int intervalDays = 0; // the number at the start of "... co dni"; 0 without one
+    QString lastText;     // "... data" as stored
+    QDateTime last;       // the day of lastText (midnight); now less the interval less a day when unreadable
+    bool due = false;     // enabled and (forced, or last + interval earlier than now)
 };
 MaintenanceSchedule ReadMaintenanceSchedule(MaintenanceKind kind, const QString &dbPath, bool force,
                                             const QDateTime &now);
@@ -44,8 +44,8 @@ public:
     // (and, with daily, also "Kopia <entry> z dnia dd-mm-yyyy.mdb"): a
     // consistent copy taken by the engine and checked before it replaces the
     // previous one, which is kept when anything fails.
-    virtual bool backup(const QString &dbPath, const QString &password, const QString &folder,
-                        const QString &entry, bool daily, const QDate &today);
+    virtual bool backup(const QString &dbPath, const QString &password, const QString &folder, const QString &entry,
+                        bool daily, const QDate &today);
 };
 DatabaseMaintenance &databaseMaintenance();
 // Installs m (not owned; nullptr restores the built-in one); returns the previous.

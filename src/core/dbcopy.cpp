@@ -92,7 +92,8 @@ public:
         if (rc != SQLITE_DONE)
             return fail(error);
         if (found != QStringList{QStringLiteral("ok")}) {
-            setError(error, QStringLiteral("Kopia bazy jest uszkodzona: ") + found.mid(0, 3).join(QStringLiteral("; ")));
+            setError(error,
+                     QStringLiteral("Kopia bazy jest uszkodzona: ") + found.mid(0, 3).join(QStringLiteral("; ")));
             return false;
         }
         return true;
@@ -141,7 +142,7 @@ bool PendingFile::create(const QString &folder, const QString &prefix, QString *
 {
     remove();
     QByteArray pattern = QFile::encodeName(QDir(folder).filePath(prefix + QStringLiteral("XXXXXX")));
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);   // mode 0600
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC); // mode 0600
     if (fd < 0) {
         setError(error, QStringLiteral("Nie można utworzyć pliku tymczasowego w folderze %1 (%2).")
                             .arg(QDir::toNativeSeparators(folder), sysText(errno)));
@@ -197,8 +198,7 @@ bool PublishNewFile(const QString &temp, const QString &target, bool *exists, QS
         // Without hard links (some network and removable file systems) the
         // engine of the system refuses to rename over an existing name.
         if (err == EPERM || err == EOPNOTSUPP || err == EXDEV || err == EMLINK) {
-            err = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0 ? 0
-                                                                                                            : errno;
+            err = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0 ? 0 : errno;
         }
     }
     if (err == EEXIST) {
@@ -208,7 +208,9 @@ bool PublishNewFile(const QString &temp, const QString &target, bool *exists, QS
         return false;
     }
     if (err != 0) {
-        setError(error, QStringLiteral("Nie można zapisać pliku %1 (%2).").arg(QDir::toNativeSeparators(target), sysText(err)));
+        setError(
+            error,
+            QStringLiteral("Nie można zapisać pliku %1 (%2).").arg(QDir::toNativeSeparators(target), sysText(err)));
         return false;
     }
     syncFolder(folderOf(target));
@@ -227,10 +229,10 @@ void RemoveStaleFiles(const QString &folder, const QString &prefix, int maxAgeSe
                 base.chop(tail.size());
         const QString file = dir.filePath(name);
         if (base != name && names.contains(base))
-            continue;   // goes with its own file below
+            continue; // goes with its own file below
         if (QFileInfo(file).lastModified() >= limit)
             continue;
-        if (base != name) {   // a journal or side lock whose file is gone
+        if (base != name) { // a journal or side lock whose file is gone
             QFile::remove(file);
             continue;
         }
@@ -305,8 +307,9 @@ bool copyFrom(const std::function<std::unique_ptr<Database>()> &openSrc, Databas
         return false;
     }
     if (::rename(QFile::encodeName(part.path()).constData(), QFile::encodeName(target).constData()) != 0) {
-        setError(error, QStringLiteral("Nie można zapisać pliku %1 (%2).")
-                            .arg(QDir::toNativeSeparators(target), sysText(errno)));
+        setError(
+            error,
+            QStringLiteral("Nie można zapisać pliku %1 (%2).").arg(QDir::toNativeSeparators(target), sysText(errno)));
         return false;
     }
     part.release();
@@ -316,8 +319,7 @@ bool copyFrom(const std::function<std::unique_ptr<Database>()> &openSrc, Databas
 
 } // namespace
 
-bool CopyDatabase(const QString &source, const QString &password, const QString &target, QString *error,
-                  int waitMs)
+bool CopyDatabase(const QString &source, const QString &password, const QString &target, QString *error, int waitMs)
 {
     return copyFrom([&] { return openSource(source, password, waitMs); }, nullptr, source, password, target, error,
                     waitMs);

@@ -52,8 +52,8 @@ void RemoveStaleFiles(const QString &folder, const QString &prefix, int maxAgeSe
 // target, opened again with the same key and checked, flushed to the disk and
 // only then renamed over target. On any failure target keeps what it held,
 // nothing else is left behind, false is returned and *error says why.
-bool CopyDatabase(const QString &source, const QString &password, const QString &target,
-                  QString *error = nullptr, int waitMs = 5000);
+bool CopyDatabase(const QString &source, const QString &password, const QString &target, QString *error = nullptr,
+                  int waitMs = 5000);
 
 class Database;
 // The same copy from a database this process holds open (for example

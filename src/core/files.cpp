@@ -44,14 +44,13 @@ bool CreateFolderAll(const QString &folder)
         missing.prepend(p);
         const QString parent = QFileInfo(p).absolutePath();
         if (parent == p)
-            return false;   // nothing above exists
+            return false; // nothing above exists
         p = parent;
     }
     for (const QString &m : std::as_const(missing)) {
         if (!QDir().mkdir(m) && !QFileInfo(m).isDir()) {
             ErrorReport(QStringLiteral("CreateFolderAll"),
-                        AppError{76, ProductName(),
-                                 QStringLiteral("Nie można utworzyć folderu '%1'.").arg(m)});
+                        AppError{76, ProductName(), QStringLiteral("Nie można utworzyć folderu '%1'.").arg(m)});
             return false;
         }
     }
@@ -119,7 +118,7 @@ bool ZapiszLogo(Database *db, const QString &pictureFile, const QString &label)
             Raise(53, QStringLiteral("Nie można odczytać pliku '%1' (%2).").arg(pictureFile, f.errorString()));
         const QByteArray picture = f.readAll();
         if (picture.isEmpty())
-            return false;   // an empty file keeps the previous logo
+            return false; // an empty file keeps the previous logo
         if (db->execute(QStringLiteral("UPDATE dbfir SET Logo = ?"), {LogoStoredForm(picture)}) == 0)
             Raise(ErrNo::NoCurrentRecord, QStringLiteral("Brak danych firmy (tabela dbfir jest pusta)."));
         return true;
@@ -158,9 +157,6 @@ QString BrowseFolder(QWidget *owner, const QString &title, QString &initialPath)
 
 void PrgPrzedZmiana() {}
 
-bool PrgReplikaUtworz(const QString &, bool &, const QString &, const QString &, const QString &)
-{
-    return false;
-}
+bool PrgReplikaUtworz(const QString &, bool &, const QString &, const QString &, const QString &) { return false; }
 
 } // namespace lumo

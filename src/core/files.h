@@ -37,8 +37,7 @@ void LogoRead(Database *db, QString &path);
 // Stores the picture file as the logo of dbfir; an empty pictureFile stores
 // Null, an empty file stores nothing. Failures are reported under label.
 // True when the row was written.
-bool ZapiszLogo(Database *db, const QString &pictureFile,
-                const QString &label = QStringLiteral(":ZapiszLogo"));
+bool ZapiszLogo(Database *db, const QString &pictureFile, const QString &label = QStringLiteral(":ZapiszLogo"));
 
 // True when the file can be opened with a program of the desktop; otherwise
 // tells the user why (caption "Błąd otwarcia pliku"), the hint naming the
@@ -51,7 +50,7 @@ QString BrowseFolder(QWidget *owner, const QString &title, QString &initialPath)
 
 // Hooks other windows call at fixed points; nothing to do in this program.
 void PrgPrzedZmiana();
-bool PrgReplikaUtworz(const QString &action, bool &flag, const QString &dbPath,
-                      const QString &replicaPath, const QString &password);
+bool PrgReplikaUtworz(const QString &action, bool &flag, const QString &dbPath, const QString &replicaPath,
+                      const QString &password);
 
 } // namespace lumo

@@ -62,8 +62,9 @@ bool IniFile::isEntry(const QString &line, QString *key, QString *value)
     *key = t.left(eq).trimmed();
     QString v = t.mid(eq + 1).trimmed();
     // A value in matching quotes loses them, as the old reader did.
-    if (v.size() >= 2 && ((v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
-                          || (v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))))
+    if (v.size() >= 2
+        && ((v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
+            || (v.startsWith(QLatin1Char('\'')) && v.endsWith(QLatin1Char('\'')))))
         v = v.mid(1, v.size() - 2);
     *value = v;
     return true;

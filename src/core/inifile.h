@@ -35,8 +35,8 @@ public:
     QString toText() const { return m_lines.join(QLatin1Char('\n')) + QLatin1Char('\n'); }
 
 private:
-    int sectionLine(const QString &section) const;   // -1 when missing
-    int sectionEnd(int headerLine) const;             // first line after it
+    int sectionLine(const QString &section) const; // -1 when missing
+    int sectionEnd(int headerLine) const;          // first line after it
     static bool isHeader(const QString &line, QString *name = nullptr);
     static bool isEntry(const QString &line, QString *key, QString *value);
 
@@ -45,8 +45,7 @@ private:
 };
 
 // One value of a section, as the old private-profile read gave it.
-QString IniRead(const QString &file, const QString &section, const QString &key,
-                const QString &def = QString());
+QString IniRead(const QString &file, const QString &section, const QString &key, const QString &def = QString());
 // Writes one value (the file is created when missing).
 bool IniWrite(const QString &file, const QString &section, const QString &key, const QString &value);
 

@@ -6,7 +6,6 @@
 #include "core/session.h"
 #include "platform/desktop.h"
 
-
 namespace lumo {
 
 namespace {
@@ -70,11 +69,9 @@ void SetRememberedLoginPassword(const QString &password) { remembered() = passwo
 
 QStringList AdminCommandNames()
 {
-    return {QStringLiteral("mnuBazaZab"),    QStringLiteral("mnuNarzArchiw"),
-            QStringLiteral("mnuNarzDefrag"), QStringLiteral("mnuNarzNapraw"),
-            QStringLiteral("mnuNarzOdtworz"), QStringLiteral("mnuNarzZapisz"),
-            QStringLiteral("mnuBazaUzyt"),   QStringLiteral("mnuBazaLista"),
-            QStringLiteral("mnuNarzImport")};
+    return {QStringLiteral("mnuBazaZab"),    QStringLiteral("mnuNarzArchiw"),  QStringLiteral("mnuNarzDefrag"),
+            QStringLiteral("mnuNarzNapraw"), QStringLiteral("mnuNarzOdtworz"), QStringLiteral("mnuNarzZapisz"),
+            QStringLiteral("mnuBazaUzyt"),   QStringLiteral("mnuBazaLista"),   QStringLiteral("mnuNarzImport")};
 }
 
 QStringList RecordCommandNames()
@@ -104,8 +101,8 @@ void EnsureAdministrator(Database &db)
 
 bool SilentLoginAllowed(Database &db, const QString &userKey)
 {
-    Statement st(db, QStringLiteral("SELECT o.Admin, o.haslo FROM dboso o WHERE o.Indoso = ? AND ")
-                         + LoginUserCondition());
+    Statement st(db,
+                 QStringLiteral("SELECT o.Admin, o.haslo FROM dboso o WHERE o.Indoso = ? AND ") + LoginUserCondition());
     st.bind(1, userKey);
     if (!st.step())
         return false;
@@ -121,7 +118,8 @@ bool UserPasswordSave(Database &db, const QString &userKey, const QString &passw
     if (!PasswordStorable(password))
         Raise(ErrNo::ValidationRule, PasswordNotStorableText());
     return db.execute(QStringLiteral("UPDATE dboso SET haslo = ? WHERE Indoso = ?"),
-                      {UserPasswordStoredValue(password), userKey}) > 0;
+                      {UserPasswordStoredValue(password), userKey})
+           > 0;
 }
 
 LoginListPrompt setLoginListPrompt(LoginListPrompt prompt)
@@ -236,7 +234,7 @@ bool UserReadOnly(const QString &objectKey, qint32 objectId)
                 const QString searched = QStringLiteral(" ,") + list;
                 const QString id = QString::number(objectId);
                 if (searched.contains(QLatin1Char(',') + id + QStringLiteral("e,")))
-                    answer = databaseReadOnly;   // lifts only the user's own level
+                    answer = databaseReadOnly; // lifts only the user's own level
                 else if (searched.contains(QLatin1Char(',') + id + QStringLiteral("p,")))
                     answer = true;
             }

@@ -16,15 +16,15 @@ class Database;
 // This program's code in the suite's tables.
 
 struct CurrentUser {
-    QString key;          // Indoso; saved rows carry it
-    QString displayName;  // first name, a blank, surname
+    QString key;         // Indoso; saved rows carry it
+    QString displayName; // first name, a blank, surname
     QString surname;
     QString firstName;
     QString phone;
     QString email;
     bool admin = false;
     qint16 department = 0;
-    QString level;        // "E+W", "EDW", "P+W", "P"
+    QString level; // "E+W", "EDW", "P+W", "P"
 };
 
 // The process-wide current user (written only by BaseSetUser).

@@ -19,7 +19,11 @@ public:
     // True when the handy-list entry selected in the database combo is read-only.
     virtual bool databaseEntryReadOnly() const { return false; }
     // Enables or disables a menu command by its name ("mnuBazaUzyt", ...).
-    virtual void setCommandEnabled(const QString &name, bool on) { Q_UNUSED(name); Q_UNUSED(on); }
+    virtual void setCommandEnabled(const QString &name, bool on)
+    {
+        Q_UNUSED(name);
+        Q_UNUSED(on);
+    }
     // The list windows' print commands (KarPrintEnable).
     virtual void setListPrintEnabled(bool on) { Q_UNUSED(on); }
     // The status bar's user panel: set the text, size it to its contents, refresh.

@@ -8,25 +8,25 @@
 namespace lumo {
 
 struct ProgramSettings {
-    QString keyPath;            // the program key: the suite key + "\" + the title
+    QString keyPath; // the program key: the suite key + "\" + the title
 
     // The seven folders, named after their values in the program key.
-    QString folderBaza;         // "Folder baza"
-    QString folderArchiwum;     // "Folder archiwum"
-    QString folderRoboczy;      // "Folder roboczy"
-    QString folderPomoc;        // "Folder pomoc"
-    QString folderDokumenty;    // "Folder dokumenty"
-    QString folderRaport;       // "Folder raport"
-    QString folderPakiet;       // "Folder pakiet"
+    QString folderBaza;      // "Folder baza"
+    QString folderArchiwum;  // "Folder archiwum"
+    QString folderRoboczy;   // "Folder roboczy"
+    QString folderPomoc;     // "Folder pomoc"
+    QString folderDokumenty; // "Folder dokumenty"
+    QString folderRaport;    // "Folder raport"
+    QString folderPakiet;    // "Folder pakiet"
 
-    QString popraw2Click;       // "Popraw2Click"
-    QString nieZamykaj;         // "Nie zamykaj"
-    QString bezMapi;            // "Bez MAPI"
-    QString autoRefresh;        // "Auto Refresh"
-    QString rozmiarCzcionkiKartoteki;   // "Rozmiar czcionki kartoteki"
-    QString rozmiarCzcionkiSlownika;    // "Rozmiar czcionki slownika"
-    QString rozmiarMdi;         // "Rozmiar MDI"
-    QString kolorTla;           // "Kolor tla", set by the start sequence
+    QString popraw2Click;             // "Popraw2Click"
+    QString nieZamykaj;               // "Nie zamykaj"
+    QString bezMapi;                  // "Bez MAPI"
+    QString autoRefresh;              // "Auto Refresh"
+    QString rozmiarCzcionkiKartoteki; // "Rozmiar czcionki kartoteki"
+    QString rozmiarCzcionkiSlownika;  // "Rozmiar czcionki slownika"
+    QString rozmiarMdi;               // "Rozmiar MDI"
+    QString kolorTla;                 // "Kolor tla", set by the start sequence
 };
 
 // The process's one record.

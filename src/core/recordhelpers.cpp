@@ -20,30 +20,26 @@ namespace RecordTexts {
 QString requiredField(const QString &displayName)
 {
     return QStringLiteral("Wymagane jest wprowadzenie danych do pola [") + displayName
-        + QStringLiteral("]. Wprowadź dane i spróbuj ponownie.");
+           + QStringLiteral("]. Wprowadź dane i spróbuj ponownie.");
 }
 
 QString emptyField(const QString &displayName)
 {
     return QStringLiteral("Pole [") + displayName
-        + QStringLiteral("] nie może być puste. Wprowadź dane i spróbuj ponownie.");
+           + QStringLiteral("] nie może być puste. Wprowadź dane i spróbuj ponownie.");
 }
 
 QString periodNotDefined()
 {
-    return QStringLiteral(
-        "Data dokumentu nie należy do zdefiniowanych okresów obliczeniowych bazy. "
-        "Zmień datę lub zdefiniuj okres obliczeniowy dla podanej daty. "
-        "Definicja okresów obliczeniowych - patrz: menu Słownik polecenie Okresy obliczeniowe.");
+    return QStringLiteral("Data dokumentu nie należy do zdefiniowanych okresów obliczeniowych bazy. "
+                          "Zmień datę lub zdefiniuj okres obliczeniowy dla podanej daty. "
+                          "Definicja okresów obliczeniowych - patrz: menu Słownik polecenie Okresy obliczeniowe.");
 }
 } // namespace RecordTexts
 
 namespace {
 
-bool isNullValue(const QVariant &v)
-{
-    return !v.isValid() || v.isNull();
-}
+bool isNullValue(const QVariant &v) { return !v.isValid() || v.isNull(); }
 
 bool isEmptyText(const QVariant &v)
 {
@@ -70,10 +66,7 @@ QString numberText(double d)
     return s;
 }
 
-QString dateText(const QDate &d)
-{
-    return d.toString(QStringLiteral("dd.MM.yyyy"));
-}
+QString dateText(const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
 
 QString dateTimeText(const QDateTime &dt)
 {
@@ -87,14 +80,10 @@ QString generalText(const QVariant &v)
 {
     switch (v.metaType().id()) {
     case QMetaType::Double:
-    case QMetaType::Float:
-        return numberText(v.toDouble());
-    case QMetaType::Bool:
-        return v.toBool() ? QStringLiteral("Prawda") : QStringLiteral("Fałsz");
-    case QMetaType::QDate:
-        return dateText(v.toDate());
-    case QMetaType::QDateTime:
-        return dateTimeText(v.toDateTime());
+    case QMetaType::Float: return numberText(v.toDouble());
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("Prawda") : QStringLiteral("Fałsz");
+    case QMetaType::QDate: return dateText(v.toDate());
+    case QMetaType::QDateTime: return dateTimeText(v.toDateTime());
     default:
         if (v.metaType() == QMetaType::fromType<Currency>()) {
             QString s = v.value<Currency>().toPlainString();
@@ -132,7 +121,7 @@ bool roundInto(double v, T &out)
 {
     if (!std::isfinite(v))
         return false;
-    const double r = std::nearbyint(v);   // the default rounding mode: half to even
+    const double r = std::nearbyint(v); // the default rounding mode: half to even
     if (r < double(std::numeric_limits<T>::min()) || r > double(std::numeric_limits<T>::max()))
         return false;
     out = T(r);
@@ -143,7 +132,7 @@ bool roundInto(double v, T &out)
 
 bool RstCheck(Database &db, const Recordset &rs, const QString &table)
 {
-    Q_UNUSED(db);   // the description of the structure answers, not the file
+    Q_UNUSED(db); // the description of the structure answers, not the file
     try {
         const TableDef *t = SchemaTable(table);
         if (!t)
@@ -159,13 +148,11 @@ bool RstCheck(Database &db, const Recordset &rs, const QString &table)
                 continue;
             const QVariant v = rs.value(i);
             if (f->required && isNullValue(v)) {
-                MsgBox(RecordTexts::requiredField(f->displayName()), MsgButtons::Ok,
-                       MsgIcon::Information);
+                MsgBox(RecordTexts::requiredField(f->displayName()), MsgButtons::Ok, MsgIcon::Information);
                 return false;
             }
             if (!f->allowZeroLength && isEmptyText(v)) {
-                MsgBox(RecordTexts::emptyField(f->displayName()), MsgButtons::Ok,
-                       MsgIcon::Information);
+                MsgBox(RecordTexts::emptyField(f->displayName()), MsgButtons::Ok, MsgIcon::Information);
                 return false;
             }
         }
@@ -189,36 +176,26 @@ QVariant RstToText(const Recordset &rs, const QString &field)
             return generalText(v);
         switch (f->type) {
         case OldType::Text:
-        case OldType::Memo:
-            return v;
-        case OldType::YesNo:
-            return v.toBool() ? 1 : 0;
+        case OldType::Memo: return v;
+        case OldType::YesNo: return v.toBool() ? 1 : 0;
         case OldType::Currency: {
             if (v.metaType() == QMetaType::fromType<Currency>())
                 return generalText(v);
             return generalText(QVariant::fromValue(Currency::fromRaw(v.toLongLong())));
         }
-        case OldType::Date:
-            return dateText(storedDate(v));
-        case OldType::DateTime:
-            return dateTimeText(storedDateTime(v));
-        default:
-            return generalText(v);
+        case OldType::Date: return dateText(storedDate(v));
+        case OldType::DateTime: return dateTimeText(storedDateTime(v));
+        default: return generalText(v);
         }
     } catch (const Error &e) {
-        ErrorReport(QStringLiteral("RstToText(") + table + QLatin1Char('.') + name
-                        + QLatin1Char(')'),
-                    e);
+        ErrorReport(QStringLiteral("RstToText(") + table + QLatin1Char('.') + name + QLatin1Char(')'), e);
         return QString();
     }
 }
 
 QString ValueText(const QVariant &v) { return isNullValue(v) ? QString() : generalText(v); }
 
-QVariant NullIfEmpty(const QVariant &value)
-{
-    return isEmptyText(value) ? QVariant() : value;
-}
+QVariant NullIfEmpty(const QVariant &value) { return isEmptyText(value) ? QVariant() : value; }
 
 void OkresParse(const QVariant &period, quint8 &month, qint16 &year)
 {
@@ -239,8 +216,7 @@ bool OkresCheck(const QVariant &documentDate, qint16 &year, quint8 &month)
 {
     QDate d;
     if (!isNullValue(documentDate)) {
-        if (documentDate.metaType().id() == QMetaType::QDate
-            || documentDate.metaType().id() == QMetaType::QDateTime)
+        if (documentDate.metaType().id() == QMetaType::QDate || documentDate.metaType().id() == QMetaType::QDateTime)
             d = storedDate(documentDate);
         else
             d = QDate::fromString(SqlDateValue(documentDate.toString()), Qt::ISODate);
@@ -255,8 +231,7 @@ bool OkresCheck(const QVariant &documentDate, qint16 &year, quint8 &month)
         Database *db = DaoDatabase();
         if (db) {
             Recordset rs(*db);
-            rs.open(QStringLiteral("SELECT * FROM dboko WHERE Rok = ? AND Miesiac = ?"),
-                    {int(year), int(month)});
+            rs.open(QStringLiteral("SELECT * FROM dboko WHERE Rok = ? AND Miesiac = ?"), {int(year), int(month)});
             found = !rs.eof();
             rs.close();
         }
@@ -293,6 +268,5 @@ QVariant RstNeighbourValue(Recordset &rs, const QString &field)
     }
     return QVariant();
 }
-
 
 } // namespace lumo

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QVariant>
 
-
 namespace lumo {
 
 class Database;
@@ -51,7 +50,6 @@ bool OkresCheck(const QVariant &documentDate, qint16 &year, quint8 &month);
 // started on; an empty value when the recordset holds that one row only (it
 // is then left before its first row).
 QVariant RstNeighbourValue(Recordset &rs, const QString &field);
-
 
 // The texts of the user's messages.
 namespace RecordTexts {

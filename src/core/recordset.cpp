@@ -17,20 +17,13 @@ const QString kRowidName = QStringLiteral("__rowid__");
 constexpr long kFieldNotUpdatable = 3164;
 constexpr long kRecordDeleted = 3167;
 
-[[noreturn]] void fail(long number, const QString &text)
-{
-    throw Error(number, kSource, text);
-}
+[[noreturn]] void fail(long number, const QString &text) { throw Error(number, kSource, text); }
 
-[[noreturn]] void noCurrentRecord()
-{
-    fail(ErrNo::NoCurrentRecord, QStringLiteral("Brak bieżącego rekordu."));
-}
+[[noreturn]] void noCurrentRecord() { fail(ErrNo::NoCurrentRecord, QStringLiteral("Brak bieżącego rekordu.")); }
 
 [[noreturn]] void notUpdatable()
 {
-    fail(ErrNo::ReadOnly,
-         QStringLiteral("Nie można zaktualizować. Baza danych lub obiekt jest tylko do odczytu."));
+    fail(ErrNo::ReadOnly, QStringLiteral("Nie można zaktualizować. Baza danych lub obiekt jest tylko do odczytu."));
 }
 
 bool isPlainIdentifier(const QString &s)
@@ -40,7 +33,7 @@ bool isPlainIdentifier(const QString &s)
     for (int i = 0; i < s.size(); ++i) {
         const QChar c = s[i];
         const bool letter = (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c == QLatin1Char('_');
+                            || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || c == QLatin1Char('_');
         const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
         if (!letter && !(digit && i > 0))
             return false;
@@ -54,17 +47,17 @@ struct Cell {
     union {
         qint64 i;
         double d;
-        const char *p;   // text or binary bytes in the recordset's storage
+        const char *p; // text or binary bytes in the recordset's storage
     };
     qint32 size;
-    qint32 type;   // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
+    qint32 type; // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
 };
 
 // Rows are kept in fixed-size chunks that never move, taken from a small
 // process-wide pool: a requery or the next recordset reuses the memory of the
 // last one instead of asking the system for fresh pages.
 constexpr size_t kChunkBytes = 64 * 1024;
-constexpr size_t kPoolMax = 512;   // at most 32 MB kept for reuse
+constexpr size_t kPoolMax = 512; // at most 32 MB kept for reuse
 
 std::mutex g_poolMutex;
 std::vector<char *> g_pool;
@@ -107,27 +100,27 @@ struct Recordset::Impl {
     bool tableMode = false;
     QString table;
 
-    int ncols = 0;      // columns of the result (with the hidden rowid in table mode)
-    int nfields = 0;    // columns the caller sees
+    int ncols = 0;   // columns of the result (with the hidden rowid in table mode)
+    int nfields = 0; // columns the caller sees
     QStringList names;
-    QHash<QString, int> exact;   // names as the query spelled them
-    QHash<QString, int> folded;  // case-folded names
+    QHash<QString, int> exact;  // names as the query spelled them
+    QHash<QString, int> folded; // case-folded names
 
     // Fetched rows: ncols cells each, in chunks of rowsPerChunk rows; text
     // bytes in their own chunks. The statement is stepped only as far as the
     // caller moves.
     std::vector<char *> cellChunks;
     int rowsPerChunk = 1;
-    bool pooledRows = true;          // a row fits a pool chunk
-    int usedPlaces = 0;                   // row places in use
-    std::vector<int> order;          // row -> place once a row was deleted; empty: the same
+    bool pooledRows = true; // a row fits a pool chunk
+    int usedPlaces = 0;     // row places in use
+    std::vector<int> order; // row -> place once a row was deleted; empty: the same
     std::vector<char *> textChunks;
     size_t textUsed = kChunkBytes;
-    std::vector<char *> bigTexts;    // values too long for a chunk
+    std::vector<char *> bigTexts; // values too long for a chunk
     int rows = 0;
     bool done = true;
     int pos = -1;
-    bool afterDelete = false;  // the current row was deleted; a move leaves it
+    bool afterDelete = false; // the current row was deleted; a move leaves it
 
     EditMode mode = EditMode::None;
     QVector<QVariant> buf;
@@ -145,7 +138,7 @@ struct Recordset::Impl {
             return true;
         }
         done = true;
-        sqlite3_reset(h);   // lets go of the engine's read lock
+        sqlite3_reset(h); // lets go of the engine's read lock
         if (rc != SQLITE_DONE)
             db->raise(rc);
         return false;
@@ -168,8 +161,7 @@ struct Recordset::Impl {
     int newSlot()
     {
         if (usedPlaces % rowsPerChunk == 0)
-            cellChunks.push_back(pooledRows ? takeChunk()
-                                            : static_cast<char *>(::operator new(sizeof(Cell) * ncols)));
+            cellChunks.push_back(pooledRows ? takeChunk() : static_cast<char *>(::operator new(sizeof(Cell) * ncols)));
         if (!order.empty())
             order.push_back(usedPlaces);
         return usedPlaces++;
@@ -187,7 +179,7 @@ struct Recordset::Impl {
     const char *keepBytes(const char *p, int n)
     {
         if (n <= 0)
-            return "";   // an empty value takes no storage (there may be no chunk yet)
+            return ""; // an empty value takes no storage (there may be no chunk yet)
         char *dst;
         if (size_t(n) > kChunkBytes / 4) {
             dst = new char[n];
@@ -237,40 +229,28 @@ struct Recordset::Impl {
             Cell &c = out[i];
             c.type = sqlite3_column_type(h, i);
             switch (c.type) {
-            case SQLITE_INTEGER:
-                c.i = sqlite3_column_int64(h, i);
-                break;
-            case SQLITE_FLOAT:
-                c.d = sqlite3_column_double(h, i);
-                break;
+            case SQLITE_INTEGER: c.i = sqlite3_column_int64(h, i); break;
+            case SQLITE_FLOAT: c.d = sqlite3_column_double(h, i); break;
             case SQLITE_TEXT:
             case SQLITE_BLOB: {
-                const char *p = c.type == SQLITE_TEXT
-                    ? reinterpret_cast<const char *>(sqlite3_column_text(h, i))
-                    : static_cast<const char *>(sqlite3_column_blob(h, i));
+                const char *p = c.type == SQLITE_TEXT ? reinterpret_cast<const char *>(sqlite3_column_text(h, i))
+                                                      : static_cast<const char *>(sqlite3_column_blob(h, i));
                 c.size = sqlite3_column_bytes(h, i);
                 c.p = keepBytes(p, c.size);
                 break;
             }
-            default:
-                c.type = SQLITE_NULL;
-                break;
+            default: c.type = SQLITE_NULL; break;
             }
         }
     }
     QVariant toVariant(const Cell &c) const
     {
         switch (c.type) {
-        case SQLITE_INTEGER:
-            return QVariant(c.i);
-        case SQLITE_FLOAT:
-            return QVariant(c.d);
-        case SQLITE_TEXT:
-            return QVariant(QString::fromUtf8(c.p, c.size));
-        case SQLITE_BLOB:
-            return QVariant(QByteArray(c.p, c.size));
-        default:
-            return QVariant();
+        case SQLITE_INTEGER: return QVariant(c.i);
+        case SQLITE_FLOAT: return QVariant(c.d);
+        case SQLITE_TEXT: return QVariant(QString::fromUtf8(c.p, c.size));
+        case SQLITE_BLOB: return QVariant(QByteArray(c.p, c.size));
+        default: return QVariant();
         }
     }
 
@@ -320,7 +300,7 @@ struct Recordset::Impl {
         auto it = exact.constFind(name);
         if (it != exact.constEnd())
             return it.value();
-        if (nfields <= 32) {   // a short scan is cheaper than folding the name
+        if (nfields <= 32) { // a short scan is cheaper than folding the name
             for (int i = 0; i < nfields; ++i) {
                 if (names[i].compare(name, Qt::CaseInsensitive) == 0)
                     return i;
@@ -341,8 +321,7 @@ struct Recordset::Impl {
     {
         requireOpen();
         if (i < 0 || i >= nfields)
-            fail(ErrNo::FieldNotFound,
-                 QStringLiteral("Nie odnaleziono elementu w tej kolekcji (pole nr %1).").arg(i));
+            fail(ErrNo::FieldNotFound, QStringLiteral("Nie odnaleziono elementu w tej kolekcji (pole nr %1).").arg(i));
         if (mode != EditMode::None)
             return buf[i];
         if (!hasCurrent())
@@ -358,8 +337,8 @@ struct Recordset::Impl {
     // Reads one row of the table again, as the engine stored it, into out.
     bool reread(qint64 id, Cell *out)
     {
-        Statement st(*db, QStringLiteral("SELECT *, rowid AS __rowid__ FROM %1 WHERE rowid = ?")
-                              .arg(QuoteIdentifier(table)));
+        Statement st(
+            *db, QStringLiteral("SELECT *, rowid AS __rowid__ FROM %1 WHERE rowid = ?").arg(QuoteIdentifier(table)));
         st.bind(1, id);
         if (!st.step() || st.columnCount() != ncols)
             return false;
@@ -368,10 +347,7 @@ struct Recordset::Impl {
     }
 };
 
-Recordset::Recordset(Database &db) : d(std::make_unique<Impl>())
-{
-    d->db = &db;
-}
+Recordset::Recordset(Database &db) : d(std::make_unique<Impl>()) { d->db = &db; }
 
 Recordset::~Recordset() = default;
 
@@ -423,15 +399,9 @@ void Recordset::requery()
     d->run();
 }
 
-bool Recordset::eof() const
-{
-    return !d->isOpen || (!d->afterDelete && d->pos >= d->rows);
-}
+bool Recordset::eof() const { return !d->isOpen || (!d->afterDelete && d->pos >= d->rows); }
 
-bool Recordset::bof() const
-{
-    return !d->isOpen || (!d->afterDelete && (d->pos < 0 || (d->rows == 0 && d->done)));
-}
+bool Recordset::bof() const { return !d->isOpen || (!d->afterDelete && (d->pos < 0 || (d->rows == 0 && d->done))); }
 
 void Recordset::moveFirst()
 {
@@ -449,7 +419,7 @@ void Recordset::moveNext()
     d->requireOpen();
     d->leaveEdit();
     if (d->afterDelete) {
-        d->afterDelete = false;   // the row after the deleted one took its place
+        d->afterDelete = false; // the row after the deleted one took its place
     } else {
         if (eof())
             noCurrentRecord();
@@ -494,10 +464,7 @@ void Recordset::move(int absolutePosition)
     d->pos = absolutePosition;
 }
 
-int Recordset::absolutePosition() const
-{
-    return d->hasCurrent() ? d->pos : -1;
-}
+int Recordset::absolutePosition() const { return d->hasCurrent() ? d->pos : -1; }
 
 int Recordset::recordCount()
 {
@@ -512,8 +479,7 @@ int Recordset::fieldCount() const { return d->isOpen ? d->nfields : 0; }
 QString Recordset::fieldName(int i) const
 {
     if (i < 0 || i >= d->names.size())
-        fail(ErrNo::FieldNotFound,
-             QStringLiteral("Nie odnaleziono elementu w tej kolekcji (pole nr %1).").arg(i));
+        fail(ErrNo::FieldNotFound, QStringLiteral("Nie odnaleziono elementu w tej kolekcji (pole nr %1).").arg(i));
     return d->names[i];
 }
 
@@ -539,12 +505,9 @@ namespace {
 qint64 toInteger(const QVariant &v, const QString &name)
 {
     switch (v.metaType().id()) {
-    case QMetaType::UnknownType:
-        return 0;
-    case QMetaType::LongLong:
-        return v.toLongLong();
-    case QMetaType::Double:
-        return static_cast<qint64>(std::llrint(v.toDouble()));   // half to even
+    case QMetaType::UnknownType: return 0;
+    case QMetaType::LongLong: return v.toLongLong();
+    case QMetaType::Double: return static_cast<qint64>(std::llrint(v.toDouble())); // half to even
     default: {
         if (v.isNull())
             return 0;
@@ -558,16 +521,13 @@ qint64 toInteger(const QVariant &v, const QString &name)
 }
 } // namespace
 
-qint64 Recordset::integer(const QString &name) const
-{
-    return toInteger(value(name), name);
-}
+qint64 Recordset::integer(const QString &name) const { return toInteger(value(name), name); }
 
 Currency Recordset::currency(const QString &name) const
 {
     const QVariant v = value(name);
     if (v.metaType() == QMetaType::fromType<Currency>())
-        return v.value<Currency>();   // an edit buffer value
+        return v.value<Currency>(); // an edit buffer value
     // Money columns hold ten-thousandths.
     return Currency::fromRaw(toInteger(v, name));
 }
@@ -599,7 +559,7 @@ bool Recordset::boolean(const QString &name) const
 void Recordset::addNew()
 {
     d->requireTable();
-    d->fetchAll();   // the cursor is finished before the table is written
+    d->fetchAll(); // the cursor is finished before the table is written
     d->mode = EditMode::AddNew;
     d->buf = QVector<QVariant>(d->ncols);
     d->changed = QVector<bool>(d->ncols, false);
@@ -623,23 +583,18 @@ void Recordset::setValue(const QString &name, const QVariant &v)
     d->requireOpen();
     const int i = d->requireIndex(name);
     if (d->mode == EditMode::None)
-        fail(ErrNo::UpdateWithoutAddNew,
-             QStringLiteral("Operacja Update lub CancelUpdate bez AddNew lub Edit."));
+        fail(ErrNo::UpdateWithoutAddNew, QStringLiteral("Operacja Update lub CancelUpdate bez AddNew lub Edit."));
     d->buf[i] = v;
     d->changed[i] = true;
 }
 
-void Recordset::setValue(const QString &name, Currency c)
-{
-    setValue(name, QVariant::fromValue(c));
-}
+void Recordset::setValue(const QString &name, Currency c) { setValue(name, QVariant::fromValue(c)); }
 
 void Recordset::update()
 {
     d->requireOpen();
     if (d->mode == EditMode::None)
-        fail(ErrNo::UpdateWithoutAddNew,
-             QStringLiteral("Operacja Update lub CancelUpdate bez AddNew lub Edit."));
+        fail(ErrNo::UpdateWithoutAddNew, QStringLiteral("Operacja Update lub CancelUpdate bez AddNew lub Edit."));
     QStringList cols;
     QVariantList vals;
     for (int i = 0; i < d->nfields; ++i) {
@@ -666,9 +621,9 @@ void Recordset::update()
         rowid = d->rowid(d->pos);
         if (!cols.isEmpty()) {
             vals << rowid;
-            const int n = d->db->execute(QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?")
-                                             .arg(t, cols.join(QStringLiteral(" = ?, "))),
-                                         vals);
+            const int n = d->db->execute(
+                QStringLiteral("UPDATE %1 SET %2 = ? WHERE rowid = ?").arg(t, cols.join(QStringLiteral(" = ?, "))),
+                vals);
             // The row went meanwhile (another station deleted it): the change
             // was not written, and the edit stays pending for a cancel.
             if (n == 0)
@@ -676,7 +631,7 @@ void Recordset::update()
         }
     }
     if (d->mode == EditMode::AddNew) {
-        Cell *c = d->slot(d->newSlot());   // the cursor is finished: rows and places agree
+        Cell *c = d->slot(d->newSlot()); // the cursor is finished: rows and places agree
         if (!d->reread(rowid, c)) {
             // Only a trigger could remove it: the row shows as written.
             for (int i = 0; i < d->ncols; ++i)
@@ -695,7 +650,7 @@ void Recordset::update()
 
 void Recordset::cancelUpdate()
 {
-    d->leaveEdit();   // without a pending edit there is nothing to cancel
+    d->leaveEdit(); // without a pending edit there is nothing to cancel
 }
 
 Recordset::EditMode Recordset::editMode() const { return d->mode; }
@@ -709,8 +664,7 @@ void Recordset::deleteCurrent()
         noCurrentRecord();
     d->fetchAll();
     const qint64 rowid = d->rowid(d->pos);
-    d->db->execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(QuoteIdentifier(d->table)),
-                   {rowid});
+    d->db->execute(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(QuoteIdentifier(d->table)), {rowid});
     d->removeRow(d->pos);
     d->afterDelete = true;
 }

@@ -22,8 +22,8 @@ public:
     // A read-only result of any SELECT.
     void open(const QString &sql, const QVariantList &params = {});
     // An updatable set of rows of one table: SELECT * FROM table [WHERE where] [ORDER BY orderBy].
-    void openTable(const QString &table, const QString &where = QString(),
-                   const QVariantList &params = {}, const QString &orderBy = QString());
+    void openTable(const QString &table, const QString &where = QString(), const QVariantList &params = {},
+                   const QString &orderBy = QString());
     bool isOpen() const;
     void close();
     // Runs the query again with the same parameters; stays on the first row.
@@ -35,13 +35,13 @@ public:
     void moveNext();
     void movePrevious();
     void moveLast();
-    void move(int absolutePosition);    // 0-based
-    int absolutePosition() const;       // -1 on EOF/BOF
-    int recordCount();                  // all rows of the result
+    void move(int absolutePosition); // 0-based
+    int absolutePosition() const;    // -1 on EOF/BOF
+    int recordCount();               // all rows of the result
 
     int fieldCount() const;
     QString fieldName(int i) const;
-    int fieldIndex(const QString &name) const;   // case-insensitive; -1 when unknown
+    int fieldIndex(const QString &name) const; // case-insensitive; -1 when unknown
     bool hasField(const QString &name) const { return fieldIndex(name) >= 0; }
 
     // The current row's value (the edit buffer while editing). An unknown
@@ -49,7 +49,7 @@ public:
     QVariant value(const QString &name) const;
     QVariant value(int i) const;
     bool isNull(const QString &name) const;
-    QString text(const QString &name) const;     // Null -> ""
+    QString text(const QString &name) const;      // Null -> ""
     qint64 integer(const QString &name) const;    // Null -> 0
     Currency currency(const QString &name) const; // Null -> 0
     QDate date(const QString &name) const;        // Null -> invalid

@@ -24,11 +24,10 @@ void trapped(const QString &label, F &&body)
 
 const QStringList &folderNames()
 {
-    static const QStringList n = {
-        QStringLiteral("Folder baza"),      QStringLiteral("Folder archiwum"),
-        QStringLiteral("Folder roboczy"),   QStringLiteral("Folder pomoc"),
-        QStringLiteral("Folder dokumenty"), QStringLiteral("Folder raport"),
-        QStringLiteral("Folder pakiet")};
+    static const QStringList n = {QStringLiteral("Folder baza"),      QStringLiteral("Folder archiwum"),
+                                  QStringLiteral("Folder roboczy"),   QStringLiteral("Folder pomoc"),
+                                  QStringLiteral("Folder dokumenty"), QStringLiteral("Folder raport"),
+                                  QStringLiteral("Folder pakiet")};
     return n;
 }
 
@@ -48,7 +47,7 @@ void startCache(const QString &zapisz)
 
 int cacheIndex(const QString &name)
 {
-    return ParProgCache().names.indexOf(name);   // exact, case and all
+    return ParProgCache().names.indexOf(name); // exact, case and all
 }
 
 } // namespace
@@ -89,10 +88,7 @@ void RegKeyCreate(const QString &path) { Settings().createKey(path); }
 
 bool RegKeyExists(const QString &path) { return Settings().keyExists(path); }
 
-bool RegKeyDelete(const QString &parent, const QString &name)
-{
-    return Settings().deleteKey(parent, name);
-}
+bool RegKeyDelete(const QString &parent, const QString &name) { return Settings().deleteKey(parent, name); }
 
 bool RegKeyEnum(const QString &path, QStringList &names)
 {
@@ -112,13 +108,9 @@ bool RegKeyDeleteTree(const QString &parent, const QString &name)
     return s.deleteTree(parent, name);
 }
 
-std::optional<QString> RegKeyValueGet(const QString &path, const QString &name)
-{
-    return Settings().text(path, name);
-}
+std::optional<QString> RegKeyValueGet(const QString &path, const QString &name) { return Settings().text(path, name); }
 
-void RegKeyValueSet(const QString &path, const QString &name, const QString &value,
-                    SettingsStore::Type type)
+void RegKeyValueSet(const QString &path, const QString &name, const QString &value, SettingsStore::Type type)
 {
     if (type != SettingsStore::Type::Text && type != SettingsStore::Type::Int32)
         return;
@@ -135,7 +127,7 @@ QString RegValueRead(const QString &path, const QString &name, const QString &de
 {
     if (auto v = RegKeyValueGet(path, name))
         return *v;
-    RegKeyValueSet(path, name, def);   // only into a key that exists
+    RegKeyValueSet(path, name, def); // only into a key that exists
     return def;
 }
 
@@ -149,8 +141,7 @@ void RegPakietKeyCreate()
         if (!s.isOpen()) {
             startCache(QStringLiteral("0"));
             throw Error(ErrNo::CannotOpen, QStringLiteral("DAO.Database"),
-                        QStringLiteral("Nie można otworzyć pliku ustawień %1: %2")
-                            .arg(s.fileName(), s.lastError()));
+                        QStringLiteral("Nie można otworzyć pliku ustawień %1: %2").arg(s.fileName(), s.lastError()));
         }
         for (const QString &k : {SuiteKey(), BasesKey(), FiltersKey(), ProgramKey(), ReportsKey()})
             RegKeyCreate(k);
@@ -265,8 +256,8 @@ void RegBaseKeyRename(const QString &oldEntry, const QString &newEntry, const QS
     });
 }
 
-void RegPrintKeySave(const QString &printer, const QString &width, qint16 standard, qint16 top,
-                     qint16 bottom, qint16 left)
+void RegPrintKeySave(const QString &printer, const QString &width, qint16 standard, qint16 top, qint16 bottom,
+                     qint16 left)
 {
     trapped(QStringLiteral("RegPrintKeySave"), [&] {
         const QString key = PrintersKey() + QLatin1Char('\\') + printer + QLatin1Char('\\') + width;
@@ -278,8 +269,8 @@ void RegPrintKeySave(const QString &printer, const QString &width, qint16 standa
     });
 }
 
-bool RegPrintKeyRead(const QString &printer, const QString &width, qint16 &standard, qint16 &top,
-                     qint16 &bottom, qint16 &left)
+bool RegPrintKeyRead(const QString &printer, const QString &width, qint16 &standard, qint16 &top, qint16 &bottom,
+                     qint16 &left)
 {
     bool existed = false;
     trapped(QStringLiteral("RegPrintKeyRead"), [&] {
@@ -306,17 +297,15 @@ bool RegPrintKeyRead(const QString &printer, const QString &width, qint16 &stand
 
 void RepReportKeySave(const QString &caption, const QString &name, const QString &text)
 {
-    trapped(QStringLiteral("RepReportKeySave"), [&] {
-        RegValueSave(ReportsKey() + QLatin1Char('\\') + caption, name, text);
-    });
+    trapped(QStringLiteral("RepReportKeySave"),
+            [&] { RegValueSave(ReportsKey() + QLatin1Char('\\') + caption, name, text); });
 }
 
 QString RegReportKeyRead(const QString &caption, const QString &name)
 {
     QString out;
-    trapped(QStringLiteral("RegReportKeyRead"), [&] {
-        out = RegValueRead(ReportsKey() + QLatin1Char('\\') + caption, name, QString());
-    });
+    trapped(QStringLiteral("RegReportKeyRead"),
+            [&] { out = RegValueRead(ReportsKey() + QLatin1Char('\\') + caption, name, QString()); });
     return out;
 }
 

@@ -17,12 +17,12 @@ inline QString BasesKey() { return SuiteKey() + QStringLiteral("\\Bazy danych");
 inline QString FiltersKey() { return SuiteKey() + QStringLiteral("\\Filtry"); }
 inline QString ReportsKey() { return SuiteKey() + QStringLiteral("\\Raporty"); }
 inline QString PrintersKey() { return SuiteKey() + QStringLiteral("\\Drukarki"); }
-QString ProgramKey();   // the suite key + "\Lumo"
+QString ProgramKey(); // the suite key + "\Lumo"
 
 // Low-level operations: none of them reports.
 void RegKeyCreate(const QString &path);
 bool RegKeyExists(const QString &path);
-bool RegKeyDelete(const QString &parent, const QString &name);   // refused while it has subkeys
+bool RegKeyDelete(const QString &parent, const QString &name); // refused while it has subkeys
 // Fills names with the subkey names; true when at least one was found (a
 // missing key or one without subkeys leaves names as it was).
 bool RegKeyEnum(const QString &path, QStringList &names);
@@ -44,11 +44,11 @@ void RegPakietKeyOpen();
 void RegPakietKeySave();
 void RegBaseKeySave(const QString &entry, const QString &dbPath);
 void RegBaseKeyRename(const QString &oldEntry, const QString &newEntry, const QString &newPath);
-void RegPrintKeySave(const QString &printer, const QString &width, qint16 standard, qint16 top,
-                     qint16 bottom, qint16 left);
+void RegPrintKeySave(const QString &printer, const QString &width, qint16 standard, qint16 top, qint16 bottom,
+                     qint16 left);
 // True when the printer's key existed before the read.
-bool RegPrintKeyRead(const QString &printer, const QString &width, qint16 &standard, qint16 &top,
-                     qint16 &bottom, qint16 &left);
+bool RegPrintKeyRead(const QString &printer, const QString &width, qint16 &standard, qint16 &top, qint16 &bottom,
+                     qint16 &left);
 void RepReportKeySave(const QString &caption, const QString &name, const QString &text);
 QString RegReportKeyRead(const QString &caption, const QString &name);
 void RegProgKeySave(const QString &name, const QString &text);

@@ -1,6 +1,5 @@
 #include "core/reportcalls.h"
 
-
 #include "core/programsettings.h"
 #include "platform/desktop.h"
 
@@ -16,8 +15,7 @@ ReportCalls &builtIn()
     return calls;
 }
 
-void mailThroughDesktop(const QString &subject, const QString &to, const QString &body,
-                        const QString &attachments)
+void mailThroughDesktop(const QString &subject, const QString &to, const QString &body, const QString &attachments)
 {
     if (!desktop().sendMail(to, subject, body, MailAttachments(attachments)))
         MsgBox(QStringLiteral("Program nie może wysłać poczty elektronicznej: nie udało się uruchomić programu "
@@ -37,8 +35,8 @@ QString ReportEngineMissingText(const QString &caption)
 void ReportCalls::ReportPrint(QWidget *owner, const QString &, const QString &, const QString &caption,
                               const QVariantList &, bool)
 {
-    MsgBox(ReportEngineMissingText(caption), MsgButtons::Ok, MsgIcon::Information, QStringLiteral("Komunikat"),
-           1, owner);
+    MsgBox(ReportEngineMissingText(caption), MsgButtons::Ok, MsgIcon::Information, QStringLiteral("Komunikat"), 1,
+           owner);
 }
 
 void ReportCalls::SendOutlookMail(const QString &subject, const QString &to, const QString &body,
@@ -74,8 +72,7 @@ void SendOutlookMail(const QString &subject, const QString &to, const QString &b
     reportCalls().SendOutlookMail(subject, to, body, attachments);
 }
 
-void SendOutlook2010Mail(const QString &subject, const QString &to, const QString &body,
-                         const QString &attachments)
+void SendOutlook2010Mail(const QString &subject, const QString &to, const QString &body, const QString &attachments)
 {
     reportCalls().SendOutlook2010Mail(subject, to, body, attachments);
 }

@@ -20,8 +20,8 @@ public:
     // key (may be empty), the list report key, the dialog's caption, up to
     // eight report parameters (1..8, in order) and direct (false from the
     // main window: the dialog is shown for the user to choose).
-    virtual void ReportPrint(QWidget *owner, const QString &docKey, const QString &listKey,
-                             const QString &caption, const QVariantList &params, bool direct);
+    virtual void ReportPrint(QWidget *owner, const QString &docKey, const QString &listKey, const QString &caption,
+                             const QVariantList &params, bool direct);
     // A prepared mail shown to the user for sending. attachments: empty, one
     // file, or a list where every piece before the last ";" is a file.
     virtual void SendOutlookMail(const QString &subject, const QString &to, const QString &body,
@@ -52,6 +52,5 @@ void SetCurrentPrinterName(const QString &name);
 
 // The text shown while the report engine is not part of this version.
 QString ReportEngineMissingText(const QString &caption);
-
 
 } // namespace lumo

@@ -26,10 +26,7 @@ QString OldTypeName(OldType t)
     return QString();
 }
 
-QString FieldDef::displayName() const
-{
-    return (validationText.isEmpty() ? name : validationText).toUpper();
-}
+QString FieldDef::displayName() const { return (validationText.isEmpty() ? name : validationText).toUpper(); }
 
 const FieldDef *TableDef::field(const QString &n) const
 {
@@ -66,7 +63,11 @@ struct F : FieldDef {
             validationText = QString::fromUtf8(vt);
         return *this;
     }
-    F &def(const QVariant &v) { defaultValue = v; return *this; }
+    F &def(const QVariant &v)
+    {
+        defaultValue = v;
+        return *this;
+    }
 };
 
 F Text(const char *n, int size) { return F(n, OldType::Text, size); }
@@ -115,219 +116,258 @@ QVector<TableDef> buildSchema()
     QVector<TableDef> s;
 
     // ---- system tables -------------------------------------------------
-    s << T("dbprg", {
-             Text("Indprg", 2).req("Kod programu"),
-             Text("Nazwa", 50),
-             Int("VerMajor"),
-             Int("VerMinor"),
-         }).key({"Indprg"});
+    s << T("dbprg",
+           {
+               Text("Indprg", 2).req("Kod programu"),
+               Text("Nazwa", 50),
+               Int("VerMajor"),
+               Int("VerMinor"),
+           })
+             .key({"Indprg"});
 
-    s << T("dbpar", {
-             Text("Indpar", 50).req("Klucz parametru"),
-             Text("wartosc", 255),
-         }).key({"Indpar"});
+    s << T("dbpar",
+           {
+               Text("Indpar", 50).req("Klucz parametru"),
+               Text("wartosc", 255),
+           })
+             .key({"Indpar"});
 
-    s << T("dboso", {
-             Text("Indoso", 2).req("Symbol użytkownika"),
-             Text("nazwisko", 20),
-             Text("Imie", 30),
-             YesNo("Aktywny"),
-             YesNo("Admin"),
-             Text("Telefon", 50),
-             Text("Email", 50),
-             Long("Indkom"),
-             Text("haslo", 50),
-         }).key({"Indoso"});
+    s << T("dboso",
+           {
+               Text("Indoso", 2).req("Symbol użytkownika"),
+               Text("nazwisko", 20),
+               Text("Imie", 30),
+               YesNo("Aktywny"),
+               YesNo("Admin"),
+               Text("Telefon", 50),
+               Text("Email", 50),
+               Long("Indkom"),
+               Text("haslo", 50),
+           })
+             .key({"Indoso"});
 
-    s << T("dbupr", {
-             Text("Indoso", 2).req("Symbol użytkownika"),
-             Text("Indprg", 2).req("Kod programu"),
-             Text("Poziom", 3),
-         }).unique("Uprawnienia", {"Indoso", "Indprg"});
+    s << T("dbupr",
+           {
+               Text("Indoso", 2).req("Symbol użytkownika"),
+               Text("Indprg", 2).req("Kod programu"),
+               Text("Poziom", 3),
+           })
+             .unique("Uprawnienia", {"Indoso", "Indprg"});
 
-    s << T("dboko", {
-             Byte("miesiac").req("Miesiąc"),
-             Int("rok").req("Rok"),
-             Text("nazwa", 20),
-         }).key({"miesiac", "rok"}).index("Rok", {"rok", "miesiac"});
+    s << T("dboko",
+           {
+               Byte("miesiac").req("Miesiąc"),
+               Int("rok").req("Rok"),
+               Text("nazwa", 20),
+           })
+             .key({"miesiac", "rok"})
+             .index("Rok", {"rok", "miesiac"});
 
     s << T("dbfir", {
-             YesNo("OsobaFizyczna"),
-             Text("nazwa", 255),
-             Text("Skrot", 60),
-             Text("NIP", 13),
-             Text("NIPU", 13),
-             Text("Regon", 20),
-             Text("PESEL", 11),
-             Date("Dataur"),
-             Text("DokRodzaj", 20),
-             Text("DokNumer", 20),
-             Text("Kraj", 20),
-             Text("Wojewodztwo", 40),
-             Text("Powiat", 40),
-             Text("Gmina", 40),
-             Text("Ulica", 40),
-             Text("Nrdomu", 10),
-             Text("Nrlokalu", 10),
-             Text("Kod", 10),
-             Text("Miejscowosc", 40),
-             Text("Poczta", 40),
-             Long("Indusk"),
-             Text("Telefon", 150),
-             Text("Faks", 50),
-             Text("Www", 255),
-             Text("Email", 255),
-             Text("Naglowek1", 255),
-             Text("Naglowek2", 255),
-             Text("Naglowek3", 255),
-             F("Logo", OldType::Binary),
-         });
+                        YesNo("OsobaFizyczna"),
+                        Text("nazwa", 255),
+                        Text("Skrot", 60),
+                        Text("NIP", 13),
+                        Text("NIPU", 13),
+                        Text("Regon", 20),
+                        Text("PESEL", 11),
+                        Date("Dataur"),
+                        Text("DokRodzaj", 20),
+                        Text("DokNumer", 20),
+                        Text("Kraj", 20),
+                        Text("Wojewodztwo", 40),
+                        Text("Powiat", 40),
+                        Text("Gmina", 40),
+                        Text("Ulica", 40),
+                        Text("Nrdomu", 10),
+                        Text("Nrlokalu", 10),
+                        Text("Kod", 10),
+                        Text("Miejscowosc", 40),
+                        Text("Poczta", 40),
+                        Long("Indusk"),
+                        Text("Telefon", 150),
+                        Text("Faks", 50),
+                        Text("Www", 255),
+                        Text("Email", 255),
+                        Text("Naglowek1", 255),
+                        Text("Naglowek2", 255),
+                        Text("Naglowek3", 255),
+                        F("Logo", OldType::Binary),
+                    });
 
     // ---- shared dictionaries --------------------------------------------
-    s << T("swgko", {
-             Auto("Indgko"),
-             Text("nazwa", 20).req("Nazwa grupy kontrahentów"),
-         }).key({"Indgko"});
+    s << T("swgko",
+           {
+               Auto("Indgko"),
+               Text("nazwa", 20).req("Nazwa grupy kontrahentów"),
+           })
+             .key({"Indgko"});
 
-    s << T("swwks", {
-             Text("Indprg", 2).req("Kod programu"),
-             Text("Indwks", 3).req("Symbol"),
-             Text("nazwa", 30).req("Nazwa"),
-         }).key({"Indprg", "Indwks"});
+    s << T("swwks",
+           {
+               Text("Indprg", 2).req("Kod programu"),
+               Text("Indwks", 3).req("Symbol"),
+               Text("nazwa", 30).req("Nazwa"),
+           })
+             .key({"Indprg", "Indwks"});
 
-    s << T("swopk", {
-             Auto("Indopk"),
-             Text("nazwa", 30).req("Nazwa operacji kasowej"),
-             Text("rodzaj", 2),
-             Text("Indwks", 3),
-         }).key({"Indopk"});
+    s << T("swopk",
+           {
+               Auto("Indopk"),
+               Text("nazwa", 30).req("Nazwa operacji kasowej"),
+               Text("rodzaj", 2),
+               Text("Indwks", 3),
+           })
+             .key({"Indopk"});
 
-    s << T("swdni", {
-             Long("Inddni").req("Dni płatności"),
-             Text("nazwa", 30),
-         }).key({"Inddni"});
+    s << T("swdni",
+           {
+               Long("Inddni").req("Dni płatności"),
+               Text("nazwa", 30),
+           })
+             .key({"Inddni"});
 
-    s << T("swfpl", {
-             Auto("Indfpl"),
-             Text("nazwa", 30).req("Nazwa formy płatności"),
-             YesNo("AutoRozlicz"),
-             YesNo("BezTerminu"),
-         }).key({"Indfpl"});
+    s << T("swfpl",
+           {
+               Auto("Indfpl"),
+               Text("nazwa", 30).req("Nazwa formy płatności"),
+               YesNo("AutoRozlicz"),
+               YesNo("BezTerminu"),
+           })
+             .key({"Indfpl"});
 
-    s << T("swkon", {
-             Auto("Indkon"),
-             Text("symbol", 20),
-             Long("Indgko").req("Grupa kontrahentów"),
-             Text("nazwa", 255).req("Nazwa kontrahenta"),
-             Text("Skrot", 60),
-             Text("SymIde", 10),
-             Text("NumIde", 20),
-             Text("Kod", 10),
-             Text("Miejscowosc", 40),
-             Text("Ulica", 40),
-             Text("Nrdomu", 15),
-             Text("Telefon", 150),
-             Text("Faks", 50),
-             Text("Www", 255),
-             Text("Email", 255),
-             Text("Bank", 60),
-             Text("RachLk", 2),
-             Text("RachBank", 8),
-             Text("Rachunek", 60),
-             Long("Indfpl"),
-             Dbl("TerDni").def(0),
-             Text("TerPlat", 30),
-             Byte("Poziom"),
-             Text("NumZew", 20),
-             Text("Uwagi", 255),
-             YesNo("Aktywny"),
-             Text("Indoso", 2),
-             DateTime("Datazap"),
-         }).key({"Indkon"}).index("Grupa", {"Indgko"});
+    s << T("swkon",
+           {
+               Auto("Indkon"),
+               Text("symbol", 20),
+               Long("Indgko").req("Grupa kontrahentów"),
+               Text("nazwa", 255).req("Nazwa kontrahenta"),
+               Text("Skrot", 60),
+               Text("SymIde", 10),
+               Text("NumIde", 20),
+               Text("Kod", 10),
+               Text("Miejscowosc", 40),
+               Text("Ulica", 40),
+               Text("Nrdomu", 15),
+               Text("Telefon", 150),
+               Text("Faks", 50),
+               Text("Www", 255),
+               Text("Email", 255),
+               Text("Bank", 60),
+               Text("RachLk", 2),
+               Text("RachBank", 8),
+               Text("Rachunek", 60),
+               Long("Indfpl"),
+               Dbl("TerDni").def(0),
+               Text("TerPlat", 30),
+               Byte("Poziom"),
+               Text("NumZew", 20),
+               Text("Uwagi", 255),
+               YesNo("Aktywny"),
+               Text("Indoso", 2),
+               DateTime("Datazap"),
+           })
+             .key({"Indkon"})
+             .index("Grupa", {"Indgko"});
 
-    s << T("swpko", {
-             Auto("Indpko"),
-             Long("Indkon").req("Kontrahent"),
-             Text("Imie", 30),
-             Text("Nazwisko", 40),
-             Text("Stanowisko", 50),
-             Text("Telefon", 50),
-             Text("Email", 255),
-             Text("Indoso", 2),
-             DateTime("Datazap"),
-         }).key({"Indpko"}).index("Kontrahent", {"Indkon"});
+    s << T("swpko",
+           {
+               Auto("Indpko"),
+               Long("Indkon").req("Kontrahent"),
+               Text("Imie", 30),
+               Text("Nazwisko", 40),
+               Text("Stanowisko", 50),
+               Text("Telefon", 50),
+               Text("Email", 255),
+               Text("Indoso", 2),
+               DateTime("Datazap"),
+           })
+             .key({"Indpko"})
+             .index("Kontrahent", {"Indkon"});
 
     // Dictionaries the program only reads.
-    s << T("swusk", {
-             Auto("Indusk"),
-             Text("nazwa", 60).req("Nazwa urzędu skarbowego"),
-         }).key({"Indusk"});
+    s << T("swusk",
+           {
+               Auto("Indusk"),
+               Text("nazwa", 60).req("Nazwa urzędu skarbowego"),
+           })
+             .key({"Indusk"});
 
-    s << T("swkom", {
-             Auto("Indkom"),
-             Text("nazwa", 40).req("Nazwa działu"),
-         }).key({"Indkom"});
+    s << T("swkom",
+           {
+               Auto("Indkom"),
+               Text("nazwa", 40).req("Nazwa działu"),
+           })
+             .key({"Indkom"});
 
-    s << T("swpro", {
-             Auto("Indpro"),
-             Text("Symbol", 20),
-             Text("Nazwa", 255).req("Nazwa"),
-             Text("Indoso", 2),
-             DateTime("Datazap"),
-         }).key({"Indpro"});
+    s << T("swpro",
+           {
+               Auto("Indpro"),
+               Text("Symbol", 20),
+               Text("Nazwa", 255).req("Nazwa"),
+               Text("Indoso", 2),
+               DateTime("Datazap"),
+           })
+             .key({"Indpro"});
 
-    s << T("swrch", {
-             Auto("Indrch"),
-             Text("Bank", 60),
-             Text("RachLk", 2),
-             Text("RachBank", 8),
-             Text("Rachunek", 60),
-         }).key({"Indrch"});
+    s << T("swrch",
+           {
+               Auto("Indrch"),
+               Text("Bank", 60),
+               Text("RachLk", 2),
+               Text("RachBank", 8),
+               Text("Rachunek", 60),
+           })
+             .key({"Indrch"});
 
     // ---- cash tables ----------------------------------------------------
-    s << T("swrka", {
-             Auto("indrka"),
-             Text("nazwa", 20).req("Nazwa rejestru"),
-             Text("rodzaj", 1).req("Rodzaj rejestru"),
-             Text("waluta", 3).req("Waluta"),
-             YesNo("AutoRaport"),
-             YesNo("BlokPopraw"),
-             YesNo("NumAuto"),
-             YesNo("NumEdycja"),
-             YesNo("NumMiesieczna"),
-             Text("NumSzablon", 30),
-             Text("StartDok", 2),
-             Long("StartOper"),
-             Long("StartForma"),
-             Int("StartDotLinie").def(10),
-         }).key({"indrka"}).unique("Nazwa", {"nazwa"});
+    s << T("swrka",
+           {
+               Auto("indrka"),
+               Text("nazwa", 20).req("Nazwa rejestru"),
+               Text("rodzaj", 1).req("Rodzaj rejestru"),
+               Text("waluta", 3).req("Waluta"),
+               YesNo("AutoRaport"),
+               YesNo("BlokPopraw"),
+               YesNo("NumAuto"),
+               YesNo("NumEdycja"),
+               YesNo("NumMiesieczna"),
+               Text("NumSzablon", 30),
+               Text("StartDok", 2),
+               Long("StartOper"),
+               Long("StartForma"),
+               Int("StartDotLinie").def(10),
+           })
+             .key({"indrka"})
+             .unique("Nazwa", {"nazwa"});
 
-    s << T("kadok", {
-             Long("indrka").req("Rejestr kasowy"),
-             Text("Numer", 20).req("Numer dokumentu"),
-             Date("data").req("Data dokumentu"),
-             Byte("miesiac").req("Miesiąc"),
-             Int("rok").req("Rok"),
-             Text("Inddok", 2).req("Rodzaj dokumentu"),
-             Long("Indopk").req("Operacja kasowa"),
-             Text("Dotyczy", 255),
-             Long("Indkon"),
-             Text("Nazkon", 255),
-             Money("SaldoPocz"),
-             Money("Ma"),
-             Money("Wn"),
-             Money("SaldoKonc"),
-             Text("Numrap", 20),
-             Long("Indfpl"),
-             Text("Indwks", 3),
-             Text("ZRodzaj", 3),
-             Long("ZRejestr"),
-             Text("ZNumer", 30),
-             Text("Uwagi", 255),
-             YesNo("wskzam"),
-             Text("Indoso", 2),
-             DateTime("Datazap"),
-         })
+    s << T("kadok",
+           {
+               Long("indrka").req("Rejestr kasowy"),
+               Text("Numer", 20).req("Numer dokumentu"),
+               Date("data").req("Data dokumentu"),
+               Byte("miesiac").req("Miesiąc"),
+               Int("rok").req("Rok"),
+               Text("Inddok", 2).req("Rodzaj dokumentu"),
+               Long("Indopk").req("Operacja kasowa"),
+               Text("Dotyczy", 255),
+               Long("Indkon"),
+               Text("Nazkon", 255),
+               Money("SaldoPocz"),
+               Money("Ma"),
+               Money("Wn"),
+               Money("SaldoKonc"),
+               Text("Numrap", 20),
+               Long("Indfpl"),
+               Text("Indwks", 3),
+               Text("ZRodzaj", 3),
+               Long("ZRejestr"),
+               Text("ZNumer", 30),
+               Text("Uwagi", 255),
+               YesNo("wskzam"),
+               Text("Indoso", 2),
+               DateTime("Datazap"),
+           })
              .key({"indrka", "Numer"})
              .index("Okres", {"indrka", "rok", "miesiac"})
              .index("NumerOkres", {"indrka", "rok", "miesiac", "CAST(Numer AS INTEGER)"})
@@ -337,25 +377,26 @@ QVector<TableDef> buildSchema()
              .index("Rozliczenie", {"ZRodzaj", "ZRejestr", "ZNumer"})
              .index("Miesiac", {"rok", "miesiac"});
 
-    s << T("karap", {
-             Long("indrka").req("Rejestr kasowy"),
-             Text("Numer", 20).req("Numer raportu"),
-             Date("data").req("Data raportu"),
-             Byte("miesiac").req("Miesiąc"),
-             Int("rok").req("Rok"),
-             Text("Numerod", 20),
-             Text("Numerdo", 20),
-             Date("dataod"),
-             Date("datado"),
-             Money("SaldoPocz"),
-             Money("SumaMa"),
-             Money("SumaWn"),
-             Money("SaldoKonc"),
-             Text("Uwagi", 255),
-             YesNo("wskzam"),
-             Text("Indoso", 2),
-             DateTime("Datazap"),
-         })
+    s << T("karap",
+           {
+               Long("indrka").req("Rejestr kasowy"),
+               Text("Numer", 20).req("Numer raportu"),
+               Date("data").req("Data raportu"),
+               Byte("miesiac").req("Miesiąc"),
+               Int("rok").req("Rok"),
+               Text("Numerod", 20),
+               Text("Numerdo", 20),
+               Date("dataod"),
+               Date("datado"),
+               Money("SaldoPocz"),
+               Money("SumaMa"),
+               Money("SumaWn"),
+               Money("SaldoKonc"),
+               Text("Uwagi", 255),
+               YesNo("wskzam"),
+               Text("Indoso", 2),
+               DateTime("Datazap"),
+           })
              .key({"indrka", "Numer"})
              .index("Okres", {"indrka", "rok", "miesiac"})
              .index("NumerOkres", {"indrka", "rok", "miesiac", "CAST(Numer AS INTEGER)"})
@@ -364,118 +405,141 @@ QVector<TableDef> buildSchema()
              .index("Miesiac", {"rok", "miesiac"});
 
     // ---- sibling programs' tables (read, and paid amounts marked) ---------
-    s << T("swrsp", {
-             Auto("Indrsp"),
-             Text("Nazwa", 20).req("Nazwa rejestru"),
-             Text("Dokumenty", 50),
-         }).key({"Indrsp"});
+    s << T("swrsp",
+           {
+               Auto("Indrsp"),
+               Text("Nazwa", 20).req("Nazwa rejestru"),
+               Text("Dokumenty", 50),
+           })
+             .key({"Indrsp"});
 
-    s << T("swrza", {
-             Auto("Indrza"),
-             Text("Nazwa", 20).req("Nazwa rejestru"),
-         }).key({"Indrza"});
+    s << T("swrza",
+           {
+               Auto("Indrza"),
+               Text("Nazwa", 20).req("Nazwa rejestru"),
+           })
+             .key({"Indrza"});
 
-    s << T("swrum", {
-             Auto("Indrum"),
-             Text("Nazwa", 20).req("Nazwa rejestru"),
-         }).key({"Indrum"});
+    s << T("swrum",
+           {
+               Auto("Indrum"),
+               Text("Nazwa", 20).req("Nazwa rejestru"),
+           })
+             .key({"Indrum"});
 
-    s << T("fadok", {
-             Long("Indrsp").req("Rejestr sprzedaży"),
-             Text("Numer", 30).req("Numer dokumentu"),
-             Text("Inddok", 4),
-             Date("Datawyst"),
-             Int("Terdni"),
-             Long("Indkon"),
-             Text("Nazkon", 255),
-             Text("Adrkon", 255),
-             Money("WartBrutto"),
-             Money("Zaplacono"),
-             DateTime("datazap"),
-             Date("Datazaplaty"),
-             Text("Uwagi", 255),
-             Text("Indoso", 2),
-             YesNo("Wskzam"),
-             Long("Indfpl"),
-             Byte("miesiac"),
-             Int("rok"),
-         }).key({"Indrsp", "Numer"}).index("Okres", {"rok", "miesiac"});
+    s << T("fadok",
+           {
+               Long("Indrsp").req("Rejestr sprzedaży"),
+               Text("Numer", 30).req("Numer dokumentu"),
+               Text("Inddok", 4),
+               Date("Datawyst"),
+               Int("Terdni"),
+               Long("Indkon"),
+               Text("Nazkon", 255),
+               Text("Adrkon", 255),
+               Money("WartBrutto"),
+               Money("Zaplacono"),
+               DateTime("datazap"),
+               Date("Datazaplaty"),
+               Text("Uwagi", 255),
+               Text("Indoso", 2),
+               YesNo("Wskzam"),
+               Long("Indfpl"),
+               Byte("miesiac"),
+               Int("rok"),
+           })
+             .key({"Indrsp", "Numer"})
+             .index("Okres", {"rok", "miesiac"});
 
-    s << T("fapoz", {
-             Long("Indrsp").req("Rejestr sprzedaży"),
-             Text("Numer", 30).req("Numer dokumentu"),
-             Int("Pozycja").req("Pozycja"),
-             YesNo("wskkor"),
-             Text("Nazwa", 255),
-         }).key({"Indrsp", "Numer", "Pozycja", "wskkor"});
+    s << T("fapoz",
+           {
+               Long("Indrsp").req("Rejestr sprzedaży"),
+               Text("Numer", 30).req("Numer dokumentu"),
+               Int("Pozycja").req("Pozycja"),
+               YesNo("wskkor"),
+               Text("Nazwa", 255),
+           })
+             .key({"Indrsp", "Numer", "Pozycja", "wskkor"});
 
-    s << T("zadok", {
-             Long("Indrza").req("Rejestr zakupów"),
-             Text("Numer", 30).req("Numer dokumentu"),
-             Text("Numdok", 30),
-             Text("Inddok", 4),
-             Date("Datawyst"),
-             Date("Data"),
-             Long("Indkon"),
-             Text("Nazkon", 255),
-             Text("Adrkon", 255),
-             Text("Dotyczy", 255),
-             Date("TerPlat"),
-             Money("WartBrutto"),
-             Money("Zaplacono"),
-             DateTime("datazap"),
-             Date("Datazaplaty"),
-             Text("Uwagi", 255),
-             Text("Indoso", 2),
-             YesNo("Wskzam"),
-             Long("Indfpl"),
-             Byte("miesiac"),
-             Int("rok"),
-         }).key({"Indrza", "Numer"}).index("Okres", {"rok", "miesiac"});
+    s << T("zadok",
+           {
+               Long("Indrza").req("Rejestr zakupów"),
+               Text("Numer", 30).req("Numer dokumentu"),
+               Text("Numdok", 30),
+               Text("Inddok", 4),
+               Date("Datawyst"),
+               Date("Data"),
+               Long("Indkon"),
+               Text("Nazkon", 255),
+               Text("Adrkon", 255),
+               Text("Dotyczy", 255),
+               Date("TerPlat"),
+               Money("WartBrutto"),
+               Money("Zaplacono"),
+               DateTime("datazap"),
+               Date("Datazaplaty"),
+               Text("Uwagi", 255),
+               Text("Indoso", 2),
+               YesNo("Wskzam"),
+               Long("Indfpl"),
+               Byte("miesiac"),
+               Int("rok"),
+           })
+             .key({"Indrza", "Numer"})
+             .index("Okres", {"rok", "miesiac"});
 
-    s << T("swbio", {
-             Auto("Indbio"),
-             Text("Nazwisko", 40).req("Nazwisko"),
-             Text("Imie", 30),
-             Text("Kod", 10),
-             Text("Miejscowosc", 40),
-             Text("ulica", 40),
-             Text("Nrdomu", 15),
-         }).key({"Indbio"});
+    s << T("swbio",
+           {
+               Auto("Indbio"),
+               Text("Nazwisko", 40).req("Nazwisko"),
+               Text("Imie", 30),
+               Text("Kod", 10),
+               Text("Miejscowosc", 40),
+               Text("ulica", 40),
+               Text("Nrdomu", 15),
+           })
+             .key({"Indbio"});
 
-    s << T("umumo", {
-             Long("Indrum").req("Rejestr umów"),
-             Text("Numer", 30).req("Numer umowy"),
-             Long("Indbio"),
-             Text("Przedmiot", 255),
-         }).key({"Indrum", "Numer"});
+    s << T("umumo",
+           {
+               Long("Indrum").req("Rejestr umów"),
+               Text("Numer", 30).req("Numer umowy"),
+               Long("Indbio"),
+               Text("Przedmiot", 255),
+           })
+             .key({"Indrum", "Numer"});
 
-    s << T("umrch", {
-             Long("Indrum").req("Rejestr umów"),
-             Text("Numer", 30).req("Numer rachunku"),
-             Text("Numumo", 30),
-             Text("Inddok", 4),
-             Date("Data"),
-             Int("Dniplat"),
-             Money("WartNetto"),
-             Money("Zaplacono"),
-             DateTime("datazap"),
-             Date("Datazaplaty"),
-             Text("Uwagi", 255),
-             Text("Indoso", 2),
-             YesNo("wskzam"),
-             Long("Indfpl"),
-             Byte("miesiac"),
-             Int("rok"),
-         }).key({"Indrum", "Numer"}).index("Umowa", {"Indrum", "Numumo"});
+    s << T("umrch",
+           {
+               Long("Indrum").req("Rejestr umów"),
+               Text("Numer", 30).req("Numer rachunku"),
+               Text("Numumo", 30),
+               Text("Inddok", 4),
+               Date("Data"),
+               Int("Dniplat"),
+               Money("WartNetto"),
+               Money("Zaplacono"),
+               DateTime("datazap"),
+               Date("Datazaplaty"),
+               Text("Uwagi", 255),
+               Text("Indoso", 2),
+               YesNo("wskzam"),
+               Long("Indfpl"),
+               Byte("miesiac"),
+               Int("rok"),
+           })
+             .key({"Indrum", "Numer"})
+             .index("Umowa", {"Indrum", "Numumo"});
 
-    s << T("bapoz", {
-             Text("ZRodzaj", 3),
-             Long("ZRejestr"),
-             Text("ZNumer", 30),
-             Money("Wn"),
-             Money("Ma"),
-         }).index("Rozliczenie", {"ZRodzaj", "ZRejestr", "ZNumer"});
+    s << T("bapoz",
+           {
+               Text("ZRodzaj", 3),
+               Long("ZRejestr"),
+               Text("ZNumer", 30),
+               Money("Wn"),
+               Money("Ma"),
+           })
+             .index("Rozliczenie", {"ZRodzaj", "ZRejestr", "ZNumer"});
 
     return s;
 }
@@ -538,7 +602,8 @@ QString SchemaColumnSql(const FieldDef &f, bool forAddColumn)
         // A column added to an old table cannot become its key; it stays a plain number.
         return sql + (forAddColumn ? QStringLiteral("INTEGER") : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"));
     case OldType::YesNo:
-        return sql + QStringLiteral("INTEGER NOT NULL DEFAULT ") + literal(f.defaultValue.isValid() ? f.defaultValue : 0);
+        return sql + QStringLiteral("INTEGER NOT NULL DEFAULT ")
+               + literal(f.defaultValue.isValid() ? f.defaultValue : 0);
     case OldType::Text:
     case OldType::Memo:
         // The old engine compared texts without regard to case; NOCASE is built
@@ -548,19 +613,11 @@ QString SchemaColumnSql(const FieldDef &f, bool forAddColumn)
     case OldType::Byte:
     case OldType::Integer:
     case OldType::Long:
-    case OldType::Currency:
-        sql += QStringLiteral("INTEGER");
-        break;
-    case OldType::Double:
-        sql += QStringLiteral("REAL");
-        break;
+    case OldType::Currency: sql += QStringLiteral("INTEGER"); break;
+    case OldType::Double: sql += QStringLiteral("REAL"); break;
     case OldType::Date:
-    case OldType::DateTime:
-        sql += QStringLiteral("TEXT");
-        break;
-    case OldType::Binary:
-        sql += QStringLiteral("BLOB");
-        break;
+    case OldType::DateTime: sql += QStringLiteral("TEXT"); break;
+    case OldType::Binary: sql += QStringLiteral("BLOB"); break;
     }
     if (f.defaultValue.isValid())
         sql += QStringLiteral(" DEFAULT ") + literal(f.defaultValue);
@@ -572,7 +629,8 @@ QString SchemaCreateTableSql(const TableDef &t)
     QStringList cols;
     for (const FieldDef &f : t.fields)
         cols << SchemaColumnSql(f);
-    return QStringLiteral("CREATE TABLE ") + quoted(t.name) + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return QStringLiteral("CREATE TABLE ") + quoted(t.name) + QStringLiteral(" (") + cols.join(QStringLiteral(", "))
+           + QLatin1Char(')');
 }
 
 static QString indexSql(const TableDef &t, const IndexDef &ix, bool unique)
@@ -583,7 +641,8 @@ static QString indexSql(const TableDef &t, const IndexDef &ix, bool unique)
     for (const QString &c : ix.fields)
         cols << (c.contains(QLatin1Char('(')) ? c : quoted(c));
     return QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
-        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), quoted(ix.name), quoted(t.name), cols.join(QStringLiteral(", ")));
+        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), quoted(ix.name), quoted(t.name),
+             cols.join(QStringLiteral(", ")));
 }
 
 QStringList SchemaIndexSql(const TableDef &t)
@@ -596,7 +655,8 @@ QStringList SchemaIndexSql(const TableDef &t)
 
 namespace {
 // Runs work in the caller's transaction when one is open, else in its own.
-template <typename Fn> void inTransaction(Database &db, Fn work)
+template <typename Fn>
+void inTransaction(Database &db, Fn work)
 {
     Transaction t(db);
     work();
@@ -617,8 +677,11 @@ void SchemaCreate(Database &db)
 
 static bool indexExists(Database &db, const QString &name)
 {
-    return db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE"),
-                     {name}).toLongLong() > 0;
+    return db.scalar(
+                 QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE"),
+                 {name})
+               .toLongLong()
+           > 0;
 }
 
 SchemaUpgradeReport SchemaUpgrade(Database &db)
@@ -639,7 +702,8 @@ SchemaUpgradeReport SchemaUpgrade(Database &db)
             for (const FieldDef &f : t.fields) {
                 if (have.contains(f.name.toLower()))
                     continue;
-                db.execute(QStringLiteral("ALTER TABLE ") + quoted(t.name) + QStringLiteral(" ADD COLUMN ") + SchemaColumnSql(f, true));
+                db.execute(QStringLiteral("ALTER TABLE ") + quoted(t.name) + QStringLiteral(" ADD COLUMN ")
+                           + SchemaColumnSql(f, true));
                 r.addedColumns << t.name + QLatin1Char('.') + f.name;
             }
             for (const IndexDef &ix : t.indexes) {
@@ -655,7 +719,8 @@ SchemaUpgradeReport SchemaUpgrade(Database &db)
                     } catch (const Error &) {
                         unique.rollback();
                         db.execute(indexSql(t, ix, false));
-                        r.warnings << QStringLiteral("Tabela %1: wiersze o powtórzonym kluczu (%2); indeks %3 utworzono bez wymogu unikalności.")
+                        r.warnings << QStringLiteral("Tabela %1: wiersze o powtórzonym kluczu (%2); indeks %3 "
+                                                     "utworzono bez wymogu unikalności.")
                                           .arg(t.name, ix.fields.join(QStringLiteral(", ")), ix.name);
                     }
                 } else {
@@ -675,11 +740,7 @@ struct SuiteProgram {
 };
 // The programs of the suite whose presence the cash desk tests.
 const SuiteProgram kSuite[] = {
-    {"QB", "Fakturowanie"},
-    {"VT", "Sprzedaż i zakupy"},
-    {"WN", "Zakupy"},
-    {"XD", "Umowy"},
-    {"YC", "Bank"},
+    {"QB", "Fakturowanie"}, {"VT", "Sprzedaż i zakupy"}, {"WN", "Zakupy"}, {"XD", "Umowy"}, {"YC", "Bank"},
 };
 } // namespace
 
@@ -699,7 +760,8 @@ void SchemaRegisterPrograms(Database &db)
     for (const SuiteProgram &p : kSuite) {
         QString code = QString::fromLatin1(p.code);
         if (db.scalar(QStringLiteral("SELECT count(*) FROM dbprg WHERE Indprg = ?"), {code}).toLongLong() == 0)
-            db.execute(QStringLiteral("INSERT INTO dbprg (Indprg, Nazwa) VALUES (?, ?)"), {code, QString::fromUtf8(p.name)});
+            db.execute(QStringLiteral("INSERT INTO dbprg (Indprg, Nazwa) VALUES (?, ?)"),
+                       {code, QString::fromUtf8(p.name)});
     }
 }
 
@@ -716,10 +778,7 @@ void SchemaEnsureAdministrator(Database &db)
 
 // ---- field checks ----------------------------------------------------------
 
-AppError FieldCheck::toError() const
-{
-    return AppError{errorNumber, QStringLiteral("DAO.Recordset"), description};
-}
+AppError FieldCheck::toError() const { return AppError{errorNumber, QStringLiteral("DAO.Recordset"), description}; }
 
 FieldCheck SchemaCheckValue(const TableDef &t, const FieldDef &f, const QVariant &value)
 {
@@ -733,7 +792,8 @@ FieldCheck SchemaCheckValue(const TableDef &t, const FieldDef &f, const QVariant
             c.problem = FieldProblem::Required;
             c.errorNumber = ErrNo::FieldRequired;
             c.description = QStringLiteral("Pole '%1' nie może zawierać wartości Null, ponieważ właściwość "
-                                           "Wymagane tego pola ma wartość Tak. Wprowadź wartość w tym polu.").arg(where);
+                                           "Wymagane tego pola ma wartość Tak. Wprowadź wartość w tym polu.")
+                                .arg(where);
         }
         return c;
     }
@@ -747,12 +807,11 @@ FieldCheck SchemaCheckValue(const TableDef &t, const FieldDef &f, const QVariant
     } else if (f.type == OldType::Text && f.size > 0 && s.size() > f.size) {
         c.problem = FieldProblem::TooLong;
         c.errorNumber = ErrNo::FieldTooSmall;
-        c.description = QStringLiteral("Pole '%1' jest za małe, aby przyjąć wprowadzane dane "
-                                       "(najwyżej %2, podano %3). Wprowadź mniej danych.")
-                            .arg(where,
-                                 CountPl(f.size, QStringLiteral("znak"), QStringLiteral("znaki"),
-                                         QStringLiteral("znaków")))
-                            .arg(s.size());
+        c.description =
+            QStringLiteral("Pole '%1' jest za małe, aby przyjąć wprowadzane dane "
+                           "(najwyżej %2, podano %3). Wprowadź mniej danych.")
+                .arg(where, CountPl(f.size, QStringLiteral("znak"), QStringLiteral("znaki"), QStringLiteral("znaków")))
+                .arg(s.size());
     }
     return c;
 }

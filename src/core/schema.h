@@ -25,11 +25,11 @@ QString OldTypeName(OldType t);
 struct FieldDef {
     QString name;
     OldType type = OldType::Text;
-    int size = 0;                  // Text: the most characters; 0 for other types
-    bool required = false;         // Null refused
-    bool allowZeroLength = true;   // Text: the empty text accepted
-    QString validationText;        // shown, in capitals, as the field's name in messages
-    QVariant defaultValue;         // invalid: no default
+    int size = 0;                // Text: the most characters; 0 for other types
+    bool required = false;       // Null refused
+    bool allowZeroLength = true; // Text: the empty text accepted
+    QString validationText;      // shown, in capitals, as the field's name in messages
+    QVariant defaultValue;       // invalid: no default
 
     bool isText() const { return type == OldType::Text || type == OldType::Memo; }
     // The name shown in messages: the validation text when set, else the name, in capitals.
@@ -37,7 +37,7 @@ struct FieldDef {
 };
 
 struct IndexDef {
-    QString name;                  // unique in the database: "<table>_<name>"
+    QString name; // unique in the database: "<table>_<name>"
     QStringList fields;
     bool unique = false;
 };
@@ -45,11 +45,11 @@ struct IndexDef {
 struct TableDef {
     QString name;
     QVector<FieldDef> fields;
-    QStringList primaryKey;        // an AutoNumber column, or typed columns (a unique index)
-    QVector<IndexDef> indexes;     // the primary key's index included when it is not an AutoNumber
+    QStringList primaryKey;    // an AutoNumber column, or typed columns (a unique index)
+    QVector<IndexDef> indexes; // the primary key's index included when it is not an AutoNumber
 
-    const FieldDef *field(const QString &name) const;   // case-insensitive; nullptr when unknown
-    int fieldIndex(const QString &name) const;          // -1 when unknown
+    const FieldDef *field(const QString &name) const; // case-insensitive; nullptr when unknown
+    int fieldIndex(const QString &name) const;        // -1 when unknown
 };
 
 // The structure version this program needs and writes into dbprg ("LU").
@@ -77,9 +77,9 @@ void SchemaCreate(Database &db);
 
 struct SchemaUpgradeReport {
     QStringList addedTables;
-    QStringList addedColumns;      // "table.field"
+    QStringList addedColumns; // "table.field"
     QStringList addedIndexes;
-    QStringList warnings;          // e.g. a unique key the old rows break, made a plain index
+    QStringList warnings; // e.g. a unique key the old rows break, made a plain index
     bool changed() const { return !addedTables.isEmpty() || !addedColumns.isEmpty() || !addedIndexes.isEmpty(); }
 };
 
@@ -99,12 +99,12 @@ enum class FieldProblem { None, UnknownTable, UnknownField, Required, ZeroLength
 
 struct FieldCheck {
     FieldProblem problem = FieldProblem::None;
-    QString table;                 // as described ("kadok")
-    QString field;                 // as described ("Numer")
-    long errorNumber = 0;          // ErrNo::FieldRequired, ZeroLength, FieldTooSmall, TableNotFound, FieldNotFound
-    QString description;           // Polish, naming table and field
+    QString table;        // as described ("kadok")
+    QString field;        // as described ("Numer")
+    long errorNumber = 0; // ErrNo::FieldRequired, ZeroLength, FieldTooSmall, TableNotFound, FieldNotFound
+    QString description;  // Polish, naming table and field
     bool ok() const { return problem == FieldProblem::None; }
-    AppError toError() const;      // source "DAO.Recordset"
+    AppError toError() const; // source "DAO.Recordset"
 };
 
 // Checks one value against its field.

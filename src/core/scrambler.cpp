@@ -32,10 +32,7 @@ void prepare(RuntimeRandom &rnd, qint32 keyHash)
 
 } // namespace
 
-void RuntimeRandom::step()
-{
-    m_state = (m_state * 1140671485u + 12820163u) & 0xFFFFFFu;
-}
+void RuntimeRandom::step() { m_state = (m_state * 1140671485u + 12820163u) & 0xFFFFFFu; }
 
 void RuntimeRandom::reset(float m)
 {
@@ -110,7 +107,7 @@ QString TextDecode(const QString &key, const QString &scrambled)
     RuntimeRandom rnd;
     prepare(rnd, TextKeyHash(key));
 
-    qsizetype pos = 0;   // 1-based position of the first end marker, 0: none
+    qsizetype pos = 0; // 1-based position of the first end marker, 0: none
     QString out;
     for (qsizetype i = 0; i < scrambled.size(); ++i) {
         const int c = WinCode(scrambled.at(i));

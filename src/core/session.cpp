@@ -9,7 +9,7 @@ namespace {
 struct Session {
     std::unique_ptr<Database> db;
     bool connected = false;
-    QString password;   // memory only
+    QString password; // memory only
     bool readOnly = false;
 };
 
@@ -96,8 +96,8 @@ bool BaseParSave(Database *db, const QString &key, const QString &value)
             noDatabase();
         const QString k = key.left(kKeyLength);
         const QString v = value.left(kValueLength);
-        const QVariant rowid = db->scalar(
-            QStringLiteral("SELECT rowid FROM dbpar WHERE Indpar = ? COLLATE NOCASE"), {k});
+        const QVariant rowid =
+            db->scalar(QStringLiteral("SELECT rowid FROM dbpar WHERE Indpar = ? COLLATE NOCASE"), {k});
         if (rowid.isValid())
             db->execute(QStringLiteral("UPDATE dbpar SET wartosc = ? WHERE rowid = ?"), {v, rowid});
         else
@@ -147,8 +147,7 @@ bool BasePrgExists(Database *db, const QString &code)
     if (!db)
         return false;
     try {
-        return db->scalar(QStringLiteral("SELECT 1 FROM dbprg WHERE Indprg = ? COLLATE NOCASE LIMIT 1"),
-                          {code})
+        return db->scalar(QStringLiteral("SELECT 1 FROM dbprg WHERE Indprg = ? COLLATE NOCASE LIMIT 1"), {code})
             .isValid();
     } catch (const Error &) {
         return false;

@@ -57,19 +57,18 @@ private:
     int m_rc = SQLITE_ERROR;
 };
 
-const char *kSchema =
-    "CREATE TABLE IF NOT EXISTS regkey("
-    " path TEXT PRIMARY KEY,"      // folded full path
-    " parent TEXT NOT NULL,"       // folded path of the parent ('' at the top)
-    " name TEXT NOT NULL);"        // the name as first written
-    "CREATE INDEX IF NOT EXISTS regkey_parent ON regkey(parent);"
-    "CREATE TABLE IF NOT EXISTS regval("
-    " key TEXT NOT NULL,"          // folded path of the key
-    " fold TEXT NOT NULL,"         // folded value name
-    " name TEXT NOT NULL,"
-    " type INTEGER NOT NULL,"
-    " data TEXT,"
-    " PRIMARY KEY(key, fold));";
+const char *kSchema = "CREATE TABLE IF NOT EXISTS regkey("
+                      " path TEXT PRIMARY KEY," // folded full path
+                      " parent TEXT NOT NULL,"  // folded path of the parent ('' at the top)
+                      " name TEXT NOT NULL);"   // the name as first written
+                      "CREATE INDEX IF NOT EXISTS regkey_parent ON regkey(parent);"
+                      "CREATE TABLE IF NOT EXISTS regval("
+                      " key TEXT NOT NULL,"  // folded path of the key
+                      " fold TEXT NOT NULL," // folded value name
+                      " name TEXT NOT NULL,"
+                      " type INTEGER NOT NULL,"
+                      " data TEXT,"
+                      " PRIMARY KEY(key, fold));";
 
 } // namespace
 
@@ -97,8 +96,7 @@ public:
     // the batch's, and a guard left uncommitted fails the whole batch.
     explicit WriteGuard(SettingsStore &s)
         : m_s(s), m_joined(s.m_batch > 0), m_open(m_joined || s.exec("BEGIN IMMEDIATE"))
-    {
-    }
+    {}
     ~WriteGuard()
     {
         if (!m_open)
@@ -130,8 +128,8 @@ bool SettingsStore::open(const QString &file)
     m_file = file;
     QDir().mkpath(QFileInfo(file).absolutePath());
     sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc =
+        sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         m_lastError = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close(db);
@@ -212,15 +210,12 @@ bool SettingsStore::batch(const std::function<bool()> &steps)
     return false;
 }
 
-QStringList SettingsStore::splitPath(const QString &path)
-{
-    return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-}
+QStringList SettingsStore::splitPath(const QString &path) { return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts); }
 
 bool SettingsStore::keyExistsFolded(const QString &folded)
 {
     if (folded.isEmpty())
-        return true;   // the root always exists
+        return true; // the root always exists
     Stmt st(m_db, "SELECT 1 FROM regkey WHERE path=?1");
     if (!st.ok())
         return fail("keyExists");
@@ -272,8 +267,8 @@ bool SettingsStore::deleteKey(const QString &parent, const QString &name)
         if (has.ok() && has.bind(1, key).step() != SQLITE_ROW) {
             Stmt del(m_db, "DELETE FROM regkey WHERE path=?1");
             Stmt vals(m_db, "DELETE FROM regval WHERE key=?1");
-            ok = del.ok() && vals.ok() && del.bind(1, key).step() == SQLITE_DONE
-                 && sqlite3_changes(m_db) == 1 && vals.bind(1, key).step() == SQLITE_DONE;
+            ok = del.ok() && vals.ok() && del.bind(1, key).step() == SQLITE_DONE && sqlite3_changes(m_db) == 1
+                 && vals.bind(1, key).step() == SQLITE_DONE;
         }
     }
     if (!ok || !w.commit())
@@ -367,8 +362,7 @@ std::optional<QString> SettingsStore::text(const QString &key, const QString &na
     return std::nullopt;
 }
 
-bool SettingsStore::setValue(const QString &key, const QString &name,
-                             const std::optional<QString> &data, Type type)
+bool SettingsStore::setValue(const QString &key, const QString &name, const std::optional<QString> &data, Type type)
 {
     if (!m_db)
         return fail("store not open");
@@ -451,7 +445,8 @@ QString SettingsStoreProblem()
     if (fi.isDir())
         why = QStringLiteral("w miejscu pliku ustawień jest folder");
     else if (!fi.exists() && up.exists() && !up.isDir())
-        why = QStringLiteral("%1 nie jest folderem, tylko plikiem").arg(QDir::toNativeSeparators(up.absoluteFilePath()));
+        why =
+            QStringLiteral("%1 nie jest folderem, tylko plikiem").arg(QDir::toNativeSeparators(up.absoluteFilePath()));
     else if (fi.exists() && !fi.isReadable())
         why = QStringLiteral("brak prawa odczytu pliku");
     else if (fi.exists())

@@ -26,7 +26,7 @@ public:
 
     struct Value {
         Type type = Type::Text;
-        std::optional<QString> data;   // no data: a text value of zero bytes
+        std::optional<QString> data; // no data: a text value of zero bytes
     };
 
     SettingsStore() = default;
@@ -62,8 +62,7 @@ public:
     // Writes a value into an existing key (false when the key is missing).
     // Int32 values are given as decimal text. A null data writes a text of
     // zero bytes (as other programs may leave one).
-    bool setValue(const QString &key, const QString &name, const std::optional<QString> &data,
-                  Type type = Type::Text);
+    bool setValue(const QString &key, const QString &name, const std::optional<QString> &data, Type type = Type::Text);
     bool deleteValue(const QString &key, const QString &name);
 
     // Runs steps as one write: every write they make stands, or none does
@@ -75,7 +74,7 @@ public:
     static QStringList splitPath(const QString &path);
 
 private:
-    class WriteGuard;  // one BEGIN IMMEDIATE ... COMMIT, rolled back when left
+    class WriteGuard; // one BEGIN IMMEDIATE ... COMMIT, rolled back when left
     bool exec(const char *sql);
     bool fail(const char *what);
     bool keyExistsFolded(const QString &folded);

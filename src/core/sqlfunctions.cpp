@@ -61,7 +61,7 @@ ValResult parseVal(const char *s, qsizetype n)
         num.truncate(num.indexOf('.'));
     bool ok = false;
     r.integer = num.toLongLong(&ok);
-    if (!ok) {  // beyond 64 bits: a real like the old engine's Double
+    if (!ok) { // beyond 64 bits: a real like the old engine's Double
         r.whole = false;
         r.real = num.toDouble();
     }
@@ -89,15 +89,12 @@ QDate parseDate(const QString &input)
 // a [set] or * (any run).
 struct PatternItem {
     enum Kind { Literal, AnyOne, Digit, Set, Star } kind;
-    QChar ch;                           // Literal (folded)
-    bool negated = false;               // Set
-    std::vector<std::pair<QChar, QChar>> ranges;  // Set (folded bounds)
+    QChar ch;                                    // Literal (folded)
+    bool negated = false;                        // Set
+    std::vector<std::pair<QChar, QChar>> ranges; // Set (folded bounds)
 };
 
-QChar fold(QChar c)
-{
-    return c.toLower();
-}
+QChar fold(QChar c) { return c.toLower(); }
 
 std::vector<PatternItem> compilePattern(const QString &p, QChar escape)
 {
@@ -132,7 +129,7 @@ std::vector<PatternItem> compilePattern(const QString &p, QChar escape)
                     break;
                 }
             }
-            if (close < 0) {  // no closing bracket: a plain '['
+            if (close < 0) { // no closing bracket: a plain '['
                 items.push_back({PatternItem::Literal, c});
                 continue;
             }
@@ -153,15 +150,12 @@ std::vector<PatternItem> compilePattern(const QString &p, QChar escape)
     return items;
 }
 
-bool matchOne(const PatternItem &it, QChar c)  // c already folded
+bool matchOne(const PatternItem &it, QChar c) // c already folded
 {
     switch (it.kind) {
-    case PatternItem::Literal:
-        return it.ch == c;
-    case PatternItem::AnyOne:
-        return true;
-    case PatternItem::Digit:
-        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    case PatternItem::Literal: return it.ch == c;
+    case PatternItem::AnyOne: return true;
+    case PatternItem::Digit: return c >= QLatin1Char('0') && c <= QLatin1Char('9');
     case PatternItem::Set: {
         bool in = false;
         for (const auto &[lo, hi] : it.ranges) {
@@ -172,8 +166,7 @@ bool matchOne(const PatternItem &it, QChar c)  // c already folded
         }
         return in != it.negated;
     }
-    case PatternItem::Star:
-        break;
+    case PatternItem::Star: break;
     }
     return false;
 }
@@ -214,7 +207,7 @@ QCollator &polishCollator()
     thread_local QCollator collator = [] {
         QCollator c(QLocale(QLocale::Polish, QLocale::Poland));
         c.setCaseSensitivity(Qt::CaseInsensitive);
-        c.compare(QStringLiteral("a"), QStringLiteral("b"));  // builds it now
+        c.compare(QStringLiteral("a"), QStringLiteral("b")); // builds it now
         return c;
     }();
     return collator;
@@ -236,10 +229,7 @@ void resultText(sqlite3_context *ctx, const QString &s)
     sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }
 
-bool isNull(sqlite3_value *v)
-{
-    return sqlite3_value_type(v) == SQLITE_NULL;
-}
+bool isNull(sqlite3_value *v) { return sqlite3_value_type(v) == SQLITE_NULL; }
 
 // A whole-number argument; false (and an error set) when it is not one.
 bool argCount(sqlite3_context *ctx, sqlite3_value *v, qint64 &out, qint64 min)
@@ -377,12 +367,9 @@ void fnNz(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 bool truthy(sqlite3_value *v)
 {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL:
-        return false;
-    case SQLITE_INTEGER:
-        return sqlite3_value_int64(v) != 0;
-    default:
-        return sqlite3_value_double(v) != 0.0;
+    case SQLITE_NULL: return false;
+    case SQLITE_INTEGER: return sqlite3_value_int64(v) != 0;
+    default: return sqlite3_value_double(v) != 0.0;
     }
 }
 
@@ -395,18 +382,15 @@ void fnIIf(sqlite3_context *ctx, int, sqlite3_value **argv)
 void fnCStr(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     switch (sqlite3_value_type(argv[0])) {
-    case SQLITE_NULL:
-        return sqlite3_result_null(ctx);
-    case SQLITE_INTEGER:
-        return resultText(ctx, QString::number(sqlite3_value_int64(argv[0])));
+    case SQLITE_NULL: return sqlite3_result_null(ctx);
+    case SQLITE_INTEGER: return resultText(ctx, QString::number(sqlite3_value_int64(argv[0])));
     case SQLITE_FLOAT: {
         QString s = QString::number(sqlite3_value_double(argv[0]), 'g', 15);
         s.replace(QLatin1Char('.'), QLatin1Char(','));
         s.replace(QLatin1Char('e'), QLatin1Char('E'));
         return resultText(ctx, s);
     }
-    default:
-        return resultText(ctx, argText(argv[0]));
+    default: return resultText(ctx, argText(argv[0]));
     }
 }
 
@@ -470,15 +454,9 @@ QString SqlDateValue(const QString &text)
     return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
-bool SqlLike(const QString &text, const QString &pattern)
-{
-    return likeMatch(text, compilePattern(pattern, QChar()));
-}
+bool SqlLike(const QString &text, const QString &pattern) { return likeMatch(text, compilePattern(pattern, QChar())); }
 
-int PolishCompare(const QString &a, const QString &b)
-{
-    return polishCollator().compare(a, b);
-}
+int PolishCompare(const QString &a, const QString &b) { return polishCollator().compare(a, b); }
 
 QString SqlQuote(const QString &text)
 {

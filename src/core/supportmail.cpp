@@ -13,20 +13,14 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
 bool linkRoute(const QString &route) { return route == QLatin1String("1"); }
-bool outlookRoute(const QString &route)
-{
-    return route == QLatin1String("2") || route == QLatin1String("3");
-}
+bool outlookRoute(const QString &route) { return route == QLatin1String("2") || route == QLatin1String("3"); }
 
 QString encoded(const QString &text, const QByteArray &keep = QByteArray())
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text, keep));
 }
 
-void refuse(const QString &text)
-{
-    MsgBox(text, MsgButtons::Ok, MsgIcon::Exclamation);
-}
+void refuse(const QString &text) { MsgBox(text, MsgButtons::Ok, MsgIcon::Exclamation); }
 
 } // namespace
 

@@ -14,16 +14,16 @@ namespace lumo {
 
 // What the error dialog's boxes hold when the mail is sent.
 struct ErrorMailFields {
-    QString number;   // txtErrorNumber
-    QString source;   // txtErrorSource
-    QString polski;   // txtErrorPolski (with whatever the user typed)
-    QString opis;     // txtErrorOpis
+    QString number; // txtErrorNumber
+    QString source; // txtErrorSource
+    QString polski; // txtErrorPolski (with whatever the user typed)
+    QString opis;   // txtErrorOpis
 };
 
 // A mail as it goes to the desktop.
 struct SupportMail {
-    bool link = false;        // true: open `url`; false: hand the rest to the mail program
-    QString url;              // the mailto: link, percent-encoded
+    bool link = false; // true: open `url`; false: hand the rest to the mail program
+    QString url;       // the mailto: link, percent-encoded
     QString to, subject, body;
     QStringList attachments;
 };

@@ -33,8 +33,7 @@ const QString kZapiszBledy = QStringLiteral("Zapisz błędy");
 // The error mail: what the boxes hold now, with "Error.log" attached.
 void sendErrorMail(dlgError &d)
 {
-    ErrorMailSend({d.ErrorNumberText(), d.ErrorSourceText(), d.ErrorPolskiText(), d.ErrorOpisText()},
-                  ErrorLogPath());
+    ErrorMailSend({d.ErrorNumberText(), d.ErrorSourceText(), d.ErrorPolskiText(), d.ErrorOpisText()}, ErrorLogPath());
 }
 
 dlgError::ErrorMailSender &mailSender()
@@ -213,8 +212,8 @@ QString ErrorPolski(const QString &section, long number)
 // ---- the dialog ----------------------------------------------------------
 
 dlgError::dlgError(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                          | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName(QStringLiteral("dlgError"));
     setWindowTitle(QStringLiteral("Błąd programu"));
@@ -258,8 +257,8 @@ dlgError::dlgError(QWidget *parent)
     placeAt(txtErrorSource, 3225, 2400, 2145, 315);
     placeAt(txtErrorOpis, 195, 2940, 5175, 1065);
 
-    for (QWidget *w : std::initializer_list<QWidget *>{labErrorNumber, txtErrorNumber, labErrorSource,
-                                                       txtErrorSource, txtErrorOpis})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{labErrorNumber, txtErrorNumber, labErrorSource, txtErrorSource, txtErrorOpis})
         w->setVisible(false);
 
     // The first height shows the explanation and the first three buttons only.
@@ -275,15 +274,13 @@ int dlgError::tw(int twips) const { return TwipsToPixelsY(this, twips); }
 
 void dlgError::placeAt(QWidget *w, int left, int top, int width, int height)
 {
-    w->setGeometry(TwipsToPixelsX(this, left), tw(top), TwipsToPixelsX(this, width),
-                   tw(height));
+    w->setGeometry(TwipsToPixelsX(this, left), tw(top), TwipsToPixelsX(this, width), tw(height));
 }
 
 void dlgError::Fill(const QString &label, const AppError &e)
 {
     const QString safeLabel = HideSecrets(label);
-    txtErrorOpis->setPlainText(HideSecrets(e.description) + QStringLiteral(" [") + safeLabel
-                               + QStringLiteral("]"));
+    txtErrorOpis->setPlainText(HideSecrets(e.description) + QStringLiteral(" [") + safeLabel + QStringLiteral("]"));
     txtErrorNumber->setText(QString::number(e.number));
     txtErrorSource->setText(e.source);
     setWindowTitle(QStringLiteral("Błąd programu"));
@@ -310,13 +307,13 @@ void dlgError::cmdPrzerwij_Click()
     q.defaultButton = 2;
     q.owner = this;
     if (desktop().message(q) == MsgAnswer::Yes)
-        terminator()();   // nothing is unloaded: no setting, no log entry
+        terminator()(); // nothing is unloaded: no setting, no log entry
 }
 
 void dlgError::cmdSzczegol_Click()
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{labErrorNumber, labErrorSource, txtErrorNumber,
-                                                       txtErrorOpis, txtErrorSource})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{labErrorNumber, labErrorSource, txtErrorNumber, txtErrorOpis, txtErrorSource})
         w->setVisible(true);
     setFixedSize(width(), tw(4740));
     cmdSzczegol->setEnabled(false);
@@ -406,8 +403,8 @@ namespace {
 QWidget *errorOwner()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && (w->property("Tag").toString() == QLatin1String("mdi")
-                               || w->objectName() == QLatin1String("mdiMenu")))
+        if (w->isVisible()
+            && (w->property("Tag").toString() == QLatin1String("mdi") || w->objectName() == QLatin1String("mdiMenu")))
             return w;
     return QApplication::activeWindow();
 }

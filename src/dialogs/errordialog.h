@@ -102,8 +102,7 @@ private:
 };
 
 // Builds the dialog filled for the error, not yet shown.
-std::unique_ptr<dlgError> MakeErrorDialog(const QString &label, const AppError &e,
-                                          QWidget *owner = nullptr);
+std::unique_ptr<dlgError> MakeErrorDialog(const QString &label, const AppError &e, QWidget *owner = nullptr);
 // Shows it modally over the main window (or the active one).
 void ShowErrorDialog(const QString &label, const AppError &e);
 // Installs ShowErrorDialog as the program's error reporter.

@@ -49,11 +49,9 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QString &caption)
 
 void fixedDialog(QDialog *d)
 {
-    d->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                      | Qt::WindowCloseButtonHint);
+    d->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     d->setModal(true);
 }
-
 
 QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 
@@ -70,7 +68,8 @@ void fitToText(QLineEdit *e)
     if (QScreen *s = e->screen())
         limit = s->availableGeometry().width() * 2 / 3;
     // The frame and the edit's own inner margin on both sides.
-    const int needed = text + m.left() + m.right() + 2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e) + 8;
+    const int needed =
+        text + m.left() + m.right() + 2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, e) + 8;
     e->setMinimumWidth(qMin(qMax(needed, 0), limit));
     e->setToolTip(t);
     e->setCursorPosition(0);
@@ -128,13 +127,11 @@ void dlgUserLista::Wypelnij()
     try {
         // Every user once, even one with rights rows for several programs.
         Statement st(*m_db, QStringLiteral("SELECT o.Indoso, o.nazwisko, o.Imie FROM dboso o WHERE ")
-                                + LoginUserCondition()
-                                + QStringLiteral(" ORDER BY o.nazwisko, o.Imie"));
+                                + LoginUserCondition() + QStringLiteral(" ORDER BY o.nazwisko, o.Imie"));
         while (st.step()) {
             const QString key = text(st.value(0));
-            auto *item = new QListWidgetItem(key + QLatin1Char('\t') + text(st.value(1))
-                                                 + QLatin1Char(' ') + text(st.value(2)),
-                                             lstUzyt);
+            auto *item = new QListWidgetItem(
+                key + QLatin1Char('\t') + text(st.value(1)) + QLatin1Char(' ') + text(st.value(2)), lstUzyt);
             item->setData(Qt::UserRole, key);
             if (key == Indoso)
                 lstUzyt->setCurrentItem(item);
@@ -236,12 +233,11 @@ void dlgUserHaslo::Odczyt()
     if (!m_db)
         return;
     try {
-        Statement st(*m_db,
-                     QStringLiteral("SELECT o.nazwisko, o.Imie, o.haslo, "
-                                    "(SELECT u.Poziom FROM dbupr u WHERE u.Indoso = o.Indoso "
-                                    "AND u.Indprg = '%1') FROM dboso o WHERE o.Indoso = ? AND ")
-                             .arg(ProgramCode())
-                         + LoginUserCondition());
+        Statement st(*m_db, QStringLiteral("SELECT o.nazwisko, o.Imie, o.haslo, "
+                                           "(SELECT u.Poziom FROM dbupr u WHERE u.Indoso = o.Indoso "
+                                           "AND u.Indprg = '%1') FROM dboso o WHERE o.Indoso = ? AND ")
+                                    .arg(ProgramCode())
+                                + LoginUserCondition());
         st.bind(1, txtIndoso->text());
         if (!st.step())
             return;
@@ -266,8 +262,7 @@ void dlgUserHaslo::OkClick()
 {
     const bool accepted = m_read && (m_kept.isEmpty() || txtHaslo->text() == current());
     if (!accepted) {
-        MsgBox(QStringLiteral("Błędne hasło, brak dostępu."), MsgButtons::Ok, MsgIcon::Information,
-               QString(), 1, this);
+        MsgBox(QStringLiteral("Błędne hasło, brak dostępu."), MsgButtons::Ok, MsgIcon::Information, QString(), 1, this);
         refuse();
         return;
     }
@@ -278,8 +273,8 @@ void dlgUserHaslo::OkClick()
 void dlgUserHaslo::ZmienClick()
 {
     if (!m_read || (!m_kept.isEmpty() && txtHaslo->text() != current())) {
-        MsgBox(QStringLiteral("Aby zmienić hasło należy podać aktualnie obowiązujące hasło."),
-               MsgButtons::Ok, MsgIcon::Information, QStringLiteral("Błędne hasło"), 1, this);
+        MsgBox(QStringLiteral("Aby zmienić hasło należy podać aktualnie obowiązujące hasło."), MsgButtons::Ok,
+               MsgIcon::Information, QStringLiteral("Błędne hasło"), 1, this);
         refuse();
         return;
     }
@@ -292,8 +287,7 @@ void dlgUserHaslo::ZmienClick()
         return;
     const QString password = nowe.txtHaslo->text();
     if (!PasswordStorable(password)) {
-        MsgBox(PasswordNotStorableText(), MsgButtons::Ok, MsgIcon::Exclamation,
-               QStringLiteral("Hasło"), 1, this);
+        MsgBox(PasswordNotStorableText(), MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Hasło"), 1, this);
         return;
     }
     if (!ZapiszHaslo(txtIndoso->text(), password))

@@ -21,7 +21,7 @@ public:
     explicit dlgUserLista(QWidget *owner = nullptr);
 
     void setBazaListy(Database *db);
-    QString Indoso;                       // preselected on entry, chosen on success
+    QString Indoso; // preselected on entry, chosen on success
     QString NazwiskoImie() const { return m_nazwiskoImie; }
     QString Poziom() const { return m_poziom; }
     QString Tag() const { return m_tag; }
@@ -73,12 +73,12 @@ public:
 
 private:
     QString label(const char *procedure) const;
-    QString current() const;              // the password, without the end marker
+    QString current() const; // the password, without the end marker
     void refuse();
 
     Database *m_db = nullptr;
     bool m_read = false;
-    QString m_kept;                       // TextDecode of haslo, or empty
+    QString m_kept; // TextDecode of haslo, or empty
     QString m_tag;
 };
 

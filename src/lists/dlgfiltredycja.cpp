@@ -22,10 +22,7 @@ namespace {
 const QString kBladWarunku = QStringLiteral("Błąd definicji warunku filtra");
 const QString kBladZapisu = QStringLiteral("Błąd Zapisu filtra");
 
-void selectByKey(QComboBox *c, const QString &key)
-{
-    c->setCurrentIndex(c->findData(key));
-}
+void selectByKey(QComboBox *c, const QString &key) { c->setCurrentIndex(c->findData(key)); }
 } // namespace
 
 dlgFiltrEdycja::dlgFiltrEdycja(QWidget *parent)
@@ -91,7 +88,8 @@ dlgFiltrEdycja::dlgFiltrEdycja(QWidget *parent)
     auto *fg = new QGridLayout(fraWlas);
     fg->addWidget(label(QStringLiteral("labOperlog"), QStringLiteral("Oper. logiczny"), cmbOperlog, fraWlas), 0, 0);
     fg->addWidget(label(QStringLiteral("Label1"), QStringLiteral("Kolumna"), cmbKolumna, fraWlas), 0, 1);
-    fg->addWidget(label(QStringLiteral("labOperpor"), QStringLiteral("Operator porówniania"), cmbOperpor, fraWlas), 0, 2);
+    fg->addWidget(label(QStringLiteral("labOperpor"), QStringLiteral("Operator porówniania"), cmbOperpor, fraWlas), 0,
+                  2);
     fg->addWidget(label(QStringLiteral("Label3"), QStringLiteral("Wartość"), txtWartosc, fraWlas), 0, 3);
     fg->addWidget(cmbOperlog, 1, 0);
     fg->addWidget(cmbKolumna, 1, 1);
@@ -119,8 +117,8 @@ dlgFiltrEdycja::dlgFiltrEdycja(QWidget *parent)
     top->addWidget(fraWlas, 4, 0, 1, 2);
     top->setSizeConstraint(QLayout::SetFixedSize);
 
-    for (QWidget *w : {static_cast<QWidget *>(cmbWartosc), static_cast<QWidget *>(numWartosc),
-                       static_cast<QWidget *>(datWartosc)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(cmbWartosc), static_cast<QWidget *>(numWartosc), static_cast<QWidget *>(datWartosc)})
         w->setVisible(false);
 
     connect(cmdZapisz, &QPushButton::clicked, this, [this] { cmdZapisz_Click(); });
@@ -149,10 +147,10 @@ QString dlgFiltrEdycja::nazwa() const { return txtNazwa->text().trimmed(); }
 
 void dlgFiltrEdycja::entryEnable(bool on)
 {
-    for (QWidget *w : {static_cast<QWidget *>(cmbKolumna), static_cast<QWidget *>(cmbOperpor),
-                       static_cast<QWidget *>(cmbOperlog), static_cast<QWidget *>(txtWartosc),
-                       static_cast<QWidget *>(numWartosc), static_cast<QWidget *>(datWartosc),
-                       static_cast<QWidget *>(cmbWartosc)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(cmbKolumna), static_cast<QWidget *>(cmbOperpor), static_cast<QWidget *>(cmbOperlog),
+          static_cast<QWidget *>(txtWartosc), static_cast<QWidget *>(numWartosc), static_cast<QWidget *>(datWartosc),
+          static_cast<QWidget *>(cmbWartosc)})
         ControlEnable(w, on);
 }
 
@@ -299,8 +297,8 @@ void dlgFiltrEdycja::UstawPoleWartosci()
         numWartosc->setValue(QVariant());
         datWartosc->setValue(QVariant());
     }
-    for (QWidget *w : {static_cast<QWidget *>(txtWartosc), static_cast<QWidget *>(numWartosc),
-                       static_cast<QWidget *>(datWartosc)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(txtWartosc), static_cast<QWidget *>(numWartosc), static_cast<QWidget *>(datWartosc)})
         ControlEnable(w, !none);
 }
 
@@ -342,8 +340,8 @@ QString dlgFiltrEdycja::conditionLine(int i) const
         return number + QStringLiteral("Nowy warunek...");
     const FilterCondition &c = m_conditions[i];
     return number + (c.operLog == QLatin1String("Or") ? QStringLiteral("lub ") : QStringLiteral("i "))
-           + QStringLiteral("Kolumna[") + c.kolumna + QStringLiteral("] ") + OpisOperatora(c.operPor)
-           + QLatin1Char(' ') + OpisWartosci(c.wartosc);
+           + QStringLiteral("Kolumna[") + c.kolumna + QStringLiteral("] ") + OpisOperatora(c.operPor) + QLatin1Char(' ')
+           + OpisWartosci(c.wartosc);
 }
 
 void dlgFiltrEdycja::OdswiezWarunki(int current)

@@ -79,7 +79,7 @@ private:
     void OdswiezWarunki(int current);
     void pokazWarunek(int index);
     void entryEnable(bool on);
-    void changed();                 // an operator or value changed: OK and "&Zapisz"
+    void changed(); // an operator or value changed: OK and "&Zapisz"
     QString conditionLine(int index) const;
     FilterFieldType currentType() const;
     QString currentValueInput() const;
@@ -90,7 +90,7 @@ private:
     QString m_oldName;
     QVector<FilterColumn> m_columns;
     QVector<FilterCondition> m_conditions;
-    QVector<bool> m_fresh;          // added with "Nowy" and not yet put in
+    QVector<bool> m_fresh; // added with "Nowy" and not yet put in
     bool m_loading = false;
 };
 

@@ -152,8 +152,9 @@ void dlgFiltrUstaw::cmdUsun_Click()
     const QString name = currentName();
     if (name.isEmpty() || !m_targetWidget)
         return;
-    const MsgAnswer a = MsgBox(QStringLiteral("Filtr: ") + name + QStringLiteral(" zostanie usunięty z listy. Usunąć filtr?"),
-                               MsgButtons::YesNo, MsgIcon::Question, QString(), 1, this);
+    const MsgAnswer a =
+        MsgBox(QStringLiteral("Filtr: ") + name + QStringLiteral(" zostanie usunięty z listy. Usunąć filtr?"),
+               MsgButtons::YesNo, MsgIcon::Question, QString(), 1, this);
     if (a == MsgAnswer::Yes)
         RegKeyDeleteTree(FilterSectionKey(m_target->RegSection()), name);
     RefreshFiltr();

@@ -90,10 +90,7 @@ dlgZnajdz::dlgZnajdz(ListWindow &target, QWidget *parent)
     cbUkryj->setChecked(ok && quick == 1);
 }
 
-dlgZnajdz::~dlgZnajdz()
-{
-    RegParProgSave(kQuick, cbUkryj->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-}
+dlgZnajdz::~dlgZnajdz() { RegParProgSave(kQuick, cbUkryj->isChecked() ? QStringLiteral("1") : QStringLiteral("0")); }
 
 ListWindow *dlgZnajdz::target() const { return targetAlive() ? m_target : nullptr; }
 
@@ -132,7 +129,7 @@ bool dlgZnajdz::cmdSzukaj_Click()
     if (m_atEnd && row == m_atEndRow)
         row = model->rowCount() + (model->canFetchMore(QModelIndex()) ? 1 : 0);
     else if (!grid->markedRows().isEmpty() && grid->markedRows().last() == row)
-        row += 1;   // where the previous hit left the list
+        row += 1; // where the previous hit left the list
     m_atEnd = false;
 
     if (!rowExists(row)) {
@@ -213,10 +210,7 @@ void dlgZnajdz::cmdAnuluj_Click()
         close();
 }
 
-void dlgZnajdz::reject()
-{
-    cmdAnuluj_Click();
-}
+void dlgZnajdz::reject() { cmdAnuluj_Click(); }
 
 void dlgZnajdz::closeEvent(QCloseEvent *e)
 {

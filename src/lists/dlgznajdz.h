@@ -64,7 +64,7 @@ private:
     QPointer<ListModel> m_model;
     bool m_searching = false;
     bool m_stop = false;
-    bool m_atEnd = false;      // the last search ran off the end at this row
+    bool m_atEnd = false; // the last search ran off the end at this row
     int m_atEndRow = -1;
     int m_sliceMs = 50;
     std::function<void()> m_hook;

@@ -31,18 +31,26 @@ QVector<FilterOperator> FilterOperators(FilterFieldType type)
     const FilterOperator pusta{QStringLiteral("pusta"), QStringLiteral("Is Null")};
     const FilterOperator niepusta{QStringLiteral("niepusta"), QStringLiteral("Is Not Null")};
     switch (type) {
-    case FilterFieldType::Boolean:
-        return {same("=")};
+    case FilterFieldType::Boolean: return {same("=")};
     case FilterFieldType::Date:
-        return {same("="), same(">"), same(">="), same("<"), same("<="), same("<>"), pusta, niepusta,
+        return {same("="),
+                same(">"),
+                same(">="),
+                same("<"),
+                same("<="),
+                same("<>"),
+                pusta,
+                niepusta,
                 {QStringLiteral("> dzisiaj"), QStringLiteral("> Date()")},
                 {QStringLiteral("= dzisiaj"), QStringLiteral("= Date()")},
                 {QStringLiteral("< dzisiaj"), QStringLiteral("< Date()")}};
     case FilterFieldType::Text:
-        return {same("="), {QStringLiteral("podobna do"), QStringLiteral("LIKE")},
-                {QStringLiteral("niepodobna do"), QStringLiteral("NOT LIKE")}, pusta, niepusta};
-    case FilterFieldType::Number:
-        break;
+        return {same("="),
+                {QStringLiteral("podobna do"), QStringLiteral("LIKE")},
+                {QStringLiteral("niepodobna do"), QStringLiteral("NOT LIKE")},
+                pusta,
+                niepusta};
+    case FilterFieldType::Number: break;
     }
     return {same("="), same(">"), same(">="), same("<"), same("<="), same("<>"), pusta, niepusta};
 }
@@ -57,14 +65,13 @@ bool FilterOperatorTakesValue(const QString &key)
 
 QString OpisOperatora(const QString &key)
 {
-    static const QList<QPair<QString, QString>> names = {
-        {QStringLiteral("Is Null"), QStringLiteral("pusta")},
-        {QStringLiteral("Is Not Null"), QStringLiteral("niepusta")},
-        {QStringLiteral("LIKE"), QStringLiteral("podobna do")},
-        {QStringLiteral("NOT LIKE"), QStringLiteral("niepodobna do")},
-        {QStringLiteral("> Date()"), QStringLiteral("> dzisiaj")},
-        {QStringLiteral("= Date()"), QStringLiteral("= dzisiaj")},
-        {QStringLiteral("< Date()"), QStringLiteral("< dzisiaj")}};
+    static const QList<QPair<QString, QString>> names = {{QStringLiteral("Is Null"), QStringLiteral("pusta")},
+                                                         {QStringLiteral("Is Not Null"), QStringLiteral("niepusta")},
+                                                         {QStringLiteral("LIKE"), QStringLiteral("podobna do")},
+                                                         {QStringLiteral("NOT LIKE"), QStringLiteral("niepodobna do")},
+                                                         {QStringLiteral("> Date()"), QStringLiteral("> dzisiaj")},
+                                                         {QStringLiteral("= Date()"), QStringLiteral("= dzisiaj")},
+                                                         {QStringLiteral("< Date()"), QStringLiteral("< dzisiaj")}};
     for (const auto &n : names)
         if (n.first == key)
             return n.second;
@@ -132,8 +139,7 @@ QString FilterStoredValue(FilterFieldType type, const QString &op, const QString
     if (!FilterOperatorTakesValue(op))
         return QString();
     switch (type) {
-    case FilterFieldType::Date:
-        return QStringLiteral("DateValue('") + input + QStringLiteral("')");
+    case FilterFieldType::Date: return QStringLiteral("DateValue('") + input + QStringLiteral("')");
     case FilterFieldType::Text: {
         const bool like = op.compare(QLatin1String("LIKE"), Qt::CaseInsensitive) == 0
                           || op.compare(QLatin1String("NOT LIKE"), Qt::CaseInsensitive) == 0;
@@ -150,8 +156,7 @@ QString FilterStoredValue(FilterFieldType type, const QString &op, const QString
         n.replace(QLatin1Char(','), QLatin1Char('.'));
         return n;
     }
-    case FilterFieldType::Boolean:
-        break;
+    case FilterFieldType::Boolean: break;
     }
     return input;
 }
@@ -175,8 +180,7 @@ QString FilterShownValue(FilterFieldType type, const QString &stored)
             v.chop(1);
         return v;
     case FilterFieldType::Boolean:
-    case FilterFieldType::Number:
-        break;
+    case FilterFieldType::Number: break;
     }
     v.remove(QLatin1Char('\''));
     v.remove(QLatin1Char('"'));
@@ -190,7 +194,8 @@ QVector<FilterColumn> FilterColumns(ListWindow &w)
     if (!m)
         return out;
     const ListQuery &q = m->query();
-    const QStringList fields = CzytajPolaSelect(QStringLiteral("SELECT ") + q.select + QStringLiteral(" FROM ") + q.from);
+    const QStringList fields =
+        CzytajPolaSelect(QStringLiteral("SELECT ") + q.select + QStringLiteral(" FROM ") + q.from);
     const int n = m->columnCount() > 0 ? qMin(m->columnCount(), int(fields.size())) : int(fields.size());
     for (int i = 0; i < n; ++i)
         out.append({m->caption(i), fields[i], FilterTypeOf(m->kind(i)), m->kind(i)});
@@ -244,9 +249,9 @@ std::optional<QString> parseTextLiteral(const QString &v)
 
 struct ParsedCondition {
     int column = -1;
-    QString op;          // the operator as this program spells it
-    QString logic;       // "And" or "Or"
-    QString sql;         // the condition with its placeholder
+    QString op;    // the operator as this program spells it
+    QString logic; // "And" or "Or"
+    QString sql;   // the condition with its placeholder
     QVariantList params;
 };
 
@@ -348,8 +353,7 @@ QVector<FilterCondition> ReadFilter(const QString &section, const QString &name)
     for (const QString &s : subs)
         if (digits.match(s).hasMatch())
             numbered.append({s.toLongLong(), s});
-    std::stable_sort(numbered.begin(), numbered.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(numbered.begin(), numbered.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (const auto &n : numbered) {
         const QString ck = key + QLatin1Char('\\') + n.second;
         auto get = [&ck](const QString &v) { return RegKeyValueGet(ck, v).value_or(QString()); };
@@ -360,7 +364,8 @@ QVector<FilterCondition> ReadFilter(const QString &section, const QString &name)
 
 namespace {
 
-bool buildFilter(const QVector<FilterColumn> &columns, const QVector<FilterCondition> &conditions, BuiltFilter &out, QString &error)
+bool buildFilter(const QVector<FilterColumn> &columns, const QVector<FilterCondition> &conditions, BuiltFilter &out,
+                 QString &error)
 {
     // The WHERE group keeps the listed order, then the HAVING group does.
     QVector<int> groups[2];
@@ -380,8 +385,8 @@ bool buildFilter(const QVector<FilterColumn> &columns, const QVector<FilterCondi
             }
             b.opis += c.kolumna + QLatin1Char(' ') + OpisOperatora(p.op) + QLatin1Char(' ') + c.wartosc.trimmed()
                       + QStringLiteral("; ");
-            frag.sql += k == 0 ? QStringLiteral(" And ( ") + p.sql
-                               : QLatin1Char(' ') + p.logic + QLatin1Char(' ') + p.sql;
+            frag.sql +=
+                k == 0 ? QStringLiteral(" And ( ") + p.sql : QLatin1Char(' ') + p.logic + QLatin1Char(' ') + p.sql;
             frag.params += p.params;
             if (k == idx.size() - 1)
                 frag.sql += QStringLiteral(" )");
@@ -395,8 +400,8 @@ bool buildFilter(const QVector<FilterColumn> &columns, const QVector<FilterCondi
 
 } // namespace
 
-bool UtworzFiltr(const QVector<FilterColumn> &columns, const QVector<FilterCondition> &conditions,
-                 BuiltFilter &out, QString &error)
+bool UtworzFiltr(const QVector<FilterColumn> &columns, const QVector<FilterCondition> &conditions, BuiltFilter &out,
+                 QString &error)
 {
     error.clear();
     return buildFilter(columns, conditions, out, error);
@@ -483,8 +488,8 @@ bool SaveFilter(const QString &section, const QString &oldName, const QString &n
         }
         // The old name goes only now that the new filter is written.
         const QString old = oldName.trimmed();
-        if (!old.isEmpty() && old.compare(name, Qt::CaseInsensitive) != 0
-            && s.keyExists(FilterKey(section, old)) && !s.deleteTree(sectionKey, old))
+        if (!old.isEmpty() && old.compare(name, Qt::CaseInsensitive) != 0 && s.keyExists(FilterKey(section, old))
+            && !s.deleteTree(sectionKey, old))
             return false;
         return true;
     });

@@ -25,8 +25,8 @@ enum class FilterFieldType { Boolean, Date, Text, Number };
 FilterFieldType FilterTypeOf(ColumnKind kind);
 
 struct FilterOperator {
-    QString text;   // what the user sees ("podobna do")
-    QString key;    // what is stored ("LIKE")
+    QString text; // what the user sees ("podobna do")
+    QString key;  // what is stored ("LIKE")
 };
 // The operators offered for a type, in their order.
 QVector<FilterOperator> FilterOperators(FilterFieldType type);
@@ -49,20 +49,20 @@ QString FilterStoredValue(FilterFieldType type, const QString &op, const QString
 QString FilterShownValue(FilterFieldType type, const QString &stored);
 
 struct FilterCondition {
-    QString kolumna;          // "Kolumna": the column's caption
-    QString pole;             // "Pole": the column's field expression
-    QString operPor;          // "Operator porownania"
-    QString wartosc;          // "Wartosc": the value in its stored form
-    QString operLog;          // "Operator logiczny": "And" or "Or"
+    QString kolumna; // "Kolumna": the column's caption
+    QString pole;    // "Pole": the column's field expression
+    QString operPor; // "Operator porownania"
+    QString wartosc; // "Wartosc": the value in its stored form
+    QString operLog; // "Operator logiczny": "And" or "Or"
     bool operator==(const FilterCondition &o) const = default;
 };
 
 // One column of a list window as the filters know it.
 struct FilterColumn {
     QString caption;
-    QString field;            // the field expression of the select list
+    QString field; // the field expression of the select list
     FilterFieldType type = FilterFieldType::Text;
-    ColumnKind kind = ColumnKind::Auto;   // amounts are compared in their stored units
+    ColumnKind kind = ColumnKind::Auto; // amounts are compared in their stored units
 };
 // The columns of a list window: captions of its grid, expressions of its
 // query's select list, types of its model's columns.
@@ -88,8 +88,8 @@ struct BuiltFilter {
 // Builds the conditions against the list's columns. False, with a Polish
 // message naming the condition, when a condition is not one of the list's
 // fields or operators or its value is not of the column's type.
-bool UtworzFiltr(const QVector<FilterColumn> &columns, const QVector<FilterCondition> &conditions,
-                 BuiltFilter &out, QString &error);
+bool UtworzFiltr(const QVector<FilterColumn> &columns, const QVector<FilterCondition> &conditions, BuiltFilter &out,
+                 QString &error);
 
 // Reads the stored filter of the window's section, builds it and hands it to
 // the window. False with a message (and the window untouched) when there is
@@ -106,8 +106,7 @@ QString CheckFilterCondition(const QVector<FilterColumn> &columns, const FilterC
 // of whatever that name held, and removes the old name's key when the name
 // changed. False with a Polish message, the store unchanged, on any failure.
 bool SaveFilter(const QString &section, const QString &oldName, const QString &newName,
-                const QVector<FilterColumn> &columns, const QVector<FilterCondition> &conditions,
-                QString &error);
+                const QVector<FilterColumn> &columns, const QVector<FilterCondition> &conditions, QString &error);
 
 // A "begins with" pattern for the LIKE of the old wildcards: the typed text
 // matched literally (* ? # [ enclosed in brackets), then "*".

@@ -52,10 +52,7 @@ ListHost *setListHost(ListHost *host)
     return old;
 }
 
-ListWindow *AsListWindow(QWidget *w)
-{
-    return w ? dynamic_cast<ListWindow *>(w) : nullptr;
-}
+ListWindow *AsListWindow(QWidget *w) { return w ? dynamic_cast<ListWindow *>(w) : nullptr; }
 
 void ListWindowActivationChanged(QWidget *previous, QWidget *current)
 {
@@ -70,8 +67,8 @@ void ListWindowActivationChanged(QWidget *previous, QWidget *current)
 
 void KarMenuEnable(bool enabled, bool sumShown)
 {
-    for (const char *name : {"mnuKarZnajdz", "mnuEdycjaZaznaczWiersze", "mnuEdycjaKopiujWiersze",
-                             "mnuEdycjaKopiujAdres"})
+    for (const char *name :
+         {"mnuKarZnajdz", "mnuEdycjaZaznaczWiersze", "mnuEdycjaKopiujWiersze", "mnuEdycjaKopiujAdres"})
         setAction(QString::fromLatin1(name), enabled);
     KarPrintEnable(enabled);
     KarSumEnable(enabled, sumShown);
@@ -247,10 +244,7 @@ void GridRowSelect(ListGrid *grid, int y)
 
 // ---------------------------------------------------------------- sorting
 
-bool CtrlHeld()
-{
-    return qApp && (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
-}
+bool CtrlHeld() { return qApp && (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier); }
 
 namespace {
 
@@ -278,10 +272,7 @@ QStringList orderItems(const QString &order)
     return items;
 }
 
-bool isDescItem(const QString &item)
-{
-    return item.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive);
-}
+bool isDescItem(const QString &item) { return item.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive); }
 
 // The column an item names ("12 DESC" -> 12); 0 when it names an expression.
 int itemColumn(const QString &item)
@@ -415,9 +406,7 @@ EscapeProbe setEscapeProbe(EscapeProbe probe)
     return old;
 }
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 QString KarCopyRows(ListWindow *w)
 {
@@ -456,10 +445,11 @@ QString KarCopyRows(ListWindow *w)
                 appendRow(r);
                 ProgresStep();
                 const bool esc = g_escapeProbe ? g_escapeProbe() : watch->takePressed();
-                if (esc && desktop().message({QStringLiteral("Przerwać kopiowanie wierszy?"),
-                                              QStringLiteral("kopiowanie wierszy do schowka"),
-                                              MsgButtons::YesNo, MsgIcon::Question, 2, w->listWidget()})
-                               == MsgAnswer::Yes)
+                if (esc
+                    && desktop().message({QStringLiteral("Przerwać kopiowanie wierszy?"),
+                                          QStringLiteral("kopiowanie wierszy do schowka"), MsgButtons::YesNo,
+                                          MsgIcon::Question, 2, w->listWidget()})
+                           == MsgAnswer::Yes)
                     break;
                 ++copied;
                 if (copied % 500 == 0 || copied == total)
@@ -495,9 +485,6 @@ QString KarCopyRows(ListWindow *w)
     return text;
 }
 
-void KarCopyRows()
-{
-    KarCopyRows(ActiveListWindow());
-}
+void KarCopyRows() { KarCopyRows(ActiveListWindow()); }
 
 } // namespace lumo

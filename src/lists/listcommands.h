@@ -49,7 +49,7 @@ QString SanitizeOrder(const QString &order, int columns, const QString &defaultO
 // includes an empty list) to the clipboard; the window is the one the command
 // was given in, never another. Returns the text put on the clipboard.
 QString KarCopyRows(ListWindow *w);
-void KarCopyRows();   // the active window
+void KarCopyRows(); // the active window
 // A cell's text on the clipboard: line breaks and tabs become blanks.
 QString ClipboardCell(const QString &shown);
 // Asked after every copied row of a full copy: true when Escape was pressed.

@@ -43,7 +43,7 @@ ListGrid::ListGrid(QWidget *parent) : QTableView(parent)
     horizontalHeader()->setHighlightSections(false);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setFixedWidth(14);   // the record selector column
+    verticalHeader()->setFixedWidth(14); // the record selector column
 }
 
 void ListGrid::setListModel(ListModel *m)
@@ -53,10 +53,7 @@ void ListGrid::setListModel(ListModel *m)
     connect(m, &QAbstractItemModel::modelReset, this, &ListGrid::clearMarks);
 }
 
-bool ListGrid::isMarked(int row) const
-{
-    return row >= 0 && size_t(row) < m_bits.size() && m_bits[row];
-}
+bool ListGrid::isMarked(int row) const { return row >= 0 && size_t(row) < m_bits.size() && m_bits[row]; }
 
 void ListGrid::markRow(int row)
 {
@@ -81,10 +78,7 @@ void ListGrid::unmarkAt(int index)
     emit marksChanged();
 }
 
-void ListGrid::unmarkRow(int row)
-{
-    unmarkAt(int(m_marked.indexOf(row)));
-}
+void ListGrid::unmarkRow(int row) { unmarkAt(int(m_marked.indexOf(row))); }
 
 void ListGrid::clearMarks()
 {
@@ -112,10 +106,7 @@ void ListGrid::markAll()
     emit marksChanged();
 }
 
-int ListGrid::currentRow() const
-{
-    return currentIndex().isValid() ? currentIndex().row() : -1;
-}
+int ListGrid::currentRow() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
 
 void ListGrid::setCurrentRow(int row)
 {
@@ -191,7 +182,7 @@ void ListGrid::keyPressEvent(QKeyEvent *e)
         return;
     }
     if (e->key() == Qt::Key_End && (e->modifiers() & Qt::ControlModifier) && m_model)
-        m_model->fetchAll();   // the last row is wanted at once
+        m_model->fetchAll(); // the last row is wanted at once
     QTableView::keyPressEvent(e);
 }
 

@@ -22,11 +22,11 @@ public:
     const QList<int> &markedRows() const { return m_marked; }
     int markedCount() const { return int(m_marked.size()); }
     bool isMarked(int row) const;
-    void markRow(int row);            // adds (a row already marked stays where it is)
-    void unmarkAt(int index);         // removes the item at that index of the list
+    void markRow(int row);    // adds (a row already marked stays where it is)
+    void unmarkAt(int index); // removes the item at that index of the list
     void unmarkRow(int row);
     void clearMarks();
-    void markAll();                   // every row of the result (reads them all)
+    void markAll(); // every row of the result (reads them all)
 
     int currentRow() const;
     void setCurrentRow(int row);

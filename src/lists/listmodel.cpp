@@ -85,10 +85,8 @@ QString FormatCell(const QVariant &v, ColumnKind kind)
             return c->format(2);
         return v.toString();
     }
-    case ColumnKind::Date:
-        return dateText(v.toString(), false);
-    case ColumnKind::DateTime:
-        return dateText(v.toString(), true);
+    case ColumnKind::Date: return dateText(v.toString(), false);
+    case ColumnKind::DateTime: return dateText(v.toString(), true);
     case ColumnKind::YesNo:
         if (v.metaType().id() == QMetaType::QString) {
             const QString s = v.toString();
@@ -97,11 +95,9 @@ QString FormatCell(const QVariant &v, ColumnKind kind)
             return ok ? (n ? QStringLiteral("Tak") : QStringLiteral("Nie")) : s;
         }
         return v.toLongLong() ? QStringLiteral("Tak") : QStringLiteral("Nie");
-    case ColumnKind::Number:
-        return numberText(v);
+    case ColumnKind::Number: return numberText(v);
     case ColumnKind::Text:
-    case ColumnKind::Auto:
-        break;
+    case ColumnKind::Auto: break;
     }
     if (v.metaType().id() == QMetaType::Double)
         return numberText(v);
@@ -137,7 +133,8 @@ void ListModel::detectKinds(Database &db)
                 case OldType::Date: m_kinds[i] = ColumnKind::Date; break;
                 case OldType::DateTime: m_kinds[i] = ColumnKind::DateTime; break;
                 case OldType::YesNo: m_kinds[i] = ColumnKind::YesNo; break;
-                case OldType::Text: case OldType::Memo: m_kinds[i] = ColumnKind::Text; break;
+                case OldType::Text:
+                case OldType::Memo: m_kinds[i] = ColumnKind::Text; break;
                 case OldType::Binary: break;
                 default: m_kinds[i] = ColumnKind::Number; break;
                 }
@@ -198,10 +195,7 @@ void ListModel::grow(int target)
     }
 }
 
-bool ListModel::canFetchMore(const QModelIndex &parent) const
-{
-    return !parent.isValid() && !m_done && m_rs;
-}
+bool ListModel::canFetchMore(const QModelIndex &parent) const { return !parent.isValid() && !m_done && m_rs; }
 
 void ListModel::fetchMore(const QModelIndex &parent)
 {
@@ -276,10 +270,7 @@ QVariant ListModel::value(int row, int column) const
     return m_rs->value(column);
 }
 
-QString ListModel::cellText(int row, int column) const
-{
-    return FormatCell(value(row, column), kind(column));
-}
+QString ListModel::cellText(int row, int column) const { return FormatCell(value(row, column), kind(column)); }
 
 QVariant ListModel::data(const QModelIndex &index, int role) const
 {

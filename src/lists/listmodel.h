@@ -17,19 +17,19 @@ namespace lumo {
 
 // One condition of a WHERE clause with the values of its placeholders.
 struct ListCondition {
-    QString sql;            // "kadok.Inddok = ?" (no leading AND)
+    QString sql; // "kadok.Inddok = ?" (no leading AND)
     QVariantList params;
 };
 
 struct ListQuery {
-    QString select;         // the select list, without SELECT
-    QString from;           // the sources, without FROM
+    QString select; // the select list, without SELECT
+    QString from;   // the sources, without FROM
     QVector<ListCondition> conditions;
-    QString orderBy;        // without ORDER BY; empty: none
+    QString orderBy; // without ORDER BY; empty: none
 
-    QString whereText() const;   // "a AND b" or ""
+    QString whereText() const; // "a AND b" or ""
     QVariantList params() const;
-    QString sql() const;         // the whole statement
+    QString sql() const; // the whole statement
     // The same sources and conditions under another select list (no order).
     QString sqlWithSelect(const QString &selectList) const;
 };
@@ -60,8 +60,8 @@ public:
     void setColumnKinds(const QVector<ColumnKind> &kinds) { m_declared = kinds; }
     ColumnKind kind(int column) const;
 
-    QVariant value(int row, int column) const;       // the stored value
-    QString cellText(int row, int column) const;     // as shown
+    QVariant value(int row, int column) const;   // the stored value
+    QString cellText(int row, int column) const; // as shown
     // Every row of the result (reads the rest now).
     int totalRows();
     void fetchAll();
@@ -81,13 +81,13 @@ private:
 
     ListQuery m_query;
     std::unique_ptr<Recordset> m_rs;
-    int m_rows = 0;          // rows the view knows
-    bool m_done = true;      // every row is known
+    int m_rows = 0;     // rows the view knows
+    bool m_done = true; // every row is known
     int m_batch = 256;
     int m_cols = 0;
     QStringList m_captions;
     QVector<ColumnKind> m_declared;
-    QVector<ColumnKind> m_kinds;   // detected
+    QVector<ColumnKind> m_kinds; // detected
 };
 
 } // namespace lumo

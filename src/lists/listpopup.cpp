@@ -88,15 +88,17 @@ void WczytajMenuKasa()
         return;
     removeExtraElements();
     QAction *first = m->actions().first();
-    struct Row { qint32 key; QString name; };
+    struct Row {
+        qint32 key;
+        QString name;
+    };
     QList<Row> rows;
     step([&] {
         Database *db = DaoDatabase();
         if (!db)
             return;
         // The registers hidden from the user are not offered here either.
-        const QList<qint64> hidden =
-            ParseKeyList(BaseParRead(db, ComboExcludeKey(QStringLiteral("swrka")), QString()));
+        const QList<qint64> hidden = ParseKeyList(BaseParRead(db, ComboExcludeKey(QStringLiteral("swrka")), QString()));
         Recordset rs(*db);
         rs.open(QStringLiteral("SELECT indrka, nazwa FROM swrka ORDER BY nazwa COLLATE PL, indrka"));
         for (; !rs.eof(); rs.moveNext()) {
@@ -130,8 +132,8 @@ void WczytajMenuKasa()
     }
 }
 
-void KarPopupMenu(const QString &kind, int button, int x, int y, QWidget *window, ListGrid *grid,
-                  bool sumRow, bool newEnabled)
+void KarPopupMenu(const QString &kind, int button, int x, int y, QWidget *window, ListGrid *grid, bool sumRow,
+                  bool newEnabled)
 {
     Q_UNUSED(x)
     Q_UNUSED(window)

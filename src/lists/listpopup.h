@@ -18,8 +18,8 @@ class ListGrid;
 // button: the released mouse button (2 = right); y: in the grid's viewport.
 // sumRow: the window's sum row is shown; newEnabled: its "Nowy" is enabled.
 // Every step passes over its own failure.
-void KarPopupMenu(const QString &kind, int button, int x, int y, QWidget *window, ListGrid *grid,
-                  bool sumRow, bool newEnabled);
+void KarPopupMenu(const QString &kind, int button, int x, int y, QWidget *window, ListGrid *grid, bool sumRow,
+                  bool newEnabled);
 
 // Fills the register submenu "mnuRSKasa" with the registers the current user
 // may see, sorted by name ("(brak)", disabled, when there is none). A click

@@ -43,21 +43,27 @@ public:
     // advanced filter's condition (beginning with " And "), description or
     // name; UseFilter false drops the advanced filter. QueryHaving is accepted
     // and not used.
-    virtual void KarRefresh(bool UseFilter, const QString &Query = QString(),
-                            const QString &QueryHaving = QString(), const QString &opisFiltr = QString(),
-                            const QString &nazwaFiltr = QString()) = 0;
+    virtual void KarRefresh(bool UseFilter, const QString &Query = QString(), const QString &QueryHaving = QString(),
+                            const QString &opisFiltr = QString(), const QString &nazwaFiltr = QString()) = 0;
     // Applies an advanced filter whose values are bound: where.sql begins
     // with " And (" and its placeholders take where.params in order. having
     // is accepted and not used. False when the window takes no such filter.
     virtual bool KarRefreshFiltr(const ListCondition &where, const ListCondition &having, const QString &opisFiltr,
                                  const QString &nazwaFiltr)
     {
-        Q_UNUSED(where) Q_UNUSED(having) Q_UNUSED(opisFiltr) Q_UNUSED(nazwaFiltr)
+        Q_UNUSED(where)
+        Q_UNUSED(having)
+        Q_UNUSED(opisFiltr)
+        Q_UNUSED(nazwaFiltr)
         return false;
     }
     // After a save ("Nowy", "Popraw") or delete ("Usun"): re-query and move to
     // the row with this key (the window's key fields, in its order).
-    virtual void KarRefreshRow(const QString &opcja, const QVariantList &key) { Q_UNUSED(opcja) Q_UNUSED(key) }
+    virtual void KarRefreshRow(const QString &opcja, const QVariantList &key)
+    {
+        Q_UNUSED(opcja)
+        Q_UNUSED(key)
+    }
     // "1" stores the user's layout, "0" restores the standard one.
     virtual void KarSaveParam(const QString &opcja) { Q_UNUSED(opcja) }
     virtual void KarSumuj(bool wsk_suma) { Q_UNUSED(wsk_suma) }

@@ -85,7 +85,8 @@ void ListWindowBase::KarRefresh(bool UseFilter, const QString &Query, const QStr
             m_filterName = nazwaFiltr;
         if (UseFilter) {
             // The filter editor's fragment begins with " And (".
-            static const QRegularExpression lead(QStringLiteral("^\\s*and\\s+"), QRegularExpression::CaseInsensitiveOption);
+            static const QRegularExpression lead(QStringLiteral("^\\s*and\\s+"),
+                                                 QRegularExpression::CaseInsensitiveOption);
             QString cond = m_filterQuery;
             cond.remove(lead);
             if (!cond.trimmed().isEmpty())
@@ -118,8 +119,8 @@ void ListWindowBase::KarRefresh(bool UseFilter, const QString &Query, const QStr
     }
 }
 
-bool ListWindowBase::KarRefreshFiltr(const ListCondition &where, const ListCondition &having,
-                                     const QString &opisFiltr, const QString &nazwaFiltr)
+bool ListWindowBase::KarRefreshFiltr(const ListCondition &where, const ListCondition &having, const QString &opisFiltr,
+                                     const QString &nazwaFiltr)
 {
     Q_UNUSED(having)
     if (where.sql.count(QLatin1Char('?')) != where.params.size())
@@ -164,10 +165,7 @@ void ListWindowBase::KarSumuj(bool wsk_suma)
             GridSumExecute(*db, m_setup.sumSelect, m_model->query(), m_grid, m_sum);
 }
 
-void ListWindowBase::BaseChange()
-{
-    KarOpen();
-}
+void ListWindowBase::BaseChange() { KarOpen(); }
 
 void ListWindowBase::GridRefresh()
 {

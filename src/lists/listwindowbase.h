@@ -21,17 +21,17 @@ class ListGrid;
 class SumRow;
 
 struct ListSetup {
-    QString caption;             // "Dokumenty kasowe"; also the name of its stored layout
-    QString regSection;          // section of the stored filters
-    ListQuery query;             // select list, sources, fixed conditions (no order)
-    QStringList captions;        // one per select item
-    QVector<ColumnKind> kinds;   // optional; Auto columns follow the schema
-    QString defaultOrder;        // "1", "kadok.rok DESC, ..."
-    int specialColumn = -1;      // header click on it sorts by the default order
-    QString sumSelect;           // the sum row's select list; empty: no sum row
-    QString fontSetting;         // "Rozmiar czcionki kartoteki"
+    QString caption;           // "Dokumenty kasowe"; also the name of its stored layout
+    QString regSection;        // section of the stored filters
+    ListQuery query;           // select list, sources, fixed conditions (no order)
+    QStringList captions;      // one per select item
+    QVector<ColumnKind> kinds; // optional; Auto columns follow the schema
+    QString defaultOrder;      // "1", "kadok.rok DESC, ..."
+    int specialColumn = -1;    // header click on it sorts by the default order
+    QString sumSelect;         // the sum row's select list; empty: no sum row
+    QString fontSetting;       // "Rozmiar czcionki kartoteki"
     unsigned members = unsigned(ListMember::FiltrOpis);
-    bool restoreColumns = true;  // the settlements list keeps its designed widths
+    bool restoreColumns = true; // the settlements list keeps its designed widths
 };
 
 class ListWindowBase : public QWidget, public ListWindow, public BaseChangeable, public GridRefreshable {
@@ -84,7 +84,8 @@ protected:
     // The window's quick filters: conditions (bound values) and their description.
     virtual void quickConditions(QVector<ListCondition> &conditions, QString &description)
     {
-        Q_UNUSED(conditions) Q_UNUSED(description)
+        Q_UNUSED(conditions)
+        Q_UNUSED(description)
     }
     void closeEvent(QCloseEvent *e) override;
 
@@ -100,7 +101,7 @@ private:
     SumRow *m_sum = nullptr;
     QString m_order;
     QString m_filterQuery;
-    QVariantList m_filterParams;   // the values of the filter's placeholders
+    QVariantList m_filterParams; // the values of the filter's placeholders
     QString m_filterOpis;
     QString m_filterName;
     QString m_quickOpis;

@@ -53,7 +53,9 @@ void SumRow::syncColumns()
             m_sum->setColumnWidth(c, m_grid->columnWidth(c));
     }
     m_left->setFixedWidth(m_grid->verticalHeader()->width() + m_grid->frameWidth());
-    m_right->setFixedWidth(m_grid->verticalScrollBar()->isVisible() ? m_grid->verticalScrollBar()->width() + m_grid->frameWidth() : m_grid->frameWidth());
+    m_right->setFixedWidth(m_grid->verticalScrollBar()->isVisible()
+                               ? m_grid->verticalScrollBar()->width() + m_grid->frameWidth()
+                               : m_grid->frameWidth());
     syncScroll();
 }
 
@@ -76,7 +78,8 @@ void SumRow::setCells(const QStringList &texts)
         auto *item = new QTableWidgetItem(c < texts.size() ? texts[c] : QString());
         const ListModel *m = m_grid->listModel();
         const ColumnKind k = m ? m->kind(c) : ColumnKind::Auto;
-        if (k == ColumnKind::Money || k == ColumnKind::Number || (c < texts.size() && !texts[c].isEmpty() && texts[c][0].isDigit()))
+        if (k == ColumnKind::Money || k == ColumnKind::Number
+            || (c < texts.size() && !texts[c].isEmpty() && texts[c][0].isDigit()))
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_sum->setItem(0, c, item);
     }

@@ -19,10 +19,7 @@ namespace {
 std::function<int()> g_screenWidth;
 
 QString kolKey(const QString &name) { return ProgramKey() + QStringLiteral("\\Kol ") + name; }
-QString kolSubKey(const QString &name)
-{
-    return kolKey(name) + QLatin1Char('\\') + QString::number(ScreenWidthPx());
-}
+QString kolSubKey(const QString &name) { return kolKey(name) + QLatin1Char('\\') + QString::number(ScreenWidthPx()); }
 QString barSubKey(const QString &name)
 {
     return ProgramKey() + QStringLiteral("\\Bar ") + name + QLatin1Char('\\') + QString::number(ScreenWidthPx());
@@ -85,7 +82,8 @@ void ColumnsSetWidth(ListGrid *grid, const QString &name)
         const QString key = kolSubKey(name);
         RegKeyCreate(key);
         for (column = 0; column < grid->model()->columnCount(); ++column) {
-            const int w = StoredNumber(RegValueRead(key, QStringLiteral("Kol %1 Width").arg(column), QStringLiteral("-1")));
+            const int w =
+                StoredNumber(RegValueRead(key, QStringLiteral("Kol %1 Width").arg(column), QStringLiteral("-1")));
             if (w > 0) {
                 grid->setColumnHidden(column, false);
                 grid->setColumnWidth(column, qMax(1, TwipsToPx(grid, w)));
@@ -159,7 +157,8 @@ void BarsSaveWidth(const QList<QWidget *> &bands, const QString &name)
 {
     const QString key = barSubKey(name);
     for (int i = 1; i <= bands.size(); ++i)
-        RegValueSave(key, QStringLiteral("Bar %1 Width").arg(i), QString::number(PxToTwips(bands[i - 1], bandWidth(bands[i - 1]))));
+        RegValueSave(key, QStringLiteral("Bar %1 Width").arg(i),
+                     QString::number(PxToTwips(bands[i - 1], bandWidth(bands[i - 1]))));
 }
 
 } // namespace lumo

@@ -36,10 +36,7 @@ public:
     bool shellOpen(const QString &) override { return false; }
     bool startProgram(const QString &, const QStringList &, const QString &) override { return false; }
     bool keyState(KeyState k) override { return k == KeyState::Insert && insertMode(); }
-    bool sendMail(const QString &, const QString &, const QString &, const QStringList &) override
-    {
-        return false;
-    }
+    bool sendMail(const QString &, const QString &, const QString &, const QStringList &) override { return false; }
 };
 
 } // namespace
@@ -93,16 +90,13 @@ MsgAnswer escapeAnswer(MsgButtons buttons)
     return answers.first();
 }
 
-bool buttonsOffer(MsgButtons buttons, MsgAnswer answer)
-{
-    return buttonAnswers(buttons).contains(answer);
-}
+bool buttonsOffer(MsgButtons buttons, MsgAnswer answer) { return buttonAnswers(buttons).contains(answer); }
 
 bool insertMode() { return g_insertMode; }
 void setInsertMode(bool on) { g_insertMode = on; }
 
-MsgAnswer MsgBox(const QString &text, MsgButtons buttons, MsgIcon icon, const QString &title,
-                 int defaultButton, QWidget *owner)
+MsgAnswer MsgBox(const QString &text, MsgButtons buttons, MsgIcon icon, const QString &title, int defaultButton,
+                 QWidget *owner)
 {
     MessageRequest r;
     r.text = text;

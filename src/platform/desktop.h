@@ -25,18 +25,18 @@ enum class MsgAnswer { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes
 
 struct MessageRequest {
     QString text;
-    QString title;            // empty: the program's title is shown
+    QString title; // empty: the program's title is shown
     MsgButtons buttons = MsgButtons::Ok;
     MsgIcon icon = MsgIcon::None;
-    int defaultButton = 1;    // 1st, 2nd or 3rd button
+    int defaultButton = 1; // 1st, 2nd or 3rd button
     QWidget *owner = nullptr;
 };
 
 struct FileRequest {
     QString title;
-    QString folder;           // initial folder
-    QString fileName;         // initial file name
-    QString filter;           // Qt filter text, e.g. "Bazy danych (*.mdb)"
+    QString folder;   // initial folder
+    QString fileName; // initial file name
+    QString filter;   // Qt filter text, e.g. "Bazy danych (*.mdb)"
     QWidget *owner = nullptr;
 };
 
@@ -48,21 +48,18 @@ public:
 
     virtual MsgAnswer message(const MessageRequest &r) = 0;
     // Returns false when the user cancelled; text holds the answer.
-    virtual bool inputBox(const QString &prompt, const QString &title, QString &text,
-                          QWidget *owner = nullptr) = 0;
+    virtual bool inputBox(const QString &prompt, const QString &title, QString &text, QWidget *owner = nullptr) = 0;
     // Empty result: cancelled.
     virtual QString openFile(const FileRequest &r) = 0;
     virtual QString saveFile(const FileRequest &r) = 0;
-    virtual QString browseFolder(const QString &title, const QString &start,
-                                 QWidget *owner = nullptr) = 0;
+    virtual QString browseFolder(const QString &title, const QString &start, QWidget *owner = nullptr) = 0;
     // Empty result: cancelled. Returns the printer name.
     virtual QString choosePrinter(const QString &current, QWidget *owner = nullptr) = 0;
     virtual bool chooseColor(QColor &color, QWidget *owner = nullptr) = 0;
     // Opens a document, folder or URL with its associated program.
     virtual bool shellOpen(const QString &target) = 0;
     // Starts a program without waiting for it.
-    virtual bool startProgram(const QString &program, const QStringList &args,
-                              const QString &workDir = QString()) = 0;
+    virtual bool startProgram(const QString &program, const QStringList &args, const QString &workDir = QString()) = 0;
     virtual bool keyState(KeyState k) = 0;
     // Mail with attachments (through the user's mail program).
     virtual bool sendMail(const QString &to, const QString &subject, const QString &body,
@@ -126,8 +123,7 @@ bool insertMode();
 void setInsertMode(bool on);
 
 // Shorthand for the common message box.
-MsgAnswer MsgBox(const QString &text, MsgButtons buttons = MsgButtons::Ok,
-                 MsgIcon icon = MsgIcon::None, const QString &title = QString(),
-                 int defaultButton = 1, QWidget *owner = nullptr);
+MsgAnswer MsgBox(const QString &text, MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None,
+                 const QString &title = QString(), int defaultButton = 1, QWidget *owner = nullptr);
 
 } // namespace lumo

@@ -27,10 +27,10 @@ QVariant stored(const Amount &a) { return a ? QVariant::fromValue(*a) : QVariant
 struct Document {
     qint64 rowid = 0;
     QString number;
-    Amount opening;  // SaldoPocz
-    Amount closing;  // SaldoKonc
-    Currency wn;     // payments out (Null as zero)
-    Currency ma;     // receipts in (Null as zero)
+    Amount opening; // SaldoPocz
+    Amount closing; // SaldoKonc
+    Currency wn;    // payments out (Null as zero)
+    Currency ma;    // receipts in (Null as zero)
 };
 
 } // namespace
@@ -54,9 +54,10 @@ qint64 PrzeliczDokKasy(Database &db, qint64 registerKey, const QString &number, 
     }
     {
         const bool part = fromYear.isValid() && !fromYear.isNull() && fromMonth.isValid() && !fromMonth.isNull();
-        Statement st(db, QStringLiteral("SELECT rowid, Numer, SaldoPocz, SaldoKonc, Wn, Ma FROM kadok WHERE indrka = ? ")
-                             + (part ? QStringLiteral("AND (rok, miesiac) >= (?, ?) ") : QString())
-                             + QStringLiteral("ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid"));
+        Statement st(db,
+                     QStringLiteral("SELECT rowid, Numer, SaldoPocz, SaldoKonc, Wn, Ma FROM kadok WHERE indrka = ? ")
+                         + (part ? QStringLiteral("AND (rok, miesiac) >= (?, ?) ") : QString())
+                         + QStringLiteral("ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid"));
         st.bind(1, registerKey);
         if (part) {
             st.bind(2, fromYear);

@@ -11,17 +11,17 @@ namespace lumo {
 
 namespace {
 
-const QString kOtherDay = QStringLiteral(
-    "Ustawione jest automatyczne tworzenie dziennego raportu kasowego. Istniejący raport kasowy "
-    "zawiera dokumeny z datą inną niz data dokumentu. Usuń lub zmień datę ostatniego raportu "
-    "kasowego. Zapis zabroniony.");
-const QString kNotLastReport = QStringLiteral(
-    "Ustawione jest automatyczne tworzenie dziennego raportu kasowego. W tym trybie mogą być "
-    "modyfikowane tylko dokumenty należące do ostatniego raportu kasowego. Zapis zabroniony.");
-const QString kEarlierDay = QStringLiteral(
-    "Ustawione jest automatyczne tworzenie dziennego raportu kasowego. W tym trybie mogą być "
-    "modyfikowane tylko dokumenty o dacie zgodnej z datą raportu kasowego oraz należące do "
-    "ostatniego raportu kasowego. Zapis zabroniony.");
+const QString kOtherDay =
+    QStringLiteral("Ustawione jest automatyczne tworzenie dziennego raportu kasowego. Istniejący raport kasowy "
+                   "zawiera dokumeny z datą inną niz data dokumentu. Usuń lub zmień datę ostatniego raportu "
+                   "kasowego. Zapis zabroniony.");
+const QString kNotLastReport =
+    QStringLiteral("Ustawione jest automatyczne tworzenie dziennego raportu kasowego. W tym trybie mogą być "
+                   "modyfikowane tylko dokumenty należące do ostatniego raportu kasowego. Zapis zabroniony.");
+const QString kEarlierDay =
+    QStringLiteral("Ustawione jest automatyczne tworzenie dziennego raportu kasowego. W tym trybie mogą być "
+                   "modyfikowane tylko dokumenty o dacie zgodnej z datą raportu kasowego oraz należące do "
+                   "ostatniego raportu kasowego. Zapis zabroniony.");
 
 Currency money(const QVariant &v) { return Currency::fromRaw(v.isNull() ? 0 : v.toLongLong()); }
 QVariant nullIfZero(Currency c) { return c.isZero() ? QVariant() : QVariant::fromValue(c); }
@@ -31,8 +31,9 @@ bool isEmpty(const QVariant &v) { return !v.isValid() || v.isNull() || v.toStrin
 // missing row is a failure.
 void setReport(Database &db, qint64 reg, const QString &kind, const QString &number, const QString &report)
 {
-    const int n = db.execute(QStringLiteral("UPDATE kadok SET Numrap = ? WHERE indrka = ? AND Inddok = ? AND Numer = ?"),
-                             {report, reg, kind, number});
+    const int n =
+        db.execute(QStringLiteral("UPDATE kadok SET Numrap = ? WHERE indrka = ? AND Inddok = ? AND Numer = ?"),
+                   {report, reg, kind, number});
     if (n != 1)
         Raise(ErrNo::NoCurrentRecord,
               QStringLiteral("Rejestr kasowy nie zawiera dokumentu %1 o numerze \"%2\".").arg(kind, number));
@@ -40,8 +41,8 @@ void setReport(Database &db, qint64 reg, const QString &kind, const QString &num
 
 } // namespace
 
-RaportDzienny AktualizujRaportKasowy(Database &db, qint64 registerKey, const QString &reportNumber,
-                                     const QDate &date, const QString &userKey, const QDateTime &now)
+RaportDzienny AktualizujRaportKasowy(Database &db, qint64 registerKey, const QString &reportNumber, const QDate &date,
+                                     const QString &userKey, const QDateTime &now)
 {
     if (!date.isValid())
         Raise(ErrNo::TypeMismatch, QStringLiteral("Niepoprawna data raportu kasowego."));
@@ -50,9 +51,8 @@ RaportDzienny AktualizujRaportKasowy(Database &db, qint64 registerKey, const QSt
     r.reportNumber = reportNumber;
     const int year = date.year();
     const int month = date.month();
-    r.outsidePeriods = !db.scalar(QStringLiteral("SELECT 1 FROM dboko WHERE rok = ? AND miesiac = ?"),
-                                  {year, month})
-                            .isValid();
+    r.outsidePeriods =
+        !db.scalar(QStringLiteral("SELECT 1 FROM dboko WHERE rok = ? AND miesiac = ?"), {year, month}).isValid();
 
     // The documents of the day, in document order: the first gives the first
     // number and the opening balance, the last the last number.
@@ -63,9 +63,8 @@ RaportDzienny AktualizujRaportKasowy(Database &db, qint64 registerKey, const QSt
                                         "ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid"));
         st.bindAll({registerKey, date});
         if (!st.step())
-            Raise(ErrNo::NoCurrentRecord,
-                  QStringLiteral("Rejestr kasowy nie zawiera dokumentów z dnia %1.")
-                      .arg(date.toString(QStringLiteral("dd.MM.yyyy"))));
+            Raise(ErrNo::NoCurrentRecord, QStringLiteral("Rejestr kasowy nie zawiera dokumentów z dnia %1.")
+                                              .arg(date.toString(QStringLiteral("dd.MM.yyyy"))));
         first = last = st.value(0).toString();
         opening = money(st.value(1));
         while (st.step())
@@ -82,26 +81,34 @@ RaportDzienny AktualizujRaportKasowy(Database &db, qint64 registerKey, const QSt
     }
     const Currency closing = opening + ma - wn;
 
-    QStringList names{QStringLiteral("Numerod"), QStringLiteral("Numerdo"), QStringLiteral("dataod"),
-                      QStringLiteral("datado"), QStringLiteral("SaldoPocz"), QStringLiteral("SaldoKonc"),
-                      QStringLiteral("SumaWn"), QStringLiteral("SumaMa"), QStringLiteral("Indoso"),
+    QStringList names{QStringLiteral("Numerod"), QStringLiteral("Numerdo"),   QStringLiteral("dataod"),
+                      QStringLiteral("datado"),  QStringLiteral("SaldoPocz"), QStringLiteral("SaldoKonc"),
+                      QStringLiteral("SumaWn"),  QStringLiteral("SumaMa"),    QStringLiteral("Indoso"),
                       QStringLiteral("Datazap")};
-    QVariantList values{first, last, date, date, QVariant::fromValue(opening), QVariant::fromValue(closing),
-                        nullIfZero(wn), nullIfZero(ma), userKey.isEmpty() ? QVariant() : QVariant(userKey),
+    QVariantList values{first,
+                        last,
+                        date,
+                        date,
+                        QVariant::fromValue(opening),
+                        QVariant::fromValue(closing),
+                        nullIfZero(wn),
+                        nullIfZero(ma),
+                        userKey.isEmpty() ? QVariant() : QVariant(userKey),
                         now};
 
     const QVariant row = db.scalar(QStringLiteral("SELECT rowid FROM karap WHERE indrka = ? AND Numer = ?"),
                                    {registerKey, reportNumber});
     if (!row.isValid()) {
         names = QStringList{QStringLiteral("indrka"), QStringLiteral("Numer"), QStringLiteral("data"),
-                            QStringLiteral("miesiac"), QStringLiteral("rok")} + names;
+                            QStringLiteral("miesiac"), QStringLiteral("rok")}
+                + names;
         values = QVariantList{registerKey, reportNumber, date, month, year} + values;
         SchemaEnforceRow(QStringLiteral("karap"), names, values);
         QStringList marks;
         for (int i = 0; i < names.size(); ++i)
             marks << QStringLiteral("?");
-        db.execute(QStringLiteral("INSERT INTO karap (%1) VALUES (%2)").arg(names.join(QLatin1String(", ")),
-                                                                           marks.join(QLatin1String(", "))),
+        db.execute(QStringLiteral("INSERT INTO karap (%1) VALUES (%2)")
+                       .arg(names.join(QLatin1String(", ")), marks.join(QLatin1String(", "))),
                    values);
     } else {
         SchemaEnforceRow(QStringLiteral("karap"), names, values);
@@ -111,16 +118,14 @@ RaportDzienny AktualizujRaportKasowy(Database &db, qint64 registerKey, const QSt
         if (db.execute(QStringLiteral("UPDATE karap SET %1 WHERE rowid = ?").arg(sets.join(QLatin1String(", "))),
                        values << row)
             != 1)
-            Raise(ErrNo::NoCurrentRecord,
-                  QStringLiteral("Nie zapisano raportu kasowego \"%1\".").arg(reportNumber));
+            Raise(ErrNo::NoCurrentRecord, QStringLiteral("Nie zapisano raportu kasowego \"%1\".").arg(reportNumber));
     }
     t.commit();
     return r;
 }
 
-RaportDzienny ZapiszRaportKasowy(Database &db, qint64 registerKey, const QString &kind,
-                                 const QString &number, const QDate &date, const QString &userKey,
-                                 const QDateTime &now)
+RaportDzienny ZapiszRaportKasowy(Database &db, qint64 registerKey, const QString &kind, const QString &number,
+                                 const QDate &date, const QString &userKey, const QDateTime &now)
 {
     if (!date.isValid())
         Raise(ErrNo::TypeMismatch, QStringLiteral("Niepoprawna data dokumentu kasowego."));
@@ -139,9 +144,9 @@ RaportDzienny ZapiszRaportKasowy(Database &db, qint64 registerKey, const QString
         }
     }
     // The report the document belonged to until now.
-    const QVariant previous = db.scalar(
-        QStringLiteral("SELECT Numrap FROM kadok WHERE indrka = ? AND Inddok = ? AND Numer = ?"),
-        {registerKey, kind, number});
+    const QVariant previous =
+        db.scalar(QStringLiteral("SELECT Numrap FROM kadok WHERE indrka = ? AND Inddok = ? AND Numer = ?"),
+                  {registerKey, kind, number});
 
     RaportDzienny r;
     if (date == lastDate && !lastReport.isEmpty()) {
@@ -152,12 +157,11 @@ RaportDzienny ZapiszRaportKasowy(Database &db, qint64 registerKey, const QString
             Raise(RaportKasowyOdmowa, kOtherDay);
         r = AktualizujRaportKasowy(db, registerKey, lastReport, date, userKey, now);
     } else if (date > lastDate || lastReport.isEmpty()) {
-        if (db.scalar(QStringLiteral("SELECT 1 FROM karap WHERE indrka = ? AND data = ? LIMIT 1"),
-                      {registerKey, date})
+        if (db.scalar(QStringLiteral("SELECT 1 FROM karap WHERE indrka = ? AND data = ? LIMIT 1"), {registerKey, date})
                 .isValid())
             Raise(RaportKasowyOdmowa, kNotLastReport);
-        const QString next = NumerNastepny(db, QStringLiteral("karap"), QStringLiteral("swrka"),
-                                           QStringLiteral("data"), registerKey, date);
+        const QString next = NumerNastepny(db, QStringLiteral("karap"), QStringLiteral("swrka"), QStringLiteral("data"),
+                                           registerKey, date);
         if (next.isEmpty() || NumerBledny(next))
             Raise(ErrNo::FieldRequired,
                   QStringLiteral("Nie można nadać numeru raportu kasowego. Sprawdź sposób numeracji "
@@ -171,8 +175,8 @@ RaportDzienny ZapiszRaportKasowy(Database &db, qint64 registerKey, const QString
     // A document that left another report: that report is rewritten from the
     // documents still on its day (a report left without any keeps its row).
     if (!isEmpty(previous) && previous.toString().compare(r.reportNumber, Qt::CaseInsensitive) != 0) {
-        const QVariant leftDate = db.scalar(QStringLiteral("SELECT data FROM karap WHERE indrka = ? AND Numer = ?"),
-                                            {registerKey, previous});
+        const QVariant leftDate =
+            db.scalar(QStringLiteral("SELECT data FROM karap WHERE indrka = ? AND Numer = ?"), {registerKey, previous});
         if (leftDate.isValid() && !leftDate.isNull()) {
             const QDate day = QDate::fromString(leftDate.toString().left(10), Qt::ISODate);
             if (db.scalar(QStringLiteral("SELECT 1 FROM kadok WHERE indrka = ? AND data = ? LIMIT 1"),

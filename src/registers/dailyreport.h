@@ -37,9 +37,8 @@ inline constexpr long RaportKasowyOdmowa = ErrNo::ValidationRule;
 // Runs in its own savepoint; throws lumo::Error (a day without documents,
 // a required field missing, a failed statement) and then leaves every row as
 // it was. Callers report failures under "AktualizujRaportKasowy".
-RaportDzienny AktualizujRaportKasowy(Database &db, qint64 registerKey, const QString &reportNumber,
-                                     const QDate &date, const QString &userKey,
-                                     const QDateTime &now = QDateTime::currentDateTime());
+RaportDzienny AktualizujRaportKasowy(Database &db, qint64 registerKey, const QString &reportNumber, const QDate &date,
+                                     const QString &userKey, const QDateTime &now = QDateTime::currentDateTime());
 
 // Places the stored document (register, kind "KP"/"KW", number, date) in the
 // daily report: a document of the day of the register's last report joins it;
@@ -52,8 +51,8 @@ RaportDzienny AktualizujRaportKasowy(Database &db, qint64 registerKey, const QSt
 // show; any other failure throws as well. Either way every row is left as it
 // was (its own savepoint), and the save that called it rolls back. Callers
 // report failures under "ZapiszRaportKasowy".
-RaportDzienny ZapiszRaportKasowy(Database &db, qint64 registerKey, const QString &kind,
-                                 const QString &number, const QDate &date, const QString &userKey,
+RaportDzienny ZapiszRaportKasowy(Database &db, qint64 registerKey, const QString &kind, const QString &number,
+                                 const QDate &date, const QString &userKey,
                                  const QDateTime &now = QDateTime::currentDateTime());
 
 } // namespace lumo

@@ -65,8 +65,7 @@ dlgParRejKasa::dlgParRejKasa(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("dlgParRejKasa"));
     setWindowTitle(QStringLiteral("Parametry rejestru kasowego"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     m_txtNazdzial = new QLineEdit;
     m_txtNazdzial->setObjectName(QStringLiteral("txtNazdzial"));
@@ -94,8 +93,8 @@ dlgParRejKasa::dlgParRejKasa(QWidget *parent) : QDialog(parent)
         v->addLayout(f2);
         m_cbAutoRaport = new QCheckBox(QStringLiteral("Automatycznie twórz dzienny raport kasowy"));
         m_cbAutoRaport->setObjectName(QStringLiteral("cbAutoRaport"));
-        m_cbBlokPopraw = new QCheckBox(
-            QStringLiteral("Blokuj możliwość poprawy wprowadzonych dokumentów - oprócz ostatniego"));
+        m_cbBlokPopraw =
+            new QCheckBox(QStringLiteral("Blokuj możliwość poprawy wprowadzonych dokumentów - oprócz ostatniego"));
         m_cbBlokPopraw->setObjectName(QStringLiteral("cbBlokPopraw"));
         v->addWidget(m_cbAutoRaport);
         v->addWidget(m_cbBlokPopraw);
@@ -163,9 +162,11 @@ dlgParRejKasa::dlgParRejKasa(QWidget *parent) : QDialog(parent)
         m_cmbStartDok = combo("cmbStartDok", RejestrStartDokLista(), true);
         m_cmbStartOper = combo("cmbStartOper", QString(), true);
         m_cmbStartOper->setSlownik(QStringLiteral("SWOPK"));
-        m_cmbStartForma = combo("cmbStartForma", QStringLiteral("SELECT indfpl, nazwa FROM swfpl ORDER BY nazwa"), true);
+        m_cmbStartForma =
+            combo("cmbStartForma", QStringLiteral("SELECT indfpl, nazwa FROM swfpl ORDER BY nazwa"), true);
         m_cmbStartForma->setSlownik(QStringLiteral("SWFPL"));
-        m_cmbStartKontrah = combo("cmbStartKontrah", QStringLiteral("SELECT indgko, nazwa FROM swgko ORDER BY nazwa"), true);
+        m_cmbStartKontrah =
+            combo("cmbStartKontrah", QStringLiteral("SELECT indgko, nazwa FROM swgko ORDER BY nazwa"), true);
         m_cmbStartKontrah->setSlownik(QStringLiteral("SWGKO"));
         m_txtStartDotLinie = new QSpinBox;
         m_txtStartDotLinie->setObjectName(QStringLiteral("txtStartDotLinie"));
@@ -312,7 +313,8 @@ void dlgParRejKasa::RejestrChange()
             rs.open(QStringLiteral("SELECT * FROM swrka WHERE indrka = ?"), {m_numRejestr});
             if (!rs.eof()) {
                 m_txtNazdzial->setText(rs.text(QStringLiteral("nazwa")));
-                for (auto [c, f] : {std::pair{m_cmbRodzaj, "rodzaj"}, {m_cmbWaluta, "waluta"}, {m_cmbStartDok, "StartDok"}}) {
+                for (auto [c, f] :
+                     {std::pair{m_cmbRodzaj, "rodzaj"}, {m_cmbWaluta, "waluta"}, {m_cmbStartDok, "StartDok"}}) {
                     const QString v = rs.text(QString::fromLatin1(f));
                     c->setValue(v.isEmpty() ? QVariant() : QVariant(v));
                 }
@@ -339,8 +341,8 @@ void dlgParRejKasa::RejestrChange()
     }
     // Numbering and kind stay as they are while the register has documents.
     qint64 count = 0;
-    const bool empty = db && PustaKartoteka(*db, QStringLiteral("kadok"), QStringLiteral("swrka"),
-                                            QVariant(m_numRejestr), count);
+    const bool empty =
+        db && PustaKartoteka(*db, QStringLiteral("kadok"), QStringLiteral("swrka"), QVariant(m_numRejestr), count);
     blokada(!empty);
     const QString po = m_txtNumPo->text();
     if (po == QLatin1String("Rok[2") || po == QLatin1String("Rok[4") || po == QStringLiteral("Miesi"))
@@ -359,11 +361,9 @@ void dlgParRejKasa::RejestrChange()
 
 bool dlgParRejKasa::eventFilter(QObject *o, QEvent *e)
 {
-    if (e->type() == QEvent::KeyPress && o->isWidgetType()
-        && static_cast<QWidget *>(o)->window() == this) {
+    if (e->type() == QEvent::KeyPress && o->isWidgetType() && static_cast<QWidget *>(o)->window() == this) {
         auto *k = static_cast<QKeyEvent *>(e);
-        if (k->key() == Qt::Key_X && k->modifiers() == Qt::ControlModifier
-            && m_tabRej->currentIndex() == 1)
+        if (k->key() == Qt::Key_X && k->modifiers() == Qt::ControlModifier && m_tabRej->currentIndex() == 1)
             blokada(false);
     }
     return QDialog::eventFilter(o, e);
@@ -371,8 +371,7 @@ bool dlgParRejKasa::eventFilter(QObject *o, QEvent *e)
 
 bool dlgParRejKasa::Zapisz()
 {
-    if (m_obNumMiesieczna->isChecked()
-        && m_cmbNumS2->currentData().toString() != QStringLiteral("/Miesiąc")
+    if (m_obNumMiesieczna->isChecked() && m_cmbNumS2->currentData().toString() != QStringLiteral("/Miesiąc")
         && m_cmbNumS3->currentData().toString() != QStringLiteral("/Miesiąc")) {
         MsgBox(QStringLiteral("Jeżeli ustawiona jest miesięczna numeracja dokumentów wymagane jest "
                               "aby w numerze dokumentu zawarty był numer miesiąca. Zmień sposób "

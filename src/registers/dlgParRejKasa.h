@@ -24,10 +24,7 @@ namespace lumo {
 class KvlCombo;
 class KvlNumber;
 
-class dlgParRejKasa : public QDialog,
-                      public RejestrChangeable,
-                      public RegisterKeyHolder,
-                      public BaseChangeable {
+class dlgParRejKasa : public QDialog, public RejestrChangeable, public RegisterKeyHolder, public BaseChangeable {
     Q_OBJECT
 public:
     explicit dlgParRejKasa(QWidget *parent = nullptr);

@@ -112,8 +112,7 @@ kreRejKasa::kreRejKasa(QWidget *parent) : QDialog(parent), m_dzisiaj(QDate::curr
 {
     setObjectName(QStringLiteral("kreRejKasa"));
     setWindowTitle(QStringLiteral("Kreator rejestrów kasowych"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     SetWindowTag(this, QStringLiteral("kreator"));
     buildPages();
 
@@ -313,8 +312,8 @@ void kreRejKasa::buildPages()
         v->addWidget(m_txtParam, 1);
     }
     // "Modyfikuj" and "Usun"
-    auto rejestrStrona = [this](const char *name, const QString &title, KvlCombo *&combo,
-                                const char *comboName, const QString &warning) {
+    auto rejestrStrona = [this](const char *name, const QString &title, KvlCombo *&combo, const char *comboName,
+                                const QString &warning) {
         QWidget *p = strona(name, m_strony);
         auto *v = new QVBoxLayout(p);
         v->addWidget(new QLabel(title));
@@ -335,8 +334,7 @@ void kreRejKasa::buildPages()
         v->addWidget(wrapped(warning));
         v->addStretch();
     };
-    rejestrStrona("pboxModyfikuj", QStringLiteral("Modyfikuj parametry rejestru"), m_cmbRejestrMod,
-                  "cmbRejestrMod",
+    rejestrStrona("pboxModyfikuj", QStringLiteral("Modyfikuj parametry rejestru"), m_cmbRejestrMod, "cmbRejestrMod",
                   QStringLiteral("Okno modyfikowania parametrów aktywnego rejestru dostępne jest po "
                                  "wybraniu polecenia >Parametry rejestru< z menu <Narzędzia<."));
     rejestrStrona("pboxUsun", QStringLiteral("Usuń rejestr"), m_cmbRejestrUsun, "cmbRejestrUsun",
@@ -419,11 +417,11 @@ void kreRejKasa::cmbStartDok_Click()
 {
     const QVariant kind = m_cmbStartDok->Value();
     // The kind is one of the fixed list's values; it is bound all the same.
-    m_cmbStartOper->setSql(kind.isNull() || kind.toString().isEmpty()
-                               ? QString()
-                               : QStringLiteral("SELECT indopk, nazwa FROM swopk WHERE rodzaj = '%1' ")
-                                     .arg(kind.toString() == QLatin1String("KW") ? QStringLiteral("KW")
-                                                                                 : QStringLiteral("KP")));
+    m_cmbStartOper->setSql(
+        kind.isNull() || kind.toString().isEmpty()
+            ? QString()
+            : QStringLiteral("SELECT indopk, nazwa FROM swopk WHERE rodzaj = '%1' ")
+                  .arg(kind.toString() == QLatin1String("KW") ? QStringLiteral("KW") : QStringLiteral("KP")));
     try {
         m_cmbStartOper->refresh();
     } catch (const Error &e) {
@@ -433,10 +431,9 @@ void kreRejKasa::cmbStartDok_Click()
 
 void kreRejKasa::PrzykladNumeracji()
 {
-    const QString templ = RejestrSzablonPrzykladu(m_cmbNumS1->currentData().toString(),
-                                                  m_cmbNumS2->currentData().toString(),
-                                                  m_cmbNumS3->currentData().toString(),
-                                                  m_txtNumPo->text());
+    const QString templ =
+        RejestrSzablonPrzykladu(m_cmbNumS1->currentData().toString(), m_cmbNumS2->currentData().toString(),
+                                m_cmbNumS3->currentData().toString(), m_txtNumPo->text());
     m_labPrzykNum->setText(QStringLiteral("Przykładowe numery:\r\n")
                            + lumo::PrzykladNumeracji(templ, m_obNumMiesieczna->isChecked(), m_dzisiaj));
 }
@@ -446,15 +443,14 @@ bool kreRejKasa::sprawdzStrone(qint64 &count)
     if (m_plansza == QLatin1String("Modyfikuj") || m_plansza == QLatin1String("Usun")) {
         KvlCombo *c = m_plansza == QLatin1String("Modyfikuj") ? m_cmbRejestrMod : m_cmbRejestrUsun;
         if (c->Value().isNull()) {
-            MsgBox(QStringLiteral("Wybierz rejestr i spróbuj ponownie."), MsgButtons::Ok,
-                   MsgIcon::Information, QString(), 1, this);
+            MsgBox(QStringLiteral("Wybierz rejestr i spróbuj ponownie."), MsgButtons::Ok, MsgIcon::Information,
+                   QString(), 1, this);
             c->setFocus();
             return false;
         }
         if (m_plansza == QLatin1String("Usun")) {
             count = 0;
-            if (!PustaKartoteka(*DaoDatabase(), QStringLiteral("kadok"), QStringLiteral("swrka"),
-                                c->Value(), count)
+            if (!PustaKartoteka(*DaoDatabase(), QStringLiteral("kadok"), QStringLiteral("swrka"), c->Value(), count)
                 && MsgBox(QStringLiteral("Rejestr zawiera dokumenty. Usunięcie rejestru spowoduje "
                                          "utratę dokumentów należących do rejestru. Operacja jest "
                                          "nieodwracalna. Usunąć rejestr wraz z dokumentami?."),
@@ -464,8 +460,8 @@ bool kreRejKasa::sprawdzStrone(qint64 &count)
         }
     } else if (m_plansza == QLatin1String("Nowy")) {
         if (m_txtNazwa->text().isEmpty()) {
-            MsgBox(QStringLiteral("Wprowadź nazwę rejestru i spróbuj ponownie."), MsgButtons::Ok,
-                   MsgIcon::Information, QString(), 1, this);
+            MsgBox(QStringLiteral("Wprowadź nazwę rejestru i spróbuj ponownie."), MsgButtons::Ok, MsgIcon::Information,
+                   QString(), 1, this);
             m_txtNazwa->setFocus();
             return false;
         }
@@ -586,10 +582,7 @@ void kreRejKasa::cmdWstecz_Click()
     }
 }
 
-void kreRejKasa::cmdAnuluj_Click()
-{
-    close();
-}
+void kreRejKasa::cmdAnuluj_Click() { close(); }
 
 void kreRejKasa::PokazParametry()
 {
@@ -613,7 +606,8 @@ void kreRejKasa::PokazParametry()
         postac,
         QStringLiteral("Początkowy dokument: ") + shown(m_cmbStartDok),
         QStringLiteral("Początkowa operacja: ") + shown(m_cmbStartOper),
-    }.join(QStringLiteral("\n")));
+    }
+                                 .join(QStringLiteral("\n")));
 }
 
 void kreRejKasa::PokazUsuniecie(qint64 count)
@@ -622,7 +616,8 @@ void kreRejKasa::PokazUsuniecie(qint64 count)
         QStringLiteral("Rejestr: ") + m_cmbRejestrUsun->Text(),
         QStringLiteral("Liczba dokumentów: ") + QString::number(count),
         QStringLiteral("Operacja: Usunięcie rejestru."),
-    }.join(QStringLiteral("\n")));
+    }
+                                 .join(QStringLiteral("\n")));
 }
 
 bool kreRejKasa::Utworz()

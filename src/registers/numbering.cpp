@@ -4,7 +4,6 @@
 #include "core/database.h"
 #include "platform/desktop.h"
 
-
 namespace lumo {
 
 namespace {
@@ -14,7 +13,7 @@ namespace {
 const char *const kDocumentTables[] = {"kadok", "karap"};
 struct RegisterTable {
     const char *table;
-    const char *keyColumn;  // "ind" followed by the last three letters of the table
+    const char *keyColumn; // "ind" followed by the last three letters of the table
 };
 const RegisterTable kRegisterTables[] = {{"swrka", "indrka"}};
 const char *const kDateColumns[] = {"data"};
@@ -32,8 +31,8 @@ QString known(const char *const (&names)[N], const QString &name, const char *wh
     for (const char *n : names)
         if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
             return QString::fromLatin1(n);
-    Raise(ErrNo::TableNotFound, QStringLiteral("Numeracja nie obsługuje %1 \"%2\".")
-                                    .arg(QString::fromUtf8(what), name));
+    Raise(ErrNo::TableNotFound,
+          QStringLiteral("Numeracja nie obsługuje %1 \"%2\".").arg(QString::fromUtf8(what), name));
 }
 
 const RegisterTable &knownRegister(const QString &registerTable)
@@ -41,15 +40,14 @@ const RegisterTable &knownRegister(const QString &registerTable)
     for (const RegisterTable &r : kRegisterTables)
         if (registerTable.compare(QLatin1String(r.table), Qt::CaseInsensitive) == 0)
             return r;
-    Raise(ErrNo::TableNotFound,
-          QStringLiteral("Numeracja nie obsługuje tabeli rejestrów \"%1\".").arg(registerTable));
+    Raise(ErrNo::TableNotFound, QStringLiteral("Numeracja nie obsługuje tabeli rejestrów \"%1\".").arg(registerTable));
 }
 
 // The names of one numbered document table, checked against the known ones.
 struct Names {
-    QString doc;   // document table
-    QString key;   // register key column
-    QString date;  // date column
+    QString doc;  // document table
+    QString key;  // register key column
+    QString date; // date column
 };
 
 Names names(const QString &docTable, const QString &registerTable, const QString &dateColumn = {})
@@ -74,19 +72,14 @@ qint64 wholeKey(const QVariant &key)
 
 bool isNullKey(const QVariant &key) { return !key.isValid() || key.isNull(); }
 
-QDate storedDate(const QVariant &v)
-{
-    return QDate::fromString(v.toString().left(10), Qt::ISODate);
-}
+QDate storedDate(const QVariant &v) { return QDate::fromString(v.toString().left(10), Qt::ISODate); }
 
 bool flag(const QVariant &v) { return v.isValid() && !v.isNull() && v.toLongLong() != 0; }
 
-
 // The last number of the date's period under the register's settings s.
 // Empty text on a failure that was already shown or reported.
-QString lastNumber(Database &db, const QString &docTable, const QString &registerTable,
-                   const QString &dateColumn, qint64 registerKey, const QDate &date,
-                   qint64 &lastNo, QDate &lastDate, const NumerSzablon &s)
+QString lastNumber(Database &db, const QString &docTable, const QString &registerTable, const QString &dateColumn,
+                   qint64 registerKey, const QDate &date, qint64 &lastNo, QDate &lastDate, const NumerSzablon &s)
 {
     try {
         const Names n = names(docTable, registerTable, dateColumn);
@@ -102,8 +95,9 @@ QString lastNumber(Database &db, const QString &docTable, const QString &registe
             where += QStringLiteral(" AND miesiac = ?");
             params << date.month();
         }
-        Statement st(db, QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %1 DESC LIMIT 1")
-                             .arg(kNumberValue, n.date, n.doc, where));
+        Statement st(
+            db,
+            QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %1 DESC LIMIT 1").arg(kNumberValue, n.date, n.doc, where));
         st.bindAll(params);
         QDate formatDate = date;
         if (st.step()) {
@@ -125,18 +119,11 @@ QString lastNumber(Database &db, const QString &docTable, const QString &registe
 
 QDate NumerBrakDaty() { return QDate(2000, 12, 31); }
 
-bool NumerBledny(const QString &number)
-{
-    return number == kFailure || number.startsWith(QLatin1String("? - "));
-}
+bool NumerBledny(const QString &number) { return number == kFailure || number.startsWith(QLatin1String("? - ")); }
 
-bool NumerSzablonPoprawny(const QString &templ)
-{
-    return templ.contains(QLatin1String("Numer"));
-}
+bool NumerSzablonPoprawny(const QString &templ) { return templ.contains(QLatin1String("Numer")); }
 
-bool NumerSzablonOdczyt(Database &db, const QString &registerTable, const QVariant &registerKey,
-                        NumerSzablon &s)
+bool NumerSzablonOdczyt(Database &db, const QString &registerTable, const QVariant &registerKey, NumerSzablon &s)
 {
     if (isNullKey(registerKey))
         return false;
@@ -167,8 +154,7 @@ QString NumberUtworz(qint64 number, const QDate &date, const QString &templ)
 {
     try {
         const bool needsMonth = templ.contains(QStringLiteral("/Miesiąc"));
-        const bool needsYear = templ.contains(QLatin1String("/Rok[4]"))
-                               || templ.contains(QLatin1String("/Rok[2]"));
+        const bool needsYear = templ.contains(QLatin1String("/Rok[4]")) || templ.contains(QLatin1String("/Rok[2]"));
         if ((needsMonth && (!date.isValid() || date.month() <= 0))
             || (needsYear && (!date.isValid() || date.year() <= 0)))
             return kBadDate;
@@ -187,9 +173,8 @@ QString NumberUtworz(qint64 number, const QDate &date, const QString &templ)
     }
 }
 
-QString NumerOstatni(Database &db, const QString &docTable, const QString &registerTable,
-                     const QString &dateColumn, qint64 registerKey, const QDate &date,
-                     qint64 &lastNo, QDate &lastDate)
+QString NumerOstatni(Database &db, const QString &docTable, const QString &registerTable, const QString &dateColumn,
+                     qint64 registerKey, const QDate &date, qint64 &lastNo, QDate &lastDate)
 {
     NumerSzablon s;
     if (!NumerSzablonOdczyt(db, registerTable, registerKey, s)) {
@@ -198,12 +183,11 @@ QString NumerOstatni(Database &db, const QString &docTable, const QString &regis
                MsgButtons::Ok, MsgIcon::Exclamation);
         return QString();
     }
-    return lastNumber(db, docTable, registerTable, dateColumn, registerKey, date, lastNo,
-                      lastDate, s);
+    return lastNumber(db, docTable, registerTable, dateColumn, registerKey, date, lastNo, lastDate, s);
 }
 
-QString NumerNastepny(Database &db, const QString &docTable, const QString &registerTable,
-                      const QString &dateColumn, qint64 registerKey, const QDate &date)
+QString NumerNastepny(Database &db, const QString &docTable, const QString &registerTable, const QString &dateColumn,
+                      qint64 registerKey, const QDate &date)
 {
     // One read of the database for the whole search: the numbers it sees stay
     // the same, and the file is not locked again for every candidate. A
@@ -220,12 +204,10 @@ QString NumerNastepny(Database &db, const QString &docTable, const QString &regi
         QDate lastDate;
         // A failed look-up of the last number (already shown or reported)
         // must not restart the numbering at 1.
-        if (lastNumber(db, docTable, registerTable, dateColumn, registerKey, date, last,
-                       lastDate, s).isEmpty())
+        if (lastNumber(db, docTable, registerTable, dateColumn, registerKey, date, last, lastDate, s).isEmpty())
             return kFailure;
         const Names n = names(docTable, registerTable);
-        Statement exists(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND Numer = ? LIMIT 1")
-                                 .arg(n.doc, n.key));
+        Statement exists(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND Numer = ? LIMIT 1").arg(n.doc, n.key));
         // The template holds "Numer", so every candidate differs and grows:
         // the search ends after at most as many steps as the register has rows.
         for (qint64 next = last + 1;; ++next) {
@@ -264,8 +246,8 @@ QString NumerOstatniKartoteki(Database &db, const QString &docTable, const QStri
     }
 }
 
-bool ZamknietyRejestr(Database &db, const QString &docTable, const QString &registerTable,
-                      const QVariant &registerKey, int month, int year)
+bool ZamknietyRejestr(Database &db, const QString &docTable, const QString &registerTable, const QVariant &registerKey,
+                      int month, int year)
 {
     if (isNullKey(registerKey))
         return true;
@@ -284,17 +266,17 @@ bool ZamknietyRejestr(Database &db, const QString &docTable, const QString &regi
     }
 }
 
-bool PustaKartoteka(Database &db, const QString &table, const QString &registerTable,
-                    const QVariant &registerKey, qint64 &count)
+bool PustaKartoteka(Database &db, const QString &table, const QString &registerTable, const QVariant &registerKey,
+                    qint64 &count)
 {
     if (isNullKey(registerKey))
         return true;
     BusyCursor wait;
     try {
         const Names n = names(table, registerTable);
-        const qint64 rows = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(n.doc, n.key),
-                                      {wholeKey(registerKey)})
-                                .toLongLong();
+        const qint64 rows =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(n.doc, n.key), {wholeKey(registerKey)})
+                .toLongLong();
         if (rows == 0)
             return true;
         count = rows;
@@ -305,8 +287,8 @@ bool PustaKartoteka(Database &db, const QString &table, const QString &registerT
     }
 }
 
-bool NumerKlucz(Database &db, const QString &docTable, const QString &registerTable,
-                const QVariant &registerKey, const QString &number, QString &key)
+bool NumerKlucz(Database &db, const QString &docTable, const QString &registerTable, const QVariant &registerKey,
+                const QString &number, QString &key)
 {
     try {
         const Names n = names(docTable, registerTable);
@@ -315,8 +297,7 @@ bool NumerKlucz(Database &db, const QString &docTable, const QString &registerTa
         st.bindAll({wholeKey(registerKey), number});
         if (!st.step())
             return false;
-        const QString k = st.value(0).toString()
-                          + (QStringLiteral("0") + st.value(1).toString()).right(2)
+        const QString k = st.value(0).toString() + (QStringLiteral("0") + st.value(1).toString()).right(2)
                           + (QStringLiteral("00000") + QString::number(st.value(2).toLongLong())).right(5);
         if (k.size() != 11)
             return false;

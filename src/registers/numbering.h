@@ -23,10 +23,10 @@ class Database;
 
 // The numbering settings of a register, read from its row.
 struct NumerSzablon {
-    bool NumAuto = false;        // numbers are proposed
-    bool NumEdycja = false;      // the user may change a proposed number
-    bool NumMiesieczna = false;  // numbering period: the month (else the year)
-    QString NumSzablon;          // the template, e.g. "Numer/Miesiąc/Rok[4]/KP"
+    bool NumAuto = false;       // numbers are proposed
+    bool NumEdycja = false;     // the user may change a proposed number
+    bool NumMiesieczna = false; // numbering period: the month (else the year)
+    QString NumSzablon;         // the template, e.g. "Numer/Miesiąc/Rok[4]/KP"
 };
 
 // The last date returned when a register has no number yet (31.12.2000).
@@ -41,8 +41,7 @@ bool NumerSzablonPoprawny(const QString &templ);
 
 // Reads the register's settings into s. False for a Null key, a missing row
 // (s.NumSzablon becomes "Numer"), an empty template or one without "Numer".
-bool NumerSzablonOdczyt(Database &db, const QString &registerTable, const QVariant &registerKey,
-                        NumerSzablon &s);
+bool NumerSzablonOdczyt(Database &db, const QString &registerTable, const QVariant &registerKey, NumerSzablon &s);
 
 // Formats number n for a date: "Numer/Miesiąc/Rok[4]/KP", 7, 15.03.2021 gives
 // "7/03/2021/KP". "? - Błędna data" when the template needs a month or year
@@ -53,16 +52,15 @@ QString NumberUtworz(qint64 number, const QDate &date, const QString &templ);
 // document's own date); 0 formatted when the period is empty, lastNumber 0
 // and lastDate NumerBrakDaty(). The empty text after a message (no numbering
 // settings, or no date under monthly numbering) or a reported error.
-QString NumerOstatni(Database &db, const QString &docTable, const QString &registerTable,
-                     const QString &dateColumn, qint64 registerKey, const QDate &date,
-                     qint64 &lastNumber, QDate &lastDate);
+QString NumerOstatni(Database &db, const QString &docTable, const QString &registerTable, const QString &dateColumn,
+                     qint64 registerKey, const QDate &date, qint64 &lastNumber, QDate &lastDate);
 
 // The next free number of the date's period: the last number + 1, skipping
 // every number that any row of the register holds in any period. The empty
 // text when the register does not number automatically; "?" on any failure
 // (no settings, no date where one is needed, a database error).
-QString NumerNastepny(Database &db, const QString &docTable, const QString &registerTable,
-                      const QString &dateColumn, qint64 registerKey, const QDate &date);
+QString NumerNastepny(Database &db, const QString &docTable, const QString &registerTable, const QString &dateColumn,
+                      qint64 registerKey, const QDate &date);
 
 // The register's last number over all periods as stored, with its date; the
 // empty text and NumerBrakDaty() when the register has none or on error.
@@ -72,18 +70,18 @@ QString NumerOstatniKartoteki(Database &db, const QString &docTable, const QStri
 // True when the register's month is closed (a row of it is marked closed).
 // A month without rows is open. A Null key and any error give True, so that
 // callers refuse the write.
-bool ZamknietyRejestr(Database &db, const QString &docTable, const QString &registerTable,
-                      const QVariant &registerKey, int month, int year);
+bool ZamknietyRejestr(Database &db, const QString &docTable, const QString &registerTable, const QVariant &registerKey,
+                      int month, int year);
 
 // True when the table holds no row of the register (and for a Null key);
 // otherwise False with the number of rows in count. An error gives False.
-bool PustaKartoteka(Database &db, const QString &table, const QString &registerTable,
-                    const QVariant &registerKey, qint64 &count);
+bool PustaKartoteka(Database &db, const QString &table, const QString &registerTable, const QVariant &registerKey,
+                    qint64 &count);
 
 // The 11-character sort key of a stored number: year, month as two digits,
 // the number's leading value as five digits ("7/03/2021/KP" of March 2021 is
 // "20210300007"). False (key untouched) when not found or on error.
-bool NumerKlucz(Database &db, const QString &docTable, const QString &registerTable,
-                const QVariant &registerKey, const QString &number, QString &key);
+bool NumerKlucz(Database &db, const QString &docTable, const QString &registerTable, const QVariant &registerKey,
+                const QString &number, QString &key);
 
 } // namespace lumo

@@ -23,14 +23,13 @@ QString RejestrWalutaLista()
 {
     // The order and the texts are the ones users know (two Danish entries,
     // a blank before HUF and SIT).
-    return QStringLiteral(
-        "LIST PLN;PLN - Złoty polski|EUR;EUR - Euro|USD;USD - Dolar USA|ALL;ALL - Lek albanski|"
-        "BGN;BGN - Lew bułgarski|CHF;CHF - Frank szwajcarski|DKK;DKK - Korona duńska|"
-        "GBP;GBP - Funt szterling|CZK;CZK - Korona czeska|DDK;DDK - Korona duńska|"
-        "EEK;EEK - Korona estońska|HRK;HRK - Kuna chorwacka|HUF; HUF - Forint węgierski|"
-        "LTL;LTL - Lit litewski|LVL;LVL - Lat łotewski|NOK;NOK - Korona norweska|"
-        "RSD;RSD - Dinar serbski|RUB;RUB - Rubel rosyjski|SEK;SEK - Korona szwedzka|"
-        "SIT; SIT - Tolar słoweński|SKK;SKK - Korona słowacka|UAH;UAH - Hrywna ukraińska");
+    return QStringLiteral("LIST PLN;PLN - Złoty polski|EUR;EUR - Euro|USD;USD - Dolar USA|ALL;ALL - Lek albanski|"
+                          "BGN;BGN - Lew bułgarski|CHF;CHF - Frank szwajcarski|DKK;DKK - Korona duńska|"
+                          "GBP;GBP - Funt szterling|CZK;CZK - Korona czeska|DDK;DDK - Korona duńska|"
+                          "EEK;EEK - Korona estońska|HRK;HRK - Kuna chorwacka|HUF; HUF - Forint węgierski|"
+                          "LTL;LTL - Lit litewski|LVL;LVL - Lat łotewski|NOK;NOK - Korona norweska|"
+                          "RSD;RSD - Dinar serbski|RUB;RUB - Rubel rosyjski|SEK;SEK - Korona szwedzka|"
+                          "SIT; SIT - Tolar słoweński|SKK;SKK - Korona słowacka|UAH;UAH - Hrywna ukraińska");
 }
 
 QString RejestrStartDokLista() { return QStringLiteral("LIST KP;Kasa przyjmie|KW;Kasa wyda"); }
@@ -40,8 +39,8 @@ QString RejestrGrupaKlucz(qint64 registerKey)
     return QStringLiteral("Rej") + QString::number(registerKey) + QStringLiteral("StartKon");
 }
 
-QString RejestrSzablonPrzykladu(const QString &component1, const QString &component2,
-                                const QString &component3, const QString &text)
+QString RejestrSzablonPrzykladu(const QString &component1, const QString &component2, const QString &component3,
+                                const QString &text)
 {
     QString t = component1 + component2 + component3;
     if (!text.isEmpty())
@@ -53,8 +52,7 @@ QString PrzykladNumeracji(const QString &templ, bool monthly, const QDate &today
 {
     const QDate later = today.addDays(28);
     return QStringList{NumberUtworz(1, today, templ), NumberUtworz(2, today, templ),
-                       NumberUtworz(monthly ? 1 : 3, later, templ),
-                       NumberUtworz(monthly ? 2 : 4, later, templ)}
+                       NumberUtworz(monthly ? 1 : 3, later, templ), NumberUtworz(monthly ? 2 : 4, later, templ)}
         .join(QStringLiteral("; "));
 }
 
@@ -185,12 +183,11 @@ bool RejestrParametryZapisz(Database &db, qint64 registerKey, const RejestrDane 
                                   "numeru kasowego."),
                    MsgButtons::Ok, MsgIcon::Information);
         } else {
-            const int n = db.execute(
-                QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE indrka = ? AND Numer = ?"),
-                {QVariant::fromValue(*saldo), registerKey, loaded.pierwszyNumer});
+            const int n = db.execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE indrka = ? AND Numer = ?"),
+                                     {QVariant::fromValue(*saldo), registerKey, loaded.pierwszyNumer});
             if (n != 1)
-                Raise(ErrNo::General, QStringLiteral("Nie znaleziono pierwszego dokumentu rejestru: %1.")
-                                          .arg(loaded.pierwszyNumer));
+                Raise(ErrNo::General,
+                      QStringLiteral("Nie znaleziono pierwszego dokumentu rejestru: %1.").arg(loaded.pierwszyNumer));
             PrzeliczDokKasy(db, registerKey, loaded.pierwszyNumer, true);
         }
     }
@@ -213,8 +210,8 @@ void RejestrUsun(Database &db, qint64 registerKey, bool bankProgram, const QDate
             const QVariant kind = rs.value(QStringLiteral("ZRodzaj"));
             const QVariant reg = rs.value(QStringLiteral("ZRejestr"));
             const QVariant number = rs.value(QStringLiteral("ZNumer"));
-            const QString id = kind.toString().toUpper() + QLatin1Char('\x1f') + reg.toString()
-                               + QLatin1Char('\x1f') + number.toString().toUpper();
+            const QString id = kind.toString().toUpper() + QLatin1Char('\x1f') + reg.toString() + QLatin1Char('\x1f')
+                               + number.toString().toUpper();
             if (!seen.contains(id)) {
                 seen.insert(id);
                 settled.append({kind, reg, number});
@@ -224,8 +221,7 @@ void RejestrUsun(Database &db, qint64 registerKey, bool bankProgram, const QDate
     db.execute(QStringLiteral("DELETE FROM kadok WHERE indrka = ?"), {registerKey});
     db.execute(QStringLiteral("DELETE FROM karap WHERE indrka = ?"), {registerKey});
     db.execute(QStringLiteral("DELETE FROM swrka WHERE indrka = ?"), {registerKey});
-    db.execute(QStringLiteral("DELETE FROM dbpar WHERE Indpar = ? COLLATE NOCASE"),
-               {RejestrGrupaKlucz(registerKey)});
+    db.execute(QStringLiteral("DELETE FROM dbpar WHERE Indpar = ? COLLATE NOCASE"), {RejestrGrupaKlucz(registerKey)});
     for (const auto &[kind, reg, number] : settled)
         ZaplataRozrachunku(db, ZaplataTryb::Usun, kind, reg, number, Currency(), bankProgram, today);
     t.commit();

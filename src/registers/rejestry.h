@@ -23,17 +23,17 @@ class Database;
 // The definition of a register as the windows edit it (the row of swrka).
 struct RejestrDane {
     QString nazwa;
-    QVariant rodzaj;             // "S" or "R"; Null when not chosen
-    QVariant waluta;             // three letters; Null when not chosen
+    QVariant rodzaj; // "S" or "R"; Null when not chosen
+    QVariant waluta; // three letters; Null when not chosen
     bool AutoRaport = false;
     bool BlokPopraw = false;
     bool NumAuto = true;
     bool NumEdycja = false;
     bool NumMiesieczna = false;
     QString NumSzablon = QStringLiteral("Numer/Miesiąc/Rok[2]");
-    QVariant StartDok;           // "KP", "KW" or Null
-    QVariant StartOper;          // swopk key or Null
-    QVariant StartForma;         // swfpl key or Null
+    QVariant StartDok;   // "KP", "KW" or Null
+    QVariant StartOper;  // swopk key or Null
+    QVariant StartForma; // swfpl key or Null
     int StartDotLinie = 10;
 };
 
@@ -47,8 +47,8 @@ QString RejestrGrupaKlucz(qint64 registerKey);
 
 // The template the wizard composes from its three components and the text:
 // the components joined, then "/" and the text when there is one.
-QString RejestrSzablonPrzykladu(const QString &component1, const QString &component2,
-                                const QString &component3, const QString &text);
+QString RejestrSzablonPrzykladu(const QString &component1, const QString &component2, const QString &component3,
+                                const QString &text);
 
 // The four example numbers of a template: 1 and 2 on `today`, then on the day
 // 28 days later 1 and 2 (monthly numbering) or 3 and 4 (yearly), joined by "; ".
@@ -72,8 +72,8 @@ qint64 RejestrUtworz(Database &db, const RejestrDane &d);
 // What the parameters dialog read of a register to be able to change its
 // opening balance: the first document (document order) and its balance.
 struct RejestrSaldoPocz {
-    QString pierwszyNumer;        // empty: the register has no document, or
-    Currency saldo;               // its first one has no opening balance
+    QString pierwszyNumer; // empty: the register has no document, or
+    Currency saldo;        // its first one has no opening balance
 };
 RejestrSaldoPocz RejestrSaldoPoczOdczyt(Database &db, qint64 registerKey);
 
@@ -85,16 +85,14 @@ RejestrSaldoPocz RejestrSaldoPoczOdczyt(Database &db, qint64 registerKey);
 // register that no longer exists is refused with a message and changes
 // nothing (false). An opening balance asked for a register without a first
 // document gets a message and the rest is stored. Failures throw lumo::Error.
-bool RejestrParametryZapisz(Database &db, qint64 registerKey, const RejestrDane &d,
-                            qint64 group, const std::optional<Currency> &saldo,
-                            const RejestrSaldoPocz &loaded);
+bool RejestrParametryZapisz(Database &db, qint64 registerKey, const RejestrDane &d, qint64 group,
+                            const std::optional<Currency> &saldo, const RejestrSaldoPocz &loaded);
 
 // Deletes a register with every cash document and cash report of it and its
 // own dbpar values, and re-marks the paid amount of every sibling document
 // those cash documents settled, in one transaction. `bankProgram`: the bank
 // program is registered (its items count as payments). A failure throws
 // lumo::Error and leaves every row as it was.
-void RejestrUsun(Database &db, qint64 registerKey, bool bankProgram,
-                 const QDate &today = QDate::currentDate());
+void RejestrUsun(Database &db, qint64 registerKey, bool bankProgram, const QDate &today = QDate::currentDate());
 
 } // namespace lumo

@@ -34,7 +34,7 @@ struct Settled {
     const char *kind;
     const char *table;
     const char *registerColumn;
-    bool receipts;  // paid by receipts (Ma), else by payments (Wn)
+    bool receipts; // paid by receipts (Ma), else by payments (Wn)
 };
 
 const Settled kSettled[] = {
@@ -45,9 +45,8 @@ const Settled kSettled[] = {
 
 } // namespace
 
-void ZaplataRozrachunku(Database &db, ZaplataTryb mode, const QVariant &kind,
-                        const QVariant &registerKey, const QVariant &number, Currency amount,
-                        bool bankProgram, const QDate &today)
+void ZaplataRozrachunku(Database &db, ZaplataTryb mode, const QVariant &kind, const QVariant &registerKey,
+                        const QVariant &number, Currency amount, bool bankProgram, const QDate &today)
 {
     if (!kind.isValid() || kind.isNull() || kind.toString().isEmpty())
         return;

@@ -14,8 +14,8 @@ namespace lumo {
 class Database;
 
 enum class ZaplataTryb {
-    Zapisz,  // after a cash document was stored
-    Usun,    // after a cash document was deleted
+    Zapisz, // after a cash document was stored
+    Usun,   // after a cash document was deleted
 };
 
 // Rewrites Zaplacono and datazap (today, without time) of the settled
@@ -31,8 +31,8 @@ enum class ZaplataTryb {
 // Runs inside the caller's transaction; a failure (a register that is no
 // whole number, a failed statement) throws lumo::Error so that the caller
 // rolls the cash document change back together with the marking.
-void ZaplataRozrachunku(Database &db, ZaplataTryb mode, const QVariant &kind,
-                        const QVariant &registerKey, const QVariant &number, Currency amount,
-                        bool bankProgram, const QDate &today = QDate::currentDate());
+void ZaplataRozrachunku(Database &db, ZaplataTryb mode, const QVariant &kind, const QVariant &registerKey,
+                        const QVariant &number, Currency amount, bool bankProgram,
+                        const QDate &today = QDate::currentDate());
 
 } // namespace lumo

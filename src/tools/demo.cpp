@@ -33,24 +33,24 @@ QVariant moneyOrNull(const Currency &c) { return c.isZero() ? QVariant() : QVari
 struct Contractor {
     qint64 id = 0;
     QString name;
-    QString address;     // "00-950 Warszawa, ul. Długa 12"
-    int group = 0;       // index into the groups below
+    QString address; // "00-950 Warszawa, ul. Długa 12"
+    int group = 0;   // index into the groups below
 };
 
-struct Cash {            // one cash document being planned
+struct Cash { // one cash document being planned
     QDate date;
-    int seq = 0;         // order within a day
-    QString kind;        // "KP" / "KW"
+    int seq = 0;  // order within a day
+    QString kind; // "KP" / "KW"
     Currency amount;
     qint64 opk = 0;
-    qint64 kon = 0;      // 0: none
+    qint64 kon = 0; // 0: none
     QString nazkon;
     QString title;
     QString zRodzaj;
     qint64 zRejestr = 0;
     QString zNumer;
     qint64 fpl = 1;
-    bool random = true;  // may be moved or trimmed to keep the cash above zero
+    bool random = true; // may be moved or trimmed to keep the cash above zero
     // Filled when numbered.
     QString numer, numrap;
     Currency saldoPocz, saldoKonc;
@@ -60,7 +60,7 @@ struct Register {
     qint64 id = 0;
     QString tmpl;
     bool monthly = true;
-    bool daily = true;   // one report per day; otherwise one per week, by hand
+    bool daily = true; // one report per day; otherwise one per week, by hand
     Currency opening;
 };
 
@@ -94,7 +94,11 @@ private:
         int cents = between(0, 3) == 0 ? between(0, 99) : (between(0, 1) ? 0 : 50);
         return Currency::fromParts(between(lo, hi), cents);
     }
-    template <typename T> const T &pick(const QVector<T> &v) { return v[m_rng.bounded(int(v.size()))]; }
+    template <typename T>
+    const T &pick(const QVector<T> &v)
+    {
+        return v[m_rng.bounded(int(v.size()))];
+    }
 
     qint64 insert(const QString &table, const QStringList &cols, const QVariantList &vals)
     {
@@ -103,7 +107,8 @@ private:
         QStringList marks;
         for (int i = 0; i < cols.size(); ++i)
             marks << QStringLiteral("?");
-        m_db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+        m_db.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                         .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
                      vals);
         return m_db.lastInsertId();
     }
@@ -123,38 +128,52 @@ private:
                 "Nrdomu", "Kod", "Miejscowosc", "Poczta", "Telefon", "Email", "Naglowek1", "Naglowek2", "Naglowek3"},
                {0, QStringLiteral("Przykładowa Firma Handlowa Sp. z o.o."), QStringLiteral("Przykładowa Firma"),
                 QStringLiteral("525-000-00-00"), QStringLiteral("000000000"), QStringLiteral("Polska"),
-                QStringLiteral("mazowieckie"), QStringLiteral("Warszawa"), QStringLiteral("Warszawa"), QStringLiteral("Długa"),
-                QStringLiteral("12"), QStringLiteral("00-950"), QStringLiteral("Warszawa"), QStringLiteral("Warszawa"),
-                QStringLiteral("22 000 00 00"), QStringLiteral("biuro@przyklad.pl"),
-                QStringLiteral("Przykładowa Firma Handlowa Sp. z o.o."), QStringLiteral("00-950 Warszawa, ul. Długa 12"),
+                QStringLiteral("mazowieckie"), QStringLiteral("Warszawa"), QStringLiteral("Warszawa"),
+                QStringLiteral("Długa"), QStringLiteral("12"), QStringLiteral("00-950"), QStringLiteral("Warszawa"),
+                QStringLiteral("Warszawa"), QStringLiteral("22 000 00 00"), QStringLiteral("biuro@przyklad.pl"),
+                QStringLiteral("Przykładowa Firma Handlowa Sp. z o.o."),
+                QStringLiteral("00-950 Warszawa, ul. Długa 12"),
                 QStringLiteral("tel. 22 000 00 00, NIP 525-000-00-00")});
         insert(QStringLiteral("dbpar"), {"Indpar", "wartosc"}, {QStringLiteral("BaseReadOnly"), QStringLiteral("0")});
     }
 
     void periods()
     {
-        static const char *names[] = {"Styczeń", "Luty", "Marzec", "Kwiecień", "Maj", "Czerwiec", "Lipiec",
-                                      "Sierpień", "Wrzesień", "Październik", "Listopad", "Grudzień"};
+        static const char *names[] = {"Styczeń", "Luty",     "Marzec",   "Kwiecień",    "Maj",      "Czerwiec",
+                                      "Lipiec",  "Sierpień", "Wrzesień", "Październik", "Listopad", "Grudzień"};
         for (int m = 1; m <= 12; ++m)
-            insert(QStringLiteral("dboko"), {"miesiac", "rok", "nazwa"}, {m, m_today.year(), QString::fromUtf8(names[m - 1])});
+            insert(QStringLiteral("dboko"), {"miesiac", "rok", "nazwa"},
+                   {m, m_today.year(), QString::fromUtf8(names[m - 1])});
     }
 
     void dictionaries()
     {
-        struct Fpl { const char *n; int auto_, bez; };
-        for (const Fpl &f : {Fpl{"Gotówka", 1, 1}, Fpl{"Przelew", 0, 0}, Fpl{"Karta płatnicza", 1, 1}, Fpl{"Kompensata", 0, 0}})
-            insert(QStringLiteral("swfpl"), {"nazwa", "AutoRozlicz", "BezTerminu"}, {QString::fromUtf8(f.n), f.auto_, f.bez});
-        struct Dni { int d; const char *n; };
+        struct Fpl {
+            const char *n;
+            int auto_, bez;
+        };
+        for (const Fpl &f :
+             {Fpl{"Gotówka", 1, 1}, Fpl{"Przelew", 0, 0}, Fpl{"Karta płatnicza", 1, 1}, Fpl{"Kompensata", 0, 0}})
+            insert(QStringLiteral("swfpl"), {"nazwa", "AutoRozlicz", "BezTerminu"},
+                   {QString::fromUtf8(f.n), f.auto_, f.bez});
+        struct Dni {
+            int d;
+            const char *n;
+        };
         for (const Dni &d : {Dni{0, "Płatne od ręki"}, Dni{7, "7 dni"}, Dni{14, "14 dni"}, Dni{21, "21 dni"},
                              Dni{30, "30 dni"}, Dni{60, "60 dni"}})
             insert(QStringLiteral("swdni"), {"Inddni", "nazwa"}, {d.d, QString::fromUtf8(d.n)});
-        struct Wks { const char *s, *n; };
+        struct Wks {
+            const char *s, *n;
+        };
         for (const Wks &w : {Wks{"PRZ", "Przychody ze sprzedaży"}, Wks{"KOS", "Koszty działalności"},
                              Wks{"ROZ", "Rozrachunki z kontrahentami"}, Wks{"BAN", "Przeniesienia z i do banku"},
                              Wks{"ZAL", "Zaliczki pracowników"}})
             insert(QStringLiteral("swwks"), {"Indprg", "Indwks", "nazwa"},
                    {lumo::ProgramCode(), QString::fromLatin1(w.s), QString::fromUtf8(w.n)});
-        struct Opk { const char *n, *k, *w; };
+        struct Opk {
+            const char *n, *k, *w;
+        };
         for (const Opk &o : {Opk{"Wpłata od odbiorcy", "KP", "ROZ"}, Opk{"Sprzedaż gotówkowa", "KP", "PRZ"},
                              Opk{"Pobranie z banku", "KP", "BAN"}, Opk{"Zwrot zaliczki", "KP", "ZAL"},
                              Opk{"Zapłata dostawcy", "KW", "ROZ"}, Opk{"Zakup gotówkowy", "KW", "KOS"},
@@ -172,20 +191,25 @@ private:
     QString address(QString *kod = nullptr, QString *town = nullptr, QString *street = nullptr, QString *nr = nullptr)
     {
         static const QVector<QPair<const char *, const char *>> towns = {
-            {"00-950", "Warszawa"}, {"30-001", "Kraków"}, {"80-001", "Gdańsk"}, {"60-101", "Poznań"},
-            {"50-001", "Wrocław"}, {"90-001", "Łódź"}, {"20-001", "Lublin"}, {"35-001", "Rzeszów"},
+            {"00-950", "Warszawa"},  {"30-001", "Kraków"},   {"80-001", "Gdańsk"}, {"60-101", "Poznań"},
+            {"50-001", "Wrocław"},   {"90-001", "Łódź"},     {"20-001", "Lublin"}, {"35-001", "Rzeszów"},
             {"15-001", "Białystok"}, {"70-001", "Szczecin"}, {"25-001", "Kielce"}, {"10-001", "Olsztyn"}};
-        static const QVector<const char *> streets = {"Długa", "Polna", "Lipowa", "Słoneczna", "Kościuszki", "Mickiewicza",
-                                                      "Ogrodowa", "Leśna", "Kwiatowa", "Szkolna", "Krótka", "Zielona"};
+        static const QVector<const char *> streets = {"Długa",      "Polna",       "Lipowa",   "Słoneczna",
+                                                      "Kościuszki", "Mickiewicza", "Ogrodowa", "Leśna",
+                                                      "Kwiatowa",   "Szkolna",     "Krótka",   "Zielona"};
         auto t = pick(towns);
         QString s = QString::fromUtf8(pick(streets));
         QString n = QString::number(between(1, 120));
         if (between(0, 2) == 0)
             n += QStringLiteral("/") + QString::number(between(1, 40));
-        if (kod) *kod = QString::fromLatin1(t.first);
-        if (town) *town = QString::fromUtf8(t.second);
-        if (street) *street = s;
-        if (nr) *nr = n;
+        if (kod)
+            *kod = QString::fromLatin1(t.first);
+        if (town)
+            *town = QString::fromUtf8(t.second);
+        if (street)
+            *street = s;
+        if (nr)
+            *nr = n;
         return QStringLiteral("%1 %2, ul. %3 %4").arg(QString::fromLatin1(t.first), QString::fromUtf8(t.second), s, n);
     }
 
@@ -199,21 +223,31 @@ private:
 
     void contractors()
     {
-        static const QVector<const char *> surnames = {"Nowak", "Kowalski", "Wiśniewski", "Wójcik", "Kowalczyk", "Kamiński",
-                                                       "Lewandowski", "Zieliński", "Szymański", "Woźniak", "Dąbrowski",
-                                                       "Kozłowski", "Jankowski", "Mazur", "Krawczyk", "Piotrowski"};
-        static const QVector<const char *> firstNames = {"Jan", "Anna", "Piotr", "Katarzyna", "Tomasz", "Małgorzata",
-                                                         "Paweł", "Agnieszka", "Marek", "Ewa", "Krzysztof", "Joanna"};
-        static const QVector<const char *> trades = {"Hurtownia", "Przedsiębiorstwo Handlowe", "Zakład Usługowy",
-                                                     "Biuro Rachunkowe", "Sklep", "Piekarnia", "Drukarnia", "Transport",
-                                                     "Serwis Komputerowy", "Hurtownia Papiernicza", "Stacja Paliw"};
+        static const QVector<const char *> surnames = {
+            "Nowak",     "Kowalski", "Wiśniewski", "Wójcik",    "Kowalczyk", "Kamiński", "Lewandowski", "Zieliński",
+            "Szymański", "Woźniak",  "Dąbrowski",  "Kozłowski", "Jankowski", "Mazur",    "Krawczyk",    "Piotrowski"};
+        static const QVector<const char *> firstNames = {"Jan",    "Anna",       "Piotr",     "Katarzyna",
+                                                         "Tomasz", "Małgorzata", "Paweł",     "Agnieszka",
+                                                         "Marek",  "Ewa",        "Krzysztof", "Joanna"};
+        static const QVector<const char *> trades = {"Hurtownia",
+                                                     "Przedsiębiorstwo Handlowe",
+                                                     "Zakład Usługowy",
+                                                     "Biuro Rachunkowe",
+                                                     "Sklep",
+                                                     "Piekarnia",
+                                                     "Drukarnia",
+                                                     "Transport",
+                                                     "Serwis Komputerowy",
+                                                     "Hurtownia Papiernicza",
+                                                     "Stacja Paliw"};
         static const QVector<const char *> forms = {"Sp. z o.o.", "s.c.", "S.A.", "", ""};
         static const QVector<const char *> offices = {"Urząd Skarbowy", "Zakład Ubezpieczeń Społecznych",
                                                       "Urząd Miasta", "Poczta Polska"};
         for (int i = 0; i < 50; ++i) {
             int group = i < 24 ? 0 : i < 38 ? 1 : i < 46 ? 2 : 3;
             QString name;
-            QString symIde = QStringLiteral("NIP"), numIde = digits(3) + '-' + digits(3) + '-' + digits(2) + '-' + digits(2);
+            QString symIde = QStringLiteral("NIP"),
+                    numIde = digits(3) + '-' + digits(3) + '-' + digits(2) + '-' + digits(2);
             if (group == 2) {
                 name = QString::fromUtf8(pick(firstNames)) + ' ' + QString::fromUtf8(pick(surnames));
                 symIde = QStringLiteral("PESEL");
@@ -221,7 +255,8 @@ private:
             } else if (group == 3) {
                 name = QString::fromUtf8(offices[(i - 46) % offices.size()]);
             } else {
-                name = QString::fromUtf8(pick(trades)) + QStringLiteral(" \"") + QString::fromUtf8(pick(surnames)) + '"';
+                name =
+                    QString::fromUtf8(pick(trades)) + QStringLiteral(" \"") + QString::fromUtf8(pick(surnames)) + '"';
                 QString form = QString::fromUtf8(pick(forms));
                 if (!form.isEmpty())
                     name += ' ' + form;
@@ -233,21 +268,24 @@ private:
             c.address = addr;
             c.group = group;
             c.id = insert(QStringLiteral("swkon"),
-                          {"symbol", "Indgko", "nazwa", "Skrot", "SymIde", "NumIde", "Kod", "Miejscowosc", "Ulica", "Nrdomu",
-                           "Telefon", "Email", "Indfpl", "TerDni", "TerPlat", "Poziom", "Aktywny", "Indoso", "Datazap"},
-                          {QStringLiteral("K%1").arg(i + 1, 3, 10, QLatin1Char('0')), m_groups[group], name, name.left(60),
-                           symIde, numIde, kod, town, street, nr,
+                          {"symbol", "Indgko", "nazwa", "Skrot", "SymIde", "NumIde", "Kod", "Miejscowosc", "Ulica",
+                           "Nrdomu", "Telefon", "Email", "Indfpl", "TerDni", "TerPlat", "Poziom", "Aktywny", "Indoso",
+                           "Datazap"},
+                          {QStringLiteral("K%1").arg(i + 1, 3, 10, QLatin1Char('0')), m_groups[group], name,
+                           name.left(60), symIde, numIde, kod, town, street, nr,
                            QStringLiteral("%1 %2 %3").arg(between(12, 91)).arg(digits(3), digits(4)),
                            group < 2 ? QVariant(QStringLiteral("biuro%1@przyklad.pl").arg(i + 1)) : QVariant(),
-                           group == 1 ? 2 : 1, group == 0 ? 14.0 : 0.0, QStringLiteral("[data]"), 0, i % 17 != 16 ? 1 : 0,
-                           QStringLiteral("AD"), savedAt(firstDay(), i)});
+                           group == 1 ? 2 : 1, group == 0 ? 14.0 : 0.0, QStringLiteral("[data]"), 0,
+                           i % 17 != 16 ? 1 : 0, QStringLiteral("AD"), savedAt(firstDay(), i)});
             m_kon << c;
             if (group < 2 && i % 3 == 0)
-                insert(QStringLiteral("swpko"), {"Indkon", "Imie", "Nazwisko", "Stanowisko", "Telefon", "Email", "Indoso", "Datazap"},
+                insert(QStringLiteral("swpko"),
+                       {"Indkon", "Imie", "Nazwisko", "Stanowisko", "Telefon", "Email", "Indoso", "Datazap"},
                        {c.id, QString::fromUtf8(pick(firstNames)), QString::fromUtf8(pick(surnames)),
                         group == 0 ? QStringLiteral("Kierownik zakupów") : QStringLiteral("Przedstawiciel handlowy"),
                         QStringLiteral("600 %1 %2").arg(digits(3), digits(3)),
-                        QStringLiteral("kontakt%1@przyklad.pl").arg(i + 1), QStringLiteral("AD"), savedAt(firstDay(), i)});
+                        QStringLiteral("kontakt%1@przyklad.pl").arg(i + 1), QStringLiteral("AD"),
+                        savedAt(firstDay(), i)});
         }
     }
 
@@ -262,7 +300,13 @@ private:
 
     void registers()
     {
-        struct R { const char *name; int autoRap, monthly; const char *tmpl; int startGroup; Currency opening; };
+        struct R {
+            const char *name;
+            int autoRap, monthly;
+            const char *tmpl;
+            int startGroup;
+            Currency opening;
+        };
         const R regs[] = {{"Kasa główna", 1, 1, "Numer/Miesiąc/Rok[4]", 0, Currency::fromInt(2000)},
                           {"Kasa pomocnicza", 0, 0, "Numer/Rok[2]/POM", -1, Currency::fromInt(500)}};
         for (const R &r : regs) {
@@ -272,10 +316,11 @@ private:
             reg.daily = r.autoRap;
             reg.opening = r.opening;
             reg.id = insert(QStringLiteral("swrka"),
-                            {"nazwa", "rodzaj", "waluta", "AutoRaport", "BlokPopraw", "NumAuto", "NumEdycja", "NumMiesieczna",
-                             "NumSzablon", "StartDok", "StartOper", "StartForma", "StartDotLinie"},
-                            {QString::fromUtf8(r.name), QStringLiteral("S"), QStringLiteral("PLN"), r.autoRap, 0, 1, 0, r.monthly,
-                             reg.tmpl, QStringLiteral("KP"), m_opk.value(QStringLiteral("Sprzedaż gotówkowa")), 1, 10});
+                            {"nazwa", "rodzaj", "waluta", "AutoRaport", "BlokPopraw", "NumAuto", "NumEdycja",
+                             "NumMiesieczna", "NumSzablon", "StartDok", "StartOper", "StartForma", "StartDotLinie"},
+                            {QString::fromUtf8(r.name), QStringLiteral("S"), QStringLiteral("PLN"), r.autoRap, 0, 1, 0,
+                             r.monthly, reg.tmpl, QStringLiteral("KP"),
+                             m_opk.value(QStringLiteral("Sprzedaż gotówkowa")), 1, 10});
             insert(QStringLiteral("dbpar"), {"Indpar", "wartosc"},
                    {QStringLiteral("Rej%1StartKon").arg(reg.id),
                     r.startGroup < 0 ? QStringLiteral("0") : QString::number(m_groups[r.startGroup])});
@@ -289,11 +334,14 @@ private:
     {
         const QDate first = firstDay().addDays(4);
         const QDate last = m_today.addDays(-1) < first ? first : m_today.addDays(-1);
-        static const QVector<const char *> goods = {"Usługa transportowa", "Materiały biurowe", "Serwis urządzeń",
-                                                    "Dostawa towaru wg zamówienia", "Usługa doradcza", "Wynajem sprzętu"};
+        static const QVector<const char *> goods = {"Usługa transportowa", "Materiały biurowe",
+                                                    "Serwis urządzeń",     "Dostawa towaru wg zamówienia",
+                                                    "Usługa doradcza",     "Wynajem sprzętu"};
 
-        qint64 rsp = insert(QStringLiteral("swrsp"), {"Nazwa", "Dokumenty"}, {QStringLiteral("Sprzedaż krajowa"), QStringLiteral("FV;")});
-        qint64 rspPro = insert(QStringLiteral("swrsp"), {"Nazwa", "Dokumenty"}, {QStringLiteral("Pro forma"), QStringLiteral("FPRO;")});
+        qint64 rsp = insert(QStringLiteral("swrsp"), {"Nazwa", "Dokumenty"},
+                            {QStringLiteral("Sprzedaż krajowa"), QStringLiteral("FV;")});
+        qint64 rspPro = insert(QStringLiteral("swrsp"), {"Nazwa", "Dokumenty"},
+                               {QStringLiteral("Pro forma"), QStringLiteral("FPRO;")});
         qint64 rza = insert(QStringLiteral("swrza"), {"Nazwa"}, {QStringLiteral("Zakupy krajowe")});
         qint64 rum = insert(QStringLiteral("swrum"), {"Nazwa"}, {QStringLiteral("Umowy zlecenia")});
 
@@ -309,8 +357,8 @@ private:
             QString num = FormatNumber(++perMonth[d.month()], d, QStringLiteral("Numer/Miesiąc/Rok[4]"));
             Currency brutto = amount(80, 4000);
             insert(QStringLiteral("fadok"),
-                   {"Indrsp", "Numer", "Inddok", "Datawyst", "Terdni", "Indkon", "Nazkon", "Adrkon", "WartBrutto", "Uwagi",
-                    "Indoso", "Wskzam", "Indfpl", "miesiac", "rok"},
+                   {"Indrsp", "Numer", "Inddok", "Datawyst", "Terdni", "Indkon", "Nazkon", "Adrkon", "WartBrutto",
+                    "Uwagi", "Indoso", "Wskzam", "Indfpl", "miesiac", "rok"},
                    {rsp, num, QStringLiteral("FV"), d, 14, k.id, k.name, k.address, money(brutto), QVariant(),
                     QStringLiteral("AD"), 0, 1, d.month(), d.year()});
             insert(QStringLiteral("fapoz"), {"Indrsp", "Numer", "Pozycja", "wskkor", "Nazwa"},
@@ -334,14 +382,15 @@ private:
             QString num = FormatNumber(++perMonth[d.month()], d, QStringLiteral("Numer/Miesiąc/Rok[4]"));
             Currency brutto = amount(300, 3000);
             insert(QStringLiteral("fadok"),
-                   {"Indrsp", "Numer", "Inddok", "Datawyst", "Terdni", "Indkon", "Nazkon", "Adrkon", "WartBrutto", "Uwagi",
-                    "Indoso", "Wskzam", "Indfpl", "miesiac", "rok"},
+                   {"Indrsp", "Numer", "Inddok", "Datawyst", "Terdni", "Indkon", "Nazkon", "Adrkon", "WartBrutto",
+                    "Uwagi", "Indoso", "Wskzam", "Indfpl", "miesiac", "rok"},
                    {rsp, num, QStringLiteral("FV"), d, terms, k.id, k.name, k.address, money(brutto), QVariant(),
                     QStringLiteral("AD"), 0, 1, d.month(), d.year()});
             insert(QStringLiteral("fapoz"), {"Indrsp", "Numer", "Pozycja", "wskkor", "Nazwa"},
                    {rsp, num, 1, 0, QString::fromUtf8(pick(goods))});
             if (state <= 1)
-                planPayment(d, QStringLiteral("KP"), state == 0 ? brutto : Currency::fromRaw(brutto.raw() / 2).rounded(2),
+                planPayment(d, QStringLiteral("KP"),
+                            state == 0 ? brutto : Currency::fromRaw(brutto.raw() / 2).rounded(2),
                             QStringLiteral("Wpłata od odbiorcy"), k.id, k.name, k.address,
                             QStringLiteral("Zapłata za fakturę ") + num, QStringLiteral("SPR"), rsp, num);
         }
@@ -350,8 +399,8 @@ private:
             const Contractor &k = contractorOf(0);
             QString num = FormatNumber(i, d, QStringLiteral("Numer/Rok[4]/PRO"));
             insert(QStringLiteral("fadok"),
-                   {"Indrsp", "Numer", "Inddok", "Datawyst", "Terdni", "Indkon", "Nazkon", "Adrkon", "WartBrutto", "Indoso",
-                    "Wskzam", "Indfpl", "miesiac", "rok"},
+                   {"Indrsp", "Numer", "Inddok", "Datawyst", "Terdni", "Indkon", "Nazkon", "Adrkon", "WartBrutto",
+                    "Indoso", "Wskzam", "Indfpl", "miesiac", "rok"},
                    {rspPro, num, QStringLiteral("FPRO"), d, 7, k.id, k.name, k.address, money(amount(200, 3000)),
                     QStringLiteral("AD"), 0, 2, d.month(), d.year()});
         }
@@ -369,8 +418,8 @@ private:
             insert(QStringLiteral("zadok"),
                    {"Indrza", "Numer", "Numdok", "Inddok", "Datawyst", "Data", "Indkon", "Nazkon", "Adrkon", "Dotyczy",
                     "TerPlat", "WartBrutto", "Indoso", "Wskzam", "Indfpl", "miesiac", "rok"},
-                   {rza, num, QStringLiteral("FV/%1/%2").arg(between(10, 999)).arg(d.year()), QStringLiteral("FZ"), d, d,
-                    k.id, k.name, k.address, QString::fromUtf8(pick(goods)), d.addDays(14), money(brutto),
+                   {rza, num, QStringLiteral("FV/%1/%2").arg(between(10, 999)).arg(d.year()), QStringLiteral("FZ"), d,
+                    d, k.id, k.name, k.address, QString::fromUtf8(pick(goods)), d.addDays(14), money(brutto),
                     QStringLiteral("AD"), 0, 1, d.month(), d.year()});
             if (i >= dates.size() - 4 || between(0, 9) >= 7)
                 continue;
@@ -389,20 +438,24 @@ private:
             insert(QStringLiteral("zadok"),
                    {"Indrza", "Numer", "Numdok", "Inddok", "Datawyst", "Data", "Indkon", "Nazkon", "Adrkon", "Dotyczy",
                     "TerPlat", "WartBrutto", "Indoso", "Wskzam", "Indfpl", "miesiac", "rok"},
-                   {rza, num, QStringLiteral("FV/%1/%2").arg(between(10, 999)).arg(d.year()), QStringLiteral("FZ"), d, d,
-                    k.id, k.name, k.address, QString::fromUtf8(pick(goods)), due, money(brutto),
+                   {rza, num, QStringLiteral("FV/%1/%2").arg(between(10, 999)).arg(d.year()), QStringLiteral("FZ"), d,
+                    d, k.id, k.name, k.address, QString::fromUtf8(pick(goods)), due, money(brutto),
                     QStringLiteral("AD"), 0, 1, d.month(), d.year()});
             if (state <= 1)
-                planPayment(d, QStringLiteral("KW"), state == 0 ? brutto : Currency::fromRaw(brutto.raw() / 2).rounded(2),
+                planPayment(d, QStringLiteral("KW"),
+                            state == 0 ? brutto : Currency::fromRaw(brutto.raw() / 2).rounded(2),
                             QStringLiteral("Zapłata dostawcy"), k.id, k.name, k.address,
                             QStringLiteral("Zapłata za fakturę zakupu ") + num, QStringLiteral("ZAK"), rza, num);
         }
 
         // Contract bills: persons, their contracts and monthly bills.
-        struct Person { qint64 id; QString name, address, contract; };
+        struct Person {
+            qint64 id;
+            QString name, address, contract;
+        };
         QVector<Person> persons;
-        static const QVector<const char *> subjects = {"Prowadzenie szkoleń", "Sprzątanie biura", "Obsługa informatyczna",
-                                                       "Projekt graficzny ulotek"};
+        static const QVector<const char *> subjects = {"Prowadzenie szkoleń", "Sprzątanie biura",
+                                                       "Obsługa informatyczna", "Projekt graficzny ulotek"};
         for (int i = 0; i < 4; ++i) {
             QString kod, town, street, nr;
             QString addr = address(&kod, &town, &street, &nr);
@@ -430,7 +483,8 @@ private:
             insert(QStringLiteral("umrch"),
                    {"Indrum", "Numer", "Numumo", "Inddok", "Data", "Dniplat", "WartNetto", "Indoso", "wskzam", "Indfpl",
                     "miesiac", "rok"},
-                   {rum, num, p.contract, QStringLiteral("RUZ"), d, 7, money(netto), QStringLiteral("AD"), 0, 1, d.month(), d.year()});
+                   {rum, num, p.contract, QStringLiteral("RUZ"), d, 7, money(netto), QStringLiteral("AD"), 0, 1,
+                    d.month(), d.year()});
             if (i >= 5)
                 continue;
             // For a contract bill the contractor key is the person's key.
@@ -447,8 +501,8 @@ private:
             insert(QStringLiteral("umrch"),
                    {"Indrum", "Numer", "Numumo", "Inddok", "Data", "Dniplat", "WartNetto", "Indoso", "wskzam", "Indfpl",
                     "miesiac", "rok"},
-                   {rum, num, p.contract, QStringLiteral("RUZ"), d, state == 2 ? 0 : 7, money(netto), QStringLiteral("AD"),
-                    0, 1, d.month(), d.year()});
+                   {rum, num, p.contract, QStringLiteral("RUZ"), d, state == 2 ? 0 : 7, money(netto),
+                    QStringLiteral("AD"), 0, 1, d.month(), d.year()});
             if (state <= 1)
                 planPayment(d, QStringLiteral("KW"), state == 0 ? netto : Currency::fromRaw(netto.raw() / 2).rounded(2),
                             QStringLiteral("Wypłata z umowy"), p.id, p.name, p.address,
@@ -494,8 +548,8 @@ private:
     {
         static const QVector<const char *> sales = {"Sprzedaż towarów", "Sprzedaż detaliczna - utarg dzienny",
                                                     "Sprzedaż usług", "Sprzedaż materiałów"};
-        static const QVector<const char *> buys = {"Zakup materiałów biurowych", "Zakup paliwa", "Opłata pocztowa",
-                                                   "Zakup środków czystości", "Drobne naprawy", "Zakup wody i kawy"};
+        static const QVector<const char *> buys = {"Zakup materiałów biurowych", "Zakup paliwa",   "Opłata pocztowa",
+                                                   "Zakup środków czystości",    "Drobne naprawy", "Zakup wody i kawy"};
         int workdays = 0;
         for (QDate d = firstDay(); d <= m_today; d = d.addDays(1))
             workdays += d.dayOfWeek() <= 5;
@@ -541,7 +595,8 @@ private:
                 Cash c;
                 c.date = d;
                 c.kind = between(0, 2) == 0 ? QStringLiteral("KP") : QStringLiteral("KW");
-                c.opk = m_opk.value(c.kind == QLatin1String("KP") ? QStringLiteral("Sprzedaż gotówkowa") : QStringLiteral("Zakup gotówkowy"));
+                c.opk = m_opk.value(c.kind == QLatin1String("KP") ? QStringLiteral("Sprzedaż gotówkowa")
+                                                                  : QStringLiteral("Zakup gotówkowy"));
                 c.amount = amount(5, 250);
                 c.title = QString::fromUtf8(c.kind == QLatin1String("KP") ? pick(sales) : pick(buys));
                 plan(1, c);
@@ -635,8 +690,8 @@ private:
                    {"indrka", "Numer", "data", "miesiac", "rok", "Numerod", "Numerdo", "dataod", "datado", "SaldoPocz",
                     "SumaMa", "SumaWn", "SaldoKonc", "Uwagi", "Indoso", "Datazap"},
                    {reg.id, num, day, day.month(), day.year(), docs[i].numer, docs[j - 1].numer, docs[i].date, day,
-                    money(docs[i].saldoPocz), moneyOrNull(ma), moneyOrNull(wn), money(docs[j - 1].saldoKonc), QVariant(),
-                    QStringLiteral("AD"), savedAt(day, 80)});
+                    money(docs[i].saldoPocz), moneyOrNull(ma), moneyOrNull(wn), money(docs[j - 1].saldoKonc),
+                    QVariant(), QStringLiteral("AD"), savedAt(day, 80)});
             ++reports;
             i = j;
         }
@@ -645,16 +700,31 @@ private:
         for (const Cash &c : docs) {
             const bool kp = c.kind == QLatin1String("KP");
             insert(QStringLiteral("kadok"),
-                   {"indrka", "Numer", "data", "miesiac", "rok", "Inddok", "Indopk", "Dotyczy", "Indkon", "Nazkon",
-                    "SaldoPocz", "Ma", "Wn", "SaldoKonc", "Numrap", "Indfpl", "Indwks", "ZRodzaj", "ZRejestr", "ZNumer",
-                    "Indoso", "Datazap"},
-                   {reg.id, c.numer, c.date, c.date.month(), c.date.year(), c.kind, c.opk, c.title,
-                    c.kon ? QVariant(c.kon) : QVariant(), c.nazkon.isEmpty() ? QVariant() : QVariant(c.nazkon),
-                    money(c.saldoPocz), kp ? money(c.amount) : QVariant(), kp ? QVariant() : money(c.amount),
-                    money(c.saldoKonc), c.numrap.isEmpty() ? QVariant() : QVariant(c.numrap), c.fpl,
-                    m_opkWks.value(c.opk), c.zRodzaj.isEmpty() ? QVariant() : QVariant(c.zRodzaj),
+                   {"indrka", "Numer",   "data",      "miesiac", "rok",    "Inddok",    "Indopk", "Dotyczy",
+                    "Indkon", "Nazkon",  "SaldoPocz", "Ma",      "Wn",     "SaldoKonc", "Numrap", "Indfpl",
+                    "Indwks", "ZRodzaj", "ZRejestr",  "ZNumer",  "Indoso", "Datazap"},
+                   {reg.id,
+                    c.numer,
+                    c.date,
+                    c.date.month(),
+                    c.date.year(),
+                    c.kind,
+                    c.opk,
+                    c.title,
+                    c.kon ? QVariant(c.kon) : QVariant(),
+                    c.nazkon.isEmpty() ? QVariant() : QVariant(c.nazkon),
+                    money(c.saldoPocz),
+                    kp ? money(c.amount) : QVariant(),
+                    kp ? QVariant() : money(c.amount),
+                    money(c.saldoKonc),
+                    c.numrap.isEmpty() ? QVariant() : QVariant(c.numrap),
+                    c.fpl,
+                    m_opkWks.value(c.opk),
+                    c.zRodzaj.isEmpty() ? QVariant() : QVariant(c.zRodzaj),
                     c.zRodzaj.isEmpty() ? QVariant() : QVariant(c.zRejestr),
-                    c.zNumer.isEmpty() ? QVariant() : QVariant(c.zNumer), QStringLiteral("AD"), savedAt(c.date, seq++ % 60)});
+                    c.zNumer.isEmpty() ? QVariant() : QVariant(c.zNumer),
+                    QStringLiteral("AD"),
+                    savedAt(c.date, seq++ % 60)});
             ++documents;
             if (!c.zRodzaj.isEmpty())
                 m_paid.append(c);
@@ -664,7 +734,9 @@ private:
     // The paid amount of every settled document is the total of its cash documents.
     void markPaid()
     {
-        struct Target { const char *table, *regCol; };
+        struct Target {
+            const char *table, *regCol;
+        };
         const std::map<QString, Target> targets = {{QStringLiteral("SPR"), {"fadok", "Indrsp"}},
                                                    {QStringLiteral("ZAK"), {"zadok", "Indrza"}},
                                                    {QStringLiteral("RUM"), {"umrch", "Indrum"}}};
@@ -741,16 +813,19 @@ Result MakeDemo(const QString &path, const QString &password, const QDate &today
         reps = b.reports;
     } catch (const lumo::Error &e) {
         QFile::remove(tmpName + QStringLiteral(".lock"));
-        r.message = QStringLiteral("Nie udało się utworzyć bazy demonstracyjnej: %1 (błąd %2)").arg(e.error().description).arg(e.number());
+        r.message = QStringLiteral("Nie udało się utworzyć bazy demonstracyjnej: %1 (błąd %2)")
+                        .arg(e.error().description)
+                        .arg(e.number());
         return r;
     }
     QFile::remove(tmpName + QStringLiteral(".lock"));
     bool exists = false;
     QString why;
     if (!tmp.sync() || !lumo::PublishNewFile(tmpName, path, &exists, &why)) {
-        r.message = exists ? QStringLiteral("Plik %1 już istnieje. Baza demonstracyjna nie zostanie utworzona.").arg(path)
-                           : QStringLiteral("Nie udało się utworzyć bazy demonstracyjnej: %1")
-                                 .arg(why.isEmpty() ? QStringLiteral("błąd zapisu pliku") : why);
+        r.message = exists
+                        ? QStringLiteral("Plik %1 już istnieje. Baza demonstracyjna nie zostanie utworzona.").arg(path)
+                        : QStringLiteral("Nie udało się utworzyć bazy demonstracyjnej: %1")
+                              .arg(why.isEmpty() ? QStringLiteral("błąd zapisu pliku") : why);
         return r;
     }
     tmp.release();

@@ -28,7 +28,8 @@ int usage()
 {
     out(QStringLiteral("Użycie: zendor [--password HASŁO|-] \"A|ścieżka\"\n"
                        "       zendor [--password HASŁO|-] --demo ścieżka\n"
-                       "       zendor            (okno programu)"), stderr);
+                       "       zendor            (okno programu)"),
+        stderr);
     return 2;
 }
 
@@ -84,8 +85,10 @@ int main(int argc, char **argv)
     // settings: say plainly when they cannot be reached.
     const QString settingsProblem = lumo::SettingsStoreProblem();
     if (!settingsProblem.isEmpty())
-        out(settingsProblem + QStringLiteral(" Wynik aktualizacji nie zostanie przekazany programowi, który ją "
-                                             "zlecił."), stderr);
+        out(settingsProblem
+                + QStringLiteral(" Wynik aktualizacji nie zostanie przekazany programowi, który ją "
+                                 "zlecił."),
+            stderr);
 
     zendor::Result r;
     if (updatePath.trimmed().isEmpty()) {
@@ -103,8 +106,7 @@ int main(int argc, char **argv)
     const bool reported = zendor::WriteUpdateStatus(r.ok ? QStringLiteral("Ok") : QStringLiteral("Error"));
     if (!reported) {
         if (settingsProblem.isEmpty())
-            out(QStringLiteral("Nie można zapisać wyniku aktualizacji w ustawieniach: ")
-                    + lumo::Settings().lastError(),
+            out(QStringLiteral("Nie można zapisać wyniku aktualizacji w ustawieniach: ") + lumo::Settings().lastError(),
                 stderr);
         return 1;
     }

@@ -70,7 +70,7 @@ Result Update(const QString &path, const QString &password, bool mustCreate)
                 upgrade(*db, r);
             }
             QFile::remove(tmp.path() + QStringLiteral(".lock"));
-            tmp.shareAsNewFile();   // other stations open the new file as before
+            tmp.shareAsNewFile(); // other stations open the new file as before
             bool there = false;
             if (!tmp.sync() || !lumo::PublishNewFile(tmp.path(), path, &there, &why)) {
                 r.details.clear();
@@ -81,14 +81,19 @@ Result Update(const QString &path, const QString &password, bool mustCreate)
         }
         r.ok = true;
         r.message = existed ? QStringLiteral("Struktura bazy %1 została zaktualizowana do wersji %2.%3.")
-                                  .arg(path).arg(lumo::SchemaVersionMajor).arg(lumo::SchemaVersionMinor)
+                                  .arg(path)
+                                  .arg(lumo::SchemaVersionMajor)
+                                  .arg(lumo::SchemaVersionMinor)
                             : QStringLiteral("Baza %1 została utworzona (struktura w wersji %2.%3).")
-                                  .arg(path).arg(lumo::SchemaVersionMajor).arg(lumo::SchemaVersionMinor);
+                                  .arg(path)
+                                  .arg(lumo::SchemaVersionMajor)
+                                  .arg(lumo::SchemaVersionMinor);
     } catch (const lumo::Error &e) {
         r.ok = false;
         r.details.clear();
         r.message = QStringLiteral("Aktualizacja bazy %1 nie powiodła się: %2 (błąd %3)")
-                        .arg(path, e.error().description).arg(e.number());
+                        .arg(path, e.error().description)
+                        .arg(e.number());
     }
     return r;
 }

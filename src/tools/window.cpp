@@ -90,8 +90,8 @@ private:
         QString text = r.message;
         if (!r.details.isEmpty())
             text += QStringLiteral("\n\n") + r.details.join(QLatin1Char('\n'));
-        lumo::MsgBox(text, lumo::MsgButtons::Ok, r.ok ? lumo::MsgIcon::Information : lumo::MsgIcon::Critical,
-                     QString(), 1, this);
+        lumo::MsgBox(text, lumo::MsgButtons::Ok, r.ok ? lumo::MsgIcon::Information : lumo::MsgIcon::Critical, QString(),
+                     1, this);
     }
 
     QLineEdit *m_path;

@@ -10,8 +10,8 @@ namespace zendor {
 
 struct Result {
     bool ok = false;
-    QString message;       // Polish, for the user or the console
-    QStringList details;   // what was added, warnings
+    QString message;     // Polish, for the user or the console
+    QStringList details; // what was added, warnings
 };
 
 // Brings the structure of the file up to date, registers the program and the

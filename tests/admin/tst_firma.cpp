@@ -149,7 +149,7 @@ private slots:
         }
         lumotest::ScriptedDesktop desk;
         {
-            lumo::dlgBazaFirma d;   // an empty dbfir: the company option, no logo
+            lumo::dlgBazaFirma d; // an empty dbfir: the company option, no logo
             QVERIFY(d.optFirma()->isChecked());
             QVERIFY(!d.cmdZastosuj()->isEnabled());
             QVERIFY(!d.txtDataur()->isEnabled());
@@ -226,7 +226,7 @@ private slots:
         }
         lumotest::ScriptedDesktop desk;
         lumo::dlgBazaFirma d;
-        QVERIFY(!d.imgLogo()->pixmap().isNull());   // the stored logo is shown
+        QVERIFY(!d.imgLogo()->pixmap().isNull()); // the stored logo is shown
         desk.expectOpenFile(wmf);
         desk.expectMessage(QStringLiteral("Błąd wczytywania grafiki. Plik '%1' nie jest obrazem w formacie, "
                                           "który program umie pokazać (BMP, PNG, JPEG, GIF, ICO i podobne).")
@@ -263,14 +263,15 @@ private slots:
         d.WczytajLogo();
         d.txtNazwa()->setPlainText(QStringLiteral("Nowa"));
         d.txtSygnatura()->setPlainText(QStringLiteral("Nowy nadruk"));
-        QVERIFY(QFile::remove(picture));   // gone before the save
+        QVERIFY(QFile::remove(picture)); // gone before the save
         Reports r;
         QVERIFY(!d.Zapisz());
         QCOMPARE(r.labels, QStringList{QStringLiteral("Dane firmy:Zapisz")});
         QCOMPARE(db()->scalar(QStringLiteral("SELECT nazwa FROM dbfir")).toString(), QStringLiteral("Stara"));
         QCOMPARE(db()->scalar(QStringLiteral("SELECT length(Logo) FROM dbfir")).toInt(), 121);
         QVERIFY(!db()->scalar(QStringLiteral("SELECT wartosc FROM dbpar WHERE Indpar = 'SYGOPLATY'"))
-                     .toString().startsWith(QStringLiteral("Nowy")));
+                     .toString()
+                     .startsWith(QStringLiteral("Nowy")));
         QVERIFY(d.cmdZastosuj()->isEnabled());
     }
 
@@ -301,7 +302,7 @@ private slots:
                                      "VALUES ('JK', 'Kowal', 'Jan', 1, 0)"));
         db()->execute(QStringLiteral("INSERT INTO dbupr (Indoso, Indprg, Poziom) VALUES ('JK', 'LU', 'E+W')"));
         lumotest::ScriptedDesktop desk;
-        lumo::mdiMenu w;   // the main window applies the options
+        lumo::mdiMenu w; // the main window applies the options
         apptest::FakeWindow list(QStringLiteral("karKADOK"), QStringLiteral("kartoteka"));
         apptest::calls().clear();
         {

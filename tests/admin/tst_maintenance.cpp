@@ -156,7 +156,7 @@ private slots:
                             QStringLiteral("Sukces"), MsgAnswer::Ok);
             lumo::BaseDefragCommand();
         }
-        QVERIFY(lumo::BaseConnected());   // opened again
+        QVERIFY(lumo::BaseConnected()); // opened again
         lumo::BaseDisconnect();
         QVERIFY2(QFileInfo(m_path).size() < before / 2, qPrintable(QString::number(QFileInfo(m_path).size())));
         QCOMPARE(contents(m_path, password), rows);
@@ -207,21 +207,21 @@ private slots:
         lumo::RegValueSave(entryKey(kEntry), QStringLiteral("Kopia folder"), folder);
         lumo::RegValueSave(entryKey(kEntry), QStringLiteral("Kopia dzienna"), QStringLiteral("1"));
         const QString rows = contents(m_path, password);
-        for (int run = 0; run < 2; ++run) {   // twice on one day: one copy of each
+        for (int run = 0; run < 2; ++run) { // twice on one day: one copy of each
             ScriptedDesktop d;
             d.expectMessage(QStringLiteral("Wykonana zostanie kopia bazy: Kasa. Ostatni raz kopia została wykonana: ")
                                 + (run ? lumo::RegValueRead(entryKey(kEntry), QStringLiteral("Kopia data"), QString())
                                        : QStringLiteral("?"))
                                 + QStringLiteral(". Wykonać kopię teraz?"),
                             QStringLiteral("Archiwizacja bazy"), MsgAnswer::Yes);
-            d.expectMessage(QStringLiteral("Kopia bazy: Kasa została wykonana poprawnie. Kopia znajduje się w katalogu: ")
-                                + folder,
-                            QStringLiteral("Sukces"), MsgAnswer::Ok);
+            d.expectMessage(
+                QStringLiteral("Kopia bazy: Kasa została wykonana poprawnie. Kopia znajduje się w katalogu: ") + folder,
+                QStringLiteral("Sukces"), MsgAnswer::Ok);
             lumo::BaseToArchiwCommand();
             QVERIFY(lumo::BaseConnected());
         }
-        const QString day = QStringLiteral("Kopia Kasa z dnia ") + QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy"))
-                            + QStringLiteral(".mdb");
+        const QString day = QStringLiteral("Kopia Kasa z dnia ")
+                            + QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".mdb");
         QCOMPARE(QDir(folder).entryList(QDir::Files), (QStringList{day, QStringLiteral("Kopia Kasa.mdb")}));
         for (const QString &name : {day, QStringLiteral("Kopia Kasa.mdb")}) {
             const QString copy = folder + QLatin1Char('/') + name;
@@ -271,7 +271,7 @@ private slots:
                                           "odtworzona. Baza danych pozostała bez zmian."));
             QVERIFY(!d.messages.at(1).title.isEmpty());
         }
-        QCOMPARE(odd.size(), 1);   // only the box with the variable title was unplanned
+        QCOMPARE(odd.size(), 1); // only the box with the variable title was unplanned
         QVERIFY(lumo::BaseConnected());
         lumo::BaseDisconnect();
         QCOMPARE(contents(m_path, password), rows);
@@ -379,11 +379,12 @@ private slots:
         makeCurrent(QString());
         {
             ScriptedDesktop d;
-            d.expectMessage(QStringLiteral("Nazwa bazy: ../Obca jest nieprawidłowa. Nazwa nie może zawierać znaków / \\ "
-                                           ": * ? \" < > | ani zaczynać się lub kończyć spacją."),
-                            QStringLiteral("Błąd zmiany nazwy bazy danych"), MsgAnswer::Ok);
+            d.expectMessage(
+                QStringLiteral("Nazwa bazy: ../Obca jest nieprawidłowa. Nazwa nie może zawierać znaków / \\ "
+                               ": * ? \" < > | ani zaczynać się lub kończyć spacją."),
+                QStringLiteral("Błąd zmiany nazwy bazy danych"), MsgAnswer::Ok);
             QVERIFY(!lumo::BaseRename(m_path, kEntry, QStringLiteral("../Obca")));
-            QVERIFY(lumo::BaseRename(m_path, kEntry, kEntry));   // the same name: nothing to do
+            QVERIFY(lumo::BaseRename(m_path, kEntry, kEntry)); // the same name: nothing to do
         }
         const QString other = file(QStringLiteral("Nowa.mdb"));
         makeDb(other, QString(), 3);
@@ -419,14 +420,16 @@ private slots:
         {
             ScriptedDesktop d;
             d.setFailureSink([](const QString &) {});
-            d.expectMessage(QStringLiteral("Wykonana zostanie próba naprawy bazy danych Kasa.mdb. Naprawić bazę danych?"),
-                            QString(), MsgAnswer::Yes);
+            d.expectMessage(
+                QStringLiteral("Wykonana zostanie próba naprawy bazy danych Kasa.mdb. Naprawić bazę danych?"),
+                QString(), MsgAnswer::Yes);
             lumo::BaseReapir(m_path);
             QCOMPARE(d.messages.size(), 2);
             const QString said = d.messages.at(1).text;
-            QVERIFY2(said.startsWith(QStringLiteral("Operacja naprawy bazy: Kasa.mdb zakończyła się sukcesem. Sprawdzenie "
-                                                    "bazy wykazało błędy: ")),
-                     qPrintable(said));
+            QVERIFY2(
+                said.startsWith(QStringLiteral("Operacja naprawy bazy: Kasa.mdb zakończyła się sukcesem. Sprawdzenie "
+                                               "bazy wykazało błędy: ")),
+                qPrintable(said));
             QVERIFY2(said.contains(QStringLiteral("proba_tekst")), qPrintable(said));
             QVERIFY2(said.contains(QStringLiteral("i ponownie sprawdzona: bez błędów.")), qPrintable(said));
             QVERIFY(said.endsWith(m_work + QStringLiteral("/Kasa przed naprawą.mdb")));
@@ -496,14 +499,22 @@ private slots:
         QTest::addColumn<QString>("last");
         QTest::addColumn<bool>("due");
         const QDateTime now(QDate(2024, 3, 20), QTime(9, 0));
-        QTest::newRow("never run") << "3" << "" << true;
-        QTest::newRow("due") << "3" << "2024-03-16 23:00:00" << true;
-        QTest::newRow("not due") << "3" << "2024-03-18 08:00:00" << false;
-        QTest::newRow("last evening, interval 1") << "1" << "2024-03-19 22:30:00" << true;
-        QTest::newRow("today, interval 1") << "1" << "2024-03-20 08:30:00" << false;
-        QTest::newRow("unreadable date") << "30" << "20/03/2024 8:00 AM" << true;
-        QTest::newRow("interval abc") << "abc" << "2024-03-20 08:59:00" << true;
-        QTest::newRow("interval 0") << "0" << "2024-03-20 08:59:00" << true;
+        QTest::newRow("never run") << "3"
+                                   << "" << true;
+        QTest::newRow("due") << "3"
+                             << "2024-03-16 23:00:00" << true;
+        QTest::newRow("not due") << "3"
+                                 << "2024-03-18 08:00:00" << false;
+        QTest::newRow("last evening, interval 1") << "1"
+                                                  << "2024-03-19 22:30:00" << true;
+        QTest::newRow("today, interval 1") << "1"
+                                           << "2024-03-20 08:30:00" << false;
+        QTest::newRow("unreadable date") << "30"
+                                         << "20/03/2024 8:00 AM" << true;
+        QTest::newRow("interval abc") << "abc"
+                                      << "2024-03-20 08:59:00" << true;
+        QTest::newRow("interval 0") << "0"
+                                    << "2024-03-20 08:59:00" << true;
     }
     void scheduleDecides()
     {
@@ -533,8 +544,8 @@ private slots:
         lumo::RegValueSave(k, QStringLiteral("Kopia potwierdz"), QString());
         ScriptedDesktop d;
         // The compaction still reports its success; the backup copy does not.
-        d.expectMessage(QStringLiteral("Defragmentacja bazy: Kasa została wykonana pomyślnie."), QStringLiteral("Sukces"),
-                        MsgAnswer::Ok);
+        d.expectMessage(QStringLiteral("Defragmentacja bazy: Kasa została wykonana pomyślnie."),
+                        QStringLiteral("Sukces"), MsgAnswer::Ok);
         bool force = false;
         lumo::BaseDefrag(m_path, QString(), force);
         lumo::BaseToArchiw(m_path, QString(), force);
@@ -588,10 +599,9 @@ private slots:
                     r = lumo::CompactDatabaseFile(m_path, password, m_work + QStringLiteral("/Kasa przed defrag.mdb"),
                                                   m_work + QStringLiteral("/Kasa po defrag.mdb"));
                 else if (work == QLatin1String("rename"))
-                    r = lumo::RenameDatabaseFile(m_path, password, newPath,
-                                                 m_work + QStringLiteral("/Kasa przed zmianą nazwy.mdb"), [&] {
-                                                     lumo::RegBaseKeyRename(kEntry, QStringLiteral("Nowa"), newPath);
-                                                 });
+                    r = lumo::RenameDatabaseFile(
+                        m_path, password, newPath, m_work + QStringLiteral("/Kasa przed zmianą nazwy.mdb"),
+                        [&] { lumo::RegBaseKeyRename(kEntry, QStringLiteral("Nowa"), newPath); });
                 else
                     r = lumo::RestoreDatabaseFile(m_path, password, copy, m_work + QStringLiteral("/Kasa.mdb"));
                 _exit(r.ok() ? 0 : 1);

@@ -77,9 +77,16 @@ public:
 class Modal {
 public:
     using Step = std::function<void(QWidget *)>;
-    Modal() { m_previous = setModalRunner([this](QWidget *w, QWidget *) { run(w); }); }
+    Modal()
+    {
+        m_previous = setModalRunner([this](QWidget *w, QWidget *) { run(w); });
+    }
     ~Modal() { setModalRunner(m_previous); }
-    Modal &then(Step s) { m_steps << std::move(s); return *this; }
+    Modal &then(Step s)
+    {
+        m_steps << std::move(s);
+        return *this;
+    }
     QStringList shown;
 
 private:
@@ -166,7 +173,7 @@ private slots:
         UsersFixture f;
         if (secondAdmin)
             f.db->execute(QStringLiteral("UPDATE dboso SET Admin = 1 WHERE Indoso = 'BH'"));
-        if (edited == QLatin1String("jk")) {   // "jk": JK while nobody is an active administrator
+        if (edited == QLatin1String("jk")) { // "jk": JK while nobody is an active administrator
             edited = QStringLiteral("JK");
             f.db->execute(QStringLiteral("UPDATE dboso SET Aktywny = 0 WHERE Indoso = 'AD'"));
         }
@@ -185,10 +192,11 @@ private slots:
         QVERIFY(d.pending());
 
         QCOMPARE(d.DodajUzytBazy(), !refused);
-        const QString firstName = f.scalar(QStringLiteral("SELECT Imie FROM dboso WHERE Indoso = ?"), {edited}).toString();
+        const QString firstName =
+            f.scalar(QStringLiteral("SELECT Imie FROM dboso WHERE Indoso = ?"), {edited}).toString();
         if (refused) {
             QVERIFY(firstName != QLatin1String("Nowe"));
-            QCOMPARE(d.txtImie->text(), firstName);       // the stored user is shown again
+            QCOMPARE(d.txtImie->text(), firstName); // the stored user is shown again
             QCOMPARE(d.cbAdmin->isChecked(), edited == QLatin1String("AD"));
             QVERIFY(d.cbAktywny->isChecked());
         } else {
@@ -203,10 +211,14 @@ private slots:
         QTest::addColumn<QString>("deleted");
         QTest::addColumn<QString>("setup");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("plain user, AD active admin") << "JK" << "" << false;
-        QTest::newRow("the last active admin") << "AD" << "" << true;
-        QTest::newRow("plain user, no active admin") << "JK" << "UPDATE dboso SET Aktywny = 0 WHERE Indoso = 'AD'" << true;
-        QTest::newRow("an admin while another is one") << "AD" << "UPDATE dboso SET Admin = 1 WHERE Indoso = 'BH'" << false;
+        QTest::newRow("plain user, AD active admin") << "JK"
+                                                     << "" << false;
+        QTest::newRow("the last active admin") << "AD"
+                                               << "" << true;
+        QTest::newRow("plain user, no active admin") << "JK"
+                                                     << "UPDATE dboso SET Aktywny = 0 WHERE Indoso = 'AD'" << true;
+        QTest::newRow("an admin while another is one") << "AD"
+                                                       << "UPDATE dboso SET Admin = 1 WHERE Indoso = 'BH'" << false;
     }
     void adminGuardOnDelete()
     {
@@ -225,7 +237,7 @@ private slots:
         d.UsunUzytBazy();
         QCOMPARE(f.exists(deleted), refused);
         if (!refused)
-            QVERIFY(d.lstUzytBazy->Selected());   // the next user is shown
+            QVERIFY(d.lstUzytBazy->Selected()); // the next user is shown
     }
 
     void newUserAndDuplicateSymbol()
@@ -307,7 +319,7 @@ private slots:
         dlgBazaUzyt d;
         d.UstawListy();
         choose(d.lstUzytProg, QStringLiteral("JK"));
-        QCOMPARE(f.par(QStringLiteral("USEREDJK")).toString(), QString());   // added empty when shown
+        QCOMPARE(f.par(QStringLiteral("USEREDJK")).toString(), QString()); // added empty when shown
         QVERIFY(d.cbWlasne->isEnabled() && !d.cbWlasne->isChecked());
 
         d.cbWlasne->click();
@@ -369,11 +381,26 @@ private slots:
         QTest::addColumn<QString>("rights");
         QTest::addColumn<QString>("hidden");
         QTest::addColumn<QString>("choice");
-        QTest::newRow("1 beside 11") << "1" << "1e,11p," << "" << "e";
-        QTest::newRow("11 beside 1") << "11" << "1e,11p," << "" << "p";
-        QTest::newRow("1 not in 21") << "1" << "21e," << "31," << "";
-        QTest::newRow("rights before hidden") << "4" << "4p," << "4," << "p";
-        QTest::newRow("hidden") << "4" << "" << "2,4," << "x";
+        QTest::newRow("1 beside 11") << "1"
+                                     << "1e,11p,"
+                                     << ""
+                                     << "e";
+        QTest::newRow("11 beside 1") << "11"
+                                     << "1e,11p,"
+                                     << ""
+                                     << "p";
+        QTest::newRow("1 not in 21") << "1"
+                                     << "21e,"
+                                     << "31,"
+                                     << "";
+        QTest::newRow("rights before hidden") << "4"
+                                              << "4p,"
+                                              << "4,"
+                                              << "p";
+        QTest::newRow("hidden") << "4"
+                                << ""
+                                << "2,4,"
+                                << "x";
     }
     void accessChoiceFindsWholeIds()
     {
@@ -399,7 +426,7 @@ private slots:
         a.Odczyt(QStringLiteral("LU"), QStringLiteral("JK"), QStringLiteral("JK\tKowal Jan"));
         QHash<QString, QString> all;
         for (int i = 0; i < 50; ++i)
-            all.insert(QString::number(100000 + i), QStringLiteral("e"));   // 50 × "100000e," = 400 characters
+            all.insert(QString::number(100000 + i), QStringLiteral("e")); // 50 × "100000e," = 400 characters
         setAccess(a, all);
         desk.expectMessage(UserTexts::AccessListTooLong(400), QStringLiteral("Dostęp użytkownika do rejestrów"),
                            MsgAnswer::Ok);
@@ -439,13 +466,13 @@ private slots:
         QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM dbupr WHERE Indoso = 'JK'")).toInt(), 0);
         for (const char *key : {"UPRJKswrka", "WYKJKswrka", "USEREDJK"})
             QVERIFY2(!f.par(QString::fromLatin1(key)).isValid(), key);
-        QCOMPARE(d.lstUzytProg->ListCount(), 1);   // the lists followed
+        QCOMPARE(d.lstUzytProg->ListCount(), 1); // the lists followed
 
         d.NowyClick();
         type(d.txtIndoso, QStringLiteral("JK"));
         type(d.txtNazwisko, QStringLiteral("Jasny"));
         QVERIFY(d.DodajUzytBazy());
-        QCOMPARE(d.lstUzytProg->ListCount(), 1);   // not a program user
+        QCOMPARE(d.lstUzytProg->ListCount(), 1); // not a program user
         QVERIFY(!f.level(QStringLiteral("JK")).isValid());
         QVERIFY(!OwnDocumentsRead(*f.db, QStringLiteral("JK")));
         for (const RegisterAccessRow &r : RegisterAccessRead(*f.db, QStringLiteral("LU"), QStringLiteral("JK")))
@@ -469,7 +496,8 @@ private slots:
         UsersFixture f;
         RecordingHooks hooks;
         ScriptedDesktop desk;
-        f.db->execute(QStringLiteral("INSERT INTO swrka (indrka, nazwa, rodzaj, waluta) VALUES (9, 'Kasa nowa', 'S', 'PLN')"));
+        f.db->execute(
+            QStringLiteral("INSERT INTO swrka (indrka, nazwa, rodzaj, waluta) VALUES (9, 'Kasa nowa', 'S', 'PLN')"));
         ProgramUserAdd(*f.db, QStringLiteral("JK"));
         QVERIFY(ProgramUserLevelSave(*f.db, QStringLiteral("JK"), QStringLiteral("P+W")));
         dlgBazaDostep a;
@@ -500,11 +528,14 @@ private slots:
     // The stored password is never shown; it changes only when the boxes are edited.
     void passwordNeverShown_data()
     {
-        QTest::addColumn<QString>("typed");    // "-": the boxes are left as shown
-        QTest::addColumn<QString>("stored");   // "-": no password
-        QTest::newRow("left as shown") << "-" << "tajne1";
-        QTest::newRow("both emptied") << "" << "-";
-        QTest::newRow("a new one") << "nowe22" << "nowe22";
+        QTest::addColumn<QString>("typed");  // "-": the boxes are left as shown
+        QTest::addColumn<QString>("stored"); // "-": no password
+        QTest::newRow("left as shown") << "-"
+                                       << "tajne1";
+        QTest::newRow("both emptied") << ""
+                                      << "-";
+        QTest::newRow("a new one") << "nowe22"
+                                   << "nowe22";
     }
     void passwordNeverShown()
     {

@@ -58,12 +58,16 @@ void makeDb(const QString &path, const QString &password)
     lumo::SchemaCreate(*db);
     lumo::Transaction t(*db);
     db->execute(QStringLiteral("DELETE FROM dbprg"));
-    db->execute(QStringLiteral("INSERT INTO dbprg (Indprg, Nazwa, VerMajor, VerMinor) VALUES ('LU', 'Kasa Lumo', 2, 7)"));
-    db->execute(QStringLiteral("INSERT INTO dbprg (Indprg, Nazwa, VerMajor, VerMinor) VALUES ('QB', 'Faktury', 3, 12)"));
-    db->execute(QStringLiteral("INSERT INTO dboso (Indoso, nazwisko, Aktywny, Admin) VALUES ('AD', 'Administrator', 1, 1)"));
+    db->execute(
+        QStringLiteral("INSERT INTO dbprg (Indprg, Nazwa, VerMajor, VerMinor) VALUES ('LU', 'Kasa Lumo', 2, 7)"));
+    db->execute(
+        QStringLiteral("INSERT INTO dbprg (Indprg, Nazwa, VerMajor, VerMinor) VALUES ('QB', 'Faktury', 3, 12)"));
+    db->execute(
+        QStringLiteral("INSERT INTO dboso (Indoso, nazwisko, Aktywny, Admin) VALUES ('AD', 'Administrator', 1, 1)"));
     db->execute(QStringLiteral("CREATE TABLE proba (id INTEGER PRIMARY KEY, tekst TEXT)"));
     for (int i = 0; i < 50; ++i)
-        db->execute(QStringLiteral("INSERT INTO proba (id, tekst) VALUES (?, ?)"), {i, QStringLiteral("wiersz %1").arg(i)});
+        db->execute(QStringLiteral("INSERT INTO proba (id, tekst) VALUES (?, ?)"),
+                    {i, QStringLiteral("wiersz %1").arg(i)});
     t.commit();
 }
 
@@ -191,9 +195,8 @@ private slots:
     {
         makeCurrent(QString());
         lumo::dlgBazaWlas d;
-        lumotest::HookGuard modal(lumo::setModalRunner, [](QWidget *w, QWidget *) {
-            qobject_cast<lumo::dlgBazaHaslo *>(w)->OkClick();
-        });
+        lumotest::HookGuard modal(lumo::setModalRunner,
+                                  [](QWidget *w, QWidget *) { qobject_cast<lumo::dlgBazaHaslo *>(w)->OkClick(); });
         d.cmdHasloClick();
         QVERIFY(lumo::DatabaseFileIsPlain(m_path));
         QCOMPARE(entry().password, QString());
@@ -206,8 +209,9 @@ private slots:
         lumo::dlgBazaWlas d;
         {
             ScriptedDesktop desk;
-            desk.expectMessage(QStringLiteral("Zabezpieczenie bazy hasłem zostanie usunięte. Usunąć hasło bazy danych?"),
-                               kTitle, MsgAnswer::Yes);
+            desk.expectMessage(
+                QStringLiteral("Zabezpieczenie bazy hasłem zostanie usunięte. Usunąć hasło bazy danych?"), kTitle,
+                MsgAnswer::Yes);
             d.cmdHasloClick();
         }
         QCOMPARE(entry().password, QString());
@@ -274,8 +278,7 @@ private slots:
         QVERIFY(before.open(QIODevice::ReadOnly));
         const QByteArray bytes = before.readAll();
         before.close();
-        lumotest::HookGuard fault(lumo::setPropertiesFault,
-                                  [step](lumo::PropertiesStep s) { return int(s) != step; });
+        lumotest::HookGuard fault(lumo::setPropertiesFault, [step](lumo::PropertiesStep s) { return int(s) != step; });
         {
             ScriptedDesktop desk;
             desk.expectMessage(QStringLiteral("Zmiana hasła bazy nie powiodła się. ") + why + kKept, kTitle,
@@ -293,7 +296,7 @@ private slots:
         if (step == int(lumo::PropertiesStep::Replace)) {
             QFile after(m_path);
             QVERIFY(after.open(QIODevice::ReadOnly));
-            QVERIFY(after.readAll() == bytes);   // not a byte changed
+            QVERIFY(after.readAll() == bytes); // not a byte changed
         }
         QVERIFY(leftovers(m_dir->path()).isEmpty());
     }
@@ -307,10 +310,11 @@ private slots:
         auto other = Database::open(m_path, o);
         {
             ScriptedDesktop desk;
-            desk.expectMessage(QStringLiteral("Zmiana hasła bazy nie powiodła się. Baza jest otwarta przez inny program "
-                                              "lub stanowisko.")
-                                   + kKept,
-                               kTitle, MsgAnswer::Ok);
+            desk.expectMessage(
+                QStringLiteral("Zmiana hasła bazy nie powiodła się. Baza jest otwarta przez inny program "
+                               "lub stanowisko.")
+                    + kKept,
+                kTitle, MsgAnswer::Ok);
             QVERIFY(!lumo::HasloZmiana(QStringLiteral("nowe")));
         }
         other.reset();
@@ -326,13 +330,15 @@ private slots:
         QVERIFY(lumo::SessionReadOnly());
         lumo::BaseDisconnect();
         QVERIFY(lumo::BaseConnect(m_path, QString(), false, false));
-        QCOMPARE(lumo::BaseParRead(lumo::DaoDatabase(), QStringLiteral("BaseReadOnly"), QString()), QStringLiteral("1"));
+        QCOMPARE(lumo::BaseParRead(lumo::DaoDatabase(), QStringLiteral("BaseReadOnly"), QString()),
+                 QStringLiteral("1"));
         QVERIFY(lumo::BaseConnect(m_path, QString(), true, false));
         // And back to writing.
         QVERIFY(lumo::ZapiszTrybDostepu(false));
         QVERIFY(!entry().readOnly);
         QVERIFY(!lumo::SessionReadOnly());
-        QCOMPARE(lumo::BaseParRead(lumo::DaoDatabase(), QStringLiteral("BaseReadOnly"), QString()), QStringLiteral("0"));
+        QCOMPARE(lumo::BaseParRead(lumo::DaoDatabase(), QStringLiteral("BaseReadOnly"), QString()),
+                 QStringLiteral("0"));
     }
 
     void failedSwitchLeavesTheModeAsItWas()
@@ -345,7 +351,8 @@ private slots:
         QVERIFY(!entry().readOnly);
         QVERIFY(lumo::BaseConnected());
         QVERIFY(!lumo::SessionReadOnly());
-        QCOMPARE(lumo::BaseParRead(lumo::DaoDatabase(), QStringLiteral("BaseReadOnly"), QString()), QStringLiteral("0"));
+        QCOMPARE(lumo::BaseParRead(lumo::DaoDatabase(), QStringLiteral("BaseReadOnly"), QString()),
+                 QStringLiteral("0"));
     }
 
     // OK in the dialog: the schedule stored, then the mode; a declined
@@ -484,7 +491,8 @@ private slots:
         makeCurrent(QStringLiteral("tajne"));
         lumo::dlgBazaWlas d;
         d.adjustSize();
-        QVERIFY2(d.width() <= 800 && d.height() <= 600, qPrintable(QStringLiteral("%1x%2").arg(d.width()).arg(d.height())));
+        QVERIFY2(d.width() <= 800 && d.height() <= 600,
+                 qPrintable(QStringLiteral("%1x%2").arg(d.width()).arg(d.height())));
         const QString png = qEnvironmentVariable("LUMO_WLASCIWOSCI_PNG");
         for (int i = 0; i < 4; ++i) {
             d.tabBazaWlas->setCurrentIndex(i);

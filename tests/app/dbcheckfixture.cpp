@@ -23,8 +23,9 @@ void writeFakeZendor(const QString &folder, const QString &mode)
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QTextStream s(&f);
     s << "#!/bin/sh\n"
-      << "LUMO_DBCHECK_HELPER='" << mode << "' LUMO_DBCHECK_DIR='" << folder << "' LUMO_DBCHECK_HOME='" << lumo::UserDataFolder() << "' exec '"
-      << QCoreApplication::applicationFilePath() << "' -class DbCheckHelper \"$@\"\n";
+      << "LUMO_DBCHECK_HELPER='" << mode << "' LUMO_DBCHECK_DIR='" << folder << "' LUMO_DBCHECK_HOME='"
+      << lumo::UserDataFolder() << "' exec '" << QCoreApplication::applicationFilePath()
+      << "' -class DbCheckHelper \"$@\"\n";
     s.flush();
     f.close();
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -78,8 +79,9 @@ lumo::BaseCheckSteps StepsRecorder::install()
 
 ReportRecorder::ReportRecorder()
 {
-    previous = lumo::setErrorReporter(
-        [this](const QString &label, const lumo::AppError &e) { reports.append({label, e.number}); });
+    previous = lumo::setErrorReporter([this](const QString &label, const lumo::AppError &e) {
+        reports.append({label, e.number});
+    });
 }
 
 ReportRecorder::~ReportRecorder() { lumo::setErrorReporter(previous); }
@@ -193,7 +195,7 @@ private:
                 QThread::msleep(100);
             return 0;
         }
-        return 0;   // "exit": ends without an answer
+        return 0; // "exit": ends without an answer
     }
 
     static int holdLock(const QString &path)

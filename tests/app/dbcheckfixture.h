@@ -43,7 +43,7 @@ private:
 
 // Records what the check's login steps were asked.
 struct StepsRecorder {
-    QStringList passwordAnswers;   // given in order; running out cancels
+    QStringList passwordAnswers; // given in order; running out cancels
     QStringList promptedNames;
     bool loginResult = true;
     QString loginUser = QStringLiteral("AD");

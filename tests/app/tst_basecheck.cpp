@@ -146,7 +146,7 @@ private slots:
         makeDb(path, {.password = QStringLiteral("Tajne1")});
         lumo::SetSessionPassword(QStringLiteral("poprzednie"));
         ScriptedDesktop d;
-        m_steps.passwordAnswers = {QStringLiteral("zle")};   // then the prompt is cancelled
+        m_steps.passwordAnswers = {QStringLiteral("zle")}; // then the prompt is cancelled
         const Out o = check(path);
         QVERIFY(!o.ok);
         QVERIFY(o.password.isEmpty());
@@ -191,10 +191,11 @@ private slots:
         const QString path = file(QStringLiteral("obca%1.mdb").arg(int(dbprg)));
         makeDb(path, {.password = QStringLiteral("x1"), .dbprg = dbprg, .dboso = dboso});
         ScriptedDesktop d;
-        d.expectMessage(QStringLiteral("Baza: ") + path
-                            + QStringLiteral(" nie posiada struktury danych dla programu: Lumo. Baza nie może zostać "
-                                             "otwarta. Program może otworzyć tylko bazy utworzone przez program Zendor."),
-                        kOpenTitle, MsgAnswer::Ok);
+        d.expectMessage(
+            QStringLiteral("Baza: ") + path
+                + QStringLiteral(" nie posiada struktury danych dla programu: Lumo. Baza nie może zostać "
+                                 "otwarta. Program może otworzyć tylko bazy utworzone przez program Zendor."),
+            kOpenTitle, MsgAnswer::Ok);
         m_steps.passwordAnswers = {QStringLiteral("x1")};
         QVERIFY(!check(path).ok);
         QCOMPARE(d.messages.value(0).icon, lumo::MsgIcon::Exclamation);
@@ -217,11 +218,11 @@ private slots:
             QVERIFY(!check(path, true, true).ok);
         }
         {
-            ScriptedDesktop d;   // silent at start
+            ScriptedDesktop d; // silent at start
             QVERIFY(!check(path, false, true).ok);
         }
         {
-            ScriptedDesktop d;   // the editor's check lets it pass, without a login
+            ScriptedDesktop d; // the editor's check lets it pass, without a login
             QVERIFY(check(path, false, false).ok);
         }
         QCOMPARE(m_steps.logins, 0);
@@ -260,9 +261,9 @@ private slots:
             makeDb(path, {.password = QStringLiteral("Tajne1")});
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadWrite) && f.seek(300));
-            f.write(QByteArray(64, '\x55'));   // inside the first page, past its salt
+            f.write(QByteArray(64, '\x55')); // inside the first page, past its salt
             f.close();
-            QVERIFY(QFile::remove(path + QStringLiteral(".lock")));   // left by the open that made it
+            QVERIFY(QFile::remove(path + QStringLiteral(".lock"))); // left by the open that made it
         }
         ReportRecorder r;
         ScriptedDesktop d;
@@ -359,19 +360,21 @@ private slots:
         makeDb(path, {.password = QStringLiteral("Haslo7"), .major = 2, .minor = 1});
         QStringList shown;
         lumotest::HookGuard modal(lumo::setModalRunner, lumotest::dialogRunner([&](QDialog &dialog) {
-            auto *dlg = qobject_cast<lumo::dlgBazaHaslo *>(&dialog);
-            QVERIFY(dlg);
-            shown << dlg->windowTitle() + QLatin1Char(':') + dlg->txtOpis->text();
-            dlg->txtHaslo->setText(shown.size() == 1 ? QStringLiteral("zle") : QStringLiteral("Haslo7"));
-            dlg->OkClick();
-        }));
+                                      auto *dlg = qobject_cast<lumo::dlgBazaHaslo *>(&dialog);
+                                      QVERIFY(dlg);
+                                      shown << dlg->windowTitle() + QLatin1Char(':') + dlg->txtOpis->text();
+                                      dlg->txtHaslo->setText(shown.size() == 1 ? QStringLiteral("zle")
+                                                                               : QStringLiteral("Haslo7"));
+                                      dlg->OkClick();
+                                  }));
         ScriptedDesktop d;
         d.expectMessage(structureQuestion(QStringLiteral("prawdziwa.mdb"), QStringLiteral("2.1")),
                         QStringLiteral("Błąd weryfikacji struktury bazy"), MsgAnswer::Yes);
         const Out o = check(path);
         lumo::RegValueSave(lumo::ProgramKey(), QStringLiteral("Uzytkownik"), QString());
         QVERIFY(o.ok);
-        QCOMPARE(shown, (QStringList{QStringLiteral("Podaj hasło:prawdziwa"), QStringLiteral("Podaj hasło:prawdziwa")}));
+        QCOMPARE(shown,
+                 (QStringList{QStringLiteral("Podaj hasło:prawdziwa"), QStringLiteral("Podaj hasło:prawdziwa")}));
         QCOMPARE(o.password, QStringLiteral("Haslo7"));
         QCOMPARE(o.user, QStringLiteral("AD"));
         QCOMPARE(lumo::BaseUser().key, QStringLiteral("AD"));

@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(host.values, QStringList{path});
         QCOMPARE(host.texts, QStringList{QStringLiteral("Firma")});
         QCOMPARE(host.current, 0);
-        QCOMPARE(host.clicks, 0);   // selected with the event blocked
+        QCOMPARE(host.clicks, 0); // selected with the event blocked
         QCOMPARE(lumo::BazaLista().size(), 1);
         QCOMPARE(lumo::BazaLista()[0].name, QStringLiteral("Firma.mdb"));
         QCOMPARE(lumo::BazaLista()[0].password, QStringLiteral("h1"));
@@ -199,7 +199,7 @@ private slots:
         const QString path = file(QStringLiteral("Znika.mdb"));
         makeDb(path);
         // The file goes away between its check and the connect.
-        lumo::BaseCheckSteps gone = lumo::setBaseCheckSteps({});   // the recorder's, from init
+        lumo::BaseCheckSteps gone = lumo::setBaseCheckSteps({}); // the recorder's, from init
         auto login = gone.login;
         gone.login = [login, path](lumo::Database *db, QString &user, bool close) {
             QFile::remove(path);
@@ -227,18 +227,19 @@ private slots:
         makeDb(foreign, {.dbprg = false});
         FakeHost host;
         ScriptedDesktop d;
-        d.expectOpenFile(QString());   // cancelled
+        d.expectOpenFile(QString()); // cancelled
         QVERIFY(!lumo::BaseListAdd(host));
         d.expectOpenFile(kept);
         d.expectMessage(QStringLiteral("Dodać bazę: Tylko teraz do podręcznej listy baz?"), QString(), MsgAnswer::No);
         QVERIFY(lumo::BaseListAdd(host));
-        d.expectOpenFile(replica);   // a replica is never offered for the list
+        d.expectOpenFile(replica); // a replica is never offered for the list
         QVERIFY(lumo::BaseListAdd(host));
         d.expectOpenFile(foreign);
-        d.expectMessage(QStringLiteral("Baza: ") + foreign
-                            + QStringLiteral(" nie posiada struktury danych dla programu: Lumo. Baza nie może zostać "
-                                             "otwarta. Program może otworzyć tylko bazy utworzone przez program Zendor."),
-                        QStringLiteral("Błąd otwarcia bazy"), MsgAnswer::Ok);
+        d.expectMessage(
+            QStringLiteral("Baza: ") + foreign
+                + QStringLiteral(" nie posiada struktury danych dla programu: Lumo. Baza nie może zostać "
+                                 "otwarta. Program może otworzyć tylko bazy utworzone przez program Zendor."),
+            QStringLiteral("Błąd otwarcia bazy"), MsgAnswer::Ok);
         QVERIFY(!lumo::BaseListAdd(host));
         QCOMPARE(host.texts, (QStringList{QStringLiteral("Tylko teraz"), QStringLiteral("Replika Firma")}));
         QCOMPARE(host.current, 1);
@@ -253,7 +254,7 @@ private slots:
         const QString replicaFolder = file(QStringLiteral("repliki"));
         QDir().mkpath(replicaFolder);
         makeDb(a);
-        makeDb(b, {.luRow = false});   // left out silently
+        makeDb(b, {.luRow = false}); // left out silently
         makeDb(replicaFolder + QStringLiteral("/Replika C.mdb"));
         entry(QStringLiteral("A"), a);
         entry(QStringLiteral("A drugi raz"), a);
@@ -266,8 +267,8 @@ private slots:
         entry(QStringLiteral("Zgubiona"), file(QStringLiteral("brak2.mdb")));
         entry(QStringLiteral("Zostaw"), file(QStringLiteral("brak3.mdb")));
         lumo::RegValueSave(lumo::ProgramKey(), QStringLiteral("Baza"), QStringLiteral("A"));
-        lumo::BazyKlucze() = {QStringLiteral("A"),          QStringLiteral("A drugi raz"), QStringLiteral("B"),
-                              QStringLiteral("C"),          QStringLiteral("Nieaktywna"),  QStringLiteral("Zgubiona"),
+        lumo::BazyKlucze() = {QStringLiteral("A"),     QStringLiteral("A drugi raz"), QStringLiteral("B"),
+                              QStringLiteral("C"),     QStringLiteral("Nieaktywna"),  QStringLiteral("Zgubiona"),
                               QStringLiteral("Zostaw")};
         FakeHost host;
         ScriptedDesktop d;
@@ -284,7 +285,7 @@ private slots:
         QCOMPARE(host.values.value(1), replicaFolder + QStringLiteral("/Replika C.mdb"));
         QCOMPARE(lumo::BazaLista().size(), 2);
         QCOMPARE(lumo::BazaLista()[1].name, QStringLiteral("Replika C.mdb"));
-        QCOMPARE(host.comboText(), QStringLiteral("A"));   // the remembered database
+        QCOMPARE(host.comboText(), QStringLiteral("A")); // the remembered database
         QVERIFY(!lumo::RegKeyExists(key(QStringLiteral("Zgubiona"))));
         QVERIFY(lumo::RegKeyExists(key(QStringLiteral("Zostaw"))));
         QVERIFY(lumo::RegKeyExists(key(QStringLiteral("Nieaktywna"))));
@@ -315,19 +316,34 @@ private slots:
         QTest::addColumn<bool>("due");
         const QDateTime now(QDate(2024, 3, 20), QTime(12, 0));
         auto t = [](const QDateTime &d) { return lumo::MaintenanceDateText(d); };
-        QTest::newRow("off") << "0" << "3" << "" << false << false;
-        QTest::newRow("off but forced") << "0" << "3" << t(now) << true << true;
-        QTest::newRow("never done") << "1" << "3" << "" << false << true;
-        QTest::newRow("unreadable date") << "1" << "30" << "wczoraj" << false << true;
-        QTest::newRow("done today") << "1" << "3" << t(now.addSecs(-3600)) << false << false;
-        QTest::newRow("interval just over") << "1" << "3" << t(now.addDays(-3).addSecs(-1)) << false << true;
+        QTest::newRow("off") << "0"
+                             << "3"
+                             << "" << false << false;
+        QTest::newRow("off but forced") << "0"
+                                        << "3" << t(now) << true << true;
+        QTest::newRow("never done") << "1"
+                                    << "3"
+                                    << "" << false << true;
+        QTest::newRow("unreadable date") << "1"
+                                         << "30"
+                                         << "wczoraj" << false << true;
+        QTest::newRow("done today") << "1"
+                                    << "3" << t(now.addSecs(-3600)) << false << false;
+        QTest::newRow("interval just over") << "1"
+                                            << "3" << t(now.addDays(-3).addSecs(-1)) << false << true;
         // Only the day of the last run counts (its midnight): three days after
         // any time of the 17th the run is due, after the 18th it is not yet.
-        QTest::newRow("interval not over") << "1" << "3" << t(now.addDays(-2).addSecs(-3600)) << false << false;
-        QTest::newRow("day of the run counts") << "1" << "3" << t(now.addDays(-3).addSecs(1)) << false << true;
-        QTest::newRow("interval with text") << "1" << "7 dni" << t(now.addDays(-5)) << false << false;
-        QTest::newRow("no interval") << "1" << "co tydzień" << t(now.addSecs(-1)) << false << true;
-        QTest::newRow("old date format") << "1" << "3" << "2024-03-19 12:00:00" << false << false;
+        QTest::newRow("interval not over") << "1"
+                                           << "3" << t(now.addDays(-2).addSecs(-3600)) << false << false;
+        QTest::newRow("day of the run counts") << "1"
+                                               << "3" << t(now.addDays(-3).addSecs(1)) << false << true;
+        QTest::newRow("interval with text") << "1"
+                                            << "7 dni" << t(now.addDays(-5)) << false << false;
+        QTest::newRow("no interval") << "1"
+                                     << "co tydzień" << t(now.addSecs(-1)) << false << true;
+        QTest::newRow("old date format") << "1"
+                                         << "3"
+                                         << "2024-03-19 12:00:00" << false << false;
     }
     void scheduleDecides()
     {
@@ -338,8 +354,8 @@ private slots:
         QFETCH(bool, due);
         const QDateTime now(QDate(2024, 3, 20), QTime(12, 0));
         for (auto kind : {lumo::MaintenanceKind::Defrag, lumo::MaintenanceKind::Backup}) {
-            const QString p = kind == lumo::MaintenanceKind::Defrag ? QStringLiteral("Defragmentacja")
-                                                                     : QStringLiteral("Kopia");
+            const QString p =
+                kind == lumo::MaintenanceKind::Defrag ? QStringLiteral("Defragmentacja") : QStringLiteral("Kopia");
             lumo::RegBaseKeySave(QStringLiteral("Plan"), file(QStringLiteral("Plan.mdb")));
             lumo::RegValueSave(key(QStringLiteral("Plan")), p, on);
             lumo::RegValueSave(key(QStringLiteral("Plan")), p + QStringLiteral(" co dni"), interval);
@@ -377,8 +393,8 @@ private slots:
         }
         QCOMPARE(m_work.calls,
                  (QStringList{QStringLiteral("compact Plan p9 Plan.mdb"), QStringLiteral("backup Plan kopie daily")}));
-        QVERIFY(lumo::ParseMaintenanceDate(value(QStringLiteral("Plan"), QStringLiteral("Defragmentacja data")))
-                    .isValid());
+        QVERIFY(
+            lumo::ParseMaintenanceDate(value(QStringLiteral("Plan"), QStringLiteral("Defragmentacja data"))).isValid());
         QVERIFY(lumo::ParseMaintenanceDate(value(QStringLiteral("Plan"), QStringLiteral("Kopia data"))).isValid());
 
         // Next start: both dates are fresh, nothing is due.
@@ -398,8 +414,9 @@ private slots:
         d.expectMessage(QStringLiteral("Wykonana zostanie defragmentacja bazy: Plan. Ostatni raz defragmentacja "
                                        "została wykonana: ?. Wykonać defragmentację teraz?"),
                         QStringLiteral("Defragmentacja bazy"), MsgAnswer::No);
-        d.expectMessage(QStringLiteral("Ustaw folder kopiowania. Menu Baza, polecenie Właściwości, zakładka Kopia bazy."),
-                        QStringLiteral("Błąd kopiowania bazy"), MsgAnswer::Ok);
+        d.expectMessage(
+            QStringLiteral("Ustaw folder kopiowania. Menu Baza, polecenie Właściwości, zakładka Kopia bazy."),
+            QStringLiteral("Błąd kopiowania bazy"), MsgAnswer::Ok);
         bool force = false;
         lumo::BaseDefrag(path, QStringLiteral("p9"), force);
         lumo::BaseToArchiw(path, QString(), force);
@@ -418,7 +435,8 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("stara kopia");
         old.close();
-        QVERIFY(lumo::databaseMaintenance().backup(path, QString(), folder, QStringLiteral("Kasa"), true, QDate(2024, 3, 5)));
+        QVERIFY(lumo::databaseMaintenance().backup(path, QString(), folder, QStringLiteral("Kasa"), true,
+                                                   QDate(2024, 3, 5)));
         QCOMPARE(QDir(folder).entryList(QDir::Files),
                  (QStringList{QStringLiteral("Kopia Kasa z dnia 05-03-2024.mdb"), QStringLiteral("Kopia Kasa.mdb")}));
         QCOMPARE(versionOf(folder + QStringLiteral("/Kopia Kasa.mdb")), QStringLiteral("2.7"));
@@ -440,10 +458,12 @@ private slots:
         FakeHost host;
         host.comboAddEntry(QStringLiteral("obca"), QStringLiteral("obca"));
         lumo::BaseListToCombo(host);
-        QCOMPARE(host.texts, (QStringList{QStringLiteral("Pierwsza"), QStringLiteral("Stara"), QStringLiteral("Replika X")}));
+        QCOMPARE(host.texts,
+                 (QStringList{QStringLiteral("Pierwsza"), QStringLiteral("Stara"), QStringLiteral("Replika X")}));
         host.comboSetValue(file(QStringLiteral("Stara.mdb")));
         lumo::BaseListRenamed(host, QStringLiteral("Stara"), QStringLiteral("Nowa"), file(QStringLiteral("Nowa.mdb")));
-        QCOMPARE(host.texts, (QStringList{QStringLiteral("Pierwsza"), QStringLiteral("Nowa"), QStringLiteral("Replika X")}));
+        QCOMPARE(host.texts,
+                 (QStringList{QStringLiteral("Pierwsza"), QStringLiteral("Nowa"), QStringLiteral("Replika X")}));
         QCOMPARE(host.comboValue(), file(QStringLiteral("Nowa.mdb")));
         QCOMPARE(lumo::BazaLista()[1].name, QStringLiteral("Nowa.mdb"));
         QVERIFY(!lumo::RegKeyExists(key(QStringLiteral("Stara"))));
@@ -467,7 +487,7 @@ private slots:
         QCOMPARE(clicks, 0);
         QCOMPARE(host.comboIndex(), 1);
         QCOMPARE(host.comboText(), QStringLiteral("B"));
-        host.comboSetText(QStringLiteral("nieznana"));   // keeps the selection
+        host.comboSetText(QStringLiteral("nieznana")); // keeps the selection
         QCOMPARE(host.comboValue(), QStringLiteral("/b/B.mdb"));
         host.comboSetText(QStringLiteral("A"));
         QCOMPARE(host.comboValue(), QStringLiteral("/b/A.mdb"));
@@ -483,7 +503,7 @@ private slots:
         host.comboAddEntry(path, QStringLiteral("R"));
         host.comboSetValue(path);
         lumo::ReplicaMenuEnable(host);
-        QVERIFY(!host.replicaEnabled);   // no database connected
+        QVERIFY(!host.replicaEnabled); // no database connected
         QVERIFY(lumo::BaseConnect(path, QString(), false, false));
         lumo::ReplicaMenuEnable(host);
         QVERIFY(!host.replicaEnabled);

@@ -36,17 +36,22 @@ Values valuesOf(const QString &entry)
 // What a new entry holds, exactly.
 Values creationValues(const QString &path)
 {
-    return Values{{"Folder", path},           {"Aktywna", "1"},
-                  {"Defragmentacja", "0"},    {"Defragmentacja potwierdz", "0"},
-                  {"Defragmentacja co dni", "30"}, {"Defragmentacja data", ""},
-                  {"Kopia", "0"},             {"Kopia potwierdz", "0"},
-                  {"Kopia co dni", "3"},      {"Kopia data", ""},
+    return Values{{"Folder", path},
+                  {"Aktywna", "1"},
+                  {"Defragmentacja", "0"},
+                  {"Defragmentacja potwierdz", "0"},
+                  {"Defragmentacja co dni", "30"},
+                  {"Defragmentacja data", ""},
+                  {"Kopia", "0"},
+                  {"Kopia potwierdz", "0"},
+                  {"Kopia co dni", "3"},
+                  {"Kopia data", ""},
                   {"Kopia folder", "/archiwum"}};
 }
 
-const QStringList kReplicaNames = {"Replika", "Replika folder", "Replika aktualizacja",
-                                   "Replika aktualizacja potwierdz", "Replika zapis",
-                                   "Replika zapis potwierdz", "Replika otworz"};
+const QStringList kReplicaNames = {
+    "Replika",       "Replika folder",          "Replika aktualizacja", "Replika aktualizacja potwierdz",
+    "Replika zapis", "Replika zapis potwierdz", "Replika otworz"};
 
 } // namespace
 
@@ -54,7 +59,7 @@ class TstBazaRejestr : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     QString m_a, m_b, m_tavrin;
-    QStringList m_checked;   // files the checker was asked about
+    QStringList m_checked; // files the checker was asked about
     bool m_checkResult = true;
     dlgBazaRejestr::FileChecker m_previous;
 
@@ -129,7 +134,7 @@ private slots:
         QVERIFY(!child<QLineEdit>(d, "txtKopiaData")->isEnabled());
         QCOMPARE(child<lumo::KvlClick>(d, "txtKopiaFolder")->Text(), QStringLiteral("/archiwum"));
         QCOMPARE(child<QListWidget>(d, "lstProgramy")->item(0)->text(), QStringLiteral("LU w. 2.7"));
-        QVERIFY(!child<QTabWidget>(d, "tabWlas")->isTabVisible(1));   // no Tavrin here
+        QVERIFY(!child<QTabWidget>(d, "tabWlas")->isTabVisible(1)); // no Tavrin here
         // Nothing was written by looking, but the missing values read were
         // created empty, as every reader of the list does.
         QCOMPARE(valuesOf("Alfa").value("Folder"), m_a);
@@ -140,7 +145,7 @@ private slots:
     // the entry it was read from, exactly as named.
     void scheduleChangesAreStoredOnSelectionAndOk()
     {
-        lumo::RegValueSave(key("Alfa"), "Aktywna", "0");   // Beta is shown first
+        lumo::RegValueSave(key("Alfa"), "Aktywna", "0"); // Beta is shown first
         {
             dlgBazaRejestr d;
             d.Load();
@@ -148,7 +153,7 @@ private slots:
             child<QCheckBox>(d, "cbDefrag")->setChecked(true);
             child<QLineEdit>(d, "txtDefragDni")->setText(QStringLiteral("14"));
             child<QCheckBox>(d, "cbKopia")->setChecked(true);
-            child<QLineEdit>(d, "txtKopiadni")->setText(QStringLiteral("abc"));   // kept as typed
+            child<QLineEdit>(d, "txtKopiadni")->setText(QStringLiteral("abc")); // kept as typed
             child<lumo::KvlClick>(d, "txtKopiaFolder")->setText(QStringLiteral("/kopie"));
             select(d, 0);
             QCOMPARE(d.ShownKey(), key("Alfa"));
@@ -184,7 +189,7 @@ private slots:
         QCOMPARE(alfa.value("Kopia co dni"), QStringLiteral("5"));
         QCOMPARE(alfa.value("Replika"), QStringLiteral("1"));
         QCOMPARE(alfa.value("Replika zapis"), QStringLiteral("1"));
-        QCOMPARE(alfa.value("Aktywna"), QStringLiteral("0"));   // not written by the save
+        QCOMPARE(alfa.value("Aktywna"), QStringLiteral("0")); // not written by the save
     }
 
     // The check box writes "Aktywna" of its own entry at once.
@@ -196,7 +201,7 @@ private slots:
         l->setChecked(0, false);
         QCOMPARE(valuesOf("Alfa").value("Aktywna"), QStringLiteral("0"));
         QCOMPARE(valuesOf("Beta").value("Aktywna"), QStringLiteral("1"));
-        QCOMPARE(d.ShownKey(), key("Beta"));   // still showing the selected entry
+        QCOMPARE(d.ShownKey(), key("Beta")); // still showing the selected entry
         l->setChecked(0, true);
         QCOMPARE(valuesOf("Alfa").value("Aktywna"), QStringLiteral("1"));
     }
@@ -242,7 +247,7 @@ private slots:
         d.Load();
         d.cmdDodaj_Click();
         Values after = valuesOf("Alfa");
-        for (const QString &n : kReplicaNames)   // created empty by the reading where missing
+        for (const QString &n : kReplicaNames) // created empty by the reading where missing
             if (!expected.contains(n))
                 after.remove(n);
         QCOMPARE(after, expected);
@@ -255,7 +260,7 @@ private slots:
         m_checkResult = false;
         lumotest::ScriptedDesktop desk;
         desk.expectOpenFile(m_tavrin);
-        desk.expectOpenFile(QString());   // cancelled
+        desk.expectOpenFile(QString()); // cancelled
         dlgBazaRejestr d;
         d.Load();
         d.cmdDodaj_Click();
@@ -267,8 +272,8 @@ private slots:
     void removingAnEntryAsksFirst()
     {
         lumo::RegValueSave(key("Beta") + QStringLiteral("\\Stare"), "x", "y");
-        const QString question = QStringLiteral(
-            "Wskazanie do bazy: Beta zostanie usunięte z podręcznej listy baz programu. Usunąć wskazanie do bazy danych?");
+        const QString question = QStringLiteral("Wskazanie do bazy: Beta zostanie usunięte z podręcznej listy baz "
+                                                "programu. Usunąć wskazanie do bazy danych?");
         lumotest::ScriptedDesktop desk;
         desk.expectMessage(question, QString(), lumo::MsgAnswer::No);
         desk.expectMessage(question, QString(), lumo::MsgAnswer::Yes);
@@ -284,7 +289,7 @@ private slots:
         QCOMPARE(d.EntryNames(), QStringList{"Alfa"});
         QCOMPARE(d.ShownKey(), key("Alfa"));
         d.cmdZapisz_Click();
-        QVERIFY(!lumo::RegKeyExists(key("Beta")));   // nothing of it written back
+        QVERIFY(!lumo::RegKeyExists(key("Beta"))); // nothing of it written back
         QCOMPARE(valuesOf("Alfa").value("Kopia co dni"), QStringLiteral("3"));
     }
 

@@ -46,11 +46,11 @@ using lumo::MsgAnswer;
 namespace {
 
 // Every window a command of the table opens, with the caption it is opened under.
-const QStringList kWindows = {
-    "dlgImport", "dlgBazaRejestr", "rapParMargin", "rapParStyl", "dlgBazaWlas", "dlgBazaFirma", "dlgBazaUzyt",
-    "dlgZnajdz", "dlgFiltrUstaw", "karKADOK", "karKARAP", "karKAROZ", "karSWKON", "sloSWGKO", "sloSWFPL",
-    "sloSWDNI", "sloSWOPK", "sloSWWKS", "sloDBOKO", "dlgParPakiet", "dlgParRejKasa", "dlgTestSpojnosci",
-    "kreRejKasa", "dlgZamMies", "dokKARAP"};
+const QStringList kWindows = {"dlgImport",     "dlgBazaRejestr",   "rapParMargin", "rapParStyl",    "dlgBazaWlas",
+                              "dlgBazaFirma",  "dlgBazaUzyt",      "dlgZnajdz",    "dlgFiltrUstaw", "karKADOK",
+                              "karKARAP",      "karKAROZ",         "karSWKON",     "sloSWGKO",      "sloSWFPL",
+                              "sloSWDNI",      "sloSWOPK",         "sloSWWKS",     "sloDBOKO",      "dlgParPakiet",
+                              "dlgParRejKasa", "dlgTestSpojnosci", "kreRejKasa",   "dlgZamMies",    "dokKARAP"};
 
 class RecordingReports : public lumo::ReportCalls {
 public:
@@ -61,7 +61,8 @@ public:
         for (const QVariant &v : params)
             p << v.toString();
         calls() << QStringLiteral("report:%1|%2|%3|%4|%5")
-                       .arg(doc, list, caption, p.join(QLatin1Char(',')), direct ? QStringLiteral("1") : QStringLiteral("0"));
+                       .arg(doc, list, caption, p.join(QLatin1Char(',')),
+                            direct ? QStringLiteral("1") : QStringLiteral("0"));
     }
 };
 
@@ -69,7 +70,10 @@ class RecordingDbCommands : public lumo::DatabaseCommands {
 public:
     void BaseSaveAs(const QString &p, QWidget *) override { calls() << QStringLiteral("BaseSaveAs:") + name(p); }
     void BaseReapir(const QString &p) override { calls() << QStringLiteral("BaseReapir:") + name(p); }
-    void BaseFromArchiw(const QString &p, QWidget *) override { calls() << QStringLiteral("BaseFromArchiw:") + name(p); }
+    void BaseFromArchiw(const QString &p, QWidget *) override
+    {
+        calls() << QStringLiteral("BaseFromArchiw:") + name(p);
+    }
     static QString name(const QString &p) { return QFileInfo(p).fileName(); }
 };
 
@@ -189,8 +193,8 @@ private slots:
         m_oldPath = qEnvironmentVariable("PATH");
         qputenv("PATH", (m_fakeBin + QLatin1Char(':') + m_oldPath).toLocal8Bit());
 
-        m_previousReporter = lumo::setErrorReporter(
-            [this](const QString &label, const lumo::AppError &) { m_reports << label; });
+        m_previousReporter =
+            lumo::setErrorReporter([this](const QString &label, const lumo::AppError &) { m_reports << label; });
         m_oldReports = lumo::setReportCalls(&m_reportCalls);
         m_oldDb = lumo::setDatabaseCommands(&m_dbCommands);
         for (const QString &name : kWindows)
@@ -198,7 +202,8 @@ private slots:
                 QString line = QStringLiteral("open:") + r.name + (r.modal ? QStringLiteral(" modal") : QString());
                 for (auto it = r.args.cbegin(); it != r.args.cend(); ++it)
                     if (it.value().canConvert<QStringList>() && it.value().userType() == QMetaType::QStringList)
-                        line += QLatin1Char(' ') + it.key() + QLatin1Char('=') + it.value().toStringList().join(QLatin1Char('|'));
+                        line += QLatin1Char(' ') + it.key() + QLatin1Char('=')
+                                + it.value().toStringList().join(QLatin1Char('|'));
                     else if (it.key() == QLatin1String("KarParent"))
                         line += QStringLiteral(" KarParent=") + it.value().value<QObject *>()->objectName();
                     else
@@ -261,7 +266,8 @@ private slots:
         row("mnuBazaOtworz", "&Otwórz...", "", "file", true, true, true);
         row("mnuNarzOdtworz", "&Otwórz kopię...", "", "call:BaseFromArchiw:A.mdb", true, false, false);
         row("mnuNarzArchiw", "&Utwórz kopię...", "",
-            "msg:Wykonana zostanie kopia bazy: A. Ostatni raz kopia została wykonana: ?. Wykonać kopię teraz?|Archiwizacja bazy",
+            "msg:Wykonana zostanie kopia bazy: A. Ostatni raz kopia została wykonana: ?. Wykonać kopię "
+            "teraz?|Archiwizacja bazy",
             true, false, false);
         row("mnuNarzZapisz", "Zapisz &jako...", "", "call:BaseSaveAs:A.mdb", true, false, false);
         row("mnuNarzDefrag", "&Defragmentuj...", "",
@@ -292,7 +298,7 @@ private slots:
         // Kartoteka
         row("mnuKarKasaDok", "Dokumenty kasowe", "D", "call:open:karKADOK", true, true, false);
         row("mnuKarKasaRap", "Raporty kasowe", "R", "call:open:karKARAP", true, true, false);
-        row("mnuKarRoz", "Rozrachunki", "Q", "call:open:karKAROZ", false, false, false);   // no sibling program
+        row("mnuKarRoz", "Rozrachunki", "Q", "call:open:karKAROZ", false, false, false); // no sibling program
         row("mnuKarSumuj", "&Sumuj", "S", "none", false, false, false);
         // Słownik
         row("mnuSloKontrah", "&Kontrahenci", "K", "call:open:karSWKON", true, true, false);
@@ -314,8 +320,10 @@ private slots:
             "ORB: " LUMO_BUILD_DIR "|",
             true, true, false);
         // Raport
-        row("mnuRapDokumenty", "Dokumnety kasowe", "", "call:report:|RPDOK|Raport - dokumenty kasowe||0", true, false, false);
-        row("mnuRapOperacje", "&Operacje kasowe", "", "call:report:|RPDOK|Raport - operacje kasowe||0", true, false, false);
+        row("mnuRapDokumenty", "Dokumnety kasowe", "", "call:report:|RPDOK|Raport - dokumenty kasowe||0", true, false,
+            false);
+        row("mnuRapOperacje", "&Operacje kasowe", "", "call:report:|RPDOK|Raport - operacje kasowe||0", true, false,
+            false);
         row("mnuRapZestaw", "&Zestawienie raportów kasowych", "",
             "call:report:|RPZES|Raport - Zestawienie raportów kasowych||0", true, false, false);
         // Okno
@@ -329,14 +337,15 @@ private slots:
         row("mnuPomocPodrecznik", "&Podręcznik użytkownika (pdf)", "", "opened:" + help + "Lumo.pdf", true, true, true);
         row("mnuPomocInternet", "S&trona internetowa programu", "", "opened:https://www.korvelsoftware.pl/lumo", true,
             true, true);
-        row("mnuPomocPytanie", "Mam pytanie... (E-Mail)", "", "mail:pomoc@korvelsoftware.pl|Pytanie ORB Lumo wersja 2.7.11",
-            true, true, true);
+        row("mnuPomocPytanie", "Mam pytanie... (E-Mail)", "",
+            "mail:pomoc@korvelsoftware.pl|Pytanie ORB Lumo wersja 2.7.11", true, true, true);
         row("mnuPomocOprog", "&O programie", "", "call:modal:frmAbout ORB Lumo|Wersja: 2.7.11", true, true, true);
         // The list popup menu (no list window open)
         row("mnuRSNowy", "&Nowy", "", "none", true, false, true);
         row("mnuRSPopraw", "&Popraw", "", "none", true, false, true);
         row("mnuRSUsun", "&Usuń", "", "none", true, false, true);
-        row("mnuRSRaport", "Utwórz raport kasowy...", "", "call:open:dokKARAP KarParent=mdiMenu Tag=Nowy", true, true, true);
+        row("mnuRSRaport", "Utwórz raport kasowy...", "", "call:open:dokKARAP KarParent=mdiMenu Tag=Nowy", true, true,
+            true);
         row("mnuRSDrukuj", "&Drukuj...", "", "none", false, false, false);
         row("mnuRSZnajdz", "&Znajdź...", "", "call:open:dlgZnajdz", true, true, true);
         row("mnuRSFiltr", "&Filtr...", "", "none", false, false, false);
@@ -347,7 +356,7 @@ private slots:
         // Toolbar buttons (by tooltip)
         row("Dokumenty kasowe", "", "", "call:open:karKADOK", true, true, false);
         row("Raporty kasowe", "", "", "call:open:karKARAP", true, true, false);
-        row("Rozrachunki", "", "", "none", false, false, false);   // a disabled button cannot be pressed
+        row("Rozrachunki", "", "", "none", false, false, false); // a disabled button cannot be pressed
         row("Drukuj...", "", "", "none", false, false, false);
         row("Kontrahenci", "", "", "call:open:karSWKON", true, true, false);
         row("Sumuj", "", "", "none", false, false, false);
@@ -368,7 +377,10 @@ private slots:
         const bool button = !name.startsWith(QLatin1String("mnu"));
         auto item = [&] { return button ? main()->toolButton(name) : main()->command(name); };
 
-        const struct { const char *state; bool expected; } states[] = {{"P", viewer}, {"nodb", nodb}, {"admin", admin}};
+        const struct {
+            const char *state;
+            bool expected;
+        } states[] = {{"P", viewer}, {"nodb", nodb}, {"admin", admin}};
         for (const auto &s : states) {
             start(QString::fromLatin1(s.state));
             QAction *a = item();
@@ -395,7 +407,7 @@ private slots:
         }
         calls().clear();
         if (name == QLatin1String("mnuBazaUstaw"))
-            return;   // a submenu: its items are rows of their own
+            return; // a submenu: its items are rows of their own
         if (button)
             a->trigger();
         else
@@ -462,7 +474,7 @@ private slots:
                             + m_dir.filePath(QStringLiteral("brak")),
                         QString(), MsgAnswer::Ok);
         main()->runCommand(QStringLiteral("mnuPomocPodrecznik"));
-        main()->runCommand(QStringLiteral("mnuNarzKreator"));   // not beside the test program either
+        main()->runCommand(QStringLiteral("mnuNarzKreator")); // not beside the test program either
         QVERIFY(d.opened.isEmpty() && d.started.isEmpty());
     }
 
@@ -489,7 +501,7 @@ private slots:
         QVERIFY(!main()->command(QStringLiteral("mnuEdycjaWytnij"))->isEnabled());
         QVERIFY(!main()->command(QStringLiteral("mnuEdycjaKopiuj"))->isEnabled());
         QVERIFY(!main()->command(QStringLiteral("mnuEdycjaWklej"))->isEnabled());
-        edit->setSelection(5, 6);   // "główna"
+        edit->setSelection(5, 6); // "główna"
         emit main()->command(QStringLiteral("mnuEdycja"))->menu()->aboutToShow();
         QVERIFY(main()->command(QStringLiteral("mnuEdycjaKopiuj"))->isEnabled());
         QVERIFY(main()->command(QStringLiteral("mnuEdycjaWytnij"))->isEnabled());
@@ -520,14 +532,21 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("slownik") << "slownik" << "karSWKON"
-                                 << "Nowy,Popraw,Usuń,-,Drukuj...,-,Znajdź...,Filtr...,Zaznacz wiersze,Kopiuj wiersze,-,"
-                                    "Zapisz ustawienia...";
-        QTest::newRow("daj") << "daj" << "karSWKON" << "Nowy,Popraw,-,Znajdź...,Filtr...,-,Zapisz ustawienia...";
-        QTest::newRow("kardok") << "kardok" << "karKADOK"
-                                << "Nowy,Popraw,Usuń,-,Utwórz raport kasowy...,-,Drukuj...,-,Znajdź...,Filtr...,-,Sumuj,"
-                                   "-,Zaznacz wiersze,Kopiuj wiersze,-,Zapisz ustawienia...";
-        QTest::newRow("pozycje") << "pozycje" << "karKAROZ"
+        QTest::newRow("slownik")
+            << "slownik"
+            << "karSWKON"
+            << "Nowy,Popraw,Usuń,-,Drukuj...,-,Znajdź...,Filtr...,Zaznacz wiersze,Kopiuj wiersze,-,"
+               "Zapisz ustawienia...";
+        QTest::newRow("daj") << "daj"
+                             << "karSWKON"
+                             << "Nowy,Popraw,-,Znajdź...,Filtr...,-,Zapisz ustawienia...";
+        QTest::newRow("kardok")
+            << "kardok"
+            << "karKADOK"
+            << "Nowy,Popraw,Usuń,-,Utwórz raport kasowy...,-,Drukuj...,-,Znajdź...,Filtr...,-,Sumuj,"
+               "-,Zaznacz wiersze,Kopiuj wiersze,-,Zapisz ustawienia...";
+        QTest::newRow("pozycje") << "pozycje"
+                                 << "karKAROZ"
                                  << "Wypłać z kasy...,-,Drukuj...,-,Znajdź...,Filtr...,-,Sumuj,Zaznacz wiersze,"
                                     "Kopiuj wiersze,-,Zapisz ustawienia...";
     }
@@ -537,9 +556,9 @@ private slots:
         QFETCH(QString, window);
         QFETCH(QString, shown);
         start(QStringLiteral("admin"));
-        const QString caption = window == QLatin1String("karSWKON") ? QStringLiteral("Kontrahenci")
+        const QString caption = window == QLatin1String("karSWKON")   ? QStringLiteral("Kontrahenci")
                                 : window == QLatin1String("karKADOK") ? QStringLiteral("Dokumenty kasowe")
-                                                                       : QStringLiteral("Rozrachunki");
+                                                                      : QStringLiteral("Rozrachunki");
         auto *list = dynamic_cast<karFAKE *>(lumo::FormShowMdi(window, [&] { return new karFAKE(window, caption); }));
         QVERIFY(list);
         QTRY_COMPARE(main()->activeListWindow(), static_cast<QWidget *>(list));
@@ -568,14 +587,16 @@ private slots:
 
         lumotest::ScriptedDesktop d;
         calls().clear();
-        list->grid()->setCurrentRow(1);   // "Kasa walutowa", key 2 (ordered by key)
+        list->grid()->setCurrentRow(1); // "Kasa walutowa", key 2 (ordered by key)
         main()->runCommand(QStringLiteral("mnuBazaDrukuj"));
         if (window == QLatin1String("karSWKON"))
             QCOMPARE(calls(), QStringList{QStringLiteral("report:WIKON|SWKON|Wydruk - kontrahenci|2|0")});
         else if (window == QLatin1String("karKADOK"))
-            QCOMPARE(calls(), QStringList{QStringLiteral("report:DOKKP|KADOK|Wydruk - Dokumenty kasowe|1,Kasa walutowa,,,,,,|0")});
+            QCOMPARE(calls(), QStringList{QStringLiteral(
+                                  "report:DOKKP|KADOK|Wydruk - Dokumenty kasowe|1,Kasa walutowa,,,,,,|0")});
         else
-            QCOMPARE(calls(), QStringList{QStringLiteral("report:DOKWE|KAROZ|Wydruk - Rozrachunki|2,Kasa walutowa,,|0")});
+            QCOMPARE(calls(),
+                     QStringList{QStringLiteral("report:DOKWE|KAROZ|Wydruk - Rozrachunki|2,Kasa walutowa,,|0")});
         // The sum row: the toolbar button shows the window's state.
         main()->toolButton(QStringLiteral("Sumuj"))->trigger();
         QVERIFY(list->sumShown());
@@ -605,8 +626,10 @@ private slots:
     {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("entries");
-        QTest::newRow("administrator") << "AD" << "Bez szablonu=3,Kasa główna=1,Kasa walutowa=2";
-        QTest::newRow("register hidden") << "UK" << "Bez szablonu=3,Kasa główna=1";
+        QTest::newRow("administrator") << "AD"
+                                       << "Bez szablonu=3,Kasa główna=1,Kasa walutowa=2";
+        QTest::newRow("register hidden") << "UK"
+                                         << "Bez szablonu=3,Kasa główna=1";
     }
     void registerSubmenu()
     {

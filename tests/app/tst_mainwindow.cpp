@@ -33,12 +33,11 @@ using lumo::MsgAnswer;
 namespace {
 
 const QStringList kDatabaseCommands = {
-    "mnuBazaNazwa", "mnuNarzArchiw", "mnuNarzDefrag", "mnuNarzNapraw", "mnuNarzOdtworz",
-    "mnuNarzZapisz", "mnuBazaDrukuj", "mnuBazaUzyt", "mnuBazaZab", "mnuBazaUstawStyl",
-    "mnuKartoteka", "mnuSlownik", "mnuParametry", "mnuRaport", "mnuNarzZmienUzyt",
-    "mnuNarzKreRejKasa", "mnuNarzImport", "mnuParRejestr"};
+    "mnuBazaNazwa",  "mnuNarzArchiw", "mnuNarzDefrag",    "mnuNarzNapraw",     "mnuNarzOdtworz", "mnuNarzZapisz",
+    "mnuBazaDrukuj", "mnuBazaUzyt",   "mnuBazaZab",       "mnuBazaUstawStyl",  "mnuKartoteka",   "mnuSlownik",
+    "mnuParametry",  "mnuRaport",     "mnuNarzZmienUzyt", "mnuNarzKreRejKasa", "mnuNarzImport",  "mnuParRejestr"};
 const QStringList kAlwaysOn = {"mnuBazaOtworz", "mnuNarzKreator", "mnuBazaLista", "mnuZakoncz",
-                               "mnuEdycja", "mnuOkno", "mnuPomoc", "mnuBazaUstawDruk"};
+                               "mnuEdycja",     "mnuOkno",        "mnuPomoc",     "mnuBazaUstawDruk"};
 
 void resetStore()
 {
@@ -76,7 +75,7 @@ class TstMainWindow : public QObject {
         lumo::RegValueSave(lumo::ProgramKey(), QStringLiteral("Rejestr kasowy"), rejestr);
         lumo::RegValueSave(lumo::ProgramKey(), QStringLiteral("Miesiac"), miesiac);
         lumo::RegValueSave(lumo::ProgramKey(), QStringLiteral("Rok"), rok);
-        lumo::RegPakietKeyOpen();   // a new process reads the cache afresh
+        lumo::RegPakietKeyOpen(); // a new process reads the cache afresh
     }
     FakeWindow *window(const QString &name, const QString &tag, bool month = true, bool throws = false)
     {
@@ -94,8 +93,8 @@ private slots:
         apptest::makeDb(m_a);
         apptest::makeDb(m_b, {QStringLiteral("LU"), QStringLiteral("QB")});
         apptest::makeDb(m_c);
-        m_previous = lumo::setErrorReporter(
-            [this](const QString &label, const lumo::AppError &) { m_reports << label; });
+        m_previous =
+            lumo::setErrorReporter([this](const QString &label, const lumo::AppError &) { m_reports << label; });
     }
     void cleanupTestCase()
     {
@@ -139,7 +138,7 @@ private slots:
         QCOMPARE(lumo::KasaRejestr().indrka, 0);
         QCOMPARE(lumo::KasaRejestr().waluta, QStringLiteral("PLN"));
         QCOMPARE(main()->windowTitle(), QStringLiteral("Lumo"));
-        QVERIFY(main()->isMaximized());   // "Rozmiar MDI" empty
+        QVERIFY(main()->isMaximized()); // "Rozmiar MDI" empty
         QVERIFY(m_reports.isEmpty());
     }
 
@@ -154,7 +153,7 @@ private slots:
         QCOMPARE(main()->cmbBaza()->ListCount(), 2);
         QCOMPARE(lumo::KasaRejestr().indrka, 2);
         QCOMPARE(lumo::KasaRejestr().nazwa, QStringLiteral("Kasa walutowa"));
-        QCOMPARE(lumo::KasaRejestr().waluta, QString());   // Null currency is not "PLN"
+        QCOMPARE(lumo::KasaRejestr().waluta, QString()); // Null currency is not "PLN"
         QVERIFY(lumo::KasaRejestr().BlokPopraw && lumo::KasaRejestr().NumEdycja);
         QVERIFY(!lumo::KasaRejestr().AutoRaport && !lumo::KasaRejestr().NumAuto);
         QCOMPARE(main()->cmbKasaRejestr()->Text(), QStringLiteral("Kasa walutowa"));
@@ -164,7 +163,7 @@ private slots:
         QCOMPARE(main()->cmbOkres()->ListCount(), 2);
         QCOMPARE(lumo::CurrentUserKey(), QStringLiteral("AD"));
         for (const QString &name : kDatabaseCommands)
-            if (name != QLatin1String("mnuBazaDrukuj"))   // no list window is active
+            if (name != QLatin1String("mnuBazaDrukuj")) // no list window is active
                 QVERIFY2(main()->command(name)->isEnabled(), qPrintable(name));
         QVERIFY(main()->cmbKasaRejestr()->isEnabled());
         // B holds the invoicing program: settlements are on.
@@ -254,8 +253,9 @@ private slots:
         lumo::BaseCheckSteps steps = lumo::DefaultBaseCheckSteps();
         steps.askPassword = [](const QString &, QString &) { return false; };
         const lumo::BaseCheckSteps previous = lumo::setBaseCheckSteps(steps);
-        const QString refused = QStringLiteral("Baza danych podana przy uruchomieniu programu: ") + path
-                                + QStringLiteral(" nie może zostać otwarta i nie została dodana do podręcznej listy baz.");
+        const QString refused =
+            QStringLiteral("Baza danych podana przy uruchomieniu programu: ") + path
+            + QStringLiteral(" nie może zostać otwarta i nie została dodana do podręcznej listy baz.");
         bool started = false;
         QStringList shown;
         {
@@ -353,7 +353,7 @@ private slots:
         window(QStringLiteral("karKAROZ"), QStringLiteral("kartoteka"));
         window(QStringLiteral("dlgParRejKasa"), QString());
         window(QStringLiteral("dokKARAP"), QStringLiteral("dokument"));
-        window(QStringLiteral("karkadok"), QStringLiteral("kartoteka"));   // names count case
+        window(QStringLiteral("karkadok"), QStringLiteral("kartoteka")); // names count case
         window(QStringLiteral("dokKADOK"), QStringLiteral("dokument"));
         calls().clear();
         main()->cmbKasaRejestr()->setValue(QVariant(qint64(1)));
@@ -384,15 +384,15 @@ private slots:
         rememberTwo(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("12"), QStringLiteral("2025"));
         lumotest::ScriptedDesktop d;
         QVERIFY(lumo::Main({}));
-        window(QStringLiteral("karKADOK"), QStringLiteral("kartoteka"), true, true);   // fails inside
-        auto *contractors = new QWidget;   // a list without MonthChange
+        window(QStringLiteral("karKADOK"), QStringLiteral("kartoteka"), true, true); // fails inside
+        auto *contractors = new QWidget;                                             // a list without MonthChange
         contractors->setObjectName(QStringLiteral("karSWKON"));
         contractors->setProperty("Tag", QStringLiteral("kartoteka"));
         lumo::RegisterLoadedWindow(contractors);
         m_windows.append(contractors);
         window(QStringLiteral("dokKARAP"), QStringLiteral("dokument"));
         window(QStringLiteral("wykSaldo"), QStringLiteral("bilans"));
-        window(QStringLiteral("karKARAP"), QStringLiteral("Kartoteka"));   // Tag compared exactly
+        window(QStringLiteral("karKARAP"), QStringLiteral("Kartoteka")); // Tag compared exactly
         calls().clear();
         main()->cmbOkres()->setValue(QStringLiteral("3.2024"));
         QCOMPARE(lumo::OkresBiezacy().miesiac, qint16(3));
@@ -471,7 +471,7 @@ private slots:
         m_reports.clear();
         lumo::OdczytKasaRejestr();
         QCOMPARE(m_reports, QStringList({QStringLiteral("OdczytKasaRejestr")}));
-        QCOMPARE(lumo::KasaRejestr().indrka, 1);   // the fields read before the failure stay
+        QCOMPARE(lumo::KasaRejestr().indrka, 1); // the fields read before the failure stay
         lumo::BaseParSave(lumo::DaoDatabase(), QStringLiteral("Rej1StartKon"), QStringLiteral("7"));
         m_reports.clear();
         lumo::OdczytKasaRejestr();
@@ -511,7 +511,7 @@ private slots:
         main()->cmbBaza()->setValue(m_b);
         QCOMPARE(QFileInfo(lumo::DaoDatabase()->path()), QFileInfo(m_b));
         QVERIFY(lumo::PakietProgramy().JestQB);
-        QCOMPARE(lumo::KasaRejestr().indrka, 1);   // back to the remembered register
+        QCOMPARE(lumo::KasaRejestr().indrka, 1); // back to the remembered register
         QCOMPARE(calls(), QStringList({"karKADOK.BaseChange", "dlgParRejKasa.BaseChange"}));
     }
 
@@ -535,8 +535,9 @@ private slots:
         }
         // The open file is replaced by garbage behind the program's back.
         QVERIFY(QFile::copy(broken, copy + QStringLiteral(".new")));
-        QVERIFY(::rename(QFile::encodeName(copy + QStringLiteral(".new")).constData(),
-                         QFile::encodeName(copy).constData()) == 0);
+        QVERIFY(
+            ::rename(QFile::encodeName(copy + QStringLiteral(".new")).constData(), QFile::encodeName(copy).constData())
+            == 0);
         main()->cmbBaza()->AddEntry(broken, QStringLiteral("Zepsuta2"));
         window(QStringLiteral("karKADOK"), QStringLiteral("kartoteka"));
         calls().clear();

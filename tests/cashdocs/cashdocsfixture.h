@@ -40,8 +40,8 @@ struct Kasa : lumotest::SchemaDatabase {
     }
 
     // A new document as the editor hands it over.
-    lumo::DokumentKasowy nowy(const QString &kind, const QString &number, const QDate &date,
-                              const char *kwota, const char *saldoPocz = "0") const
+    lumo::DokumentKasowy nowy(const QString &kind, const QString &number, const QDate &date, const char *kwota,
+                              const char *saldoPocz = "0") const
     {
         lumo::DokumentKasowy d;
         d.indrka = reg;
@@ -65,8 +65,9 @@ struct Kasa : lumotest::SchemaDatabase {
     // The stored document loaded for correction, as PoprawKADOK fills the editor.
     lumo::DokumentKasowy popraw(const QString &number) const
     {
-        lumo::Statement st(*db, QStringLiteral("SELECT Inddok, data, Indopk, SaldoPocz, Ma, Wn, Numrap, ZRodzaj, "
-                                               "ZRejestr, ZNumer, Dotyczy, Nazkon FROM kadok WHERE indrka = ? AND Numer = ?"));
+        lumo::Statement st(
+            *db, QStringLiteral("SELECT Inddok, data, Indopk, SaldoPocz, Ma, Wn, Numrap, ZRodzaj, "
+                                "ZRejestr, ZNumer, Dotyczy, Nazkon FROM kadok WHERE indrka = ? AND Numer = ?"));
         st.bindAll({reg, number});
         if (!st.step())
             return {};
@@ -107,8 +108,8 @@ struct Kasa : lumotest::SchemaDatabase {
                                                "CAST(Numer AS INTEGER), Numer, rowid"));
         st.bind(1, registerKey ? registerKey : reg);
         while (st.step()) {
-            QString r = st.value(0).toString() + QLatin1Char(' ') + st.value(1).toString().left(10)
-                + QLatin1Char(' ') + st.value(2).toString() + QLatin1Char(' ') + moneyText(st.value(3));
+            QString r = st.value(0).toString() + QLatin1Char(' ') + st.value(1).toString().left(10) + QLatin1Char(' ')
+                        + st.value(2).toString() + QLatin1Char(' ') + moneyText(st.value(3));
             if (!st.value(4).isNull())
                 r += QStringLiteral(" +") + moneyText(st.value(4));
             if (!st.value(5).isNull())

@@ -192,8 +192,8 @@ private slots:
         doc.ZNumer = QStringLiteral("FV 1/2024");
         saved(k, doc);
         QCOMPARE(k.rows(), QStringList{QStringLiteral("1 2024-03-04 KP 0 +120 =120 [] SPR:FV 1/2024")});
-        QCOMPARE(paid(), (QStringList{QStringLiteral("FV 1/2024 120 2024-03-10 00:00:00"),
-                                      QStringLiteral("FV 2/2024 Null ")}));
+        QCOMPARE(paid(),
+                 (QStringList{QStringLiteral("FV 1/2024 120 2024-03-10 00:00:00"), QStringLiteral("FV 2/2024 Null ")}));
 
         // The correction pays the other invoice: both are marked anew.
         doc = k.popraw(QStringLiteral("1"));
@@ -212,19 +212,18 @@ private slots:
         QTest::addColumn<int>("icon");
         const int info = int(MsgIcon::Information), warn = int(MsgIcon::Exclamation);
         QTest::newRow("closed month") << "closed" << ZapisTexts::closedMonth() << warn;
-        QTest::newRow("closed month, correction") << "closedCorrection"
-                                                  << ZapisTexts::correctionClosed(QStringLiteral("1")) << warn;
+        QTest::newRow("closed month, correction")
+            << "closedCorrection" << ZapisTexts::correctionClosed(QStringLiteral("1")) << warn;
         QTest::newRow("report lock") << "reportLock" << ZapisTexts::reportLock(QStringLiteral("1/2024")) << info;
         QTest::newRow("earlier date") << "earlier" << ZapisTexts::earlierDate(d(10)) << info;
         QTest::newRow("duplicate number") << "duplicate" << ZapisTexts::duplicateNumber(QStringLiteral("1")) << warn;
-        QTest::newRow("duplicate by renaming") << "rename" << ZapisTexts::duplicateNumber(QStringLiteral("1"))
-                                               << warn;
+        QTest::newRow("duplicate by renaming") << "rename" << ZapisTexts::duplicateNumber(QStringLiteral("1")) << warn;
         QTest::newRow("correction lock") << "notLast" << ZapisTexts::notLast(QStringLiteral("1")) << warn;
         QTest::newRow("empty amount") << "noAmount" << ZapisTexts::noAmount() << info;
         QTest::newRow("empty number") << "noNumber" << ZapisTexts::noNumber() << info;
         QTest::newRow("empty date") << "noDate" << ZapisTexts::noDate() << info;
-        QTest::newRow("numbering failure") << "badNumber"
-                                           << ZapisTexts::badNumber(QStringLiteral("? - Błędna data")) << warn;
+        QTest::newRow("numbering failure")
+            << "badNumber" << ZapisTexts::badNumber(QStringLiteral("? - Błędna data")) << warn;
         QTest::newRow("outside periods") << "period"
                                          << QStringLiteral("Data dokumentu nie należy do zdefiniowanych okresów "
                                                            "obliczeniowych bazy. Zmień datę lub zdefiniuj okres "
@@ -300,10 +299,9 @@ private slots:
         // check and the write is refused the same way.
         Kasa k(false, true);
         saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"));
-        k.db->executeScript(QStringLiteral(
-            "CREATE TRIGGER race BEFORE INSERT ON kadok WHEN new.Numer = '7' BEGIN "
-            "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk) "
-            "VALUES (new.indrka, '7', new.data, 3, 2024, 'KP', 1); END"));
+        k.db->executeScript(QStringLiteral("CREATE TRIGGER race BEFORE INSERT ON kadok WHEN new.Numer = '7' BEGIN "
+                                           "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk) "
+                                           "VALUES (new.indrka, '7', new.data, 3, 2024, 'KP', 1); END"));
         k.db->executeScript(QStringLiteral("BEGIN; SELECT 1; COMMIT;"));
         DokumentKasowy doc = k.nowy(QStringLiteral("KP"), QStringLiteral("7"), d(5), "1", "100");
         doc.numerEdytowalny = true;
@@ -358,9 +356,9 @@ private slots:
             auto *p = new QProcess(this);
             QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
             const QStringList parts = QString::fromLatin1(job).split(QLatin1Char('|'));
-            e.insert(QStringLiteral("LUMO_CASHDOCS_WORKER"),
-                     k.path + QLatin1Char('|') + QString::number(each) + QLatin1Char('|') + parts[0]
-                         + QLatin1Char('|') + parts[1]);
+            e.insert(QStringLiteral("LUMO_CASHDOCS_WORKER"), k.path + QLatin1Char('|') + QString::number(each)
+                                                                 + QLatin1Char('|') + parts[0] + QLatin1Char('|')
+                                                                 + parts[1]);
             p->setProcessEnvironment(e);
             p->setProcessChannelMode(QProcess::MergedChannels);
             workers << p;
@@ -450,10 +448,10 @@ private slots:
             DokumentKasowy doc;
             doc.indrka = reg;
             doc.Inddok = job[2];
-            doc.Numer = QStringLiteral("1");   // as proposed when the editor opened; taken afresh
+            doc.Numer = QStringLiteral("1"); // as proposed when the editor opened; taken afresh
             doc.data = d(4);
             doc.Indopk = job[2] == QLatin1String("KP") ? 1 : 2;
-            doc.SaldoPocz = amount("0");       // stale on purpose: the walk carries the real one
+            doc.SaldoPocz = amount("0"); // stale on purpose: the walk carries the real one
             doc.Kwota = job[2] == QLatin1String("KP") ? amount("2") : amount("1");
             doc.SaldoKonc = doc.Kwota;
             doc.Uwagi = job[3] + QString::number(i);

@@ -70,11 +70,11 @@ private slots:
         dokKADOK w(nullptr, k.db.get(), k.reg);
         QCOMPARE(w.objectName(), QStringLiteral("dokKADOK"));
         QCOMPARE(w.windowTitle(), QStringLiteral("Dokument kasowy [Nowy]"));
-        for (const char *name : {"cmbDok", "cmbOperacja", "txtNumer", "txtData", "txtNazKon", "cmdWpiszKon",
-                                 "txtDotyczy", "cmbIndfpl", "txtSaldoPocz", "txtKwota", "txtSaldoKonc", "txtUwagi",
-                                 "txtBanknot", "txtReszta", "cmbIndwks", "fraRozlicz", "cmbZRodzaj", "cmbZRejestr",
-                                 "cmbZNumer", "cmdZapisz", "cmdZamknij", "cbDrukuj", "labWaluta", "labKontrahent",
-                                 "labSaldoPocz", "labKwota", "labBanknot"})
+        for (const char *name :
+             {"cmbDok",    "cmbOperacja",  "txtNumer",      "txtData",      "txtNazKon", "cmdWpiszKon", "txtDotyczy",
+              "cmbIndfpl", "txtSaldoPocz", "txtKwota",      "txtSaldoKonc", "txtUwagi",  "txtBanknot",  "txtReszta",
+              "cmbIndwks", "fraRozlicz",   "cmbZRodzaj",    "cmbZRejestr",  "cmbZNumer", "cmdZapisz",   "cmdZamknij",
+              "cbDrukuj",  "labWaluta",    "labKontrahent", "labSaldoPocz", "labKwota",  "labBanknot"})
             QVERIFY2(w.findChild<QWidget *>(QString::fromLatin1(name)), name);
         // Every input has a label that names it, or an accessible name.
         QSet<QWidget *> labelled;
@@ -116,7 +116,8 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(w.fraRozlicz->isVisible());
-        QVERIFY2(w.width() <= 800 && w.height() <= 600, qPrintable(QStringLiteral("%1x%2").arg(w.width()).arg(w.height())));
+        QVERIFY2(w.width() <= 800 && w.height() <= 600,
+                 qPrintable(QStringLiteral("%1x%2").arg(w.width()).arg(w.height())));
         // Every label shows its whole text.
         for (QLabel *l : w.findChildren<QLabel *>())
             if (l->isVisible())
@@ -168,7 +169,7 @@ private slots:
         typeInto(w->txtData, QStringLiteral("07.03.2024"));
         typeInto(w->txtKwota, QStringLiteral("250,5"));
         QTest::keyClick(w->txtKwota, Qt::Key_Return, Qt::ControlModifier);
-        QTRY_VERIFY(guard.isNull());  // saved and closed
+        QTRY_VERIFY(guard.isNull()); // saved and closed
         QCOMPARE(k.rows(), (QStringList{QStringLiteral("1 2024-03-04 KP 0 +500 =500 []"),
                                         QStringLiteral("2 2024-03-07 KP 500 +250.5 =750.5 []")}));
     }

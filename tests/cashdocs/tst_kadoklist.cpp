@@ -38,8 +38,8 @@ ZapisWynik store(Kasa &k, const DokumentKasowy &doc)
 // Stores a new document under automatic numbering and returns its number.
 QString add(Kasa &k, const char *kind, const QDate &date, const char *kwota)
 {
-    const QString numer = NumerNastepny(*k.db, QStringLiteral("kadok"), QStringLiteral("swrka"),
-                                        QStringLiteral("data"), k.reg, date);
+    const QString numer =
+        NumerNastepny(*k.db, QStringLiteral("kadok"), QStringLiteral("swrka"), QStringLiteral("data"), k.reg, date);
     const ZapisWynik w = store(k, k.nowy(QString::fromLatin1(kind), numer, date, kwota, nullptr));
     if (w.status != ZapisStatus::Zapisano)
         qWarning() << "not stored:" << w.message;
@@ -80,9 +80,8 @@ private slots:
         m_ctx = KadokKontekst();
         m_context = std::make_unique<lumotest::HookGuard>(setKadokKontekst, [this] { return m_ctx; });
         m_errors.clear();
-        m_oldReporter = setErrorReporter([this](const QString &label, const AppError &e) {
-            m_errors << label + QLatin1Char(' ') + e.description;
-        });
+        m_oldReporter = setErrorReporter(
+            [this](const QString &label, const AppError &e) { m_errors << label + QLatin1Char(' ') + e.description; });
     }
     void cleanup()
     {
@@ -103,9 +102,9 @@ private slots:
                                      "VALUES ('Kasa walutowa', 'S', 'EUR', 1, 'Numer')"));
         const qint64 other = k.db->lastInsertId();
         k.db->execute(QStringLiteral("INSERT INTO swfpl (Indfpl, nazwa) VALUES (1, 'Gotówka')"));
-        add(k, "KP", d(20, 2), "5");                      // 1: February
-        add(k, "KP", d(4, 3), "1234.5");                  // 2
-        add(k, "KW", d(5, 3), "30");                      // 3
+        add(k, "KP", d(20, 2), "5");     // 1: February
+        add(k, "KP", d(4, 3), "1234.5"); // 2
+        add(k, "KW", d(5, 3), "30");     // 3
         k.db->execute(QStringLiteral("UPDATE kadok SET Indfpl = 1, indkon = 7, Uwagi = 'pilne', indoso = 'AD', "
                                      "indwks = 'A1' WHERE Numer = '2'"));
         // A document of the other register in the same month is not listed.
@@ -121,17 +120,20 @@ private slots:
         QStringList captions;
         for (int c = 0; c < w.DataSource()->columnCount(); ++c)
             captions << w.DataSource()->caption(c);
-        QCOMPARE(captions, (QStringList{"Rejestr", "Dokument", "Operacja", "Numer", "Data", "Nr raportu",
-                                        "Nr kontrahenta", "Nazwa kontrahenta", "Saldo początkowe", "Wpłata",
-                                        "Wypłata", "Saldo końcowe", "Waluta", "Forma płatności", "Dotyczy", "Uwagi",
-                                        "Wyróżnik", "Zamknięty", "Wprowadził"}));
+        QCOMPARE(captions,
+                 (QStringList{"Rejestr", "Dokument", "Operacja", "Numer", "Data", "Nr raportu", "Nr kontrahenta",
+                              "Nazwa kontrahenta", "Saldo początkowe", "Wpłata", "Wypłata", "Saldo końcowe", "Waluta",
+                              "Forma płatności", "Dotyczy", "Uwagi", "Wyróżnik", "Zamknięty", "Wprowadził"}));
         const QString r = QString::number(k.reg);
         // Newest first; amounts "# ##0,00", dates dd.MM.yyyy.
-        QCOMPARE(shown(w),
-                 (QStringList{r + "|KW|Wypłata|3|05.03.2024|||Jan Nowak\r\n00-001 Warszawa|1 239,50||30,00|1 209,50|PLN||"
-                                  "Zaliczka|||Nie|AD",
-                              r + "|KP|Wpłata|2|04.03.2024||7|Jan Nowak\r\n00-001 Warszawa|5,00|1 234,50||1 239,50|PLN|"
-                                  "Gotówka|Zaliczka|pilne|A1|Nie|AD"}));
+        QCOMPARE(
+            shown(w),
+            (QStringList{r
+                             + "|KW|Wypłata|3|05.03.2024|||Jan Nowak\r\n00-001 Warszawa|1 239,50||30,00|1 209,50|PLN||"
+                               "Zaliczka|||Nie|AD",
+                         r
+                             + "|KP|Wpłata|2|04.03.2024||7|Jan Nowak\r\n00-001 Warszawa|5,00|1 234,50||1 239,50|PLN|"
+                               "Gotówka|Zaliczka|pilne|A1|Nie|AD"}));
         QCOMPARE(w.FiltrOpis(), QStringLiteral("Okres obliczeniowy = 3.2024; "));
 
         // The sum row: the count under "Numer", the sums under the amounts.
@@ -171,8 +173,8 @@ private slots:
         m_ctx = {k.reg, 3, 2024};
         karKADOK w(nullptr, k.db.get());
         QCOMPARE(w.DataSource()->rowCount(), 2);
-        QCOMPARE(w.DataSource()->cellText(0, 2), QString());   // "2": no operation
-        QCOMPARE(w.DataSource()->cellText(1, 13), QString());  // "1": no payment form
+        QCOMPARE(w.DataSource()->cellText(0, 2), QString());  // "2": no operation
+        QCOMPARE(w.DataSource()->cellText(1, 13), QString()); // "1": no payment form
     }
 
     void paymentFormRepair()
@@ -199,24 +201,39 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("numbers");
         QTest::addColumn<QString>("opis");
-        QTest::newRow("prefix, any case") << "al" << "" << "" << QStringList{"4", "3"}
-                                          << "Kontrahent = al; Okres obliczeniowy = 3.2024; ";
-        QTest::newRow("quote literal") << "O'B" << "" << "" << QStringList{"1"}
-                                       << "Kontrahent = O'B; Okres obliczeniowy = 3.2024; ";
-        QTest::newRow("question mark literal") << "A?" << "" << "" << QStringList{"2"}
-                                               << "Kontrahent = A?; Okres obliczeniowy = 3.2024; ";
-        QTest::newRow("hash literal") << "#" << "" << "" << QStringList{"5"}
-                                      << "Kontrahent = #; Okres obliczeniowy = 3.2024; ";
-        QTest::newRow("bracket literal") << "[a" << "" << "" << QStringList{"6"}
-                                         << "Kontrahent = [a; Okres obliczeniowy = 3.2024; ";
-        QTest::newRow("percent and underscore literal") << "10%_" << "" << "" << QStringList{"7"}
-                                                        << "Kontrahent = 10%_; Okres obliczeniowy = 3.2024; ";
-        QTest::newRow("the program's own wildcard") << "*kot" << "" << "" << QStringList{"3"}
-                                                    << "Kontrahent = *kot; Okres obliczeniowy = 3.2024; ";
-        QTest::newRow("title and kind") << "" << "Za'" << "KW" << QStringList{"6"}
+        QTest::newRow("prefix, any case")
+            << "al"
+            << ""
+            << "" << QStringList{"4", "3"} << "Kontrahent = al; Okres obliczeniowy = 3.2024; ";
+        QTest::newRow("quote literal") << "O'B"
+                                       << ""
+                                       << "" << QStringList{"1"} << "Kontrahent = O'B; Okres obliczeniowy = 3.2024; ";
+        QTest::newRow("question mark literal")
+            << "A?"
+            << ""
+            << "" << QStringList{"2"} << "Kontrahent = A?; Okres obliczeniowy = 3.2024; ";
+        QTest::newRow("hash literal") << "#"
+                                      << ""
+                                      << "" << QStringList{"5"} << "Kontrahent = #; Okres obliczeniowy = 3.2024; ";
+        QTest::newRow("bracket literal") << "[a"
+                                         << ""
+                                         << "" << QStringList{"6"} << "Kontrahent = [a; Okres obliczeniowy = 3.2024; ";
+        QTest::newRow("percent and underscore literal")
+            << "10%_"
+            << ""
+            << "" << QStringList{"7"} << "Kontrahent = 10%_; Okres obliczeniowy = 3.2024; ";
+        QTest::newRow("the program's own wildcard")
+            << "*kot"
+            << ""
+            << "" << QStringList{"3"} << "Kontrahent = *kot; Okres obliczeniowy = 3.2024; ";
+        QTest::newRow("title and kind") << ""
+                                        << "Za'"
+                                        << "KW" << QStringList{"6"}
                                         << "Tytułem = Za'; Dokument = KW; Okres obliczeniowy = 3.2024; ";
-        QTest::newRow("injection is text") << "' OR 1=1 --" << "" << "" << QStringList{}
-                                           << "Kontrahent = ' OR 1=1 --; Okres obliczeniowy = 3.2024; ";
+        QTest::newRow("injection is text")
+            << "' OR 1=1 --"
+            << ""
+            << "" << QStringList{} << "Kontrahent = ' OR 1=1 --; Okres obliczeniowy = 3.2024; ";
     }
     void quickFilters()
     {
@@ -228,8 +245,8 @@ private slots:
         Kasa k;
         const char *names[] = {"O'Brien", "A?B", "Ala*Kot", "alan", "#1 Sklep", "[a] firma", "10%_x"};
         for (int i = 0; i < 7; ++i) {
-            DokumentKasowy doc = k.nowy(i == 5 ? QStringLiteral("KW") : QStringLiteral("KP"), QString::number(i + 1), d(4 + i, 3),
-                                        "1", nullptr);
+            DokumentKasowy doc = k.nowy(i == 5 ? QStringLiteral("KW") : QStringLiteral("KP"), QString::number(i + 1),
+                                        d(4 + i, 3), "1", nullptr);
             doc.Nazkon = QString::fromUtf8(names[i]);
             doc.Dotyczy = i == 5 ? QStringLiteral("Za'liczka") : QStringLiteral("Zakup");
             if (i == 5)
@@ -242,7 +259,7 @@ private slots:
         w.txtNazkon->setText(nazkon);
         w.txtDotyczy->setText(dotyczy);
         if (!kind.isEmpty())
-            w.cmbDokument->setValue(kind);   // its choice re-queries
+            w.cmbDokument->setValue(kind); // its choice re-queries
         w.KarRefresh(false);
         QStringList got;
         for (int r = 0; r < w.DataSource()->rowCount(); ++r)
@@ -275,8 +292,9 @@ private slots:
     void deleteLastOfMonthWithLaterMonths()
     {
         Kasa k;
-        k.db->execute(QStringLiteral("UPDATE swrka SET NumMiesieczna = 1, NumSzablon = 'Numer/Miesiąc' WHERE indrka = ?"),
-                      {k.reg});
+        k.db->execute(
+            QStringLiteral("UPDATE swrka SET NumMiesieczna = 1, NumSzablon = 'Numer/Miesiąc' WHERE indrka = ?"),
+            {k.reg});
         k.db->execute(QStringLiteral("UPDATE kadok SET SaldoPocz = 0"));
         add(k, "KP", d(10, 1), "100");
         add(k, "KW", d(11, 1), "30");
@@ -347,25 +365,29 @@ private slots:
             "Dokument należy do zamkniętego miesiąca. Otwórz miesiąc (menu Narzędzia, polecenie Zamknięcie miesiąca) i "
             "spróbuj ponownie.");
         QTest::newRow("closed month, before the number rule")
-            << false << "UPDATE kadok SET wskzam = 1 WHERE miesiac = 1" << "1" << closed << int(MsgAnswer::Ok)
-            << int(MsgIcon::Exclamation) << 1;
+            << false << "UPDATE kadok SET wskzam = 1 WHERE miesiac = 1"
+            << "1" << closed << int(MsgAnswer::Ok) << int(MsgIcon::Exclamation) << 1;
         QTest::newRow("not last: correction offered, No")
-            << false << "" << "2"
+            << false << ""
+            << "2"
             << "Usunięty może zostać tylko ostatni dokument (3). Możesz poprawić dokument z niezamkniętego miesiąca. "
                "Chcesz poprawić dokument teraz?"
             << int(MsgAnswer::No) << int(MsgIcon::Question) << 2;
         QTest::newRow("number editing: No")
-            << true << "" << "2"
+            << true << ""
+            << "2"
             << "Ustawiona jest opcja edycji numeru przez użytkownika. Program nie może stwierdzić czy usuwany "
                "dokument jest ostatnim dokumentem w rejestrze. Usunięcie nieostatniego dokumentu spowoduje "
                "wystąpienie niezgodności wartości początkowych i końcowych dokumentów następujących po dokumencie "
                "usuwanym. Usunąć dokument?"
             << int(MsgAnswer::No) << int(MsgIcon::Information) << 2;
         QTest::newRow("report without automatic reports, even the last")
-            << false << "UPDATE kadok SET Numrap = '7/2024' WHERE Numer = '3'" << "3"
+            << false << "UPDATE kadok SET Numrap = '7/2024' WHERE Numer = '3'"
+            << "3"
             << "Dokument należy do raportu kasowego nr 7/2024. Usuń raport kasowy i spróbuj ponownie."
             << int(MsgAnswer::Ok) << int(MsgIcon::Exclamation) << 1;
-        QTest::newRow("confirmation: No") << false << "" << "3"
+        QTest::newRow("confirmation: No") << false << ""
+                                          << "3"
                                           << "Dokument: KP Nr 3 zostanie usunięty. Usunąć dokument?"
                                           << int(MsgAnswer::No) << int(MsgIcon::Question) << 1;
     }
@@ -415,7 +437,7 @@ private slots:
         QCOMPARE(w.edytor()->windowTitle(), QStringLiteral("Dokument kasowy [Poprawa]"));
         QCOMPARE(w.edytor()->txtNumer->text(), QStringLiteral("1"));
         QCOMPARE(w.edytor()->KarParent.data(), static_cast<QWidget *>(&w));
-        delete w.edytor();   // before its database goes
+        delete w.edytor(); // before its database goes
     }
 
     void deleteWithAutomaticReports()
@@ -448,8 +470,8 @@ private slots:
         k.db->execute(QStringLiteral("INSERT INTO fadok (Indrsp, Numer, WartBrutto) VALUES (1, 'FV 1/2024', ?)"),
                       {QVariant::fromValue(amount("300"))});
         for (const char *kwota : {"100", "50"}) {
-            DokumentKasowy doc = k.nowy(QStringLiteral("KP"), QString::number(k.rows().size() + 1), d(4, 3), kwota,
-                                        nullptr);
+            DokumentKasowy doc =
+                k.nowy(QStringLiteral("KP"), QString::number(k.rows().size() + 1), d(4, 3), kwota, nullptr);
             doc.ZRodzaj = QStringLiteral("SPR");
             doc.ZRejestr = 1;
             doc.ZNumer = QStringLiteral("FV 1/2024");

@@ -76,8 +76,9 @@ struct Rozrachunki : Kasa {
                  qint64 kon, const char *inddok = "FV")
     {
         const QDate d = QDate::fromString(QString::fromLatin1(data), Qt::ISODate);
-        db->execute(QStringLiteral("INSERT INTO fadok (Indrsp, Numer, Inddok, Datawyst, Terdni, Indkon, Nazkon, Adrkon, "
-                                   "WartBrutto, Zaplacono, Indfpl, miesiac, rok) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"),
+        db->execute(QStringLiteral(
+                        "INSERT INTO fadok (Indrsp, Numer, Inddok, Datawyst, Terdni, Indkon, Nazkon, Adrkon, "
+                        "WartBrutto, Zaplacono, Indfpl, miesiac, rok) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"),
                     {reg, QString::fromUtf8(numer), QString::fromLatin1(inddok), data, dni, kon,
                      kon == 1 ? QStringLiteral("ABC sp. z o.o.") : QStringLiteral("XYZ s.c."),
                      QStringLiteral("00-001 Warszawa"), amount(brutto).raw(),
@@ -99,7 +100,7 @@ QStringList wiersze(karKAROZ &w)
     m->fetchAll();
     for (int r = 0; r < m->rowCount(); ++r)
         out << m->cellText(r, 0) + QLatin1Char(' ') + m->cellText(r, 3) + QLatin1Char(' ') + m->cellText(r, 11)
-                + QLatin1Char(' ') + m->cellText(r, 15);
+                   + QLatin1Char(' ') + m->cellText(r, 15);
     return out;
 }
 
@@ -128,15 +129,16 @@ private slots:
         QTest::addColumn<QString>("rodzaj");
         QTest::addColumn<QStringList>("rows");
         // Sorted by the document number. A Null paid amount counts as zero.
-        const QStringList all{"SPR 1/2024 10 0,00", "SPR 2/2024 10 60,00", "SPR 3/2024 -9 1 230,00",
-                              "SPR 4'/2024 46 50,00", "ZAK Z1 15 0,00", "RUM R1 -5 500,00"};
+        const QStringList all{"SPR 1/2024 10 0,00",   "SPR 2/2024 10 60,00", "SPR 3/2024 -9 1 230,00",
+                              "SPR 4'/2024 46 50,00", "ZAK Z1 15 0,00",      "RUM R1 -5 500,00"};
         QTest::newRow("wszystkie") << QString() << QString()
                                    << QStringList{all[0], all[1], all[2], all[3], all[4], all[5]};
         QTest::newRow("niezapłacone") << "NW" << QString() << QStringList{all[1], all[2], all[3], all[5]};
         QTest::newRow("przeterminowane") << "NP" << QString() << QStringList{all[1], all[3]};
         QTest::newRow("zapłacone") << "ZA" << QString() << QStringList{all[0], all[4]};
         QTest::newRow("zobowiązania") << QString() << "ZOB" << QStringList{all[4], all[5]};
-        QTest::newRow("sprzedaż niezapłacona") << "NW" << "SPR" << QStringList{all[1], all[2], all[3]};
+        QTest::newRow("sprzedaż niezapłacona") << "NW"
+                                               << "SPR" << QStringList{all[1], all[2], all[3]};
     }
     void statesAndDueFigures()
     {
@@ -282,8 +284,7 @@ private slots:
         QCOMPARE(r.tytul, QStringLiteral("FV Nr 4'/2024 z dnia 01.02.2024 - Usługa"));
         // A number that would end the text in a query built as text finds nothing and changes nothing.
         const QString before = k.snapshot();
-        QVERIFY(!RozliczanyDokumentCzytaj(*k.db, QStringLiteral("SPR"), k.rsp,
-                                          QStringLiteral("x' OR '1'='1"), r));
+        QVERIFY(!RozliczanyDokumentCzytaj(*k.db, QStringLiteral("SPR"), k.rsp, QStringLiteral("x' OR '1'='1"), r));
         QVERIFY(!RozliczanyDokumentCzytaj(*k.db, QStringLiteral("SPR"), k.rsp,
                                           QStringLiteral("4'/2024'; DELETE FROM fadok; --"), r));
         QCOMPARE(k.snapshot(), before);
@@ -307,11 +308,10 @@ private slots:
         Rozrachunki k;
         KontrahentWybor chosen;
         qint64 shownFor = -1;
-        lumotest::HookGuard picker(setKontrahentPicker,
-                                   [&](QWidget *, qint64, qint64 indkon, KontrahentWybor cb) {
-                                       shownFor = indkon;
-                                       chosen = std::move(cb);
-                                   });
+        lumotest::HookGuard picker(setKontrahentPicker, [&](QWidget *, qint64, qint64 indkon, KontrahentWybor cb) {
+            shownFor = indkon;
+            chosen = std::move(cb);
+        });
         dokKADOK w(nullptr, k.db.get(), k.reg);
         w.show();
         QTest::mouseClick(w.cmdWpiszKon, Qt::LeftButton);

@@ -72,10 +72,11 @@ struct Kasa {
              const char *konc)
     {
         const bool kp = rodzaj == QLatin1String("KP");
-        db.execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, SaldoPocz, Ma, "
-                                  "Wn, SaldoKonc, Numrap) VALUES (?, ?, ?, 1, 2024, ?, 1, ?, ?, ?, ?, '')"),
-                   {reg, numer, QDate(2024, 1, dzien), rodzaj, money(pocz), kp ? money(kwota) : QVariant(),
-                    kp ? QVariant() : money(kwota), money(konc)});
+        db.execute(
+            QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, SaldoPocz, Ma, "
+                           "Wn, SaldoKonc, Numrap) VALUES (?, ?, ?, 1, 2024, ?, 1, ?, ?, ?, ?, '')"),
+            {reg, numer, QDate(2024, 1, dzien), rodzaj, money(pocz), kp ? money(kwota) : QVariant(),
+             kp ? QVariant() : money(kwota), money(konc)});
     }
     RaportKasowy raport(const QString &numer, const QString &numerdo, const QString &popraw = QString())
     {
@@ -100,8 +101,9 @@ struct Kasa {
     QString raporty()
     {
         QStringList out;
-        Statement st(db, QStringLiteral("SELECT Numer, Numerod, Numerdo, SaldoPocz, SumaMa, SumaWn, SaldoKonc FROM karap "
-                                        "WHERE indrka = ? ORDER BY CAST(Numer AS INTEGER)"));
+        Statement st(db,
+                     QStringLiteral("SELECT Numer, Numerod, Numerdo, SaldoPocz, SumaMa, SumaWn, SaldoKonc FROM karap "
+                                    "WHERE indrka = ? ORDER BY CAST(Numer AS INTEGER)"));
         st.bind(1, reg);
         while (st.step())
             out << QStringLiteral("%1: %2-%3 %4/%5/%6/%7")
@@ -182,10 +184,22 @@ private slots:
         QTest::addColumn<QString>("po");
         QTest::addColumn<QString>("nowyNumer");
         QTest::addColumn<QString>("stan");
-        QTest::newRow("extends") << "1" << "3" << "1" << "1: 1-3 0/150/30/120 | 1,1,1";
-        QTest::newRow("shortens") << "3" << "1" << "1" << "1: 1-1 0/100/Null/100 | 1,-,-";
-        QTest::newRow("same range") << "2" << "2" << "1" << "1: 1-2 0/100/30/70 | 1,1,-";
-        QTest::newRow("renamed") << "2" << "3" << "5" << "5: 1-3 0/150/30/120 | 5,5,5";
+        QTest::newRow("extends") << "1"
+                                 << "3"
+                                 << "1"
+                                 << "1: 1-3 0/150/30/120 | 1,1,1";
+        QTest::newRow("shortens") << "3"
+                                  << "1"
+                                  << "1"
+                                  << "1: 1-1 0/100/Null/100 | 1,-,-";
+        QTest::newRow("same range") << "2"
+                                    << "2"
+                                    << "1"
+                                    << "1: 1-2 0/100/30/70 | 1,1,-";
+        QTest::newRow("renamed") << "2"
+                                 << "3"
+                                 << "5"
+                                 << "5: 1-3 0/150/30/120 | 5,5,5";
     }
     void poprawka()
     {
@@ -224,24 +238,30 @@ private slots:
         QTest::addColumn<QString>("przypadek");
         QTest::addColumn<QString>("komunikat");
         QTest::addColumn<QString>("pytanie");
-        QTest::newRow("no number") << "no number" << "Wprowadź numer raportu i spróbuj ponownie." << "";
-        QTest::newRow("no date") << "no date" << "Wprowadź datę raportu kasowego i spróbuj ponownie." << "";
-        QTest::newRow("outside periods")
-            << "outside periods" << lumo::RecordTexts::periodNotDefined() << "";
+        QTest::newRow("no number") << "no number"
+                                   << "Wprowadź numer raportu i spróbuj ponownie."
+                                   << "";
+        QTest::newRow("no date") << "no date"
+                                 << "Wprowadź datę raportu kasowego i spróbuj ponownie."
+                                 << "";
+        QTest::newRow("outside periods") << "outside periods" << lumo::RecordTexts::periodNotDefined() << "";
         QTest::newRow("no documents")
             << "no documents"
             << "Raport musi zawierać przynajmniej jeden dokument kasowy. Wprowadź dokumenty kasowe: menu Kartoteka, "
                "polecenie Dokumenty kasowe, przycisk Nowy."
             << "";
-        QTest::newRow("closed") << "closed" << "Raport kasowy nr 1 należy do zamkniętego miesiąca. Zapis zabroniony."
+        QTest::newRow("closed") << "closed"
+                                << "Raport kasowy nr 1 należy do zamkniętego miesiąca. Zapis zabroniony."
                                 << "";
         QTest::newRow("not last") << "not last"
-                                  << "Raport kasowy nr 1 nie jest ostatnim dokumentem. Zapis zabroniony." << "";
-        QTest::newRow("replace declined")
-            << "replace declined" << ""
-            << "Raport kasowy nr 2 został zmieniony. Zapisać aktualną wersję raportu?";
+                                  << "Raport kasowy nr 1 nie jest ostatnim dokumentem. Zapis zabroniony."
+                                  << "";
+        QTest::newRow("replace declined") << "replace declined"
+                                          << ""
+                                          << "Raport kasowy nr 2 został zmieniony. Zapisać aktualną wersję raportu?";
         QTest::newRow("earlier declined")
-            << "earlier declined" << ""
+            << "earlier declined"
+            << ""
             << "Błędna data dokumentu. Ostatni dokument został wystawiony z datą 31.01.2024. Zapisanie dokumentu może "
                "doprowadzić do utraty spójności rejestru kasowego. Zapisać dokument z datą wcześniejszą od daty "
                "ostatniego dokumentu?";
@@ -350,7 +370,7 @@ private slots:
             RegisterWindow(&list);
             ListModel *m = list.DataSource();
             QCOMPARE(m->rowCount(), 2);
-            QCOMPARE(m->cellText(0, 1), QStringLiteral("2"));   // newest first
+            QCOMPARE(m->cellText(0, 1), QStringLiteral("2")); // newest first
             QCOMPARE(m->cellText(1, 10), QStringLiteral("1 - 2"));
             QCOMPARE(m->cellText(1, 8), Currency::fromRaw(700000).format(2));
 

@@ -41,8 +41,9 @@ struct Kasa {
     Kasa() : db(*sd.db)
     {
         for (int m = 1; m <= 3; ++m)
-            db.execute(QStringLiteral("INSERT INTO dboko (miesiac, rok, nazwa) VALUES (?, 2024, ?)"),
-                       {m, QStringList{QStringLiteral("Styczeń"), QStringLiteral("Luty"), QStringLiteral("Marzec")}[m - 1]});
+            db.execute(
+                QStringLiteral("INSERT INTO dboko (miesiac, rok, nazwa) VALUES (?, 2024, ?)"),
+                {m, QStringList{QStringLiteral("Styczeń"), QStringLiteral("Luty"), QStringLiteral("Marzec")}[m - 1]});
     }
     qint64 rejestr(const QString &nazwa)
     {
@@ -54,10 +55,11 @@ struct Kasa {
              const char *konc, const QString &numrap = QString())
     {
         const bool kp = rodzaj == QLatin1String("KP");
-        db.execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, SaldoPocz, Ma, "
-                                  "Wn, SaldoKonc, Numrap) VALUES (?, ?, ?, ?, 2024, ?, 1, ?, ?, ?, ?, ?)"),
-                   {reg, numer, QDate(2024, miesiac, 10), miesiac, rodzaj, money(pocz), kp ? money(kwota) : QVariant(),
-                    kp ? QVariant() : money(kwota), money(konc), numrap.isEmpty() ? QVariant() : QVariant(numrap)});
+        db.execute(
+            QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, SaldoPocz, Ma, "
+                           "Wn, SaldoKonc, Numrap) VALUES (?, ?, ?, ?, 2024, ?, 1, ?, ?, ?, ?, ?)"),
+            {reg, numer, QDate(2024, miesiac, 10), miesiac, rodzaj, money(pocz), kp ? money(kwota) : QVariant(),
+             kp ? QVariant() : money(kwota), money(konc), numrap.isEmpty() ? QVariant() : QVariant(numrap)});
     }
     void raport(qint64 reg, const QString &numer, int miesiac, const char *pocz, const char *wn, const char *ma,
                 const char *konc)
@@ -68,13 +70,14 @@ struct Kasa {
     }
     qint64 zamkniete(const QString &tabela, int miesiac)
     {
-        return db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE miesiac = ? AND wskzam <> 0").arg(tabela), {miesiac})
+        return db
+            .scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE miesiac = ? AND wskzam <> 0").arg(tabela), {miesiac})
             .toLongLong();
     }
     QString pole(const QString &tabela, qint64 reg, const QString &numer, const QString &kolumna)
     {
-        const QVariant v = db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE indrka = ? AND Numer = ?").arg(kolumna, tabela),
-                                     {reg, numer});
+        const QVariant v = db.scalar(
+            QStringLiteral("SELECT %1 FROM %2 WHERE indrka = ? AND Numer = ?").arg(kolumna, tabela), {reg, numer});
         return kolumna == QLatin1String("Numrap") ? (v.isNull() ? QStringLiteral("Null") : v.toString()) : text(v);
     }
     // Two registers with documents in January and February, reports in January.
@@ -106,12 +109,11 @@ struct Kasa {
     }
 };
 
-const QString kUstalenia = QStringLiteral(
-    "KW 2/01/24 - błąd sald dokumentu (Pocz + Ma - Wn <> Konc)\r\n"
-    "KP 9/01/24 - błąd salda początkowego\r\n"
-    "RK 1/01/24 - błąd sum Wn, Ma dokumentów w raporcie kasowym\r\n"
-    "RK 2/01/24 - błąd salda początkowego raportu\r\n"
-    "KP 10/01/24 - wskazanie do nieistniejącego raportu nr 7/01/24\r\n");
+const QString kUstalenia = QStringLiteral("KW 2/01/24 - błąd sald dokumentu (Pocz + Ma - Wn <> Konc)\r\n"
+                                          "KP 9/01/24 - błąd salda początkowego\r\n"
+                                          "RK 1/01/24 - błąd sum Wn, Ma dokumentów w raporcie kasowym\r\n"
+                                          "RK 2/01/24 - błąd salda początkowego raportu\r\n"
+                                          "KP 10/01/24 - wskazanie do nieistniejącego raportu nr 7/01/24\r\n");
 
 const QString kPytanie = QStringLiteral(
     "Program naprawi niezgodności występujące w rejestre. Naprawa wiązać się będzie ze zmianami sald początkowych i "
@@ -149,7 +151,7 @@ private slots:
         QVERIFY(MiesiacZamkniety(k.db, a, 2024, 1));
         QVERIFY(MiesiacZamkniety(k.db, b, 2024, 1));
         QVERIFY(!MiesiacZamkniety(k.db, a, 2024, 2));
-        QVERIFY(!MiesiacZamkniety(k.db, a, 2024, 3));   // no rows: open
+        QVERIFY(!MiesiacZamkniety(k.db, a, 2024, 3)); // no rows: open
 
         ZamknijMiesiac(k.db, 2, 2024);
         // Reopening goes strictly from the newest closed month.
@@ -162,7 +164,7 @@ private slots:
         QCOMPARE(k.zamkniete(QStringLiteral("kadok"), 1), 3);
         OtworzMiesiac(k.db, 2, 2024);
         QVERIFY(!MiesiacZamkniety(k.db, b, 2024, 2));
-        QVERIFY(MiesiacZamkniety(k.db, b, 2024, 1));    // the older month stays closed
+        QVERIFY(MiesiacZamkniety(k.db, b, 2024, 1)); // the older month stays closed
         OtworzMiesiac(k.db, 1, 2024);
         QCOMPARE(k.zamkniete(QStringLiteral("kadok"), 1), 0);
         QCOMPARE(k.zamkniete(QStringLiteral("karap"), 1), 0);
@@ -246,7 +248,9 @@ private slots:
         QTest::addColumn<bool>("c");
         QTest::addColumn<QString>("opis");
         const QStringList l = kUstalenia.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        auto lines = [&](int from, int n) { return l.mid(from, n).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"); };
+        auto lines = [&](int from, int n) {
+            return l.mid(from, n).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        };
         QTest::newRow("documents") << true << false << false << lines(0, 2);
         QTest::newRow("reports") << false << true << false << lines(2, 2);
         QTest::newRow("links") << false << false << true << lines(4, 1);
@@ -271,7 +275,7 @@ private slots:
     {
         Kasa k;
         const qint64 r = k.rejestr(QStringLiteral("Kasa"));
-        k.raport(r, QStringLiteral("1"), 1, "0", nullptr, "5", "5");   // no documents
+        k.raport(r, QStringLiteral("1"), 1, "0", nullptr, "5", "5"); // no documents
         const SpojnoscWynik w = SprawdzSpojnosc(k.db, r, SpojnoscZakres());
         QCOMPARE(w.opis, QStringLiteral("RK 1 - błąd sum Wn, Ma dokumentów w raporcie kasowym\r\n"));
         NaprawRejestr(k.db, w);
@@ -293,16 +297,17 @@ private slots:
             dlgTestSpojnosci d(nullptr, &k.db);
             QVERIFY(!d.cmdNapraw()->isEnabled());
             d.cmdSprawdz()->click();
-            QCOMPARE(d.txtOpis()->toPlainText(), QString(kUstalenia).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            QCOMPARE(d.txtOpis()->toPlainText(),
+                     QString(kUstalenia).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
             QVERIFY(d.cmdNapraw()->isEnabled());
 
-            biezacy = b;   // the user chose another register meanwhile
+            biezacy = b; // the user chose another register meanwhile
             desk.expectMessage(kPytanie, QStringLiteral("Naprawa rejestru"), MsgAnswer::Yes);
             d.cmdNapraw()->click();
             QCOMPARE(d.txtOpis()->toPlainText(), QStringLiteral("Nie znaleziono nieprawidłowości."));
             QVERIFY(!d.cmdNapraw()->isEnabled());
             QCOMPARE(SprawdzSpojnosc(k.db, a, SpojnoscZakres()).opis, QString());
-            QCOMPARE(SprawdzSpojnosc(k.db, b, SpojnoscZakres()).opis, kUstalenia);   // untouched
+            QCOMPARE(SprawdzSpojnosc(k.db, b, SpojnoscZakres()).opis, kUstalenia); // untouched
 
             // No: nothing is repaired.
             d.cmdSprawdz()->click();
@@ -330,7 +335,7 @@ private slots:
         dlgTestSpojnosci d(nullptr, &k.db);
         const TestEscapeProbe oldProbe = setTestEscapeProbe([&] {
             maksimum = d.pBar()->maximum();
-            return ++pytania == 2;   // Escape while the documents are read
+            return ++pytania == 2; // Escape while the documents are read
         });
         d.cmdSprawdz()->click();
         setTestEscapeProbe(oldProbe);

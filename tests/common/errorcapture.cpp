@@ -3,10 +3,10 @@
 namespace lumotest {
 
 ErrorCapture::ErrorCapture()
-    : m_previous(lumo::setErrorReporter(
-          [this](const QString &label, const lumo::AppError &e) { reports.append({label, e}); }))
-{
-}
+    : m_previous(lumo::setErrorReporter([this](const QString &label, const lumo::AppError &e) {
+          reports.append({label, e});
+      }))
+{}
 
 ErrorCapture::~ErrorCapture() { lumo::setErrorReporter(m_previous); }
 

@@ -21,13 +21,12 @@ public:
             lumo::OpenOptions o;
             o.create = true;
             auto db = lumo::Database::open(path, o);
-            db->executeScript(QStringLiteral(
-                "CREATE TABLE dboso (Indoso TEXT PRIMARY KEY, nazwisko TEXT, Imie TEXT, "
-                "Aktywny INTEGER NOT NULL DEFAULT 0, Admin INTEGER NOT NULL DEFAULT 0, "
-                "Telefon TEXT, Email TEXT, %1 haslo TEXT);"
-                "CREATE TABLE dbupr (Indoso TEXT, Indprg TEXT, Poziom TEXT);"
-                "CREATE TABLE dbpar (Indpar TEXT PRIMARY KEY, wartosc TEXT);")
-                                 .arg(withDepartment ? QStringLiteral("Indkom INTEGER,") : QString()));
+            db->executeScript(QStringLiteral("CREATE TABLE dboso (Indoso TEXT PRIMARY KEY, nazwisko TEXT, Imie TEXT, "
+                                             "Aktywny INTEGER NOT NULL DEFAULT 0, Admin INTEGER NOT NULL DEFAULT 0, "
+                                             "Telefon TEXT, Email TEXT, %1 haslo TEXT);"
+                                             "CREATE TABLE dbupr (Indoso TEXT, Indprg TEXT, Poziom TEXT);"
+                                             "CREATE TABLE dbpar (Indpar TEXT PRIMARY KEY, wartosc TEXT);")
+                                  .arg(withDepartment ? QStringLiteral("Indkom INTEGER,") : QString()));
         }
         connect(false);
     }
@@ -39,8 +38,8 @@ public:
         db = lumo::DaoDatabase();
     }
 
-    void addUser(const QString &key, const QString &surname, const QString &first, bool active,
-                 bool admin, const QVariant &haslo = QVariant())
+    void addUser(const QString &key, const QString &surname, const QString &first, bool active, bool admin,
+                 const QVariant &haslo = QVariant())
     {
         db->execute(QStringLiteral("INSERT INTO dboso (Indoso, nazwisko, Imie, Aktywny, Admin, haslo) "
                                    "VALUES (?, ?, ?, ?, ?, ?)"),
@@ -76,7 +75,11 @@ public:
     void setCommandEnabled(const QString &name, bool on) override { enabled[name] = on; }
     void setListPrintEnabled(bool on) override { listPrint = on; }
     void setUserStatus(const QString &text) override { status = text; }
-    bool closeAllWindows() override { ++closeAllCalls; return closeAllResult; }
+    bool closeAllWindows() override
+    {
+        ++closeAllCalls;
+        return closeAllResult;
+    }
     void reloadUserRegisters() override { ++registerReloads; }
     void applyProgramRights() override { ++programRights; }
 
@@ -84,7 +87,7 @@ public:
     bool entryReadOnly = false;
     bool closeAllResult = true;
     QHash<QString, bool> enabled;
-    int listPrint = -1;   // -1: never switched
+    int listPrint = -1; // -1: never switched
     QString status;
     int closeAllCalls = 0, registerReloads = 0, programRights = 0;
 

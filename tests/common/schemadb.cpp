@@ -4,8 +4,7 @@
 
 namespace lumotest {
 
-SchemaDatabase::SchemaDatabase(const QString &name, const QString &script)
-    : path(dir.filePath(name))
+SchemaDatabase::SchemaDatabase(const QString &name, const QString &script) : path(dir.filePath(name))
 {
     lumo::OpenOptions o;
     o.create = true;

@@ -10,8 +10,7 @@ namespace lumotest {
 
 struct SchemaDatabase {
     // Creates name in a fresh temporary folder, runs the schema and script.
-    explicit SchemaDatabase(const QString &name = QStringLiteral("test.mdb"),
-                            const QString &script = QString());
+    explicit SchemaDatabase(const QString &name = QStringLiteral("test.mdb"), const QString &script = QString());
     QTemporaryDir dir;
     QString path;
     std::unique_ptr<lumo::Database> db;

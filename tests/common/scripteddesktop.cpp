@@ -8,10 +8,7 @@ namespace lumotest {
 
 namespace {
 
-QString shown(const QString &title)
-{
-    return title.isEmpty() ? Desktop::programTitle() : title;
-}
+QString shown(const QString &title) { return title.isEmpty() ? Desktop::programTitle() : title; }
 
 const char *answerName(MsgAnswer a)
 {
@@ -44,20 +41,18 @@ ScriptedDesktop &ScriptedDesktop::plan(Plan p)
     return *this;
 }
 
-ScriptedDesktop &ScriptedDesktop::expectMessage(const QString &text, const QString &title,
-                                                MsgAnswer answer, Loc loc)
+ScriptedDesktop &ScriptedDesktop::expectMessage(const QString &text, const QString &title, MsgAnswer answer, Loc loc)
 {
     return plan({Kind::Message, text, title, answer, {}, false, {}, loc});
 }
 
-ScriptedDesktop &ScriptedDesktop::expectInput(const QString &prompt, const QString &title,
-                                              const QString &answer, Loc loc)
+ScriptedDesktop &ScriptedDesktop::expectInput(const QString &prompt, const QString &title, const QString &answer,
+                                              Loc loc)
 {
     return plan({Kind::Input, prompt, title, MsgAnswer::Ok, answer, false, {}, loc});
 }
 
-ScriptedDesktop &ScriptedDesktop::expectInputCancel(const QString &prompt, const QString &title,
-                                                    Loc loc)
+ScriptedDesktop &ScriptedDesktop::expectInputCancel(const QString &prompt, const QString &title, Loc loc)
 {
     return plan({Kind::Input, prompt, title, MsgAnswer::Cancel, {}, true, {}, loc});
 }
@@ -89,7 +84,7 @@ ScriptedDesktop &ScriptedDesktop::expectColor(const QColor &answer, Loc loc)
 
 static QString describe(int kind, const QString &text, const QString &title)
 {
-    static const char *names[] = {"message", "input box", "open-file picker", "save-file picker",
+    static const char *names[] = {"message",       "input box",       "open-file picker", "save-file picker",
                                   "folder picker", "printer chooser", "colour picker"};
     QString s = QString::fromLatin1(names[kind]);
     if (kind <= 1)
@@ -106,13 +101,13 @@ void ScriptedDesktop::fail(const QString &message, const char *file, int line)
         QTest::qFail(full.toUtf8().constData(), file, line);
 }
 
-const ScriptedDesktop::Plan *ScriptedDesktop::take(Kind kind, const QString &asked,
-                                                   const QString &text, const QString &title)
+const ScriptedDesktop::Plan *ScriptedDesktop::take(Kind kind, const QString &asked, const QString &text,
+                                                   const QString &title)
 {
     const QString actual = describe(int(kind), text, title);
     if (m_plans.isEmpty()) {
-        fail(QStringLiteral("unplanned question\n   asked: %1").arg(actual) +
-                 (asked.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(asked)),
+        fail(QStringLiteral("unplanned question\n   asked: %1").arg(actual)
+                 + (asked.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(asked)),
              __FILE__, __LINE__);
         return nullptr;
     }
@@ -122,17 +117,14 @@ const ScriptedDesktop::Plan *ScriptedDesktop::take(Kind kind, const QString &ask
     const int line = int(p.loc.line());
     if (p.kind != kind) {
         // The plan stays: the question asked is the surprise, not the plan.
-        fail(QStringLiteral("question out of plan\n   planned: %1\n   asked:   %2")
-                 .arg(expected, actual),
-             file, line);
+        fail(QStringLiteral("question out of plan\n   planned: %1\n   asked:   %2").arg(expected, actual), file, line);
         return nullptr;
     }
     m_current = m_plans.takeFirst();
-    if ((kind == Kind::Message || kind == Kind::Input) &&
-        (m_current.text != text || shown(m_current.title) != shown(title))) {
-        fail(QStringLiteral("question differs from plan\n   planned: %1\n   asked:   %2")
-                 .arg(expected, actual),
-             file, line);
+    if ((kind == Kind::Message || kind == Kind::Input)
+        && (m_current.text != text || shown(m_current.title) != shown(title))) {
+        fail(QStringLiteral("question differs from plan\n   planned: %1\n   asked:   %2").arg(expected, actual), file,
+             line);
         return nullptr;
     }
     return &m_current;
@@ -153,8 +145,7 @@ MsgAnswer ScriptedDesktop::message(const MessageRequest &r)
     return p->answer;
 }
 
-bool ScriptedDesktop::inputBox(const QString &prompt, const QString &title, QString &text,
-                               QWidget *)
+bool ScriptedDesktop::inputBox(const QString &prompt, const QString &title, QString &text, QWidget *)
 {
     const Plan *p = take(Kind::Input, QString(), prompt, title);
     if (!p || p->cancel)
@@ -204,8 +195,7 @@ bool ScriptedDesktop::shellOpen(const QString &target)
     return shellOpenResult;
 }
 
-bool ScriptedDesktop::startProgram(const QString &program, const QStringList &args,
-                                   const QString &workDir)
+bool ScriptedDesktop::startProgram(const QString &program, const QStringList &args, const QString &workDir)
 {
     started.append({program, args, workDir});
     return shellOpenResult;
@@ -221,8 +211,7 @@ bool ScriptedDesktop::sendMail(const QString &to, const QString &subject, const 
 void ScriptedDesktop::verifyDone()
 {
     for (const Plan &p : std::as_const(m_plans))
-        fail(QStringLiteral("planned question never asked\n   planned: %1")
-                 .arg(describe(int(p.kind), p.text, p.title)),
+        fail(QStringLiteral("planned question never asked\n   planned: %1").arg(describe(int(p.kind), p.text, p.title)),
              p.loc.file_name(), int(p.loc.line()));
     m_plans.clear();
 }

@@ -32,12 +32,11 @@ public:
 
     // Exact text and title; an empty title stands for the program's title on
     // both sides, as the box would show it.
-    ScriptedDesktop &expectMessage(const QString &text, const QString &title,
-                                   lumo::MsgAnswer answer, Loc loc = Loc::current());
-    ScriptedDesktop &expectInput(const QString &prompt, const QString &title,
-                                 const QString &answer, Loc loc = Loc::current());
-    ScriptedDesktop &expectInputCancel(const QString &prompt, const QString &title,
-                                       Loc loc = Loc::current());
+    ScriptedDesktop &expectMessage(const QString &text, const QString &title, lumo::MsgAnswer answer,
+                                   Loc loc = Loc::current());
+    ScriptedDesktop &expectInput(const QString &prompt, const QString &title, const QString &answer,
+                                 Loc loc = Loc::current());
+    ScriptedDesktop &expectInputCancel(const QString &prompt, const QString &title, Loc loc = Loc::current());
     // An empty answer (or an invalid colour) is the user cancelling.
     ScriptedDesktop &expectOpenFile(const QString &answer, Loc loc = Loc::current());
     ScriptedDesktop &expectSaveFile(const QString &answer, Loc loc = Loc::current());
@@ -52,14 +51,21 @@ public:
 
     // What the code asked, in order, as the requests it made.
     QList<lumo::MessageRequest> messages;
-    QList<lumo::FileRequest> fileRequests;   // open and save
+    QList<lumo::FileRequest> fileRequests; // open and save
     // What the code did through the door.
-    struct Program { QString program; QStringList args; QString workDir; };
-    struct Mail { QString to, subject, body; QStringList attachments; };
-    QStringList opened;                      // shellOpen targets
+    struct Program {
+        QString program;
+        QStringList args;
+        QString workDir;
+    };
+    struct Mail {
+        QString to, subject, body;
+        QStringList attachments;
+    };
+    QStringList opened; // shellOpen targets
     QList<Program> started;
     QList<Mail> mails;
-    bool shellOpenResult = true;             // what shellOpen/startProgram/sendMail return
+    bool shellOpenResult = true; // what shellOpen/startProgram/sendMail return
     void setKeyState(lumo::KeyState k, bool on) { m_keys[int(k)] = on; }
 
     // For the double's own tests: mismatches go to f instead of failing the test.
@@ -67,17 +73,14 @@ public:
 
     // lumo::Desktop
     lumo::MsgAnswer message(const lumo::MessageRequest &r) override;
-    bool inputBox(const QString &prompt, const QString &title, QString &text,
-                  QWidget *owner = nullptr) override;
+    bool inputBox(const QString &prompt, const QString &title, QString &text, QWidget *owner = nullptr) override;
     QString openFile(const lumo::FileRequest &r) override;
     QString saveFile(const lumo::FileRequest &r) override;
-    QString browseFolder(const QString &title, const QString &start,
-                         QWidget *owner = nullptr) override;
+    QString browseFolder(const QString &title, const QString &start, QWidget *owner = nullptr) override;
     QString choosePrinter(const QString &current, QWidget *owner = nullptr) override;
     bool chooseColor(QColor &color, QWidget *owner = nullptr) override;
     bool shellOpen(const QString &target) override;
-    bool startProgram(const QString &program, const QStringList &args,
-                      const QString &workDir = QString()) override;
+    bool startProgram(const QString &program, const QStringList &args, const QString &workDir = QString()) override;
     bool keyState(lumo::KeyState k) override { return m_keys.value(int(k), false); }
     bool sendMail(const QString &to, const QString &subject, const QString &body,
                   const QStringList &attachments) override;
@@ -86,7 +89,7 @@ private:
     enum class Kind { Message, Input, OpenFile, SaveFile, Folder, Printer, Color };
     struct Plan {
         Kind kind;
-        QString text, title;                 // message/input only
+        QString text, title; // message/input only
         lumo::MsgAnswer answer = lumo::MsgAnswer::Ok;
         QString answerText;
         bool cancel = false;
@@ -101,7 +104,7 @@ private:
     void fail(const QString &message, const char *file, int line);
 
     QList<Plan> m_plans;
-    Plan m_current;                          // the plan last taken
+    Plan m_current; // the plan last taken
     QHash<int, bool> m_keys;
     std::function<void(const QString &)> m_sink;
     lumo::Desktop *m_previous = nullptr;

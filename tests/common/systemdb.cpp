@@ -20,11 +20,11 @@ void makeDb(const QString &path, const DbShape &shape)
             db->execute(QStringLiteral("INSERT INTO dbprg VALUES ('LU', 'Lumo', ?, ?)"), {shape.major, shape.minor});
     }
     if (shape.dboso)
-        db->executeScript(QStringLiteral(
-            "CREATE TABLE dboso (Indoso TEXT PRIMARY KEY, nazwisko TEXT, Imie TEXT, Aktywny INTEGER, "
-            "Admin INTEGER, Telefon TEXT, Email TEXT, Indkom INTEGER, haslo TEXT);"
-            "INSERT INTO dboso (Indoso, nazwisko, Imie, Aktywny, Admin) VALUES ('AD', 'Administrator', "
-            "'Programu', 1, 1);"));
+        db->executeScript(
+            QStringLiteral("CREATE TABLE dboso (Indoso TEXT PRIMARY KEY, nazwisko TEXT, Imie TEXT, Aktywny INTEGER, "
+                           "Admin INTEGER, Telefon TEXT, Email TEXT, Indkom INTEGER, haslo TEXT);"
+                           "INSERT INTO dboso (Indoso, nazwisko, Imie, Aktywny, Admin) VALUES ('AD', 'Administrator', "
+                           "'Programu', 1, 1);"));
     if (!shape.readOnly.isEmpty())
         db->execute(QStringLiteral("INSERT INTO dbpar VALUES ('BaseReadOnly', ?)"), {shape.readOnly});
 }

@@ -15,5 +15,4 @@ struct Registrar {
 QString tempRoot();
 } // namespace lumotest
 
-#define LUMO_TEST(Class) \
-    static lumotest::Registrar lumo_registrar_##Class(#Class, [] { return new Class; });
+#define LUMO_TEST(Class) static lumotest::Registrar lumo_registrar_##Class(#Class, [] { return new Class; });

@@ -97,16 +97,15 @@ private slots:
         db().execute(QStringLiteral("INSERT INTO swfpl (Indfpl, nazwa) VALUES (1, 'Gotówka')"));
         m_errors.clear();
         m_desktop = std::make_unique<ScriptedDesktop>();
-        m_oldReporter = setErrorReporter([this](const QString &label, const AppError &e) {
-            m_errors << label + QLatin1Char(' ') + e.description;
-        });
+        m_oldReporter = setErrorReporter(
+            [this](const QString &label, const AppError &e) { m_errors << label + QLatin1Char(' ') + e.description; });
     }
     void cleanup()
     {
         setErrorReporter(m_oldReporter);
         m_desktop.reset();
         if (QWidget *k = FindWindow(QStringLiteral("dokSWKON"))) {
-            static_cast<dokSWKON *>(k)->BaseChange();   // leaves without a question
+            static_cast<dokSWKON *>(k)->BaseChange(); // leaves without a question
         }
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
     }
@@ -118,22 +117,33 @@ private slots:
         QTest::addColumn<QString>("opcja");
         QTest::addColumn<QString>("numide");
         QTest::addColumn<QString>("nazwa");
-        QTest::addColumn<QStringList>("asked");     // "N" number, "Z" name, each with its answer
+        QTest::addColumn<QStringList>("asked"); // "N" number, "Z" name, each with its answer
         QTest::addColumn<QList<int>>("answers");
         QTest::addColumn<bool>("saved");
-        QTest::addColumn<int>("rows");               // swkon rows after
-        QTest::newRow("new, nothing alike") << "Nowy" << "999" << "Inna" << QStringList() << QList<int>() << true << 3;
-        QTest::newRow("same number, No") << "Nowy" << "521" << "Inna" << QStringList{"N"}
-                                         << QList<int>{int(MsgAnswer::No)} << false << 2;
+        QTest::addColumn<int>("rows"); // swkon rows after
+        QTest::newRow("new, nothing alike") << "Nowy"
+                                            << "999"
+                                            << "Inna" << QStringList() << QList<int>() << true << 3;
+        QTest::newRow("same number, No") << "Nowy"
+                                         << "521"
+                                         << "Inna" << QStringList{"N"} << QList<int>{int(MsgAnswer::No)} << false << 2;
         QTest::newRow("same number Yes, same name No")
-            << "Nowy" << "521" << "Alfa O'Hara" << QStringList{"N", "Z"}
-            << QList<int>{int(MsgAnswer::Yes), int(MsgAnswer::No)} << false << 2;
-        QTest::newRow("both Yes") << "Nowy" << "521" << "alfa o'hara" << QStringList{"N", "Z"}
+            << "Nowy"
+            << "521"
+            << "Alfa O'Hara" << QStringList{"N", "Z"} << QList<int>{int(MsgAnswer::Yes), int(MsgAnswer::No)} << false
+            << 2;
+        QTest::newRow("both Yes") << "Nowy"
+                                  << "521"
+                                  << "alfa o'hara" << QStringList{"N", "Z"}
                                   << QList<int>{int(MsgAnswer::Yes), int(MsgAnswer::Yes)} << true << 3;
-        QTest::newRow("empty number is not looked up") << "Nowy" << "" << "Beta" << QStringList{"Z"}
-                                                       << QList<int>{int(MsgAnswer::Yes)} << true << 3;
-        QTest::newRow("Popraw with no key inserts") << "Popraw" << "521" << "Inna" << QStringList{"N"}
-                                                    << QList<int>{int(MsgAnswer::Yes)} << true << 3;
+        QTest::newRow("empty number is not looked up")
+            << "Nowy"
+            << ""
+            << "Beta" << QStringList{"Z"} << QList<int>{int(MsgAnswer::Yes)} << true << 3;
+        QTest::newRow("Popraw with no key inserts")
+            << "Popraw"
+            << "521"
+            << "Inna" << QStringList{"N"} << QList<int>{int(MsgAnswer::Yes)} << true << 3;
     }
     void saveQuestions()
     {
@@ -154,18 +164,19 @@ private slots:
         k.indgko = 1;
         k.numIde = numide;
         k.nazwa = nazwa;
-        const KontrahentZapisWynik w = KontrahentZapisz(db(), k, opcja, QStringLiteral("AD"), QDateTime::currentDateTime());
+        const KontrahentZapisWynik w =
+            KontrahentZapisz(db(), k, opcja, QStringLiteral("AD"), QDateTime::currentDateTime());
         QCOMPARE(w.zapisano, saved);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM swkon")), rows);
         if (saved) {
             QCOMPARE(w.opcja, QStringLiteral("Nowy"));
             QCOMPARE(k.indkon, QString::number(db().lastInsertId()));
         } else {
-            QCOMPARE(k.indkon, QStringLiteral("0"));   // still a new contractor
+            QCOMPARE(k.indkon, QStringLiteral("0")); // still a new contractor
         }
         QCOMPARE(m_desktop->messages.size(), asked.size());
         for (const MessageRequest &m : std::as_const(m_desktop->messages))
-            QCOMPARE(m.defaultButton, 2);   // No
+            QCOMPARE(m.defaultButton, 2); // No
     }
 
     void correctionAsksNothing()
@@ -189,12 +200,12 @@ private slots:
         KontrahentKarta k;
         k.nazwa = QStringLiteral("Bez grupy");
         k.indkon = QString();
-        const KontrahentZapisWynik w = KontrahentZapisz(db(), k, QStringLiteral("Nowy"), QStringLiteral("AD"),
-                                                        QDateTime::currentDateTime());
+        const KontrahentZapisWynik w =
+            KontrahentZapisz(db(), k, QStringLiteral("Nowy"), QStringLiteral("AD"), QDateTime::currentDateTime());
         QVERIFY(!w.zapisano);
         QVERIFY(w.brakGrupy);
         QVERIFY(!w.otworzGrupy);
-        QCOMPARE(k.indkon, QString());   // the key box is unchanged
+        QCOMPARE(k.indkon, QString()); // the key box is unchanged
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM swkon")), 0);
     }
 
@@ -274,7 +285,7 @@ private slots:
         // New on the hidden card: everything empty, the defaults set, the list's group put in.
         lista.cmbGrupa->setValue(2);
         lista.cmdNowy_Click();
-        QCOMPARE(lista.karta(), card.data());   // the same card, reused
+        QCOMPARE(lista.karta(), card.data()); // the same card, reused
         QCOMPARE(card->windowTitle(), QStringLiteral("Nowy kontrahent"));
         QCOMPARE(card->Klucz(), QString());
         QCOMPARE(card->txtNazwa->Text(), QString());
@@ -284,7 +295,7 @@ private slots:
         QCOMPARE(card->cmbTerPlat->currentText(), QStringLiteral("[data]"));
         QCOMPARE(card->cmbGrupa->Value().toLongLong(), 2);
         QCOMPARE(card->tabSWKON->currentIndex(), 0);
-        QVERIFY(!card->cmdPNowy->isEnabled());   // no representative before the first save
+        QVERIFY(!card->cmdPNowy->isEnabled()); // no representative before the first save
         card->txtNazwa->setText(QStringLiteral("Gamma"));
         card->txtSymbol->setText(QStringLiteral("GAM"));
         card->cmdZapisz_Click();
@@ -355,7 +366,7 @@ private slots:
         card->txtPImie->setText(QStringLiteral("Anna"));
         card->txtPEmail->setText(QStringLiteral("anna@alfa.pl"));
         card->cmdZapisz_Click();
-        QVERIFY(card->isVisible());   // a new representative keeps the card open once more
+        QVERIFY(card->isVisible()); // a new representative keeps the card open once more
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM swpko WHERE Indkon = ?"), {a}), 1);
         QCOMPARE(card->lstSWPKO->Text(), QStringLiteral("Nowak Anna"));
 
@@ -380,13 +391,20 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("opened");
-        QTest::newRow("https") << "https://alfa.pl/o-nas" << "https://alfa.pl/o-nas";
-        QTest::newRow("www") << "www.alfa.pl" << "http://www.alfa.pl";
-        QTest::newRow("old backslashes") << "http:\\\\www.alfa.pl" << "http://www.alfa.pl";
-        QTest::newRow("file") << "file:///etc/passwd" << "";
-        QTest::newRow("program") << "/usr/bin/xterm" << "";
-        QTest::newRow("javascript") << "javascript:alert(1)" << "";
-        QTest::newRow("option") << "--help" << "";
+        QTest::newRow("https") << "https://alfa.pl/o-nas"
+                               << "https://alfa.pl/o-nas";
+        QTest::newRow("www") << "www.alfa.pl"
+                             << "http://www.alfa.pl";
+        QTest::newRow("old backslashes") << "http:\\\\www.alfa.pl"
+                                         << "http://www.alfa.pl";
+        QTest::newRow("file") << "file:///etc/passwd"
+                              << "";
+        QTest::newRow("program") << "/usr/bin/xterm"
+                                 << "";
+        QTest::newRow("javascript") << "javascript:alert(1)"
+                                    << "";
+        QTest::newRow("option") << "--help"
+                                << "";
     }
     void webAddresses()
     {
@@ -405,13 +423,20 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("name prefix, any case") << "txtNazwa" << "al" << QStringList{"Alfa", "Al*fa"};
-        QTest::newRow("digits: the identification number") << "txtNazwa" << "52" << QStringList{"Alfa"};
-        QTest::newRow("asterisk literal") << "txtNazwa" << "Al*" << QStringList{"Al*fa"};
-        QTest::newRow("quote literal") << "txtNazwa" << "O'H" << QStringList{"O'Hara [#1]"};
-        QTest::newRow("bracket and hash literal") << "txtSymbol" << "[#" << QStringList{"O'Hara [#1]"};
-        QTest::newRow("question mark literal") << "txtNazwa" << "?" << QStringList();
-        QTest::newRow("town") << "txtMiejscowosc" << "krak" << QStringList{"Alfa", "Al*fa", "O'Hara [#1]"};
+        QTest::newRow("name prefix, any case") << "txtNazwa"
+                                               << "al" << QStringList{"Alfa", "Al*fa"};
+        QTest::newRow("digits: the identification number") << "txtNazwa"
+                                                           << "52" << QStringList{"Alfa"};
+        QTest::newRow("asterisk literal") << "txtNazwa"
+                                          << "Al*" << QStringList{"Al*fa"};
+        QTest::newRow("quote literal") << "txtNazwa"
+                                       << "O'H" << QStringList{"O'Hara [#1]"};
+        QTest::newRow("bracket and hash literal") << "txtSymbol"
+                                                  << "[#" << QStringList{"O'Hara [#1]"};
+        QTest::newRow("question mark literal") << "txtNazwa"
+                                               << "?" << QStringList();
+        QTest::newRow("town") << "txtMiejscowosc"
+                              << "krak" << QStringList{"Alfa", "Al*fa", "O'Hara [#1]"};
     }
     void prefixFilters()
     {
@@ -447,7 +472,7 @@ private slots:
                                  QStringLiteral("Komunikat"), MsgAnswer::Yes);
         lista.cmdUsun_Click();
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM swkon WHERE indkon = ?"), {b}), 0);
-        QCOMPARE(lista.biezacyKlucz(), c);   // the next row took its place
+        QCOMPARE(lista.biezacyKlucz(), c); // the next row took its place
     }
 
     void pickerCallbackFillsDocument()
@@ -455,7 +480,8 @@ private slots:
         addKon(QStringLiteral("Hurtownia Żak"), QStringLiteral("5210"), 1, true, QStringLiteral("ZAK"));
         const qint64 inactive = addKon(QStringLiteral("Hurtownia Stara"), QStringLiteral("5211"), 1, false);
         const qint64 other = addKon(QStringLiteral("Detalista"), QStringLiteral("1111"), 2);
-        db().execute(QStringLiteral("UPDATE swkon SET Kod = '30-001', Ulica = 'Długa', Nrdomu = '5' WHERE symbol = 'ZAK'"));
+        db().execute(
+            QStringLiteral("UPDATE swkon SET Kod = '30-001', Ulica = 'Długa', Nrdomu = '5' WHERE symbol = 'ZAK'"));
         auto doc = std::make_unique<DocumentStandIn>();
         DocumentStandIn *d = doc.get();
         auto fill = [d](const KontrahentWybrany &k) {
@@ -467,7 +493,7 @@ private slots:
         };
         dajSWKON *p = WpiszSWKON(d, QStringLiteral("Hurt"), fill);
         QVERIFY(p->isVisible());
-        QCOMPARE(p->DataSource()->rowCount(), 1);   // the inactive one is not listed
+        QCOMPARE(p->DataSource()->rowCount(), 1); // the inactive one is not listed
         QVERIFY(!p->KarSetRow(inactive));
         p->cmdWpisz_Click();
         QCOMPARE(d->calls, 1);
@@ -489,7 +515,7 @@ private slots:
         QCOMPARE(d->calls, 2);
         QPointer<dajSWKON> guard(p);
         doc.reset();
-        QVERIFY(!guard);   // owned by the document, gone with it
+        QVERIFY(!guard); // owned by the document, gone with it
     }
 
     // ---- the import -----------------------------------------------------
@@ -498,14 +524,18 @@ private slots:
     {
         // Windows-1250 bytes: ł B3, ó F3, ż BF, ś 9C, Ł A3, ą B9, ę EA, Ż AF.
         QByteArray file;
-        file += "\"Hurtownia Z\xb3ota\";\"Z\xb3ota\";SYMBOL12345;30-001;Krak\xf3w;D\xb3uga;5;5213;12 345;;PKO;1234;14 dni;"
-                "biuro@zlota.pl;www.zlota.pl;uwagi;EXT1;nadmiarowe\r\n";        // line 1: good
-        file += "\r\n";                                                          // line 2: empty, skipped
-        file += "bez separatora\r\n";                                            // line 3: skipped
-        file += ";bez nazwy;X\r\n";                                              // line 4: rejected (no name)
-        file += "Zak\xb3" "ad \x98le;A\r\n";                                     // line 5: byte 0x98, unreadable
-        file += "\xaf" "abka \x9cwi\xeaty;\xa3\xb9ka;S2;;;;;;;;;;7\r\n";           // line 6: good, short line
-        file += "Bez ko\xf1" "ca;B";                                             // line 7: good, no line end
+        file +=
+            "\"Hurtownia Z\xb3ota\";\"Z\xb3ota\";SYMBOL12345;30-001;Krak\xf3w;D\xb3uga;5;5213;12 345;;PKO;1234;14 dni;"
+            "biuro@zlota.pl;www.zlota.pl;uwagi;EXT1;nadmiarowe\r\n"; // line 1: good
+        file += "\r\n";                                              // line 2: empty, skipped
+        file += "bez separatora\r\n";                                // line 3: skipped
+        file += ";bez nazwy;X\r\n";                                  // line 4: rejected (no name)
+        file += "Zak\xb3"
+                "ad \x98le;A\r\n"; // line 5: byte 0x98, unreadable
+        file += "\xaf"
+                "abka \x9cwi\xeaty;\xa3\xb9ka;S2;;;;;;;;;;7\r\n"; // line 6: good, short line
+        file += "Bez ko\xf1"
+                "ca;B"; // line 7: good, no line end
         const QString path = m_dir.filePath(QStringLiteral("import.csv"));
         {
             QFile f(path);
@@ -536,24 +566,24 @@ private slots:
         QVERIFY(st.step());
         QCOMPARE(st.value(0).toString(), QStringLiteral("Hurtownia Złota"));
         QCOMPARE(st.value(1).toString(), QStringLiteral("Złota"));
-        QCOMPARE(st.value(2).toString(), QStringLiteral("SYMBOL1234"));   // cut to 10
+        QCOMPARE(st.value(2).toString(), QStringLiteral("SYMBOL1234")); // cut to 10
         QCOMPARE(st.value(3).toString(), QStringLiteral("Kraków"));
         QCOMPARE(st.value(4).toString(), QStringLiteral("Długa"));
-        QCOMPARE(st.value(5).toDouble(), 14.0);                           // "14 dni"
+        QCOMPARE(st.value(5).toDouble(), 14.0); // "14 dni"
         QCOMPARE(st.value(6).toString(), QStringLiteral("[data]"));
         QCOMPARE(st.value(7).toString(), QStringLiteral("EXT1"));
         QCOMPARE(st.value(8).toLongLong(), 2);
         QCOMPARE(st.value(9).toString(), QStringLiteral("Regon"));
         QCOMPARE(st.value(10).toInt(), 1);
         QVERIFY(st.value(11).isNull());
-        QCOMPARE(st.value(12).toString(), QString());                     // an empty field: empty text
+        QCOMPARE(st.value(12).toString(), QString()); // an empty field: empty text
         QVERIFY(!st.value(12).isNull());
         QCOMPARE(st.value(13).toString(), QStringLiteral("www.zlota.pl"));
         QVERIFY(st.step());
         QCOMPARE(st.value(0).toString(), QStringLiteral("Żabka święty"));
         QCOMPARE(st.value(1).toString(), QStringLiteral("Łąka"));
         QCOMPARE(st.value(5).toDouble(), 7.0);
-        QCOMPARE(st.value(7).toString(), QString());                      // Q missing
+        QCOMPARE(st.value(7).toString(), QString()); // Q missing
         QVERIFY(st.step());
         QCOMPARE(st.value(0).toString(), QStringLiteral("Bez końca"));
         QVERIFY(!st.step());
@@ -568,7 +598,8 @@ private slots:
     {
         addKon(QStringLiteral("Stary"), QString());
         // UTF-8 rather than Windows-1250: refused whole, nothing stored.
-        const ImportOdczyt utf = ImportSymulacja(db(), QStringLiteral("Złota;Z\n").toUtf8(), QStringLiteral(";"), false);
+        const ImportOdczyt utf =
+            ImportSymulacja(db(), QStringLiteral("Złota;Z\n").toUtf8(), QStringLiteral(";"), false);
         QVERIFY(utf.blad.contains(QStringLiteral("UTF-8")));
         QVERIFY(utf.wiersze.isEmpty());
         // A database failure in the middle keeps everything as it was, the delete included.

@@ -80,8 +80,7 @@ void runWithKey(const QString &script, const QVariantList &key)
     QString s = script;
     for (int i = 0; i < key.size(); ++i) {
         const QVariant &v = key[i];
-        const QString lit = v.typeId() == QMetaType::QString ? SqlQuote(v.toString())
-                                                             : v.toString();
+        const QString lit = v.typeId() == QMetaType::QString ? SqlQuote(v.toString()) : v.toString();
         s.replace(QStringLiteral("%") + QString::number(i + 1), lit);
     }
     db().executeScript(s);
@@ -114,7 +113,8 @@ private slots:
             o.create = true;
             auto d = Database::open(path, o);
             SchemaCreate(*d);
-            d->execute(QStringLiteral("INSERT INTO dboso (Indoso, nazwisko, Imie, Aktywny, Admin) VALUES ('AD', 'Kowalski', 'Jan', 1, 1)"));
+            d->execute(QStringLiteral(
+                "INSERT INTO dboso (Indoso, nazwisko, Imie, Aktywny, Admin) VALUES ('AD', 'Kowalski', 'Jan', 1, 1)"));
         }
         QVERIFY(BaseConnect(path, QString(), false, false));
         QVERIFY(BaseSetUser(DaoDatabase(), QStringLiteral("AD")));
@@ -153,22 +153,25 @@ private slots:
                                 << "INSERT INTO swkon (Indgko, nazwa) VALUES (%1, 'Firma A');"
                                    "INSERT INTO swkon (Indgko, nazwa) VALUES (%1, 'Firma B');"
                                 << "kontrahenci: 2";
-        QTest::newRow("payment forms") << "sloSWFPL" << QStringList{"txtNazwa=Przelew", "cbAutoRozlicz=1"} << "Przelew 14"
-                                       << "INSERT INTO kadok (indrka, Numer, Indfpl) VALUES (1, '1', %1);"
-                                          "INSERT INTO swrka (nazwa, rodzaj, waluta, StartForma) VALUES ('Kasa', 'S', 'PLN', %1);"
-                                       << "dokumenty kasowe: 1, rejestry kasowe: 1";
+        QTest::newRow("payment forms")
+            << "sloSWFPL" << QStringList{"txtNazwa=Przelew", "cbAutoRozlicz=1"} << "Przelew 14"
+            << "INSERT INTO kadok (indrka, Numer, Indfpl) VALUES (1, '1', %1);"
+               "INSERT INTO swrka (nazwa, rodzaj, waluta, StartForma) VALUES ('Kasa', 'S', 'PLN', %1);"
+            << "dokumenty kasowe: 1, rejestry kasowe: 1";
         QTest::newRow("payment terms") << "sloSWDNI" << QStringList{"txtInddni=14", "txtNazwa=Dwa tygodnie"} << "14 dni"
                                        << "INSERT INTO swkon (Indgko, nazwa, TerDni) VALUES (1, 'Firma', %1);"
                                        << "kontrahenci: 1";
-        QTest::newRow("operations") << "sloSWOPK" << QStringList{"txtNazwa=Wpłata", "cmbRodzaj=KP"} << "Wpłata własna"
-                                    << "INSERT INTO kadok (indrka, Numer, Indopk) VALUES (1, '1', %1);"
-                                       "INSERT INTO kadok (indrka, Numer, Indopk) VALUES (1, '2', %1);"
-                                       "INSERT INTO swrka (nazwa, rodzaj, waluta, StartOper) VALUES ('Kasa', 'S', 'PLN', %1);"
-                                    << "dokumenty kasowe: 2, rejestry kasowe: 1";
+        QTest::newRow("operations")
+            << "sloSWOPK" << QStringList{"txtNazwa=Wpłata", "cmbRodzaj=KP"} << "Wpłata własna"
+            << "INSERT INTO kadok (indrka, Numer, Indopk) VALUES (1, '1', %1);"
+               "INSERT INTO kadok (indrka, Numer, Indopk) VALUES (1, '2', %1);"
+               "INSERT INTO swrka (nazwa, rodzaj, waluta, StartOper) VALUES ('Kasa', 'S', 'PLN', %1);"
+            << "dokumenty kasowe: 2, rejestry kasowe: 1";
         QTest::newRow("markers") << "sloSWWKS" << QStringList{"txtIndwks=K'1", "txtNazwa=Koszty"} << "Koszty różne"
                                  << "INSERT INTO swopk (nazwa, Indwks) VALUES ('Wpłata', %2);"
                                  << "operacje kasowe: 1";
-        QTest::newRow("periods") << "sloDBOKO" << QStringList{"txtMiesiac=3", "txtRok=2004", "txtNazwa=Marzec"} << "Marzec 2004"
+        QTest::newRow("periods") << "sloDBOKO" << QStringList{"txtMiesiac=3", "txtRok=2004", "txtNazwa=Marzec"}
+                                 << "Marzec 2004"
                                  << "INSERT INTO karap (indrka, Numer, miesiac, rok) VALUES (1, '1', %1, %2);"
                                  << "raporty kasowe: 1";
     }
@@ -304,7 +307,8 @@ private slots:
         auto *name = qobject_cast<QLineEdit *>(w->pole(QStringLiteral("txtNazwa")));
         name->clear();
         QVERIFY(w->cmdZapisz()->isEnabled());
-        m_desktop->expectMessage(QStringLiteral("Dane zostały zmienione. Zapisać zmiany?"), w->windowTitle(), MsgAnswer::Yes);
+        m_desktop->expectMessage(QStringLiteral("Dane zostały zmienione. Zapisać zmiany?"), w->windowTitle(),
+                                 MsgAnswer::Yes);
         m_desktop->expectMessage(QStringLiteral("Wymagane jest wprowadzenie danych do pola [NAZWA GRUPY KONTRAHENTÓW]. "
                                                 "Wprowadź dane i spróbuj ponownie."),
                                  QString(), MsgAnswer::Ok);
@@ -318,12 +322,16 @@ private slots:
         QTest::addColumn<QString>("seed");
         QTest::addColumn<QStringList>("fields");
         QTest::addColumn<QString>("label");
-        QTest::newRow("payment terms") << "sloSWDNI" << "INSERT INTO swdni (Inddni, nazwa) VALUES (30, 'Miesiąc')"
+        QTest::newRow("payment terms") << "sloSWDNI"
+                                       << "INSERT INTO swdni (Inddni, nazwa) VALUES (30, 'Miesiąc')"
                                        << QStringList{"txtInddni=30", "txtNazwa=Inny"} << "Terminy płatności:Zapisz";
-        QTest::newRow("markers") << "sloSWWKS" << "INSERT INTO swwks (Indprg, Indwks, nazwa) VALUES ('LU', 'A', 'Stary')"
+        QTest::newRow("markers") << "sloSWWKS"
+                                 << "INSERT INTO swwks (Indprg, Indwks, nazwa) VALUES ('LU', 'A', 'Stary')"
                                  << QStringList{"txtIndwks=A", "txtNazwa=Inny"} << "Wyrózniki księgowe:Zapisz";
-        QTest::newRow("periods") << "sloDBOKO" << "INSERT INTO dboko (miesiac, rok, nazwa) VALUES (1, 2005, 'Styczeń')"
-                                 << QStringList{"txtMiesiac=1", "txtRok=2005", "txtNazwa=Inny"} << "Okresy obliczeniowe:Zapisz";
+        QTest::newRow("periods") << "sloDBOKO"
+                                 << "INSERT INTO dboko (miesiac, rok, nazwa) VALUES (1, 2005, 'Styczeń')"
+                                 << QStringList{"txtMiesiac=1", "txtRok=2005", "txtNazwa=Inny"}
+                                 << "Okresy obliczeniowe:Zapisz";
     }
     void duplicateKey()
     {
@@ -350,9 +358,10 @@ private slots:
         w->cmdNowy()->click();
         fill(w, QStringLiteral("txtInddni=dwa"));
         fill(w, QStringLiteral("txtNazwa=Dwa dni"));
-        m_desktop->expectMessage(QStringLiteral("Pole [Dni płatności] musi zawierać liczbę całkowitą dni (na przykład 14). "
-                                                "Popraw dane i spróbuj ponownie."),
-                                 QString(), MsgAnswer::Ok);
+        m_desktop->expectMessage(
+            QStringLiteral("Pole [Dni płatności] musi zawierać liczbę całkowitą dni (na przykład 14). "
+                           "Popraw dane i spróbuj ponownie."),
+            QString(), MsgAnswer::Ok);
         QVERIFY(!w->Zapisz());
         QVERIFY(m_errors.isEmpty());
         QVERIFY(w->nowyWpis());
@@ -370,7 +379,7 @@ private slots:
         fill(w, QStringLiteral("txtNazwa=Alfa 2"));
         m_desktop->expectMessage(QStringLiteral("Dane zostały zmienione. Zapisać zmiany?"), w->windowTitle(),
                                  MsgAnswer::Cancel);
-        w->lista()->setCurrentRow(1);   // the user clicks "Beta"
+        w->lista()->setCurrentRow(1); // the user clicks "Beta"
         QCoreApplication::processEvents();
         QCOMPARE(text(w, QStringLiteral("txtNazwa")), QStringLiteral("Alfa 2"));
         QCOMPARE(w->lista()->Text(), QStringLiteral("Alfa"));
@@ -388,11 +397,18 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::newRow("december") << "INSERT INTO dboko (miesiac, rok, nazwa) VALUES (11, 2004, 'Listopad');"
                                      "INSERT INTO dboko (miesiac, rok, nazwa) VALUES (12, 2004, 'Grudzień');"
-                                  << "1" << "2005" << "Styczeń";
+                                  << "1"
+                                  << "2005"
+                                  << "Styczeń";
         QTest::newRow("march") << "INSERT INTO dboko (miesiac, rok, nazwa) VALUES (3, 2005, 'Marzec');"
                                   "INSERT INTO dboko (miesiac, rok, nazwa) VALUES (12, 2004, 'Grudzień');"
-                               << "4" << "2005" << "Kwiecień";
-        QTest::newRow("empty") << "" << "" << "" << "";
+                               << "4"
+                               << "2005"
+                               << "Kwiecień";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << ""
+                               << "";
     }
     void nextPeriod()
     {
@@ -412,7 +428,7 @@ private slots:
         if (!name.isEmpty()) {
             w->cmdZapisz()->click();
             QCOMPARE(w->lista()->Value().toString(), month + QLatin1Char('.') + year);
-            QCOMPARE(w->lista()->ListIndex(), 0);   // newest first
+            QCOMPARE(w->lista()->ListIndex(), 0); // newest first
         }
         QVERIFY(m_errors.isEmpty());
     }
@@ -432,10 +448,9 @@ private slots:
 
     void markersOfAnotherProgramKeptApart()
     {
-        db().executeScript(QStringLiteral(
-            "INSERT INTO swwks (Indprg, Indwks, nazwa) VALUES ('LU', 'A', 'Kasa');"
-            "INSERT INTO swwks (Indprg, Indwks, nazwa) VALUES ('XD', 'A', 'Sprzedaż');"
-            "INSERT INTO swopk (nazwa, Indwks) VALUES ('Wpłata', 'A');"));
+        db().executeScript(QStringLiteral("INSERT INTO swwks (Indprg, Indwks, nazwa) VALUES ('LU', 'A', 'Kasa');"
+                                          "INSERT INTO swwks (Indprg, Indwks, nazwa) VALUES ('XD', 'A', 'Sprzedaż');"
+                                          "INSERT INTO swopk (nazwa, Indwks) VALUES ('Wpłata', 'A');"));
         auto *w = qobject_cast<OknoWyrozniki *>(open(QStringLiteral("sloSWWKS")));
         QVERIFY(w);
         QCOMPARE(listTexts(w), QStringList{"A\tKasa"});
@@ -449,13 +464,16 @@ private slots:
         fill(w, QStringLiteral("txtIndwks=B"));
         fill(w, QStringLiteral("txtNazwa=Zakup"));
         QVERIFY(w->Zapisz());
-        QCOMPARE(db().scalar(QStringLiteral("SELECT Indprg FROM swwks WHERE Indwks = 'B'")).toString(), QStringLiteral("XD"));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT Indprg FROM swwks WHERE Indwks = 'B'")).toString(),
+                 QStringLiteral("XD"));
 
         // XD's "A" is not the operation's marker (that is LU's): it may go.
         w->lista()->setValue(QStringLiteral("A"));
         w->cmdUsun()->click();
-        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM swwks WHERE Indprg = 'XD' AND Indwks = 'A'")).toInt(), 0);
-        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM swwks WHERE Indprg = 'LU' AND Indwks = 'A'")).toInt(), 1);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM swwks WHERE Indprg = 'XD' AND Indwks = 'A'")).toInt(),
+                 0);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM swwks WHERE Indprg = 'LU' AND Indwks = 'A'")).toInt(),
+                 1);
 
         // The menu's way back: this program's markers and the menu's caption.
         SlownikOtworz(QStringLiteral("sloSWWKS"), nullptr);

@@ -3,8 +3,5 @@
 #include "common/schemadb.h"
 
 namespace recordstest {
-void MakeDatabase(const QString &path, const QString &script)
-{
-    lumotest::MakeSchemaDatabase(path, script);
-}
+void MakeDatabase(const QString &path, const QString &script) { lumotest::MakeSchemaDatabase(path, script); }
 } // namespace recordstest

@@ -40,7 +40,9 @@ private slots:
             "INSERT INTO dboso (Indoso, nazwisko, Imie, Aktywny, Admin) VALUES ('AD', 'Kowalski', 'Jan', 1, 1);"
             "INSERT INTO dboso (Indoso, nazwisko, Imie, Aktywny, Admin) VALUES ('JN', 'Nowak', 'Anna', 1, 0);");
         for (int i = 1; i <= 5; ++i)
-            script += QStringLiteral("INSERT INTO swrka (indrka, nazwa, rodzaj, waluta) VALUES (%1, 'Kasa %1', 'G', 'PLN');").arg(i);
+            script +=
+                QStringLiteral("INSERT INTO swrka (indrka, nazwa, rodzaj, waluta) VALUES (%1, 'Kasa %1', 'G', 'PLN');")
+                    .arg(i);
         recordstest::MakeDatabase(path, script);
         QVERIFY(lumo::BaseConnect(path, QString(), false, false));
         QVERIFY(lumo::BaseSetUser(lumo::DaoDatabase(), QStringLiteral("AD")));
@@ -54,9 +56,9 @@ private slots:
         lumo::ComboUserExclude(combo, QStringLiteral("swrka"), QStringLiteral("indrka"));
         QCOMPARE(combo.sql(), m_plain);
         QCOMPARE(values(combo), (QList<qint64>{1, 2, 3, 4, 5}));
-        QCOMPARE(db().scalar(QStringLiteral("SELECT wartosc FROM dbpar WHERE Indpar = ?"),
-                             {lumo::ComboExcludeKey("swrka")}),
-                 QVariant(QString("")));
+        QCOMPARE(
+            db().scalar(QStringLiteral("SELECT wartosc FROM dbpar WHERE Indpar = ?"), {lumo::ComboExcludeKey("swrka")}),
+            QVariant(QString("")));
     }
 
     // Each call starts from the unrestricted query: repeating a list gives the
@@ -67,7 +69,8 @@ private slots:
         combo.setSql(m_plain);
         setList(QStringLiteral("3,5,"));
         lumo::ComboUserExclude(combo, QStringLiteral("swrka"), QStringLiteral("indrka"));
-        const QString restricted = QStringLiteral("SELECT indrka, nazwa FROM swrka WHERE indrka NOT IN (3,5) ORDER BY nazwa");
+        const QString restricted =
+            QStringLiteral("SELECT indrka, nazwa FROM swrka WHERE indrka NOT IN (3,5) ORDER BY nazwa");
         QCOMPARE(combo.sql(), restricted);
         QCOMPARE(values(combo), (QList<qint64>{1, 2, 4}));
         lumo::ComboUserExclude(combo, QStringLiteral("swrka"), QStringLiteral("indrka"));
@@ -89,12 +92,18 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("clause");
-        QTest::newRow("no trailing comma") << "3,5" << "WHERE indrka NOT IN (3,5) ";
-        QTest::newRow("blanks") << " 2 , 4 ," << "WHERE indrka NOT IN (2,4) ";
-        QTest::newRow("injected text") << "3,5) OR 1=1 --," << "WHERE indrka NOT IN (3) ";
-        QTest::newRow("subquery") << "1,(SELECT indrka FROM swrka)," << "WHERE indrka NOT IN (1) ";
-        QTest::newRow("nothing numeric") << "x,y," << "";
-        QTest::newRow("only a comma") << "," << "";
+        QTest::newRow("no trailing comma") << "3,5"
+                                           << "WHERE indrka NOT IN (3,5) ";
+        QTest::newRow("blanks") << " 2 , 4 ,"
+                                << "WHERE indrka NOT IN (2,4) ";
+        QTest::newRow("injected text") << "3,5) OR 1=1 --,"
+                                       << "WHERE indrka NOT IN (3) ";
+        QTest::newRow("subquery") << "1,(SELECT indrka FROM swrka),"
+                                  << "WHERE indrka NOT IN (1) ";
+        QTest::newRow("nothing numeric") << "x,y,"
+                                         << "";
+        QTest::newRow("only a comma") << ","
+                                      << "";
     }
     void storedListIsReadAsNumbers()
     {
@@ -104,7 +113,8 @@ private slots:
         combo.setSql(m_plain);
         setList(stored);
         lumo::ComboUserExclude(combo, QStringLiteral("swrka"), QStringLiteral("indrka"));
-        QCOMPARE(combo.sql(), QStringLiteral("SELECT indrka, nazwa FROM swrka ") + clause + QStringLiteral("ORDER BY nazwa"));
+        QCOMPARE(combo.sql(),
+                 QStringLiteral("SELECT indrka, nazwa FROM swrka ") + clause + QStringLiteral("ORDER BY nazwa"));
         QCOMPARE(db().scalar(QStringLiteral("SELECT count(*) FROM swrka")).toInt(), 5);
     }
 
@@ -161,16 +171,19 @@ private slots:
             << "SELECT indrka, nazwa FROM swrka WHERE indrka < 5 ORDER BY nazwa"
             << "SELECT indrka, nazwa FROM swrka WHERE (indrka < 5) AND indrka NOT IN (3,5) ORDER BY nazwa"
             << QList<qint64>{1, 2, 4};
-        QTest::newRow("lower-case where") << "select indrka, nazwa from swrka where indrka <> 2 order by nazwa"
-                                          << "select indrka, nazwa from swrka where (indrka <> 2) AND indrka NOT IN (3,5) order by nazwa"
-                                          << QList<qint64>{1, 4};
+        QTest::newRow("lower-case where")
+            << "select indrka, nazwa from swrka where indrka <> 2 order by nazwa"
+            << "select indrka, nazwa from swrka where (indrka <> 2) AND indrka NOT IN (3,5) order by nazwa"
+            << QList<qint64>{1, 4};
         QTest::newRow("OR in the own filter")
             << "SELECT indrka, nazwa FROM swrka WHERE indrka = 1 OR indrka >= 3 ORDER BY nazwa"
-            << "SELECT indrka, nazwa FROM swrka WHERE (indrka = 1 OR indrka >= 3) AND indrka NOT IN (3,5) ORDER BY nazwa"
+            << "SELECT indrka, nazwa FROM swrka WHERE (indrka = 1 OR indrka >= 3) AND indrka NOT IN (3,5) ORDER BY "
+               "nazwa"
             << QList<qint64>{1, 4};
         QTest::newRow("WHERE only in a subquery")
             << "SELECT indrka, nazwa FROM (SELECT * FROM swrka WHERE indrka > 1) ORDER BY nazwa"
-            << "SELECT indrka, nazwa FROM (SELECT * FROM swrka WHERE indrka > 1) WHERE indrka NOT IN (3,5) ORDER BY nazwa"
+            << "SELECT indrka, nazwa FROM (SELECT * FROM swrka WHERE indrka > 1) WHERE indrka NOT IN (3,5) ORDER BY "
+               "nazwa"
             << QList<qint64>{2, 4};
         QTest::newRow("WHERE and ORDER in a quoted text")
             << "SELECT indrka, nazwa FROM swrka WHERE nazwa <> 'WHERE x ORDER' ORDER BY nazwa"
@@ -178,7 +191,8 @@ private slots:
             << QList<qint64>{1, 2, 4};
         QTest::newRow("GROUP BY after WHERE")
             << "SELECT indrka, nazwa FROM swrka WHERE indrka > 1 GROUP BY indrka, nazwa ORDER BY nazwa"
-            << "SELECT indrka, nazwa FROM swrka WHERE (indrka > 1) AND indrka NOT IN (3,5) GROUP BY indrka, nazwa ORDER BY nazwa"
+            << "SELECT indrka, nazwa FROM swrka WHERE (indrka > 1) AND indrka NOT IN (3,5) GROUP BY indrka, nazwa "
+               "ORDER BY nazwa"
             << QList<qint64>{2, 4};
     }
     void ownWhereIsKept()
@@ -192,10 +206,10 @@ private slots:
         lumo::ComboUserExclude(combo, QStringLiteral("swrka"), QStringLiteral("indrka"));
         QCOMPARE(combo.sql(), expected);
         QCOMPARE(values(combo), rows);
-        lumo::ComboUserExclude(combo, QStringLiteral("swrka"), QStringLiteral("indrka"));   // not added twice
+        lumo::ComboUserExclude(combo, QStringLiteral("swrka"), QStringLiteral("indrka")); // not added twice
         QCOMPARE(combo.sql(), expected);
         setList(QString(""));
-        lumo::ComboUserExclude(combo, QStringLiteral("swrka"), QStringLiteral("indrka"));   // the own query again
+        lumo::ComboUserExclude(combo, QStringLiteral("swrka"), QStringLiteral("indrka")); // the own query again
         QCOMPARE(combo.sql(), sql);
     }
 };

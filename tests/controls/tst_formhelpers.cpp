@@ -30,7 +30,11 @@ public:
 class MarkersWindow : public QWidget, public ProgramMarkersWindow {
 public:
     QString code, title;
-    void UstawProgram(const QString &c, const QString &t) override { code = c; title = t; }
+    void UstawProgram(const QString &c, const QString &t) override
+    {
+        code = c;
+        title = t;
+    }
 };
 
 class FakeFrame : public MainFrame {
@@ -41,7 +45,11 @@ public:
     QString status;
     QWidget *frameWindow() override { return &window; }
     bool holdsChild(QWidget *w) override { return children.contains(w); }
-    void addChild(QWidget *w) override { children << w; w->setWindowState(Qt::WindowMaximized); }
+    void addChild(QWidget *w) override
+    {
+        children << w;
+        w->setWindowState(Qt::WindowMaximized);
+    }
     void raiseChild(QWidget *) override { ++raised; }
     void setStatusText(const QString &t) override { status = t; }
 };
@@ -88,18 +96,18 @@ private slots:
     void dataChangedAcrossControlsAndFrames()
     {
         QWidget form;
-        auto *box = new QGroupBox(&form);            // controls inside a frame count
+        auto *box = new QGroupBox(&form); // controls inside a frame count
         auto *txt = new QLineEdit(box);
         auto *num = new KvlNumber(box);
         auto *chk = new QCheckBox(&form);
-        auto *lst = new KvlListCheck(&form);         // not a data control
+        auto *lst = new KvlListCheck(&form); // not a data control
         FormDataChangedSet(&form, false);
         QVERIFY(!FormDataChanged(&form));
 
         lst->AddEntry("a", "a");
         lst->setChecked(0, true);
         QVERIFY(!FormDataChanged(&form));
-        chk->setChecked(true);                       // a change after the mark counts
+        chk->setChecked(true); // a change after the mark counts
         QVERIFY(FormDataChanged(&form));
         FormDataChangedSet(&form, false);
         num->setValue(5);
@@ -215,7 +223,12 @@ private slots:
         // A window that takes a later one with it when it closes.
         struct Closer : QWidget {
             QWidget *other = nullptr;
-            void closeEvent(QCloseEvent *e) override { delete other; other = nullptr; e->accept(); }
+            void closeEvent(QCloseEvent *e) override
+            {
+                delete other;
+                other = nullptr;
+                e->accept();
+            }
         };
         auto *closer = new Closer;
         window("dokKADOK", closer);
@@ -242,7 +255,10 @@ private slots:
         window("dlgParRej");
         window("dlgZnajdz");
         int made = 0;
-        auto make = [&] { ++made; return new QWidget; };
+        auto make = [&] {
+            ++made;
+            return new QWidget;
+        };
         QWidget *list = FormShowMdi("karKADOK", make);
         QCOMPARE(list->objectName(), QString("karKADOK"));
         QVERIFY(m_frame->holdsChild(list));
@@ -253,7 +269,7 @@ private slots:
         QVERIFY(!FindWindow("dlgZnajdz"));
 
         list->setWindowState(Qt::WindowNoState);
-        QCOMPARE(FormShowMdi("karKADOK", make), list);   // brought forward, not reloaded
+        QCOMPARE(FormShowMdi("karKADOK", make), list); // brought forward, not reloaded
         QCOMPARE(made, 1);
         QCOMPARE(m_frame->raised, 1);
         QCOMPARE(list->windowState(), Qt::WindowNoState);
@@ -277,23 +293,39 @@ private slots:
         QWidget *owner = window("dokSWKON");
         QWidget *shownOver = nullptr;
         QString shownName;
-        auto prev = setModalRunner([&](QWidget *w, QWidget *o) { shownName = w->objectName(); shownOver = o; });
+        auto prev = setModalRunner([&](QWidget *w, QWidget *o) {
+            shownName = w->objectName();
+            shownOver = o;
+        });
 
-        old->refuse = true;               // the user keeps the old one open: nothing more
+        old->refuse = true; // the user keeps the old one open: nothing more
         int made = 0;
-        SlownikShow("sloSWGKO", [&] { ++made; return new QWidget; }, owner, QString());
+        SlownikShow(
+            "sloSWGKO",
+            [&] {
+                ++made;
+                return new QWidget;
+            },
+            owner, QString());
         QCOMPARE(made, 0);
         QCOMPARE(FindWindow("sloSWGKO"), old);
 
         old->refuse = false;
-        SlownikShow("sloSWGKO", [&] { ++made; return new QWidget; }, owner, QString());
+        SlownikShow(
+            "sloSWGKO",
+            [&] {
+                ++made;
+                return new QWidget;
+            },
+            owner, QString());
         QCOMPARE(made, 1);
         QVERIFY(FindWindow("sloSWGKO") != old);
         QCOMPARE(shownName, QString("sloSWGKO"));
         QCOMPARE(shownOver, owner);
 
         auto *markers = new MarkersWindow;
-        SlownikShow("sloSWWKS", [&] { return markers; }, owner, "LU");
+        SlownikShow(
+            "sloSWWKS", [&] { return markers; }, owner, "LU");
         QCOMPARE(markers->code, QString("LU"));
         QCOMPARE(markers->title, QString("Wyróżniki księgowe"));
         setModalRunner(prev);

@@ -54,7 +54,7 @@ private slots:
         QCOMPARE(c.Value().toString(), QString("KW"));
         QCOMPARE(c.Text(), QString("Kasa wyda"));
         c.setValue("B0");
-        QCOMPARE(c.Text(), QString(" 132 x 220 mm"));   // the text keeps its blank
+        QCOMPARE(c.Text(), QString(" 132 x 220 mm")); // the text keeps its blank
         c.setText("Kasa przyjmie");
         QCOMPARE(c.Value().toString(), QString("KP"));
         // A value no entry has leaves the combo without a selection.
@@ -72,7 +72,7 @@ private slots:
         c.AddEntry(qint64(7), "Siedem");
         c.AddEntry("/db/a.mdb", "a.mdb");
         QVERIFY(c.Exists(7));
-        QVERIFY(c.Exists("7"));          // keys compare as numbers
+        QVERIFY(c.Exists("7")); // keys compare as numbers
         QVERIFY(!c.Exists(QVariant()));
         c.setValue(7.0);
         QCOMPARE(c.Text(), QString("Siedem"));
@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(c.Text(), QString("(brak)"));
         QVERIFY(!c.Value().isValid());
         c.Clear();
-        QCOMPARE(c.ListCount(), 1);      // the empty entry stays
+        QCOMPARE(c.ListCount(), 1); // the empty entry stays
         QVERIFY(!c.Exists(7));
     }
 
@@ -100,7 +100,7 @@ private slots:
         QSignalSpy spy(&c, &KvlCombo::Click);
         c.setBlockClick(block);
         c.setValue(2);
-        c.setValue(2);          // the same value again still counts as a choice
+        c.setValue(2); // the same value again still counts as a choice
         c.setText("Jeden");
         c.setBlockClick(false);
         QCOMPARE(spy.count(), clicks);
@@ -134,16 +134,16 @@ private slots:
         QSignalSpy clicks(card, &KvlCombo::Click);
 
         m_db->execute("INSERT INTO swgko VALUES (3, 'Agenci')");
-        ComboRefreshBySlownik("swgko");   // the case of the name does not matter
+        ComboRefreshBySlownik("swgko"); // the case of the name does not matter
 
         QCOMPARE(card->ListCount(), 3);
-        QCOMPARE(card->ItemValue(0).toLongLong(), qint64(3));   // in the query's order
+        QCOMPARE(card->ItemValue(0).toLongLong(), qint64(3)); // in the query's order
         QCOMPARE(card->Value().toLongLong(), qint64(2));
         QCOMPARE(card->Text(), QString("Detal"));
         QCOMPARE(list->Value().toLongLong(), qint64(1));
         QCOMPARE(list->ListCount(), 3);
-        QCOMPARE(other->ListCount(), 2);  // bound to another dictionary
-        QCOMPARE(clicks.count(), 0);      // the value stayed: no selection event
+        QCOMPARE(other->ListCount(), 2); // bound to another dictionary
+        QCOMPARE(clicks.count(), 0);     // the value stayed: no selection event
     }
 
     void requeryOfVanishedValueLeavesNoSelection()
@@ -159,7 +159,7 @@ private slots:
         QVERIFY(c->Value().isNull());
         QCOMPARE(clicks.count(), 0);
         c->setValue(1);
-        ComboRefreshBySlownik("SWGKO");  // unblocked, value kept: still no event
+        ComboRefreshBySlownik("SWGKO"); // unblocked, value kept: still no event
         QCOMPARE(clicks.count(), 1);
     }
 
@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(l->Text(), QString("Hurt"));
         l->setText("Detal");
         QCOMPARE(l->Value().toLongLong(), qint64(2));
-        QCOMPARE(clicks.count(), 2);      // raised also when code selects
+        QCOMPARE(clicks.count(), 2); // raised also when code selects
         m_db->execute("INSERT INTO swgko VALUES (3, 'Agenci')");
         ComboRefreshBySlownik("SWGKO");
         QCOMPARE(l->ListCount(), 3);

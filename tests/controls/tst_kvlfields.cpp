@@ -41,8 +41,7 @@ private slots:
     void dateRejectsImpossibleDateAndKeepsPrevious()
     {
         ScriptedDesktop d;
-        d.expectMessage("Nieprawidłowa data: 31.02.2024. Wpisz datę w postaci dd.mm.rrrr.", "",
-                        MsgAnswer::Ok);
+        d.expectMessage("Nieprawidłowa data: 31.02.2024. Wpisz datę w postaci dd.mm.rrrr.", "", MsgAnswer::Ok);
         KvlDate f;
         f.setValue(QDate(2024, 2, 10));
         f.setDataChanged(false);
@@ -73,14 +72,20 @@ private slots:
     {
         QTest::addColumn<QString>("mask");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<qint64>("raw");      // ten-thousandths
+        QTest::addColumn<qint64>("raw"); // ten-thousandths
         QTest::addColumn<QString>("shown");
-        QTest::newRow("grouped money") << "# ##0.00" << "1234,5" << qint64(12345000) << "1 234,50";
-        QTest::newRow("point accepted") << "# ##0.00" << "1 234.56" << qint64(12345600) << "1 234,56";
-        QTest::newRow("negative") << "#,##0.00" << "-0,01" << qint64(-100) << "-0,01";
-        QTest::newRow("ungrouped") << "#0.00" << "1234567" << qint64(12345670000) << "1234567,00";
-        QTest::newRow("whole") << "#0" << "12" << qint64(120000) << "12";
-        QTest::newRow("four decimals kept") << "#0.00" << "0,0049" << qint64(49) << "0,00";
+        QTest::newRow("grouped money") << "# ##0.00"
+                                       << "1234,5" << qint64(12345000) << "1 234,50";
+        QTest::newRow("point accepted") << "# ##0.00"
+                                        << "1 234.56" << qint64(12345600) << "1 234,56";
+        QTest::newRow("negative") << "#,##0.00"
+                                  << "-0,01" << qint64(-100) << "-0,01";
+        QTest::newRow("ungrouped") << "#0.00"
+                                   << "1234567" << qint64(12345670000) << "1234567,00";
+        QTest::newRow("whole") << "#0"
+                               << "12" << qint64(120000) << "12";
+        QTest::newRow("four decimals kept") << "#0.00"
+                                            << "0,0049" << qint64(49) << "0,00";
     }
     void numberTyping()
     {
@@ -100,10 +105,14 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no number") << "12,3,4" << "Wprowadzony tekst nie jest liczbą.";
-        QTest::newRow("fraction in a whole field") << "2,5" << "Wprowadź liczbę całkowitą.";
-        QTest::newRow("above maximum") << "13" << "Wartość musi się mieścić w zakresie od 1 do 12.";
-        QTest::newRow("below minimum") << "0" << "Wartość musi się mieścić w zakresie od 1 do 12.";
+        QTest::newRow("no number") << "12,3,4"
+                                   << "Wprowadzony tekst nie jest liczbą.";
+        QTest::newRow("fraction in a whole field") << "2,5"
+                                                   << "Wprowadź liczbę całkowitą.";
+        QTest::newRow("above maximum") << "13"
+                                       << "Wartość musi się mieścić w zakresie od 1 do 12.";
+        QTest::newRow("below minimum") << "0"
+                                       << "Wartość musi się mieścić w zakresie od 1 do 12.";
     }
     void numberRefusals()
     {
@@ -125,11 +134,11 @@ private slots:
 
     void numberValueTypes()
     {
-        KvlNumber n;                     // default mask: money
+        KvlNumber n; // default mask: money
         n.setValue(QVariant::fromValue(Currency::fromRaw(15000)));
         QCOMPARE(n.Text(), QString("1,50"));
         QCOMPARE(n.Value().value<Currency>().raw(), qint64(15000));
-        n.setValue(0.1);                 // no binary fraction reaches the value
+        n.setValue(0.1); // no binary fraction reaches the value
         QCOMPARE(n.amount()->raw(), qint64(1000));
         n.setValue(QVariant());
         QVERIFY(n.isNull());
@@ -171,9 +180,9 @@ private slots:
         ScriptedDesktop d;
         d.expectColor(QColor(0x10, 0x20, 0x30));
         KvlColor c;
-        QCOMPARE(c.Value(), qint64(1));  // automatic
+        QCOMPARE(c.Value(), qint64(1)); // automatic
         QVERIFY(c.choose());
-        QCOMPARE(c.Value(), qint64(0x302010));   // stored as 0x00BBGGRR
+        QCOMPARE(c.Value(), qint64(0x302010)); // stored as 0x00BBGGRR
         d.verifyDone();
     }
 };

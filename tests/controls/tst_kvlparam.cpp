@@ -34,18 +34,19 @@ private slots:
         g->setSlownik("SWRKA");
         QCOMPARE(g->Row(), 0);
         QCOMPARE(g->AddItem("Rejestr", "WHERE", "COMBO", 2.0, "NUMBER", 0, "kadok.Indrka",
-                            "SELECT Indrka, Nazwa FROM swrka ORDER BY Nazwa ", "", 0, 0), 1);
+                            "SELECT Indrka, Nazwa FROM swrka ORDER BY Nazwa ", "", 0, 0),
+                 1);
         g->AddItem("Od daty", "WHERE", "DATE", QString("01.03.2024"), "DATE", 0, "kadok.data", "", "", 0, 0);
-        g->AddItem("Dokument", "WHERE", "COMBO", QVariant(), "TEXT", 0, "kadok.inddok",
-                   "LIST KP;KP|KW;KW", "...", 0, 0);
+        g->AddItem("Dokument", "WHERE", "COMBO", QVariant(), "TEXT", 0, "kadok.inddok", "LIST KP;KP|KW;KW", "...", 0,
+                   0);
         g->AddItem("Kontrahent", "WHERE", "CLICK", QVariant(), "NUMBER", 0, "kadok.indkon", "", "", 0, 0);
         QCOMPARE(g->Rows(), 4);
 
         g->setRow(1);
-        QCOMPARE(g->Value().toLongLong(), qint64(2));   // a remembered double finds its key
+        QCOMPARE(g->Value().toLongLong(), qint64(2)); // a remembered double finds its key
         QCOMPARE(g->Text(), QString("Kasa walutowa"));
         QCOMPARE(g->rowValue(2).toDate(), QDate(2024, 3, 1));
-        QVERIFY(g->rowValue(3).isNull());               // no value: Null
+        QVERIFY(g->rowValue(3).isNull()); // no value: Null
         QCOMPARE(g->rowText(3), QString());
         g->setRow(3);
         g->setValue("KW");
@@ -60,7 +61,7 @@ private slots:
         db->execute("INSERT INTO swrka VALUES (3, 'Bank')");
         ComboRefreshBySlownik("swrka");
         auto *combo = qobject_cast<KvlCombo *>(g->cell(1));
-        QCOMPARE(combo->ListCount(), 4);                // the empty entry and three registers
+        QCOMPARE(combo->ListCount(), 4); // the empty entry and three registers
         QCOMPARE(g->rowValue(1).toLongLong(), qint64(2));
 
         g->Reset();

@@ -19,11 +19,26 @@ private slots:
         QTest::addColumn<QString>("component1");
         QTest::addColumn<QString>("component2");
         QTest::addColumn<QString>("text");
-        QTest::newRow("two components and text") << "Numer/Miesiąc/Rok[4]/KP" << "/Miesiąc" << "/Rok[4]" << "KP";
-        QTest::newRow("one component") << "Numer/Rok[2]" << "/Rok[2]" << "" << "";
-        QTest::newRow("text only") << "Numer/KP" << "" << "" << "KP";
-        QTest::newRow("component and text") << "Numer/Rok[4]/KW" << "/Rok[4]" << "" << "KW";
-        QTest::newRow("number only") << "Numer" << "" << "" << "";
+        QTest::newRow("two components and text") << "Numer/Miesiąc/Rok[4]/KP"
+                                                 << "/Miesiąc"
+                                                 << "/Rok[4]"
+                                                 << "KP";
+        QTest::newRow("one component") << "Numer/Rok[2]"
+                                       << "/Rok[2]"
+                                       << ""
+                                       << "";
+        QTest::newRow("text only") << "Numer/KP"
+                                   << ""
+                                   << ""
+                                   << "KP";
+        QTest::newRow("component and text") << "Numer/Rok[4]/KW"
+                                            << "/Rok[4]"
+                                            << ""
+                                            << "KW";
+        QTest::newRow("number only") << "Numer"
+                                     << ""
+                                     << ""
+                                     << "";
     }
     void templateControls()
     {
@@ -52,8 +67,8 @@ private slots:
         numer.addItem("Numer");
         NumerSkladnikiWypelnij(&c1);
         NumerSkladnikiWypelnij(&c2);
-        c1.setCurrentIndex(1);  // Miesiąc
-        c2.setCurrentIndex(0);  // (brak)
+        c1.setCurrentIndex(1); // Miesiąc
+        c2.setCurrentIndex(0); // (brak)
         QCOMPARE(NumerSzablonZloz(&numer, &c1, &c2, &txt), QString("Numer/Miesiąc"));
         txt.setText("/KP/");
         QCOMPARE(NumerSzablonZloz(&numer, &c1, &c2, &txt), QString("Numer/Miesiąc/KP"));

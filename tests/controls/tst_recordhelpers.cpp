@@ -38,18 +38,19 @@ private slots:
     void initTestCase()
     {
         const QString path = m_dir.filePath(QStringLiteral("kasa.mdb"));
-        recordstest::MakeDatabase(path, QStringLiteral(
-                "INSERT INTO dboko (miesiac, rok, nazwa) VALUES (3, 2024, 'Marzec');"
-                "INSERT INTO dboko (miesiac, rok, nazwa) VALUES (12, 2023, 'Grudzień');"
-                "INSERT INTO swdni (Inddni, nazwa) VALUES (14, 'dwa tygodnie');"
-                "INSERT INTO swdni (Inddni, nazwa) VALUES (7, NULL);"
-                "INSERT INTO swdni (Inddni, nazwa) VALUES (30, 'miesiąc');"
-                "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Dotyczy,"
-                " SaldoPocz, Ma, wskzam, Datazap) VALUES (1, 'KP 1/2024', '2024-03-15', 3, 2024,"
-                " 'KP', 1, '  zaliczka ', 125000, 12345678, 1, '2024-03-15 08:05:09');"));
+        recordstest::MakeDatabase(
+            path, QStringLiteral("INSERT INTO dboko (miesiac, rok, nazwa) VALUES (3, 2024, 'Marzec');"
+                                 "INSERT INTO dboko (miesiac, rok, nazwa) VALUES (12, 2023, 'Grudzień');"
+                                 "INSERT INTO swdni (Inddni, nazwa) VALUES (14, 'dwa tygodnie');"
+                                 "INSERT INTO swdni (Inddni, nazwa) VALUES (7, NULL);"
+                                 "INSERT INTO swdni (Inddni, nazwa) VALUES (30, 'miesiąc');"
+                                 "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Dotyczy,"
+                                 " SaldoPocz, Ma, wskzam, Datazap) VALUES (1, 'KP 1/2024', '2024-03-15', 3, 2024,"
+                                 " 'KP', 1, '  zaliczka ', 125000, 12345678, 1, '2024-03-15 08:05:09');"));
         QVERIFY(lumo::BaseConnect(path, QString(), false, false));
-        m_previous = lumo::setErrorReporter(
-            [this](const QString &label, const lumo::AppError &e) { m_reports.append({label, e.number}); });
+        m_previous = lumo::setErrorReporter([this](const QString &label, const lumo::AppError &e) {
+            m_reports.append({label, e.number});
+        });
     }
     void cleanupTestCase()
     {
@@ -69,13 +70,13 @@ private slots:
         const QVariantMap swrkaOk{{"nazwa", "Kasa główna"}, {"rodzaj", "G"}, {"waluta", "PLN"}};
 
         QTest::newRow("required Null") << "swgko" << QVariantMap{} << Texts::requiredField("NAZWA GRUPY KONTRAHENTÓW");
-        QTest::newRow("empty text forbidden") << "SWGKO" << QVariantMap{{"nazwa", ""}}
-                                              << Texts::emptyField("NAZWA GRUPY KONTRAHENTÓW");
+        QTest::newRow("empty text forbidden")
+            << "SWGKO" << QVariantMap{{"nazwa", ""}} << Texts::emptyField("NAZWA GRUPY KONTRAHENTÓW");
         QTest::newRow("filled") << "swgko" << QVariantMap{{"nazwa", "Hurt"}} << QString();
         QTest::newRow("first of two") << "swrka" << QVariantMap{{"waluta", ""}}
                                       << Texts::requiredField("NAZWA REJESTRU");
-        QTest::newRow("empty before Null") << "swrka" << QVariantMap{{"nazwa", ""}}
-                                           << Texts::emptyField("NAZWA REJESTRU");
+        QTest::newRow("empty before Null")
+            << "swrka" << QVariantMap{{"nazwa", ""}} << Texts::emptyField("NAZWA REJESTRU");
         QVariantMap optional = swrkaOk;
         optional.insert("NumSzablon", "");
         QTest::newRow("optional empty and Null") << "swrka" << optional << QString();
@@ -120,7 +121,7 @@ private slots:
     // A table or field the description does not know is an error, not a pass.
     void rstCheckUnknown()
     {
-        ScriptedDesktop desk;   // no message may be shown
+        ScriptedDesktop desk; // no message may be shown
         Recordset rs(db());
         rs.openTable(QStringLiteral("swgko"));
         QVERIFY(!lumo::RstCheck(db(), rs, QStringLiteral("nieznana")));
@@ -294,7 +295,7 @@ private slots:
         QCOMPARE(v.isValid(), expected.isValid());
         if (expected.isValid()) {
             QCOMPARE(v.toLongLong(), expected.toLongLong());
-            QCOMPARE(rs.value(QStringLiteral("Inddni")), here);   // back where it started
+            QCOMPARE(rs.value(QStringLiteral("Inddni")), here); // back where it started
         } else {
             QVERIFY(rs.bof());
         }
@@ -333,8 +334,7 @@ private slots:
         lumo::ComboPopulate(combo, QStringLiteral("SELECT nic FROM brak"), QString());
         QCOMPARE(combo.count(), 0);
         // Null in the first column of the second row: the first row stays.
-        lumo::ComboPopulate(combo, QStringLiteral("SELECT nazwa FROM swdni ORDER BY inddni DESC"),
-                            QStringLiteral("x"));
+        lumo::ComboPopulate(combo, QStringLiteral("SELECT nazwa FROM swdni ORDER BY inddni DESC"), QStringLiteral("x"));
         QCOMPARE(combo.count(), 2);
         QCOMPARE(combo.itemText(1), QStringLiteral("dwa tygodnie"));
         QCOMPARE(m_reports.size(), 2);

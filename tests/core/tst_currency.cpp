@@ -9,10 +9,7 @@ using lumo::Currency;
 
 namespace lumo {
 // Lets QCOMPARE print amounts.
-char *toString(const Currency &c)
-{
-    return qstrdup(c.toPlainString().toUtf8().constData());
-}
+char *toString(const Currency &c) { return qstrdup(c.toPlainString().toUtf8().constData()); }
 } // namespace lumo
 
 namespace {
@@ -133,8 +130,8 @@ private slots:
     void roundTrip_data()
     {
         QTest::addColumn<qint64>("raw");
-        for (qint64 r : {qint64(0), qint64(1), qint64(-1), qint64(12345678), qint64(-99999999), kMax, kMin,
-                         kMax - 1, kMin + 1})
+        for (qint64 r :
+             {qint64(0), qint64(1), qint64(-1), qint64(12345678), qint64(-99999999), kMax, kMin, kMax - 1, kMin + 1})
             QTest::newRow(QByteArray::number(r).constData()) << r;
     }
     void roundTrip()
@@ -210,7 +207,7 @@ private slots:
         Currency s;
         for (int i = 0; i < 10; ++i)
             s += *Currency::parse("0,1");
-        QCOMPARE(s, Currency::fromInt(1));  // exact, unlike a double
+        QCOMPARE(s, Currency::fromInt(1)); // exact, unlike a double
         s -= Currency::fromInt(1);
         QVERIFY(s.isZero());
         QVERIFY(b - a < a);
@@ -222,14 +219,30 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<QString>("product");
-        QTest::newRow("price times quantity") << "12,99" << "3" << "38,97";
-        QTest::newRow("vat rate") << "100" << "0,23" << "23";
-        QTest::newRow("rounded half even down") << "0,0001" << "0,5" << "0";
-        QTest::newRow("rounded half even up") << "0,0003" << "0,5" << "0,0002";
-        QTest::newRow("signs") << "-1,5" << "-2" << "3";
-        QTest::newRow("negative") << "-1,5" << "2" << "-3";
-        QTest::newRow("negative to zero") << "-0,0001" << "0,1" << "0";
-        QTest::newRow("large") << "922337203685477" << "1" << "922337203685477";
+        QTest::newRow("price times quantity") << "12,99"
+                                              << "3"
+                                              << "38,97";
+        QTest::newRow("vat rate") << "100"
+                                  << "0,23"
+                                  << "23";
+        QTest::newRow("rounded half even down") << "0,0001"
+                                                << "0,5"
+                                                << "0";
+        QTest::newRow("rounded half even up") << "0,0003"
+                                              << "0,5"
+                                              << "0,0002";
+        QTest::newRow("signs") << "-1,5"
+                               << "-2"
+                               << "3";
+        QTest::newRow("negative") << "-1,5"
+                                  << "2"
+                                  << "-3";
+        QTest::newRow("negative to zero") << "-0,0001"
+                                          << "0,1"
+                                          << "0";
+        QTest::newRow("large") << "922337203685477"
+                               << "1"
+                               << "922337203685477";
     }
     void multiply()
     {

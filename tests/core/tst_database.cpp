@@ -41,7 +41,6 @@ void makeDb(const QString &path, const QString &password = QString())
         "INSERT INTO t VALUES (2, 'Żółć', 20);"));
 }
 
-
 // Writes bytes into a file, replacing what was there.
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -66,7 +65,7 @@ void makeHotJournalCopy(const QString &source, const QString &copy, const QStrin
     auto db = Database::open(source, opts(password));
     db->begin();
     db->execute(QStringLiteral("UPDATE t SET name = 'przerwana'"));
-    QCOMPARE(sqlite3_db_cacheflush(db->handle()), SQLITE_OK);   // the changed pages reach the file
+    QCOMPARE(sqlite3_db_cacheflush(db->handle()), SQLITE_OK); // the changed pages reach the file
     QVERIFY(QFileInfo(source + QStringLiteral("-journal")).size() > 0);
     QVERIFY(QFile::copy(source, copy));
     QVERIFY(QFile::copy(source + QStringLiteral("-journal"), copy + QStringLiteral("-journal")));
@@ -88,12 +87,18 @@ private slots:
         QTest::addColumn<bool>("readOnly");
         QTest::addColumn<bool>("create");
         QTest::addColumn<int>("number");
-        QTest::newRow("missing") << "missing.mdb" << "" << false << false << 3024;
-        QTest::newRow("missing, read-only with create") << "missing.mdb" << "" << true << true << 3024;
-        QTest::newRow("text file") << "garbage.mdb" << "" << false << false << 3343;
-        QTest::newRow("encrypted, no password") << "secret.mdb" << "" << false << false << 3031;
-        QTest::newRow("encrypted, no password, read-only") << "secret.mdb" << "" << true << false << 3031;
-        QTest::newRow("encrypted, wrong password") << "secret.mdb" << "zle" << false << false << 3031;
+        QTest::newRow("missing") << "missing.mdb"
+                                 << "" << false << false << 3024;
+        QTest::newRow("missing, read-only with create") << "missing.mdb"
+                                                        << "" << true << true << 3024;
+        QTest::newRow("text file") << "garbage.mdb"
+                                   << "" << false << false << 3343;
+        QTest::newRow("encrypted, no password") << "secret.mdb"
+                                                << "" << false << false << 3031;
+        QTest::newRow("encrypted, no password, read-only") << "secret.mdb"
+                                                           << "" << true << false << 3031;
+        QTest::newRow("encrypted, wrong password") << "secret.mdb"
+                                                   << "zle" << false << false << 3031;
     }
     void openFailures()
     {
@@ -123,12 +128,11 @@ private slots:
     void passwordEncryptsTheFile()
     {
         const QString p = path(QStringLiteral("enc.mdb"));
-        const QString pw = QStringLiteral("ha'sło\"; x");   // quotes must not break the key
+        const QString pw = QStringLiteral("ha'sło\"; x"); // quotes must not break the key
         makeDb(p, pw);
         {
             auto db = Database::open(p, opts(pw));
-            QCOMPARE(db->scalar(QStringLiteral("SELECT name FROM t WHERE id = 2")).toString(),
-                     QStringLiteral("Żółć"));
+            QCOMPARE(db->scalar(QStringLiteral("SELECT name FROM t WHERE id = 2")).toString(), QStringLiteral("Żółć"));
         }
         // Nothing of it is readable without the key.
         QFile f(p);
@@ -137,8 +141,7 @@ private slots:
         QVERIFY(!bytes.startsWith("SQLite format 3"));
         QVERIFY(!bytes.contains("Kowalski"));
         sqlite3 *raw = nullptr;
-        QCOMPARE(sqlite3_open_v2(QFile::encodeName(p).constData(), &raw, SQLITE_OPEN_READONLY, nullptr),
-                 SQLITE_OK);
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(p).constData(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
         const int rc = sqlite3_exec(raw, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
         sqlite3_close(raw);
         QCOMPARE(rc, SQLITE_NOTADB);
@@ -216,7 +219,7 @@ private slots:
         makeDb(p);
         {
             auto a = Database::open(p);
-            auto b = Database::open(p, opts(QString(), true));   // shared beside shared
+            auto b = Database::open(p, opts(QString(), true)); // shared beside shared
             QCOMPARE(errorOf([&] { Database::open(p, opts(QString(), false, true)); }), 3045L);
         }
         {
@@ -225,7 +228,7 @@ private slots:
             QCOMPARE(errorOf([&] { Database::open(p, opts(QString(), true)); }), 3045L);
             QCOMPARE(errorOf([&] { Database::open(p, opts(QString(), false, true)); }), 3045L);
         }
-        auto again = Database::open(p, opts(QString(), false, true));   // released on close
+        auto again = Database::open(p, opts(QString(), false, true)); // released on close
         QVERIFY(again->exclusive());
     }
 
@@ -241,7 +244,7 @@ private slots:
             char c = 'x';
             int status = 0;
             try {
-                auto db = Database::open(p);   // shared
+                auto db = Database::open(p); // shared
                 status = write(ready[1], &c, 1) == 1 ? 0 : 2;
                 (void)!read(quit[0], &c, 1);
             } catch (...) {
@@ -270,13 +273,20 @@ private slots:
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
-        QTest::newRow("link to the file") << "sp/x.mdb" << "sp/link.mdb";
-        QTest::newRow("link to the file, link first") << "sp/link.mdb" << "sp/x.mdb";
-        QTest::newRow("link to a link") << "sp/x.mdb" << "sp/link2.mdb";
-        QTest::newRow("link in another folder") << "other/far.mdb" << "sp/x.mdb";
-        QTest::newRow("linked folder") << "sp/x.mdb" << "spl/x.mdb";
-        QTest::newRow("dot") << "sp/x.mdb" << "sp/./x.mdb";
-        QTest::newRow("dot-dot") << "sp/../sp/x.mdb" << "sp/x.mdb";
+        QTest::newRow("link to the file") << "sp/x.mdb"
+                                          << "sp/link.mdb";
+        QTest::newRow("link to the file, link first") << "sp/link.mdb"
+                                                      << "sp/x.mdb";
+        QTest::newRow("link to a link") << "sp/x.mdb"
+                                        << "sp/link2.mdb";
+        QTest::newRow("link in another folder") << "other/far.mdb"
+                                                << "sp/x.mdb";
+        QTest::newRow("linked folder") << "sp/x.mdb"
+                                       << "spl/x.mdb";
+        QTest::newRow("dot") << "sp/x.mdb"
+                             << "sp/./x.mdb";
+        QTest::newRow("dot-dot") << "sp/../sp/x.mdb"
+                                 << "sp/x.mdb";
     }
     void sideLockFollowsTheFile()
     {
@@ -299,10 +309,10 @@ private slots:
         }
         {
             auto shared = Database::open(a);
-            auto another = Database::open(b, opts(QString(), true));   // shared beside shared
+            auto another = Database::open(b, opts(QString(), true)); // shared beside shared
             QCOMPARE(errorOf([&] { Database::open(b, opts(QString(), false, true)); }), 3045L);
         }
-        auto again = Database::open(b, opts(QString(), false, true));   // released on close
+        auto again = Database::open(b, opts(QString(), false, true)); // released on close
         QVERIFY(again->exclusive());
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("sp/link.mdb.lock"))));
     }
@@ -318,21 +328,36 @@ private slots:
         QTest::addColumn<QString>("message");
         const QString notADb = QStringLiteral("Plik nie jest bazą danych programu albo jest uszkodzony.");
         const QString wrong = QStringLiteral("Nieprawidłowe hasło.");
-        const QString hot = QStringLiteral("Przerwana zmiana w bazie danych musi zostać dokończona: otwórz plik do zapisu.");
-        QTest::newRow("text file") << "text" << "" << false << 3343 << notADb;
-        QTest::newRow("text file, password") << "text" << "dobre" << false << 3343 << notADb;
-        QTest::newRow("text file of whole pages, password") << "page text" << "dobre" << false << 3343 << notADb;
-        QTest::newRow("text file of whole pages, read-only") << "page text" << "" << true << 3343 << notADb;
-        QTest::newRow("binary, not whole pages, password") << "binary" << "dobre" << false << 3343 << notADb;
-        QTest::newRow("binary, not whole pages") << "binary" << "" << false << 3343 << notADb;
-        QTest::newRow("plain, damaged header, password") << "plain damaged" << "dobre" << false << 3343 << notADb;
-        QTest::newRow("encrypted, no password") << "encrypted" << "" << false << 3031 << wrong;
-        QTest::newRow("encrypted, wrong password") << "encrypted" << "zle" << false << 3031 << wrong;
-        QTest::newRow("first page damaged, right password") << "damaged" << "dobre" << false << 3343 << notADb;
-        QTest::newRow("first page damaged, right password, read-only") << "damaged" << "dobre" << true << 3343 << notADb;
-        QTest::newRow("first page damaged, wrong password") << "damaged" << "zle" << false << 3031 << wrong;
-        QTest::newRow("hot journal, read-only") << "hot" << "" << true << 3027 << hot;
-        QTest::newRow("hot journal, encrypted, read-only") << "hot encrypted" << "dobre" << true << 3027 << hot;
+        const QString hot =
+            QStringLiteral("Przerwana zmiana w bazie danych musi zostać dokończona: otwórz plik do zapisu.");
+        QTest::newRow("text file") << "text"
+                                   << "" << false << 3343 << notADb;
+        QTest::newRow("text file, password") << "text"
+                                             << "dobre" << false << 3343 << notADb;
+        QTest::newRow("text file of whole pages, password") << "page text"
+                                                            << "dobre" << false << 3343 << notADb;
+        QTest::newRow("text file of whole pages, read-only") << "page text"
+                                                             << "" << true << 3343 << notADb;
+        QTest::newRow("binary, not whole pages, password") << "binary"
+                                                           << "dobre" << false << 3343 << notADb;
+        QTest::newRow("binary, not whole pages") << "binary"
+                                                 << "" << false << 3343 << notADb;
+        QTest::newRow("plain, damaged header, password") << "plain damaged"
+                                                         << "dobre" << false << 3343 << notADb;
+        QTest::newRow("encrypted, no password") << "encrypted"
+                                                << "" << false << 3031 << wrong;
+        QTest::newRow("encrypted, wrong password") << "encrypted"
+                                                   << "zle" << false << 3031 << wrong;
+        QTest::newRow("first page damaged, right password") << "damaged"
+                                                            << "dobre" << false << 3343 << notADb;
+        QTest::newRow("first page damaged, right password, read-only") << "damaged"
+                                                                       << "dobre" << true << 3343 << notADb;
+        QTest::newRow("first page damaged, wrong password") << "damaged"
+                                                            << "zle" << false << 3031 << wrong;
+        QTest::newRow("hot journal, read-only") << "hot"
+                                                << "" << true << 3027 << hot;
+        QTest::newRow("hot journal, encrypted, read-only") << "hot encrypted"
+                                                           << "dobre" << true << 3027 << hot;
     }
     void openMessages()
     {
@@ -362,7 +387,7 @@ private slots:
             makeDb(p, QStringLiteral("dobre"));
             QVERIFY(QFileInfo(p).size() >= 2048);
             if (kind == QLatin1String("damaged"))
-                overwrite(p, 200, QByteArray(100, '\x55'));   // past the salt
+                overwrite(p, 200, QByteArray(100, '\x55')); // past the salt
         } else if (kind.startsWith(QLatin1String("hot"))) {
             const QString pw = kind.endsWith(QLatin1String("encrypted")) ? QStringLiteral("dobre") : QString();
             const QString source = dir.filePath(QStringLiteral("zrodlo.mdb"));
@@ -393,12 +418,18 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("create");
-        QTest::newRow("text file") << "text" << "" << false;
-        QTest::newRow("text file, password") << "text" << "tajne" << false;
-        QTest::newRow("text file, create") << "text" << "" << true;
-        QTest::newRow("folder") << "folder" << "" << false;
-        QTest::newRow("folder, create") << "folder" << "" << true;
-        QTest::newRow("encrypted, wrong password") << "encrypted" << "zle" << false;
+        QTest::newRow("text file") << "text"
+                                   << "" << false;
+        QTest::newRow("text file, password") << "text"
+                                             << "tajne" << false;
+        QTest::newRow("text file, create") << "text"
+                                           << "" << true;
+        QTest::newRow("folder") << "folder"
+                                << "" << false;
+        QTest::newRow("folder, create") << "folder"
+                                        << "" << true;
+        QTest::newRow("encrypted, wrong password") << "encrypted"
+                                                   << "zle" << false;
     }
     void noLockFileLeftAfterFailedOpen()
     {
@@ -436,9 +467,8 @@ private slots:
         QCOMPARE(errorOf([&] { db->begin(); }), 3000L);
         db->rollback();
         QVERIFY(!db->inTransaction());
-        db->rollback();   // no-op
-        QCOMPARE(db->scalar(QStringLiteral("SELECT group_concat(id) FROM t")).toString(),
-                 QStringLiteral("1,2"));
+        db->rollback(); // no-op
+        QCOMPARE(db->scalar(QStringLiteral("SELECT group_concat(id) FROM t")).toString(), QStringLiteral("1,2"));
         QCOMPARE(errorOf([&] { db->commit(); }), 3000L);
         db->begin();
         db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (3, 'a')"));
@@ -457,7 +487,7 @@ private slots:
         try {
             lumo::Transaction t(*db);
             db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (3, 'a')"));
-            db->execute(QStringLiteral("INSERT INTO t (id, name, amount) VALUES (4, 'b', -1)"));  // CHECK fails
+            db->execute(QStringLiteral("INSERT INTO t (id, name, amount) VALUES (4, 'b', -1)")); // CHECK fails
             t.commit();
             QFAIL("the second insert should fail");
         } catch (const lumo::Error &) {
@@ -471,7 +501,7 @@ private slots:
                 lumo::Transaction inner(*db);
                 QVERIFY(inner.nested());
                 db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (4, 'b')"));
-            }   // not committed: only id 4 goes
+            } // not committed: only id 4 goes
             {
                 lumo::Transaction inner(*db);
                 db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (5, 'c')"));
@@ -494,21 +524,26 @@ private slots:
     {
         auto db = Database::open(path(QStringLiteral("bind.mdb")), opts(QString(), false, false, true));
         db->executeScript(QStringLiteral("CREATE TABLE v (x)"));
-        const QVariantList values{
-            QVariant::fromValue(lumo::Currency::fromRaw(15000)), QDate(2021, 3, 5),
-            QDateTime(QDate(2021, 3, 5), QTime(7, 8, 9)), true, false, QVariant(), QString(""),
-            QByteArray("\x00\x01", 2), 2.5, QStringLiteral("Łódź")};
+        const QVariantList values{QVariant::fromValue(lumo::Currency::fromRaw(15000)),
+                                  QDate(2021, 3, 5),
+                                  QDateTime(QDate(2021, 3, 5), QTime(7, 8, 9)),
+                                  true,
+                                  false,
+                                  QVariant(),
+                                  QString(""),
+                                  QByteArray("\x00\x01", 2),
+                                  2.5,
+                                  QStringLiteral("Łódź")};
         for (const QVariant &v : values)
             db->execute(QStringLiteral("INSERT INTO v VALUES (?)"), {v});
         lumo::Statement st(*db, QStringLiteral("SELECT typeof(x), x FROM v ORDER BY rowid"));
         QStringList got;
         while (st.step())
             got << st.value(0).toString() + QLatin1Char(':')
-                    + (st.value(1).metaType().id() == QMetaType::QByteArray ? st.value(1).toByteArray().toHex()
-                                                                            : st.value(1).toString());
-        QCOMPARE(got, (QStringList{"integer:15000", "text:2021-03-05", "text:2021-03-05 07:08:09",
-                                   "integer:1", "integer:0", "null:", "text:", "blob:0001", "real:2.5",
-                                   "text:Łódź"}));
+                       + (st.value(1).metaType().id() == QMetaType::QByteArray ? st.value(1).toByteArray().toHex()
+                                                                               : st.value(1).toString());
+        QCOMPARE(got, (QStringList{"integer:15000", "text:2021-03-05", "text:2021-03-05 07:08:09", "integer:1",
+                                   "integer:0", "null:", "text:", "blob:0001", "real:2.5", "text:Łódź"}));
     }
 };
 

@@ -60,7 +60,7 @@ void changeEverything(Database &db)
 // holds exactly the committed rows; otherwise what is wrong.
 QString copyProblem(const QString &path, const QString &password)
 {
-    struct DropLock {   // the side lock this check's own open leaves
+    struct DropLock { // the side lock this check's own open leaves
         QString path;
         ~DropLock() { QFile::remove(path + QStringLiteral(".lock")); }
     } dropLock{path};
@@ -197,8 +197,8 @@ private slots:
             QVERIFY(QFile::copy(db, hot));
             QVERIFY(QFile::copy(db + QStringLiteral("-journal"), hot + QStringLiteral("-journal")));
         }
-        QVERIFY(lumo::databaseMaintenance().backup(hot, password, folder, QStringLiteral("Kasa"), true,
-                                                   QDate(2024, 3, 5)));
+        QVERIFY(
+            lumo::databaseMaintenance().backup(hot, password, folder, QStringLiteral("Kasa"), true, QDate(2024, 3, 5)));
         QCOMPARE(copyProblem(folder + QStringLiteral("/Kopia Kasa.mdb"), password), QString());
         QCOMPARE(copyProblem(folder + QStringLiteral("/Kopia Kasa z dnia 05-03-2024.mdb"), password), QString());
         QCOMPARE(strays(folder).join(QLatin1Char(',')), QString());

@@ -12,9 +12,9 @@
 #include <QTest>
 
 using lumo::MsgAnswer;
-using lumotest::ScriptedDesktop;
 using lumotest::ErrorCapture;
 using lumotest::makeDb;
+using lumotest::ScriptedDesktop;
 
 namespace {
 
@@ -53,11 +53,21 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("file");
-        QTest::newRow("bare name") << "baza.mdb" << "" << "baza.mdb";
-        QTest::newRow("full path") << "/home/kasa/bazy/Firma.mdb" << "/home/kasa/bazy" << "Firma.mdb";
-        QTest::newRow("old separators") << "C:\\Bazy\\Firma.mdb" << "C:\\Bazy" << "Firma.mdb";
-        QTest::newRow("trailing separator") << "/home/kasa/" << "/home/kasa" << "";
-        QTest::newRow("blanks kept") << "/a b/Kopia Firma.mdb" << "/a b" << "Kopia Firma.mdb";
+        QTest::newRow("bare name") << "baza.mdb"
+                                   << ""
+                                   << "baza.mdb";
+        QTest::newRow("full path") << "/home/kasa/bazy/Firma.mdb"
+                                   << "/home/kasa/bazy"
+                                   << "Firma.mdb";
+        QTest::newRow("old separators") << "C:\\Bazy\\Firma.mdb"
+                                        << "C:\\Bazy"
+                                        << "Firma.mdb";
+        QTest::newRow("trailing separator") << "/home/kasa/"
+                                            << "/home/kasa"
+                                            << "";
+        QTest::newRow("blanks kept") << "/a b/Kopia Firma.mdb"
+                                     << "/a b"
+                                     << "Kopia Firma.mdb";
     }
     void pathSplit()
     {
@@ -101,7 +111,7 @@ private slots:
         QFETCH(int, size);
         const QByteArray p = picture(size, 3);
         const QByteArray stored = lumo::LogoStoredForm(p);
-        QCOMPARE(stored.size(), size + 1);   // the picture and one pad byte
+        QCOMPARE(stored.size(), size + 1); // the picture and one pad byte
         QCOMPARE(lumo::LogoPicture(stored), p);
     }
 
@@ -112,10 +122,10 @@ private slots:
         lumo::OpenOptions o;
         auto db = lumo::Database::open(path, o);
         QString logo;
-        lumo::LogoRead(db.get(), logo);   // no company row
+        lumo::LogoRead(db.get(), logo); // no company row
         QVERIFY(logo.isEmpty());
         db->execute(QStringLiteral("INSERT INTO dbfir (nazwa) VALUES ('Firma')"));
-        lumo::LogoRead(db.get(), logo);   // a row without a logo
+        lumo::LogoRead(db.get(), logo); // a row without a logo
         QVERIFY(logo.isEmpty());
 
         QVERIFY(QDir().mkpath(lumo::Program().folderRoboczy));

@@ -33,12 +33,12 @@ private slots:
         lumo::OpenOptions o;
         o.create = true;
         m_db = Database::open(p, o);
-        m_db->executeScript(QStringLiteral(
-            "CREATE TABLE kadok (Id INTEGER PRIMARY KEY AUTOINCREMENT, Numer TEXT NOT NULL UNIQUE,"
-            " Data TEXT, Kwota INTEGER, Zaplacono INTEGER NOT NULL DEFAULT 0, Wartość TEXT, Uwagi TEXT);"
-            "INSERT INTO kadok (Numer, Data, Kwota, Wartość) VALUES ('KP/1', '2021-03-05', 123450, 'a');"
-            "INSERT INTO kadok (Numer, Data, Kwota) VALUES ('KP/2', NULL, NULL);"
-            "INSERT INTO kadok (Numer, Data, Kwota) VALUES ('KW/3', '2021-03-07 10:00:00', -5000);"));
+        m_db->executeScript(
+            QStringLiteral("CREATE TABLE kadok (Id INTEGER PRIMARY KEY AUTOINCREMENT, Numer TEXT NOT NULL UNIQUE,"
+                           " Data TEXT, Kwota INTEGER, Zaplacono INTEGER NOT NULL DEFAULT 0, Wartość TEXT, Uwagi TEXT);"
+                           "INSERT INTO kadok (Numer, Data, Kwota, Wartość) VALUES ('KP/1', '2021-03-05', 123450, 'a');"
+                           "INSERT INTO kadok (Numer, Data, Kwota) VALUES ('KP/2', NULL, NULL);"
+                           "INSERT INTO kadok (Numer, Data, Kwota) VALUES ('KW/3', '2021-03-07 10:00:00', -5000);"));
     }
     void cleanup() { m_db.reset(); }
 
@@ -48,7 +48,7 @@ private slots:
         rs.open(QStringLiteral("SELECT Numer FROM kadok ORDER BY Id"));
         QVERIFY(!rs.bof() && !rs.eof());
         QCOMPARE(rs.absolutePosition(), 0);
-        QCOMPARE(rs.recordCount(), 3);   // counts before the rows were visited
+        QCOMPARE(rs.recordCount(), 3); // counts before the rows were visited
         QStringList seen;
         for (; !rs.eof(); rs.moveNext())
             seen << rs.text(QStringLiteral("Numer"));
@@ -106,7 +106,7 @@ private slots:
         QVERIFY(!rs.isNull(QStringLiteral("v")));
         QCOMPARE(rs.value(QStringLiteral("v")).toString(), expected[0]);
         QCOMPARE(rs.text(QStringLiteral("w")), expected[1]);
-        rs.requery();   // the storage is let go and taken again
+        rs.requery(); // the storage is let go and taken again
         QCOMPARE(rs.value(QStringLiteral("v")).toString(), expected[0]);
         QCOMPARE(rs.text(QStringLiteral("w")), expected[1]);
     }
@@ -136,7 +136,7 @@ private slots:
         QCOMPARE(rs.date(QStringLiteral("Data")), QDate(2021, 3, 5));
         QCOMPARE(rs.integer(QStringLiteral("Zaplacono")), 0);
         QVERIFY(!rs.isNull(QStringLiteral("Wartość")));
-        rs.moveNext();   // the row of Nulls
+        rs.moveNext(); // the row of Nulls
         QVERIFY(rs.isNull(QStringLiteral("Kwota")));
         QCOMPARE(rs.text(QStringLiteral("Data")), QString());
         QCOMPARE(rs.integer(QStringLiteral("Kwota")), 0);
@@ -154,7 +154,7 @@ private slots:
         Recordset rs(*m_db);
         rs.openTable(QStringLiteral("kadok"), QStringLiteral("Numer LIKE ?"), {QStringLiteral("KP*")},
                      QStringLiteral("Id"));
-        QCOMPARE(rs.fieldCount(), 7);   // the row key stays hidden
+        QCOMPARE(rs.fieldCount(), 7); // the row key stays hidden
         QVERIFY(!rs.hasField(QStringLiteral("__rowid__")));
         rs.addNew();
         QCOMPARE(rs.editMode(), Recordset::EditMode::AddNew);
@@ -172,7 +172,7 @@ private slots:
         rs.moveFirst();
         rs.edit();
         rs.setValue(QStringLiteral("Kwota"), 1);
-        QCOMPARE(rs.integer(QStringLiteral("Kwota")), 1);   // the edit buffer
+        QCOMPARE(rs.integer(QStringLiteral("Kwota")), 1); // the edit buffer
         // Someone changes another field meanwhile: only changed fields are written.
         m_db->execute(QStringLiteral("UPDATE kadok SET Uwagi = 'obca zmiana' WHERE Id = 1"));
         rs.update();
@@ -219,8 +219,8 @@ private slots:
         QCOMPARE(errorOf([&] { query.addNew(); }), 3027L);
         QCOMPARE(errorOf([&] { query.deleteCurrent(); }), 3027L);
 
-        for (const QString &bad : {QStringLiteral("nosuch"), QStringLiteral("kadok; DROP TABLE kadok"),
-                                   QStringLiteral("kadok k")})
+        for (const QString &bad :
+             {QStringLiteral("nosuch"), QStringLiteral("kadok; DROP TABLE kadok"), QStringLiteral("kadok k")})
             QCOMPARE(errorOf([&] { rs.openTable(bad); }), 3078L);
         QVERIFY(m_db->tableExists(QStringLiteral("kadok")));
     }
@@ -237,8 +237,7 @@ private slots:
         QCOMPARE(errorOf([&] { rs.update(); }), 3167L);
         QCOMPARE(rs.editMode(), Recordset::EditMode::Edit);
         rs.cancelUpdate();
-        QCOMPARE(column(QStringLiteral("SELECT Numer FROM kadok ORDER BY Id")),
-                 (QStringList{"KP/2", "KW/3"}));
+        QCOMPARE(column(QStringLiteral("SELECT Numer FROM kadok ORDER BY Id")), (QStringList{"KP/2", "KW/3"}));
         // An edit that changes nothing still writes nothing and passes.
         rs.moveNext();
         rs.edit();

@@ -140,13 +140,13 @@ private slots:
 
         lumo::RegParProgSave(QStringLiteral("Baza"), QStringLiteral("Nowa"));
         lumo::RegParProgSave(QStringLiteral("Rok"), QStringLiteral("2024"));
-        lumo::RegParProgSave(QStringLiteral("Zapisz przy wyjsciu"), QStringLiteral("1"));   // entry 0
+        lumo::RegParProgSave(QStringLiteral("Zapisz przy wyjsciu"), QStringLiteral("1")); // entry 0
         // The option switched on (or not) while the program runs counts at exit.
         lumo::RegProgKeySave(QStringLiteral("Zapisz przy wyjsciu"), option);
         lumo::RegParProgSaveAll();
 
         auto value = [](const char *n) { return lumo::RegKeyValueGet(lumo::ProgramKey(), QString::fromLatin1(n)); };
-        QCOMPARE(value("Zapisz przy wyjsciu"), std::optional<QString>(option));   // entry 0 never written
+        QCOMPARE(value("Zapisz przy wyjsciu"), std::optional<QString>(option)); // entry 0 never written
         QCOMPARE(value("Baza"), std::optional<QString>(written ? QStringLiteral("Nowa") : QStringLiteral("Zmieniona")));
         QCOMPARE(value("Rok"), written ? std::optional<QString>(QStringLiteral("2024")) : std::nullopt);
     }
@@ -160,7 +160,8 @@ private slots:
         QCOMPARE(lumo::RegParProgRead(QStringLiteral("Baza"), QString()), QStringLiteral("A"));
         QCOMPARE(lumo::RegParProgRead(QStringLiteral("baza"), QString()), QStringLiteral("B"));
         // A read of a new name writes its default into the store.
-        QCOMPARE(lumo::RegParProgRead(QStringLiteral("Szybkie wyszukiwanie"), QStringLiteral("0")), QStringLiteral("0"));
+        QCOMPARE(lumo::RegParProgRead(QStringLiteral("Szybkie wyszukiwanie"), QStringLiteral("0")),
+                 QStringLiteral("0"));
         QCOMPARE(lumo::RegKeyValueGet(lumo::ProgramKey(), QStringLiteral("Szybkie wyszukiwanie")),
                  std::optional<QString>(QStringLiteral("0")));
     }
@@ -171,7 +172,7 @@ private slots:
         qint16 s = 9, t = 9, b = 9, l = 9;
         QVERIFY(!lumo::RegPrintKeyRead(QStringLiteral("HP"), QStringLiteral("A4"), s, t, b, l));
         QCOMPARE((QList<qint16>{s, t, b, l}), (QList<qint16>{1, 15, 15, 20}));
-        QVERIFY(!lumo::RegKeyExists(lumo::PrintersKey()));   // a read creates nothing
+        QVERIFY(!lumo::RegKeyExists(lumo::PrintersKey())); // a read creates nothing
         lumo::RegPrintKeySave(QStringLiteral("HP"), QStringLiteral("A4"), 0, 10, 12, 25);
         QVERIFY(lumo::RegPrintKeyRead(QStringLiteral("hp"), QStringLiteral("a4"), s, t, b, l));
         QCOMPARE((QList<qint16>{s, t, b, l}), (QList<qint16>{0, 10, 12, 25}));
@@ -210,9 +211,8 @@ private slots:
         QCOMPARE(v, expected);
         QCOMPARE(v.value(QStringLiteral("Kopia data")), QStringLiteral("2024-01-02"));
         QCOMPARE(v.value(QStringLiteral("Kopia dzienna")), QStringLiteral("1"));
-        QVERIFY(!v.contains(QStringLiteral("Replika otworz")));   // nothing invented
-        QCOMPARE(lumo::Settings().rawValue(newKey, QStringLiteral("Liczba"))->type,
-                 lumo::SettingsStore::Type::Int32);
+        QVERIFY(!v.contains(QStringLiteral("Replika otworz"))); // nothing invented
+        QCOMPARE(lumo::Settings().rawValue(newKey, QStringLiteral("Liczba"))->type, lumo::SettingsStore::Type::Int32);
         QCOMPARE(lumo::RegKeyValueGet(newKey + QStringLiteral("\\Inne\\Głębiej"), QStringLiteral("x")),
                  std::optional<QString>(QStringLiteral("y")));
 
@@ -227,7 +227,7 @@ private slots:
         QVERIFY(!lumo::OpenSettingsStore(QStringLiteral("/proc/brak/settings.db")));
         start();
         QCOMPARE(m_reports, QStringList{QStringLiteral("RegPakietKeyCreate 3051")});
-        QCOMPARE(lumo::Program().popraw2Click, QStringLiteral("1"));   // defaults all the same
+        QCOMPARE(lumo::Program().popraw2Click, QStringLiteral("1")); // defaults all the same
         QCOMPARE(lumo::RegParProgRead(QStringLiteral("Baza"), QStringLiteral("d")), QStringLiteral("d"));
     }
 };

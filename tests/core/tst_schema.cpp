@@ -64,18 +64,17 @@ private slots:
                 for (const QString &c : ix.fields) {
                     // An expression entry, CAST(<field> AS INTEGER), must name a field too.
                     const QString name = c.contains(QLatin1Char('('))
-                        ? c.section(QLatin1Char('('), 1).section(QLatin1Char(' '), 0, 0)
-                        : c;
+                                             ? c.section(QLatin1Char('('), 1).section(QLatin1Char(' '), 0, 0)
+                                             : c;
                     QVERIFY2(t.field(name), qPrintable(ix.name + ": " + c));
                 }
             for (const QString &c : t.primaryKey)
                 QVERIFY2(t.field(c), qPrintable(t.name + " key " + c));
         }
         // Tables every later part of the program works on.
-        for (const char *n : {"swrka", "kadok", "karap", "fadok", "fapoz", "zadok", "umrch", "umumo", "swbio",
-                              "bapoz", "swrsp", "swrza", "swrum", "swkon", "swpko", "swgko", "swopk", "swwks",
-                              "swdni", "swfpl", "dboko", "dboso", "dbupr", "dbfir", "dbpar", "dbprg", "swusk",
-                              "swkom", "swpro"})
+        for (const char *n : {"swrka", "kadok", "karap", "fadok", "fapoz", "zadok", "umrch", "umumo", "swbio", "bapoz",
+                              "swrsp", "swrza", "swrum", "swkon", "swpko", "swgko", "swopk", "swwks", "swdni", "swfpl",
+                              "dboko", "dboso", "dbupr", "dbfir", "dbpar", "dbprg", "swusk", "swkom", "swpro"})
             QVERIFY2(SchemaTable(QString::fromLatin1(n)), n);
         // No custom collation may appear in a table definition.
         for (const TableDef &t : Schema())
@@ -87,17 +86,28 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("field");
         QTest::addColumn<bool>("money");
-        QTest::newRow("kadok.Ma") << "kadok" << "Ma" << true;
-        QTest::newRow("KADOK.wn upper table") << "KADOK" << "wn" << true;
-        QTest::newRow("karap.SumaWn") << "karap" << "SumaWn" << true;
-        QTest::newRow("fadok.Zaplacono") << "fadok" << "Zaplacono" << true;
-        QTest::newRow("umrch.WartNetto") << "umrch" << "WartNetto" << true;
-        QTest::newRow("kadok.Numer") << "kadok" << "Numer" << false;
-        QTest::newRow("swkon.TerDni") << "SWKON" << "TerDni" << false;
-        QTest::newRow("result column with table prefix") << "" << "kadok.SaldoKonc" << true;
-        QTest::newRow("prefix wins over table") << "swkon" << "karap.SumaMa" << true;
-        QTest::newRow("unknown table") << "nothere" << "Ma" << false;
-        QTest::newRow("unknown field") << "kadok" << "Kwota" << false;
+        QTest::newRow("kadok.Ma") << "kadok"
+                                  << "Ma" << true;
+        QTest::newRow("KADOK.wn upper table") << "KADOK"
+                                              << "wn" << true;
+        QTest::newRow("karap.SumaWn") << "karap"
+                                      << "SumaWn" << true;
+        QTest::newRow("fadok.Zaplacono") << "fadok"
+                                         << "Zaplacono" << true;
+        QTest::newRow("umrch.WartNetto") << "umrch"
+                                         << "WartNetto" << true;
+        QTest::newRow("kadok.Numer") << "kadok"
+                                     << "Numer" << false;
+        QTest::newRow("swkon.TerDni") << "SWKON"
+                                      << "TerDni" << false;
+        QTest::newRow("result column with table prefix") << ""
+                                                         << "kadok.SaldoKonc" << true;
+        QTest::newRow("prefix wins over table") << "swkon"
+                                                << "karap.SumaMa" << true;
+        QTest::newRow("unknown table") << "nothere"
+                                       << "Ma" << false;
+        QTest::newRow("unknown field") << "kadok"
+                                       << "Kwota" << false;
     }
     void lookups()
     {
@@ -129,23 +139,21 @@ private slots:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::newRow("kadok register+number, other case")
-            << "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk) VALUES (1, '5/KA', '2026-01-02', 1, 2026, 'KP', 1)"
-            << "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk) VALUES (1, '5/ka', '2026-01-03', 1, 2026, 'KW', 1)";
+            << "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk) VALUES (1, '5/KA', '2026-01-02', "
+               "1, 2026, 'KP', 1)"
+            << "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk) VALUES (1, '5/ka', '2026-01-03', "
+               "1, 2026, 'KW', 1)";
         QTest::newRow("karap register+number")
             << "INSERT INTO karap (indrka, Numer, data, miesiac, rok) VALUES (2, '1', '2026-01-02', 1, 2026)"
             << "INSERT INTO karap (indrka, Numer, data, miesiac, rok) VALUES (2, '1', '2026-02-02', 2, 2026)";
-        QTest::newRow("dbupr user+program")
-            << "INSERT INTO dbupr (Indoso, Indprg, Poziom) VALUES ('AB', 'LU', 'P')"
-            << "INSERT INTO dbupr (Indoso, Indprg, Poziom) VALUES ('ab', 'lu', 'E+W')";
-        QTest::newRow("swwks program+symbol")
-            << "INSERT INTO swwks (Indprg, Indwks, nazwa) VALUES ('LU', 'K1', 'a')"
-            << "INSERT INTO swwks (Indprg, Indwks, nazwa) VALUES ('LU', 'K1', 'b')";
-        QTest::newRow("dboko month+year")
-            << "INSERT INTO dboko (miesiac, rok, nazwa) VALUES (3, 2026, 'Marzec')"
-            << "INSERT INTO dboko (miesiac, rok, nazwa) VALUES (3, 2026, 'Marzec bis')";
-        QTest::newRow("dbpar key")
-            << "INSERT INTO dbpar (Indpar, wartosc) VALUES ('BaseReadOnly', '0')"
-            << "INSERT INTO dbpar (Indpar, wartosc) VALUES ('basereadonly', '1')";
+        QTest::newRow("dbupr user+program") << "INSERT INTO dbupr (Indoso, Indprg, Poziom) VALUES ('AB', 'LU', 'P')"
+                                            << "INSERT INTO dbupr (Indoso, Indprg, Poziom) VALUES ('ab', 'lu', 'E+W')";
+        QTest::newRow("swwks program+symbol") << "INSERT INTO swwks (Indprg, Indwks, nazwa) VALUES ('LU', 'K1', 'a')"
+                                              << "INSERT INTO swwks (Indprg, Indwks, nazwa) VALUES ('LU', 'K1', 'b')";
+        QTest::newRow("dboko month+year") << "INSERT INTO dboko (miesiac, rok, nazwa) VALUES (3, 2026, 'Marzec')"
+                                          << "INSERT INTO dboko (miesiac, rok, nazwa) VALUES (3, 2026, 'Marzec bis')";
+        QTest::newRow("dbpar key") << "INSERT INTO dbpar (Indpar, wartosc) VALUES ('BaseReadOnly', '0')"
+                                   << "INSERT INTO dbpar (Indpar, wartosc) VALUES ('basereadonly', '1')";
     }
     void uniqueKeysRefuseDuplicates()
     {
@@ -172,7 +180,8 @@ private slots:
         SchemaCreate(*db);
         for (int reg : {1, 2})
             db->execute("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk) "
-                        "VALUES (?, '1', '2026-01-02', 1, 2026, 'KP', 1)", {reg});
+                        "VALUES (?, '1', '2026-01-02', 1, 2026, 'KP', 1)",
+                        {reg});
         QCOMPARE(db->scalar("SELECT count(*) FROM kadok").toLongLong(), 2);
     }
 
@@ -192,7 +201,8 @@ private slots:
             "CREATE TABLE kadok (indrka INTEGER, Numer TEXT, data TEXT, miesiac INTEGER, rok INTEGER,"
             " Inddok TEXT, Indopk INTEGER, SaldoPocz INTEGER, Ma INTEGER, Wn INTEGER, SaldoKonc INTEGER);"
             "INSERT INTO kadok VALUES (1, '1/01/2020', '2020-01-05', 1, 2020, 'KP', 1, 0, 1000000, NULL, 1000000);"
-            "INSERT INTO kadok VALUES (1, '2/01/2020', '2020-01-06', 1, 2020, 'KW', 2, 1000000, NULL, 250000, 750000);");
+            "INSERT INTO kadok VALUES (1, '2/01/2020', '2020-01-06', 1, 2020, 'KW', 2, 1000000, NULL, 250000, "
+            "750000);");
         SchemaUpgradeReport r = SchemaUpgrade(*db);
         QVERIFY(r.addedTables.contains("karap"));
         QVERIFY(r.addedColumns.contains("kadok.ZNumer"));
@@ -209,8 +219,10 @@ private slots:
         // The structure version is raised; other programs' rows are left alone.
         SchemaRegisterPrograms(*db);
         SchemaEnsureAdministrator(*db);
-        QCOMPARE(db->scalar("SELECT VerMajor || '.' || VerMinor FROM dbprg WHERE Indprg = 'LU'").toString(), QString("2.7"));
-        QCOMPARE(db->scalar("SELECT VerMajor || '.' || VerMinor FROM dbprg WHERE Indprg = 'QB'").toString(), QString("4.1"));
+        QCOMPARE(db->scalar("SELECT VerMajor || '.' || VerMinor FROM dbprg WHERE Indprg = 'LU'").toString(),
+                 QString("2.7"));
+        QCOMPARE(db->scalar("SELECT VerMajor || '.' || VerMinor FROM dbprg WHERE Indprg = 'QB'").toString(),
+                 QString("4.1"));
         QCOMPARE(db->scalar("SELECT count(*) FROM dbprg WHERE Indprg = 'LU'").toLongLong(), 1);
         QCOMPARE(db->scalar("SELECT Admin FROM dboso WHERE Indoso = 'AD'").toLongLong(), 1);
         QCOMPARE(db->scalar("SELECT count(*) FROM dboso").toLongLong(), 2);
@@ -220,10 +232,9 @@ private slots:
     {
         QTemporaryDir dir;
         auto db = Database::open(dir.filePath("dup.mdb"), OpenOptions{{}, false, false, true});
-        db->executeScript(
-            "CREATE TABLE dboko (miesiac INTEGER, rok INTEGER, nazwa TEXT);"
-            "INSERT INTO dboko VALUES (1, 2020, 'Styczeń');"
-            "INSERT INTO dboko VALUES (1, 2020, 'Styczeń');");
+        db->executeScript("CREATE TABLE dboko (miesiac INTEGER, rok INTEGER, nazwa TEXT);"
+                          "INSERT INTO dboko VALUES (1, 2020, 'Styczeń');"
+                          "INSERT INTO dboko VALUES (1, 2020, 'Styczeń');");
         SchemaUpgradeReport r = SchemaUpgrade(*db);
         QCOMPARE(r.warnings.size(), 1);
         QVERIFY(r.warnings.first().contains("dboko"));
@@ -248,7 +259,8 @@ private slots:
         QTemporaryDir dir;
         auto db = Database::open(dir.filePath("v.mdb"), OpenOptions{{}, false, false, true});
         SchemaCreate(*db);
-        db->execute("INSERT INTO dbprg (Indprg, Nazwa, VerMajor, VerMinor) VALUES ('LU', 'Lumo', ?, ?)", {major, minor});
+        db->execute("INSERT INTO dbprg (Indprg, Nazwa, VerMajor, VerMinor) VALUES ('LU', 'Lumo', ?, ?)",
+                    {major, minor});
         SchemaRegisterPrograms(*db);
         QCOMPARE(db->scalar("SELECT VerMajor || '.' || VerMinor FROM dbprg WHERE Indprg = 'LU'").toString(), after);
     }
@@ -263,21 +275,22 @@ private slots:
 
         QTest::newRow("required Null") << "kadok" << QStringList{"indrka", "Numer"} << QVariantList{1, QVariant()}
                                        << int(ErrNo::FieldRequired) << "Numer";
-        QTest::newRow("required empty text") << "kadok" << QStringList{"Numer"} << QVariantList{QString("")}
-                                             << int(ErrNo::ZeroLength) << "Numer";
+        QTest::newRow("required empty text")
+            << "kadok" << QStringList{"Numer"} << QVariantList{QString("")} << int(ErrNo::ZeroLength) << "Numer";
         QTest::newRow("text over its size") << "swrka" << QStringList{"nazwa"} << QVariantList{QString(21, 'x')}
                                             << int(ErrNo::FieldTooSmall) << "nazwa";
-        QTest::newRow("text at its size") << "swrka" << QStringList{"nazwa"} << QVariantList{QString(20, QChar(0x105))}
-                                          << 0 << "";
+        QTest::newRow("text at its size")
+            << "swrka" << QStringList{"nazwa"} << QVariantList{QString(20, QChar(0x105))} << 0 << "";
         QTest::newRow("optional Null and empty pass") << "kadok" << QStringList{"Numrap", "ZRodzaj", "Uwagi"}
                                                       << QVariantList{QVariant(), QString(""), QString("")} << 0 << "";
-        QTest::newRow("first offender in given order") << "karap" << QStringList{"Uwagi", "Numer", "data"}
-                                                       << QVariantList{QString(256, 'u'), QVariant(), QVariant()}
-                                                       << int(ErrNo::FieldTooSmall) << "Uwagi";
-        QTest::newRow("table name in capitals") << "SWKON" << QStringList{"NAZWA"} << QVariantList{QVariant()}
-                                                << int(ErrNo::FieldRequired) << "nazwa";
+        QTest::newRow("first offender in given order")
+            << "karap" << QStringList{"Uwagi", "Numer", "data"}
+            << QVariantList{QString(256, 'u'), QVariant(), QVariant()} << int(ErrNo::FieldTooSmall) << "Uwagi";
+        QTest::newRow("table name in capitals")
+            << "SWKON" << QStringList{"NAZWA"} << QVariantList{QVariant()} << int(ErrNo::FieldRequired) << "nazwa";
         QTest::newRow("dbpar value 256") << "dbpar" << QStringList{"Indpar", "wartosc"}
-                                         << QVariantList{QString("k"), QString(256, 'v')} << int(ErrNo::FieldTooSmall) << "wartosc";
+                                         << QVariantList{QString("k"), QString(256, 'v')} << int(ErrNo::FieldTooSmall)
+                                         << "wartosc";
         QTest::newRow("new AutoNumber key is Null") << "swkon" << QStringList{"Indkon", "Indgko", "nazwa"}
                                                     << QVariantList{QVariant(), 1, QString("Firma")} << 0 << "";
         QTest::newRow("unknown field") << "kadok" << QStringList{"Kwota"} << QVariantList{1}

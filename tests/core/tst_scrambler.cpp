@@ -30,9 +30,9 @@ private slots:
         r.setState(0xABCDEF);
         r.reseed(0.0);
         QCOMPARE(r.state(), 0x0000EFu);
-        r.reseed(1.0);   // upper half 0x3FF00000: 0x0000 ^ 0x3FF0
+        r.reseed(1.0); // upper half 0x3FF00000: 0x0000 ^ 0x3FF0
         QCOMPARE(r.state(), 0x3FF0EFu);
-        r.reseed(-2.5);  // upper half 0xC0040000: 0x0000 ^ 0xC004
+        r.reseed(-2.5); // upper half 0xC0040000: 0x0000 ^ 0xC004
         QCOMPARE(r.state(), 0xC004EFu);
     }
 
@@ -60,12 +60,11 @@ private slots:
         QTest::newRow("empty: padding only") << QString() << 0 << "d";
         QTest::newRow("one letter, no padding room") << "a" << 0 << "F" + kDash;
         QTest::newRow("short, padded to 20") << "tajne" << 20 << "YnQ-B" + kDash + "~#!u6zTf[;<I #_l";
-        QTest::newRow("mixed case and digits") << "Haslo123" << 20
-                                               << "-nZ+L+0-" + kDash + "K'y(\\K=hS3yI~";
-        QTest::newRow("21 characters: marker, no padding") << "abcdefghijklmnopqrstu" << 20
-                                                          << "FoJ#B`ebnr5q1/7 *7<oR" + kDash;
-        QTest::newRow("longer than the padding") << "abcdefghijklmnopqrstuvwxyz" << 20
-                                                 << "FoJ#B`ebnr5q1/7 *7<oR5\\|XG" + kDash;
+        QTest::newRow("mixed case and digits") << "Haslo123" << 20 << "-nZ+L+0-" + kDash + "K'y(\\K=hS3yI~";
+        QTest::newRow("21 characters: marker, no padding")
+            << "abcdefghijklmnopqrstu" << 20 << "FoJ#B`ebnr5q1/7 *7<oR" + kDash;
+        QTest::newRow("longer than the padding")
+            << "abcdefghijklmnopqrstuvwxyz" << 20 << "FoJ#B`ebnr5q1/7 *7<oR5\\|XG" + kDash;
         QTest::newRow("Polish letters left out") << QString::fromUtf8("zażółć") << 5 << "_n" + kDash;
         QTest::newRow("range ends") << " ~" << 3 << "d," + kDash + "^g";
     }
@@ -76,7 +75,7 @@ private slots:
         QFETCH(QString, form);
         const QString key = DefaultUserPasswordKey();
         QCOMPARE(TextEncode(key, text, pad), form);
-        QCOMPARE(TextEncode(key, text, pad), form);   // deterministic
+        QCOMPARE(TextEncode(key, text, pad), form); // deterministic
         if (!text.isEmpty()) {
             QString printable;
             for (QChar c : text)
@@ -109,8 +108,8 @@ private slots:
             }
         }
         // Another key does not give the text back.
-        QVERIFY(TextDecode(QStringLiteral("abcde12fgh3ijk"),
-                           TextEncode(DefaultUserPasswordKey(), text, 20)) != text + kDash);
+        QVERIFY(TextDecode(QStringLiteral("abcde12fgh3ijk"), TextEncode(DefaultUserPasswordKey(), text, 20))
+                != text + kDash);
     }
 
     void decodeWithoutMarker()
@@ -129,9 +128,9 @@ private slots:
     {
         QCOMPARE(WinCode(QChar('A')), 65);
         QCOMPARE(WinCode(QChar(0x2013)), 150);
-        QCOMPARE(WinCode(QChar(0x0105)), 0xB9);   // ą
-        QCOMPARE(WinCode(QChar(0x017B)), 0xAF);   // Ż
-        QCOMPARE(WinCode(QChar(0x4E2D)), 63);     // not in the code page
+        QCOMPARE(WinCode(QChar(0x0105)), 0xB9); // ą
+        QCOMPARE(WinCode(QChar(0x017B)), 0xAF); // Ż
+        QCOMPARE(WinCode(QChar(0x4E2D)), 63);   // not in the code page
     }
 
     void storable_data()

@@ -21,10 +21,9 @@ void makeDb(const QString &path, const QString &password = QString())
     o.create = true;
     o.password = password;
     auto db = Database::open(path, o);
-    db->executeScript(QStringLiteral(
-        "CREATE TABLE dbpar (Indpar TEXT(50) PRIMARY KEY, wartosc TEXT);"
-        "CREATE TABLE dbprg (Indprg TEXT PRIMARY KEY, Nazwa TEXT, Wersja TEXT);"
-        "INSERT INTO dbprg VALUES ('LU', 'Kasa', '2.7');"));
+    db->executeScript(QStringLiteral("CREATE TABLE dbpar (Indpar TEXT(50) PRIMARY KEY, wartosc TEXT);"
+                                     "CREATE TABLE dbprg (Indprg TEXT PRIMARY KEY, Nazwa TEXT, Wersja TEXT);"
+                                     "INSERT INTO dbprg VALUES ('LU', 'Kasa', '2.7');"));
 }
 
 } // namespace
@@ -48,8 +47,9 @@ private slots:
         makeDb(m_a);
         makeDb(m_b);
         makeDb(m_secret, QStringLiteral("Tajne1"));
-        m_previous = lumo::setErrorReporter(
-            [this](const QString &label, const lumo::AppError &e) { m_reports.append({label, e.number}); });
+        m_previous = lumo::setErrorReporter([this](const QString &label, const lumo::AppError &e) {
+            m_reports.append({label, e.number});
+        });
     }
     void cleanupTestCase() { lumo::setErrorReporter(m_previous); }
     void init() { m_reports.clear(); }
@@ -125,7 +125,8 @@ private slots:
         db()->execute(QStringLiteral("DELETE FROM dbpar"));
         // A missing key is added with its default; later reads return what is stored.
         QCOMPARE(lumo::BaseParRead(db(), QStringLiteral("BaseReadOnly"), QStringLiteral("0")), QStringLiteral("0"));
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM dbpar WHERE Indpar = 'BaseReadOnly' AND wartosc = '0'")), 1);
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM dbpar WHERE Indpar = 'BaseReadOnly' AND wartosc = '0'")),
+                 1);
         QCOMPARE(lumo::BaseParRead(db(), QStringLiteral("BaseReadOnly"), QStringLiteral("1")), QStringLiteral("0"));
 
         QVERIFY(lumo::BaseParSave(db(), QStringLiteral("BaseReadOnly"), QStringLiteral("1")));
@@ -138,8 +139,9 @@ private slots:
         QVERIFY(lumo::BaseParSave(db(), longKey, longValue));
         QVERIFY(lumo::BaseParSave(db(), longKey, QStringLiteral("ząb")));
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM dbpar")), 2);
-        QCOMPARE(db()->scalar(QStringLiteral("SELECT wartosc FROM dbpar WHERE Indpar = ?"), {longKey.left(50)}).toString(),
-                 QStringLiteral("ząb"));
+        QCOMPARE(
+            db()->scalar(QStringLiteral("SELECT wartosc FROM dbpar WHERE Indpar = ?"), {longKey.left(50)}).toString(),
+            QStringLiteral("ząb"));
         QCOMPARE(lumo::BaseParRead(db(), longKey, QStringLiteral("inna")), QStringLiteral("ząb"));
         QVERIFY(lumo::BaseParSave(db(), QStringLiteral("Dlugi"), longValue));
         QCOMPARE(lumo::BaseParRead(db(), QStringLiteral("Dlugi"), QString()), longValue.left(255));

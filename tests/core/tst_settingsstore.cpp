@@ -20,22 +20,25 @@ private slots:
     void init() { QVERIFY(lumo::OpenSettingsStore(file())); }
     void cleanup() { QFile::remove(file()); }
     // The classes after this one find the run's own settings store again.
-    void cleanupTestCase() { QVERIFY(lumo::OpenSettingsStore(lumo::UserDataFolder() + QStringLiteral("/settings.db"))); }
+    void cleanupTestCase()
+    {
+        QVERIFY(lumo::OpenSettingsStore(lumo::UserDataFolder() + QStringLiteral("/settings.db")));
+    }
 
     void namesIgnoreCaseAndKeepSpelling()
     {
         lumo::RegValueSave(QStringLiteral("SOFTWARE\\Korvel Software\\Próba"), QStringLiteral("Zapisz Błędy"),
                            QStringLiteral("1"));
-        QCOMPARE(lumo::RegKeyValueGet(QStringLiteral("software\\KORVEL SOFTWARE\\PRÓBA"),
-                                      QStringLiteral("zapisz błędy")),
-                 std::optional<QString>(QStringLiteral("1")));
+        QCOMPARE(
+            lumo::RegKeyValueGet(QStringLiteral("software\\KORVEL SOFTWARE\\PRÓBA"), QStringLiteral("zapisz błędy")),
+            std::optional<QString>(QStringLiteral("1")));
         // Writing under another spelling replaces the value, not adds one.
         lumo::RegValueSave(QStringLiteral("Software\\korvel software\\próba"), QStringLiteral("ZAPISZ BŁĘDY"),
                            QStringLiteral("0"));
         QCOMPARE(lumo::Settings().valueNames(QStringLiteral("SOFTWARE\\Korvel Software\\Próba")),
                  std::optional<QStringList>(QStringList{QStringLiteral("Zapisz Błędy")}));
-        QCOMPARE(lumo::RegValueRead(QStringLiteral("SOFTWARE\\Korvel Software\\Próba"),
-                                    QStringLiteral("Zapisz Błędy"), QStringLiteral("x")),
+        QCOMPARE(lumo::RegValueRead(QStringLiteral("SOFTWARE\\Korvel Software\\Próba"), QStringLiteral("Zapisz Błędy"),
+                                    QStringLiteral("x")),
                  QStringLiteral("0"));
         QStringList names;
         QVERIFY(lumo::RegKeyEnum(QStringLiteral("software"), names));
@@ -45,15 +48,15 @@ private slots:
     void keyWithOnlySubkeysSurvives()
     {
         lumo::RegKeyCreate(QStringLiteral("A\\B\\C"));
-        SettingsStore other;   // a fresh connection sees what was written
+        SettingsStore other; // a fresh connection sees what was written
         QVERIFY(other.open(file()));
         QVERIFY(other.keyExists(QStringLiteral("A")));
         QVERIFY(other.keyExists(QStringLiteral("a\\b")));
         QCOMPARE(other.subkeys(QStringLiteral("A")), std::optional<QStringList>(QStringList{QStringLiteral("B")}));
         QCOMPARE(other.valueNames(QStringLiteral("A\\B")), std::optional<QStringList>(QStringList{}));
         QStringList untouched{QStringLiteral("x")};
-        QVERIFY(!lumo::RegKeyEnum(QStringLiteral("A\\B\\C"), untouched));   // no subkeys
-        QVERIFY(!lumo::RegKeyEnum(QStringLiteral("nie ma"), untouched));    // no key
+        QVERIFY(!lumo::RegKeyEnum(QStringLiteral("A\\B\\C"), untouched)); // no subkeys
+        QVERIFY(!lumo::RegKeyEnum(QStringLiteral("nie ma"), untouched));  // no key
         QCOMPARE(untouched, QStringList{QStringLiteral("x")});
     }
 
@@ -64,7 +67,7 @@ private slots:
             lumo::RegValueSave(f + QLatin1Char('\\') + QLatin1String(k), QStringLiteral("v"), QString::fromLatin1(k));
         lumo::RegValueSave(f, QStringLiteral("v"), QStringLiteral("rodzic"));
 
-        QVERIFY(!lumo::RegKeyDelete(f, QStringLiteral("F1")));   // still has subkeys
+        QVERIFY(!lumo::RegKeyDelete(f, QStringLiteral("F1"))); // still has subkeys
         QVERIFY(lumo::RegKeyDeleteTree(f, QStringLiteral("f1")));
         QStringList left;
         QVERIFY(lumo::RegKeyEnum(f, left));
@@ -78,8 +81,8 @@ private slots:
         QCOMPARE(lumo::RegKeyValueGet(f + QStringLiteral("\\F1\\2"), QStringLiteral("v")), std::nullopt);
         QVERIFY(!lumo::RegKeyExists(f + QStringLiteral("\\F1\\2\\glebiej")));
 
-        QVERIFY(lumo::RegKeyDeleteTree(QStringLiteral("Nie ma"), QStringLiteral("F1")));   // no parent: true
-        QVERIFY(!lumo::RegKeyDeleteTree(f, QStringLiteral("Brak")));                        // no such key
+        QVERIFY(lumo::RegKeyDeleteTree(QStringLiteral("Nie ma"), QStringLiteral("F1"))); // no parent: true
+        QVERIFY(!lumo::RegKeyDeleteTree(f, QStringLiteral("Brak")));                     // no such key
         QVERIFY(lumo::RegKeyDelete(f, QStringLiteral("F2")));
         QVERIFY(!lumo::RegKeyExists(f + QStringLiteral("\\F2")));
     }
@@ -100,7 +103,7 @@ private slots:
         QCOMPARE(lumo::RegValueRead(k, QStringLiteral("pusta"), QStringLiteral("d")), QString());
         for (const char *missing : {"binarna", "zero bajtow", "brak"}) {
             QCOMPARE(lumo::RegValueRead(k, QString::fromLatin1(missing), QStringLiteral("d")), QStringLiteral("d"));
-            auto v = s.rawValue(k, QString::fromLatin1(missing));   // default written back as text
+            auto v = s.rawValue(k, QString::fromLatin1(missing)); // default written back as text
             QVERIFY(v && v->type == SettingsStore::Type::Text && v->data == QStringLiteral("d"));
         }
         // A missing key gives the default and is not created.
@@ -134,14 +137,16 @@ private slots:
         QTest::addColumn<QString>("shape");
         QTest::addColumn<QString>("reason");
         QTest::newRow("damaged file") << QStringLiteral("damaged") << QStringLiteral("plik jest uszkodzony");
-        QTest::newRow("folder in its place") << QStringLiteral("folder") << QStringLiteral("w miejscu pliku ustawień jest folder");
-        QTest::newRow("home is a file") << QStringLiteral("homefile") << QStringLiteral("nie jest folderem, tylko plikiem");
+        QTest::newRow("folder in its place")
+            << QStringLiteral("folder") << QStringLiteral("w miejscu pliku ustawień jest folder");
+        QTest::newRow("home is a file") << QStringLiteral("homefile")
+                                        << QStringLiteral("nie jest folderem, tylko plikiem");
     }
     void unusableStoreIsReported()
     {
         QFETCH(QString, shape);
         QFETCH(QString, reason);
-        QVERIFY(lumo::SettingsStoreProblem().isEmpty());   // the working store of init()
+        QVERIFY(lumo::SettingsStoreProblem().isEmpty()); // the working store of init()
         QTemporaryDir dir;
         const QString home = dir.filePath(QStringLiteral("home"));
         QByteArray garbage = QByteArray("to nie są ustawienia\n").repeated(300);

@@ -14,15 +14,12 @@ namespace {
 QVariant columnValue(sqlite3_stmt *st, int i)
 {
     switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_column_int64(st, i)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(st, i));
-    case SQLITE_NULL:
-        return QVariant();
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_NULL: return QVariant();
     default:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
-                                          sqlite3_column_bytes(st, i)));
+        return QVariant(
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)));
     }
 }
 
@@ -128,7 +125,7 @@ private slots:
         MemoryDb db;
         const QVariant got = db.value(QStringLiteral("SELECT Val(?)"), {arg});
         QCOMPARE(got, expected);
-        QCOMPARE(got.typeId(), expected.typeId());  // integer when whole, else real
+        QCOMPARE(got.typeId(), expected.typeId()); // integer when whole, else real
         if (arg.isValid())
             QCOMPARE(lumo::SqlVal(arg.toString()), expected.toDouble());
     }
@@ -241,7 +238,8 @@ private slots:
         // A pattern that changes from row to row is never taken from the previous row.
         db.exec("CREATE TABLE p(t TEXT, pat TEXT, id INTEGER);"
                 "INSERT INTO p VALUES ('abc','a*',1),('abc','b*',2),('xyz','*z',3),('xyz','*y',4);");
-        QCOMPARE(db.column(QStringLiteral("SELECT id FROM p WHERE t LIKE pat ORDER BY id")), (QVariantList{I(1), I(3)}));
+        QCOMPARE(db.column(QStringLiteral("SELECT id FROM p WHERE t LIKE pat ORDER BY id")),
+                 (QVariantList{I(1), I(3)}));
     }
 
     // One prepared statement run again with another pattern bound.
@@ -266,13 +264,13 @@ private slots:
         MemoryDb db;
         db.exec("CREATE TABLE m(name TEXT);"
                 "INSERT INTO m VALUES ('Mielec'),('Łódź'),('Lublin'),('lubań'),('Zakopane'),('Żory'),('Źrebce');");
-        QCOMPARE(db.column(QStringLiteral("SELECT name FROM m ORDER BY name COLLATE PL")),
-                 (QVariantList{S("lubań"), S("Lublin"), S("Łódź"), S("Mielec"), S("Zakopane"), S("Źrebce"),
-                               S("Żory")}));
+        QCOMPARE(
+            db.column(QStringLiteral("SELECT name FROM m ORDER BY name COLLATE PL")),
+            (QVariantList{S("lubań"), S("Lublin"), S("Łódź"), S("Mielec"), S("Zakopane"), S("Źrebce"), S("Żory")}));
         QCOMPARE(db.value(QStringLiteral("SELECT 'ŁÓDŹ' = 'łódź' COLLATE PL")), I(1));
         QVERIFY(lumo::PolishCompare(QStringLiteral("Lublin"), QStringLiteral("Łódź")) < 0);
         QVERIFY(lumo::PolishCompare(QStringLiteral("Łódź"), QStringLiteral("Mielec")) < 0);
-        QVERIFY(lumo::PolishCompare(QStringLiteral("ąb"), QStringLiteral("AC")) > 0);  // ą after a
+        QVERIFY(lumo::PolishCompare(QStringLiteral("ąb"), QStringLiteral("AC")) > 0); // ą after a
         QCOMPARE(lumo::PolishCompare(QStringLiteral("ŚWIT"), QStringLiteral("świt")), 0);
     }
 
@@ -346,7 +344,7 @@ private slots:
         const QString today = db.value(QStringLiteral("SELECT Date()")).toString();
         const QString now = db.value(QStringLiteral("SELECT Now()")).toString();
         const QString after = QDate::currentDate().toString(Qt::ISODate);
-        QVERIFY(today == before || today == after);  // the test may run over midnight
+        QVERIFY(today == before || today == after); // the test may run over midnight
         QVERIFY(QDateTime::fromString(now, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid());
         QVERIFY(now.startsWith(before) || now.startsWith(after));
     }

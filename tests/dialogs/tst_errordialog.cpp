@@ -21,9 +21,9 @@
 #include "core/settingsstore.h"
 
 namespace {
-const QString kHint = QStringLiteral(
-    "Jeżeli nie jesteś w stanie określić przyczyny błędu wyślij informację o okolicznościach jego "
-    "występowania na adres: bledy@example.pl\r\n Do poczty załącz plik dziennika błędów: Error.log.");
+const QString kHint =
+    QStringLiteral("Jeżeli nie jesteś w stanie określić przyczyny błędu wyślij informację o okolicznościach jego "
+                   "występowania na adres: bledy@example.pl\r\n Do poczty załącz plik dziennika błędów: Error.log.");
 
 QString readFile(const QString &path)
 {
@@ -93,10 +93,11 @@ private slots:
     void missingErrorFileNamesThePathTried()
     {
         QFile::remove(pakiet() + QStringLiteral("/Errormsg.txt"));
-        QCOMPARE(lumo::ErrorPolski(QStringLiteral("DAO"), 3021),
-                 QStringLiteral("Brak dostępu do pliku opisów błędów: ") + pakiet()
-                     + QStringLiteral("/Errormsg.txt - sprawdź czy we wskazanym folderze znaduje się plik Errormsg.txt."));
-        lumo::Program().folderPakiet.clear();   // the program's folder then
+        QCOMPARE(
+            lumo::ErrorPolski(QStringLiteral("DAO"), 3021),
+            QStringLiteral("Brak dostępu do pliku opisów błędów: ") + pakiet()
+                + QStringLiteral("/Errormsg.txt - sprawdź czy we wskazanym folderze znaduje się plik Errormsg.txt."));
+        lumo::Program().folderPakiet.clear(); // the program's folder then
         QCOMPARE(lumo::ErrorMsgPath(), QCoreApplication::applicationDirPath() + QStringLiteral("/Errormsg.txt"));
     }
 
@@ -123,7 +124,7 @@ private slots:
         QCOMPARE(dlg->height(), dlg->tw(4740));
         QVERIFY(dlg->findChild<QPushButton *>(QStringLiteral("cmdOK"))->isDefault());
         {
-            lumotest::ScriptedDesktop d;   // the mail goes to the door; the dialog stays
+            lumotest::ScriptedDesktop d; // the mail goes to the door; the dialog stays
             dlg->cmdWyslij_Click();
             QCOMPARE(d.mails.size(), 1);
             QVERIFY(d.mails[0].body.contains(QStringLiteral("Numer: 3021\r\n")));
@@ -162,7 +163,7 @@ private slots:
                                         "Opis2: No current record. [frmX:KarZapisz]\r\n"));
         QCOMPARE(m.attachments, QStringList{QFileInfo(logPath()).absoluteFilePath()});
 
-        d.shellOpenResult = false;   // no mail program
+        d.shellOpenResult = false; // no mail program
         d.expectMessage(QStringLiteral("Nie można przekazać wiadomości do programu pocztowego. Sprawdź, czy w "
                                        "systemie jest zainstalowany program pocztowy. Wiadomość nie została wysłana."),
                         QString(), lumo::MsgAnswer::Ok);
@@ -176,7 +177,7 @@ private slots:
         auto first = lumo::MakeErrorDialog(QStringLiteral("A"), {13, QStringLiteral("Lumo"), QStringLiteral("x")});
         auto *cb = first->findChild<QCheckBox *>(QStringLiteral("cbrejestr"));
         QVERIFY(!cb->isChecked());
-        first->reject();   // Escape or the close box
+        first->reject(); // Escape or the close box
         QCOMPARE(lumo::RegKeyValueGet(lumo::ProgramKey(), QStringLiteral("Zapisz błędy")),
                  std::optional<QString>(QStringLiteral("0")));
         QVERIFY(!QFile::exists(logPath()));
@@ -184,15 +185,16 @@ private slots:
         lumo::RegProgKeySave(QStringLiteral("Zapisz błędy"), QStringLiteral("1"));
         const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 30));
         for (int i = 0; i < 3; ++i) {
-            auto dlg = lumo::MakeErrorDialog(QStringLiteral("KarZapisz"),
-                                             {3022 + i, QStringLiteral("DAO.Database"),
-                                              QStringLiteral("Zażółć gęślą jaźń %1\nwiersz 2").arg(i)});
+            auto dlg = lumo::MakeErrorDialog(
+                QStringLiteral("KarZapisz"),
+                {3022 + i, QStringLiteral("DAO.Database"), QStringLiteral("Zażółć gęślą jaźń %1\nwiersz 2").arg(i)});
             QVERIFY(dlg->findChild<QCheckBox *>(QStringLiteral("cbrejestr"))->isChecked());
             dlg->WriteErrorLog(when);
         }
         lumo::IniFile log(logPath());
-        QCOMPARE(log.sections(), (QStringList{QStringLiteral("05.03.2024 14:07"), QStringLiteral("05.03.2024 14:07 (2)"),
-                                              QStringLiteral("05.03.2024 14:07 (3)")}));
+        QCOMPARE(log.sections(),
+                 (QStringList{QStringLiteral("05.03.2024 14:07"), QStringLiteral("05.03.2024 14:07 (2)"),
+                              QStringLiteral("05.03.2024 14:07 (3)")}));
         QCOMPARE(log.value(QStringLiteral("05.03.2024 14:07 (2)"), QStringLiteral("Numer"), QString()),
                  QStringLiteral("3023"));
         // The keys in their order, the text with its Polish letters.
@@ -225,10 +227,10 @@ private slots:
             dlg->show();
             auto *cb = dlg->findChild<QCheckBox *>(QStringLiteral("cbrejestr"));
             cb->setChecked(false);
-            dlg->cmdPrzerwij_Click();   // No: the dialog stays
+            dlg->cmdPrzerwij_Click(); // No: the dialog stays
             QCOMPARE(ended, 0);
             QVERIFY(dlg->isVisible());
-            dlg->cmdPrzerwij_Click();   // Yes: the process ends, nothing unloaded
+            dlg->cmdPrzerwij_Click(); // Yes: the process ends, nothing unloaded
             QCOMPARE(ended, 1);
             QCOMPARE(d.messages.size(), 2);
             QCOMPARE(d.messages[0].buttons, lumo::MsgButtons::YesNo);
@@ -277,9 +279,11 @@ private slots:
         for (long n : {NoCurrentRecord, DuplicateKey, FileNotFound, ReadOnly, WrongPassword, FileInUse, CannotOpen,
                        FieldNotFound, SyntaxError, TooFewParameters, TableNotFound, RecordLocked, Corrupt,
                        FieldRequired, ZeroLength, ValidationRule, FieldTooSmall, UpdateWithoutAddNew, General})
-            QVERIFY2(!ini.value(QStringLiteral("DAO"), QString::number(n), QString()).isEmpty(), qPrintable(QString::number(n)));
+            QVERIFY2(!ini.value(QStringLiteral("DAO"), QString::number(n), QString()).isEmpty(),
+                     qPrintable(QString::number(n)));
         for (long n : {Overflow, TypeMismatch, InvalidArgument})
-            QVERIFY2(!ini.value(QStringLiteral("Program"), QString::number(n), QString()).isEmpty(), qPrintable(QString::number(n)));
+            QVERIFY2(!ini.value(QStringLiteral("Program"), QString::number(n), QString()).isEmpty(),
+                     qPrintable(QString::number(n)));
         QVERIFY(ini.value(QStringLiteral("DAO"), QStringLiteral("3022"), QString()).contains(QStringLiteral("już")));
     }
 
@@ -307,7 +311,8 @@ private slots:
             QVERIFY(QFile::setPermissions(logPath(), QFileDevice::WriteOwner));
         else
             oldReader = lumo::dlgError::setLogReader([](const QString &) { return std::optional<QByteArray>(); });
-        auto dlg = lumo::MakeErrorDialog(QStringLiteral("KarZapisz"), {3022, QStringLiteral("DAO.Database"), QStringLiteral("zły")});
+        auto dlg = lumo::MakeErrorDialog(QStringLiteral("KarZapisz"),
+                                         {3022, QStringLiteral("DAO.Database"), QStringLiteral("zły")});
         dlg->WriteErrorLog(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 30)));
         if (byPermissions)
             QVERIFY(QFile::setPermissions(logPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
@@ -315,8 +320,10 @@ private slots:
             lumo::dlgError::setLogReader(oldReader);
         QFile f(logPath());
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), old + QStringLiteral("[05.03.2024 14:07]\nProgram=Lumo ver. 2.7.11\nŹródło=DAO.Database\n"
-                                                   "Numer=3022\nObiekt=KarZapisz\nOpis=zły [KarZapisz]\n").toUtf8());
+        QCOMPARE(f.readAll(), old
+                                  + QStringLiteral("[05.03.2024 14:07]\nProgram=Lumo ver. 2.7.11\nŹródło=DAO.Database\n"
+                                                   "Numer=3022\nObiekt=KarZapisz\nOpis=zły [KarZapisz]\n")
+                                        .toUtf8());
     }
 
     // An old log written in Windows-1250 keeps its bytes and Polish letters;
@@ -329,14 +336,16 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(old);
         }
-        auto dlg = lumo::MakeErrorDialog(QStringLiteral("Kasa"), {3022, QStringLiteral("DAO.Database"), QStringLiteral("Błąd zapisu")});
+        auto dlg = lumo::MakeErrorDialog(QStringLiteral("Kasa"),
+                                         {3022, QStringLiteral("DAO.Database"), QStringLiteral("Błąd zapisu")});
         dlg->WriteErrorLog(QDateTime(QDate(2020, 2, 1), QTime(10, 0, 5)));
         QFile f(logPath());
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         QVERIFY(bytes.startsWith(old));
-        const QString added = QStringLiteral("[01.02.2020 10:00 (2)]\r\nProgram=Lumo ver. 2.7.11\r\nŹródło=DAO.Database\r\n"
-                                             "Numer=3022\r\nObiekt=Kasa\r\nOpis=Błąd zapisu [Kasa]\r\n");
+        const QString added =
+            QStringLiteral("[01.02.2020 10:00 (2)]\r\nProgram=Lumo ver. 2.7.11\r\nŹródło=DAO.Database\r\n"
+                           "Numer=3022\r\nObiekt=Kasa\r\nOpis=Błąd zapisu [Kasa]\r\n");
         QStringEncoder cp1250("windows-1250");
         QVERIFY(cp1250.isValid());
         QCOMPARE(bytes.mid(old.size()), QByteArray(cp1250(added)));
@@ -354,7 +363,8 @@ private slots:
         }
         auto dlg = lumo::MakeErrorDialog(QStringLiteral("A"), {5, QStringLiteral("Lumo"), QStringLiteral("y")});
         dlg->WriteErrorLog(QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
-        QVERIFY(readFile(logPath()).startsWith(QStringLiteral("[05.03.2024 14:07]\nOpis=Zażółć\n[05.03.2024 14:07 (2)]\nProgram=")));
+        QVERIFY(readFile(logPath()).startsWith(
+            QStringLiteral("[05.03.2024 14:07]\nOpis=Zażółć\n[05.03.2024 14:07 (2)]\nProgram=")));
     }
 };
 LUMO_TEST(TstErrorDialog)

@@ -24,7 +24,11 @@ class ModalScript {
 public:
     using Step = std::function<void(QDialog &)>;
     ModalScript() : m_guard(setModalRunner, lumotest::dialogRunner([this](QDialog &d) { run(d); })) {}
-    ModalScript &then(Step s) { m_steps << std::move(s); return *this; }
+    ModalScript &then(Step s)
+    {
+        m_steps << std::move(s);
+        return *this;
+    }
     QStringList shown;
 
 private:
@@ -76,7 +80,7 @@ private slots:
 
     void administratorAddedOrRepaired_data()
     {
-        QTest::addColumn<QString>("existing");   // "", "inactive AD", "other admin"
+        QTest::addColumn<QString>("existing"); // "", "inactive AD", "other admin"
         QTest::newRow("no users") << "";
         QTest::newRow("AD not an administrator") << "inactive AD";
         QTest::newRow("another administrator") << "other admin";
@@ -94,9 +98,10 @@ private slots:
         // Twice: the second login keeps the one administrator row.
         for (int round = 0; round < 2; ++round) {
             QString key = existing == QLatin1String("other admin") ? QStringLiteral("KS") : QStringLiteral("AD");
-            QVERIFY(BaseLogin(f.db, key, false));   // an administrator without password: no dialog
+            QVERIFY(BaseLogin(f.db, key, false)); // an administrator without password: no dialog
         }
-        const qint64 adRows = f.db->scalar(QStringLiteral("SELECT count(*) FROM dboso WHERE Indoso = 'AD'")).toLongLong();
+        const qint64 adRows =
+            f.db->scalar(QStringLiteral("SELECT count(*) FROM dboso WHERE Indoso = 'AD'")).toLongLong();
         if (existing == QLatin1String("other admin")) {
             QCOMPARE(adRows, 0);
             return;
@@ -113,15 +118,24 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("remembered");
         QTest::addColumn<bool>("silent");
-        QTest::newRow("administrator without password") << "AD" << "" << true;
-        QTest::newRow("inactive administrator") << "NA" << "" << false;
-        QTest::newRow("remembered password matches") << "JK" << "tajne" << true;
-        QTest::newRow("remembered password differs") << "JK" << "tajn" << false;
-        QTest::newRow("administrator with password, none remembered") << "AP" << "" << false;
-        QTest::newRow("user without password") << "BH" << "" << false;
-        QTest::newRow("no rights row for this program") << "XP" << "tajne" << false;
-        QTest::newRow("unknown user") << "ZZ" << "" << false;
-        QTest::newRow("no default user") << "" << "" << false;
+        QTest::newRow("administrator without password") << "AD"
+                                                        << "" << true;
+        QTest::newRow("inactive administrator") << "NA"
+                                                << "" << false;
+        QTest::newRow("remembered password matches") << "JK"
+                                                     << "tajne" << true;
+        QTest::newRow("remembered password differs") << "JK"
+                                                     << "tajn" << false;
+        QTest::newRow("administrator with password, none remembered") << "AP"
+                                                                      << "" << false;
+        QTest::newRow("user without password") << "BH"
+                                               << "" << false;
+        QTest::newRow("no rights row for this program") << "XP"
+                                                        << "tajne" << false;
+        QTest::newRow("unknown user") << "ZZ"
+                                      << "" << false;
+        QTest::newRow("no default user") << ""
+                                         << "" << false;
     }
     void silentLoginOrDialog()
     {
@@ -132,10 +146,13 @@ private slots:
         RecordingHooks hooks;
         f.addUser(QStringLiteral("AD"), QStringLiteral("Administrator"), QStringLiteral("Programu"), true, true);
         f.addUser(QStringLiteral("NA"), QStringLiteral("Nowak"), QStringLiteral("Anna"), false, true);
-        f.addUser(QStringLiteral("AP"), QStringLiteral("Adamski"), QStringLiteral("Piotr"), true, true, stored(QStringLiteral("szef")));
-        f.addUser(QStringLiteral("JK"), QStringLiteral("Kowal"), QStringLiteral("Jan"), true, false, stored(QStringLiteral("tajne")));
+        f.addUser(QStringLiteral("AP"), QStringLiteral("Adamski"), QStringLiteral("Piotr"), true, true,
+                  stored(QStringLiteral("szef")));
+        f.addUser(QStringLiteral("JK"), QStringLiteral("Kowal"), QStringLiteral("Jan"), true, false,
+                  stored(QStringLiteral("tajne")));
         f.addUser(QStringLiteral("BH"), QStringLiteral("Bez"), QStringLiteral("Hasla"), true, false);
-        f.addUser(QStringLiteral("XP"), QStringLiteral("Inny"), QStringLiteral("Program"), true, false, stored(QStringLiteral("tajne")));
+        f.addUser(QStringLiteral("XP"), QStringLiteral("Inny"), QStringLiteral("Program"), true, false,
+                  stored(QStringLiteral("tajne")));
         f.addRights(QStringLiteral("JK"), QStringLiteral("E+W"));
         f.addRights(QStringLiteral("BH"), QStringLiteral("P"));
         f.addRights(QStringLiteral("XP"), QStringLiteral("E+W"), QStringLiteral("FK"));
@@ -147,7 +164,9 @@ private slots:
                 auto &l = static_cast<dlgUserLista &>(d);
                 l.Wypelnij();
                 QCOMPARE(l.lstUzyt->currentItem() ? l.lstUzyt->currentItem()->data(Qt::UserRole).toString() : QString(),
-                         (key == QLatin1String("NA") || key == QLatin1String("XP") || key == QLatin1String("ZZ")) ? QString() : key);
+                         (key == QLatin1String("NA") || key == QLatin1String("XP") || key == QLatin1String("ZZ"))
+                             ? QString()
+                             : key);
                 l.AnulujClick();
             });
         QString k = key;
@@ -162,7 +181,8 @@ private slots:
         RecordingHooks hooks;
         ScriptedDesktop desk;
         f.addUser(QStringLiteral("AD"), QStringLiteral("Administrator"), QStringLiteral("Programu"), true, true);
-        f.addUser(QStringLiteral("JK"), QStringLiteral("Kowal"), QStringLiteral("Jan"), true, false, stored(QStringLiteral("tajne")));
+        f.addUser(QStringLiteral("JK"), QStringLiteral("Kowal"), QStringLiteral("Jan"), true, false,
+                  stored(QStringLiteral("tajne")));
         f.addUser(QStringLiteral("NA"), QStringLiteral("Nowak"), QStringLiteral("Anna"), false, false);
         f.addUser(QStringLiteral("ZB"), QStringLiteral("Adamska"), QStringLiteral("Zofia"), true, false);
         f.addRights(QStringLiteral("JK"), QStringLiteral("P+W"));
@@ -172,21 +192,22 @@ private slots:
 
         desk.expectMessage(QStringLiteral("Błędne hasło, brak dostępu."), QString(), MsgAnswer::Ok);
         ModalScript modal;
-        modal.then([&](QDialog &d) {
-                 auto &l = static_cast<dlgUserLista &>(d);
-                 QCOMPARE(l.windowTitle(), QStringLiteral("Logowanie do: Firma"));
-                 l.Wypelnij();
-                 // Active users of this program, by surname; the administrator once.
-                 QCOMPARE(rows(l), QStringList({QStringLiteral("AD\tAdministrator Programu"),
-                                                QStringLiteral("JK\tKowal Jan")}));
-                 choose(l, QStringLiteral("JK"));
-                 l.OkClick();                   // a wrong password: the list stays open
-                 QCOMPARE(l.Tag(), QString());
-                 l.OkClick();
-                 QCOMPARE(l.Tag(), QStringLiteral("Ok"));
-                 QCOMPARE(l.NazwiskoImie(), QStringLiteral("Kowal Jan"));
-                 QCOMPARE(l.Poziom(), QStringLiteral("P+W"));
-             })
+        modal
+            .then([&](QDialog &d) {
+                auto &l = static_cast<dlgUserLista &>(d);
+                QCOMPARE(l.windowTitle(), QStringLiteral("Logowanie do: Firma"));
+                l.Wypelnij();
+                // Active users of this program, by surname; the administrator once.
+                QCOMPARE(rows(l),
+                         QStringList({QStringLiteral("AD\tAdministrator Programu"), QStringLiteral("JK\tKowal Jan")}));
+                choose(l, QStringLiteral("JK"));
+                l.OkClick(); // a wrong password: the list stays open
+                QCOMPARE(l.Tag(), QString());
+                l.OkClick();
+                QCOMPARE(l.Tag(), QStringLiteral("Ok"));
+                QCOMPARE(l.NazwiskoImie(), QStringLiteral("Kowal Jan"));
+                QCOMPARE(l.Poziom(), QStringLiteral("P+W"));
+            })
             .then([](QDialog &d) {
                 auto &h = static_cast<dlgUserHaslo &>(d);
                 QCOMPARE(h.txtIndoso->text(), QStringLiteral("JK"));
@@ -218,14 +239,16 @@ private slots:
         LoginFixture f;
         RecordingHooks hooks;
         hooks.closeAllResult = false;
-        f.addUser(QStringLiteral("BH"), QStringLiteral("Bez"), QStringLiteral("Hasla"), true, true, stored(QStringLiteral("x")));
+        f.addUser(QStringLiteral("BH"), QStringLiteral("Bez"), QStringLiteral("Hasla"), true, true,
+                  stored(QStringLiteral("x")));
         ModalScript modal;
-        modal.then([](QDialog &d) {
-                 auto &l = static_cast<dlgUserLista &>(d);
-                 l.Wypelnij();
-                 choose(l, QStringLiteral("BH"));
-                 l.OkClick();
-             })
+        modal
+            .then([](QDialog &d) {
+                auto &l = static_cast<dlgUserLista &>(d);
+                l.Wypelnij();
+                choose(l, QStringLiteral("BH"));
+                l.OkClick();
+            })
             .then([](QDialog &d) {
                 auto &h = static_cast<dlgUserHaslo &>(d);
                 h.txtHaslo->setText(QStringLiteral("x"));
@@ -238,7 +261,7 @@ private slots:
 
     void setUserSwitchesCommands_data()
     {
-        QTest::addColumn<QString>("level");   // "-": no dbupr row
+        QTest::addColumn<QString>("level"); // "-": no dbupr row
         QTest::addColumn<bool>("readOnly");
         QTest::addColumn<bool>("canPrint");
         QTest::newRow("E+W") << "E+W" << false << true;
@@ -295,7 +318,7 @@ private slots:
         QFETCH(bool, admin);
         QFETCH(QString, combo);
         QFETCH(bool, enabled);
-        LoginFixture f(false);   // an older database without Indkom
+        LoginFixture f(false); // an older database without Indkom
         RecordingHooks hooks;
         hooks.comboText = combo;
         f.addUser(QStringLiteral("AB"), QStringLiteral("B"), QStringLiteral("A"), true, admin);
@@ -326,12 +349,13 @@ private slots:
 
         // The caller shows the login list instead.
         ModalScript modal;
-        modal.then([](QDialog &d) {
-                 auto &l = static_cast<dlgUserLista &>(d);
-                 l.Wypelnij();
-                 choose(l, QStringLiteral("JK"));
-                 l.OkClick();
-             })
+        modal
+            .then([](QDialog &d) {
+                auto &l = static_cast<dlgUserLista &>(d);
+                l.Wypelnij();
+                choose(l, QStringLiteral("JK"));
+                l.OkClick();
+            })
             .then([](QDialog &d) { static_cast<dlgUserHaslo &>(d).OkClick(); });
         QString key = QStringLiteral("ZZ");
         QVERIFY(BaseSetUserOrLogin(f.db, key));
@@ -347,15 +371,24 @@ private slots:
         QTest::addColumn<bool>("databaseReadOnly");
         QTest::addColumn<int>("id");
         QTest::addColumn<bool>("answer");
-        QTest::newRow("view entry 3") << "E+W" << "13e,3p," << false << 3 << true;
-        QTest::newRow("edit entry 13, not matched by 3") << "E+W" << "13e,3p," << false << 13 << false;
-        QTest::newRow("identifier 0") << "E+W" << "13e,3p," << false << 0 << true;
-        QTest::newRow("not listed: the level") << "E+W" << "13e,3p," << false << 5 << false;
-        QTest::newRow("no list, view level") << "P+W" << "" << false << 5 << true;
-        QTest::newRow("edit entry lifts the view level") << "P" << "5e," << false << 5 << false;
-        QTest::newRow("first entry") << "P" << "5e,7p," << false << 5 << false;
-        QTest::newRow("read-only database stays read-only") << "E+W" << "5e," << true << 5 << true;
-        QTest::newRow("read-only database, no list") << "E+W" << "" << true << 5 << true;
+        QTest::newRow("view entry 3") << "E+W"
+                                      << "13e,3p," << false << 3 << true;
+        QTest::newRow("edit entry 13, not matched by 3") << "E+W"
+                                                         << "13e,3p," << false << 13 << false;
+        QTest::newRow("identifier 0") << "E+W"
+                                      << "13e,3p," << false << 0 << true;
+        QTest::newRow("not listed: the level") << "E+W"
+                                               << "13e,3p," << false << 5 << false;
+        QTest::newRow("no list, view level") << "P+W"
+                                             << "" << false << 5 << true;
+        QTest::newRow("edit entry lifts the view level") << "P"
+                                                         << "5e," << false << 5 << false;
+        QTest::newRow("first entry") << "P"
+                                     << "5e,7p," << false << 5 << false;
+        QTest::newRow("read-only database stays read-only") << "E+W"
+                                                            << "5e," << true << 5 << true;
+        QTest::newRow("read-only database, no list") << "E+W"
+                                                     << "" << true << 5 << true;
     }
     void userReadOnlyRights()
     {

@@ -22,7 +22,8 @@ const QString kWrong = QStringLiteral("Błędne hasło, brak dostępu.");
 const QString kChangeNeedsCurrent = QStringLiteral("Aby zmienić hasło należy podać aktualnie obowiązujące hasło.");
 
 // Answers the new-password entry with the two texts (confirm: OK, else Anuluj).
-std::function<void(QDialog &)> newPassword(const QString &typed, const QString &confirmed, bool ok, QString *caption = nullptr)
+std::function<void(QDialog &)> newPassword(const QString &typed, const QString &confirmed, bool ok,
+                                           QString *caption = nullptr)
 {
     return [=](QDialog &d) {
         auto &b = static_cast<dlgBazaHaslo &>(d);
@@ -35,8 +36,8 @@ std::function<void(QDialog &)> newPassword(const QString &typed, const QString &
 }
 
 struct RunnerGuard {
-    explicit RunnerGuard(std::function<void(QDialog &)> r)
-        : guard(setModalRunner, lumotest::dialogRunner(std::move(r))) {}
+    explicit RunnerGuard(std::function<void(QDialog &)> r) : guard(setModalRunner, lumotest::dialogRunner(std::move(r)))
+    {}
     lumotest::HookGuard guard;
 };
 
@@ -55,17 +56,25 @@ private slots:
 
     void passwordCheck_data()
     {
-        QTest::addColumn<QString>("password");   // stored; empty: Null
+        QTest::addColumn<QString>("password"); // stored; empty: Null
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("no password, nothing typed") << "" << "" << true;
-        QTest::newRow("no password, anything typed") << "" << "cokolwiek" << true;
-        QTest::newRow("exact") << "Tajne1" << "Tajne1" << true;
-        QTest::newRow("beginning only") << "Tajne1" << "Tajne" << false;
-        QTest::newRow("extra character") << "Tajne1" << "Tajne12" << false;
-        QTest::newRow("case matters") << "Tajne1" << "tajne1" << false;
-        QTest::newRow("empty typed") << "Tajne1" << "" << false;
-        QTest::newRow("21 characters") << "abcdefghijklmnopqrstu" << "abcdefghijklmnopqrstu" << true;
+        QTest::newRow("no password, nothing typed") << ""
+                                                    << "" << true;
+        QTest::newRow("no password, anything typed") << ""
+                                                     << "cokolwiek" << true;
+        QTest::newRow("exact") << "Tajne1"
+                               << "Tajne1" << true;
+        QTest::newRow("beginning only") << "Tajne1"
+                                        << "Tajne" << false;
+        QTest::newRow("extra character") << "Tajne1"
+                                         << "Tajne12" << false;
+        QTest::newRow("case matters") << "Tajne1"
+                                      << "tajne1" << false;
+        QTest::newRow("empty typed") << "Tajne1"
+                                     << "" << false;
+        QTest::newRow("21 characters") << "abcdefghijklmnopqrstu"
+                                       << "abcdefghijklmnopqrstu" << true;
     }
     void passwordCheck()
     {
@@ -244,7 +253,7 @@ private slots:
 
         dlgBazaHaslo empty;
         empty.NoweHaslo(true);
-        empty.OkClick();   // two empty boxes: an empty new password
+        empty.OkClick(); // two empty boxes: an empty new password
         QVERIFY(empty.Zapisz);
     }
 

@@ -43,7 +43,7 @@ public:
         s.query.select = QStringLiteral("kadok.Numer, kadok.data, kadok.Nazkon, kadok.Ma, kadok.wskzam, kadok.Inddok");
         s.query.from = QStringLiteral("kadok");
         s.query.conditions = {{QStringLiteral("kadok.indrka = ?"), {7}}};
-        s.captions = {QStringLiteral("Numer"), QStringLiteral("Data"), QStringLiteral("Nazwa kontrahenta"),
+        s.captions = {QStringLiteral("Numer"),  QStringLiteral("Data"),      QStringLiteral("Nazwa kontrahenta"),
                       QStringLiteral("Wpłata"), QStringLiteral("Zamknięty"), QStringLiteral("Rodzaj")};
         s.defaultOrder = QStringLiteral("Val(kadok.Numer) ");
         setup(s);
@@ -110,7 +110,8 @@ private slots:
         m_db = lumo::Database::open(m_dir.filePath(QStringLiteral("filtry.mdb")), o);
         lumo::SchemaCreate(*m_db);
         addDoc(QStringLiteral("1"), QStringLiteral("2024-01-02"), QStringLiteral("Abc sp. z o.o."), 125000, false);
-        addDoc(QStringLiteral("2"), QStringLiteral("2024-01-15"), QStringLiteral("O'Brien"), 0, true, QStringLiteral("KW"));
+        addDoc(QStringLiteral("2"), QStringLiteral("2024-01-15"), QStringLiteral("O'Brien"), 0, true,
+               QStringLiteral("KW"));
         addDoc(QStringLiteral("3"), QStringLiteral("2024-02-01"), QVariant(), 50000, false);
         addDoc(QStringLiteral("4"), QStringLiteral("2024-02-10"), QStringLiteral("x' OR 1=1 --"), 0, false);
         addDoc(QStringLiteral("5"), QStringLiteral("2024-03-01"), QStringLiteral("50% ; rabat_"), 10000, false);
@@ -135,10 +136,10 @@ private slots:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QStringList>("fields");
-        QTest::newRow("plain") << "SELECT kadok.Numer, kadok.Data FROM kadok" << QStringList{"kadok.numer", "kadok.data"};
-        QTest::newRow("commas in parentheses")
-            << "select Nz(a.x, 0), IIf(b > 1, 'T', 'N') AS [Flaga], c from t"
-            << QStringList{"nz(a.x, 0)", "iif(b > 1, 't', 'n')", "c"};
+        QTest::newRow("plain") << "SELECT kadok.Numer, kadok.Data FROM kadok"
+                               << QStringList{"kadok.numer", "kadok.data"};
+        QTest::newRow("commas in parentheses") << "select Nz(a.x, 0), IIf(b > 1, 'T', 'N') AS [Flaga], c from t"
+                                               << QStringList{"nz(a.x, 0)", "iif(b > 1, 't', 'n')", "c"};
         QTest::newRow("alias on the last item") << "SELECT a, sum(b) AS [Suma] FROM t" << QStringList{"a", "sum(b)"};
         QTest::newRow("no FROM") << "SELECT a, b" << QStringList{};
     }
@@ -161,8 +162,8 @@ private slots:
         QVERIFY(lumo::RegKeyEnum(key, subs));
         QCOMPARE(subs, (QStringList{"1", "2"}));
         QVERIFY(lumo::Settings().valueNames(key).value_or(QStringList{"x"}).isEmpty());
-        const QStringList names = {"Kolumna", "Operator porownania", "Operator opisowy", "Wartosc", "Pole",
-                                   "Operator logiczny"};
+        const QStringList names = {"Kolumna", "Operator porownania", "Operator opisowy", "Wartosc",
+                                   "Pole",    "Operator logiczny"};
         const QList<QStringList> expected = {
             {"Nazwa kontrahenta", "LIKE", "podobna do", "'*abc*'", "kadok.nazkon", "And"},
             {"Zamknięty", "=", "=", "True", "kadok.wskzam", "Or"}};
@@ -208,53 +209,93 @@ private slots:
         QTest::addColumn<QString>("kolumna");
         QTest::addColumn<QString>("pole");
         QTest::addColumn<QString>("op");
-        QTest::addColumn<QString>("input");       // what the value control holds
-        QTest::addColumn<QString>("stored");      // "Wartosc"
+        QTest::addColumn<QString>("input");  // what the value control holds
+        QTest::addColumn<QString>("stored"); // "Wartosc"
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QVariantList>("params");
         QTest::addColumn<QString>("opis");
-        QTest::addColumn<QStringList>("rows");    // numbers of the rows the list shows
+        QTest::addColumn<QStringList>("rows"); // numbers of the rows the list shows
         const QString n = QStringLiteral("Nazwa kontrahenta"), nk = QStringLiteral("kadok.nazkon");
-        QTest::newRow("text with a quote")
-            << n << nk << "=" << "O'Brien" << "'O''Brien'" << " And ( kadok.nazkon = ? )" << QVariantList{"O'Brien"}
-            << "Nazwa kontrahenta = 'O''Brien'; " << QStringList{"2"};
-        QTest::newRow("podobna do adds asterisks")
-            << n << nk << "LIKE" << "abc" << "'*abc*'" << " And ( kadok.nazkon LIKE ? )" << QVariantList{"*abc*"}
-            << "Nazwa kontrahenta podobna do '*abc*'; " << QStringList{"1"};
+        QTest::newRow("text with a quote") << n << nk << "="
+                                           << "O'Brien"
+                                           << "'O''Brien'"
+                                           << " And ( kadok.nazkon = ? )" << QVariantList{"O'Brien"}
+                                           << "Nazwa kontrahenta = 'O''Brien'; " << QStringList{"2"};
+        QTest::newRow("podobna do adds asterisks") << n << nk << "LIKE"
+                                                   << "abc"
+                                                   << "'*abc*'"
+                                                   << " And ( kadok.nazkon LIKE ? )" << QVariantList{"*abc*"}
+                                                   << "Nazwa kontrahenta podobna do '*abc*'; " << QStringList{"1"};
         QTest::newRow("podobna do with a trailing asterisk")
-            << n << nk << "LIKE" << "Ko*" << "'Ko*'" << " And ( kadok.nazkon LIKE ? )" << QVariantList{"Ko*"}
-            << "Nazwa kontrahenta podobna do 'Ko*'; " << QStringList{"6"};
-        QTest::newRow("niepodobna do")
-            << n << nk << "NOT LIKE" << "o" << "'*o*'" << " And ( kadok.nazkon NOT LIKE ? )" << QVariantList{"*o*"}
-            << "Nazwa kontrahenta niepodobna do '*o*'; " << QStringList{"5"};
-        QTest::newRow("text pusta")
-            << n << nk << "Is Null" << "ignored" << "" << " And ( kadok.nazkon Is Null )" << QVariantList{}
-            << "Nazwa kontrahenta pusta ; " << QStringList{"3"};
+            << n << nk << "LIKE"
+            << "Ko*"
+            << "'Ko*'"
+            << " And ( kadok.nazkon LIKE ? )" << QVariantList{"Ko*"} << "Nazwa kontrahenta podobna do 'Ko*'; "
+            << QStringList{"6"};
+        QTest::newRow("niepodobna do") << n << nk << "NOT LIKE"
+                                       << "o"
+                                       << "'*o*'"
+                                       << " And ( kadok.nazkon NOT LIKE ? )" << QVariantList{"*o*"}
+                                       << "Nazwa kontrahenta niepodobna do '*o*'; " << QStringList{"5"};
+        QTest::newRow("text pusta") << n << nk << "Is Null"
+                                    << "ignored"
+                                    << ""
+                                    << " And ( kadok.nazkon Is Null )" << QVariantList{} << "Nazwa kontrahenta pusta ; "
+                                    << QStringList{"3"};
         QTest::newRow("text equal to nothing")
-            << n << nk << "=" << "" << "''" << " And ( kadok.nazkon = ? )" << QVariantList{""}
-            << "Nazwa kontrahenta = ''; " << QStringList{};
+            << n << nk << "="
+            << ""
+            << "''"
+            << " And ( kadok.nazkon = ? )" << QVariantList{""} << "Nazwa kontrahenta = ''; " << QStringList{};
         QTest::newRow("amount typed with a decimal comma")
-            << "Wpłata" << "kadok.ma" << ">" << "12,5" << "12.5" << " And ( kadok.ma > ? )"
-            << QVariantList{qint64(125000)} << "Wpłata > 12.5; " << QStringList{"6"};
+            << "Wpłata"
+            << "kadok.ma"
+            << ">"
+            << "12,5"
+            << "12.5"
+            << " And ( kadok.ma > ? )" << QVariantList{qint64(125000)} << "Wpłata > 12.5; " << QStringList{"6"};
         QTest::newRow("amount left empty is 0")
-            << "Wpłata" << "kadok.ma" << "=" << "" << "0" << " And ( kadok.ma = ? )" << QVariantList{qint64(0)}
-            << "Wpłata = 0; " << QStringList{};
-        QTest::newRow("amount niepusta")
-            << "Wpłata" << "kadok.ma" << "Is Not Null" << "" << "" << " And ( kadok.ma Is Not Null )" << QVariantList{}
-            << "Wpłata niepusta ; " << QStringList{"1", "3", "5", "6"};
-        QTest::newRow("date")
-            << "Data" << "kadok.data" << ">=" << "01.02.2024" << "DateValue('01.02.2024')"
-            << " And ( kadok.data >= ? )" << QVariantList{"2024-02-01"}
-            << "Data >= DateValue('01.02.2024'); " << QStringList{"3", "4", "5", "6"};
-        QTest::newRow("date before today")
-            << "Data" << "kadok.data" << "< Date()" << "" << "" << " And ( kadok.data < Date() )" << QVariantList{}
-            << "Data < dzisiaj ; " << QStringList{"1", "2", "3", "4", "5", "6"};
-        QTest::newRow("Yes/No Tak")
-            << "Zamknięty" << "kadok.wskzam" << "=" << "True" << "True" << " And ( kadok.wskzam <> 0 )"
-            << QVariantList{} << "Zamknięty = Tak; " << QStringList{"2"};
-        QTest::newRow("Yes/No Nie")
-            << "Zamknięty" << "kadok.wskzam" << "=" << "False" << "False" << " And ( kadok.wskzam = 0 )"
-            << QVariantList{} << "Zamknięty = Nie; " << QStringList{"1", "3", "4", "5", "6"};
+            << "Wpłata"
+            << "kadok.ma"
+            << "="
+            << ""
+            << "0"
+            << " And ( kadok.ma = ? )" << QVariantList{qint64(0)} << "Wpłata = 0; " << QStringList{};
+        QTest::newRow("amount niepusta") << "Wpłata"
+                                         << "kadok.ma"
+                                         << "Is Not Null"
+                                         << ""
+                                         << ""
+                                         << " And ( kadok.ma Is Not Null )" << QVariantList{} << "Wpłata niepusta ; "
+                                         << QStringList{"1", "3", "5", "6"};
+        QTest::newRow("date") << "Data"
+                              << "kadok.data"
+                              << ">="
+                              << "01.02.2024"
+                              << "DateValue('01.02.2024')"
+                              << " And ( kadok.data >= ? )" << QVariantList{"2024-02-01"}
+                              << "Data >= DateValue('01.02.2024'); " << QStringList{"3", "4", "5", "6"};
+        QTest::newRow("date before today") << "Data"
+                                           << "kadok.data"
+                                           << "< Date()"
+                                           << ""
+                                           << ""
+                                           << " And ( kadok.data < Date() )" << QVariantList{} << "Data < dzisiaj ; "
+                                           << QStringList{"1", "2", "3", "4", "5", "6"};
+        QTest::newRow("Yes/No Tak") << "Zamknięty"
+                                    << "kadok.wskzam"
+                                    << "="
+                                    << "True"
+                                    << "True"
+                                    << " And ( kadok.wskzam <> 0 )" << QVariantList{} << "Zamknięty = Tak; "
+                                    << QStringList{"2"};
+        QTest::newRow("Yes/No Nie") << "Zamknięty"
+                                    << "kadok.wskzam"
+                                    << "="
+                                    << "False"
+                                    << "False"
+                                    << " And ( kadok.wskzam = 0 )" << QVariantList{} << "Zamknięty = Nie; "
+                                    << QStringList{"1", "3", "4", "5", "6"};
     }
     void conditionAndDescription()
     {
@@ -304,21 +345,18 @@ private slots:
         QTest::newRow("operator not in the lists")
             << QStringList{"Numer", "kadok.numer", "= '1' OR 1=1 OR", "'1'"}
             << head + "Operator „= '1' OR 1=1 OR” nie pasuje do kolumny „Numer”.";
-        QTest::newRow("operator of another type")
-            << QStringList{"Wpłata", "kadok.ma", "LIKE", "'1'"} << head + "Operator „LIKE” nie pasuje do kolumny „Wpłata”.";
+        QTest::newRow("operator of another type") << QStringList{"Wpłata", "kadok.ma", "LIKE", "'1'"}
+                                                  << head + "Operator „LIKE” nie pasuje do kolumny „Wpłata”.";
         QTest::newRow("number that is not one")
             << QStringList{"Wpłata", "kadok.ma", ">", "0 OR 1=1"} << head + "Wartość „0 OR 1=1” nie jest liczbą.";
-        QTest::newRow("date that is not one")
-            << QStringList{"Data", "kadok.data", "=", "DateValue('x') OR 1=1"}
-            << head + "Wartość „DateValue('x') OR 1=1” nie jest datą.";
-        QTest::newRow("text leaving its quotes")
-            << QStringList{"Numer", "kadok.numer", "=", "'1' OR '1'='1'"}
-            << head + "Wartość '1' OR '1'='1' nie jest tekstem w apostrofach.";
+        QTest::newRow("date that is not one") << QStringList{"Data", "kadok.data", "=", "DateValue('x') OR 1=1"}
+                                              << head + "Wartość „DateValue('x') OR 1=1” nie jest datą.";
+        QTest::newRow("text leaving its quotes") << QStringList{"Numer", "kadok.numer", "=", "'1' OR '1'='1'"}
+                                                 << head + "Wartość '1' OR '1'='1' nie jest tekstem w apostrofach.";
         QTest::newRow("Yes/No without Tak or Nie")
             << QStringList{"Zamknięty", "kadok.wskzam", "=", ""} << head + "Wybierz Tak lub Nie w polu wartość.";
-        QTest::newRow("logical operator")
-            << QStringList{"Numer", "kadok.numer", "=", "'1'", "; DROP"}
-            << head + "Operator logiczny „; DROP” nie jest ani „And”, ani „Or”.";
+        QTest::newRow("logical operator") << QStringList{"Numer", "kadok.numer", "=", "'1'", "; DROP"}
+                                          << head + "Operator logiczny „; DROP” nie jest ani „And”, ani „Or”.";
     }
     void refusedFilterChangesNothing()
     {
@@ -348,13 +386,20 @@ private slots:
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("wartosc");
         QTest::addColumn<QStringList>("rows");
-        QTest::newRow("quote, OR 1=1 and a comment") << "=" << "'x'' OR 1=1 --'" << QStringList{"4"};
-        QTest::newRow("the same not matching") << "=" << "'y'' OR 1=1 --'" << QStringList{};
-        QTest::newRow("semicolon and a statement") << "=" << "'x''; DELETE FROM kadok; --'" << QStringList{};
-        QTest::newRow("SQL wildcards are letters") << "LIKE" << "'*50%*'" << QStringList{"5"};
-        QTest::newRow("percent alone") << "LIKE" << "'%'" << QStringList{};
-        QTest::newRow("underscore alone") << "=" << "'_'" << QStringList{};
-        QTest::newRow("equal takes no wildcards") << "=" << "'*'" << QStringList{};
+        QTest::newRow("quote, OR 1=1 and a comment") << "="
+                                                     << "'x'' OR 1=1 --'" << QStringList{"4"};
+        QTest::newRow("the same not matching") << "="
+                                               << "'y'' OR 1=1 --'" << QStringList{};
+        QTest::newRow("semicolon and a statement") << "="
+                                                   << "'x''; DELETE FROM kadok; --'" << QStringList{};
+        QTest::newRow("SQL wildcards are letters") << "LIKE"
+                                                   << "'*50%*'" << QStringList{"5"};
+        QTest::newRow("percent alone") << "LIKE"
+                                       << "'%'" << QStringList{};
+        QTest::newRow("underscore alone") << "="
+                                          << "'_'" << QStringList{};
+        QTest::newRow("equal takes no wildcards") << "="
+                                                  << "'*'" << QStringList{};
     }
     void hostileStoredFilterMatchesLiterally()
     {
@@ -393,7 +438,8 @@ private slots:
             e.chooseColumn(4);
             e.setValueText(QStringLiteral("True"));
             QVERIFY(e.ZapiszWarunek());
-            QCOMPARE(e.lstWarunek->item(0)->text(), QStringLiteral("1.\ti Kolumna[Nazwa kontrahenta] podobna do 'abc'"));
+            QCOMPARE(e.lstWarunek->item(0)->text(),
+                     QStringLiteral("1.\ti Kolumna[Nazwa kontrahenta] podobna do 'abc'"));
             QCOMPARE(e.lstWarunek->item(1)->text(), QStringLiteral("2.\tlub Kolumna[Zamknięty] = Tak"));
             // An incomplete third condition is refused, nothing is written.
             e.cmdNowy_Click();
@@ -404,10 +450,10 @@ private slots:
                 QVERIFY(!e.ZapiszFiltr());
             }
             QCOMPARE(lumo::ReadFilter(kSection, QStringLiteral("Nowy filtr")).size(), 3);
-            e.UsunWarunek();   // the incomplete one, current
+            e.UsunWarunek(); // the incomplete one, current
             QCOMPARE(e.lstWarunek->count(), 2);
             QCOMPARE(e.lstWarunek->currentRow(), 0);
-            e.UsunWarunek();   // after a delete the first line is current
+            e.UsunWarunek(); // after a delete the first line is current
             QCOMPARE(e.lstWarunek->count(), 1);
             QCOMPARE(e.lstWarunek->item(0)->text(), QStringLiteral("1.\tlub Kolumna[Zamknięty] = Tak"));
             e.cmdNowy_Click();
@@ -474,14 +520,14 @@ private slots:
         lumo::ListGrid *g = w.grid();
         QCOMPARE(d.cmbKolumna->count(), 7);
         QCOMPARE(d.cmbKolumna->itemText(0), QStringLiteral("... (wszystkie)"));
-        d.txtSzukaj->setText(QStringLiteral("kp"));   // the kind, found in lower case
+        d.txtSzukaj->setText(QStringLiteral("kp")); // the kind, found in lower case
         QVERIFY(d.cmdSzukaj_Click());
         QCOMPARE(g->currentRow(), 0);
         QVERIFY(d.cmdSzukaj_Click());
-        QCOMPARE(g->currentRow(), 2);                 // continues after the hit
+        QCOMPARE(g->currentRow(), 2); // continues after the hit
         QCOMPARE(g->markedRows(), (QList<int>{0, 2}));
 
-        d.txtSzukaj->setText(QStringLiteral("12,5"));  // an amount as shown
+        d.txtSzukaj->setText(QStringLiteral("12,5")); // an amount as shown
         QVERIFY(d.cmdSzukaj_Click());
         QCOMPARE(g->currentRow(), 5);
         const QString question = QStringLiteral("Osiągnięty został ostatni wiersz tabeli. Chcesz rozpocząć "
@@ -492,13 +538,13 @@ private slots:
             desk.expectMessage(question, QString(), MsgAnswer::Yes);
             QVERIFY(d.cmdSzukaj_Click());
         }
-        QCOMPARE(g->currentRow(), 0);                 // 12,50
+        QCOMPARE(g->currentRow(), 0); // 12,50
 
         // One column only: "abc" is in the contractor, not in the kind.
         d.cmbKolumna->setCurrentIndex(6);
         d.txtSzukaj->setText(QStringLiteral("abc"));
         g->clearMarks();
-        QVERIFY(!d.cmdSzukaj_Click());                // runs to the end
+        QVERIFY(!d.cmdSzukaj_Click()); // runs to the end
         QCOMPARE(g->currentRow(), 5);
         {
             lumotest::ScriptedDesktop desk;
@@ -524,12 +570,12 @@ private slots:
             ++slices;
             QVERIFY(d.searching());
             if (slices == 2)
-                d.cmdAnuluj_Click();   // as a click during the search
+                d.cmdAnuluj_Click(); // as a click during the search
         });
         d.txtSzukaj->setText(QStringLiteral("nie ma takiego tekstu"));
         QVERIFY(!d.cmdSzukaj_Click());
         QCOMPARE(slices, 2);
-        QCOMPARE(w.grid()->currentRow(), 2);   // where it stopped
+        QCOMPARE(w.grid()->currentRow(), 2); // where it stopped
         QVERIFY(!d.searching());
     }
 

@@ -44,7 +44,7 @@ public:
         s.query.select = QStringLiteral("kadok.Numer, kadok.data, kadok.Nazkon, kadok.Ma, kadok.Wn, kadok.wskzam");
         s.query.from = QStringLiteral("kadok");
         s.query.conditions = {{QStringLiteral("kadok.indrka = ?"), {1}}};
-        s.captions = {QStringLiteral("Numer"), QStringLiteral("Data"), QStringLiteral("Nazwa kontrahenta"),
+        s.captions = {QStringLiteral("Numer"),  QStringLiteral("Data"),    QStringLiteral("Nazwa kontrahenta"),
                       QStringLiteral("Wpłata"), QStringLiteral("Wypłata"), QStringLiteral("Zamknięty")};
         s.defaultOrder = QStringLiteral("Val(kadok.Numer) ");
         s.specialColumn = 0;
@@ -69,9 +69,9 @@ class FakeHost : public lumo::ListHost {
 public:
     FakeHost()
     {
-        for (const char *n : {"mnuKarZnajdz", "mnuEdycjaZaznaczWiersze", "mnuEdycjaKopiujWiersze",
-                              "mnuEdycjaKopiujAdres", "mnuBazaDrukuj", "mnuRSDrukuj", "mnuKarSumuj",
-                              "mnuRSSumuj", "mnuKarFiltr", "mnuRSFiltr"})
+        for (const char *n :
+             {"mnuKarZnajdz", "mnuEdycjaZaznaczWiersze", "mnuEdycjaKopiujWiersze", "mnuEdycjaKopiujAdres",
+              "mnuBazaDrukuj", "mnuRSDrukuj", "mnuKarSumuj", "mnuRSSumuj", "mnuKarFiltr", "mnuRSFiltr"})
             items.insert(QString::fromLatin1(n), new QAction(QString::fromLatin1(n), &owner));
         for (const char *t : {"Drukuj...", "Sumuj", "Filtr..."})
             buttons.insert(QString::fromUtf8(t), new QAction(QString::fromUtf8(t), &owner));
@@ -101,13 +101,13 @@ class TstLists : public QObject {
     QStringList m_reports;
     lumo::ErrorReporterFn m_oldReporter;
 
-    void addDoc(int ind, const QString &numer, const QString &data, const QVariant &nazkon, qint64 maRaw,
-                qint64 wnRaw, bool closed, const QString &kind = QStringLiteral("KP"))
+    void addDoc(int ind, const QString &numer, const QString &data, const QVariant &nazkon, qint64 maRaw, qint64 wnRaw,
+                bool closed, const QString &kind = QStringLiteral("KP"))
     {
         m_db->execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon,"
                                      " Ma, Wn, wskzam) VALUES (?, ?, ?, 1, 2024, ?, 1, ?, ?, ?, ?)"),
-                      {ind, numer, data, kind, nazkon, maRaw ? QVariant(maRaw) : QVariant(), wnRaw ? QVariant(wnRaw) : QVariant(),
-                       closed ? 1 : 0});
+                      {ind, numer, data, kind, nazkon, maRaw ? QVariant(maRaw) : QVariant(),
+                       wnRaw ? QVariant(wnRaw) : QVariant(), closed ? 1 : 0});
     }
 
 private slots:
@@ -118,11 +118,13 @@ private slots:
         o.create = true;
         m_db = lumo::Database::open(m_dir.filePath(QStringLiteral("lista.mdb")), o);
         lumo::SchemaCreate(*m_db);
-        addDoc(1, QStringLiteral("1"), QStringLiteral("2024-01-02"), QStringLiteral("Kowalski\r\nJan"), 1234500, 0, false);
-        addDoc(1, QStringLiteral("2"), QStringLiteral("2024-01-03"), QStringLiteral("Firma\tORDER WHERE"), 0, 99900, true,
-               QStringLiteral("KW"));
+        addDoc(1, QStringLiteral("1"), QStringLiteral("2024-01-02"), QStringLiteral("Kowalski\r\nJan"), 1234500, 0,
+               false);
+        addDoc(1, QStringLiteral("2"), QStringLiteral("2024-01-03"), QStringLiteral("Firma\tORDER WHERE"), 0, 99900,
+               true, QStringLiteral("KW"));
         addDoc(1, QStringLiteral("3"), QStringLiteral("2024-01-04"), QVariant(), 50000, 0, false);
-        addDoc(1, QStringLiteral("4"), QStringLiteral("2024-01-05"), QStringLiteral("Sklep ORDER WHERE"), 2000000, 0, false);
+        addDoc(1, QStringLiteral("4"), QStringLiteral("2024-01-05"), QStringLiteral("Sklep ORDER WHERE"), 2000000, 0,
+               false);
         addDoc(1, QStringLiteral("10"), QStringLiteral("2024-01-06"), QStringLiteral("Nowak"), 10000, 0, false);
         addDoc(2, QStringLiteral("1"), QStringLiteral("2024-01-02"), QStringLiteral("Inny rejestr"), 70000, 0, false);
     }
@@ -167,9 +169,8 @@ private slots:
         QTest::newRow("special from the default") << kDefault << 3 << 3 << 3 << 3 << false << asc;
         QTest::newRow("special from ascending") << asc << 3 << 3 << 3 << 3 << false << kDefault;
         QTest::newRow("special from a column order") << "2 ASC" << 3 << 3 << 3 << 3 << false << kDefault;
-        QTest::newRow("special ctrl appends")
-            << "2 ASC" << 3 << 3 << 3 << 3 << true
-            << "2 ASC, kadok.rok DESC, kadok.miesiac DESC, Val(kadok.numer) DESC";
+        QTest::newRow("special ctrl appends") << "2 ASC" << 3 << 3 << 3 << 3 << true
+                                              << "2 ASC, kadok.rok DESC, kadok.miesiac DESC, Val(kadok.numer) DESC";
         QTest::newRow("special ctrl switches")
             << "2 ASC, kadok.rok DESC, kadok.miesiac DESC, Val(kadok.numer) DESC" << 3 << 3 << 3 << 3 << true
             << "2 ASC, kadok.rok ASC, kadok.miesiac ASC, Val(kadok.numer) ASC";
@@ -192,8 +193,10 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("used");
-        QTest::newRow("positions") << "3 DESC, 1" << "3 DESC, 1";
-        QTest::newRow("default items") << "kadok.miesiac ASC, 2" << "kadok.miesiac ASC, 2";
+        QTest::newRow("positions") << "3 DESC, 1"
+                                   << "3 DESC, 1";
+        QTest::newRow("default items") << "kadok.miesiac ASC, 2"
+                                       << "kadok.miesiac ASC, 2";
         QTest::newRow("beyond the columns") << "7 ASC" << kDefault;
         QTest::newRow("anything else") << "1; DELETE FROM kadok" << kDefault;
         QTest::newRow("expression") << "(SELECT 1)" << kDefault;
@@ -210,15 +213,15 @@ private slots:
         karTEST w(m_db.get());
         lumo::ListModel *m = w.DataSource();
         QCOMPARE(m->rowCount(), 5);
-        QCOMPARE(m->cellText(4, 0), QStringLiteral("10"));   // the default: numbers by value
-        w.headerClicked(3, false);                            // Wpłata ascending (Null first)
+        QCOMPARE(m->cellText(4, 0), QStringLiteral("10")); // the default: numbers by value
+        w.headerClicked(3, false);                         // Wpłata ascending (Null first)
         QCOMPARE(w.order(), QStringLiteral("4 ASC"));
         QCOMPARE(m->cellText(0, 0), QStringLiteral("2"));
         QCOMPARE(m->cellText(4, 0), QStringLiteral("4"));
         w.headerClicked(3, false);
         QCOMPARE(w.order(), QStringLiteral("4 DESC"));
         QCOMPARE(m->cellText(0, 0), QStringLiteral("4"));
-        w.headerClicked(0, false);                            // the special column
+        w.headerClicked(0, false); // the special column
         QCOMPARE(w.order(), QStringLiteral("Val(kadok.Numer) "));
         QCOMPARE(m->cellText(0, 0), QStringLiteral("1"));
     }
@@ -291,7 +294,7 @@ private slots:
         a.grid()->markRow(4);
         b.grid()->markRow(1);
         b.grid()->markRow(3);
-        host.active = &b;   // another window became active meanwhile
+        host.active = &b; // another window became active meanwhile
         const QString text = lumo::KarCopyRows(&a);
         QVERIFY(text.endsWith(QStringLiteral("10\t06.01.2024\tNowak\t1,00\t\tNie\t\r\n")));
         QCOMPARE(text.count(QStringLiteral("\r\n")), 2);
@@ -374,7 +377,8 @@ private slots:
         QVERIFY(host.buttons[QStringLiteral("Sumuj")]->isChecked());
         QVERIFY(host.buttons[QStringLiteral("Filtr...")]->isEnabled());
 
-        w.KarRefresh(true, QStringLiteral(" And (kadok.Ma > 0)"), QString(), QStringLiteral("x"), QStringLiteral("Wpłaty"));
+        w.KarRefresh(true, QStringLiteral(" And (kadok.Ma > 0)"), QString(), QStringLiteral("x"),
+                     QStringLiteral("Wpłaty"));
         QCOMPARE(host.status, QStringLiteral("Filtr: Wpłaty"));
         QVERIFY(host.filterOn);
         w.KarRefresh(false);
@@ -383,8 +387,8 @@ private slots:
 
         host.active = nullptr;
         lumo::ListWindowActivationChanged(&w, nullptr);
-        for (const char *n : {"mnuKarZnajdz", "mnuEdycjaZaznaczWiersze", "mnuEdycjaKopiujWiersze", "mnuKarFiltr",
-                              "mnuKarSumuj"})
+        for (const char *n :
+             {"mnuKarZnajdz", "mnuEdycjaZaznaczWiersze", "mnuEdycjaKopiujWiersze", "mnuKarFiltr", "mnuKarSumuj"})
             QVERIFY2(!host.items[QString::fromLatin1(n)]->isEnabled(), n);
         QVERIFY(!host.items[QStringLiteral("mnuKarSumuj")]->isChecked());
         QVERIFY(!host.buttons[QStringLiteral("Sumuj")]->isChecked());
@@ -428,8 +432,9 @@ private slots:
         {
             karTEST w(m_db.get());
             lumotest::ScriptedDesktop d;
-            d.expectMessage(QStringLiteral("Standardowa szerokość kolumn tablicy zostanie ustawiona po ponownym otwarciu okna."),
-                            QString(), MsgAnswer::Ok);
+            d.expectMessage(
+                QStringLiteral("Standardowa szerokość kolumn tablicy zostanie ustawiona po ponownym otwarciu okna."),
+                QString(), MsgAnswer::Ok);
             w.KarSaveParam(QStringLiteral("0"));
         }
         {

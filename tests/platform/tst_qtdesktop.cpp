@@ -28,7 +28,11 @@ namespace {
 
 // Replaces the door's launcher and URL opener for one test, recording calls.
 struct Captured {
-    struct Launch { QString program; QStringList args; QString workDir; };
+    struct Launch {
+        QString program;
+        QStringList args;
+        QString workDir;
+    };
     QList<Launch> launches;
     QList<QUrl> urls;
     Captured()
@@ -64,10 +68,7 @@ void whenBoxShown(std::function<void(QMessageBox *)> act)
     timer->start();
 }
 
-QString plainText(QAbstractButton *b)
-{
-    return b ? b->text().remove(QLatin1Char('&')) : QStringLiteral("<none>");
-}
+QString plainText(QAbstractButton *b) { return b ? b->text().remove(QLatin1Char('&')) : QStringLiteral("<none>"); }
 
 } // namespace
 
@@ -84,32 +85,26 @@ private slots:
     {
         QTest::addColumn<MsgButtons>("buttons");
         QTest::addColumn<int>("defaultButton");
-        QTest::addColumn<int>("standard");   // QMessageBox::StandardButtons
+        QTest::addColumn<int>("standard"); // QMessageBox::StandardButtons
         QTest::addColumn<QMessageBox::StandardButton>("expectedDefault");
         QTest::addColumn<QMessageBox::StandardButton>("expectedEscape");
         using M = QMessageBox;
         QTest::newRow("Ok") << MsgButtons::Ok << 1 << int(M::Ok) << M::Ok << M::Ok;
-        QTest::newRow("OkCancel 2nd") << MsgButtons::OkCancel << 2 << int(M::Ok | M::Cancel)
-                                      << M::Cancel << M::Cancel;
+        QTest::newRow("OkCancel 2nd") << MsgButtons::OkCancel << 2 << int(M::Ok | M::Cancel) << M::Cancel << M::Cancel;
         QTest::newRow("AbortRetryIgnore 2nd")
-            << MsgButtons::AbortRetryIgnore << 2 << int(M::Abort | M::Retry | M::Ignore)
-            << M::Retry << M::Abort;
+            << MsgButtons::AbortRetryIgnore << 2 << int(M::Abort | M::Retry | M::Ignore) << M::Retry << M::Abort;
         QTest::newRow("AbortRetryIgnore 3rd")
-            << MsgButtons::AbortRetryIgnore << 3 << int(M::Abort | M::Retry | M::Ignore)
-            << M::Ignore << M::Abort;
-        QTest::newRow("YesNoCancel 1st") << MsgButtons::YesNoCancel << 1
-                                         << int(M::Yes | M::No | M::Cancel) << M::Yes << M::Cancel;
-        QTest::newRow("YesNoCancel 3rd") << MsgButtons::YesNoCancel << 3
-                                         << int(M::Yes | M::No | M::Cancel) << M::Cancel
+            << MsgButtons::AbortRetryIgnore << 3 << int(M::Abort | M::Retry | M::Ignore) << M::Ignore << M::Abort;
+        QTest::newRow("YesNoCancel 1st") << MsgButtons::YesNoCancel << 1 << int(M::Yes | M::No | M::Cancel) << M::Yes
                                          << M::Cancel;
-        QTest::newRow("YesNo 2nd: destructive question") << MsgButtons::YesNo << 2
-                                                         << int(M::Yes | M::No) << M::No << M::No;
-        QTest::newRow("RetryCancel") << MsgButtons::RetryCancel << 1 << int(M::Retry | M::Cancel)
-                                     << M::Retry << M::Cancel;
-        QTest::newRow("default out of range: 1st") << MsgButtons::YesNo << 3
-                                                   << int(M::Yes | M::No) << M::Yes << M::No;
-        QTest::newRow("default 0: 1st") << MsgButtons::OkCancel << 0 << int(M::Ok | M::Cancel)
-                                        << M::Ok << M::Cancel;
+        QTest::newRow("YesNoCancel 3rd") << MsgButtons::YesNoCancel << 3 << int(M::Yes | M::No | M::Cancel) << M::Cancel
+                                         << M::Cancel;
+        QTest::newRow("YesNo 2nd: destructive question")
+            << MsgButtons::YesNo << 2 << int(M::Yes | M::No) << M::No << M::No;
+        QTest::newRow("RetryCancel") << MsgButtons::RetryCancel << 1 << int(M::Retry | M::Cancel) << M::Retry
+                                     << M::Cancel;
+        QTest::newRow("default out of range: 1st") << MsgButtons::YesNo << 3 << int(M::Yes | M::No) << M::Yes << M::No;
+        QTest::newRow("default 0: 1st") << MsgButtons::OkCancel << 0 << int(M::Ok | M::Cancel) << M::Ok << M::Cancel;
     }
     void messageBoxButtons()
     {
@@ -136,16 +131,18 @@ private slots:
         QTest::addColumn<MsgIcon>("icon");
         QTest::addColumn<QString>("shownTitle");
         QTest::addColumn<int>("qtIcon");
-        QTest::newRow("no title: program's") << "Lumo" << "" << MsgIcon::None << "Lumo"
-                                             << int(QMessageBox::NoIcon);
-        QTest::newRow("program title changed") << "Kasa 2024" << "" << MsgIcon::Critical
-                                               << "Kasa 2024" << int(QMessageBox::Critical);
-        QTest::newRow("own title") << "Lumo" << "Komunikat" << MsgIcon::Question << "Komunikat"
-                                   << int(QMessageBox::Question);
-        QTest::newRow("exclamation is a warning") << "Lumo" << "Uwaga" << MsgIcon::Exclamation
-                                                  << "Uwaga" << int(QMessageBox::Warning);
-        QTest::newRow("information") << "Lumo" << "Informacja" << MsgIcon::Information
-                                     << "Informacja" << int(QMessageBox::Information);
+        QTest::newRow("no title: program's") << "Lumo"
+                                             << "" << MsgIcon::None << "Lumo" << int(QMessageBox::NoIcon);
+        QTest::newRow("program title changed") << "Kasa 2024"
+                                               << "" << MsgIcon::Critical << "Kasa 2024" << int(QMessageBox::Critical);
+        QTest::newRow("own title") << "Lumo"
+                                   << "Komunikat" << MsgIcon::Question << "Komunikat" << int(QMessageBox::Question);
+        QTest::newRow("exclamation is a warning")
+            << "Lumo"
+            << "Uwaga" << MsgIcon::Exclamation << "Uwaga" << int(QMessageBox::Warning);
+        QTest::newRow("information") << "Lumo"
+                                     << "Informacja" << MsgIcon::Information << "Informacja"
+                                     << int(QMessageBox::Information);
     }
     void messageBoxTitleAndIcon()
     {
@@ -193,7 +190,7 @@ private slots:
     void messageAnswers_data()
     {
         QTest::addColumn<MsgButtons>("buttons");
-        QTest::addColumn<int>("click");   // standard button, 0: press Escape
+        QTest::addColumn<int>("click"); // standard button, 0: press Escape
         QTest::addColumn<MsgAnswer>("answer");
         QTest::newRow("Ok") << MsgButtons::Ok << int(QMessageBox::Ok) << MsgAnswer::Ok;
         QTest::newRow("Ok, Escape") << MsgButtons::Ok << 0 << MsgAnswer::Ok;
@@ -201,14 +198,10 @@ private slots:
         QTest::newRow("No") << MsgButtons::YesNo << int(QMessageBox::No) << MsgAnswer::No;
         QTest::newRow("YesNo, Escape") << MsgButtons::YesNo << 0 << MsgAnswer::No;
         QTest::newRow("YesNoCancel, Escape") << MsgButtons::YesNoCancel << 0 << MsgAnswer::Cancel;
-        QTest::newRow("Ignore") << MsgButtons::AbortRetryIgnore << int(QMessageBox::Ignore)
-                                << MsgAnswer::Ignore;
-        QTest::newRow("AbortRetryIgnore, Escape") << MsgButtons::AbortRetryIgnore << 0
-                                                  << MsgAnswer::Abort;
-        QTest::newRow("Retry") << MsgButtons::RetryCancel << int(QMessageBox::Retry)
-                               << MsgAnswer::Retry;
-        QTest::newRow("Cancel") << MsgButtons::OkCancel << int(QMessageBox::Cancel)
-                                << MsgAnswer::Cancel;
+        QTest::newRow("Ignore") << MsgButtons::AbortRetryIgnore << int(QMessageBox::Ignore) << MsgAnswer::Ignore;
+        QTest::newRow("AbortRetryIgnore, Escape") << MsgButtons::AbortRetryIgnore << 0 << MsgAnswer::Abort;
+        QTest::newRow("Retry") << MsgButtons::RetryCancel << int(QMessageBox::Retry) << MsgAnswer::Retry;
+        QTest::newRow("Cancel") << MsgButtons::OkCancel << int(QMessageBox::Cancel) << MsgAnswer::Cancel;
     }
     void messageAnswers()
     {
@@ -230,16 +223,14 @@ private slots:
     void printerChooser()
     {
         auto dlg = detail::buildPrinterChooser(QStringLiteral("Biuro"),
-                                               {QStringLiteral("Kasa"), QStringLiteral("Biuro")},
-                                               nullptr);
+                                               {QStringLiteral("Kasa"), QStringLiteral("Biuro")}, nullptr);
         auto *combo = dlg->findChild<QComboBox *>(QStringLiteral("cboDrukarka"));
         QVERIFY(combo);
         QCOMPARE(combo->currentText(), QStringLiteral("Biuro"));
         QCOMPARE(combo->count(), 3);
         QCOMPARE(combo->itemText(2), QLatin1String(PdfPrinter));
         // A printer that is gone: some printer is still chosen.
-        dlg = detail::buildPrinterChooser(QStringLiteral("Stara"), {QStringLiteral("Kasa")},
-                                          nullptr);
+        dlg = detail::buildPrinterChooser(QStringLiteral("Stara"), {QStringLiteral("Kasa")}, nullptr);
         QVERIFY(!dlg->findChild<QComboBox *>(QStringLiteral("cboDrukarka"))->currentText().isEmpty());
     }
 
@@ -251,15 +242,13 @@ private slots:
             << "/tmp/Raport kasowy/Zestawienie żółć #1.pdf"
             << QByteArray("file:///tmp/Raport%20kasowy/"
                           "Zestawienie%20%C5%BC%C3%B3%C5%82%C4%87%20%231.pdf");
-        QTest::newRow("percent sign in a file name") << "/tmp/rabat 5%.txt"
-                                                     << QByteArray("file:///tmp/rabat%205%25.txt");
-        QTest::newRow("mailto with subject")
-            << "mailto:biuro@firma.pl?subject=Raport kasowy za maj"
-            << QByteArray("mailto:biuro@firma.pl?subject=Raport%20kasowy%20za%20maj");
-        QTest::newRow("web page with Polish letters") << "https://firma.pl/kasa/zażółć"
-                                                      << QByteArray("https://firma.pl/kasa/za%C5%BC%C3%B3%C5%82%C4%87");
-        QTest::newRow("www without scheme") << "www.firma.pl"
-                                            << QByteArray("http://www.firma.pl");
+        QTest::newRow("percent sign in a file name")
+            << "/tmp/rabat 5%.txt" << QByteArray("file:///tmp/rabat%205%25.txt");
+        QTest::newRow("mailto with subject") << "mailto:biuro@firma.pl?subject=Raport kasowy za maj"
+                                             << QByteArray("mailto:biuro@firma.pl?subject=Raport%20kasowy%20za%20maj");
+        QTest::newRow("web page with Polish letters")
+            << "https://firma.pl/kasa/zażółć" << QByteArray("https://firma.pl/kasa/za%C5%BC%C3%B3%C5%82%C4%87");
+        QTest::newRow("www without scheme") << "www.firma.pl" << QByteArray("http://www.firma.pl");
     }
     void shellOpenUrls()
     {
@@ -277,8 +266,7 @@ private slots:
         Captured c;
         QVERIFY(desktop().shellOpen(QStringLiteral("Pomoc kasy.pdf")));
         QCOMPARE(c.urls.size(), 1);
-        QCOMPARE(c.urls[0].toLocalFile(), QDir::current().absoluteFilePath(
-                                              QStringLiteral("Pomoc kasy.pdf")));
+        QCOMPARE(c.urls[0].toLocalFile(), QDir::current().absoluteFilePath(QStringLiteral("Pomoc kasy.pdf")));
         QVERIFY(!desktop().shellOpen(QStringLiteral("  ")));
         QCOMPARE(c.urls.size(), 1);
     }
@@ -299,11 +287,16 @@ private slots:
         QCOMPARE(c.launches.size(), 1);
         QCOMPARE(c.launches[0].program, QStringLiteral("xdg-email"));
         const QStringList expected{"--utf8",
-                                   "--subject", "Raport kasowy nr 5/2024",
-                                   "--body", "W załączeniu raport.\nPozdrawiam",
-                                   "--attach", a,
-                                   "--attach", b,
-                                   "biuro@firma.pl", "ksiegowa@firma.pl"};
+                                   "--subject",
+                                   "Raport kasowy nr 5/2024",
+                                   "--body",
+                                   "W załączeniu raport.\nPozdrawiam",
+                                   "--attach",
+                                   a,
+                                   "--attach",
+                                   b,
+                                   "biuro@firma.pl",
+                                   "ksiegowa@firma.pl"};
         QCOMPARE(c.launches[0].args, expected);
 
         // No subject, body or address: only what is given.
@@ -316,10 +309,14 @@ private slots:
     {
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("attachment");
-        QTest::newRow("missing attachment") << "biuro@firma.pl" << "/nonexistent/raport.pdf";
-        QTest::newRow("folder as attachment") << "biuro@firma.pl" << "/tmp";
-        QTest::newRow("address reads as an option") << "--help" << "";
-        QTest::newRow("second address reads as an option") << "a@b.pl;-x" << "";
+        QTest::newRow("missing attachment") << "biuro@firma.pl"
+                                            << "/nonexistent/raport.pdf";
+        QTest::newRow("folder as attachment") << "biuro@firma.pl"
+                                              << "/tmp";
+        QTest::newRow("address reads as an option") << "--help"
+                                                    << "";
+        QTest::newRow("second address reads as an option") << "a@b.pl;-x"
+                                                           << "";
     }
     void sendMailRefused()
     {
@@ -334,8 +331,7 @@ private slots:
     void startProgramGoesToLauncher()
     {
         Captured c;
-        QVERIFY(desktop().startProgram(QStringLiteral("zendor"),
-                                       {QStringLiteral("--demo"), QStringLiteral("a b.mdb")},
+        QVERIFY(desktop().startProgram(QStringLiteral("zendor"), {QStringLiteral("--demo"), QStringLiteral("a b.mdb")},
                                        QStringLiteral("/tmp")));
         QCOMPARE(c.launches.size(), 1);
         QCOMPARE(c.launches[0].program, QStringLiteral("zendor"));
@@ -373,7 +369,7 @@ private slots:
     void insertKeyToggles()
     {
         watchInsertKey();
-        watchInsertKey();   // a second call adds no second watcher
+        watchInsertKey(); // a second call adds no second watcher
         QWidget window;
         auto *edit = new QLineEdit(&window);
         window.show();

@@ -45,8 +45,7 @@ private slots:
             QVERIFY(desktop().chooseColor(c));
             QCOMPARE(c, QColor(Qt::red));
             // An empty title on either side is the program's title.
-            QCOMPARE(MsgBox(QStringLiteral("Gotowe."), MsgButtons::Ok, MsgIcon::Information,
-                            Desktop::programTitle()),
+            QCOMPARE(MsgBox(QStringLiteral("Gotowe."), MsgButtons::Ok, MsgIcon::Information, Desktop::programTitle()),
                      MsgAnswer::Ok);
 
             QCOMPARE(d.pending(), 0);
@@ -138,8 +137,8 @@ private slots:
         ScriptedDesktop d;
         QVERIFY(desktop().shellOpen(QStringLiteral("/tmp/raport.pdf")));
         QVERIFY(desktop().startProgram(QStringLiteral("zendor"), {QStringLiteral("--demo")}));
-        QVERIFY(desktop().sendMail(QStringLiteral("a@b.pl"), QStringLiteral("Temat"),
-                                   QStringLiteral("Treść"), {QStringLiteral("/tmp/x.pdf")}));
+        QVERIFY(desktop().sendMail(QStringLiteral("a@b.pl"), QStringLiteral("Temat"), QStringLiteral("Treść"),
+                                   {QStringLiteral("/tmp/x.pdf")}));
         QCOMPARE(d.opened, QStringList{QStringLiteral("/tmp/raport.pdf")});
         QCOMPARE(d.started.size(), 1);
         QCOMPARE(d.started[0].args, QStringList{QStringLiteral("--demo")});

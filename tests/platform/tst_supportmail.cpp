@@ -22,7 +22,11 @@ using namespace lumo;
 namespace {
 
 struct Recorded {
-    struct Launch { QString program; QStringList args; QString workDir; };
+    struct Launch {
+        QString program;
+        QStringList args;
+        QString workDir;
+    };
     QList<Launch> launches;
     QList<QUrl> urls;
     bool result = true;
@@ -77,10 +81,7 @@ private slots:
     }
     void cleanup() { Program().bezMapi.clear(); }
 
-    void versionHasThreeParts()
-    {
-        QCOMPARE(v().split(QLatin1Char('.')).size(), 3);
-    }
+    void versionHasThreeParts() { QCOMPARE(v().split(QLatin1Char('.')).size(), 3); }
 
     // The link route: every part percent-encoded as UTF-8, spaces as %20,
     // and the desktop gets exactly that link.
@@ -109,8 +110,7 @@ private slots:
         Recorded r;
         QVERIFY(QuestionSend());
         QCOMPARE(r.urls.size(), 1);
-        QCOMPARE(r.urls[0].toEncoded(),
-                 "mailto:pomoc@example.pl?subject=Pytanie%20Lumo%20wersja%20" + v().toLatin1());
+        QCOMPARE(r.urls[0].toEncoded(), "mailto:pomoc@example.pl?subject=Pytanie%20Lumo%20wersja%20" + v().toLatin1());
     }
 
     // An address cannot open a query of its own or add recipients by "?".
@@ -127,8 +127,8 @@ private slots:
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("subject");
         QTest::addColumn<QString>("body");
-        const QString mapiBody = QStringLiteral("(>tutaj wpisz okoliczności wystąpienia błędu<)\r\n\r\n\r\n")
-                                 + kBody + QStringLiteral("\r\n");
+        const QString mapiBody = QStringLiteral("(>tutaj wpisz okoliczności wystąpienia błędu<)\r\n\r\n\r\n") + kBody
+                                 + QStringLiteral("\r\n");
         for (const char *route : {"", "0", "7"})
             QTest::newRow(route[0] ? route : "empty")
                 << QString::fromLatin1(route) << QStringLiteral("Błąd programu Lumo v.%1") << mapiBody;
@@ -210,7 +210,7 @@ private slots:
                             + QStringLiteral(". Wiadomość nie została przekazana do programu pocztowego."),
                         QString(), MsgAnswer::Ok);
         QVERIFY(!SupportMailSend(m));
-        QCOMPARE(d.mails.size(), 1);   // only the question that the door refused
+        QCOMPARE(d.mails.size(), 1); // only the question that the door refused
     }
 };
 LUMO_TEST(TstSupportMail)

@@ -46,9 +46,10 @@ struct Fixture {
     }
     qint64 addRegister(const QString &templ = QStringLiteral("Numer"))
     {
-        db->execute(QStringLiteral("INSERT INTO swrka (nazwa, rodzaj, waluta, NumAuto, NumMiesieczna, NumSzablon, AutoRaport) "
-                                   "VALUES (?, 'K', 'PLN', 1, 0, ?, 1)"),
-                    {QStringLiteral("Kasa %1").arg(++registers), templ});
+        db->execute(
+            QStringLiteral("INSERT INTO swrka (nazwa, rodzaj, waluta, NumAuto, NumMiesieczna, NumSzablon, AutoRaport) "
+                           "VALUES (?, 'K', 'PLN', 1, 0, ?, 1)"),
+            {QStringLiteral("Kasa %1").arg(++registers), templ});
         return db->lastInsertId();
     }
     // A receipt (KP, amount in Ma) or a payment (KW, amount in Wn).
@@ -78,14 +79,10 @@ struct Fixture {
                                          "ORDER BY rok, miesiac, CAST(Numer AS INTEGER)"));
         st.bind(1, reg);
         while (st.step())
-            out << st.value(0).toString() + QLatin1Char(':') + text(st.value(1)) + QLatin1Char('>')
-                       + text(st.value(2));
+            out << st.value(0).toString() + QLatin1Char(':') + text(st.value(1)) + QLatin1Char('>') + text(st.value(2));
         return out;
     }
-    QString field(const QString &sql, const QVariantList &params = {})
-    {
-        return text(db->scalar(sql, params));
-    }
+    QString field(const QString &sql, const QVariantList &params = {}) { return text(db->scalar(sql, params)); }
     // Every row of the cash tables, to show that a failure changed nothing.
     QString snapshot()
     {
@@ -139,7 +136,7 @@ private slots:
 
     void walksTheRegister_data()
     {
-        QTest::addColumn<QString>("change");   // SQL run on the register of KP 50, KW 20, KP 30 first
+        QTest::addColumn<QString>("change"); // SQL run on the register of KP 50, KW 20, KP 30 first
         QTest::addColumn<QString>("from");
         QTest::addColumn<bool>("fromStart");
         QTest::addColumn<QStringList>("expected");
@@ -147,25 +144,25 @@ private slots:
         const QStringList walked{"1:100>150", "2:150>130", "3:130>160"};
         QTest::newRow("walking again rewrites nothing") << QString() << "1" << true << walked << 0;
         QTest::newRow("second becomes KW 40, walk after the first")
-            << "UPDATE kadok SET Wn = 400000 WHERE Numer = '2'" << "1" << false
-            << QStringList{"1:100>150", "2:150>110", "3:110>140"} << 2;
+            << "UPDATE kadok SET Wn = 400000 WHERE Numer = '2'"
+            << "1" << false << QStringList{"1:100>150", "2:150>110", "3:110>140"} << 2;
         QTest::newRow("second stored as KW 40 by its save, walk after it")
-            << "UPDATE kadok SET Wn = 400000, SaldoKonc = 1100000 WHERE Numer = '2'" << "2" << false
-            << QStringList{"1:100>150", "2:150>110", "3:110>140"} << 1;
+            << "UPDATE kadok SET Wn = 400000, SaldoKonc = 1100000 WHERE Numer = '2'"
+            << "2" << false << QStringList{"1:100>150", "2:150>110", "3:110>140"} << 1;
         QTest::newRow("opening balance 200, KW 40, from the start")
             << "UPDATE kadok SET Wn = CASE Numer WHEN '2' THEN 400000 ELSE Wn END, "
                "SaldoPocz = CASE Numer WHEN '1' THEN 2000000 ELSE SaldoPocz END"
             << "2" << true << QStringList{"1:200>250", "2:250>210", "3:210>240"} << 3;
         QTest::newRow("last document: nothing to walk") << QString() << "3" << false << walked << 0;
         QTest::newRow("first opening balance Null counts as zero")
-            << "UPDATE kadok SET SaldoPocz = NULL WHERE Numer = '1'" << "1" << true
-            << QStringList{"1:0>50", "2:50>30", "3:30>60"} << 3;
+            << "UPDATE kadok SET SaldoPocz = NULL WHERE Numer = '1'"
+            << "1" << true << QStringList{"1:0>50", "2:50>30", "3:30>60"} << 3;
         QTest::newRow("no amounts keep the balance")
-            << "UPDATE kadok SET Wn = NULL, Ma = NULL WHERE Numer = '2'" << "1" << false
-            << QStringList{"1:100>150", "2:150>150", "3:150>180"} << 2;
+            << "UPDATE kadok SET Wn = NULL, Ma = NULL WHERE Numer = '2'"
+            << "1" << false << QStringList{"1:100>150", "2:150>150", "3:150>180"} << 2;
         QTest::newRow("starting document without a closing balance")
-            << "UPDATE kadok SET SaldoKonc = NULL WHERE Numer = '1'" << "1" << false
-            << QStringList{"1:100>Null", "2:Null>-20", "3:-20>10"} << 2;
+            << "UPDATE kadok SET SaldoKonc = NULL WHERE Numer = '1'"
+            << "1" << false << QStringList{"1:100>Null", "2:Null>-20", "3:-20>10"} << 2;
     }
     void walksTheRegister()
     {
@@ -221,7 +218,8 @@ private slots:
                 QFAIL("an unknown number must fail");
             } catch (const Error &e) {
                 QCOMPARE(e.number(), ErrNo::NoCurrentRecord);
-                QCOMPARE(e.error().description, QStringLiteral("Rejestr kasowy nie zawiera dokumentu o numerze \"7\"."));
+                QCOMPARE(e.error().description,
+                         QStringLiteral("Rejestr kasowy nie zawiera dokumentu o numerze \"7\"."));
             }
         }
         QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, f.addRegister(), "1", true));
@@ -291,13 +289,27 @@ private slots:
         QTest::addColumn<QString>("umrch");
         // Linked to each of the three: a KP of 10.125, a KW of 75 and a bank
         // item of Wn 25 and Ma 0.01.
-        QTest::newRow("SPR counts receipts only") << "SPR" << false << "10.12" << "Null" << "Null";
-        QTest::newRow("SPR with the bank") << "SPR" << true << "10.14" << "Null" << "Null";
-        QTest::newRow("ZAK counts payments") << "ZAK" << false << "Null" << "75" << "Null";
-        QTest::newRow("ZAK with the bank") << "ZAK" << true << "Null" << "100" << "Null";
-        QTest::newRow("RUM counts payments") << "RUM" << false << "Null" << "Null" << "75";
-        QTest::newRow("another kind writes nothing") << "XYZ" << true << "Null" << "Null" << "Null";
-        QTest::newRow("empty kind writes nothing") << "" << true << "Null" << "Null" << "Null";
+        QTest::newRow("SPR counts receipts only") << "SPR" << false << "10.12"
+                                                  << "Null"
+                                                  << "Null";
+        QTest::newRow("SPR with the bank") << "SPR" << true << "10.14"
+                                           << "Null"
+                                           << "Null";
+        QTest::newRow("ZAK counts payments") << "ZAK" << false << "Null"
+                                             << "75"
+                                             << "Null";
+        QTest::newRow("ZAK with the bank") << "ZAK" << true << "Null"
+                                           << "100"
+                                           << "Null";
+        QTest::newRow("RUM counts payments") << "RUM" << false << "Null"
+                                             << "Null"
+                                             << "75";
+        QTest::newRow("another kind writes nothing") << "XYZ" << true << "Null"
+                                                     << "Null"
+                                                     << "Null";
+        QTest::newRow("empty kind writes nothing") << "" << true << "Null"
+                                                   << "Null"
+                                                   << "Null";
     }
     void paidAmountByKind()
     {
@@ -312,8 +324,9 @@ private slots:
         f.addDoc(reg, "2", "KW", "75", day(1));
         f.db->execute(QStringLiteral("UPDATE kadok SET Ma = 101250 WHERE Numer = '1'"));
         f.db->execute(QStringLiteral("UPDATE kadok SET ZRodzaj = ?, ZRejestr = 2, ZNumer = 'D1'"), {kind});
-        f.db->execute(QStringLiteral("INSERT INTO bapoz (ZRodzaj, ZRejestr, ZNumer, Wn, Ma) VALUES (?, 2, 'D1', 250000, 100)"),
-                      {kind});
+        f.db->execute(
+            QStringLiteral("INSERT INTO bapoz (ZRodzaj, ZRejestr, ZNumer, Wn, Ma) VALUES (?, 2, 'D1', 250000, 100)"),
+            {kind});
         ZaplataRozrachunku(*f.db, ZaplataTryb::Zapisz, kind, 2, "D1", Currency(), bank);
         QTEST(f.field("SELECT Zaplacono FROM fadok"), "fadok");
         QTEST(f.field("SELECT Zaplacono FROM zadok"), "zadok");
@@ -357,10 +370,10 @@ private slots:
         ZaplataRozrachunku(*f.db, ZaplataTryb::Zapisz, "SPR", 1, "brak", Currency(), true);
         QCOMPARE(f.db->scalar("SELECT count(*) FROM fadok").toLongLong(), 0);
         // A link without a register cannot be marked.
-        QVERIFY_THROWS_EXCEPTION(Error, ZaplataRozrachunku(*f.db, ZaplataTryb::Zapisz, "SPR", QVariant(), "X",
-                                                           Currency(), false));
-        QVERIFY_THROWS_EXCEPTION(Error, ZaplataRozrachunku(*f.db, ZaplataTryb::Zapisz, "SPR", "abc", "X",
-                                                           Currency(), false));
+        QVERIFY_THROWS_EXCEPTION(
+            Error, ZaplataRozrachunku(*f.db, ZaplataTryb::Zapisz, "SPR", QVariant(), "X", Currency(), false));
+        QVERIFY_THROWS_EXCEPTION(Error,
+                                 ZaplataRozrachunku(*f.db, ZaplataTryb::Zapisz, "SPR", "abc", "X", Currency(), false));
     }
 
     // ---- daily cash report -------------------------------------------------
@@ -404,9 +417,21 @@ private slots:
         QTest::addColumn<QString>("sumWn");
         QTest::addColumn<QString>("sumMa");
         QTest::addColumn<QString>("closing");
-        QTest::newRow("receipts only: SumaWn Null") << "500" << "KP" << "Null" << "30" << "530";
-        QTest::newRow("payments only: SumaMa Null") << "500" << "KW" << "30" << "Null" << "470";
-        QTest::newRow("Null opening counts as zero") << "Null" << "KW" << "30" << "Null" << "-30";
+        QTest::newRow("receipts only: SumaWn Null") << "500"
+                                                    << "KP"
+                                                    << "Null"
+                                                    << "30"
+                                                    << "530";
+        QTest::newRow("payments only: SumaMa Null") << "500"
+                                                    << "KW"
+                                                    << "30"
+                                                    << "Null"
+                                                    << "470";
+        QTest::newRow("Null opening counts as zero") << "Null"
+                                                     << "KW"
+                                                     << "30"
+                                                     << "Null"
+                                                     << "-30";
     }
     void reportSumsAndOpening()
     {
@@ -461,15 +486,14 @@ private slots:
         f.addDoc(reg, "3", "KP", "5", day(2), "570", "575");
         QCOMPARE(ZapiszRaportKasowy(*f.db, reg, "KP", "3", day(2), "AB").reportNumber, "2");
 
-        QCOMPARE(f.db->scalar("SELECT group_concat(Numer || '=' || Numrap, ' ') FROM kadok").toString(),
-                 "1=1 2=1 3=2");
+        QCOMPARE(f.db->scalar("SELECT group_concat(Numer || '=' || Numrap, ' ') FROM kadok").toString(), "1=1 2=1 3=2");
         Statement st(*f.db, QStringLiteral("SELECT Numer, data, Numerod, Numerdo, SaldoPocz, SumaWn, SumaMa, "
                                            "SaldoKonc FROM karap ORDER BY Numer"));
         QStringList rows;
         while (st.step())
             rows << QStringList{st.value(0).toString(), st.value(1).toString(), st.value(2).toString(),
-                                st.value(3).toString(), text(st.value(4)), text(st.value(5)),
-                                text(st.value(6)), text(st.value(7))}
+                                st.value(3).toString(), text(st.value(4)),      text(st.value(5)),
+                                text(st.value(6)),      text(st.value(7))}
                         .join(QLatin1Char(' '));
         QCOMPARE(rows, (QStringList{"1 2021-03-01 1 2 500 30 100 570", "2 2021-03-02 3 3 570 Null 5 575"}));
     }
@@ -491,7 +515,8 @@ private slots:
                "zawiera dokumeny z datą inną niz data dokumentu. Usuń lub zmień datę ostatniego raportu "
                "kasowego. Zapis zabroniony.";
         QTest::newRow("an earlier report of a later day")
-            << "INSERT INTO karap (indrka, Numer, data, miesiac, rok) SELECT indrka, '1', '2021-03-12', 3, 2021 FROM swrka"
+            << "INSERT INTO karap (indrka, Numer, data, miesiac, rok) SELECT indrka, '1', '2021-03-12', 3, 2021 FROM "
+               "swrka"
             << 12
             << "Ustawione jest automatyczne tworzenie dziennego raportu kasowego. W tym trybie mogą być "
                "modyfikowane tylko dokumenty należące do ostatniego raportu kasowego. Zapis zabroniony.";

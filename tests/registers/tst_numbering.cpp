@@ -17,14 +17,14 @@ using namespace lumo;
 
 namespace {
 
-
 struct Fixture : lumotest::SchemaDatabase {
     int m_registers = 0;
     Fixture() : SchemaDatabase(QStringLiteral("num.mdb")) {}
     qint64 addRegister(const QString &templ, bool monthly, bool autoNumber = true)
     {
         db->execute(QStringLiteral("INSERT INTO swrka (nazwa, NumAuto, NumMiesieczna, NumSzablon) VALUES (?, ?, ?, ?)"),
-                    {QStringLiteral("Kasa %1").arg(++m_registers), autoNumber, monthly, templ.isNull() ? QVariant() : QVariant(templ)});
+                    {QStringLiteral("Kasa %1").arg(++m_registers), autoNumber, monthly,
+                     templ.isNull() ? QVariant() : QVariant(templ)});
         return db->lastInsertId();
     }
     // A row of the register under a number, in the period of its date.
@@ -33,11 +33,13 @@ struct Fixture : lumotest::SchemaDatabase {
     {
         add(reg, number, d, d.month(), d.year(), closed, table);
     }
-    void add(qint64 reg, const QString &number, const QDate &d, int month, int year,
-             bool closed = false, const QString &table = QStringLiteral("kadok"))
+    void add(qint64 reg, const QString &number, const QDate &d, int month, int year, bool closed = false,
+             const QString &table = QStringLiteral("kadok"))
     {
-        db->execute(QStringLiteral("INSERT INTO %1 (indrka, Numer, data, miesiac, rok, wskzam) VALUES (?, ?, ?, ?, ?, ?)").arg(table),
-                    {reg, number, d, month, year, closed});
+        db->execute(
+            QStringLiteral("INSERT INTO %1 (indrka, Numer, data, miesiac, rok, wskzam) VALUES (?, ?, ?, ?, ?, ?)")
+                .arg(table),
+            {reg, number, d, month, year, closed});
     }
 };
 
@@ -71,14 +73,22 @@ private slots:
         QTest::addColumn<QString>("templ");
         QTest::addColumn<QString>("expected");
         const QDate march = d(15, 3, 2021);
-        QTest::newRow("month, 4-digit year, text") << qint64(7) << march << "Numer/Miesiąc/Rok[4]/KP" << "7/03/2021/KP";
-        QTest::newRow("month, 2-digit year") << qint64(7) << march << "Numer/Miesiąc/Rok[2]" << "7/03/21";
-        QTest::newRow("number only") << qint64(12) << march << "Numer" << "12";
-        QTest::newRow("year only") << qint64(120) << d(1, 1, 2005) << "Numer/Rok[2]" << "120/05";
-        QTest::newRow("number only needs no date") << qint64(3) << QDate() << "Numer/KP" << "3/KP";
-        QTest::newRow("month without date") << qint64(3) << QDate() << "Numer/Miesiąc" << "? - Błędna data";
-        QTest::newRow("year without date") << qint64(3) << QDate() << "Numer/Rok[4]" << "? - Błędna data";
-        QTest::newRow("names are case-sensitive") << qint64(3) << march << "Numer/miesiąc" << "3/miesiąc";
+        QTest::newRow("month, 4-digit year, text") << qint64(7) << march << "Numer/Miesiąc/Rok[4]/KP"
+                                                   << "7/03/2021/KP";
+        QTest::newRow("month, 2-digit year") << qint64(7) << march << "Numer/Miesiąc/Rok[2]"
+                                             << "7/03/21";
+        QTest::newRow("number only") << qint64(12) << march << "Numer"
+                                     << "12";
+        QTest::newRow("year only") << qint64(120) << d(1, 1, 2005) << "Numer/Rok[2]"
+                                   << "120/05";
+        QTest::newRow("number only needs no date") << qint64(3) << QDate() << "Numer/KP"
+                                                   << "3/KP";
+        QTest::newRow("month without date") << qint64(3) << QDate() << "Numer/Miesiąc"
+                                            << "? - Błędna data";
+        QTest::newRow("year without date") << qint64(3) << QDate() << "Numer/Rok[4]"
+                                           << "? - Błędna data";
+        QTest::newRow("names are case-sensitive") << qint64(3) << march << "Numer/miesiąc"
+                                                  << "3/miesiąc";
     }
     void formatsByTemplate()
     {
@@ -94,7 +104,7 @@ private slots:
     {
         QTest::addColumn<QString>("templ");
         QTest::addColumn<bool>("monthly");
-        QTest::addColumn<QStringList>("stored");   // "number@yyyy-MM-dd"
+        QTest::addColumn<QStringList>("stored"); // "number@yyyy-MM-dd"
         QTest::addColumn<QDate>("date");
         QTest::addColumn<QString>("expected");
         const QString monthTempl = QStringLiteral("Numer/Miesiąc/Rok[4]");
@@ -108,13 +118,16 @@ private slots:
         QTest::newRow("monthly starts at 1 in each month")
             << monthTempl << true << QStringList{"57/03/2021@2021-03-31"} << d(1, 4, 2021) << "1/04/2021";
         QTest::newRow("monthly continues within the month")
-            << monthTempl << true << QStringList{"57/03/2021@2021-03-31", "3/04/2021@2021-04-02"} << d(31, 3, 2021) << "58/03/2021";
-        QTest::newRow("10 is after 9")
-            << monthTempl << true << QStringList{"10/03/2021@2021-03-02", "9/03/2021@2021-03-03"} << d(5, 3, 2021) << "11/03/2021";
+            << monthTempl << true << QStringList{"57/03/2021@2021-03-31", "3/04/2021@2021-04-02"} << d(31, 3, 2021)
+            << "58/03/2021";
+        QTest::newRow("10 is after 9") << monthTempl << true
+                                       << QStringList{"10/03/2021@2021-03-02", "9/03/2021@2021-03-03"} << d(5, 3, 2021)
+                                       << "11/03/2021";
         QTest::newRow("yearly Numer skips numbers of earlier years")
             << "Numer" << false << QStringList{"1@2020-01-01", "2@2020-02-01", "3@2020-03-01"} << d(1, 1, 2021) << "4";
         QTest::newRow("skips a number stored in another period")
-            << monthTempl << true << QStringList{"1/03/2021@2021-03-01", "2/03/2021@2021-04-01"} << d(10, 3, 2021) << "3/03/2021";
+            << monthTempl << true << QStringList{"1/03/2021@2021-03-01", "2/03/2021@2021-04-01"} << d(10, 3, 2021)
+            << "3/03/2021";
     }
     void proposesNextNumber()
     {
@@ -149,7 +162,7 @@ private slots:
         Fixture f;
         const qint64 reg = f.addRegister("Numer/Miesiąc/Rok[2]", true);
         f.add(reg, "4/03/21", d(4, 3, 2021), false, "karap");
-        f.add(reg, "9/03/21", d(4, 3, 2021));  // a document, not a report
+        f.add(reg, "9/03/21", d(4, 3, 2021)); // a document, not a report
         QCOMPARE(NumerNastepny(*f.db, "karap", "swrka", "Data", reg, d(5, 3, 2021)), QString("5/03/21"));
     }
 
@@ -171,7 +184,8 @@ private slots:
         const qint64 monthly = f.addRegister("Numer/Miesiąc", true);
         f.add(monthly, "5/03", d(1, 3, 2021));
         m_desktop->expectMessage("Brak daty dokumentu. Przy numeracji miesięcznej wymagane jest wprowadzenie "
-                                 "daty wystawienia dokumentu.", "", MsgAnswer::Ok);
+                                 "daty wystawienia dokumentu.",
+                                 "", MsgAnswer::Ok);
         QCOMPARE(NumerNastepny(*f.db, "kadok", "swrka", "data", monthly, QDate()), QString("?"));
         m_desktop->verifyDone();
         QCOMPARE(m_desktop->messages.at(0).icon, MsgIcon::Information);
@@ -224,7 +238,8 @@ private slots:
 
         // No numbering settings: the message and the empty text.
         m_desktop->expectMessage("Brak definicji sposobu numeracji. Zdefiniuj sposób numeracji - "
-                                 "menu Narzędzia polecenie Parametry rejestru.", "", MsgAnswer::Ok);
+                                 "menu Narzędzia polecenie Parametry rejestru.",
+                                 "", MsgAnswer::Ok);
         QCOMPARE(NumerOstatni(*f.db, "kadok", "swrka", "data", 999, d(1, 4, 2021), last, lastDate), QString());
         m_desktop->verifyDone();
         QCOMPARE(m_desktop->messages.at(0).icon, MsgIcon::Exclamation);
@@ -348,10 +363,10 @@ private slots:
         NumerSzablon s;
         QVERIFY(!NumerSzablonOdczyt(*f.db, "swrka WHERE 1=1 --", reg, s));
         // The next number reports nothing itself; the last number it asks for does.
-        QCOMPARE(m_errors, (QStringList{"NumerOstatni:" + evil + ":swrka:data",
-                                        "NumerOstatni:kadok:swrka:data; DROP TABLE kadok",
-                                        "ZamknietyRejestr:kadok", "NumerOstatniKartoteki:swkon:swrka:data",
-                                        "NumerSzablonOdczyt:swrka WHERE 1=1 --"}));
+        QCOMPARE(m_errors,
+                 (QStringList{"NumerOstatni:" + evil + ":swrka:data", "NumerOstatni:kadok:swrka:data; DROP TABLE kadok",
+                              "ZamknietyRejestr:kadok", "NumerOstatniKartoteki:swkon:swrka:data",
+                              "NumerSzablonOdczyt:swrka WHERE 1=1 --"}));
         QVERIFY(f.db->tableExists("kadok"));
         // The names are matched without regard to case.
         QCOMPARE(NumerNastepny(*f.db, "KADOK", "SWRKA", "Data", reg, d(1, 4, 2021)), QString("2"));

@@ -44,8 +44,8 @@ qint64 addRegister(const QString &name, const QString &templ = QStringLiteral("N
 }
 
 // A receipt (KP, amount in Ma) or a payment (KW, amount in Wn) with its balances.
-void addDoc(qint64 reg, const QString &number, const QString &kind, const QString &amount,
-            const QString &opening, const QString &closing, const QDate &date = QDate(2024, 3, 15))
+void addDoc(qint64 reg, const QString &number, const QString &kind, const QString &amount, const QString &opening,
+            const QString &closing, const QDate &date = QDate(2024, 3, 15))
 {
     const Currency a = *Currency::parse(amount);
     db().execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
@@ -244,8 +244,8 @@ private slots:
     {
         const qint64 withDocs = addRegister(QStringLiteral("Kasa A"));
         const qint64 empty = addRegister(QStringLiteral("Kasa B"));
-        addDoc(withDocs, QStringLiteral("1/2024"), QStringLiteral("KP"), QStringLiteral("10"),
-               QStringLiteral("0"), QStringLiteral("10"));
+        addDoc(withDocs, QStringLiteral("1/2024"), QStringLiteral("KP"), QStringLiteral("10"), QStringLiteral("0"),
+               QStringLiteral("10"));
         ScriptedDesktop d;
         dlgParRejKasa dlg;
         dlg.show();
@@ -265,10 +265,10 @@ private slots:
         QCOMPARE(enabledStates(), allOff);
         QVERIFY(!child<QWidget>(&dlg, "cmbNumS1")->isEnabled());
         QTest::keyClick(&dlg, Qt::Key_X, Qt::ControlModifier);
-        QCOMPARE(enabledStates(), allOff);  // not on "Numeracja": nothing
+        QCOMPARE(enabledStates(), allOff); // not on "Numeracja": nothing
         tabs->setCurrentIndex(1);
         QTest::keyClick(&dlg, Qt::Key_X, Qt::ShiftModifier | Qt::ControlModifier);
-        QCOMPARE(enabledStates(), allOff);  // Ctrl alone
+        QCOMPARE(enabledStates(), allOff); // Ctrl alone
         QTest::keyClick(&dlg, Qt::Key_X, Qt::ControlModifier);
         QCOMPARE(enabledStates(), allOn);
         QVERIFY(!child<QWidget>(&dlg, "cmbNumS1")->isEnabled());
@@ -289,8 +289,10 @@ private slots:
         QTest::addColumn<QString>("c2");
         QTest::addColumn<QString>("c3");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("year only") << "/Rok[4]" << "" << false;
-        QTest::newRow("month and year") << "/Miesiąc" << "/Rok[4]" << true;
+        QTest::newRow("year only") << "/Rok[4]"
+                                   << "" << false;
+        QTest::newRow("month and year") << "/Miesiąc"
+                                        << "/Rok[4]" << true;
     }
     void monthlyNeedsMonth()
     {
@@ -420,15 +422,17 @@ private slots:
     {
         const qint64 a = addRegister(QStringLiteral("Kasa A"));
         const qint64 b = addRegister(QStringLiteral("Kasa B"));
-        db().execute(QStringLiteral("INSERT INTO fadok (Indrsp, Numer, WartBrutto, Zaplacono) VALUES (4, 'FV 1', ?, ?)"),
-                     {QVariant::fromValue(Currency::fromInt(100)), QVariant::fromValue(Currency::fromInt(100))});
+        db().execute(
+            QStringLiteral("INSERT INTO fadok (Indrsp, Numer, WartBrutto, Zaplacono) VALUES (4, 'FV 1', ?, ?)"),
+            {QVariant::fromValue(Currency::fromInt(100)), QVariant::fromValue(Currency::fromInt(100))});
         addDoc(a, QStringLiteral("1/2024"), QStringLiteral("KP"), QStringLiteral("60"), QStringLiteral("0"),
                QStringLiteral("60"));
         addDoc(b, QStringLiteral("1/2024"), QStringLiteral("KP"), QStringLiteral("40"), QStringLiteral("0"),
                QStringLiteral("40"));
         db().execute(QStringLiteral("UPDATE kadok SET ZRodzaj = 'SPR', ZRejestr = 4, ZNumer = 'FV 1'"));
-        db().execute(QStringLiteral("INSERT INTO karap (indrka, Numer, data, miesiac, rok) VALUES (?, '1', ?, 3, 2024)"),
-                     {a, QDate(2024, 3, 15)});
+        db().execute(
+            QStringLiteral("INSERT INTO karap (indrka, Numer, data, miesiac, rok) VALUES (?, '1', ?, 3, 2024)"),
+            {a, QDate(2024, 3, 15)});
         QVERIFY(BaseParSave(&db(), RejestrGrupaKlucz(a), QStringLiteral("3")));
         QVERIFY(BaseParSave(&db(), RejestrGrupaKlucz(b), QStringLiteral("5")));
 
@@ -456,8 +460,7 @@ private slots:
 
         QCOMPARE(child<QPlainTextEdit>(&k, "txtKoniec")->toPlainText(),
                  QStringLiteral("Rejestr o nazwie: Kasa A został poprawnie usunięty. "));
-        QCOMPARE(db().scalar(QStringLiteral("SELECT Zaplacono FROM fadok")).toLongLong(),
-                 Currency::fromInt(40).raw());
+        QCOMPARE(db().scalar(QStringLiteral("SELECT Zaplacono FROM fadok")).toLongLong(), Currency::fromInt(40).raw());
         for (const char *t : {"kadok", "karap", "swrka"})
             QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE indrka = ?").arg(QLatin1String(t)), {a})
                          .toInt(),

@@ -111,7 +111,7 @@ private slots:
     void updateCreatesMissingFile()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath("nowa baza.mdb");   // a blank in the path
+        const QString path = dir.filePath("nowa baza.mdb"); // a blank in the path
         resetStatus();
         Run r = zendor({"A|" + path});
         QVERIFY2(r.code == 0, qPrintable(r.err));
@@ -160,7 +160,8 @@ private slots:
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(r.out.contains("swkon.Email"));
         auto db = Database::open(path);
-        QCOMPARE(db->scalar("SELECT VerMajor || '.' || VerMinor FROM dbprg WHERE Indprg = 'LU'").toString(), QString("2.7"));
+        QCOMPARE(db->scalar("SELECT VerMajor || '.' || VerMinor FROM dbprg WHERE Indprg = 'LU'").toString(),
+                 QString("2.7"));
         QCOMPARE(db->scalar("SELECT group_concat(nazwa) FROM swkon").toString(), QString("Firma A,Firma B"));
         QVERIFY(db->columnNames("swkon").contains("Email", Qt::CaseInsensitive));
         // An administrator exists already: no "AD" is added.
@@ -275,7 +276,8 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(garbage);
         }
-        Run r = zendor({QStringLiteral("A|") + dir.filePath(QStringLiteral("baza.mdb"))}, QByteArray(), QString(), home);
+        Run r =
+            zendor({QStringLiteral("A|") + dir.filePath(QStringLiteral("baza.mdb"))}, QByteArray(), QString(), home);
         QCOMPARE(r.code, 1);
         QVERIFY2(r.err.contains(QStringLiteral("Nie można odczytać ani zapisać ustawień programu")), qPrintable(r.err));
         QVERIFY2(r.err.contains(QStringLiteral("nie zostanie przekazany")), qPrintable(r.err));
@@ -307,7 +309,7 @@ private slots:
         const QString path = dir.filePath("Demo.mdb");
         Run r = zendor({"--demo", path});
         QVERIFY2(r.code == 0, qPrintable(r.err));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);   // no temporary left
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary left
         auto db = Database::open(path);
         const int year = QDate::currentDate().year();
 
@@ -336,7 +338,8 @@ private slots:
                 const QVariantMap &d = docs[i];
                 const QString where = QString("rejestr %1 dokument %2").arg(id).arg(d["numer"].toString());
                 const QDate date = QDate::fromString(d["data"].toString(), Qt::ISODate);
-                QVERIFY2(date.isValid() && date.year() == d["rok"].toInt() && date.month() == d["miesiac"].toInt(), qPrintable(where));
+                QVERIFY2(date.isValid() && date.year() == d["rok"].toInt() && date.month() == d["miesiac"].toInt(),
+                         qPrintable(where));
                 QVERIFY2(i == 0 || docs[i - 1]["data"].toString() <= d["data"].toString(), qPrintable(where));
                 // Numbers run 1, 2, 3 ... per month or year, formatted by the template.
                 const int period = monthly ? date.year() * 100 + date.month() : date.year();
@@ -354,17 +357,20 @@ private slots:
                 if (i > 0)
                     QVERIFY2(raw(d["saldopocz"]) == raw(docs[i - 1]["saldokonc"]), qPrintable(where));
                 QVERIFY2(raw(d["saldokonc"]) >= 0, qPrintable(where));
-                QVERIFY2(db->scalar("SELECT count(*) FROM dboko WHERE miesiac = ? AND rok = ?",
-                                    {d["miesiac"], d["rok"]}).toInt() == 1, qPrintable(where));
+                QVERIFY2(
+                    db->scalar("SELECT count(*) FROM dboko WHERE miesiac = ? AND rok = ?", {d["miesiac"], d["rok"]})
+                            .toInt()
+                        == 1,
+                    qPrintable(where));
             }
 
             auto reports = rows(*db, "SELECT * FROM karap WHERE indrka = ?", {id});
             QVERIFY(!reports.isEmpty());
             std::sort(reports.begin(), reports.end(), [](const QVariantMap &a, const QVariantMap &b) {
                 return std::tuple(a["rok"].toInt(), a["miesiac"].toInt(), leadingNumber(a["numer"].toString()))
-                     < std::tuple(b["rok"].toInt(), b["miesiac"].toInt(), leadingNumber(b["numer"].toString()));
+                       < std::tuple(b["rok"].toInt(), b["miesiac"].toInt(), leadingNumber(b["numer"].toString()));
             });
-            int next = 0;   // the report's documents follow on from the previous report's
+            int next = 0; // the report's documents follow on from the previous report's
             for (int k = 0; k < reports.size(); ++k) {
                 const QVariantMap &rep = reports[k];
                 const QString where = QString("rejestr %1 raport %2").arg(id).arg(rep["numer"].toString());
@@ -404,16 +410,19 @@ private slots:
 
         // Settled documents: the paid amount is the total of their cash documents;
         // some stay unpaid.
-        struct Sibling { const char *table, *regCol, *kind, *amountCol, *dueCol; };
+        struct Sibling {
+            const char *table, *regCol, *kind, *amountCol, *dueCol;
+        };
         for (const Sibling &s : {Sibling{"fadok", "Indrsp", "SPR", "Ma", "WartBrutto"},
                                  Sibling{"zadok", "Indrza", "ZAK", "Wn", "WartBrutto"},
                                  Sibling{"umrch", "Indrum", "RUM", "Wn", "WartNetto"}}) {
             int unpaid = 0;
             for (const QVariantMap &d : rows(*db, QString("SELECT %1 AS reg, Numer, Zaplacono, %2 AS due FROM %3")
-                                                        .arg(s.regCol, s.dueCol, s.table))) {
-                QVariant linked = db->scalar(QString("SELECT sum(%1) FROM kadok WHERE ZRodzaj = ? AND ZRejestr = ? AND ZNumer = ?")
-                                                 .arg(s.amountCol),
-                                             {QString(s.kind), d["reg"], d["numer"]});
+                                                      .arg(s.regCol, s.dueCol, s.table))) {
+                QVariant linked =
+                    db->scalar(QString("SELECT sum(%1) FROM kadok WHERE ZRodzaj = ? AND ZRejestr = ? AND ZNumer = ?")
+                                   .arg(s.amountCol),
+                               {QString(s.kind), d["reg"], d["numer"]});
                 QCOMPARE(d["zaplacono"].isNull(), linked.isNull());
                 QCOMPARE(raw(d["zaplacono"]), raw(linked));
                 unpaid += raw(d["zaplacono"]) < raw(d["due"]);

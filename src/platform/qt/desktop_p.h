@@ -24,8 +24,7 @@ MsgAnswer answerOf(const QMessageBox &box, MsgButtons buttons);
 
 // The printer chooser: the installed printers, then PdfPrinter; the current
 // printer (else the system's default) preselected. The combo is "cboDrukarka".
-std::unique_ptr<QDialog> buildPrinterChooser(const QString &current,
-                                             const QStringList &printers, QWidget *owner);
+std::unique_ptr<QDialog> buildPrinterChooser(const QString &current, const QStringList &printers, QWidget *owner);
 
 // The file dialogs are Qt's own, whatever the desktop: their texts and the
 // date column follow the program's Polish locale, not the machine's. The proxy
@@ -54,8 +53,7 @@ bool ledState(const QString &ledsFolder, KeyState k);
 // How the door starts programs and opens URLs. Tests replace them so that
 // nothing leaves the process; each setter returns the previous function, and
 // an empty function restores the real one.
-using Launcher = std::function<bool(const QString &program, const QStringList &args,
-                                    const QString &workDir)>;
+using Launcher = std::function<bool(const QString &program, const QStringList &args, const QString &workDir)>;
 using UrlOpener = std::function<bool(const QUrl &url)>;
 Launcher setLauncher(Launcher f);
 UrlOpener setUrlOpener(UrlOpener f);

@@ -34,10 +34,7 @@ namespace lumo {
 
 namespace {
 
-QString shownTitle(const QString &title)
-{
-    return title.isEmpty() ? Desktop::programTitle() : title;
-}
+QString shownTitle(const QString &title) { return title.isEmpty() ? Desktop::programTitle() : title; }
 
 QMessageBox::StandardButton standardOf(MsgAnswer a)
 {
@@ -100,12 +97,10 @@ public:
         return detail::answerOf(*box, r.buttons);
     }
 
-    bool inputBox(const QString &prompt, const QString &title, QString &text,
-                  QWidget *owner) override
+    bool inputBox(const QString &prompt, const QString &title, QString &text, QWidget *owner) override
     {
         bool ok = false;
-        QString answer = QInputDialog::getText(owner, shownTitle(title), prompt,
-                                               QLineEdit::Normal, text, &ok);
+        QString answer = QInputDialog::getText(owner, shownTitle(title), prompt, QLineEdit::Normal, text, &ok);
         if (ok)
             text = answer;
         return ok;
@@ -161,8 +156,7 @@ public:
         return QDesktopServices::openUrl(url);
     }
 
-    bool startProgram(const QString &program, const QStringList &args,
-                      const QString &workDir) override
+    bool startProgram(const QString &program, const QStringList &args, const QString &workDir) override
     {
         return launch(program, args, workDir);
     }
@@ -220,8 +214,7 @@ public:
         // to; only its first stop, the focus widget, counts.
         if (e->type() == QEvent::KeyPress && receiver == QApplication::focusWidget()) {
             auto *k = static_cast<QKeyEvent *>(e);
-            if (k->key() == Qt::Key_Insert && k->modifiers() == Qt::NoModifier &&
-                !k->isAutoRepeat())
+            if (k->key() == Qt::Key_Insert && k->modifiers() == Qt::NoModifier && !k->isAutoRepeat())
                 setInsertMode(!insertMode());
         }
         return false;
@@ -304,8 +297,7 @@ MsgAnswer answerOf(const QMessageBox &box, MsgButtons buttons)
     return escapeAnswer(buttons);
 }
 
-std::unique_ptr<QDialog> buildPrinterChooser(const QString &current, const QStringList &printers,
-                                             QWidget *owner)
+std::unique_ptr<QDialog> buildPrinterChooser(const QString &current, const QStringList &printers, QWidget *owner)
 {
     auto dlg = std::make_unique<QDialog>(owner);
     dlg->setWindowTitle(QStringLiteral("Wybór drukarki"));
