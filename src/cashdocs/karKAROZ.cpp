@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,7 +136,10 @@ karKAROZ::karKAROZ(QWidget *parent, Database *db, const QDate &today) : ListWind
     addBand(band("pboxStan", QStringLiteral("&Stan"), cmbStan));
     addBand(band("pboxNumer", QStringLiteral("Numer"), txtNumer));
     addBand(band("pboxKontrah", QStringLiteral("Nazwa &kontrahenta"), txtNazkon));
-    addBand(band("pboxDotyczy", QStringLiteral("Dotyczy"), txtDotyczy));
+    // The title filter and the buttons take a row of their own, so that at
+    // 800 pixels nothing hides behind the bar's arrow.
+    QToolBar *row2 = addBarRow(QStringLiteral("coolKAROZButtons"));
+    addBand(band("pboxDotyczy", QStringLiteral("Dotyczy"), txtDotyczy), row2);
     auto *buttons = new QWidget;
     buttons->setObjectName(QStringLiteral("pboxButtons"));
     auto *h = new QHBoxLayout(buttons);
@@ -147,7 +151,7 @@ karKAROZ::karKAROZ(QWidget *parent, Database *db, const QDate &today) : ListWind
     cmdZamknij->setObjectName(QStringLiteral("cmdZamknij"));
     h->addWidget(cmdWybierz);
     h->addWidget(cmdZamknij);
-    addBand(buttons);
+    addBand(buttons, row2);
     bar()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     connect(cmdWybierz, &QPushButton::clicked, this, [this] { KarRefresh(false); });
@@ -242,6 +246,10 @@ void karKAROZ::Form_Load()
     cmbStan->setValue(QVariant());
     cmbStan->setBlockClick(false);
     KarOpen();
+    // Every caption whole: a column is never narrower than its header.
+    const QFontMetrics fm = grid()->horizontalHeader()->fontMetrics();
+    for (int c = 0; c < DataSource()->columnCount(); ++c)
+        grid()->setColumnWidth(c, qMax(grid()->columnWidth(c), fm.horizontalAdvance(DataSource()->caption(c)) + 24));
 }
 
 void karKAROZ::quickConditions(QVector<ListCondition> &c, QString &opis)

@@ -46,6 +46,21 @@ void ListWindowBase::addBand(QWidget *band)
     m_bar->addWidget(band);
 }
 
+QToolBar *ListWindowBase::addBarRow(const QString &name)
+{
+    auto *row = new QToolBar(this);
+    row->setObjectName(name);
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_layout->insertWidget(m_layout->indexOf(m_bar) + 1, row);
+    return row;
+}
+
+void ListWindowBase::addBand(QWidget *band, QToolBar *row)
+{
+    m_bands << band;
+    (row ? row : m_bar)->addWidget(band);
+}
+
 void ListWindowBase::setup(const ListSetup &s)
 {
     m_setup = s;
