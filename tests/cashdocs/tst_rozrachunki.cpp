@@ -237,7 +237,21 @@ private slots:
 
         w->txtData->setDate(kDzis);
         w->cmbOperacja->setValue(1);
-        QVERIFY(w->ZapiszDokument());
+        // The settlements list, a child window of the main frame, comes to the front.
+        struct Frame : MainFrame {
+            QWidget *list = nullptr, *raised = nullptr;
+            QWidget *frameWindow() override { return nullptr; }
+            bool holdsChild(QWidget *c) override { return c == list; }
+            void addChild(QWidget *) override {}
+            void raiseChild(QWidget *c) override { raised = c; }
+            void setStatusText(const QString &) override {}
+        } frame;
+        frame.list = list;
+        MainFrame *previousFrame = setMainFrame(&frame);
+        const bool saved = w->ZapiszDokument();
+        setMainFrame(previousFrame);
+        QVERIFY(saved);
+        QCOMPARE(frame.raised, static_cast<QWidget *>(list));
         QCOMPARE(k.zaplacono("SPR", k.rsp, "2/2024"), QStringLiteral("100"));
         QCOMPARE(k.rows().last(), QStringLiteral("2 2024-03-25 KP 40 +60 =100 [] SPR:2/2024"));
         // The row shows the new paid amount and keeps its place.
