@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -246,10 +245,6 @@ void karKAROZ::Form_Load()
     cmbStan->setValue(QVariant());
     cmbStan->setBlockClick(false);
     KarOpen();
-    // Every caption whole: a column is never narrower than its header.
-    const QFontMetrics fm = grid()->horizontalHeader()->fontMetrics();
-    for (int c = 0; c < DataSource()->columnCount(); ++c)
-        grid()->setColumnWidth(c, qMax(grid()->columnWidth(c), fm.horizontalAdvance(DataSource()->caption(c)) + 24));
 }
 
 void karKAROZ::quickConditions(QVector<ListCondition> &c, QString &opis)

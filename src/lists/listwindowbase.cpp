@@ -77,6 +77,11 @@ void ListWindowBase::KarOpen()
     m_order = RegParProgRead(QStringLiteral("Order ") + m_setup.caption, m_setup.defaultOrder);
     BarsSetWidth(m_bands, m_setup.caption, 1, m_bar);
     KarRefresh(false);
+    // The designed widths show every caption whole; the widths the user
+    // stored for this screen width come over them.
+    const QFontMetrics fm = m_grid->horizontalHeader()->fontMetrics();
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_grid->setColumnWidth(c, qMax(m_grid->columnWidth(c), fm.horizontalAdvance(m_model->caption(c)) + 24));
     if (m_setup.restoreColumns)
         ColumnsSetWidth(m_grid, m_setup.caption);
     GridRefresh();
