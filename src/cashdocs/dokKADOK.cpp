@@ -897,7 +897,12 @@ void dokKADOK::refreshAfterSave(const ZapisWynik &w, bool autoRaport, bool numEd
             attempt([&] { l->KarRefresh(true); });
         } else {
             attempt([&] { l->KarRefreshRow(QStringLiteral("odswiez"), {RozRodzaj, RozRejestr, RozDokument}); });
-            l->listWidget()->raise();
+            // A child window of the main frame comes forward through the frame.
+            QWidget *lw = l->listWidget();
+            if (mainFrame() && mainFrame()->holdsChild(lw))
+                mainFrame()->raiseChild(lw);
+            else
+                lw->raise();
         }
     }
     RozRodzaj.clear();

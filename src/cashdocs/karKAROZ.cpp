@@ -135,7 +135,10 @@ karKAROZ::karKAROZ(QWidget *parent, Database *db, const QDate &today) : ListWind
     addBand(band("pboxStan", QStringLiteral("&Stan"), cmbStan));
     addBand(band("pboxNumer", QStringLiteral("Numer"), txtNumer));
     addBand(band("pboxKontrah", QStringLiteral("Nazwa &kontrahenta"), txtNazkon));
-    addBand(band("pboxDotyczy", QStringLiteral("Dotyczy"), txtDotyczy));
+    // The title filter and the buttons take a row of their own, so that at
+    // 800 pixels nothing hides behind the bar's arrow.
+    QToolBar *row2 = addBarRow(QStringLiteral("coolKAROZButtons"));
+    addBand(band("pboxDotyczy", QStringLiteral("Dotyczy"), txtDotyczy), row2);
     auto *buttons = new QWidget;
     buttons->setObjectName(QStringLiteral("pboxButtons"));
     auto *h = new QHBoxLayout(buttons);
@@ -147,7 +150,7 @@ karKAROZ::karKAROZ(QWidget *parent, Database *db, const QDate &today) : ListWind
     cmdZamknij->setObjectName(QStringLiteral("cmdZamknij"));
     h->addWidget(cmdWybierz);
     h->addWidget(cmdZamknij);
-    addBand(buttons);
+    addBand(buttons, row2);
     bar()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     connect(cmdWybierz, &QPushButton::clicked, this, [this] { KarRefresh(false); });

@@ -157,8 +157,9 @@ KontrahenciLista::KontrahenciLista(bool picker, const QString &name, QWidget *pa
     }
     cmdZamknij = button(buttons, "cmdZamknij", QStringLiteral("Z&amknij"));
     h->addWidget(cmdZamknij);
-    addBand(buttons);
-    // The bands wrap to a second row rather than hide behind the bar's arrow.
+    // The buttons take a row of their own, so that at 800 pixels nothing
+    // hides behind the bar's arrow.
+    addBand(buttons, addBarRow(QStringLiteral("coolSWKONButtons")));
     bar()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     connect(cmdWybierz, &QPushButton::clicked, this, [this] { KarRefresh(false); });

@@ -57,10 +57,10 @@ QWidget *FormShowMdi(const QString &name, const WindowFactory &create);
 template <class T>
 T *FormShowMdi()
 {
-    const QString name = QString::fromLatin1(T::staticMetaObject.className());
-    return qobject_cast<T *>(FormShowMdi(name, [] {
+    const QString name = DesignName<T>();
+    return qobject_cast<T *>(FormShowMdi(name, [name] {
         T *t = new T;
-        t->setObjectName(QString::fromLatin1(T::staticMetaObject.className()));
+        t->setObjectName(name);
         return t;
     }));
 }

@@ -33,6 +33,12 @@ MainFrame *setMainFrame(MainFrame *frame)
     return old;
 }
 
+QString DesignName(const QMetaObject &mo)
+{
+    const QString name = QString::fromLatin1(mo.className());
+    return name.mid(name.lastIndexOf(QLatin1Char(':')) + 1);
+}
+
 void RegisterWindow(QWidget *w)
 {
     if (!w)
@@ -41,7 +47,7 @@ void RegisterWindow(QWidget *w)
         if (p == w)
             return;
     if (w->objectName().isEmpty())
-        w->setObjectName(QString::fromLatin1(w->metaObject()->className()));
+        w->setObjectName(DesignName(*w->metaObject()));
     registry().append(w);
     QObject::connect(w, &QObject::destroyed, [w] { forget(w); });
 }

@@ -44,7 +44,16 @@ public:
     virtual void UstawProgram(const QString &indprg, const QString &title) = 0;
 };
 
-// Registers w (once); a window without objectName gets its class name.
+// A window's design name: its class name without the namespace
+// ("lumo::karKADOK" is "karKADOK"), the name FindWindow looks for.
+QString DesignName(const QMetaObject &mo);
+template <class T>
+QString DesignName()
+{
+    return DesignName(T::staticMetaObject);
+}
+
+// Registers w (once); a window without objectName gets its design name.
 void RegisterWindow(QWidget *w);
 QList<QWidget *> LoadedWindows();
 // The first loaded window of that exact name (case counts), or nullptr.
@@ -58,11 +67,11 @@ bool UnloadWindow(QWidget *w);
 template <class T>
 T *LoadForm(QWidget *parent = nullptr)
 {
-    if (QWidget *w = FindWindow(QString::fromLatin1(T::staticMetaObject.className())))
+    if (QWidget *w = FindWindow(DesignName<T>()))
         if (T *t = qobject_cast<T *>(w))
             return t;
     T *t = new T(parent);
-    t->setObjectName(QString::fromLatin1(T::staticMetaObject.className()));
+    t->setObjectName(DesignName<T>());
     RegisterWindow(t);
     return t;
 }

@@ -121,6 +121,13 @@ bool dlgUserLista::event(QEvent *e)
 
 void dlgUserLista::Wypelnij()
 {
+    // The row chosen stays chosen when the list is filled anew (a click on
+    // the window activates it before it reaches OK); at first the row of
+    // Indoso, else the first row, so that the row shown chosen is the one
+    // OK logs in with.
+    QString wanted = Indoso;
+    if (const QListWidgetItem *current = lstUzyt->currentItem(); current && current->isSelected())
+        wanted = current->data(Qt::UserRole).toString();
     lstUzyt->clear();
     if (!m_db)
         return;
@@ -133,8 +140,14 @@ void dlgUserLista::Wypelnij()
             auto *item = new QListWidgetItem(
                 key + QLatin1Char('\t') + text(st.value(1)) + QLatin1Char(' ') + text(st.value(2)), lstUzyt);
             item->setData(Qt::UserRole, key);
-            if (key == Indoso)
+            if (key == wanted)
                 lstUzyt->setCurrentItem(item);
+        }
+        if (!lstUzyt->currentItem() && lstUzyt->count() > 0)
+            lstUzyt->setCurrentRow(0);
+        if (QListWidgetItem *current = lstUzyt->currentItem()) {
+            current->setSelected(true);
+            lstUzyt->scrollToItem(current);
         }
     } catch (const Error &e) {
         ErrorReport(windowTitle() + QStringLiteral(":Form_Activate"), e);

@@ -45,6 +45,21 @@ void ListWindowBase::addBand(QWidget *band)
     m_bar->addWidget(band);
 }
 
+QToolBar *ListWindowBase::addBarRow(const QString &name)
+{
+    auto *row = new QToolBar(this);
+    row->setObjectName(name);
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_layout->insertWidget(m_layout->indexOf(m_bar) + 1, row);
+    return row;
+}
+
+void ListWindowBase::addBand(QWidget *band, QToolBar *row)
+{
+    m_bands << band;
+    (row ? row : m_bar)->addWidget(band);
+}
+
 void ListWindowBase::setup(const ListSetup &s)
 {
     m_setup = s;
@@ -61,6 +76,11 @@ void ListWindowBase::KarOpen()
     m_order = RegParProgRead(QStringLiteral("Order ") + m_setup.caption, m_setup.defaultOrder);
     BarsSetWidth(m_bands, m_setup.caption, 1, m_bar);
     KarRefresh(false);
+    // The designed widths show every caption whole; the widths the user
+    // stored for this screen width come over them.
+    const QFontMetrics fm = m_grid->horizontalHeader()->fontMetrics();
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_grid->setColumnWidth(c, qMax(m_grid->columnWidth(c), fm.horizontalAdvance(m_model->caption(c)) + 24));
     if (m_setup.restoreColumns)
         ColumnsSetWidth(m_grid, m_setup.caption);
     GridRefresh();

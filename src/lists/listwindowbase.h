@@ -53,6 +53,11 @@ public:
     // The bands of the bar, in order (the window adds them with addBand).
     const QList<QWidget *> &bands() const { return m_bands; }
     void addBand(QWidget *band);
+    // A second row of bands under the bar (its objectName as given), for
+    // windows whose bands do not fit one row at 800 pixels; bands added to
+    // it with addBand(band, row) keep their place in bands().
+    QToolBar *addBarRow(const QString &name);
+    void addBand(QWidget *band, QToolBar *row);
 
     // ListWindow
     QWidget *listWidget() override { return this; }

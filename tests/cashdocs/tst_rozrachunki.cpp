@@ -22,6 +22,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -156,6 +158,31 @@ private slots:
         QCOMPARE(wiersze(w), rows);
     }
 
+    // At 800 pixels every filter and button is on screen (none behind the
+    // bar's arrow) and every column shows its whole caption.
+    void fitsEightHundredPixels()
+    {
+        Rozrachunki k;
+        karKAROZ w(nullptr, k.db.get(), kDzis);
+        w.resize(800, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (QWidget *c : {static_cast<QWidget *>(w.cmbRodzaj), static_cast<QWidget *>(w.cmbStan),
+                           static_cast<QWidget *>(w.txtNumer), static_cast<QWidget *>(w.txtNazkon),
+                           static_cast<QWidget *>(w.txtDotyczy), static_cast<QWidget *>(w.cmdWybierz),
+                           static_cast<QWidget *>(w.cmdZamknij)}) {
+            QVERIFY2(c->isVisible(), qPrintable(c->objectName()));
+            const QRect r(c->mapTo(&w, QPoint(0, 0)), c->size());
+            QVERIFY2(w.rect().contains(r), qPrintable(c->objectName()));
+        }
+        for (QPushButton *b : w.findChildren<QPushButton *>())
+            QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->objectName()));
+        const QFontMetrics fm = w.grid()->horizontalHeader()->fontMetrics();
+        for (int c = 0; c < w.DataSource()->columnCount(); ++c)
+            QVERIFY2(w.grid()->columnWidth(c) >= fm.horizontalAdvance(w.DataSource()->caption(c)) + 8,
+                     qPrintable(w.DataSource()->caption(c)));
+    }
+
     void sumRowAndPeriod()
     {
         Rozrachunki k;
@@ -212,7 +239,21 @@ private slots:
 
         w->txtData->setDate(kDzis);
         w->cmbOperacja->setValue(1);
-        QVERIFY(w->ZapiszDokument());
+        // The settlements list, a child window of the main frame, comes to the front.
+        struct Frame : MainFrame {
+            QWidget *list = nullptr, *raised = nullptr;
+            QWidget *frameWindow() override { return nullptr; }
+            bool holdsChild(QWidget *c) override { return c == list; }
+            void addChild(QWidget *) override {}
+            void raiseChild(QWidget *c) override { raised = c; }
+            void setStatusText(const QString &) override {}
+        } frame;
+        frame.list = list;
+        MainFrame *previousFrame = setMainFrame(&frame);
+        const bool saved = w->ZapiszDokument();
+        setMainFrame(previousFrame);
+        QVERIFY(saved);
+        QCOMPARE(frame.raised, static_cast<QWidget *>(list));
         QCOMPARE(k.zaplacono("SPR", k.rsp, "2/2024"), QStringLiteral("100"));
         QCOMPARE(k.rows().last(), QStringLiteral("2 2024-03-25 KP 40 +60 =100 [] SPR:2/2024"));
         // The row shows the new paid amount and keeps its place.

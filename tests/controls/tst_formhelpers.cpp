@@ -16,6 +16,18 @@
 #include <QLineEdit>
 #include <QTest>
 
+// Windows of the program live in a namespace, as the real ones do.
+namespace lumo::formtest {
+class karTESTOWA : public QWidget {
+    Q_OBJECT
+};
+class dlgTESTOWY : public QWidget {
+    Q_OBJECT
+public:
+    explicit dlgTESTOWY(QWidget *parent = nullptr) : QWidget(parent) {}
+};
+} // namespace lumo::formtest
+
 using namespace lumo;
 using lumotest::ScriptedDesktop;
 
@@ -273,6 +285,27 @@ private slots:
         QCOMPARE(made, 1);
         QCOMPARE(m_frame->raised, 1);
         QCOMPARE(list->windowState(), Qt::WindowNoState);
+    }
+
+    // A window of a namespaced class is loaded under its bare design name,
+    // so that the windows that look for it by name find it, and it is
+    // opened once.
+    void namespacedWindowsKnownByDesignName()
+    {
+        QCOMPARE(DesignName<formtest::karTESTOWA>(), QString("karTESTOWA"));
+        auto *list = FormShowMdi<formtest::karTESTOWA>();
+        QVERIFY(list);
+        QCOMPARE(list->objectName(), QString("karTESTOWA"));
+        QCOMPARE(FindWindow("karTESTOWA"), static_cast<QWidget *>(list));
+        QCOMPARE(FormShowMdi<formtest::karTESTOWA>(), list);
+        QCOMPARE(m_frame->children.size(), 1);
+
+        auto *dlg = LoadForm<formtest::dlgTESTOWY>();
+        QCOMPARE(dlg->objectName(), QString("dlgTESTOWY"));
+        QCOMPARE(LoadForm<formtest::dlgTESTOWY>(), dlg);
+        auto *unnamed = new formtest::dlgTESTOWY;
+        RegisterWindow(unnamed);
+        QCOMPARE(unnamed->objectName(), QString("dlgTESTOWY"));
     }
 
     void minimiseWithKeptWindow()

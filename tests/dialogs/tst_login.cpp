@@ -163,10 +163,11 @@ private slots:
             modal.then([&](QDialog &d) {
                 auto &l = static_cast<dlgUserLista &>(d);
                 l.Wypelnij();
-                QCOMPARE(l.lstUzyt->currentItem() ? l.lstUzyt->currentItem()->data(Qt::UserRole).toString() : QString(),
-                         (key == QLatin1String("NA") || key == QLatin1String("XP") || key == QLatin1String("ZZ"))
-                             ? QString()
-                             : key);
+                // The user's row; a user not listed (or none): the first row.
+                const bool listed = !key.isEmpty() && key != QLatin1String("NA") && key != QLatin1String("XP")
+                                    && key != QLatin1String("ZZ");
+                QVERIFY(l.lstUzyt->currentItem() && l.lstUzyt->currentItem()->isSelected());
+                QCOMPARE(l.lstUzyt->currentItem()->data(Qt::UserRole).toString(), listed ? key : QStringLiteral("AP"));
                 l.AnulujClick();
             });
         QString k = key;
