@@ -90,9 +90,12 @@ void fitComboToItems(QComboBox *c)
     QStyleOptionComboBox opt;
     opt.initFrom(c);
     opt.editable = c->isEditable();
-    const QSize need = c->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(widest + 4, fm.height()), c);
-    c->setMinimumWidth(qMin(need.width(), 340));
-    c->view()->setMinimumWidth(need.width());
+    // What the frame and the arrow take beside the text field, read from the style.
+    opt.rect = QRect(0, 0, 1000, c->sizeHint().height());
+    const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+    const int need = widest + (opt.rect.width() - field.width()) + 4;
+    c->setMinimumWidth(qMin(need, 360));
+    c->view()->setMinimumWidth(need);
 }
 
 CommandRunner &commandRunner()
