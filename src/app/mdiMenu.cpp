@@ -858,6 +858,16 @@ void mdiMenu::fillScreenWhenNotMaximised()
 void mdiMenu::changeEvent(QEvent *e)
 {
     QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) {
+        // Back from a window of its own (a card, an editor, a dialog): the
+        // list commands follow the child window that is current again.
+        QMdiSubWindow *sw = m_mdi->currentSubWindow();
+        QWidget *now = sw ? sw->widget() : nullptr;
+        QWidget *before = m_activeChild;
+        m_activeChild = now;
+        ListWindowActivationChanged(before, now);
+        return;
+    }
     if (e->type() != QEvent::WindowStateChange)
         return;
     if (isMinimized()) {

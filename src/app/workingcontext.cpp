@@ -199,7 +199,7 @@ void PrgRejestrChange()
             if (auto *k = dynamic_cast<RegisterKeyHolder *>(w))
                 k->setNumRejestr(g_rejestr.indrka);
         } else if (name != QLatin1String("karKADOK") && name != QLatin1String("karKARAP")
-                   && name != QLatin1String("dokKADOK")) {
+                   && name != QLatin1String("dokKADOK") && name != QLatin1String("dokKARAP")) {
             continue;
         }
         if (auto *r = dynamic_cast<RejestrChangeable *>(w))

@@ -17,6 +17,7 @@
 #include "platform/qt/twips.h"
 #include "registers/numbering.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -74,6 +76,26 @@ QLabel *label(const QString &name, const QString &text, QWidget *buddy, QWidget 
     if (buddy)
         l->setBuddy(buddy);
     return l;
+}
+
+// A combo whose entries are "code - name": the field takes the longest
+// entry whole (up to a width that still fits the window at 800 pixels) and
+// the open list always shows every entry whole.
+void fitComboToItems(QComboBox *c)
+{
+    const QFontMetrics fm(c->font());
+    int widest = 0;
+    for (int i = 0; i < c->count(); ++i)
+        widest = qMax(widest, fm.horizontalAdvance(c->itemText(i)));
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = c->isEditable();
+    // What the frame and the arrow take beside the text field, read from the style.
+    opt.rect = QRect(0, 0, 1000, c->sizeHint().height());
+    const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+    const int need = widest + (opt.rect.width() - field.width()) + 4;
+    c->setMinimumWidth(qMin(need, 360));
+    c->view()->setMinimumWidth(need);
 }
 
 CommandRunner &commandRunner()
@@ -288,6 +310,9 @@ void dokKADOK::build()
     cmbZRejestr->setMinimumContentsLength(12);
     cmbZNumer->setMinimumContentsLength(22);
     main->addWidget(fraRozlicz);
+    // Height the window has beyond its fields goes under them, never into
+    // the settlement frame between its title and its labels.
+    main->addStretch(1);
 
     auto *buttons = new QHBoxLayout;
     cbDrukuj = new QCheckBox(QStringLiteral("&Drukuj"), this);
@@ -355,6 +380,7 @@ void dokKADOK::Form_Load()
         cmbIndwks->setSql(QStringLiteral("SELECT indwks, indwks || ' - ' || nazwa FROM swwks WHERE indprg = 'LU' "
                                          "ORDER BY indwks"));
         cmbIndwks->refresh();
+        fitComboToItems(cmbIndwks);
         NowyKADOK();
     } catch (const Error &e) {
         ErrorReport(caption() + QStringLiteral(":Load"), e);
@@ -931,8 +957,7 @@ dokKADOK *ShowDokKADOK(const QString &kind, qint64 registerKey, Database *db)
         w->cmbDok->setValue(kind);
     FormDataChangedSet(w, false);
     w->show();
-    if (owner)
-        w->move(owner->geometry().center() - w->rect().center());
+    FormCenter(w, owner);
     w->raise();
     w->activateWindow();
     return w;

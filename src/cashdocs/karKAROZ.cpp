@@ -242,6 +242,7 @@ void karKAROZ::Form_Load()
     s.members = unsigned(ListMember::FiltrOpis) | unsigned(ListMember::KarSumuj) | unsigned(ListMember::MonthChange)
                 | unsigned(ListMember::RejestrChange);
     s.restoreColumns = false;
+    s.joinedLines = {int(s.captions.indexOf(QStringLiteral("Nazwa kontrahenta")))};
     setup(s);
 
     cmbRodzaj->setBlockClick(true);

@@ -193,6 +193,7 @@ karKADOK::karKADOK(QWidget *parent, Database *db) : ListWindowBase(parent)
                                   "LEFT JOIN swfpl ON kadok.Indfpl = swfpl.Indfpl");
     s.captions = captions;
     s.kinds = kinds;
+    s.joinedLines = {int(s.captions.indexOf(QStringLiteral("Nazwa kontrahenta")))};
     s.defaultOrder = QStringLiteral("kadok.rok DESC, kadok.miesiac DESC, Val(kadok.numer) DESC ");
     s.specialColumn = kNumer;
     s.sumSelect = sums.join(QStringLiteral(", "));

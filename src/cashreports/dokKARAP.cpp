@@ -489,7 +489,11 @@ dokKARAP *ShowRaportKasowy(QWidget *owner, QWidget *karParent, const QString &po
     busy.restore();
     if (!poprawNumer.isEmpty())
         d->PoprawKARAP(poprawNumer);
+    else if (!fresh)
+        d->NowyKARAP(); // "Nowy" again: a new report with the number proposed now
     d->showNormal();
+    if (fresh)
+        FormCenter(d, owner);
     d->raise();
     d->activateWindow();
     return d;

@@ -581,6 +581,10 @@ void dokSWKON::ukryj()
 {
     hide();
     UstawKlucz(QStringLiteral("0"));
+    // The window the card was opened over is active again (and with it the
+    // list commands of its active list).
+    if (QWidget *p = parentWidget())
+        p->window()->activateWindow();
 }
 
 void dokSWKON::cmdZapisz_Click()
@@ -627,6 +631,8 @@ void dokSWKON::closeEvent(QCloseEvent *e)
     }
     e->accept();
     QWidget::closeEvent(e);
+    if (QWidget *p = parentWidget())
+        p->window()->activateWindow();
 }
 
 void dokSWKON::BaseChange()
@@ -682,7 +688,10 @@ void pokazNad(dokSWKON *k, QWidget *owner)
         k->setParent(owner, f);
     }
     k->setWindowState(Qt::WindowNoState);
+    const bool wasHidden = k->isHidden();
     k->show();
+    if (wasHidden)
+        FormCenter(k, owner);
     k->raise();
     k->activateWindow();
 }

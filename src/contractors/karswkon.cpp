@@ -114,6 +114,7 @@ KontrahenciLista::KontrahenciLista(bool picker, const QString &name, QWidget *pa
         s.members = unsigned(ListMember::FiltrOpis) | unsigned(ListMember::CmdNowy) | unsigned(ListMember::CmdPopraw)
                     | unsigned(ListMember::CmdUsun);
     }
+    s.joinedLines = {int(s.captions.indexOf(QStringLiteral("Nazwa kontrahenta")))};
     setup(s);
 
     cmbGrupa = new KvlCombo;

@@ -22,6 +22,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPointer>
+#include <QRect>
+#include <QScreen>
 #include <QTextEdit>
 
 namespace lumo {
@@ -298,6 +300,28 @@ void FormsMinimize(QWidget *keep)
             continue;
         minimize(w);
     }
+}
+
+void FormCenter(QWidget *form, QWidget *owner)
+{
+    if (!form)
+        return;
+    if (!owner && mainFrame())
+        owner = mainFrame()->frameWindow();
+    if (!owner || owner == form)
+        return;
+    owner = owner->window();
+    const QRect over = owner->frameGeometry();
+    QRect r = form->frameGeometry();
+    r.moveCenter(over.center());
+    if (QScreen *s = owner->screen()) {
+        const QRect avail = s->availableGeometry();
+        r.moveRight(qMin(r.right(), avail.right()));
+        r.moveBottom(qMin(r.bottom(), avail.bottom()));
+        r.moveLeft(qMax(r.left(), avail.left()));
+        r.moveTop(qMax(r.top(), avail.top()));
+    }
+    form->move(r.topLeft());
 }
 
 QWidget *FormShowMdi(const QString &name, const WindowFactory &create)

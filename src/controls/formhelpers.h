@@ -64,6 +64,9 @@ T *FormShowMdi()
         return t;
     }));
 }
+// Places a modeless window centred over owner (the main frame when none is
+// given), kept on owner's screen; a window manager is not needed for it.
+void FormCenter(QWidget *form, QWidget *owner = nullptr);
 // True, with the window, when a window of exactly that name is loaded.
 bool FormIsLoaded(const QString &name, QWidget **window = nullptr);
 

@@ -139,6 +139,8 @@ bool BaseLogin(Database *db, QString &userKey, bool closeWindows)
         if (!userKey.isEmpty() && SilentLoginAllowed(*db, userKey))
             return true;
 
+        // The list waits for the user: he sees the normal pointer there.
+        wait.restore();
         QString chosen = userKey;
         if (!loginListPrompt() || !loginListPrompt()(*db, chosen))
             return false;

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <sqlcipher/sqlite3.h>
 
 namespace lumo {
@@ -272,12 +273,31 @@ QVariant ListModel::value(int row, int column) const
 
 QString ListModel::cellText(int row, int column) const { return FormatCell(value(row, column), kind(column)); }
 
+QString JoinLines(const QString &text)
+{
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QStringList lines;
+    for (const QString &l : text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
+        const QString t = l.trimmed();
+        if (!t.isEmpty())
+            lines << t;
+    }
+    return lines.join(QStringLiteral(", "));
+}
+
+QString ListModel::displayText(int row, int column) const
+{
+    const QString t = cellText(row, column);
+    return m_joined.contains(column) ? JoinLines(t) : t;
+}
+
 QVariant ListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return QVariant();
     if (role == Qt::DisplayRole)
-        return cellText(index.row(), index.column());
+        return displayText(index.row(), index.column());
     if (role == Qt::TextAlignmentRole) {
         const ColumnKind k = kind(index.column());
         if (k == ColumnKind::Money || k == ColumnKind::Number)

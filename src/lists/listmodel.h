@@ -60,6 +60,12 @@ public:
     void setColumnKinds(const QVector<ColumnKind> &kinds) { m_declared = kinds; }
     ColumnKind kind(int column) const;
 
+    // Columns whose text of several lines is shown on one line, the lines
+    // joined by ", " (the cell only: cellText, copying and finding keep the
+    // stored lines).
+    void setJoinedLineColumns(const QList<int> &columns) { m_joined = columns; }
+    QString displayText(int row, int column) const;
+
     QVariant value(int row, int column) const;   // the stored value
     QString cellText(int row, int column) const; // as shown
     // Every row of the result (reads the rest now).
@@ -88,6 +94,10 @@ private:
     QStringList m_captions;
     QVector<ColumnKind> m_declared;
     QVector<ColumnKind> m_kinds; // detected
+    QList<int> m_joined;
 };
+
+// The lines of a text joined by ", " (blank lines left out).
+QString JoinLines(const QString &text);
 
 } // namespace lumo

@@ -69,6 +69,7 @@ void ListWindowBase::setup(const ListSetup &s)
     m_model->setObjectName(QStringLiteral("data") + objectName().mid(3));
     m_model->setCaptions(s.captions);
     m_model->setColumnKinds(s.kinds);
+    m_model->setJoinedLineColumns(s.joinedLines);
 }
 
 void ListWindowBase::KarOpen()

@@ -32,6 +32,7 @@ struct ListSetup {
     QString fontSetting;       // "Rozmiar czcionki kartoteki"
     unsigned members = unsigned(ListMember::FiltrOpis);
     bool restoreColumns = true; // the settlements list keeps its designed widths
+    QList<int> joinedLines;     // columns (0-based) whose lines show joined by ", " (contractor names)
 };
 
 class ListWindowBase : public QWidget, public ListWindow, public BaseChangeable, public GridRefreshable {

@@ -28,6 +28,7 @@
 #include "controls/windowopeners.h"
 #include "controls/windows.h"
 #include "dialogs/modal.h"
+#include "lists/listcommands.h"
 
 #include "core/apperror.h"
 #include "core/dbadmin.h"
@@ -550,6 +551,34 @@ private slots:
                                  << "Wypłać z kasy...,-,Drukuj...,-,Znajdź...,Filtr...,-,Sumuj,Zaznacz wiersze,"
                                     "Kopiuj wiersze,-,Zapisz ustawienia...";
     }
+    // A window of its own over the frame (the contractor card) takes the
+    // activation; once it is gone the list commands follow the list again.
+    void listCommandsComeBackAfterAWindowOfItsOwn()
+    {
+        start(QStringLiteral("admin"));
+        const QString name = QStringLiteral("karSWKON");
+        auto *list = dynamic_cast<karFAKE *>(
+            lumo::FormShowMdi(name, [&] { return new karFAKE(name, QStringLiteral("Kontrahenci")); }));
+        QVERIFY(list);
+        QTRY_COMPARE(main()->activeListWindow(), static_cast<QWidget *>(list));
+        QAction *print = main()->toolButton(QStringLiteral("Drukuj..."));
+        QVERIFY(print->isEnabled());
+        auto *card = new QWidget(main(), Qt::Window);
+        card->setObjectName(QStringLiteral("dokTEST"));
+        card->resize(200, 100);
+        card->show();
+        card->activateWindow();
+        QTRY_VERIFY(card->isActiveWindow());
+        lumo::KarMenuEnable(false, false); // as the frame's child deactivation does
+        QVERIFY(!print->isEnabled());
+        card->hide();
+        main()->activateWindow();
+        QTRY_VERIFY(main()->isActiveWindow());
+        QTRY_VERIFY(print->isEnabled());
+        QVERIFY(main()->command(QStringLiteral("mnuBazaDrukuj"))->isEnabled());
+        delete card;
+    }
+
     void listCommandsAndPopup()
     {
         QFETCH(QString, kind);

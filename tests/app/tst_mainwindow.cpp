@@ -359,8 +359,9 @@ private slots:
         main()->cmbKasaRejestr()->setValue(QVariant(qint64(1)));
         QCOMPARE(lumo::KasaRejestr().indrka, 1);
         QCOMPARE(lumo::KasaRejestr().waluta, QStringLiteral("PLN"));
-        QCOMPARE(calls(), QStringList({"karKADOK.RejestrChange", "dlgParRejKasa.NumRejestr=1",
-                                       "dlgParRejKasa.RejestrChange", "dokKADOK.RejestrChange"}));
+        QCOMPARE(calls(),
+                 QStringList({"karKADOK.RejestrChange", "dlgParRejKasa.NumRejestr=1", "dlgParRejKasa.RejestrChange",
+                              "dokKARAP.RejestrChange", "dokKADOK.RejestrChange"}));
 
         // A register without a numbering template counts as none; the windows still hear of it.
         calls().clear();

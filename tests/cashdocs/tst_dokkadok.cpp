@@ -22,6 +22,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QAbstractItemView>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -122,6 +125,35 @@ private slots:
         for (QLabel *l : w.findChildren<QLabel *>())
             if (l->isVisible())
                 QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(l->objectName()));
+        // The settlement frame's labels sit right under its title.
+        auto *lab = w.findChild<QLabel *>(QStringLiteral("labZRodzaj"));
+        QVERIFY(lab);
+        QVERIFY2(lab->y() <= 2 * w.fontMetrics().height() + 12, qPrintable(QString::number(lab->y())));
+    }
+
+    // The accounting marker shows its whole "code - name" in the field and
+    // in the open list.
+    void markerShownWhole()
+    {
+        Kasa k;
+        k.db->execute(QStringLiteral("INSERT INTO dbprg (Indprg, Nazwa) VALUES ('VT', 'Faktury')"));
+        k.db->execute(QStringLiteral("INSERT INTO swwks (Indprg, Indwks, nazwa) VALUES "
+                                     "('LU', 'PRZ', 'Przychody ze sprzedaży'), ('LU', 'KOS', 'Koszty')"));
+        dokKADOK w(nullptr, k.db.get(), k.reg);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.width() <= 800);
+        w.cmbIndwks->setValue(QStringLiteral("PRZ"));
+        const QString text = w.cmbIndwks->currentText();
+        QCOMPARE(text, QStringLiteral("PRZ - Przychody ze sprzedaży"));
+        QStyleOptionComboBox opt;
+        opt.initFrom(w.cmbIndwks);
+        opt.editable = w.cmbIndwks->isEditable();
+        const QRect field =
+            w.cmbIndwks->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, w.cmbIndwks);
+        const int need = w.cmbIndwks->fontMetrics().horizontalAdvance(text);
+        QVERIFY2(field.width() >= need, qPrintable(QStringLiteral("%1 < %2").arg(field.width()).arg(need)));
+        QVERIFY(w.cmbIndwks->view()->minimumWidth() >= need);
     }
 
     void openingBalanceAndNumber()

@@ -82,6 +82,10 @@ public:
     bool shellOpen(const QString &target) override;
     bool startProgram(const QString &program, const QStringList &args, const QString &workDir = QString()) override;
     bool keyState(lumo::KeyState k) override { return m_keys.value(int(k), false); }
+    // How many busy cursors are on now (setBusy counted, clearBusy ends all).
+    int busyDepth = 0;
+    void setBusy(bool on) override { busyDepth += on ? 1 : -1; }
+    void clearBusy() override { busyDepth = 0; }
     bool sendMail(const QString &to, const QString &subject, const QString &body,
                   const QStringList &attachments) override;
 

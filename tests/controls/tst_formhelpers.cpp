@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 
 // Windows of the program live in a namespace, as the real ones do.
@@ -89,6 +90,26 @@ class TstFormHelpers : public QObject {
     FakeFrame *m_frame = nullptr;
 
 private slots:
+    // A modeless window opens centred over its owner, inside the screen.
+    void formCenter()
+    {
+        QWidget owner;
+        owner.setGeometry(100, 80, 600, 400);
+        owner.show();
+        QWidget form(&owner, Qt::Window);
+        form.resize(200, 100);
+        form.show();
+        lumo::FormCenter(&form, &owner);
+        QVERIFY(qAbs(form.frameGeometry().center().x() - owner.frameGeometry().center().x()) <= 1);
+        QVERIFY(qAbs(form.frameGeometry().center().y() - owner.frameGeometry().center().y()) <= 1);
+        // A window larger than the room left keeps its top-left corner on the screen.
+        owner.move(-500, -300);
+        lumo::FormCenter(&form, &owner);
+        const QRect avail = owner.screen()->availableGeometry();
+        QVERIFY(form.frameGeometry().left() >= avail.left());
+        QVERIFY(form.frameGeometry().top() >= avail.top());
+    }
+
     void init()
     {
         m_frame = new FakeFrame;

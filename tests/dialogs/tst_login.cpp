@@ -260,6 +260,38 @@ private slots:
         QCOMPARE(key, QStringLiteral("AD"));
     }
 
+    // While the login list waits for the user no busy cursor is on; the
+    // password dialog opened from it waits with the normal pointer too.
+    void loginListWaitsWithNormalPointer()
+    {
+        LoginFixture f;
+        RecordingHooks hooks;
+        f.addUser(QStringLiteral("BH"), QStringLiteral("Bez"), QStringLiteral("Hasla"), true, true,
+                  stored(QStringLiteral("x")));
+        lumotest::ScriptedDesktop door;
+        QList<int> depths;
+        ModalScript modal;
+        modal
+            .then([&](QDialog &d) {
+                depths << door.busyDepth;
+                auto &l = static_cast<dlgUserLista &>(d);
+                l.Wypelnij();
+                choose(l, QStringLiteral("BH"));
+                l.OkClick();
+            })
+            .then([&](QDialog &d) {
+                depths << door.busyDepth;
+                auto &h = static_cast<dlgUserHaslo &>(d);
+                h.txtHaslo->setText(QStringLiteral("x"));
+                h.OkClick();
+            });
+        QString key = QStringLiteral("AD");
+        QVERIFY(BaseLogin(f.db, key, false));
+        QCOMPARE(key, QStringLiteral("BH"));
+        QCOMPARE(depths, (QList<int>{0, 0}));
+        QCOMPARE(door.busyDepth, 0);
+    }
+
     void setUserSwitchesCommands_data()
     {
         QTest::addColumn<QString>("level"); // "-": no dbupr row

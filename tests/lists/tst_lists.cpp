@@ -239,6 +239,43 @@ private slots:
         QCOMPARE(m->cellText(0, 5), QStringLiteral("Nie"));
     }
 
+    void joinedLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("one line") << "Kowalski Jan"
+                                  << "Kowalski Jan";
+        QTest::newRow("CR LF") << "Kowalski\r\nJan"
+                               << "Kowalski, Jan";
+        QTest::newRow("LF, blank lines, spaces") << "Firma \n\nul. Polna 1\n"
+                                                 << "Firma, ul. Polna 1";
+        QTest::newRow("CR") << "A\rB"
+                            << "A, B";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void joinedLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(lumo::JoinLines(text), shown);
+    }
+
+    // A contractor's name of several lines shows its lines joined in the
+    // cell; what is copied and found stays as before.
+    void joinedColumnShownOnOneLine()
+    {
+        karTEST w(m_db.get());
+        lumo::ListModel *m = w.DataSource();
+        QCOMPARE(m->data(m->index(0, 2)).toString(), QStringLiteral("Kowalski\r\nJan"));
+        m->setJoinedLineColumns({2});
+        QCOMPARE(m->data(m->index(0, 2)).toString(), QStringLiteral("Kowalski, Jan"));
+        QCOMPARE(m->data(m->index(0, 1)).toString(), QStringLiteral("02.01.2024"));
+        QCOMPARE(m->cellText(0, 2), QStringLiteral("Kowalski\r\nJan"));
+        lumo::KarMarkAll(&w);
+        QVERIFY(lumo::KarCopyRows(&w).contains(QStringLiteral("\tKowalski Jan\t")));
+    }
+
     void lazyFetching()
     {
         karTEST w(m_db.get());
