@@ -27,6 +27,14 @@
 namespace lumo {
 
 namespace {
+// The lists on the left ask for less than a list's usual 256 pixels, so the
+// dialog fits an 800-pixel screen; they still take what is free.
+template <class List>
+class Narrow : public List {
+public:
+    using List::List;
+    QSize sizeHint() const override { return {180, List::sizeHint().height()}; }
+};
 
 const QString kOn = QStringLiteral("1");
 const QString kOff = QStringLiteral("0");
@@ -99,9 +107,9 @@ dlgBazaRejestr::dlgBazaRejestr(QWidget *parent)
     setModal(true);
 
     // Left: the entries, their programs and the list buttons.
-    lbBazy = named(new KvlListCheck(this), "lbBazy");
+    lbBazy = named(new Narrow<KvlListCheck>(this), "lbBazy");
     lbBazy->setAccessibleName(QStringLiteral("Bazy danych"));
-    lstProgramy = named(new QListWidget(this), "lstProgramy");
+    lstProgramy = named(new Narrow<QListWidget>(this), "lstProgramy");
     auto *labProgramy = labelFor(QStringLiteral("Struktury danych dla programów"), lstProgramy, this);
     cmdDodaj = named(new QPushButton(QStringLiteral("&Dodaj"), this), "cmdDodaj");
     cmdUsun = named(new QPushButton(QStringLiteral("&Usuń"), this), "cmdUsun");

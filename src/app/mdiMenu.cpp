@@ -105,6 +105,9 @@ mdiMenu::~mdiMenu()
     if (listHost() == this) {
         setListHost(nullptr);
     }
+    // The frame's own windows (the find dialog) are deleted after this body:
+    // the focus they hand back must not reach the commands of a frame that is gone.
+    QObject::disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 QMenu *mdiMenu::addMenu(const QString &name, const QString &caption)

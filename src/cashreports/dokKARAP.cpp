@@ -58,6 +58,14 @@ const Column kColumns[] = {
 
 QString amountText(const std::optional<Currency> &c) { return c ? c->format(2) : QString(); }
 
+// The notes field asks for less than a text box's usual 256 pixels, so the
+// row of notes and sums fits an 800-pixel screen; it still takes what is free.
+class NotesEdit : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    QSize sizeHint() const override { return {160, QPlainTextEdit::sizeHint().height()}; }
+};
+
 QLineEdit *amountField(QWidget *parent, const char *name)
 {
     auto *e = new QLineEdit(parent);
@@ -133,7 +141,7 @@ dokKARAP::dokKARAP(QWidget *parent) : QDialog(parent)
     txtRazemMa = amountField(this, "txtRazemMa");
     txtRazemWn = amountField(this, "txtRazemWn");
     txtStanKonc = amountField(this, "txtStanKonc");
-    txtUwagi = new QPlainTextEdit(this);
+    txtUwagi = new NotesEdit(this);
     txtUwagi->setObjectName(QStringLiteral("txtUwagi"));
     txtUwagi->setFixedHeight(fontMetrics().height() * 3 + 10);
     connect(txtUwagi, &QPlainTextEdit::textChanged, this, [this] {

@@ -257,8 +257,14 @@ dlgError::dlgError(QWidget *parent)
     placeAt(txtErrorSource, 3225, 2400, 2145, 315);
     placeAt(txtErrorOpis, 195, 2940, 5175, 1065);
 
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{labErrorNumber, txtErrorNumber, labErrorSource, txtErrorSource, txtErrorOpis})
+    txtErrorPolski->setAccessibleName(QStringLiteral("Opis błędu"));
+    txtErrorOpis->setAccessibleName(QStringLiteral("Opis błędu podany przez źródło"));
+    labErrorNumber->setBuddy(txtErrorNumber);
+    labErrorSource->setBuddy(txtErrorSource);
+
+    // What lies below the first height is shown with the details, never cut off by the window's edge.
+    for (QWidget *w : std::initializer_list<QWidget *>{labErrorNumber, txtErrorNumber, labErrorSource, txtErrorSource,
+                                                       txtErrorOpis, cbrejestr, cmdWyslij})
         w->setVisible(false);
 
     // The first height shows the explanation and the first three buttons only.
@@ -312,8 +318,8 @@ void dlgError::cmdPrzerwij_Click()
 
 void dlgError::cmdSzczegol_Click()
 {
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{labErrorNumber, labErrorSource, txtErrorNumber, txtErrorOpis, txtErrorSource})
+    for (QWidget *w : std::initializer_list<QWidget *>{labErrorNumber, labErrorSource, txtErrorNumber, txtErrorOpis,
+                                                       txtErrorSource, cbrejestr, cmdWyslij})
         w->setVisible(true);
     setFixedSize(width(), tw(4740));
     cmdSzczegol->setEnabled(false);

@@ -1,5 +1,7 @@
 #include "lists/dlgfiltrustaw.h"
 
+#include "dialogs/modal.h"
+
 #include "core/reg.h"
 #include "core/settingsstore.h"
 #include "lists/dlgfiltredycja.h"
@@ -138,7 +140,7 @@ void dlgFiltrUstaw::edit(bool isNew)
     if (g_runner)
         g_runner(editor);
     else
-        editor.exec();
+        RunModal(editor);
     const QString name = isNew ? editor.nazwa() : chosen;
     RefreshFiltr();
     setCurrentName(name);
@@ -165,7 +167,7 @@ void ShowFilterChooser(ListWindow &target, QWidget *owner)
     if (!owner && target.listWidget())
         owner = target.listWidget()->window();
     dlgFiltrUstaw d(target, owner);
-    d.exec();
+    RunModal(d);
 }
 
 } // namespace lumo

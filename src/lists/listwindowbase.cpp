@@ -66,6 +66,7 @@ void ListWindowBase::setup(const ListSetup &s)
     setWindowTitle(s.caption);
     m_bar->setObjectName(QStringLiteral("cool") + objectName().mid(3));
     m_grid->setObjectName(QStringLiteral("grid") + objectName().mid(3));
+    m_grid->setAccessibleName(s.caption);
     m_model->setObjectName(QStringLiteral("data") + objectName().mid(3));
     m_model->setCaptions(s.captions);
     m_model->setColumnKinds(s.kinds);
