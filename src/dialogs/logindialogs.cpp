@@ -86,6 +86,7 @@ dlgUserLista::dlgUserLista(QWidget *owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("Logowanie do bazy"));
     lstUzyt = new QListWidget(this);
     lstUzyt->setObjectName(QStringLiteral("lstUzyt"));
+    lstUzyt->setAccessibleName(QStringLiteral("Użytkownicy bazy"));
     cmdOk = button(this, "cmdOk", QStringLiteral("OK"));
     cmdOk->setDefault(true);
     cmdAnuluj = button(this, "cmdAnuluj", QStringLiteral("Anuluj"));
@@ -206,6 +207,9 @@ dlgUserHaslo::dlgUserHaslo(QWidget *owner) : QDialog(owner)
     labHaslo = makeLabel(this, "labHaslo", QStringLiteral("Hasło"));
     txtHaslo = edit(this, "txtHaslo");
     txtHaslo->setEchoMode(QLineEdit::Password);
+    labUzytkownik->setBuddy(txtIndoso);
+    txtNazwisko->setAccessibleName(QStringLiteral("Nazwisko i imię"));
+    labHaslo->setBuddy(txtHaslo);
     cmdZmien = button(this, "cmdZmien", QStringLiteral("Zmień"));
     cmdOK = button(this, "cmdOK", QStringLiteral("OK"));
     cmdOK->setDefault(true);
@@ -342,6 +346,8 @@ dlgBazaHaslo::dlgBazaHaslo(QWidget *owner) : QDialog(owner)
     txtOpis = edit(this, "txtOpis");
     labHaslo = makeLabel(this, "labHaslo", QStringLiteral("Potwierdź"));
     txtHaslo = edit(this, "txtHaslo");
+    labOpis->setBuddy(txtOpis);
+    labHaslo->setBuddy(txtHaslo);
     for (QLineEdit *e : {txtOpis, txtHaslo}) {
         e->setEchoMode(QLineEdit::Password);
         e->setMaxLength(14);

@@ -271,7 +271,8 @@ class TstOkna : public QObject {
         if (QWidget *w = lumo::FindWindow(name); w && w->isVisible())
             return w;
         for (QWidget *w : QApplication::allWidgets())
-            if (w->objectName() == name && w->isVisible() && (w->isWindow() || qobject_cast<QMdiSubWindow *>(w->parentWidget())))
+            if (w->objectName() == name && w->isVisible()
+                && (w->isWindow() || qobject_cast<QMdiSubWindow *>(w->parentWidget())))
                 return w;
         return nullptr;
     }
@@ -356,11 +357,9 @@ private slots:
         row("dlgTestSpojnosci", "cmd:mnuParTest");
         row("dlgImport", "cmd:mnuNarzImport");
         row("frmAbout", "cmd:mnuPomocOprog");
-        const char *login = "the login dialogs are being reworked in another change: inputs without a label buddy "
-                            "or accessible name";
-        row("dlgUserLista", "make:", login);
-        row("dlgUserHaslo", "make:", login);
-        row("dlgBazaHaslo", "make:", login);
+        row("dlgUserLista", "make:");
+        row("dlgUserHaslo", "make:");
+        row("dlgBazaHaslo", "make:");
         row("dlgError", "make:");
     }
     void everyWindow()
