@@ -132,10 +132,7 @@ QString visibleItems(QMenu *m)
     return out.join(QLatin1Char(','));
 }
 
-QPoint rowCentre(karKADOK &w, int row)
-{
-    return w.grid()->visualRect(w.grid()->model()->index(row, 3)).center();
-}
+QPoint rowCentre(karKADOK &w, int row) { return w.grid()->visualRect(w.grid()->model()->index(row, 3)).center(); }
 
 void releaseRight(karKADOK &w, const QPoint &p)
 {
@@ -324,8 +321,8 @@ private slots:
             setPopupExec([&](QMenu *) { popped = true; });
             setListHost(&host);
             QWidget *vp = w.grid()->viewport();
-            QMouseEvent e(QEvent::MouseButtonRelease, rowCentre(w, 1), vp->mapToGlobal(rowCentre(w, 1)),
-                          Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QMouseEvent e(QEvent::MouseButtonRelease, rowCentre(w, 1), vp->mapToGlobal(rowCentre(w, 1)), Qt::LeftButton,
+                          Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(vp, &e);
             setListHost(oldHost);
             setPopupExec({});
@@ -362,7 +359,7 @@ private slots:
             const QString before = k.snapshot();
             QSignalSpy spy(w.grid(), &QAbstractItemView::doubleClicked);
             doubleClickAt(w, rowCentre(w, 1)); // "2"
-            QCOMPARE(spy.count(), 1); // the grid saw a double click on a row
+            QCOMPARE(spy.count(), 1);          // the grid saw a double click on a row
             QCOMPARE(w.biezacyNumer(), QStringLiteral("2"));
             QCOMPARE(editorTitle(), editor);
             QCOMPARE(bool(w.edytor()), !editor.isEmpty());

@@ -33,11 +33,11 @@ Database &db() { return *DaoDatabase(); }
 
 // Windows-1250 bytes: ł B3, ó F3, Ż AF, Ł A3, ą B9; 0x98 is no character.
 const QByteArray kFile = "Hurtownia Z\xb3ota;Z\xb3ota;;;Krak\xf3w;;;;;;;;;;;;EXT1\r\n" // 1: good
-                         ";bez nazwy\r\n"                                          // 2: no name
+                         ";bez nazwy\r\n"                                              // 2: no name
                          "Zak\xb3"
                          "ad \x98le;A\r\n" // 3: unreadable
                          "\xaf"
-                         "abka;\xa3\xb9ka\r\n"                 // 4: good
+                         "abka;\xa3\xb9ka\r\n"             // 4: good
                          "Stary;S;;;;;;;;;;;;;;;EXT9\r\n"; // 5: its external number is stored
 
 // "nazwa|Indgko|SymIde|NumZew" of every contractor, in key order.
@@ -98,7 +98,8 @@ private slots:
         for (const char *t : {"swkon", "swgko"})
             db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
         db().execute(QStringLiteral("INSERT INTO swgko (Indgko, nazwa) VALUES (1, 'Hurt'), (2, 'Detal')"));
-        db().execute(QStringLiteral("INSERT INTO swkon (Indgko, nazwa, NumZew, Aktywny) VALUES (1, 'Stary', 'EXT9', 1)"));
+        db().execute(
+            QStringLiteral("INSERT INTO swkon (Indgko, nazwa, NumZew, Aktywny) VALUES (1, 'Stary', 'EXT9', 1)"));
         m_errors.clear();
         m_desktop = std::make_unique<ScriptedDesktop>();
         m_oldReporter = setErrorReporter(
@@ -156,17 +157,20 @@ private slots:
         QTest::addColumn<QString>("report");
         QTest::addColumn<QStringList>("after");
         const QString twoRejected = QStringLiteral("\nOdrzucono: 2 wiersze (wiersze pliku: 2, 3).");
-        QTest::newRow("imported")
-            << true << false << true << false << "Y" << "Zaimportowano: 2 kontrahentów." + twoRejected
-            << QStringList{kStary, "Hurtownia Złota|2|NIP|EXT1", "Żabka|2|NIP|"};
-        QTest::newRow("not confirmed") << true << false << true << false << "N" << "" << QStringList{kStary};
-        QTest::newRow("no group") << true << false << false << false << "Y" << "" << QStringList{kStary};
-        QTest::newRow("delete first")
-            << false << true << true << false << "YY" << "Zaimportowano: 3 kontrahentów." + twoRejected
-            << QStringList{"Hurtownia Złota|2|NIP|EXT1", "Żabka|2|NIP|", "Stary|2|NIP|EXT9"};
-        QTest::newRow("delete refused") << false << true << true << false << "YN" << "" << QStringList{kStary};
-        QTest::newRow("database refuses the last row: nothing stays")
-            << false << true << true << true << "YY" << "" << QStringList{kStary};
+        QTest::newRow("imported") << true << false << true << false << "Y"
+                                  << "Zaimportowano: 2 kontrahentów." + twoRejected
+                                  << QStringList{kStary, "Hurtownia Złota|2|NIP|EXT1", "Żabka|2|NIP|"};
+        QTest::newRow("not confirmed") << true << false << true << false << "N"
+                                       << "" << QStringList{kStary};
+        QTest::newRow("no group") << true << false << false << false << "Y"
+                                  << "" << QStringList{kStary};
+        QTest::newRow("delete first") << false << true << true << false << "YY"
+                                      << "Zaimportowano: 3 kontrahentów." + twoRejected
+                                      << QStringList{"Hurtownia Złota|2|NIP|EXT1", "Żabka|2|NIP|", "Stary|2|NIP|EXT9"};
+        QTest::newRow("delete refused") << false << true << true << false << "YN"
+                                        << "" << QStringList{kStary};
+        QTest::newRow("database refuses the last row: nothing stays") << false << true << true << true << "YY"
+                                                                      << "" << QStringList{kStary};
     }
     void import()
     {
@@ -210,7 +214,7 @@ private slots:
         QCOMPARE(contractors(), after);
         if (!report.isEmpty()) {
             QCOMPARE(m_desktop->messages.last().icon, MsgIcon::Exclamation); // lines were rejected
-            QVERIFY(!d.cmdImport->isEnabled());                               // once is enough
+            QVERIFY(!d.cmdImport->isEnabled());                              // once is enough
         }
         QCOMPARE(m_errors.size(), refuse ? 1 : 0);
         if (refuse)
