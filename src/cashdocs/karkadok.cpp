@@ -284,7 +284,8 @@ void karKADOK::ustawPrawa()
 {
     const KadokKontekst k = kontekst();
     const bool edit = !UserReadOnly(QStringLiteral("swrka"), qint32(k.indrka));
-    cmdNowy->setEnabled(edit || k.indrka <= 0);
+    // Without a register Nowy offers to define one, which a view-only user may not.
+    cmdNowy->setEnabled(edit || (k.indrka <= 0 && !UserReadOnly()));
     cmdPopraw->setEnabled(edit);
     cmdUsun->setEnabled(edit);
 }

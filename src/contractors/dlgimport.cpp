@@ -302,6 +302,9 @@ void dlgImport::pokazWiersze()
 
 void dlgImport::cmdImport_Click()
 {
+    // Called by name too: only a whole simulation not imported yet is stored.
+    if (!cmdImport->isEnabled())
+        return;
     const QString slownik = cmbSlownik->Text();
     if (MsgBox(QStringLiteral("Dane z tablicy symulacji zostaną wczytane do słownika: ") + slownik
                    + QStringLiteral(". Wczytać dane?"),

@@ -1,0 +1,309 @@
+// The contractor import dialog as the user drives it: the simulation shows
+// in the grid what would be imported and writes nothing; the import asks,
+// writes in one transaction and reports the count and the rejected lines;
+// "Przerwij" stops the simulation and then nothing can be imported; the
+// refusals (no file, no separator, a UTF-8 file) change nothing.
+#include "common/scripteddesktop.h"
+#include "common/testregistry.h"
+
+#include "contractors/dlgimport.h"
+#include "controls/kvlcombo.h"
+#include "core/apperror.h"
+#include "core/database.h"
+#include "core/schema.h"
+#include "core/session.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace lumo;
+using lumotest::ScriptedDesktop;
+
+namespace {
+
+Database &db() { return *DaoDatabase(); }
+
+// Windows-1250 bytes: ł B3, ó F3, Ż AF, Ł A3, ą B9; 0x98 is no character.
+const QByteArray kFile = "Hurtownia Z\xb3ota;Z\xb3ota;;;Krak\xf3w;;;;;;;;;;;;EXT1\r\n" // 1: good
+                         ";bez nazwy\r\n"                                              // 2: no name
+                         "Zak\xb3"
+                         "ad \x98le;A\r\n" // 3: unreadable
+                         "\xaf"
+                         "abka;\xa3\xb9ka\r\n"             // 4: good
+                         "Stary;S;;;;;;;;;;;;;;;EXT9\r\n"; // 5: its external number is stored
+
+// "nazwa|Indgko|SymIde|NumZew" of every contractor, in key order.
+QStringList contractors()
+{
+    QStringList out;
+    Statement st(db(), QStringLiteral("SELECT nazwa, Indgko, SymIde, NumZew FROM swkon ORDER BY indkon"));
+    while (st.step())
+        out << st.value(0).toString() + QLatin1Char('|') + st.value(1).toString() + QLatin1Char('|')
+                   + st.value(2).toString() + QLatin1Char('|') + st.value(3).toString();
+    return out;
+}
+
+const QString kStary = QStringLiteral("Stary|1||EXT9");
+
+} // namespace
+
+class TstImport : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<ScriptedDesktop> m_desktop;
+    QStringList m_errors;
+    ErrorReporterFn m_oldReporter;
+
+    QString writeFile(const QByteArray &bytes, const char *name = "import.csv")
+    {
+        const QString path = m_dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QString();
+        f.write(bytes);
+        return path;
+    }
+    // The dialog with the file chosen, ";" as separator, group 2 and NIP.
+    static void prepare(dlgImport &d, const QString &path)
+    {
+        d.txtPlik->setText(path);
+        d.rbSrednik->setChecked(true);
+        d.cmbGrupa->setValue(2);
+        d.cmbIdent->setValue(QStringLiteral("NIP"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("import.mdb"));
+        {
+            OpenOptions o;
+            o.create = true;
+            auto d = Database::open(path, o);
+            SchemaCreate(*d);
+        }
+        QVERIFY(BaseConnect(path, QString(), false, false));
+    }
+    void cleanupTestCase() { BaseDisconnect(); }
+    void init()
+    {
+        for (const char *t : {"swkon", "swgko"})
+            db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+        db().execute(QStringLiteral("INSERT INTO swgko (Indgko, nazwa) VALUES (1, 'Hurt'), (2, 'Detal')"));
+        db().execute(
+            QStringLiteral("INSERT INTO swkon (Indgko, nazwa, NumZew, Aktywny) VALUES (1, 'Stary', 'EXT9', 1)"));
+        m_errors.clear();
+        m_desktop = std::make_unique<ScriptedDesktop>();
+        m_oldReporter = setErrorReporter(
+            [this](const QString &label, const AppError &e) { m_errors << label + QLatin1Char(' ') + e.description; });
+    }
+    void cleanup()
+    {
+        setErrorReporter(m_oldReporter);
+        m_desktop.reset();
+    }
+
+    void simulationShowsAndWritesNothing()
+    {
+        dlgImport d;
+        QCOMPARE(d.objectName(), QStringLiteral("dlgImport"));
+        QVERIFY(!d.cmdImport->isEnabled());
+        prepare(d, writeFile(kFile));
+        d.cmdSymulacja->click();
+        QCOMPARE(contractors(), QStringList{kStary});
+        QCOMPARE(d.gridSym->rowCount(), 3);
+        QCOMPARE(d.gridSym->columnCount(), 17);
+        auto cell = [&](int r, int c) { return d.gridSym->item(r, c) ? d.gridSym->item(r, c)->text() : QString(); };
+        QCOMPARE(cell(0, 0), QStringLiteral("Hurtownia Złota"));
+        QCOMPARE(cell(0, 4), QStringLiteral("Kraków"));
+        QCOMPARE(cell(0, 16), QStringLiteral("EXT1"));
+        QCOMPARE(cell(1, 0), QString()); // shown; the import rejects it
+        QCOMPARE(cell(1, 1), QStringLiteral("bez nazwy"));
+        QCOMPARE(cell(2, 0), QStringLiteral("Żabka"));
+        QCOMPARE(cell(2, 1), QStringLiteral("Łąka"));
+        QCOMPARE(d.labLicznik->text(), QStringLiteral("Wiersze do importu: 3; nieczytelne wiersze pliku: 3"));
+        QVERIFY(d.cmdImport->isEnabled());
+        QVERIFY(!d.cmdStop->isEnabled());
+        QVERIFY(!d.cbUsun->isEnabled()); // only with every line, not the differences
+        // Without the differences option the stored external number is shown too.
+        d.cbRoznice->setChecked(false);
+        QVERIFY(d.cbUsun->isEnabled());
+        d.cmdSymulacja->click();
+        QCOMPARE(d.gridSym->rowCount(), 4);
+        QCOMPARE(cell(3, 0), QStringLiteral("Stary"));
+        QCOMPARE(contractors(), QStringList{kStary});
+        QCOMPARE(m_desktop->messages.size(), 0);
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    // Columns: the differences option, "delete first" ticked, a group
+    // chosen, the answers to the questions in order ("" none asked), the
+    // report shown ("" none) and the contractors afterwards.
+    void import_data()
+    {
+        QTest::addColumn<bool>("roznice");
+        QTest::addColumn<bool>("usun");
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<bool>("refuse");
+        QTest::addColumn<QString>("answers");
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QStringList>("after");
+        const QString twoRejected = QStringLiteral("\nOdrzucono: 2 wiersze (wiersze pliku: 2, 3).");
+        QTest::newRow("imported") << true << false << true << false << "Y"
+                                  << "Zaimportowano: 2 kontrahentów." + twoRejected
+                                  << QStringList{kStary, "Hurtownia Złota|2|NIP|EXT1", "Żabka|2|NIP|"};
+        QTest::newRow("not confirmed") << true << false << true << false << "N"
+                                       << "" << QStringList{kStary};
+        QTest::newRow("no group") << true << false << false << false << "Y"
+                                  << "" << QStringList{kStary};
+        QTest::newRow("delete first") << false << true << true << false << "YY"
+                                      << "Zaimportowano: 3 kontrahentów." + twoRejected
+                                      << QStringList{"Hurtownia Złota|2|NIP|EXT1", "Żabka|2|NIP|", "Stary|2|NIP|EXT9"};
+        QTest::newRow("delete refused") << false << true << true << false << "YN"
+                                        << "" << QStringList{kStary};
+        QTest::newRow("database refuses the last row: nothing stays") << false << true << true << true << "YY"
+                                                                      << "" << QStringList{kStary};
+    }
+    void import()
+    {
+        QFETCH(bool, roznice);
+        QFETCH(bool, usun);
+        QFETCH(bool, group);
+        QFETCH(bool, refuse);
+        QFETCH(QString, answers);
+        QFETCH(QString, report);
+        QFETCH(QStringList, after);
+        dlgImport d;
+        prepare(d, writeFile(kFile));
+        if (!group) {
+            d.cmbGrupa->setCurrentIndex(-1); // nothing chosen
+            QVERIFY(d.cmbGrupa->Value().isNull() || !d.cmbGrupa->Value().isValid());
+        }
+        d.cbRoznice->setChecked(roznice);
+        d.cmdSymulacja->click();
+        d.cbUsun->setChecked(usun);
+        QVERIFY(d.cmdImport->isEnabled());
+        if (refuse)
+            db().execute(QStringLiteral("CREATE TRIGGER swkon_refuse BEFORE INSERT ON swkon WHEN NEW.nazwa = "
+                                        "'Stary' BEGIN SELECT RAISE(ABORT, 'odmowa'); END"));
+        auto answer = [](QChar c) { return c == QLatin1Char('Y') ? MsgAnswer::Yes : MsgAnswer::No; };
+        m_desktop->expectMessage(QStringLiteral("Dane z tablicy symulacji zostaną wczytane do słownika: Kontrahenci. "
+                                                "Wczytać dane?"),
+                                 QString(), answer(answers.at(0)));
+        if (!group)
+            m_desktop->expectMessage(QStringLiteral("Ustaw parametry importu i spróbuj ponownie. Jeżeli pole jest "
+                                                    "puste zdefiniuj parametry w odpowiednim słowniku."),
+                                     QString(), MsgAnswer::Ok);
+        else if (answers.size() > 1)
+            m_desktop->expectMessage(QStringLiteral("Usunąć przed importem dane ze słownika: Kontrahenci?"), QString(),
+                                     answer(answers.at(1)));
+        if (!report.isEmpty())
+            m_desktop->expectMessage(report, QString(), MsgAnswer::Ok);
+        d.cmdImport->click();
+        if (refuse)
+            db().execute(QStringLiteral("DROP TRIGGER swkon_refuse"));
+        m_desktop->verifyDone();
+        QCOMPARE(contractors(), after);
+        if (!report.isEmpty()) {
+            QCOMPARE(m_desktop->messages.last().icon, MsgIcon::Exclamation); // lines were rejected
+            QVERIFY(!d.cmdImport->isEnabled());                              // once is enough
+        }
+        QCOMPARE(m_errors.size(), refuse ? 1 : 0);
+        if (refuse)
+            QVERIFY2(m_errors[0].startsWith(QStringLiteral("Błąd importu danych ")) && m_errors[0].contains("odmowa"),
+                     qPrintable(m_errors[0]));
+    }
+
+    // "Przerwij" during the simulation: the reading stops, the grid shows
+    // what was read so far, and nothing can be imported, not even by name.
+    void stopLeavesNothingToImport()
+    {
+        QByteArray file;
+        for (int i = 1; i <= 450; ++i)
+            file += "Kontrahent " + QByteArray::number(i) + ";K\r\n";
+        dlgImport d;
+        prepare(d, writeFile(file, "duzy.csv"));
+        d.cbRoznice->setChecked(false);
+        // Pressed while the simulation runs: it lets events through every 200 lines.
+        QTimer::singleShot(0, d.cmdStop, [&d] {
+            QVERIFY(d.cmdStop->isEnabled());
+            d.cmdStop->click();
+        });
+        d.cmdSymulacja->click();
+        QCOMPARE(d.gridSym->rowCount(), 200);
+        QCOMPARE(d.labLicznik->text(), QStringLiteral("Wiersze do importu: 200 (przerwano)"));
+        QVERIFY(!d.cmdImport->isEnabled());
+        QVERIFY(!d.cmdStop->isEnabled());
+        QVERIFY(d.cmdSymulacja->isEnabled());
+        d.cmdImport->click();
+        d.cmdImport_Click(); // by name: asks nothing, writes nothing
+        QCOMPARE(m_desktop->messages.size(), 0);
+        QCOMPARE(contractors(), QStringList{kStary});
+        // A new simulation runs to the end and may be imported.
+        d.cmdSymulacja->click();
+        QCOMPARE(d.gridSym->rowCount(), 450);
+        QCOMPARE(d.labLicznik->text(), QStringLiteral("Wiersze do importu: 450"));
+        QVERIFY(d.cmdImport->isEnabled());
+        m_desktop->expectMessage(QStringLiteral("Dane z tablicy symulacji zostaną wczytane do słownika: Kontrahenci. "
+                                                "Wczytać dane?"),
+                                 QString(), MsgAnswer::Yes);
+        m_desktop->expectMessage(QStringLiteral("Zaimportowano: 450 kontrahentów."), QString(), MsgAnswer::Ok);
+        d.cmdImport->click();
+        QCOMPARE(contractors().size(), 451);
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    // A refused simulation says why, leaves the grid empty and writes nothing.
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("other");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no file") << "" << false
+                                 << "Brak pliku importu. Wskaż plik z danymi do importu i spróbuj ponownie";
+        QTest::newRow("a folder") << "." << false
+                                  << "Brak pliku importu. Wskaż plik z danymi do importu i spróbuj ponownie";
+        QTest::newRow("no separator") << "cp1250" << true
+                                      << "Nieokreślany separator danych pliku importu. Wskaż separator i spróbuj "
+                                         "ponownie";
+        QTest::newRow("UTF-8") << "utf8" << false
+                               << "Plik nie jest zapisany w kodowaniu Windows-1250 (wygląda na UTF-8). Zapisz go w "
+                                  "kodowaniu Windows-1250 i spróbuj ponownie.";
+    }
+    void refusals()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, other);
+        QFETCH(QString, message);
+        dlgImport d;
+        QString path;
+        if (file == QLatin1String("cp1250"))
+            path = writeFile(kFile);
+        else if (file == QLatin1String("utf8"))
+            path = writeFile(QStringLiteral("Hurtownia Złota;Złota\r\n").toUtf8(), "utf8.csv");
+        else if (file == QLatin1String("."))
+            path = m_dir.path();
+        prepare(d, path);
+        if (other) {
+            d.rbInny->setChecked(true);
+            d.txtSeparator->clear();
+        }
+        m_desktop->expectMessage(message, QString(), MsgAnswer::Ok);
+        d.cmdSymulacja->click();
+        QCOMPARE(d.gridSym->rowCount(), 0);
+        QVERIFY(!d.cmdImport->isEnabled());
+        QVERIFY(d.cmdSymulacja->isEnabled());
+        QCOMPARE(contractors(), QStringList{kStary});
+    }
+};
+
+LUMO_TEST(TstImport)
+#include "tst_import.moc"
