@@ -129,8 +129,7 @@ class TstPrzeplyw : public QObject {
         QWidget *vp = list->grid()->viewport();
         const QPoint p = list->grid()->visualRect(list->grid()->model()->index(row, 3)).center();
         lumo::setPopupExec(exec);
-        QMouseEvent e(QEvent::MouseButtonRelease, p, vp->mapToGlobal(p), Qt::RightButton, Qt::NoButton,
-                      Qt::NoModifier);
+        QMouseEvent e(QEvent::MouseButtonRelease, p, vp->mapToGlobal(p), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(vp, &e);
         lumo::setPopupExec({});
     }
@@ -174,10 +173,9 @@ private slots:
             if (auto *d = qobject_cast<QDialog *>(w))
                 d->reject();
         });
-        m_previousReporter =
-            lumo::setErrorReporter([this](const QString &label, const lumo::AppError &e) {
-                m_reports << label + QLatin1Char(' ') + e.description;
-            });
+        m_previousReporter = lumo::setErrorReporter([this](const QString &label, const lumo::AppError &e) {
+            m_reports << label + QLatin1Char(' ') + e.description;
+        });
     }
     void cleanupTestCase()
     {
@@ -205,11 +203,18 @@ private slots:
         QTest::addColumn<QString>("numer");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("entries");
-        QTest::newRow("administrator, invoice")
-            << "AD" << "FV 1/2026" << "Przyjmij gotówkę..." << "Bez szablonu=3,Kasa główna=1,Kasa walutowa=2";
-        QTest::newRow("a register hidden from the user")
-            << "UK" << "FV 1/2026" << "Przyjmij gotówkę..." << "Bez szablonu=3,Kasa główna=1";
-        QTest::newRow("purchase") << "UK" << "Z1" << "Wypłać z kasy..." << "Bez szablonu=3,Kasa główna=1";
+        QTest::newRow("administrator, invoice") << "AD"
+                                                << "FV 1/2026"
+                                                << "Przyjmij gotówkę..."
+                                                << "Bez szablonu=3,Kasa główna=1,Kasa walutowa=2";
+        QTest::newRow("a register hidden from the user") << "UK"
+                                                         << "FV 1/2026"
+                                                         << "Przyjmij gotówkę..."
+                                                         << "Bez szablonu=3,Kasa główna=1";
+        QTest::newRow("purchase") << "UK"
+                                  << "Z1"
+                                  << "Wypłać z kasy..."
+                                  << "Bez szablonu=3,Kasa główna=1";
     }
     void registerSubmenu()
     {
