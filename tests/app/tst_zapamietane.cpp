@@ -215,10 +215,18 @@ private slots:
         QTest::addColumn<QString>("rejestr");
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("deleted") << "9" << "AD" << "";
-        QTest::newRow("hidden from the user") << "4" << "UK" << "";
-        QTest::newRow("not a number") << "x" << "AD" << "";
-        QTest::newRow("no numbering template") << "3" << "AD" << "Bez szablonu";
+        QTest::newRow("deleted") << "9"
+                                 << "AD"
+                                 << "";
+        QTest::newRow("hidden from the user") << "4"
+                                              << "UK"
+                                              << "";
+        QTest::newRow("not a number") << "x"
+                                      << "AD"
+                                      << "";
+        QTest::newRow("no numbering template") << "3"
+                                               << "AD"
+                                               << "Bez szablonu";
     }
     void rememberedRegisterNotAvailable()
     {
