@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolBar>
+#include <utility>
 
 namespace lumo {
 
@@ -89,9 +90,7 @@ QString part(const QString &day, const char *rodzaj)
 
 RozrachunkiOtoczenie setRozrachunkiOtoczenie(RozrachunkiOtoczenie o)
 {
-    RozrachunkiOtoczenie previous = std::move(otoczenie());
-    otoczenie() = std::move(o);
-    return previous;
+    return std::exchange(otoczenie(), std::move(o));
 }
 
 karKAROZ::karKAROZ(QWidget *parent, Database *db, const QDate &today) : ListWindowBase(parent), m_today(today)

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace lumo {
 
@@ -94,16 +95,12 @@ void passOver(F f)
 
 KadokKontekstZrodlo setKadokKontekst(KadokKontekstZrodlo source)
 {
-    KadokKontekstZrodlo previous = std::move(kontekstZrodlo());
-    kontekstZrodlo() = std::move(source);
-    return previous;
+    return std::exchange(kontekstZrodlo(), std::move(source));
 }
 
 KadokRejestrSprawdz setKadokRejestrSprawdz(KadokRejestrSprawdz check)
 {
-    KadokRejestrSprawdz previous = std::move(rejestrSprawdz());
-    rejestrSprawdz() = std::move(check);
-    return previous;
+    return std::exchange(rejestrSprawdz(), std::move(check));
 }
 
 QString KadokPrefixPattern(const QString &typed)
