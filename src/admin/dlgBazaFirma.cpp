@@ -219,27 +219,12 @@ dlgBazaFirma::dlgBazaFirma(QWidget *parent) : QDialog(parent)
     m_tabs->addTab(inne, QStringLiteral("&Inne"));
 
     // ---- buttons ----
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
-    m_ok->setObjectName(QStringLiteral("cmdOK"));
-    m_ok->setDefault(true);
-    m_anuluj = new QPushButton(QStringLiteral("Anuluj"), this);
-    m_anuluj->setObjectName(QStringLiteral("cmdAnuluj"));
-    m_zastosuj = new QPushButton(QStringLiteral("&Zastosuj"), this);
-    m_zastosuj->setObjectName(QStringLiteral("cmdZastosuj"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_anuluj);
-    buttons->addWidget(m_zastosuj);
     auto *main = new QVBoxLayout(this);
     main->addWidget(m_tabs);
-    main->addLayout(buttons);
-    connect(m_ok, &QPushButton::clicked, this, [this] {
-        if (Zapisz())
-            accept();
-    });
-    connect(m_anuluj, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_zastosuj, &QPushButton::clicked, this, [this] { Zapisz(); });
+    const ApplyButtons buttons = AddApplyButtons(this, main, [this] { return Zapisz(); });
+    m_ok = buttons.ok;
+    m_anuluj = buttons.anuluj;
+    m_zastosuj = buttons.zastosuj;
     for (QRadioButton *r : {m_osoba, m_firma})
         connect(r, &QRadioButton::clicked, this, [this] {
             UstawRodzaj();

@@ -217,28 +217,13 @@ dlgParPakiet::dlgParPakiet(QWidget *parent) : QDialog(parent)
     m_tabs->addTab(aplikacja, QStringLiteral("&Aplikacja"));
 
     // ---- buttons ----
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
-    m_ok->setObjectName(QStringLiteral("cmdOK"));
-    m_ok->setDefault(true);
-    m_anuluj = new QPushButton(QStringLiteral("Anuluj"), this);
-    m_anuluj->setObjectName(QStringLiteral("cmdAnuluj"));
-    m_zastosuj = new QPushButton(QStringLiteral("&Zastosuj"), this);
-    m_zastosuj->setObjectName(QStringLiteral("cmdZastosuj"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_anuluj);
-    buttons->addWidget(m_zastosuj);
     auto *main = new QVBoxLayout(this);
     main->addWidget(m_tabs);
-    main->addLayout(buttons);
+    const ApplyButtons buttons = AddApplyButtons(this, main, [this] { return Zapisz(); });
+    m_ok = buttons.ok;
+    m_anuluj = buttons.anuluj;
+    m_zastosuj = buttons.zastosuj;
 
-    connect(m_ok, &QPushButton::clicked, this, [this] {
-        if (Zapisz())
-            accept();
-    });
-    connect(m_anuluj, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_zastosuj, &QPushButton::clicked, this, [this] { Zapisz(); });
     for (QCheckBox *c : {m_zapisz, m_instancje, m_popraw, m_nieZamykaj})
         connect(c, &QCheckBox::toggled, this, [this] { zmiana(); });
     for (KvlCombo *c : {m_uzytkownik, m_czcionkaKartoteki, m_czcionkaSlownika, m_rozmiar, m_oknoStart, m_poczta})

@@ -3,6 +3,8 @@
 #include "core/apperror.h"
 #include "platform/desktop.h"
 
+#include <utility>
+
 namespace lumo {
 
 namespace {
@@ -23,12 +25,7 @@ DocumentPrinter &installed()
 
 } // namespace
 
-DocumentPrinter setDocumentPrinter(DocumentPrinter printer)
-{
-    DocumentPrinter previous = std::move(installed());
-    installed() = std::move(printer);
-    return previous;
-}
+DocumentPrinter setDocumentPrinter(DocumentPrinter printer) { return std::exchange(installed(), std::move(printer)); }
 
 void ReportPrint(const PrintRequest &request)
 {

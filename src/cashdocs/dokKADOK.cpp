@@ -33,6 +33,7 @@
 #include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace lumo {
 
@@ -112,26 +113,14 @@ KontrahentPicker &kontrahentPicker()
 
 } // namespace
 
-CommandRunner setCommandRunner(CommandRunner runner)
-{
-    CommandRunner previous = std::move(commandRunner());
-    commandRunner() = std::move(runner);
-    return previous;
-}
+CommandRunner setCommandRunner(CommandRunner runner) { return std::exchange(commandRunner(), std::move(runner)); }
 
 KontrahentPicker setKontrahentPicker(KontrahentPicker picker)
 {
-    KontrahentPicker previous = std::move(kontrahentPicker());
-    kontrahentPicker() = std::move(picker);
-    return previous;
+    return std::exchange(kontrahentPicker(), std::move(picker));
 }
 
-RegisterSource setRegisterSource(RegisterSource source)
-{
-    RegisterSource previous = std::move(registerSource());
-    registerSource() = std::move(source);
-    return previous;
-}
+RegisterSource setRegisterSource(RegisterSource source) { return std::exchange(registerSource(), std::move(source)); }
 
 dokKADOK::dokKADOK(QWidget *owner, Database *db, qint64 registerKey)
     : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),

@@ -16,12 +16,11 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolBar>
+#include <utility>
 
 namespace lumo {
 
@@ -87,27 +86,11 @@ QString part(const QString &day, const char *rodzaj)
         .arg(d, RoundedMoneySql(QStringLiteral("umrch.WartNetto")));
 }
 
-QWidget *band(const char *name, const QString &label, QWidget *field)
-{
-    auto *b = new QWidget;
-    b->setObjectName(QString::fromLatin1(name));
-    auto *h = new QHBoxLayout(b);
-    h->setContentsMargins(4, 2, 4, 2);
-    auto *l = new QLabel(label, b);
-    l->setBuddy(field);
-    field->setAccessibleName(QString(label).remove(QLatin1Char('&')));
-    h->addWidget(l);
-    h->addWidget(field, 1);
-    return b;
-}
-
 } // namespace
 
 RozrachunkiOtoczenie setRozrachunkiOtoczenie(RozrachunkiOtoczenie o)
 {
-    RozrachunkiOtoczenie previous = std::move(otoczenie());
-    otoczenie() = std::move(o);
-    return previous;
+    return std::exchange(otoczenie(), std::move(o));
 }
 
 karKAROZ::karKAROZ(QWidget *parent, Database *db, const QDate &today) : ListWindowBase(parent), m_today(today)
@@ -131,23 +114,21 @@ karKAROZ::karKAROZ(QWidget *parent, Database *db, const QDate &today) : ListWind
     txtDotyczy->setObjectName(QStringLiteral("txtDotyczy"));
     for (QLineEdit *e : {txtNumer, txtNazkon, txtDotyczy})
         e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00000000")));
-    addBand(band("pboxOperacja", QStringLiteral("&Dokumenty"), cmbRodzaj));
-    addBand(band("pboxStan", QStringLiteral("&Stan"), cmbStan));
-    addBand(band("pboxNumer", QStringLiteral("Numer"), txtNumer));
-    addBand(band("pboxKontrah", QStringLiteral("Nazwa &kontrahenta"), txtNazkon));
+    addBand(FilterBand("pboxOperacja", QStringLiteral("&Dokumenty"), cmbRodzaj));
+    addBand(FilterBand("pboxStan", QStringLiteral("&Stan"), cmbStan));
+    addBand(FilterBand("pboxNumer", QStringLiteral("Numer"), txtNumer));
+    addBand(FilterBand("pboxKontrah", QStringLiteral("Nazwa &kontrahenta"), txtNazkon));
     // The title filter and the buttons take a row of their own, so that at
     // 800 pixels nothing hides behind the bar's arrow.
     QToolBar *row2 = addBarRow(QStringLiteral("coolKAROZButtons"));
-    addBand(band("pboxDotyczy", QStringLiteral("Dotyczy"), txtDotyczy), row2);
+    addBand(FilterBand("pboxDotyczy", QStringLiteral("Dotyczy"), txtDotyczy), row2);
     auto *buttons = new QWidget;
     buttons->setObjectName(QStringLiteral("pboxButtons"));
     auto *h = new QHBoxLayout(buttons);
     h->setContentsMargins(4, 2, 4, 2);
-    cmdWybierz = new QPushButton(QStringLiteral("Wybierz"), buttons);
-    cmdWybierz->setObjectName(QStringLiteral("cmdWybierz"));
+    cmdWybierz = BarButton(buttons, "cmdWybierz", QStringLiteral("Wybierz"));
     cmdWybierz->setDefault(true);
-    cmdZamknij = new QPushButton(QStringLiteral("Z&amknij"), buttons);
-    cmdZamknij->setObjectName(QStringLiteral("cmdZamknij"));
+    cmdZamknij = BarButton(buttons, "cmdZamknij", QStringLiteral("Z&amknij"));
     h->addWidget(cmdWybierz);
     h->addWidget(cmdZamknij);
     addBand(buttons, row2);
@@ -160,7 +141,6 @@ karKAROZ::karKAROZ(QWidget *parent, Database *db, const QDate &today) : ListWind
     for (QLineEdit *e : {txtNumer, txtNazkon, txtDotyczy})
         connect(e, &QLineEdit::returnPressed, this, [this] { KarRefresh(false); });
     grid()->viewport()->installEventFilter(this);
-    installEventFilter(this);
     Form_Load();
 }
 
@@ -427,13 +407,6 @@ bool karKAROZ::eventFilter(QObject *o, QEvent *e)
         if (me->button() == Qt::RightButton) {
             const QPoint p = me->position().toPoint();
             KarPopupMenu(QStringLiteral("pozycje"), 2, p.x(), p.y(), this, grid(), sumShown(), false);
-            return true;
-        }
-    }
-    if (e->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(e);
-        if ((k->modifiers() & Qt::AltModifier) && k->key() == Qt::Key_Right) {
-            grid()->setFocus();
             return true;
         }
     }

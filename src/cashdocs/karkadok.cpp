@@ -20,13 +20,12 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace lumo {
 
@@ -77,27 +76,6 @@ const Kolumna kKolumny[] = {
 };
 constexpr int kNumer = 3;
 
-QWidget *band(const char *name, const QString &label, QWidget *field)
-{
-    auto *b = new QWidget;
-    b->setObjectName(QString::fromLatin1(name));
-    auto *h = new QHBoxLayout(b);
-    h->setContentsMargins(4, 2, 4, 2);
-    auto *l = new QLabel(label, b);
-    l->setBuddy(field);
-    field->setAccessibleName(QString(label).remove(QLatin1Char('&')));
-    h->addWidget(l);
-    h->addWidget(field, 1);
-    return b;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
-
 ListWindow *loadedList(const char *name)
 {
     QWidget *w = FindWindow(QString::fromLatin1(name));
@@ -117,16 +95,12 @@ void passOver(F f)
 
 KadokKontekstZrodlo setKadokKontekst(KadokKontekstZrodlo source)
 {
-    KadokKontekstZrodlo previous = std::move(kontekstZrodlo());
-    kontekstZrodlo() = std::move(source);
-    return previous;
+    return std::exchange(kontekstZrodlo(), std::move(source));
 }
 
 KadokRejestrSprawdz setKadokRejestrSprawdz(KadokRejestrSprawdz check)
 {
-    KadokRejestrSprawdz previous = std::move(rejestrSprawdz());
-    rejestrSprawdz() = std::move(check);
-    return previous;
+    return std::exchange(rejestrSprawdz(), std::move(check));
 }
 
 QString KadokPrefixPattern(const QString &typed)
@@ -218,20 +192,20 @@ karKADOK::karKADOK(QWidget *parent, Database *db) : ListWindowBase(parent)
     txtDotyczy->setObjectName(QStringLiteral("txtDotyczy"));
     for (QLineEdit *e : {txtNazkon, txtDotyczy})
         e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
-    addBand(band("pboxRodzaj", QStringLiteral("&Dokument"), cmbDokument));
-    addBand(band("pboxNumer", QStringLiteral("&Operacja"), cmbOperacja));
-    addBand(band("pboxNazkon", QStringLiteral("Nazwa kontrahenta"), txtNazkon));
-    addBand(band("pboxDotyczy", QStringLiteral("Tytułem (za co)"), txtDotyczy));
+    addBand(FilterBand("pboxRodzaj", QStringLiteral("&Dokument"), cmbDokument));
+    addBand(FilterBand("pboxNumer", QStringLiteral("&Operacja"), cmbOperacja));
+    addBand(FilterBand("pboxNazkon", QStringLiteral("Nazwa kontrahenta"), txtNazkon));
+    addBand(FilterBand("pboxDotyczy", QStringLiteral("Tytułem (za co)"), txtDotyczy));
     auto *buttons = new QWidget;
     buttons->setObjectName(QStringLiteral("pboxButtons"));
     auto *h = new QHBoxLayout(buttons);
     h->setContentsMargins(4, 2, 4, 2);
-    cmdWybierz = button(buttons, "cmdWybierz", QStringLiteral("Wybierz"));
+    cmdWybierz = BarButton(buttons, "cmdWybierz", QStringLiteral("Wybierz"));
     cmdWybierz->setDefault(true);
-    cmdNowy = button(buttons, "cmdNowy", QStringLiteral("&Nowy"));
-    cmdPopraw = button(buttons, "cmdPopraw", QStringLiteral("&Popraw"));
-    cmdUsun = button(buttons, "cmdUsun", QStringLiteral("&Usuń"));
-    cmdZamknij = button(buttons, "cmdZamknij", QStringLiteral("Z&amknij"));
+    cmdNowy = BarButton(buttons, "cmdNowy", QStringLiteral("&Nowy"));
+    cmdPopraw = BarButton(buttons, "cmdPopraw", QStringLiteral("&Popraw"));
+    cmdUsun = BarButton(buttons, "cmdUsun", QStringLiteral("&Usuń"));
+    cmdZamknij = BarButton(buttons, "cmdZamknij", QStringLiteral("Z&amknij"));
     for (QPushButton *b : {cmdWybierz, cmdNowy, cmdPopraw, cmdUsun, cmdZamknij})
         h->addWidget(b);
     // The buttons take a row of their own under the filters, so that at
@@ -257,7 +231,6 @@ karKADOK::karKADOK(QWidget *parent, Database *db) : ListWindowBase(parent)
             cmdPopraw_Click();
     });
     grid()->viewport()->installEventFilter(this);
-    installEventFilter(this);
     zaladuj();
     // The designed widths, until the user stores his own: every caption whole.
     if (RegKeyValueGet(ProgramKey(), QStringLiteral("Kol ") + kCaption).value_or(QString()) != QLatin1String("1")) {
@@ -485,6 +458,8 @@ void karKADOK::RejestrChange()
 
 void karKADOK::MonthChange() { KarRefresh(false); }
 
+QWidget *karKADOK::firstFilterField() const { return cmbDokument; }
+
 bool karKADOK::eventFilter(QObject *o, QEvent *e)
 {
     if (o == grid()->viewport() && e->type() == QEvent::MouseButtonRelease) {
@@ -493,19 +468,6 @@ bool karKADOK::eventFilter(QObject *o, QEvent *e)
             const QPoint p = me->position().toPoint();
             KarPopupMenu(QStringLiteral("kardok"), 2, p.x(), p.y(), this, grid(), sumShown(), cmdNowy->isEnabled());
             return true;
-        }
-    }
-    if (e->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(e);
-        if (k->modifiers() & Qt::AltModifier) {
-            if (k->key() == Qt::Key_Right) {
-                grid()->setFocus();
-                return true;
-            }
-            if (k->key() == Qt::Key_Left) {
-                cmbDokument->setFocus();
-                return true;
-            }
         }
     }
     return ListWindowBase::eventFilter(o, e);

@@ -16,7 +16,6 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -32,31 +31,21 @@ enum Col { cRejestr, cNumer, cData, cDataod, cDatado, cPocz, cMa, cWn, cKonc, cW
 const QString kCaption = QStringLiteral("Raporty kasowe");
 const QString kTitle = QStringLiteral("Komunikat");
 
-// A band of the quick-filter bar: its label above its field.
+// A narrow band of the quick-filter bar: a field of fixed width and a named
+// label, tight margins, so that the whole bar fits a screen 800 pixels wide.
 QWidget *band(QWidget *parent, const char *name, const QString &label, QWidget *field, int width)
 {
-    auto *b = new QWidget(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    auto *l = new QHBoxLayout(b);
-    l->setContentsMargins(2, 2, 2, 2);
-    l->setSpacing(3);
-    if (!label.isEmpty()) {
-        auto *lab = new QLabel(label, b);
-        lab->setObjectName(QStringLiteral("lab") + field->objectName().mid(3));
-        lab->setBuddy(field);
-        l->addWidget(lab);
-        field->setAccessibleName(QString(label).remove(QLatin1Char('&')));
-    }
-    field->setParent(b);
     field->setFixedWidth(width);
-    l->addWidget(field);
+    QWidget *b = FilterBand(name, label, field, parent);
+    b->layout()->setContentsMargins(2, 2, 2, 2);
+    b->layout()->setSpacing(3);
+    b->findChild<QLabel *>()->setObjectName(QStringLiteral("lab") + field->objectName().mid(3));
     return b;
 }
 
 QPushButton *button(QWidget *parent, const char *name, const QString &text)
 {
-    auto *p = new QPushButton(text, parent);
-    p->setObjectName(QString::fromLatin1(name));
+    QPushButton *p = BarButton(parent, name, text);
     p->setAutoDefault(false);
     // Narrow buttons, so that the whole bar fits a screen 800 pixels wide.
     p->setFixedWidth(p->fontMetrics().horizontalAdvance(QString(text).remove(QLatin1Char('&'))) + 22);
@@ -158,7 +147,6 @@ karKARAP::karKARAP(QWidget *parent, Database *db) : ListWindowBase(parent)
             cmdPopraw_Click();
     });
     grid()->viewport()->installEventFilter(this);
-    installEventFilter(this);
 
     setup(s);
     enableEditing();
@@ -342,6 +330,8 @@ void karKARAP::cmdUsun_Click()
     }
 }
 
+QWidget *karKARAP::firstFilterField() const { return txtNumer; }
+
 bool karKARAP::eventFilter(QObject *o, QEvent *e)
 {
     if (o == grid()->viewport() && e->type() == QEvent::MouseButtonRelease) {
@@ -350,19 +340,6 @@ bool karKARAP::eventFilter(QObject *o, QEvent *e)
             KarPopupMenu(QStringLiteral("kardok"), 2, int(me->position().x()), int(me->position().y()), this, grid(),
                          sumShown(), cmdNowy->isEnabled());
             return true;
-        }
-    }
-    if (o == this && e->type() == QEvent::KeyPress) {
-        auto *ke = static_cast<QKeyEvent *>(e);
-        if (ke->modifiers() & Qt::AltModifier) {
-            if (ke->key() == Qt::Key_Right) {
-                grid()->setFocus();
-                return true;
-            }
-            if (ke->key() == Qt::Key_Left) {
-                txtNumer->setFocus();
-                return true;
-            }
         }
     }
     return ListWindowBase::eventFilter(o, e);

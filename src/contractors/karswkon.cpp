@@ -15,7 +15,6 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -28,27 +27,6 @@ namespace {
 
 const QString kRachunek = QStringLiteral(
     "Nz(swkon.RachLk, '') || ' ' || Nz(swkon.RachBank, '') || ' ' || Nz(swkon.Rachunek, '') AS Rachunek");
-
-QWidget *band(const char *name, const QString &label, QWidget *field)
-{
-    auto *b = new QWidget;
-    b->setObjectName(QString::fromLatin1(name));
-    auto *h = new QHBoxLayout(b);
-    h->setContentsMargins(4, 2, 4, 2);
-    auto *l = new QLabel(label, b);
-    l->setBuddy(field);
-    field->setAccessibleName(QString(label).remove(QLatin1Char('&')));
-    h->addWidget(l);
-    h->addWidget(field, 1);
-    return b;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
 
 } // namespace
 
@@ -132,31 +110,31 @@ KontrahenciLista::KontrahenciLista(bool picker, const QString &name, QWidget *pa
     txtUlica->setObjectName(QStringLiteral("txtUlica"));
     for (QLineEdit *e : {txtSymbol, txtNazwa, txtMiejscowosc, txtUlica})
         e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
-    addBand(band("pboxGrupa", QStringLiteral("&Grupa"), cmbGrupa));
-    addBand(band("pboxSymbol", picker ? QStringLiteral("&Symbol") : QStringLiteral("Symbol"), txtSymbol));
-    addBand(band("pboxNazwa", picker ? QStringLiteral("Na&zwa, nip") : QStringLiteral("Nazwa, nip"), txtNazwa));
-    addBand(band("pboxMiejscowosc", picker ? QStringLiteral("&Miejscowość") : QStringLiteral("Miejscowość"),
-                 txtMiejscowosc));
-    addBand(band("pboxUlica", QStringLiteral("Ulica"), txtUlica));
+    addBand(FilterBand("pboxGrupa", QStringLiteral("&Grupa"), cmbGrupa));
+    addBand(FilterBand("pboxSymbol", picker ? QStringLiteral("&Symbol") : QStringLiteral("Symbol"), txtSymbol));
+    addBand(FilterBand("pboxNazwa", picker ? QStringLiteral("Na&zwa, nip") : QStringLiteral("Nazwa, nip"), txtNazwa));
+    addBand(FilterBand("pboxMiejscowosc", picker ? QStringLiteral("&Miejscowość") : QStringLiteral("Miejscowość"),
+                       txtMiejscowosc));
+    addBand(FilterBand("pboxUlica", QStringLiteral("Ulica"), txtUlica));
     auto *buttons = new QWidget;
     buttons->setObjectName(QStringLiteral("pboxButtons"));
     auto *h = new QHBoxLayout(buttons);
     h->setContentsMargins(4, 2, 4, 2);
-    cmdWybierz = button(buttons, "cmdWybierz", QStringLiteral("Wybierz"));
+    cmdWybierz = BarButton(buttons, "cmdWybierz", QStringLiteral("Wybierz"));
     cmdWybierz->setDefault(true);
-    cmdNowy = button(buttons, "cmdNowy", QStringLiteral("&Nowy"));
-    cmdPopraw = button(buttons, "cmdPopraw", QStringLiteral("&Popraw"));
+    cmdNowy = BarButton(buttons, "cmdNowy", QStringLiteral("&Nowy"));
+    cmdPopraw = BarButton(buttons, "cmdPopraw", QStringLiteral("&Popraw"));
     h->addWidget(cmdWybierz);
     h->addWidget(cmdNowy);
     h->addWidget(cmdPopraw);
     if (picker) {
-        cmdWpisz = button(buttons, "cmdWpisz", QStringLiteral("&Wpisz"));
+        cmdWpisz = BarButton(buttons, "cmdWpisz", QStringLiteral("&Wpisz"));
         h->addWidget(cmdWpisz);
     } else {
-        cmdUsun = button(buttons, "cmdUsun", QStringLiteral("&Usuń"));
+        cmdUsun = BarButton(buttons, "cmdUsun", QStringLiteral("&Usuń"));
         h->addWidget(cmdUsun);
     }
-    cmdZamknij = button(buttons, "cmdZamknij", QStringLiteral("Z&amknij"));
+    cmdZamknij = BarButton(buttons, "cmdZamknij", QStringLiteral("Z&amknij"));
     h->addWidget(cmdZamknij);
     // The buttons take a row of their own, so that at 800 pixels nothing
     // hides behind the bar's arrow.
@@ -174,7 +152,6 @@ KontrahenciLista::KontrahenciLista(bool picker, const QString &name, QWidget *pa
         connect(e, &QLineEdit::returnPressed, this, [this] { KarRefresh(false); });
     connect(grid(), &QAbstractItemView::doubleClicked, this, [this] { gridDoubleClick(); });
     grid()->installEventFilter(this);
-    installEventFilter(this);
 
     const bool edit = !UserReadOnly();
     cmdNowy->setEnabled(edit);
@@ -328,19 +305,12 @@ void KontrahenciLista::BaseChange()
     ListWindowBase::BaseChange();
 }
 
+QWidget *KontrahenciLista::firstFilterField() const { return cmbGrupa; }
+
 bool KontrahenciLista::eventFilter(QObject *o, QEvent *e)
 {
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
-        const bool alt = k->modifiers() & Qt::AltModifier;
-        if (alt && k->key() == Qt::Key_Right) {
-            grid()->setFocus();
-            return true;
-        }
-        if (alt && k->key() == Qt::Key_Left) {
-            cmbGrupa->setFocus();
-            return true;
-        }
         if (o == grid()) {
             if (m_picker) {
                 if ((k->modifiers() & Qt::ControlModifier)

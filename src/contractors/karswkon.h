@@ -52,6 +52,7 @@ public:
 protected:
     void quickConditions(QVector<ListCondition> &conditions, QString &description) override;
     bool eventFilter(QObject *o, QEvent *e) override;
+    QWidget *firstFilterField() const override;
     void closeEvent(QCloseEvent *e) override;
     virtual void gridDoubleClick() { cmdPopraw_Click(); }
     QWidget *cardOwner();

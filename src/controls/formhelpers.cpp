@@ -17,10 +17,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QPointer>
 #include <QRect>
 #include <QScreen>
@@ -375,6 +378,31 @@ void StatusText(const QString &text)
 {
     if (mainFrame())
         mainFrame()->setStatusText(text);
+}
+
+ApplyButtons AddApplyButtons(QDialog *dialog, QBoxLayout *layout, const std::function<bool()> &save)
+{
+    ApplyButtons b;
+    b.ok = new QPushButton(QStringLiteral("OK"), dialog);
+    b.ok->setObjectName(QStringLiteral("cmdOK"));
+    b.ok->setDefault(true);
+    b.anuluj = new QPushButton(QStringLiteral("Anuluj"), dialog);
+    b.anuluj->setObjectName(QStringLiteral("cmdAnuluj"));
+    b.zastosuj = new QPushButton(QStringLiteral("&Zastosuj"), dialog);
+    b.zastosuj->setObjectName(QStringLiteral("cmdZastosuj"));
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(b.ok);
+    row->addWidget(b.anuluj);
+    row->addWidget(b.zastosuj);
+    layout->addLayout(row);
+    QObject::connect(b.ok, &QPushButton::clicked, dialog, [dialog, save] {
+        if (save())
+            dialog->accept();
+    });
+    QObject::connect(b.anuluj, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(b.zastosuj, &QPushButton::clicked, dialog, [save] { save(); });
+    return b;
 }
 
 } // namespace lumo

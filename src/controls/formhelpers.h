@@ -7,6 +7,10 @@
 
 #include <functional>
 
+class QBoxLayout;
+class QDialog;
+class QPushButton;
+
 namespace lumo {
 
 // The controls of a window in order: edits, combos, lists, buttons, check
@@ -69,6 +73,17 @@ T *FormShowMdi()
 void FormCenter(QWidget *form, QWidget *owner = nullptr);
 // True, with the window, when a window of exactly that name is loaded.
 bool FormIsLoaded(const QString &name, QWidget **window = nullptr);
+
+// The OK / Anuluj / Zastosuj row of a settings dialog, added at the end of
+// layout (right-aligned; OK the default button): OK saves and closes the
+// dialog when save succeeds, Zastosuj only saves, Anuluj closes unsaved.
+// Enabling Zastosuj as the data change stays with the dialog.
+struct ApplyButtons {
+    QPushButton *ok = nullptr;
+    QPushButton *anuluj = nullptr;
+    QPushButton *zastosuj = nullptr;
+};
+ApplyButtons AddApplyButtons(QDialog *dialog, QBoxLayout *layout, const std::function<bool()> &save);
 
 // A one-line input box through the desktop; the empty text when cancelled.
 // (Positions in twips are kept for the callers; the desktop places the box.)

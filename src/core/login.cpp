@@ -6,6 +6,8 @@
 #include "core/session.h"
 #include "platform/desktop.h"
 
+#include <utility>
+
 namespace lumo {
 
 namespace {
@@ -124,9 +126,7 @@ bool UserPasswordSave(Database &db, const QString &userKey, const QString &passw
 
 LoginListPrompt setLoginListPrompt(LoginListPrompt prompt)
 {
-    LoginListPrompt previous = std::move(loginListPrompt());
-    loginListPrompt() = std::move(prompt);
-    return previous;
+    return std::exchange(loginListPrompt(), std::move(prompt));
 }
 
 bool BaseLogin(Database *db, QString &userKey, bool closeWindows)

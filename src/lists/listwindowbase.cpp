@@ -9,13 +9,38 @@
 #include "platform/desktop.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 namespace lumo {
+
+QWidget *FilterBand(const char *name, const QString &label, QWidget *field, QWidget *parent)
+{
+    auto *b = new QWidget(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    auto *h = new QHBoxLayout(b);
+    h->setContentsMargins(4, 2, 4, 2);
+    auto *l = new QLabel(label, b);
+    l->setBuddy(field);
+    field->setAccessibleName(QString(label).remove(QLatin1Char('&')));
+    h->addWidget(l);
+    h->addWidget(field, 1);
+    return b;
+}
+
+QPushButton *BarButton(QWidget *parent, const char *name, const QString &text)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    return b;
+}
 
 ListWindowBase::ListWindowBase(QWidget *parent) : QWidget(parent)
 {
@@ -33,6 +58,26 @@ ListWindowBase::ListWindowBase(QWidget *parent) : QWidget(parent)
     m_layout->addWidget(m_sum);
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { headerClicked(column, CtrlHeld()); });
+    installEventFilter(this);
+}
+
+bool ListWindowBase::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if (k->modifiers() & Qt::AltModifier) {
+            if (k->key() == Qt::Key_Right) {
+                m_grid->setFocus();
+                return true;
+            }
+            QWidget *first = firstFilterField();
+            if (k->key() == Qt::Key_Left && first) {
+                first->setFocus();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(o, e);
 }
 
 ListWindowBase::~ListWindowBase() = default;

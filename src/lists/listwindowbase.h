@@ -12,6 +12,7 @@
 
 #include <QWidget>
 
+class QPushButton;
 class QToolBar;
 class QVBoxLayout;
 
@@ -34,6 +35,12 @@ struct ListSetup {
     bool restoreColumns = true; // the settlements list keeps its designed widths
     QList<int> joinedLines;     // columns (0-based) whose lines show joined by ", " (contractor names)
 };
+
+// A band of the quick-filter bar: the field after its label (the label's
+// buddy; the label without its '&' is the field's accessible name).
+QWidget *FilterBand(const char *name, const QString &label, QWidget *field, QWidget *parent = nullptr);
+// A button of the bar, named with its design name.
+QPushButton *BarButton(QWidget *parent, const char *name, const QString &text);
 
 class ListWindowBase : public QWidget, public ListWindow, public BaseChangeable, public GridRefreshable {
     Q_OBJECT
@@ -93,6 +100,12 @@ protected:
         Q_UNUSED(conditions)
         Q_UNUSED(description)
     }
+    // Where Alt+Left goes from anywhere in the window (Alt+Right goes to the
+    // grid); nullptr leaves Alt+Left alone. The window watches itself from
+    // the start; a window that watches more (its grid) passes their events
+    // on to ListWindowBase::eventFilter, which moves the focus.
+    virtual QWidget *firstFilterField() const { return nullptr; }
+    bool eventFilter(QObject *o, QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
     ListSetup m_setup;

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +65,21 @@ protected:
         c.append({QStringLiteral("kadok.Nazkon LIKE ?"), {QStringLiteral("*") + nameFilter + QStringLiteral("*")}});
         opis += QStringLiteral("Kontrahent = ") + nameFilter + QStringLiteral("; ");
     }
+};
+
+// The same list with a quick-filter band whose field takes Alt+Left.
+class karTESTBand : public karTEST {
+public:
+    explicit karTESTBand(lumo::Database *db) : karTEST(db)
+    {
+        txtNazkon = new QLineEdit;
+        txtNazkon->setObjectName(QStringLiteral("txtNazkon"));
+        addBand(lumo::FilterBand("pboxNazkon", QStringLiteral("Nazwa &kontrahenta"), txtNazkon));
+    }
+    QLineEdit *txtNazkon = nullptr;
+
+protected:
+    QWidget *firstFilterField() const override { return txtNazkon; }
 };
 
 class FakeHost : public lumo::ListHost {
@@ -478,6 +495,35 @@ private slots:
             karTEST w(m_db.get());
             QCOMPARE(w.grid()->columnWidth(2), designed);
         }
+    }
+
+    void filterBandLabelsItsField()
+    {
+        karTESTBand w(m_db.get());
+        auto *band = w.findChild<QWidget *>(QStringLiteral("pboxNazkon"));
+        QVERIFY(band);
+        auto *label = band->findChild<QLabel *>();
+        QVERIFY(label);
+        QCOMPARE(label->buddy(), w.txtNazkon);
+        QCOMPARE(w.txtNazkon->accessibleName(), QStringLiteral("Nazwa kontrahenta"));
+        QCOMPARE(w.bands().size(), 1);
+    }
+
+    // Alt+Right goes to the grid from anywhere in the window, Alt+Left to the
+    // first filter field.
+    void altArrowsMoveBetweenFiltersAndGrid()
+    {
+        karTESTBand w(m_db.get());
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.txtNazkon->setFocus();
+        QTest::keyClick(w.txtNazkon, Qt::Key_Right, Qt::AltModifier); // passed on to the window
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.grid()));
+        QTest::keyClick(&w, Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.txtNazkon));
+        QTest::keyClick(&w, Qt::Key_Right, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.grid()));
     }
 
     void storedNumbers_data()

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace lumo {
 
@@ -377,19 +378,9 @@ bool ledState(const QString &ledsFolder, KeyState k)
     return false;
 }
 
-Launcher setLauncher(Launcher f)
-{
-    Launcher previous = std::move(launcher());
-    launcher() = std::move(f);
-    return previous;
-}
+Launcher setLauncher(Launcher f) { return std::exchange(launcher(), std::move(f)); }
 
-UrlOpener setUrlOpener(UrlOpener f)
-{
-    UrlOpener previous = std::move(urlOpener());
-    urlOpener() = std::move(f);
-    return previous;
-}
+UrlOpener setUrlOpener(UrlOpener f) { return std::exchange(urlOpener(), std::move(f)); }
 
 } // namespace detail
 } // namespace lumo
