@@ -413,4 +413,6 @@ bool karKAROZ::eventFilter(QObject *o, QEvent *e)
     return ListWindowBase::eventFilter(o, e);
 }
 
+QWidget *karKAROZ::firstFilterField() const { return cmbRodzaj; }
+
 } // namespace lumo

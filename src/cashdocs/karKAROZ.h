@@ -66,6 +66,7 @@ public:
 protected:
     void quickConditions(QVector<ListCondition> &conditions, QString &description) override;
     bool eventFilter(QObject *o, QEvent *e) override;
+    QWidget *firstFilterField() const override;
 
 private:
     void Form_Load();

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -190,7 +191,13 @@ dlgImport::dlgImport(QWidget *parent) : QDialog(parent)
         if (on)
             cbUsun->setChecked(false);
         cbUsun->setEnabled(!on);
+        parametryZmienione();
     });
+    // What the simulation read may no longer be what the dialog names.
+    connect(txtPlik, &QLineEdit::textChanged, this, &dlgImport::parametryZmienione);
+    connect(txtSeparator, &QLineEdit::textChanged, this, &dlgImport::parametryZmienione);
+    for (QRadioButton *rb : {rbPrzecinek, rbSrednik, rbTabulator, rbInny})
+        connect(rb, &QRadioButton::toggled, this, &dlgImport::parametryZmienione);
     resize(760, 520);
 }
 
@@ -203,6 +210,34 @@ QString dlgImport::separator() const
     if (rbTabulator->isChecked())
         return QStringLiteral("\t");
     return txtSeparator->text();
+}
+
+namespace {
+QByteArray skrot(const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+} // namespace
+
+dlgImport::Zrodlo dlgImport::zrodloTeraz() const
+{
+    const QString plik = txtPlik->text();
+    return {plik.isEmpty() ? QString() : QFileInfo(plik).absoluteFilePath(), separator(), cbRoznice->isChecked()};
+}
+
+void dlgImport::parametryZmienione()
+{
+    if (m_symulacja && !(zrodloTeraz() == m_zrodlo))
+        zakonczSymulacje();
+}
+
+void dlgImport::zakonczSymulacje()
+{
+    // A running reading stops at its next step; its rows are not kept.
+    m_stop = true;
+    m_symulacja = false;
+    m_odczyt = ImportOdczyt();
+    m_skrot.clear();
+    gridSym->setRowCount(0);
+    cmdImport->setEnabled(false);
+    labLicznik->setText(QStringLiteral("Zmieniono plik lub parametry importu. Przeprowadź symulację ponownie."));
 }
 
 void dlgImport::cmdPrzegladaj_Click()
@@ -249,6 +284,9 @@ void dlgImport::cmdSymulacja_Click()
     m_stop = false;
     gridSym->setRowCount(0);
     m_odczyt = ImportOdczyt();
+    m_symulacja = true;
+    m_zrodlo = zrodloTeraz();
+    m_skrot = skrot(bytes);
     // A rough count of the lines sets the bar's range.
     const int lines = qMax<qsizetype>(1, bytes.count('\n') + (bytes.endsWith('\n') ? 0 : 1));
     progress->setRange(0, lines);
@@ -270,7 +308,13 @@ void dlgImport::cmdSymulacja_Click()
     cmdStop->setEnabled(false);
     cmdSymulacja->setEnabled(true);
     progress->setValue(progress->maximum());
+    if (!m_symulacja) {
+        // The file or a parameter changed while it ran: nothing of it is kept.
+        m_odczyt = ImportOdczyt();
+        return;
+    }
     if (!m_odczyt.blad.isEmpty()) {
+        m_symulacja = false;
         MsgBox(m_odczyt.blad, MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
         return;
     }
@@ -302,9 +346,23 @@ void dlgImport::pokazWiersze()
 
 void dlgImport::cmdImport_Click()
 {
-    // Called by name too: only a whole simulation not imported yet is stored.
-    if (!cmdImport->isEnabled())
+    // Called by name too: only a whole simulation not imported yet is stored,
+    // and only while it is a simulation of the file, bytes and parameters
+    // now chosen.
+    if (!cmdImport->isEnabled() || !m_symulacja)
         return;
+    bool zgodna = zrodloTeraz() == m_zrodlo;
+    if (zgodna) {
+        QFile f(m_zrodlo.plik);
+        zgodna = f.open(QIODevice::ReadOnly) && skrot(f.readAll()) == m_skrot;
+    }
+    if (!zgodna) {
+        zakonczSymulacje();
+        MsgBox(QStringLiteral("Tablica symulacji nie odpowiada wskazanemu plikowi lub parametrom importu. "
+                              "Przeprowadź symulację ponownie."),
+               MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
+        return;
+    }
     const QString slownik = cmbSlownik->Text();
     if (MsgBox(QStringLiteral("Dane z tablicy symulacji zostaną wczytane do słownika: ") + slownik
                    + QStringLiteral(". Wczytać dane?"),

@@ -3,7 +3,10 @@
 // separator and the values the file does not carry; the simulation reads the
 // whole file into the grid (with a progress bar, stoppable), the import then
 // stores exactly those rows in one transaction and reports how many lines
-// were imported and which were rejected.
+// were imported and which were rejected. A change of the file, the separator
+// or the differences option ends the simulation (the grid is emptied), and
+// the import refuses a simulation of another file, other bytes or other
+// parameters than those now chosen.
 #include "contractors/importkon.h"
 
 #include <QDialog>
@@ -48,9 +51,23 @@ public:
     QPushButton *cmdImport = nullptr, *cmdAnuluj = nullptr;
 
 private:
+    // What a simulation reads: the file's absolute path, the separator and
+    // the differences option (the file's bytes are compared at the import).
+    struct Zrodlo {
+        QString plik;
+        QString separator;
+        bool roznice = false;
+        bool operator==(const Zrodlo &) const = default;
+    };
+    Zrodlo zrodloTeraz() const;
+    void parametryZmienione();
+    void zakonczSymulacje();
     void pokazWiersze();
     ImportOdczyt m_odczyt;
     bool m_stop = false;
+    bool m_symulacja = false; // a simulation is running or its rows are shown
+    Zrodlo m_zrodlo;          // what that simulation reads
+    QByteArray m_skrot;       // digest of the bytes it read
 };
 
 // The main window's "Importuj...": the dialog, modal over owner.

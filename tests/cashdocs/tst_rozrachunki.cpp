@@ -183,6 +183,20 @@ private slots:
                      qPrintable(w.DataSource()->caption(c)));
     }
 
+    // Alt+Left goes back from the grid to the first filter, the kind of documents.
+    void altLeftGoesToTheKindFilter()
+    {
+        Rozrachunki k;
+        karKAROZ w(nullptr, k.db.get(), kDzis);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key_Right, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.grid()));
+        QTest::keyClick(w.grid(), Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.cmbRodzaj));
+    }
+
     void sumRowAndPeriod()
     {
         Rozrachunki k;

@@ -1,8 +1,10 @@
 // The contractor import dialog as the user drives it: the simulation shows
 // in the grid what would be imported and writes nothing; the import asks,
 // writes in one transaction and reports the count and the rejected lines;
-// "Przerwij" stops the simulation and then nothing can be imported; the
-// refusals (no file, no separator, a UTF-8 file) change nothing.
+// "Przerwij" stops the simulation and then nothing can be imported; a change
+// of the file or of what is read from it ends the simulation, and the import
+// refuses a simulation of another file or other parameters; the refusals (no
+// file, no separator, a UTF-8 file) change nothing.
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +55,14 @@ QStringList contractors()
 }
 
 const QString kStary = QStringLiteral("Stary|1||EXT9");
+
+// Another file: one contractor, ";" and "," both separate its fields.
+const QByteArray kFileB = "Nowy;N,1\r\n";
+
+const QString kStale = QStringLiteral("Tablica symulacji nie odpowiada wskazanemu plikowi lub parametrom importu. "
+                                      "Przeprowadź symulację ponownie.");
+const QString kAsk = QStringLiteral("Dane z tablicy symulacji zostaną wczytane do słownika: Kontrahenci. "
+                                    "Wczytać dane?");
 
 } // namespace
 
@@ -258,6 +269,127 @@ private slots:
         m_desktop->expectMessage(QStringLiteral("Zaimportowano: 450 kontrahentów."), QString(), MsgAnswer::Ok);
         d.cmdImport->click();
         QCOMPARE(contractors().size(), 451);
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    // After a simulation, a change of the file or of what is read from it
+    // ends the simulation: the grid is emptied and nothing of it can be
+    // imported, not even by name. Choosing a typed separator that is not in
+    // use changes nothing.
+    void changeEndsTheSimulation_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("another file") << "file" << true;
+        QTest::newRow("another separator") << "separator" << true;
+        QTest::newRow("a typed separator") << "typed" << true;
+        QTest::newRow("the differences option") << "roznice" << true;
+        QTest::newRow("typed text while Średnik is chosen") << "unused" << false;
+        QTest::newRow("the group (applied at the import)") << "group" << false;
+    }
+    void changeEndsTheSimulation()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, ends);
+        const QString b = writeFile(kFileB, "b.csv");
+        dlgImport d;
+        prepare(d, writeFile(kFile));
+        d.cmdSymulacja->click();
+        QCOMPARE(d.gridSym->rowCount(), 3);
+        QVERIFY(d.cmdImport->isEnabled());
+        if (change == QLatin1String("file"))
+            d.txtPlik->setText(b);
+        else if (change == QLatin1String("separator"))
+            d.rbPrzecinek->setChecked(true);
+        else if (change == QLatin1String("typed")) {
+            d.rbInny->setChecked(true);
+            d.txtSeparator->setText(QStringLiteral("|"));
+        } else if (change == QLatin1String("roznice"))
+            d.cbRoznice->setChecked(false);
+        else if (change == QLatin1String("unused"))
+            d.txtSeparator->setText(QStringLiteral(","));
+        else if (change == QLatin1String("group"))
+            d.cmbGrupa->setValue(1);
+        QCOMPARE(d.cmdImport->isEnabled(), !ends);
+        QCOMPARE(d.gridSym->rowCount(), ends ? 0 : 3);
+        if (!ends)
+            return;
+        QCOMPARE(d.labLicznik->text(), QStringLiteral("Zmieniono plik lub parametry importu. Przeprowadź symulację "
+                                                      "ponownie."));
+        d.cmdImport->click();
+        d.cmdImport_Click(); // by name: asks nothing, writes nothing
+        QCOMPARE(m_desktop->messages.size(), 0);
+        QCOMPARE(contractors(), QStringList{kStary});
+        if (change != QLatin1String("file"))
+            return;
+        // The new file's simulation imports the new file's rows, and only them.
+        d.cmdSymulacja->click();
+        QCOMPARE(d.gridSym->rowCount(), 1);
+        m_desktop->expectMessage(kAsk, QString(), MsgAnswer::Yes);
+        m_desktop->expectMessage(QStringLiteral("Zaimportowano: 1 kontrahent."), QString(), MsgAnswer::Ok);
+        d.cmdImport_Click();
+        m_desktop->verifyDone();
+        QCOMPARE(contractors(), (QStringList{kStary, "Nowy|2|NIP|"}));
+    }
+
+    // The file changed while the simulation reads it: the reading stops and
+    // none of its rows is kept.
+    void changeDuringTheSimulation()
+    {
+        QByteArray file;
+        for (int i = 1; i <= 450; ++i)
+            file += "Kontrahent " + QByteArray::number(i) + ";K\r\n";
+        const QString b = writeFile(kFileB, "b.csv");
+        dlgImport d;
+        prepare(d, writeFile(file, "duzy.csv"));
+        QTimer::singleShot(0, d.txtPlik, [&d, b] { d.txtPlik->setText(b); });
+        d.cmdSymulacja->click();
+        QCOMPARE(d.gridSym->rowCount(), 0);
+        QVERIFY(!d.cmdImport->isEnabled());
+        QVERIFY(d.cmdSymulacja->isEnabled());
+        d.cmdImport_Click();
+        QCOMPARE(m_desktop->messages.size(), 0);
+        QCOMPARE(contractors(), QStringList{kStary});
+    }
+
+    // The import itself checks that the simulation belongs to the file (its
+    // name and its bytes) and the parameters now chosen, also when the dialog
+    // was not told of a change: it refuses, writes nothing and ends the simulation.
+    void importRefusesAnotherFilesSimulation_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("file named unseen") << "name";
+        QTest::newRow("separator chosen unseen") << "separator";
+        QTest::newRow("file rewritten on disk") << "bytes";
+        QTest::newRow("file removed") << "removed";
+    }
+    void importRefusesAnotherFilesSimulation()
+    {
+        QFETCH(QString, change);
+        const QString a = writeFile(kFile);
+        const QString b = writeFile(kFileB, "b.csv");
+        dlgImport d;
+        prepare(d, a);
+        d.cmdSymulacja->click();
+        QVERIFY(d.cmdImport->isEnabled());
+        if (change == QLatin1String("name")) {
+            const QSignalBlocker quiet(d.txtPlik);
+            d.txtPlik->setText(b);
+        } else if (change == QLatin1String("separator")) {
+            const QSignalBlocker q1(d.rbSrednik), q2(d.rbPrzecinek);
+            d.rbPrzecinek->setChecked(true);
+        } else if (change == QLatin1String("bytes"))
+            QCOMPARE(writeFile(kFileB), a);
+        else
+            QVERIFY(QFile::remove(a));
+        QVERIFY(d.cmdImport->isEnabled()); // the dialog did not notice
+        m_desktop->expectMessage(kStale, QString(), MsgAnswer::Ok);
+        d.cmdImport_Click();
+        m_desktop->verifyDone();
+        QCOMPARE(m_desktop->messages.size(), 1);
+        QCOMPARE(contractors(), QStringList{kStary});
+        QVERIFY(!d.cmdImport->isEnabled());
+        QCOMPARE(d.gridSym->rowCount(), 0);
         QVERIFY(m_errors.isEmpty());
     }
 
