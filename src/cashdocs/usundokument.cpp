@@ -4,11 +4,12 @@
 #include "core/currency.h"
 #include "core/database.h"
 #include "registers/balances.h"
-#include "registers/dailyreport.h"
 #include "registers/numbering.h"
 #include "registers/settlement.h"
 
 #include <QDate>
+
+#include <optional>
 
 namespace lumo {
 
@@ -107,20 +108,52 @@ qint64 predecessor(Database &db, qint64 reg, qint64 rowid)
     return v.isValid() && !v.isNull() ? v.toLongLong() : 0;
 }
 
-// The automatic reports of the documents after the place (year, month,
-// number value, number, rowid) and the first date of each.
-QList<QPair<QString, QDate>> laterReports(Database &db, qint64 reg, const QVariantList &place)
+// The first report, in report order, holding a document after the place
+// (year, month, number value, number, rowid); empty when none does.
+QString firstLaterReport(Database &db, qint64 reg, const QVariantList &place)
 {
-    QList<QPair<QString, QDate>> out;
-    Statement st(db, QStringLiteral("SELECT Numrap, MIN(data) FROM kadok WHERE indrka = ? AND Numrap IS NOT NULL "
-                                    "AND Numrap <> '' AND ")
-                         + kOrderKey + QStringLiteral(" > (?, ?, ?, ?, ?) GROUP BY Numrap, date(data)"));
-    QVariantList p{reg};
+    QVariantList p{reg, reg};
     p += place;
-    st.bindAll(p);
-    while (st.step())
-        out.append({st.value(0).toString(), QDate::fromString(st.value(1).toString().left(10), Qt::ISODate)});
-    return out;
+    const QVariant v = db.scalar(
+        QStringLiteral("SELECT Numer FROM karap WHERE indrka = ? AND Numer IN (SELECT Numrap FROM kadok WHERE "
+                       "indrka = ? AND Numrap IS NOT NULL AND Numrap <> '' AND ")
+            + kOrderKey
+            + QStringLiteral(" > (?, ?, ?, ?, ?)) ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid LIMIT 1"),
+        p);
+    return v.isValid() && !v.isNull() ? v.toString() : QString();
+}
+
+// Rewrites the report the deleted document left from the documents still in
+// it: range, dates of the first and last one, sums (Null where zero), the
+// user and the time. Its opening balance stays; the balances are re-chained
+// afterwards. A daily report and one made by hand over several days alike.
+void rewriteReport(Database &db, qint64 reg, const QString &report, const UsunOtoczenie &env)
+{
+    QString first, last;
+    QVariant firstDate, lastDate;
+    Currency wn, ma;
+    {
+        Statement st(db, QStringLiteral("SELECT Numer, data, Wn, Ma FROM kadok WHERE indrka = ? AND Numrap = ? "
+                                        "ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid"));
+        st.bindAll({reg, report});
+        while (st.step()) {
+            if (first.isEmpty()) {
+                first = st.value(0).toString();
+                firstDate = st.value(1);
+            }
+            last = st.value(0).toString();
+            lastDate = st.value(1);
+            wn += Currency::fromRaw(st.value(2).toLongLong());
+            ma += Currency::fromRaw(st.value(3).toLongLong());
+        }
+    }
+    auto sum = [](Currency c) { return c.isZero() ? QVariant() : QVariant::fromValue(c); };
+    if (db.execute(QStringLiteral("UPDATE karap SET Numerod = ?, Numerdo = ?, dataod = ?, datado = ?, SumaWn = ?, "
+                                  "SumaMa = ?, Indoso = ?, Datazap = ? WHERE indrka = ? AND Numer = ?"),
+                   {first, last, firstDate, lastDate, sum(wn), sum(ma),
+                    env.userKey.isEmpty() ? QVariant() : QVariant(env.userKey), env.now, reg, report})
+        != 1)
+        Raise(ErrNo::NoCurrentRecord, QStringLiteral("Nie zapisano raportu kasowego \"%1\".").arg(report));
 }
 
 } // namespace
@@ -203,13 +236,24 @@ UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, con
     ZaplataRozrachunku(db, ZaplataTryb::Usun, s.zRodzaj, s.zRejestr, s.zNumer, Currency(), env.bankProgram,
                        env.now.date());
 
+    // The report the document belonged to (only with automatic daily reports):
+    // rewritten from its other documents, or removed with the last of them,
+    // handing its opening balance on to the next report.
+    QString chainFrom;
+    std::optional<Currency> chainOpening;
     if (w.autoRaport && !s.numrap.isEmpty()) {
         const QVariant left =
             db.scalar(QStringLiteral("SELECT count(*) FROM kadok WHERE indrka = ? AND Numrap = ?"), {reg, s.numrap});
-        if (left.toLongLong() == 0)
+        if (left.toLongLong() == 0) {
+            const QVariant opening = db.scalar(
+                QStringLiteral("SELECT SaldoPocz FROM karap WHERE indrka = ? AND Numer = ?"), {reg, s.numrap});
+            if (opening.isValid())
+                chainOpening = Currency::fromRaw(opening.toLongLong());
             db.execute(QStringLiteral("DELETE FROM karap WHERE indrka = ? AND Numer = ?"), {reg, s.numrap});
-        else
-            AktualizujRaportKasowy(db, reg, s.numrap, s.data, env.userKey, env.now);
+        } else {
+            rewriteReport(db, reg, s.numrap, env);
+            chainFrom = s.numrap;
+        }
     }
 
     // The running balance through every later document: from the document
@@ -236,10 +280,12 @@ UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, con
             PrzeliczDokKasy(db, reg, number, true);
         }
     }
-    // The automatic reports of the later days carry those balances.
-    if (w.autoRaport)
-        for (const auto &r : laterReports(db, reg, place))
-            AktualizujRaportKasowy(db, reg, r.first, r.second, env.userKey, env.now);
+    // The reports from the one the document left (or the first later one) on
+    // carry the balances: their sums stay, only the chain of balances moves.
+    if (chainFrom.isEmpty())
+        chainFrom = firstLaterReport(db, reg, place);
+    if (!chainFrom.isEmpty())
+        PrzeliczSaldaRaportow(db, reg, chainFrom, chainOpening);
 
     t.commit();
     w.status = UsunStatus::Usunieto;

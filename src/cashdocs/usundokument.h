@@ -6,9 +6,11 @@
 // warning; without it the user is offered the correction instead); a
 // document of a cash report only in a register with automatic daily reports.
 // Then one transaction removes the row, re-marks the paid amount of the
-// document it settled, rewrites or removes the day's automatic report and
-// carries the running balance through every later document of the register
-// (and the automatic reports of their days), so the register's chain holds.
+// document it settled, rewrites the report it belonged to from its other
+// documents (or removes it with the last of them), carries the running
+// balance through every later document of the register and re-chains the
+// balances of every later report, automatic or made by hand (their sums
+// stay), so both chains hold.
 #include "platform/desktop.h"
 
 #include <QDateTime>

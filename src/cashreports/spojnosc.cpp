@@ -233,47 +233,24 @@ void NaprawRejestr(Database &db, const SpojnoscWynik &test)
                 raporty[it->second].docMa += zero(kwota(h, 2));
             }
         }
-        auto sumaZapis = [](Currency c) { return c.isZero() ? Kwota() : Kwota(c); };
         // Sums from the documents; the closing balance follows them.
-        if (test.bladSumRaportow)
-            for (Raport &r : raporty)
-                if (r.docWn != zero(r.sumaWn) || r.docMa != zero(r.sumaMa)) {
-                    r.sumaWn = sumaZapis(r.docWn);
-                    r.sumaMa = sumaZapis(r.docMa);
-                    r.konc = zero(r.pocz) - r.docWn + r.docMa;
-                    r.zmieniony = true;
-                }
+        if (test.bladSumRaportow) {
+            Statement upd(db, QStringLiteral("UPDATE karap SET SumaWn = ?, SumaMa = ? WHERE rowid = ?"));
+            auto suma = [](Currency c) { return c.isZero() ? QVariant() : QVariant::fromValue(c); };
+            for (const Raport &r : raporty) {
+                if (r.docWn == zero(r.sumaWn) && r.docMa == zero(r.sumaMa))
+                    continue;
+                upd.reset();
+                upd.bindAll({suma(r.docWn), suma(r.docMa), r.rowid});
+                upd.step();
+                if (sqlite3_changes(db.handle()) != 1)
+                    Raise(ErrNo::NoCurrentRecord, QStringLiteral("Nie zapisano raportu kasowego \"%1\".").arg(r.numer));
+            }
+        }
         // The balances chained on from the first report: each report's own
         // closing balance, and the next report's opening balance from it. A
         // report without an opening balance starts again from zero.
-        for (size_t i = 0; i < raporty.size(); ++i) {
-            Raport &r = raporty[i];
-            const Currency k = zero(r.pocz) - zero(r.sumaWn) + zero(r.sumaMa);
-            if (zero(r.konc) != k) {
-                r.konc = k;
-                r.zmieniony = true;
-            }
-            if (i + 1 < raporty.size()) {
-                Raport &q = raporty[i + 1];
-                if (q.pocz && *q.pocz != k) {
-                    q.pocz = k;
-                    q.konc = k + zero(q.sumaMa) - zero(q.sumaWn);
-                    q.zmieniony = true;
-                }
-            }
-        }
-        auto zapis = [](const Kwota &k) { return k ? QVariant::fromValue(*k) : QVariant(); };
-        Statement upd(db, QStringLiteral("UPDATE karap SET SaldoPocz = ?, SumaWn = ?, SumaMa = ?, SaldoKonc = ? "
-                                         "WHERE rowid = ?"));
-        for (const Raport &r : raporty) {
-            if (!r.zmieniony)
-                continue;
-            upd.reset();
-            upd.bindAll({zapis(r.pocz), zapis(r.sumaWn), zapis(r.sumaMa), QVariant::fromValue(zero(r.konc)), r.rowid});
-            upd.step();
-            if (sqlite3_changes(db.handle()) != 1)
-                Raise(ErrNo::NoCurrentRecord, QStringLiteral("Nie zapisano raportu kasowego \"%1\".").arg(r.numer));
-        }
+        PrzeliczSaldaRaportow(db, rejestr);
     }
     t.commit();
 }

@@ -112,4 +112,87 @@ qint64 PrzeliczDokKasy(Database &db, qint64 registerKey, const QString &number, 
     return rewritten;
 }
 
+qint64 PrzeliczSaldaRaportow(Database &db, qint64 registerKey, const QString &fromReport,
+                             const std::optional<Currency> &opening)
+{
+    using Kwota = std::optional<Currency>;
+    auto kwota = [](sqlite3_stmt *h, int i) -> Kwota {
+        if (sqlite3_column_type(h, i) == SQLITE_NULL)
+            return std::nullopt;
+        return Currency::fromRaw(sqlite3_column_int64(h, i));
+    };
+    auto zero = [](const Kwota &k) { return k.value_or(Currency()); };
+    struct Raport {
+        qint64 rowid = 0;
+        QString numer;
+        Kwota pocz, konc;
+        Currency wn, ma;
+        bool zmieniony = false;
+    };
+
+    Transaction t(db);
+    std::vector<Raport> raporty;
+    {
+        Statement st(db,
+                     QStringLiteral("SELECT rowid, Numer, SaldoPocz, SumaWn, SumaMa, SaldoKonc FROM karap "
+                                    "WHERE indrka = ? ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid"));
+        st.bind(1, registerKey);
+        sqlite3_stmt *h = st.handle();
+        while (st.step()) {
+            Raport r;
+            r.rowid = sqlite3_column_int64(h, 0);
+            r.numer = st.value(1).toString();
+            r.pocz = kwota(h, 2);
+            r.wn = zero(kwota(h, 3));
+            r.ma = zero(kwota(h, 4));
+            r.konc = kwota(h, 5);
+            raporty.push_back(std::move(r));
+        }
+    }
+    size_t start = 0;
+    if (!fromReport.isEmpty()) {
+        while (start < raporty.size() && raporty[start].numer.compare(fromReport, Qt::CaseInsensitive) != 0)
+            ++start;
+        if (start == raporty.size()) {
+            t.commit();
+            return 0;
+        }
+    }
+
+    // The balance handed to the first report re-chained.
+    Kwota poprzedni = opening;
+    if (!poprzedni && start > 0) {
+        const Raport &p = raporty[start - 1];
+        poprzedni = zero(p.pocz) - p.wn + p.ma;
+    }
+    for (size_t i = start; i < raporty.size(); ++i) {
+        Raport &r = raporty[i];
+        if (poprzedni && r.pocz && *r.pocz != *poprzedni) {
+            r.pocz = poprzedni;
+            r.zmieniony = true;
+        }
+        const Currency k = zero(r.pocz) - r.wn + r.ma;
+        if (zero(r.konc) != k) {
+            r.konc = k;
+            r.zmieniony = true;
+        }
+        poprzedni = k;
+    }
+
+    qint64 n = 0;
+    Statement upd(db, QStringLiteral("UPDATE karap SET SaldoPocz = ?, SaldoKonc = ? WHERE rowid = ?"));
+    for (const Raport &r : raporty) {
+        if (!r.zmieniony)
+            continue;
+        upd.reset();
+        upd.bindAll({r.pocz ? QVariant::fromValue(*r.pocz) : QVariant(), QVariant::fromValue(zero(r.konc)), r.rowid});
+        upd.step();
+        if (sqlite3_changes(db.handle()) != 1)
+            Raise(ErrNo::NoCurrentRecord, QStringLiteral("Nie zapisano raportu kasowego \"%1\".").arg(r.numer));
+        ++n;
+    }
+    t.commit();
+    return n;
+}
+
 } // namespace lumo

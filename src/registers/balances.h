@@ -3,8 +3,12 @@
 // register's balance before it (SaldoPocz) and after it (SaldoKonc). When a
 // document is stored or corrected, or the register's opening balance changes,
 // PrzeliczDokKasy carries the balance through the documents that follow.
+#include "core/currency.h"
+
 #include <QString>
 #include <QtGlobal>
+
+#include <optional>
 
 namespace lumo {
 
@@ -26,5 +30,22 @@ class Database;
 // row that could not be written) throws lumo::Error and leaves every row as it
 // was. Callers report a failure under the label "PrzeliczDokKasy".
 qint64 PrzeliczDokKasy(Database &db, qint64 registerKey, const QString &number, bool fromStart);
+
+// Re-chains the balances of the register's cash reports (karap) in report
+// order (year, month, numeric value of the number, the number, the row),
+// from the report `fromReport` on (empty: from the first): each report's
+// closing balance = opening - SumaWn + SumaMa (Null amounts count as zero), and
+// the next report's opening balance = that closing. The first report
+// re-chained opens with `opening` when given, else with the computed closing
+// balance of the report before it; the register's first report keeps its own.
+// A report without an opening balance keeps it Null and counts from zero.
+// Only the balances are written, only where they change (a zero closing
+// balance stored as 0); sums, ranges and dates stay. A named report that is
+// not there re-chains nothing. Returns how many rows were rewritten.
+//
+// Runs in its own savepoint; a failure throws lumo::Error and leaves every row
+// as it was.
+qint64 PrzeliczSaldaRaportow(Database &db, qint64 registerKey, const QString &fromReport = QString(),
+                             const std::optional<Currency> &opening = std::nullopt);
 
 } // namespace lumo
