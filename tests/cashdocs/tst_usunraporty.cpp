@@ -97,8 +97,9 @@ private slots:
 
         // The last document of January, in the first report.
         QCOMPARE(remove(k, QStringLiteral("2/01")).status, UsunStatus::Usunieto);
-        QCOMPARE(k.rows(), (QStringList{"1/01 2024-01-10 KP 0 +100 =100 [1/01]", "1/02 2024-02-03 KP 100 +50 =150 [1/02]",
-                                        "2/02 2024-02-05 KW 150 -20 =130 [1/02]"}));
+        QCOMPARE(k.rows(),
+                 (QStringList{"1/01 2024-01-10 KP 0 +100 =100 [1/01]", "1/02 2024-02-03 KP 100 +50 =150 [1/02]",
+                              "2/02 2024-02-05 KW 150 -20 =130 [1/02]"}));
         // The first report loses the document; the second keeps its sums and
         // range, and opens with the first one's new closing balance.
         QCOMPARE(k.reports(), (QStringList{"1/01 2024-01-11 0 +100 -Null =100 1/01-1/01",
@@ -111,7 +112,8 @@ private slots:
         // opening balance on, as the next document takes the register's.
         QCOMPARE(remove(k, QStringLiteral("1/01")).status, UsunStatus::Usunieto);
         QCOMPARE(k.reports(), QStringList{"1/02 2024-02-05 0 +50 -20 =30 1/02-2/02"});
-        QCOMPARE(k.rows(), (QStringList{"1/02 2024-02-03 KP 0 +50 =50 [1/02]", "2/02 2024-02-05 KW 50 -20 =30 [1/02]"}));
+        QCOMPARE(k.rows(),
+                 (QStringList{"1/02 2024-02-03 KP 0 +50 =50 [1/02]", "2/02 2024-02-05 KW 50 -20 =30 [1/02]"}));
         const SpojnoscWynik again = SprawdzSpojnosc(*k.db, k.reg, SpojnoscZakres());
         QVERIFY2(!again.ustalenia(), qPrintable(again.opis));
     }
