@@ -74,6 +74,11 @@ QString earlierDate(const QDate &lastDate)
            + lastDate.toString(QStringLiteral("dd.MM.yyyy"))
            + QStringLiteral(". Zmień datę dokumentu i spróbuj ponownie.");
 }
+QString otherReport()
+{
+    return QStringLiteral("Zmiana daty przeniosłaby dokument do innego raportu kasowego. Aby zmienić datę, usuń "
+                          "dokument i wprowadź go ponownie.");
+}
 QString numberEditingNote()
 {
     return QStringLiteral(
@@ -137,6 +142,11 @@ QVariant money(const std::optional<Currency> &c) { return c ? QVariant::fromValu
 Currency moneyOf(const QVariant &v) { return Currency::fromRaw(v.isNull() || !v.isValid() ? 0 : v.toLongLong()); }
 bool emptyValue(const QVariant &v) { return !v.isValid() || v.isNull() || v.toString().isEmpty(); }
 
+QDate dayOf(const QVariant &v)
+{
+    return v.isValid() && !v.isNull() ? QDate::fromString(v.toString().left(10), Qt::ISODate) : QDate();
+}
+
 // The stored row of the register with this number (the number compared as
 // the unique key compares it, without regard to case).
 struct Stored {
@@ -146,11 +156,13 @@ struct Stored {
     Currency saldoKonc;
     QVariant ZRodzaj, ZRejestr, ZNumer;
     bool wskzam = false;
+    QString numrap; // its report; empty: none
+    QDate data;
 };
 std::optional<Stored> findStored(Database &db, qint64 reg, const QString &number)
 {
-    Statement st(db, QStringLiteral("SELECT rowid, Numer, SaldoPocz, SaldoKonc, ZRodzaj, ZRejestr, ZNumer, wskzam "
-                                    "FROM kadok WHERE indrka = ? AND Numer = ?"));
+    Statement st(db, QStringLiteral("SELECT rowid, Numer, SaldoPocz, SaldoKonc, ZRodzaj, ZRejestr, ZNumer, wskzam, "
+                                    "Numrap, data FROM kadok WHERE indrka = ? AND Numer = ?"));
     st.bindAll({reg, number});
     if (!st.step())
         return std::nullopt;
@@ -163,6 +175,8 @@ std::optional<Stored> findStored(Database &db, qint64 reg, const QString &number
     s.ZRejestr = st.value(5);
     s.ZNumer = st.value(6);
     s.wskzam = st.value(7).toLongLong() != 0;
+    s.numrap = st.value(8).toString();
+    s.data = dayOf(st.value(9));
     return s;
 }
 
@@ -261,6 +275,17 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
         // A renamed document must not take the number of another one.
         if (numer.compare(stored->numer, Qt::CaseInsensitive) != 0 && findStored(db, reg, numer))
             throw Refused{refusal(ZapisTexts::duplicateNumber(numer), MsgIcon::Exclamation, ZapisPole::Numer)};
+        // Under automatic daily reports a document stays in its report: a new
+        // date on another day than that report's would take it out of one
+        // report and into another while its place in document order stays,
+        // which breaks the balances of the reports between. The user deletes
+        // the document and enters it again instead.
+        if (z.AutoRaport && !stored->numrap.isEmpty() && doc.data != stored->data) {
+            const QDate reportDay = dayOf(db.scalar(
+                QStringLiteral("SELECT data FROM karap WHERE indrka = ? AND Numer = ?"), {reg, stored->numrap}));
+            if (doc.data != reportDay)
+                throw Refused{refusal(ZapisTexts::otherReport(), MsgIcon::Information, ZapisPole::Data)};
+        }
         if (!answers.zapisac)
             throw NeedAnswer{Pytanie::Zapisac};
         if (*answers.zapisac != MsgAnswer::Yes)

@@ -99,7 +99,8 @@ struct ZapisWynik {
 // The save. Runs the checks in order (nothing changed, report lock, number,
 // date, period, amount, closed month, operation, unreported documents), then
 // one transaction: the stored document by register and number, the
-// correction road (closed month, correction lock, the two questions, removal
+// correction road (closed month, correction lock, under automatic reports a
+// new date that would move the document out of its report, the two questions, removal
 // of the stored row and re-marking of the document it settled) or the
 // new-document road (a fresh number under automatic numbering, the date not
 // before the register's last document), the write, the balance walk from the
@@ -126,6 +127,7 @@ QString notLast(const QString &number);
 QString confirmChange(const QString &number);
 QString recalculate();
 QString earlierDate(const QDate &lastDate);
+QString otherReport();
 QString numberEditingNote();
 } // namespace ZapisTexts
 
