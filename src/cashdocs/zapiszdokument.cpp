@@ -270,6 +270,10 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
         busy.restore();
         if (stored->wskzam)
             throw Refused{refusal(ZapisTexts::correctionClosed(doc.PoprawNumer), MsgIcon::Exclamation)};
+        // The report lock again, on the stored row: another station may have
+        // put the document into a report since the editor read it.
+        if (!z.AutoRaport && !stored->numrap.isEmpty())
+            throw Refused{refusal(ZapisTexts::reportLock(stored->numrap), MsgIcon::Information)};
         if (z.BlokPopraw && lastNumber != stored->numer)
             throw Refused{refusal(ZapisTexts::notLast(doc.PoprawNumer), MsgIcon::Exclamation)};
         // A renamed document must not take the number of another one.

@@ -135,6 +135,22 @@ private slots:
         QCOMPARE(w.status, ZapisStatus::Zapisano);
         QCOMPARE(k.rows().last(), QStringLiteral("2 2024-03-06 KW 100 -30 =70 []"));
     }
+
+    // Another station put the document into a report after the editor read
+    // it: the save reads the stored row and refuses, so the link stays.
+    void reportMadeMeanwhileRefused()
+    {
+        Kasa k;
+        save(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"));
+        DokumentKasowy doc = k.popraw(QStringLiteral("1"));
+        k.db->execute(QStringLiteral("UPDATE kadok SET Numrap = '1' WHERE Numer = '1'"));
+        const QString before = k.snapshot();
+        doc.Kwota = lumo::Currency::parse(QStringLiteral("120"));
+        const ZapisWynik w = ZapiszDokumentKasowy(*k.db, doc, env());
+        QCOMPARE(w.status, ZapisStatus::Odmowa);
+        QCOMPARE(w.message, ZapisTexts::reportLock(QStringLiteral("1")));
+        QCOMPARE(k.snapshot(), before);
+    }
 };
 
 LUMO_TEST(TstKorektaDaty)
