@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and its database tool (nothing
+# Installs what is missing, builds the program, its database tool and the help
+# PDF (nothing
 # else: scripts/test.sh builds the tests), makes the demo database on first run
 # and starts the program on it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${LUMO_BUILD_DIR:-$root/build}"
-bash "$root/scripts/build.sh" lumo zendor
+bash "$root/scripts/build.sh" lumo zendor lumo_manual
 home="${ORBANA_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/Orbana}"
 mkdir -p "$home"
 demo="$home/Demo.mdb"
