@@ -10,6 +10,7 @@
 
 #include "apptestutil.h"
 #include "app/bazarejestr.h"
+#include "common/runsettings.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "controls/kvlfields.h"
@@ -100,8 +101,7 @@ private slots:
     {
         dlgBazaRejestr::setFileChecker(m_previous);
         // The classes after this one find the run's own settings store again.
-        lumo::Program() = lumo::ProgramSettings{};
-        QVERIFY(lumo::OpenSettingsStore(lumo::UserDataFolder() + QStringLiteral("/settings.db")));
+        QVERIFY(lumotest::RestoreRunSettings());
     }
     void init()
     {

@@ -19,6 +19,7 @@
 #include "app/startup.h"
 #include "app/workingcontext.h"
 #include "apptestutil.h"
+#include "common/runsettings.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 
@@ -185,8 +186,7 @@ private slots:
         // The classes after this one find the run's own settings store, the
         // starting settings and no register or month.
         lumo::WorkingContextClear();
-        lumo::Program() = lumo::ProgramSettings{};
-        QVERIFY(lumo::OpenSettingsStore(lumo::UserDataFolder() + QStringLiteral("/settings.db")));
+        QVERIFY(lumotest::RestoreRunSettings());
     }
     void init() { m_reports.clear(); }
     void cleanup()

@@ -13,6 +13,7 @@
 #include "app/workingcontext.h"
 #include "apptestutil.h"
 #include "cashdocs/karkadok.h"
+#include "common/runsettings.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "controls/formhelpers.h"
@@ -145,8 +146,7 @@ private slots:
         lumo::setErrorReporter(m_previousReporter);
         lumo::setModalRunner(m_oldModal);
         lumo::WorkingContextClear();
-        lumo::Program() = lumo::ProgramSettings{};
-        QVERIFY(lumo::OpenSettingsStore(lumo::UserDataFolder() + QStringLiteral("/settings.db")));
+        QVERIFY(lumotest::RestoreRunSettings());
     }
     void init() { m_reports.clear(); }
     void cleanup()

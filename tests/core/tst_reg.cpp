@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/runsettings.h"
 #include "common/testregistry.h"
 #include "core/apperror.h"
 #include "core/programsettings.h"
@@ -39,8 +40,7 @@ private slots:
     void cleanupTestCase()
     {
         // The classes after this one find the run's own settings store again.
-        lumo::Program() = lumo::ProgramSettings{};
-        QVERIFY(lumo::OpenSettingsStore(lumo::UserDataFolder() + QStringLiteral("/settings.db")));
+        QVERIFY(lumotest::RestoreRunSettings());
     }
     void init()
     {

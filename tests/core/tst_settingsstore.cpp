@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/runsettings.h"
 #include "common/testregistry.h"
 #include "core/reg.h"
 #include "core/settingsstore.h"
@@ -20,10 +21,7 @@ private slots:
     void init() { QVERIFY(lumo::OpenSettingsStore(file())); }
     void cleanup() { QFile::remove(file()); }
     // The classes after this one find the run's own settings store again.
-    void cleanupTestCase()
-    {
-        QVERIFY(lumo::OpenSettingsStore(lumo::UserDataFolder() + QStringLiteral("/settings.db")));
-    }
+    void cleanupTestCase() { QVERIFY(lumotest::RestoreRunSettings()); }
 
     void namesIgnoreCaseAndKeepSpelling()
     {

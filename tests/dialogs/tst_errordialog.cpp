@@ -11,6 +11,7 @@
 #include <QTest>
 #include <unistd.h>
 
+#include "common/runsettings.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "dialogs/errordialog.h"
@@ -60,8 +61,7 @@ private slots:
     void cleanupTestCase()
     {
         // The classes after this one find the run's own settings store again.
-        lumo::Program() = lumo::ProgramSettings{};
-        QVERIFY(lumo::OpenSettingsStore(lumo::UserDataFolder() + QStringLiteral("/settings.db")));
+        QVERIFY(lumotest::RestoreRunSettings());
     }
 
     void explanation_data()
