@@ -1,19 +1,31 @@
-# Fails when a file of the engine (src/core, src/platform without its qt/
-# folder) includes a header of Qt's GUI or widget modules or of a window layer.
+# Fails when a file of the engine (src/core, src/engine, src/platform without
+# its qt/ folder) includes a header of Qt's GUI or widget modules or of a layer
+# above it, or when a file of the report engine (src/reportengine) includes a
+# widget or print-support header or a header of a window layer.
 # Run as: cmake -DROOT=<source dir> -P cmake/layercheck.cmake
-file(GLOB _files ${ROOT}/src/core/*.h ${ROOT}/src/core/*.cpp
+set(_windows "platform/qt|dialogs|controls|lists|registers|cashdocs|cashreports|contractors|admin|reportui|app|tools")
+set(_widgets "QtWidgets|QtPrintSupport|QWidget|QDialog|QMessageBox|QApplication|QComboBox|QLineEdit|QLabel|QPrinter|QPrintDialog|QFileDialog|QInputDialog|QAbstractButton|QPushButton|QCheckBox|QLayout|QVBoxLayout|QHBoxLayout|QGridLayout|QMdiArea|QMainWindow")
+set(_gui "QtGui|QGuiApplication|QCursor|QColor|QFont|QPixmap|QImage|QIcon|QPalette|QScreen|QKeyEvent|QMouseEvent|QPainter|QPdfWriter")
+
+file(GLOB _engine ${ROOT}/src/core/*.h ${ROOT}/src/core/*.cpp
      ${ROOT}/src/platform/*.h ${ROOT}/src/platform/*.cpp)
+file(GLOB_RECURSE _engine2 ${ROOT}/src/engine/*.h ${ROOT}/src/engine/*.cpp)
+list(APPEND _engine ${_engine2})
+file(GLOB_RECURSE _report ${ROOT}/src/reportengine/*.h ${ROOT}/src/reportengine/*.cpp)
+
 set(_bad "")
-# Qt's GUI and widget headers by module and by the names the engine might reach for.
-set(_pattern "#[ \t]*include[ \t]*[<\"](QtWidgets|QtGui|QtPrintSupport|QWidget|QDialog|QMessageBox|QApplication|QGuiApplication|QComboBox|QLineEdit|QLabel|QCursor|QColor|QFont|QPixmap|QImage|QIcon|QPalette|QScreen|QPrinter|QKeyEvent|QMouseEvent|QFileDialog|QInputDialog|QAbstractButton|QPushButton|QCheckBox|QLayout|QVBoxLayout|QHBoxLayout|QGridLayout|QMdiArea|QMainWindow|(platform/qt|dialogs|controls|lists|registers|cashdocs|cashreports|contractors|admin|reports|reportui|app|tools)/)")
-foreach(f IN LISTS _files)
-  file(STRINGS ${f} _lines REGEX "${_pattern}")
-  foreach(l IN LISTS _lines)
-    file(RELATIVE_PATH _rel ${ROOT} ${f})
-    list(APPEND _bad "${_rel}: ${l}")
+macro(_check files pattern)
+  foreach(f IN LISTS ${files})
+    file(STRINGS ${f} _lines REGEX "${pattern}")
+    foreach(l IN LISTS _lines)
+      file(RELATIVE_PATH _rel ${ROOT} ${f})
+      list(APPEND _bad "${_rel}: ${l}")
+    endforeach()
   endforeach()
-endforeach()
+endmacro()
+_check(_engine "#[ \t]*include[ \t]*[<\"](${_widgets}|${_gui}|(reportengine|${_windows})/)")
+_check(_report "#[ \t]*include[ \t]*[<\"](${_widgets}|(${_windows})/)")
 if(_bad)
   list(JOIN _bad "\n  " _text)
-  message(FATAL_ERROR "The engine includes window headers:\n  ${_text}")
+  message(FATAL_ERROR "A lower layer includes a header of a layer above it:\n  ${_text}")
 endif()
