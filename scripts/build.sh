@@ -13,7 +13,7 @@ fi
 cmake -S "$root" -B "$build" > /dev/null
 find "$build" -path '*_autogen/timestamp' -delete 2>/dev/null || true
 if [ $# -gt 0 ]; then
-  cmake --build "$build" -j "$(nproc)" --target "$@"
+  cmake --build "$build" -j "${LUMO_JOBS:-$(nproc)}" --target "$@"
 else
-  cmake --build "$build" -j "$(nproc)"
+  cmake --build "$build" -j "${LUMO_JOBS:-$(nproc)}"
 fi
