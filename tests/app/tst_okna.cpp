@@ -357,6 +357,7 @@ private slots:
         row("dlgTestSpojnosci", "cmd:mnuParTest");
         row("dlgImport", "cmd:mnuNarzImport");
         row("frmAbout", "cmd:mnuPomocOprog");
+        row("rapPrint", "list:mnuSloKontrah|mnuBazaDrukuj");
         row("dlgUserLista", "make:");
         row("dlgUserHaslo", "make:");
         row("dlgBazaHaslo", "make:");

@@ -16,9 +16,8 @@ using namespace lumo;
 
 namespace {
 
-RepParam row(const char *caption, const char *clause, const char *type, const QVariant &value,
-             const char *field = "", const char *op = "", const QString &display = QString(),
-             const QString &list = QString())
+RepParam row(const char *caption, const char *clause, const char *type, const QVariant &value, const char *field = "",
+             const char *op = "", const QString &display = QString(), const QString &list = QString())
 {
     RepParam p;
     p.caption = QString::fromUtf8(caption);
@@ -75,21 +74,30 @@ private slots:
         QTest::addColumn<QVariant>("bound");
         QTest::addColumn<QString>("description");
         const QVariant none;
-        QTest::newRow("quote stays a value") << "TEXT" << QVariant(QStringLiteral("O'Brien' OR 1=1 --"))
-                                             << QString() << "=" << "f = ? " << QVariant("O'Brien' OR 1=1 --")
-                                             << "P = O'Brien' OR 1=1 --";
-        QTest::newRow("number from a combo key") << "NUMBER" << QVariant(qint64(3)) << "Kasa" << "="
+        QTest::newRow("quote stays a value")
+            << "TEXT" << QVariant(QStringLiteral("O'Brien' OR 1=1 --")) << QString() << "="
+            << "f = ? " << QVariant("O'Brien' OR 1=1 --") << "P = O'Brien' OR 1=1 --";
+        QTest::newRow("number from a combo key") << "NUMBER" << QVariant(qint64(3)) << "Kasa"
+                                                 << "="
                                                  << "f = ? " << QVariant(qint64(3)) << "P = Kasa";
-        QTest::newRow("remembered number (double)") << "NUMBER" << QVariant(2.0) << "" << "=" << "f = ? "
-                                                    << QVariant(qint64(2)) << "P = 2";
-        QTest::newRow("empty operator is =") << "NUMBER" << QVariant(7) << "7" << "" << "f = ? "
-                                             << QVariant(qint64(7)) << "P = 7";
+        QTest::newRow("remembered number (double)") << "NUMBER" << QVariant(2.0) << ""
+                                                    << "="
+                                                    << "f = ? " << QVariant(qint64(2)) << "P = 2";
+        QTest::newRow("empty operator is =") << "NUMBER" << QVariant(7) << "7"
+                                             << ""
+                                             << "f = ? " << QVariant(qint64(7)) << "P = 7";
         QTest::newRow("date shown only") << "DATE" << QVariant(QStringLiteral("05.03.2024")) << "05.03.2024"
-                                         << "<=" << "f <= ? " << QVariant("2024-03-05") << "P <= 05.03.2024";
+                                         << "<="
+                                         << "f <= ? " << QVariant("2024-03-05") << "P <= 05.03.2024";
         QTest::newRow("null value: nothing") << "NUMBER" << QVariant(QMetaType::fromType<qint64>()) << ""
-                                             << "=" << "" << none << "";
-        QTest::newRow("missing argument: nothing") << "TEXT" << RepBrakValue() << "" << "=" << "" << none << "";
-        QTest::newRow("unknown type: nothing") << "MEMO" << QVariant("x") << "x" << "=" << "" << none << "";
+                                             << "="
+                                             << "" << none << "";
+        QTest::newRow("missing argument: nothing") << "TEXT" << RepBrakValue() << ""
+                                                   << "="
+                                                   << "" << none << "";
+        QTest::newRow("unknown type: nothing") << "MEMO" << QVariant("x") << "x"
+                                               << "="
+                                               << "" << none << "";
     }
     void whereRows()
     {
@@ -116,13 +124,14 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("list");
-        QTest::newRow("text where a number is due") << "WHERE" << "NUMBER" << QVariant("1; DROP TABLE kadok")
-                                                    << QString();
-        QTest::newRow("impossible date") << "WHERE" << "DATE" << QVariant("31.02.2024") << QString();
-        QTest::newRow("sort column not listed") << "ORDER" << "TEXT" << QVariant("(SELECT haslo FROM dboso)")
-                                                << kColumns;
-        QTest::newRow("direction not listed") << "SORT" << "TEXT" << QVariant("ASC; DELETE FROM kadok")
-                                              << kDirections;
+        QTest::newRow("text where a number is due") << "WHERE"
+                                                    << "NUMBER" << QVariant("1; DROP TABLE kadok") << QString();
+        QTest::newRow("impossible date") << "WHERE"
+                                         << "DATE" << QVariant("31.02.2024") << QString();
+        QTest::newRow("sort column not listed") << "ORDER"
+                                                << "TEXT" << QVariant("(SELECT haslo FROM dboso)") << kColumns;
+        QTest::newRow("direction not listed") << "SORT"
+                                              << "TEXT" << QVariant("ASC; DELETE FROM kadok") << kDirections;
     }
     void whereFaults()
     {
@@ -203,12 +212,16 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("part");
-        QTest::newRow("no WHERE") << "SELECT * FROM kadok ORDER BY a" << "";
-        QTest::newRow("WHERE then ORDER BY") << "SELECT * FROM t WHERE x = 1 ORDER BY a" << "WHERE  x = 1 ";
+        QTest::newRow("no WHERE") << "SELECT * FROM kadok ORDER BY a"
+                                  << "";
+        QTest::newRow("WHERE then ORDER BY") << "SELECT * FROM t WHERE x = 1 ORDER BY a"
+                                             << "WHERE  x = 1 ";
         QTest::newRow("WHERE to the end") << "SELECT * FROM t WHERE x = 1 AND y = 'b'"
                                           << "WHERE  x = 1 AND y = 'b'";
-        QTest::newRow("lower case not found") << "select * from t where x = 1 order by a" << "";
-        QTest::newRow("nothing after WHERE") << "SELECT * FROM t WHERE" << "";
+        QTest::newRow("lower case not found") << "select * from t where x = 1 order by a"
+                                              << "";
+        QTest::newRow("nothing after WHERE") << "SELECT * FROM t WHERE"
+                                             << "";
         QTest::newRow("quoted words skipped") << "SELECT * FROM t WHERE n = 'ORDER' ORDER BY n"
                                               << "WHERE  n = 'ORDER' ";
         QTest::newRow("inside a name skipped") << "SELECT NOWHERE FROM t WHERE BORDERS = 1"
@@ -228,15 +241,12 @@ private slots:
         QTest::addColumn<int>("params");
         QTest::newRow("DOKKP") << "DOKKP" << QStringList{"rapDOKKP1", "rapDOKKP2", "rapDOKKP3"} << 0;
         QTest::newRow("KADOK") << "KADOK"
-                               << QStringList{"rapKADOK1", "rapKADOK4", "rapKADOK2", "rapKADOK3", "rapKADOK6"}
-                               << 0;
+                               << QStringList{"rapKADOK1", "rapKADOK4", "rapKADOK2", "rapKADOK3", "rapKADOK6"} << 0;
         QTest::newRow("RPDOK") << "RPDOK"
-                               << QStringList{"rapRPDOK1", "rapRPDOK4", "rapRPDOK2", "rapRPDOK5", "rapRPDOK3"}
-                               << 11;
+                               << QStringList{"rapRPDOK1", "rapRPDOK4", "rapRPDOK2", "rapRPDOK5", "rapRPDOK3"} << 11;
         QTest::newRow("RPZES") << "RPZES" << QStringList{"rapKAZRK1"} << 3;
-        QTest::newRow("DOKRK") << "DOKRK"
-                               << QStringList{"rapDOKRK1", "rapDOKRK3", "rapDOKRK2", "rapDOKRK4", "rapDOKRK5",
-                                              "rapDOKRK6"}
+        QTest::newRow("DOKRK") << "DOKRK" << QStringList{"rapDOKRK1", "rapDOKRK3", "rapDOKRK2",
+                                                         "rapDOKRK4", "rapDOKRK5", "rapDOKRK6"}
                                << 0;
         QTest::newRow("KARAP") << "KARAP" << QStringList{"rapKARAP1"} << 0;
         QTest::newRow("WIKON") << "WIKON" << QStringList{"rapWIKON1", "rapWIKON2", "rapKOKON1"} << 2;
@@ -269,13 +279,14 @@ private slots:
         QStringList captions;
         for (const RepParam &p : rp)
             captions << p.caption;
-        QCOMPARE(captions, (QStringList{"Rejestr", "Od daty", "Do daty", "Dokument", "Operacja",
-                                        "Grupa kontrahentów", "Kontrahent", "Wyróżnik księgowy", "Forma płatności",
-                                        "Sortuj wg kolumny", "Porządek sortowania"}));
+        QCOMPARE(captions, (QStringList{"Rejestr", "Od daty", "Do daty", "Dokument", "Operacja", "Grupa kontrahentów",
+                                        "Kontrahent", "Wyróżnik księgowy", "Forma płatności", "Sortuj wg kolumny",
+                                        "Porządek sortowania"}));
         QCOMPARE(rp[0].value, QVariant(qint64(5)));
         QVERIFY(!rp[0].remember && !rp[6].remember && rp[1].remember);
         QCOMPARE(rp[6].control, QStringLiteral("CLICK"));
-        QCOMPARE(rp[7].listSource, QStringLiteral("SELECT Indwks, Nazwa FROM swwks WHERE Indprg = 'LU' ORDER BY Nazwa "));
+        QCOMPARE(rp[7].listSource,
+                 QStringLiteral("SELECT Indwks, Nazwa FROM swwks WHERE Indprg = 'LU' ORDER BY Nazwa "));
         QCOMPARE(RepListKeys(rp[9].listSource), (QStringList{"2", "3", "4", "5", "8"}));
         const QVector<RepParam> wi = RepKatalogParametry(QStringLiteral("WIKON"), 1);
         QCOMPARE(RepListKeys(wi[1].listSource), (QStringList{"#10", "DL", "C6", "B0", "A4"}));

@@ -49,8 +49,7 @@ QVector<RepSzablon> RepKatalogSzablony(const QString &key)
 namespace {
 
 RepParam def(bool remember, const char *caption, const char *clause, const char *control, const QVariant &value,
-             const char *dataType, const char *field, const char *op, const QString &list,
-             const char *button = "")
+             const char *dataType, const char *field, const char *op, const QString &list, const char *button = "")
 {
     RepParam p;
     p.remember = remember;
@@ -96,10 +95,10 @@ QVector<RepParam> RepKatalogParametry(const QString &key, const QVariant &curren
     if (key == QLatin1String("RPZES"))
         return {
             def(false, "Rejestr", "WHERE", "COMBO", currentRegister, "NUMBER", "karap.Indrka", "=", registers),
-            def(true, "Od daty (data wystawienia raportu)", "WHERE", "DATE", none, "DATE", "karap.data", ">=",
-                QString()),
-            def(true, "Do daty (data wystawienia raportu)", "WHERE", "DATE", none, "DATE", "karap.data", "<=",
-                QString()),
+            def(true, "Od daty (data wystawienia raportu)", "WHERE", "DATE", none, "DATE", "karap.data",
+                ">=", QString()),
+            def(true, "Do daty (data wystawienia raportu)", "WHERE", "DATE", none, "DATE", "karap.data",
+                "<=", QString()),
         };
     if (key == QLatin1String("WIKON"))
         return {

@@ -34,10 +34,7 @@ RepParamTable &RapParametry()
 
 void RepParamClear() { RapParametry().rows.clear(); }
 
-void RepParamReset()
-{
-    RapParametry() = RepParamTable{};
-}
+void RepParamReset() { RapParametry() = RepParamTable{}; }
 
 void RepSzablonListSet(int n, const QString &format, const QString &opis)
 {
@@ -82,15 +79,12 @@ QString RepParamRememberText(const QVariant &value)
     if (RepValueMissing(value))
         return QString();
     switch (value.metaType().id()) {
-    case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
-    case QMetaType::QDateTime:
-        return value.toDateTime().date().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::QDate: return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::QDateTime: return value.toDateTime().date().toString(QStringLiteral("dd.MM.yyyy"));
     case QMetaType::Double:
     case QMetaType::Float:
         return QString::number(value.toDouble(), 'g', 15).replace(QLatin1Char('.'), QLatin1Char(','));
-    default:
-        return value.toString();
+    default: return value.toString();
     }
 }
 
@@ -120,8 +114,7 @@ QVariant numberOf(const QVariant &v)
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Short:
-    case QMetaType::UShort:
-        return v.toLongLong();
+    case QMetaType::UShort: return v.toLongLong();
     case QMetaType::Double:
     case QMetaType::Float: {
         const double d = v.toDouble();
@@ -129,8 +122,7 @@ QVariant numberOf(const QVariant &v)
             return qint64(d);
         return d;
     }
-    default:
-        break;
+    default: break;
     }
     if (v.canConvert<QString>()) {
         bool ok = false;

@@ -51,9 +51,9 @@ QStringList RepListKeys(const QString &listSource);
 
 // The parameters of the open print dialog and its template lists.
 struct RepParamTable {
-    QVector<RepParam> rows;        // position 1 is rows[0]
-    QStringList szablonFormat;     // RapSzablonFormat: page format per template list entry
-    QStringList szablonOpis;       // RapSzablonOpis: description per entry
+    QVector<RepParam> rows;    // position 1 is rows[0]
+    QStringList szablonFormat; // RapSzablonFormat: page format per template list entry
+    QStringList szablonOpis;   // RapSzablonOpis: description per entry
     int last() const { return int(rows.size()); }
     RepParam &at(int position) { return rows[position - 1]; }
     const RepParam &at(int position) const { return rows[position - 1]; }
