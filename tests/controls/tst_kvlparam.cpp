@@ -64,7 +64,7 @@ private slots:
         QCOMPARE(g->rowValue(4).toLongLong(), qint64(17));
         click->edit()->setFocus();
         QTest::keyClick(click->edit(), Qt::Key_X);
-        QCOMPARE(g->rowValue(4).toString(), QString("KOWALSKIX"));
+        QCOMPARE(g->rowValue(4).toString(), QString("KOWALSKIx"));
 
         db->execute("INSERT INTO swrka VALUES (3, 'Bank')");
         ComboRefreshBySlownik("swrka");
