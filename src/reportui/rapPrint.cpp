@@ -279,10 +279,7 @@ void rapPrint::fillPrinters()
     cmbPrinter->setCurrentIndex(at >= 0 ? at : 0);
 }
 
-QToolButton *rapPrint::toolRapButton(int i) const
-{
-    return qobject_cast<QToolButton *>(toolRapGroup->button(i));
-}
+QToolButton *rapPrint::toolRapButton(int i) const { return qobject_cast<QToolButton *>(toolRapGroup->button(i)); }
 
 QString rapPrint::OpcjaText() const
 {
@@ -530,8 +527,8 @@ void rapPrint::WpiszSWKON(const KontrahentWybrany &k)
 void rapPrint::WyslijPDF()
 {
     try {
-        const QString name = toolRapButton(1)->isChecked() ? QStringLiteral("Dokument.pdf")
-                                                           : QStringLiteral("Raport.pdf");
+        const QString name =
+            toolRapButton(1)->isChecked() ? QStringLiteral("Dokument.pdf") : QStringLiteral("Raport.pdf");
         ProgramSettings &prog = Program();
         if (prog.folderRoboczy.isEmpty()) {
             prog.folderRoboczy = qEnvironmentVariable("TEMP");

@@ -25,6 +25,7 @@
 #include "cashdocs/dokKADOK.h"
 #include "common/hookguard.h"
 #include "common/runsettings.h"
+#include "common/demomain.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "contractors/karswkon.h"
@@ -86,39 +87,12 @@ class TstRapPrint : public QObject {
 
     lumo::mdiMenu *main() { return lumo::MainWindow(); }
 
-    void start()
-    {
-        lumo::RegKeyDeleteTree(QStringLiteral("SOFTWARE\\Korvel Software"), QStringLiteral("Orbana"));
-        lumo::RegPakietKeyCreate();
-        lumo::RegPakietKeyOpen();
-        lumo::RegValueSave(lumo::ProgramKey(), QStringLiteral("Uzytkownik"), QStringLiteral("AD"));
-        lumo::RegBaseKeySave(QStringLiteral("Demo"), m_db);
-        lumo::RegValueSave(lumo::ProgramKey(), QStringLiteral("Baza"), QStringLiteral("Demo"));
-        lumo::RegValueSave(lumo::ProgramKey(), QStringLiteral("Rejestr kasowy"), QStringLiteral("1"));
-        lumo::RegPakietKeyOpen();
-        lumotest::ScriptedDesktop d;
-        QVERIFY(lumo::Main({}));
-        QVERIFY(lumo::BaseConnected());
-        main()->showNormal();
-        main()->resize(800, 600);
-        main()->move(0, 0);
-        QApplication::processEvents();
-    }
+    void start() { QVERIFY(lumotest::StartOnDemo(m_db, QSize(800, 600))); }
     void stop()
     {
         if (rapPrint *d = rapPrint::Loaded())
             lumo::UnloadWindow(d);
-        if (lumo::mdiMenu *w = main()) {
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (top != w && top->isVisible())
-                    top->close();
-            lumo::FormCloseAll();
-            w->close();
-            delete w;
-        }
-        lumo::BaseDisconnect();
-        lumo::InstanceStopListening();
-        QApplication::processEvents();
+        lumotest::StopMain();
     }
 
     // Opens a list (when given) and runs the command; the print dialog it opened.
@@ -137,10 +111,8 @@ private slots:
     void initTestCase()
     {
         m_db = m_dir.filePath(QStringLiteral("Demo.mdb"));
-        QProcess zendor;
-        zendor.start(QStringLiteral(LUMO_BUILD_DIR "/zendor"), {QStringLiteral("--demo"), m_db});
-        QVERIFY(zendor.waitForFinished(120000));
-        QVERIFY2(zendor.exitCode() == 0, zendor.readAllStandardError().constData());
+        QByteArray errors;
+        QVERIFY2(lumotest::MakeDemoDatabase(m_db, &errors), errors.constData());
         m_oldReporter =
             lumo::setErrorReporter([this](const QString &label, const lumo::AppError &) { m_reports << label; });
     }
@@ -162,28 +134,40 @@ private slots:
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("tools");
         QTest::addColumn<bool>("params");
-        QTest::newRow("cash documents") << "mnuKarKasaDok" << "mnuBazaDrukuj" << "Wydruk - Dokumenty kasowe"
+        QTest::newRow("cash documents") << "mnuKarKasaDok"
+                                        << "mnuBazaDrukuj"
+                                        << "Wydruk - Dokumenty kasowe"
                                         << QStringList{"rapDOKKP1", "rapDOKKP2", "rapDOKKP3"} << "1+* 2h 3+" << false;
-        QTest::newRow("cash reports") << "mnuKarKasaRap" << "mnuBazaDrukuj" << "Wydruk - Raporty kasowe"
-                                      << QStringList{"rapDOKRK1", "rapDOKRK3", "rapDOKRK2", "rapDOKRK4", "rapDOKRK5",
-                                                     "rapDOKRK6"}
+        QTest::newRow("cash reports") << "mnuKarKasaRap"
+                                      << "mnuBazaDrukuj"
+                                      << "Wydruk - Raporty kasowe" << QStringList{"rapDOKRK1", "rapDOKRK3", "rapDOKRK2",
+                                                                                  "rapDOKRK4", "rapDOKRK5", "rapDOKRK6"}
                                       << "1+* 2h 3+" << false;
-        QTest::newRow("contractors") << "mnuSloKontrah" << "mnuBazaDrukuj" << "Wydruk - kontrahenci"
-                                     << QStringList{"rapWIKON1", "rapWIKON2", "rapKOKON1"} << "1+* 2h 3+" << true;
-        QTest::newRow("settlements") << "mnuKarRoz" << "mnuBazaDrukuj" << "Wydruk - Rozrachunki"
-                                     << QStringList{"rapDOKWE"} << "1+* 2h 3+" << false;
-        QTest::newRow("list popup") << "mnuKarKasaDok" << "mnuRSDrukuj" << "Wydruk - Dokumenty kasowe"
-                                    << QStringList{"rapDOKKP1", "rapDOKKP2", "rapDOKKP3"} << "1+* 2h 3+" << false;
-        QTest::newRow("report: documents") << "" << "mnuRapDokumenty" << "Raport - dokumenty kasowe"
-                                           << QStringList{"rapRPDOK1", "rapRPDOK4", "rapRPDOK2", "rapRPDOK5",
-                                                          "rapRPDOK3"}
-                                           << "1- 2+* 3h" << true;
-        QTest::newRow("report: operations") << "" << "mnuRapOperacje" << "Raport - operacje kasowe"
-                                            << QStringList{"rapRPDOK1", "rapRPDOK4", "rapRPDOK2", "rapRPDOK5",
-                                                           "rapRPDOK3"}
-                                            << "1- 2+* 3h" << true;
-        QTest::newRow("report: summary") << "" << "mnuRapZestaw" << "Raport - Zestawienie raportów kasowych"
-                                         << QStringList{"rapKAZRK1"} << "1- 2+* 3h" << true;
+        QTest::newRow("contractors") << "mnuSloKontrah"
+                                     << "mnuBazaDrukuj"
+                                     << "Wydruk - kontrahenci" << QStringList{"rapWIKON1", "rapWIKON2", "rapKOKON1"}
+                                     << "1+* 2h 3+" << true;
+        QTest::newRow("settlements") << "mnuKarRoz"
+                                     << "mnuBazaDrukuj"
+                                     << "Wydruk - Rozrachunki" << QStringList{"rapDOKWE"} << "1+* 2h 3+" << false;
+        QTest::newRow("list popup") << "mnuKarKasaDok"
+                                    << "mnuRSDrukuj"
+                                    << "Wydruk - Dokumenty kasowe" << QStringList{"rapDOKKP1", "rapDOKKP2", "rapDOKKP3"}
+                                    << "1+* 2h 3+" << false;
+        QTest::newRow("report: documents")
+            << ""
+            << "mnuRapDokumenty"
+            << "Raport - dokumenty kasowe"
+            << QStringList{"rapRPDOK1", "rapRPDOK4", "rapRPDOK2", "rapRPDOK5", "rapRPDOK3"} << "1- 2+* 3h" << true;
+        QTest::newRow("report: operations")
+            << ""
+            << "mnuRapOperacje"
+            << "Raport - operacje kasowe"
+            << QStringList{"rapRPDOK1", "rapRPDOK4", "rapRPDOK2", "rapRPDOK5", "rapRPDOK3"} << "1- 2+* 3h" << true;
+        QTest::newRow("report: summary") << ""
+                                         << "mnuRapZestaw"
+                                         << "Raport - Zestawienie raportów kasowych" << QStringList{"rapKAZRK1"}
+                                         << "1- 2+* 3h" << true;
     }
     void callers()
     {
@@ -288,26 +272,25 @@ private slots:
             desk.verifyDone();
         }
         QStringList runs;
-        lumotest::HookGuard run(lumo::setPrintoutRun,
-                                [&](rapPrint &dlg, const lumo::PrintoutRequest &r, bool &powtorz) {
-                                    runs << r.opcja + QLatin1Char(' ') + r.szablon + QLatin1Char(' ')
-                                                + QString::number(r.liczbaKopii);
-                                    powtorz = r.szablon == QLatin1String("rapRPDOK4"); // asks again every time
-                                    if (!r.plik.isEmpty()) {
-                                        QFile f(r.plik);
-                                        if (!f.open(QIODevice::WriteOnly))
-                                            return false;
-                                        f.write("%PDF-1.4\n");
-                                    }
-                                    // The parameters were read back before the run.
-                                    if (dlg.MasSzab == QLatin1String("RPDOK"))
-                                        runs << lumo::RapParametry().at(1).display;
-                                    return true;
-                                });
+        lumotest::HookGuard run(
+            lumo::setPrintoutRun, [&](rapPrint &dlg, const lumo::PrintoutRequest &r, bool &powtorz) {
+                runs << r.opcja + QLatin1Char(' ') + r.szablon + QLatin1Char(' ') + QString::number(r.liczbaKopii);
+                powtorz = r.szablon == QLatin1String("rapRPDOK4"); // asks again every time
+                if (!r.plik.isEmpty()) {
+                    QFile f(r.plik);
+                    if (!f.open(QIODevice::WriteOnly))
+                        return false;
+                    f.write("%PDF-1.4\n");
+                }
+                // The parameters were read back before the run.
+                if (dlg.MasSzab == QLatin1String("RPDOK"))
+                    runs << lumo::RapParametry().at(1).display;
+                return true;
+            });
         // A report the caller keeps open; a run that asks again runs three times, no more.
         rapPrint *d = lumo::ReportPrintDialog(main(), QString(), QStringLiteral("RPDOK"),
-                                                     QStringLiteral("Raport - dokumenty kasowe"),
-                                                     {1, 2, 3, 4, 5, 6, 7, QStringLiteral("Nie zamykaj okna")});
+                                              QStringLiteral("Raport - dokumenty kasowe"),
+                                              {1, 2, 3, 4, 5, 6, 7, QStringLiteral("Nie zamykaj okna")});
         QVERIFY(d);
         d->upLiczbaKopi->setValue(2);
         d->lstSzablon->setListIndex(1);
@@ -316,8 +299,8 @@ private slots:
         QVERIFY(d->isEnabled());
         const QString kasa = d->parParam->rowText(1);
         QVERIFY(!kasa.isEmpty());
-        QCOMPARE(runs, (QStringList{"Drukuj rapRPDOK4 2", kasa, "Drukuj rapRPDOK4 2", kasa, "Drukuj rapRPDOK4 2",
-                                    kasa}));
+        QCOMPARE(runs,
+                 (QStringList{"Drukuj rapRPDOK4 2", kasa, "Drukuj rapRPDOK4 2", kasa, "Drukuj rapRPDOK4 2", kasa}));
         // Wyślij: the PDF in the work folder, then the mail with it attached.
         runs.clear();
         lumo::Program().folderRoboczy = m_dir.path();
