@@ -2,16 +2,18 @@
 
 #include <array>
 
+#include "core/sqlfunctions.h"
+
 namespace lumo {
 
 namespace {
 
 // Index = digit. Empty entries give no word.
-constexpr std::array<const char *, 10> kUnits = {"",       " jeden ", " dwa ",   " trzy ",  " cztery ",
+constexpr std::array<const char *, 10> kUnits = {"",       " jeden ", " dwa ",    " trzy ",  " cztery ",
                                                  " pięć ", " sześć ", " siedem ", " osiem ", " dziewięć "};
-constexpr std::array<const char *, 10> kTeens = {
-    " dziesięć ",    " jedenaście ",   " dwanaście ",     " trzynaście ",     " czternaście ",
-    " piętnaście ", " szesnaście ", " siedemnaście ", " osiemnaście ", " dziewiętnaście "};
+constexpr std::array<const char *, 10> kTeens = {" dziesięć ",    " jedenaście ",    " dwanaście ",  " trzynaście ",
+                                                 " czternaście ", " piętnaście ",    " szesnaście ", " siedemnaście ",
+                                                 " osiemnaście ", " dziewiętnaście "};
 constexpr std::array<const char *, 10> kTens = {"",
                                                 "",
                                                 " dwadzieścia ",
@@ -22,9 +24,9 @@ constexpr std::array<const char *, 10> kTens = {"",
                                                 " siedemdziesiąt ",
                                                 " osiemdziesiąt ",
                                                 " dziewięćdziesiąt "};
-constexpr std::array<const char *, 10> kHundreds = {"",          " sto ",      " dwieście ", " trzysta ",
-                                                    " czterysta ", " pięćset ", " sześćset ", " siedemset ",
-                                                    " osiemset ",  " dziewięćset "};
+constexpr std::array<const char *, 10> kHundreds = {
+    "",          " sto ",      " dwieście ",  " trzysta ",  " czterysta ",
+    " pięćset ", " sześćset ", " siedemset ", " osiemset ", " dziewięćset "};
 
 // The noun of each group above the units: singular, plural after 2-4, plural genitive.
 struct Noun {
@@ -64,16 +66,6 @@ const char *noun(const Noun &n, int group)
     return n.many;
 }
 
-QString trimBlanks(const QString &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == QLatin1Char(' '))
-        ++b;
-    while (e > b && s[e - 1] == QLatin1Char(' '))
-        --e;
-    return s.mid(b, e - b);
-}
-
 } // namespace
 
 QString KwotaSlownie(Currency kwota, const QString &suffix)
@@ -106,7 +98,7 @@ QString KwotaSlownie(Currency kwota, const QString &suffix)
                 return QStringLiteral("***");
         }
         const QString prefix = negative ? QStringLiteral("minus ") : QString();
-        return trimBlanks(prefix + r + QString::number(cents) + QStringLiteral("/100 ") + suffix);
+        return SqlTrim(prefix + r + QString::number(cents) + QStringLiteral("/100 ") + suffix);
     } catch (...) {
         return QStringLiteral("***");
     }
