@@ -133,8 +133,8 @@ bool PrivateCups::run(const QString &program, const QStringList &args, QString *
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(findProgram(program), args);
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        *error = QStringLiteral("%1 %2: %3").arg(program, args.join(QLatin1Char(' ')),
-                                                 QString::fromLocal8Bit(p.readAll()).trimmed());
+        *error = QStringLiteral("%1 %2: %3")
+                     .arg(program, args.join(QLatin1Char(' ')), QString::fromLocal8Bit(p.readAll()).trimmed());
         return false;
     }
     if (output)
