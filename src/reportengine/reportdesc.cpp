@@ -83,8 +83,9 @@ public:
     FontSpec font(const QJsonValue &v, FontSpec f, const QString &where) const
     {
         const QJsonObject o = v.toObject();
-        keys(o, {QStringLiteral("family"), QStringLiteral("size"), QStringLiteral("bold"), QStringLiteral("italic"),
-                 QStringLiteral("underline")},
+        keys(o,
+             {QStringLiteral("family"), QStringLiteral("size"), QStringLiteral("bold"), QStringLiteral("italic"),
+              QStringLiteral("underline")},
              where);
         f.family = o.value(QLatin1String("family")).toString(f.family);
         f.size = number(o, "size", f.size, where);
@@ -232,14 +233,15 @@ private:
         auto ob = std::make_unique<ReportObject>();
         ob->name = o.value(QLatin1String("name")).toString();
         const QString where = QStringLiteral("obiekcie %1").arg(ob->name);
-        keys(o,
-             {QStringLiteral("type"), QStringLiteral("name"), QStringLiteral("left"), QStringLiteral("top"),
-              QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("suppress"), QStringLiteral("text"),
-              QStringLiteral("field"), QStringLiteral("format"), QStringLiteral("summary"),
-              QStringLiteral("special"), QStringLiteral("font"), QStringLiteral("color"), QStringLiteral("align"),
-              QStringLiteral("canGrow"), QStringLiteral("border"), QStringLiteral("borderColor"),
-              QStringLiteral("lineStyle"), QStringLiteral("lineColor"), QStringLiteral("lineWidth"),
-              QStringLiteral("fill"), QStringLiteral("shadow"), QStringLiteral("picture"), QStringLiteral("logo")},
+        keys(o, {QStringLiteral("type"),      QStringLiteral("name"),      QStringLiteral("left"),
+                 QStringLiteral("top"),       QStringLiteral("width"),     QStringLiteral("height"),
+                 QStringLiteral("suppress"),  QStringLiteral("text"),      QStringLiteral("field"),
+                 QStringLiteral("format"),    QStringLiteral("summary"),   QStringLiteral("special"),
+                 QStringLiteral("font"),      QStringLiteral("color"),     QStringLiteral("align"),
+                 QStringLiteral("canGrow"),   QStringLiteral("border"),    QStringLiteral("borderColor"),
+                 QStringLiteral("lineStyle"), QStringLiteral("lineColor"), QStringLiteral("lineWidth"),
+                 QStringLiteral("fill"),      QStringLiteral("shadow"),    QStringLiteral("picture"),
+                 QStringLiteral("logo")},
              where);
         if (ob->name.isEmpty() || names.contains(ob->name))
             fail(QStringLiteral("obiekt bez nazwy albo powtórzona nazwa \"%1\".").arg(ob->name));
@@ -283,9 +285,9 @@ private:
                                               {"yesno", ValueFormat::YesNo}},
                                              QStringLiteral("\"format\" w ") + where);
         if (o.contains(QLatin1String("summary")))
-            ob->summary = choice<Summary>(o.value(QLatin1String("summary")),
-                                          {{"sum", Summary::Sum}, {"count", Summary::Count}},
-                                          QStringLiteral("\"summary\" w ") + where);
+            ob->summary =
+                choice<Summary>(o.value(QLatin1String("summary")), {{"sum", Summary::Sum}, {"count", Summary::Count}},
+                                QStringLiteral("\"summary\" w ") + where);
         if (ob->kind == ObjectKind::Special)
             ob->special = choice<Special>(o.value(QLatin1String("special")),
                                           {{"pageNumber", Special::PageNumber},
@@ -347,7 +349,8 @@ std::unique_ptr<Report> LoadDesignerFile(const QString &path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        Raise(ErrNo::FileNotFound, QStringLiteral("Nie można odczytać opisu raportu %1: %2").arg(path, f.errorString()));
+        Raise(ErrNo::FileNotFound,
+              QStringLiteral("Nie można odczytać opisu raportu %1: %2").arg(path, f.errorString()));
     return LoadDesignerJson(f.readAll(), path);
 }
 

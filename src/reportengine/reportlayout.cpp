@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QTextLayout>
 #include <cmath>
+#include <unordered_map>
 
 namespace lumo::report {
 
@@ -49,7 +50,7 @@ public:
                             + QLatin1Char(s.underline ? 'u' : '-');
         auto it = m_cache.find(key);
         if (it != m_cache.end())
-            return *it;
+            return it->second;
         FontEntry e;
         e.font = QFont(s.family);
         e.font.setPixelSize(std::max(1, int(std::lround(s.size * TwipsPerPoint))));
@@ -61,24 +62,52 @@ public:
         e.metrics = QFontMetricsF(e.font, &referenceDevice());
         e.ascent = e.metrics.ascent();
         e.lineHeight = e.metrics.height();
-        return *m_cache.insert(key, e);
+        return m_cache.emplace(key, e).first->second;
     }
     const FontEntry &of(const ReportObject &o)
     {
-        if (m_lastObj == &o && m_lastSpec == o.font)
-            return *m_last;
-        m_last = &of(o.font);
-        m_lastObj = &o;
-        m_lastSpec = o.font;
-        return *m_last;
+        auto it = m_byObject.find(&o);
+        if (it != m_byObject.end() && it->first == o.font)
+            return *it->second;
+        const FontEntry *e = &of(o.font);
+        m_byObject.insert(&o, {o.font, e});
+        return *e;
+    }
+
+    // Sets the entry's font and the colour on p unless they are set already.
+    void use(QPainter &p, const FontEntry &e, const QColor &c)
+    {
+        if (m_painted != &e || m_painter != &p) {
+            p.setFont(e.font);
+            m_painted = &e;
+            m_painter = &p;
+        }
+        if (c != m_color || m_painter != &p) {
+            p.setPen(c);
+            m_color = c;
+        }
+    }
+    void forgetPainterState()
+    {
+        m_painted = nullptr;
+        m_color = QColor();
     }
 
 private:
-    QHash<QString, FontEntry> m_cache;
-    const ReportObject *m_lastObj = nullptr;
-    FontSpec m_lastSpec;
-    const FontEntry *m_last = nullptr;
+    std::unordered_map<QString, FontEntry> m_cache; // entries stay where they are
+    QHash<const ReportObject *, std::pair<FontSpec, const FontEntry *>> m_byObject;
+    const FontEntry *m_painted = nullptr;
+    const QPainter *m_painter = nullptr;
+    QColor m_color;
 };
+
+// One cache for the process (the report engine runs on the interface
+// thread): fonts and metrics are made once, not again for every page.
+Fonts &sharedFonts()
+{
+    static Fonts f;
+    return f;
+}
 
 struct Line {
     QString text;
@@ -141,8 +170,8 @@ struct Formatted {
 // slice of its section that the page shows.
 struct Placed {
     Item item;
-    QPointF at;      // the instance's top-left on the page
-    double clipTop;  // page y of the slice
+    QPointF at;     // the instance's top-left on the page
+    double clipTop; // page y of the slice
     double clipBottom;
 };
 
@@ -176,8 +205,8 @@ public:
                 int scope = (s.kind == SectionKind::GroupFooter || s.kind == SectionKind::GroupHeader) ? s.group : -1;
                 int fi = r.fieldIndex(o->field);
                 m_sumIndex.insert(o.get(), int(m_slots.size()));
-                m_slots.push_back({o.get(), scope, rows.column(o->field),
-                                   fi >= 0 ? r.fields[size_t(fi)].kind : FieldKind::Number});
+                m_slots.push_back(
+                    {o.get(), scope, rows.column(o->field), fi >= 0 ? r.fields[size_t(fi)].kind : FieldKind::Number});
             }
         }
         if (m_st.sums.size() != m_slots.size())
@@ -426,8 +455,8 @@ private:
                     const auto lines = wrap(textOf(o, row), fe, o.width);
                     double ly = o.top;
                     for (const Line &l : lines) {
-                        f.items.push_back({ItemType::TextLine, &o,
-                                           QRectF(alignedX(o, l.width), ly, l.width, fe.lineHeight), l.text});
+                        f.items.push_back(
+                            {ItemType::TextLine, &o, QRectF(alignedX(o, l.width), ly, l.width, fe.lineHeight), l.text});
                         ly += fe.lineHeight;
                     }
                     h = std::max(o.height, ly - o.top);
@@ -435,8 +464,9 @@ private:
                 } else {
                     f.items.push_back({ItemType::Text, &o, box, m_out ? textOf(o, row) : QString()});
                 }
-                if (m_out && (o.border[0] != LineStyle::None || o.border[1] != LineStyle::None
-                              || o.border[2] != LineStyle::None || o.border[3] != LineStyle::None))
+                if (m_out
+                    && (o.border[0] != LineStyle::None || o.border[1] != LineStyle::None
+                        || o.border[2] != LineStyle::None || o.border[3] != LineStyle::None))
                     f.items.push_back({ItemType::Frame, &o, QRectF(o.left, o.top, o.width, h), {}});
                 break;
             }
@@ -494,7 +524,7 @@ private:
     int m_instRow = -2;
 
 public:
-    Fonts m_fonts;
+    Fonts &m_fonts = sharedFonts();
 };
 
 Qt::PenStyle penStyle(LineStyle s)
@@ -526,8 +556,7 @@ void drawText(QPainter &p, Fonts &fonts, const ReportObject &o, const QRectF &bo
     if (text.isEmpty())
         return;
     const FontEntry &fe = fonts.of(o);
-    p.setFont(fe.font);
-    p.setPen(o.textColor);
+    fonts.use(p, fe, o.textColor);
     const bool plain = !text.contains(QLatin1Char('\n'));
     const double w = plain ? fe.metrics.horizontalAdvance(text) : 0;
     if (plain && w <= box.width() + Eps) {
@@ -554,6 +583,7 @@ void drawText(QPainter &p, Fonts &fonts, const ReportObject &o, const QRectF &bo
         p.setClipRect(box);
         p.drawText(QPointF(x, y + fe.ascent), lines[i].text);
         p.restore();
+        fonts.forgetPainterState();
         y += fe.lineHeight;
     }
 }
@@ -582,8 +612,7 @@ void paint(QPainter &p, Fonts &fonts, const Report &r, const Placed &pl, int pag
     case ItemType::Special: drawText(p, fonts, o, rect, specialText(o, r, page, pages)); break;
     case ItemType::TextLine: {
         const FontEntry &fe = fonts.of(o);
-        p.setFont(fe.font);
-        p.setPen(o.textColor);
+        fonts.use(p, fe, o.textColor);
         p.drawText(QPointF(rect.left(), rect.top() + fe.ascent), it.text);
         break;
     }
@@ -614,6 +643,7 @@ void paint(QPainter &p, Fonts &fonts, const Report &r, const Placed &pl, int pag
             }
         }
         p.restore();
+        fonts.forgetPainterState();
         break;
     }
     case ItemType::Picture: {
@@ -623,6 +653,7 @@ void paint(QPainter &p, Fonts &fonts, const Report &r, const Placed &pl, int pag
             p.drawImage(QRectF(rect.topLeft(), s), img);
         }
         drawFrame(p, o, rect);
+        fonts.forgetPainterState();
         break;
     }
     }
@@ -652,6 +683,7 @@ void Pages::draw(QPainter &p, int page) const
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
+    g.m_fonts.forgetPainterState();
     for (const Placed &pl : items)
         paint(p, g.m_fonts, m_report, pl, page, count());
     p.restore();

@@ -89,7 +89,10 @@ std::vector<ReportObject *> Report::objectsWithPrefix(const QString &prefix) con
     return out;
 }
 
-void Report::onFormat(const QString &sectionName, FormatRoutine routine) { section(sectionName).format = std::move(routine); }
+void Report::onFormat(const QString &sectionName, FormatRoutine routine)
+{
+    section(sectionName).format = std::move(routine);
+}
 
 int Report::fieldIndex(const QString &field) const
 {
@@ -114,8 +117,7 @@ void Report::bind(Recordset &rs)
     QStringList names;
     for (const FieldDef &f : fields) {
         if (!rs.hasField(f.name))
-            Raise(ErrNo::FieldNotFound,
-                  QStringLiteral("Dane raportu %1 nie mają pola o nazwie %2.").arg(name, f.name));
+            Raise(ErrNo::FieldNotFound, QStringLiteral("Dane raportu %1 nie mają pola o nazwie %2.").arg(name, f.name));
         names << f.name;
     }
     RowTable t;
@@ -151,8 +153,7 @@ void Report::bind(RowTable rows)
 {
     for (const FieldDef &f : fields)
         if (rows.column(f.name) < 0)
-            Raise(ErrNo::FieldNotFound,
-                  QStringLiteral("Dane raportu %1 nie mają pola o nazwie %2.").arg(name, f.name));
+            Raise(ErrNo::FieldNotFound, QStringLiteral("Dane raportu %1 nie mają pola o nazwie %2.").arg(name, f.name));
     m_rows = std::move(rows);
     relayout();
 }

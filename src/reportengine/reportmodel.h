@@ -62,8 +62,8 @@ struct ReportObject {
     bool suppressed = false;
 
     // Text, field and special field objects.
-    QString text;                 // text objects (and a field's text once set)
-    QString field;                // field objects: the record field shown or summed
+    QString text;  // text objects (and a field's text once set)
+    QString field; // field objects: the record field shown or summed
     ValueFormat format = ValueFormat::Auto;
     Summary summary = Summary::None; // a running sum or count over its group (or the report)
     Special special = Special::None;
@@ -77,8 +77,8 @@ struct ReportObject {
     // Lines and boxes (and the frame of a picture through border).
     LineStyle lineStyle = LineStyle::Single;
     QColor lineColor = Qt::black;
-    double lineWidth = 15;   // twips
-    QColor fillColor;        // invalid: no fill
+    double lineWidth = 15; // twips
+    QColor fillColor;      // invalid: no fill
     bool dropShadow = false;
 
     // Pictures: the picture laid out; a logo object shows the report's logo
@@ -92,7 +92,10 @@ struct ReportObject {
     void setBottom(double b) { height = b - top; }
     // A text object's text; on a field object the text replaces the value.
     void setText(const QString &t) { text = t; }
-    bool isTextual() const { return kind == ObjectKind::Text || kind == ObjectKind::Field || kind == ObjectKind::Special; }
+    bool isTextual() const
+    {
+        return kind == ObjectKind::Text || kind == ObjectKind::Field || kind == ObjectKind::Special;
+    }
 };
 
 class Report;

@@ -87,9 +87,9 @@ private slots:
                 if (i % 3 == 0)
                     wn += lumo::Currency::fromInt(i);
             }
-            const QRegularExpression line(QStringLiteral("Razem grupa\\s+%1\\s+%2\\s")
-                                              .arg(QRegularExpression::escape(ma.format(2)),
-                                                   QRegularExpression::escape(wn.format(2))));
+            const QRegularExpression line(
+                QStringLiteral("Razem grupa\\s+%1\\s+%2\\s")
+                    .arg(QRegularExpression::escape(ma.format(2)), QRegularExpression::escape(wn.format(2))));
             QVERIFY2(all.contains(line), qPrintable(line.pattern()));
         }
         QVERIFY2(all.contains(QRegularExpression(QStringLiteral("95\\s+Razem raport\\s+4 607,50\\s+1 488,00"))),
@@ -205,8 +205,9 @@ private slots:
         r->bind(rs);
         const QString pdf = path(QStringLiteral("bind.pdf"));
         WritePdf(*r, pdf);
-        QVERIFY2(pdfPageText(pdf, 1).contains(QRegularExpression(QStringLiteral("RK/5\\s+KP/77\\s+05.03.2024\\s+1 234,50"))),
-                 qPrintable(pdfPageText(pdf, 1)));
+        QVERIFY2(
+            pdfPageText(pdf, 1).contains(QRegularExpression(QStringLiteral("RK/5\\s+KP/77\\s+05.03.2024\\s+1 234,50"))),
+            qPrintable(pdfPageText(pdf, 1)));
 
         lumo::Recordset missing(*db);
         missing.open(QStringLiteral("SELECT numer AS \"karap.Numer\", data, ma AS SumaMa FROM karap"));
@@ -217,7 +218,8 @@ private slots:
     {
         RegisterDesignerCode(QStringLiteral("rapTestKod"), [](Report &r) {
             r.onFormat(QStringLiteral("Section2"), [](FormatContext &c) {
-                c.section.findObject(QStringLiteral("nagRap2"))->setText(QStringLiteral("Z kodu, strona %1").arg(c.page));
+                c.section.findObject(QStringLiteral("nagRap2"))
+                    ->setText(QStringLiteral("Z kodu, strona %1").arg(c.page));
             });
         });
         QFile f(dataPath(QStringLiteral("listing.json")));
