@@ -76,8 +76,8 @@ double bare(lumo::Database &db, const QString &pdf, int pagesTotal)
     rs.open(QStringLiteral("SELECT numer, data, nazkon, ma, wn FROM docs ORDER BY id"));
     QPdfWriter w(pdf);
     w.setResolution(1200);
-    w.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(), QPageLayout::Point,
-                                QMarginsF()));
+    w.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(), QPageLayout::Point, QMarginsF()));
     QPainter p(&w);
     p.scale(1200.0 / 1440, 1200.0 / 1440);
     QFont f(QStringLiteral("DejaVu Sans"));
@@ -89,7 +89,9 @@ double bare(lumo::Database &db, const QString &pdf, int pagesTotal)
     const double body = 16838 - 567 - 300;
     double y = body;
     int page = 0;
-    auto footer = [&] { p.drawText(QPointF(567, body + 180), QStringLiteral("Strona %1 z %2").arg(page).arg(pagesTotal)); };
+    auto footer = [&] {
+        p.drawText(QPointF(567, body + 180), QStringLiteral("Strona %1 z %2").arg(page).arg(pagesTotal));
+    };
     while (!rs.eof()) {
         if (y + 260 > body) {
             if (page > 0) {
@@ -101,10 +103,10 @@ double bare(lumo::Database &db, const QString &pdf, int pagesTotal)
                 p.drawText(QPointF(x[i], 567 + 180), heads[i]);
             y = 567 + 400;
         }
-        const QString cells[5] = {rs.text(QStringLiteral("numer")),
-                                  rs.date(QStringLiteral("data")).toString(QStringLiteral("dd.MM.yyyy")),
-                                  rs.text(QStringLiteral("nazkon")), rs.currency(QStringLiteral("ma")).format(2),
-                                  rs.isNull(QStringLiteral("wn")) ? QString() : rs.currency(QStringLiteral("wn")).format(2)};
+        const QString cells[5] = {
+            rs.text(QStringLiteral("numer")), rs.date(QStringLiteral("data")).toString(QStringLiteral("dd.MM.yyyy")),
+            rs.text(QStringLiteral("nazkon")), rs.currency(QStringLiteral("ma")).format(2),
+            rs.isNull(QStringLiteral("wn")) ? QString() : rs.currency(QStringLiteral("wn")).format(2)};
         for (int i = 0; i < 5; ++i)
             p.drawText(QPointF(x[i], y + 180), cells[i]);
         y += 260;
@@ -128,13 +130,14 @@ int main(int argc, char **argv)
         auto db = benchutil::NewSchemaDatabase(dir.filePath(QStringLiteral("b%1.db").arg(n)));
         db->execute(QStringLiteral("CREATE TABLE docs (id INTEGER PRIMARY KEY, numer TEXT, data TEXT, nazkon TEXT, "
                                    "ma INTEGER, wn INTEGER)"));
-        db->execute(QStringLiteral(
-                        "INSERT INTO docs (numer, data, nazkon, ma, wn) "
-                        "SELECT 'KP/' || i, date('2024-01-01', '+' || (i % 365) || ' days'), "
-                        "'Kontrahent ' || i || ' Łódź, ul. Żółta', i * 10000 + 5000, "
-                        "CASE WHEN i % 3 = 0 THEN i * 10000 END FROM "
-                        "(WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < ?) SELECT i FROM c)"),
-                    {n});
+        db->execute(
+            QStringLiteral(
+                "INSERT INTO docs (numer, data, nazkon, ma, wn) "
+                "SELECT 'KP/' || i, date('2024-01-01', '+' || (i % 365) || ' days'), "
+                "'Kontrahent ' || i || ' Łódź, ul. Żółta', i * 10000 + 5000, "
+                "CASE WHEN i % 3 = 0 THEN i * 10000 END FROM "
+                "(WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < ?) SELECT i FROM c)"),
+            {n});
         int pages = 0;
         const double a = ours(*db, dir.filePath(QStringLiteral("ours.pdf")), pages);
         const double b = bare(*db, dir.filePath(QStringLiteral("bare.pdf")), pages);
