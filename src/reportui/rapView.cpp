@@ -85,8 +85,10 @@ rapView::rapView(std::shared_ptr<Report> report, QWidget *parent) : QDialog(pare
     addCommand(m_right, "Next", QStringLiteral("Następna strona"), "go-next", QStringLiteral("▶"));
     addCommand(m_right, "Last", QStringLiteral("Ostatnia strona"), "go-last", QStringLiteral("▶|"));
     m_right->addSeparator();
-    m_pageAction = addCommand(m_right, "Page", QStringLiteral("Podgląd całej strony"), "zoom-fit-best", QStringLiteral("Cała strona"));
-    m_widthAction = addCommand(m_right, "Width", QStringLiteral("Podgląd szerokości strony"), "zoom-fit-width", QStringLiteral("Szerokość"));
+    m_pageAction = addCommand(m_right, "Page", QStringLiteral("Podgląd całej strony"), "zoom-fit-best",
+                              QStringLiteral("Cała strona"));
+    m_widthAction = addCommand(m_right, "Width", QStringLiteral("Podgląd szerokości strony"), "zoom-fit-width",
+                               QStringLiteral("Szerokość"));
     auto *modes = new QActionGroup(this);
     modes->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     for (QAction *a : {m_pageAction, m_widthAction}) {
