@@ -6,6 +6,7 @@
 #include "common/testregistry.h"
 
 #include "cashdocs/zapiszdokument.h"
+#include "cashreports/raportkasowy.h"
 #include "core/apperror.h"
 #include "registers/numbering.h"
 
@@ -393,6 +394,32 @@ private slots:
         }
         QCOMPARE(carry, amount("1200"));
         qDeleteAll(workers);
+    }
+
+    // A receipt that would take the register's receipts past what a money
+    // value holds is refused at the save: otherwise every later report over
+    // them failed with "Przepełnienie" and they could never be reported.
+    void amountsPastTheLimitAreRefused()
+    {
+        Kasa k;
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "500000000000000", "0"));
+        saved(k, k.nowy(QStringLiteral("KW"), QStringLiteral("2"), d(4), "500000000000000", "500000000000000"));
+        const QString before = k.snapshot();
+        const ZapisWynik w = ZapiszDokumentKasowy(
+            *k.db, k.nowy(QStringLiteral("KP"), QStringLiteral("3"), d(5), "500000000000000", "0"), env());
+        QCOMPARE(w.status, ZapisStatus::Odmowa);
+        QCOMPARE(w.message, ZapisTexts::tooLarge());
+        QCOMPARE(w.focus, ZapisPole::Kwota);
+        QCOMPARE(k.snapshot(), before);
+        // What was saved can be reported.
+        RaportKasowy r;
+        r.indrka = k.reg;
+        r.Numer = QStringLiteral("1");
+        r.data = d(5);
+        r.Numerdo = QStringLiteral("2");
+        const RaportWynik rw = ZapiszRaport(*k.db, r, RaportOtoczenie{});
+        QVERIFY2(rw.zapisano, qPrintable(rw.message));
+        QCOMPARE(k.reports(), QStringList{QStringLiteral("1 2024-03-05 0 +500000000000000 -500000000000000 =0 1-2")});
     }
 
     void automaticDailyReports()
