@@ -28,7 +28,8 @@ OtherStation::OtherStation(const QString &path, const QString &script, int holdM
     e.insert(QStringLiteral("LUMO_OTHER_STATION_KEY"), password);
     m_process->setProcessEnvironment(e);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
-    m_process->start(QCoreApplication::applicationFilePath(), {QStringLiteral("-class"), QStringLiteral("TstOtherStation")});
+    m_process->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("-class"), QStringLiteral("TstOtherStation")});
     QElapsedTimer t;
     t.start();
     QByteArray out;
