@@ -437,20 +437,16 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
     }
     const qint64 rowid = db.lastInsertId();
 
-    // Every sum the register's reports and balances may take stays within
-    // what a money value holds: all its receipts together (and all its
-    // payments), and the opening balance with either. A report sums a part
-    // of them, and every balance lies between the opening balance less all
-    // payments and the opening balance with all receipts. Summed exactly by
-    // the engine, which says when a sum passes the limit.
+    // Every report still to be made over the register's unreported
+    // documents sums within what a money value holds: all their receipts
+    // together, and all their payments. Summed exactly by the engine (the
+    // index on the report number finds them), which says when a sum passes
+    // the limit. A balance that would pass it is refused at the walk below.
     try {
         Statement sums(db, QStringLiteral("SELECT sum(abs(ifnull(Ma, 0))), sum(abs(ifnull(Wn, 0))) FROM kadok "
-                                          "WHERE indrka = ?"));
+                                          "WHERE indrka = ? AND (Numrap IS NULL OR Numrap = '')"));
         sums.bind(1, reg);
         sums.step();
-        const Currency ma = moneyOf(sums.value(0)), wn = moneyOf(sums.value(1));
-        (void)(registerOpening + ma);
-        (void)(registerOpening - wn);
     } catch (const Error &) {
         throw Refused{refusal(ZapisTexts::tooLarge(), MsgIcon::Exclamation, ZapisPole::Kwota)};
     }
@@ -468,14 +464,20 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
                     .toLongLong();
     if (z.NumEdycja)
         start = 0;
-    if (start > 0) {
-        PrzeliczDokKasy(db, reg, numberOf(db, start), false);
-    } else {
-        // From the first document, which keeps the register's opening balance.
-        const qint64 first = firstDocument(db, reg);
-        db.execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE rowid = ?"),
-                   {QVariant::fromValue(registerOpening), first});
-        PrzeliczDokKasy(db, reg, numberOf(db, first), true);
+    try {
+        if (start > 0) {
+            PrzeliczDokKasy(db, reg, numberOf(db, start), false);
+        } else {
+            // From the first document, which keeps the register's opening balance.
+            const qint64 first = firstDocument(db, reg);
+            db.execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE rowid = ?"),
+                       {QVariant::fromValue(registerOpening), first});
+            PrzeliczDokKasy(db, reg, numberOf(db, first), true);
+        }
+    } catch (const Error &e) {
+        if (e.number() == ErrNo::Overflow)
+            throw Refused{refusal(ZapisTexts::tooLarge(), MsgIcon::Exclamation, ZapisPole::Kwota)};
+        throw;
     }
 
     // 16: the document now settled.
@@ -490,6 +492,8 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
         } catch (const Error &e) {
             if (e.number() == RaportKasowyOdmowa)
                 throw Refused{refusal(e.error().description, MsgIcon::Information)};
+            if (e.number() == ErrNo::Overflow)
+                throw Refused{refusal(ZapisTexts::tooLarge(), MsgIcon::Exclamation, ZapisPole::Kwota)};
             throw;
         }
     }
