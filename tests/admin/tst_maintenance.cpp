@@ -6,8 +6,8 @@
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 
-#include "admin/dbfilework.h"
-#include "admin/haslobazy.h"
+#include "engine/admin/dbfilework.h"
+#include "engine/admin/haslobazy.h"
 #include "app/mdiMenu.h"
 #include "controls/windows.h"
 #include "admin/maintenance.h"

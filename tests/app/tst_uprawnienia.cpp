@@ -7,10 +7,10 @@
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 
-#include "cashreports/dlgzammies.h"
+#include "cashreports/dlgZamMies.h"
 #include "cashreports/dokKARAP.h"
 #include "cashreports/karKARAP.h"
-#include "cashreports/raportkasowy.h"
+#include "engine/cashreports/raportkasowy.h"
 #include "controls/kvlcombo.h"
 #include "controls/windows.h"
 #include "core/database.h"
