@@ -108,7 +108,8 @@ private slots:
         const double width = r->pageSizeTwips().width() - r->margins.left() - r->margins.right();
         r->forEachObject([&](Section &s, ReportObject &o) {
             QVERIFY2(o.right() <= width + 1, qPrintable(name + QLatin1Char(' ') + s.name + QLatin1Char(' ') + o.name));
-            QVERIFY2(o.left >= 0, qPrintable(o.name));
+            QVERIFY2(o.left >= 0 && (o.width > 0 || o.kind == ObjectKind::Line),
+                     qPrintable(name + QLatin1Char(' ') + o.name));
             if (o.kind != ObjectKind::Line)
                 QVERIFY2(o.bottom() <= s.height + 1 || o.canGrow,
                          qPrintable(name + QLatin1Char(' ') + s.name + QLatin1Char(' ') + o.name));

@@ -363,9 +363,12 @@ QString RapSelectNames(const QString &select)
         ++count[itemName(it).first.toCaseFolded()];
     QStringList out;
     for (const QString &it : items) {
+        // Every column named outright: the engine's own naming of a column
+        // of a bracketed join differs between versions.
         const auto p = plainColumn().match(it);
-        if (p.hasMatch() && count.value(p.captured(2).toCaseFolded()) > 1)
-            out << it + QStringLiteral(" AS \"") + it + QLatin1Char('"');
+        if (p.hasMatch())
+            out << it + QStringLiteral(" AS \"") + (count.value(p.captured(2).toCaseFolded()) > 1 ? it : p.captured(2))
+                       + QLatin1Char('"');
         else
             out << it;
     }
