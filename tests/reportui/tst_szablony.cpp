@@ -22,6 +22,8 @@
 #include "reportengine/reporttestutil.h"
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,8 +45,8 @@ QVariantList parRap(const QString &key)
     const qint64 rejestr = KasaRejestr().indrka;
     if (key == QLatin1String("DOKKP") || key == QLatin1String("KADOK")) {
         ListModel *m = listModel("karKADOK");
-        return {rejestr,          m->cellText(0, 1), m->cellText(0, 3), m->value(0, 4),
-                m->value(0, 9),   m->value(0, 10),   m->value(0, 18),   m->cellText(0, 13)};
+        return {rejestr,        m->cellText(0, 1), m->cellText(0, 3), m->value(0, 4),
+                m->value(0, 9), m->value(0, 10),   m->value(0, 18),   m->cellText(0, 13)};
     }
     if (key == QLatin1String("DOKRK") || key == QLatin1String("KARAP")) {
         ListModel *m = listModel("karKARAP");
@@ -74,7 +76,8 @@ void programTexts(Report &r, const RapZrodlo &z, const QString &name)
         const bool kp = r.value(0, QStringLiteral("Inddok")).toString() == QLatin1String("KP");
         const Currency kwota = r.value(0, kp ? QStringLiteral("Ma") : QStringLiteral("Wn")).value<Currency>();
         for (const QString sfx : {QString(), QStringLiteral("2")}) {
-            set(QStringLiteral("tytDokument") + sfx, kp ? QStringLiteral("Dowód wpłaty") : QStringLiteral("Dowód wypłaty"));
+            set(QStringLiteral("tytDokument") + sfx,
+                kp ? QStringLiteral("Dowód wpłaty") : QStringLiteral("Dowód wypłaty"));
             set(QStringLiteral("kolNabywca") + sfx, kp ? QStringLiteral("Od kogo:") : QStringLiteral("Dla kogo:"));
             set(QStringLiteral("txtSlownie") + sfx, KwotaSlownie(kwota, KasaRejestr().waluta));
             set(QStringLiteral("ptyRejestr") + sfx, KasaRejestr().nazwa);
@@ -96,6 +99,28 @@ class TstSzablony : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
 
+    // The first pages side by side, five to a row, each with its name.
+    static void contactSheet()
+    {
+        const QString shots = qEnvironmentVariable("LUMO_SHOTS");
+        if (shots.isEmpty())
+            return;
+        const QStringList files = QDir(shots).entryList({QStringLiteral("rap*.png")}, QDir::Files, QDir::Name);
+        const int cell = 720, cols = 5, rows = int((files.size() + cols - 1) / cols);
+        QImage sheet(cols * cell, rows * (cell + 30), QImage::Format_RGB32);
+        sheet.fill(Qt::lightGray);
+        QPainter p(&sheet);
+        for (int i = 0; i < files.size(); ++i) {
+            const QImage page = QImage(shots + QLatin1Char('/') + files.at(i))
+                                    .scaled(cell - 10, cell - 10, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            const QPoint at((i % cols) * cell + 5, (i / cols) * (cell + 30) + 30);
+            p.drawImage(at, page);
+            p.drawText(QRect(at.x(), at.y() - 28, cell, 26), Qt::AlignLeft | Qt::AlignVCenter, files.at(i).chopped(4));
+        }
+        p.end();
+        sheet.save(shots + QStringLiteral("/contact.png"));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -113,6 +138,7 @@ private slots:
     }
     void cleanupTestCase()
     {
+        contactSheet();
         RepParamReset();
         lumotest::StopMain();
         QVERIFY(lumotest::RestoreRunSettings());
@@ -135,7 +161,8 @@ private slots:
                 else if (key == QByteArray("KADOK") || key == QByteArray("RPDOK"))
                     f = {"Numer", "Data"}, t = {"Wpłaty", "Wypłaty", "Razem"};
                 else if (key == QByteArray("DOKRK"))
-                    f = {"karap.Numer", "kadok.Numer", "karap.SaldoKonc"}, t = {"Raport kasowy", "Wystawił", "Zatwierdził"};
+                    f = {"karap.Numer", "kadok.Numer", "karap.SaldoKonc"},
+                    t = {"Raport kasowy", "Wystawił", "Zatwierdził"};
                 else if (key == QByteArray("RPZES") || key == QByteArray("KARAP"))
                     f = {"Numer", "Data", "SaldoKonc"};
                 else if (key == QByteArray("KAROZ"))
@@ -173,7 +200,8 @@ private slots:
         programTexts(*r, z, name);
         const QString pdf = m_dir.filePath(name + QStringLiteral(".pdf"));
         WritePdf(*r, pdf);
-        const QString text = reporttest::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        const QString text =
+            reporttest::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         QStringList want = texts;
         for (const QString &f : fields) {
             const int i = r->fieldIndex(f);
@@ -185,15 +213,17 @@ private slots:
         }
         if (key == QLatin1String("DOKKP")) {
             const bool kp = r->value(0, QStringLiteral("Inddok")).toString() == QLatin1String("KP");
-            want << KasaRejestr().nazwa << r->value(0, QStringLiteral("Nazkon")).toString().section(QLatin1Char(' '), 0, 0)
+            want << KasaRejestr().nazwa
+                 << r->value(0, QStringLiteral("Nazkon")).toString().section(QLatin1Char(' '), 0, 0)
                  << r->value(0, kp ? QStringLiteral("Ma") : QStringLiteral("Wn")).value<Currency>().format(2);
         }
         for (const QString &w : want)
-            QVERIFY2(text.contains(w), qPrintable(name + QStringLiteral(": no \"") + w + QStringLiteral("\" in\n") + text));
+            QVERIFY2(text.contains(w),
+                     qPrintable(name + QStringLiteral(": no \"") + w + QStringLiteral("\" in\n") + text));
         const QString shots = qEnvironmentVariable("LUMO_SHOTS");
         if (!shots.isEmpty()) {
             QDir().mkpath(shots);
-            PageImage(*r, 1, 60).save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+            PageImage(*r, 1, 90).save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
         }
     }
 };
