@@ -45,20 +45,20 @@ INSERT INTO karap (indrka, Numer, data, miesiac, rok, Numerod, Numerdo, SaldoPoc
   (2, 'RK/1', '2024-03-31', 3, 2024, '5', '5', 0, 30000, NULL, 30000);
 )";
 
-const QStringList kDokFields{"Indrka", "Inddok", "swopk.nazwa", "Numer",  "Data",  "Numrap", "indkon",
-                             "Nazkon", "SaldoPocz", "Ma",     "Wn",     "SaldoKonc", "Waluta", "swfpl.nazwa",
-                             "Dotyczy", "Uwagi",  "indwks",  "wskzam", "indoso"};
-const QStringList kRapFields{"karap.Indrka",  "karap.Numer",  "karap.Data",       "Dataod",      "Datado",
-                             "karap.SaldoPocz", "SumaMa",      "SumaWn",           "karap.SaldoKonc", "Waluta",
-                             "Numery",        "karap.Uwagi",  "karap.wskzam",     "karap.indoso", "kadok.Indrka",
-                             "Inddok",        "Nazwa",        "kadok.Numer",      "kadok.Data",  "Numrap",
-                             "kadok.SaldoPocz", "Ma",          "Wn",               "kadok.SaldoKonc", "Dotyczy",
-                             "indkon",        "Nazkon",       "kadok.Uwagi",      "indwks",      "kadok.wskzam",
+const QStringList kDokFields{"Indrka",  "Inddok",    "swopk.nazwa", "Numer",  "Data",      "Numrap", "indkon",
+                             "Nazkon",  "SaldoPocz", "Ma",          "Wn",     "SaldoKonc", "Waluta", "swfpl.nazwa",
+                             "Dotyczy", "Uwagi",     "indwks",      "wskzam", "indoso"};
+const QStringList kRapFields{"karap.Indrka",    "karap.Numer", "karap.Data",   "Dataod",          "Datado",
+                             "karap.SaldoPocz", "SumaMa",      "SumaWn",       "karap.SaldoKonc", "Waluta",
+                             "Numery",          "karap.Uwagi", "karap.wskzam", "karap.indoso",    "kadok.Indrka",
+                             "Inddok",          "Nazwa",       "kadok.Numer",  "kadok.Data",      "Numrap",
+                             "kadok.SaldoPocz", "Ma",          "Wn",           "kadok.SaldoKonc", "Dotyczy",
+                             "indkon",          "Nazkon",      "kadok.Uwagi",  "indwks",          "kadok.wskzam",
                              "kadok.indoso"};
-const QStringList kKonFields{"indkon", "Aktywny", "swgko.Nazwa", "SymIde",  "NumIde",   "Symbol",
-                             "swkon.Nazwa", "Kod", "Miejscowosc", "Ulica", "NrDomu", "swkon.Telefon",
-                             "Faks",   "swkon.Email", "Www",       "Bank",    "Rachunek", "Uwagi",
-                             "Stanowisko", "Imie", "Nazwisko", "swpko.Telefon", "swpko.Email"};
+const QStringList kKonFields{
+    "indkon",      "Aktywny", "swgko.Nazwa", "SymIde",        "NumIde",   "Symbol",        "swkon.Nazwa", "Kod",
+    "Miejscowosc", "Ulica",   "NrDomu",      "swkon.Telefon", "Faks",     "swkon.Email",   "Www",         "Bank",
+    "Rachunek",    "Uwagi",   "Stanowisko",  "Imie",          "Nazwisko", "swpko.Telefon", "swpko.Email"};
 
 // The contractor list as its window keeps it: a quick search with a bound
 // text that holds "WHERE" and "Null", ordered by the name column.
@@ -136,7 +136,8 @@ private slots:
         QTest::newRow("KW of March") << QVariantList{1, "KW", "5", QStringLiteral("2024-03-11")}
                                      << QStringLiteral("za usługę");
         QTest::newRow("KP of April") << QVariantList{1, "KP", "5", QDate(2024, 4, 2)} << QStringLiteral("kwiecień");
-        QTest::newRow("other register") << QVariantList{2, "KP", "5", QDate(2024, 3, 10)} << QStringLiteral("inna kasa");
+        QTest::newRow("other register") << QVariantList{2, "KP", "5", QDate(2024, 3, 10)}
+                                        << QStringLiteral("inna kasa");
     }
     void document()
     {
@@ -170,7 +171,8 @@ private slots:
         QCOMPARE(r[0].at(kRapFields.indexOf("Inddok")).toString(), QStringLiteral("KP"));
         QCOMPARE(r[1].at(kRapFields.indexOf("Inddok")).toString(), QStringLiteral("KW"));
         QCOMPARE(r[0].at(kRapFields.indexOf("Numery")).toString(), QStringLiteral("5 - 5"));
-        QVERIFY(rows(RapRecordSource(db(), QStringLiteral("rapDOKRK1"), {{1, "RK/9"}, QString()}), kRapFields).isEmpty());
+        QVERIFY(
+            rows(RapRecordSource(db(), QStringLiteral("rapDOKRK1"), {{1, "RK/9"}, QString()}), kRapFields).isEmpty());
     }
 
     // The document report: only documents with a contractor, number 10 after

@@ -17,12 +17,14 @@
 #include "lists/listgrid.h"
 #include "lists/listmodel.h"
 #include "lists/listwindow.h"
+#include "lists/listwindowbase.h"
 #include "reportengine/rapcreate.h"
 #include "reportengine/reportlayout.h"
 #include "reportengine/reporttestutil.h"
 
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -142,6 +144,42 @@ private slots:
         RepParamReset();
         lumotest::StopMain();
         QVERIFY(lumotest::RestoreRunSettings());
+    }
+
+    // A listing prints the rows of its window: the same rows in the same
+    // order under a quick search, a stored filter and a header click.
+    void listingIsTheList()
+    {
+        QWidget *w = FindWindow(QStringLiteral("karKADOK"));
+        auto *lw = dynamic_cast<ListWindowBase *>(w);
+        QVERIFY(lw);
+        auto *dotyczy = w->findChild<QLineEdit *>(QStringLiteral("txtDotyczy"));
+        QVERIFY(dotyczy);
+        dotyczy->setText(QStringLiteral("Sprzeda"));
+        lw->KarRefresh(true);
+        QVERIFY(
+            lw->KarRefreshFiltr({QStringLiteral(" And (kadok.Ma >= ?)"), {QVariant::fromValue(Currency::fromInt(500))}},
+                                {}, QStringLiteral("Wpłata >= 500"), QStringLiteral("duże")));
+        lw->headerClicked(7, false); // the contractor's name
+        ListModel *m = lw->DataSource();
+        m->fetchAll();
+        QVERIFY(m->rowCount() > 1);
+        QStringList shown;
+        for (int r = 0; r < m->rowCount(); ++r)
+            shown << m->cellText(r, 3);
+        for (const char *t : {"rapKADOK1", "rapKADOK3"}) {
+            const RapZrodlo z = RapRecordSource(*DaoDatabase(), QString::fromLatin1(t), {});
+            Recordset rs(*DaoDatabase());
+            rs.open(z.sql, z.params);
+            QStringList printed;
+            for (; !rs.eof(); rs.moveNext())
+                printed << rs.text(QStringLiteral("Numer"));
+            QCOMPARE(printed, shown);
+            QCOMPARE(*z.filtrOpis, QStringLiteral(" ") + lw->FiltrOpis());
+            QVERIFY(z.filtrOpis->contains(QStringLiteral("Wpłata >= 500")));
+        }
+        dotyczy->clear();
+        lw->KarRefresh(false);
     }
 
     void everyTemplate_data()
