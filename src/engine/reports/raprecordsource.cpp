@@ -182,6 +182,25 @@ void noNumber(RapZrodlo &z, const char *what)
     z.komunikat = QStringLiteral("Nie wiadomo, %1 wydrukować: brak jego numeru.").arg(QString::fromUtf8(what));
 }
 
+// The report parameters' conditions (appended to where), order and
+// description; false (with the message) when a value does not fit its row.
+bool parametry(RapZrodlo &z, QString &where, QString &order)
+{
+    if (!RepParamExists())
+        return true;
+    const RepWhere w = RepParamWhere();
+    if (!w.ok) {
+        z.komunikat = w.message;
+        return false;
+    }
+    if (!w.where.trimmed().isEmpty())
+        where += QStringLiteral(" AND ") + w.where;
+    z.params = w.values;
+    order = w.order;
+    z.filtrOpis = w.description;
+    return true;
+}
+
 void build(Database &db, const QString &n, const RapWejscie &we, RapZrodlo &z)
 {
     Q_UNUSED(db)
@@ -273,22 +292,13 @@ void build(Database &db, const QString &n, const RapWejscie &we, RapZrodlo &z)
         // Documents without a contractor are not part of these reports.
         QString where = QStringLiteral("kadok.Indkon = swkon.Indkon");
         QString order;
-        if (RepParamExists()) {
-            const RepWhere w = RepParamWhere();
-            if (!w.ok) {
-                z.komunikat = w.message;
-                return;
-            }
-            if (!w.where.trimmed().isEmpty())
-                where += QStringLiteral(" AND ") + w.where;
-            z.params = w.values;
-            order = w.order;
-            if (order == QLatin1String("ORDER BY 4 ASC"))
-                order = QStringLiteral("ORDER BY kadok.rok, kadok.miesiac, Val(kadok.numer)");
-            else if (order == QLatin1String("ORDER BY 4 DESC"))
-                order = QStringLiteral("ORDER BY kadok.rok DESC, kadok.miesiac DESC, Val(kadok.numer) DESC");
-            z.filtrOpis = w.description;
-        }
+        if (!parametry(z, where, order))
+            return;
+        // The number column sorts by period and the number's value.
+        if (order == QLatin1String("ORDER BY 4 ASC"))
+            order = QStringLiteral("ORDER BY kadok.rok, kadok.miesiac, Val(kadok.numer)");
+        else if (order == QLatin1String("ORDER BY 4 DESC"))
+            order = QStringLiteral("ORDER BY kadok.rok DESC, kadok.miesiac DESC, Val(kadok.numer) DESC");
         z.sql = sqlOf(kDokSelect, kDokFrom + QStringLiteral(", swkon"), where, QString());
         if (!order.isEmpty())
             z.sql += QLatin1Char(' ') + order;
@@ -296,17 +306,9 @@ void build(Database &db, const QString &n, const RapWejscie &we, RapZrodlo &z)
     }
     if (n == QLatin1String("rapKAZRK1")) {
         QString where = QStringLiteral("karap.Indrka = swrka.Indrka");
-        if (RepParamExists()) {
-            const RepWhere w = RepParamWhere();
-            if (!w.ok) {
-                z.komunikat = w.message;
-                return;
-            }
-            if (!w.where.trimmed().isEmpty())
-                where += QStringLiteral(" AND ") + w.where;
-            z.params = w.values;
-            z.filtrOpis = w.description;
-        }
+        QString order; // the summary keeps its own order
+        if (!parametry(z, where, order))
+            return;
         z.sql = sqlOf(kRapSelect, QStringLiteral("karap, swrka"), where,
                       QStringLiteral("karap.rok, karap.miesiac, Val(karap.numer), karap.numer"));
         return;
