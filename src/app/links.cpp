@@ -32,6 +32,7 @@
 #include "lists/dlgFiltrUstaw.h"
 #include "lists/dlgZnajdz.h"
 #include "lists/listcommands.h"
+#include "lists/listreport.h"
 #include "lists/listwindow.h"
 #include "engine/registers/numbering.h"
 #include "registers/rejestrokna.h"
@@ -292,6 +293,8 @@ void LinkReportCommands(mdiMenu *w)
             ReportPrint(r.owner, r.documentKey, r.listKey, r.caption, r.params, r.noShow);
         });
     setRepBiezacyRejestr([] { return QVariant(qint64(KasaRejestr().indrka)); });
+    // A listing prints the rows its list window shows.
+    setRapListy(LoadedListRapLista);
 }
 
 std::unique_ptr<MaintenanceAdapter> g_maintenance;
