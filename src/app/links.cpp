@@ -41,6 +41,8 @@
 #include "admin/dlgBazaFirma.h"
 #include "admin/dlgBazaWlas.h"
 #include "app/workingcontext.h"
+#include "reportui/printoutrun.h"
+#include "reportui/repprintui.h"
 #include "cashreports/dlgtestspojnosci.h"
 #include "cashreports/dlgzammies.h"
 #include "cashreports/dokKARAP.h"
@@ -292,6 +294,10 @@ void LinkReportCommands(mdiMenu *w)
             ReportPrint(r.owner, r.documentKey, r.listKey, r.caption, r.params, r.noShow);
         });
     setRepBiezacyRejestr([] { return QVariant(qint64(KasaRejestr().indrka)); });
+    if (PrintoutRun previous = setPrintoutRun({}))
+        setPrintoutRun(std::move(previous));
+    else
+        InstallPrintoutRun();
 }
 
 std::unique_ptr<MaintenanceAdapter> g_maintenance;

@@ -127,9 +127,7 @@ bool KwotaZWartosci(const QVariant &v, Currency &out)
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        out = Currency::fromInt(v.toLongLong());
-        return true;
+    case QMetaType::ULongLong: out = Currency::fromInt(v.toLongLong()); return true;
     case QMetaType::Double:
     case QMetaType::Float:
         // A value a list row carries as a floating number: read through its text.
@@ -138,8 +136,7 @@ bool KwotaZWartosci(const QVariant &v, Currency &out)
             return true;
         }
         return false;
-    default:
-        break;
+    default: break;
     }
     if (auto c = Currency::parse(v.toString())) {
         out = *c;
@@ -157,7 +154,8 @@ void RapZestawienieSumy(Database &db, Report &report, const QVariant &registerKe
     if (s.raporty > 0)
         setText(report, QStringLiteral("txtStanPocz"), s.stanPocz.format());
     const auto day = [](const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString(); };
-    setText(report, QStringLiteral("ptyZaokres"), QStringLiteral("Za okres:  ") + day(s.od) + QStringLiteral("  -  ") + day(s.do_));
+    setText(report, QStringLiteral("ptyZaokres"),
+            QStringLiteral("Za okres:  ") + day(s.od) + QStringLiteral("  -  ") + day(s.do_));
     setText(report, QStringLiteral("txtWplaty"), s.wplaty.format());
     setText(report, QStringLiteral("txtWyplaty"), s.wyplaty.format());
     setText(report, QStringLiteral("txtStanKonc"), s.stanKonc.format());
@@ -181,7 +179,9 @@ void RapSetTexts(const TekstyKontekst &k, Report &r, const QString &szablon, con
     } else if (szablon == QLatin1String("rapKADOK4")) {
         setText(r, QStringLiteral("ptyRejestr"), k.rejestrNazwa);
         // The listing's issuer is the user who saved the document (ParRap7).
-        step([&] { r.object(QStringLiteral("rapWystawil")).setText(k.db ? OsobaNazwisko(*k.db, k.parRap[7]) : QString()); });
+        step([&] {
+            r.object(QStringLiteral("rapWystawil")).setText(k.db ? OsobaNazwisko(*k.db, k.parRap[7]) : QString());
+        });
     } else if (in({"rapRPDOK1", "rapRPDOK2", "rapRPDOK3", "rapRPDOK4", "rapRPDOK5"})) {
         step([&] {
             r.object(QStringLiteral("ptyRejestr"))
@@ -189,7 +189,9 @@ void RapSetTexts(const TekstyKontekst &k, Report &r, const QString &szablon, con
         });
     } else if (szablon == QLatin1String("rapKAZRK1")) {
         setText(r, QStringLiteral("ptyRejestr"), k.parametrTekst(1));
-        step([&] { r.object(QStringLiteral("ptyWaluta")).setText(k.db ? RejestrWaluta(*k.db, k.parametr(1)) : QString()); });
+        step([&] {
+            r.object(QStringLiteral("ptyWaluta")).setText(k.db ? RejestrWaluta(*k.db, k.parametr(1)) : QString());
+        });
         step([&] {
             if (k.db)
                 RapZestawienieSumy(*k.db, r, k.parametr(1), dateOf(k.parametr(2)), dateOf(k.parametr(3)));

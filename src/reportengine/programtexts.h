@@ -50,13 +50,11 @@ struct TekstyKontekst {
 // Writes the program's texts for the template `szablon` into the report.
 // `opcja` is the run's mode ("Podglad" draws the envelope's frame);
 // `powtorz` (ask for another run) is left as it is: no template prints twice.
-void RapSetTexts(const TekstyKontekst &k, Report &report, const QString &szablon, const QString &opcja,
-                 bool &powtorz);
+void RapSetTexts(const TekstyKontekst &k, Report &report, const QString &szablon, const QString &opcja, bool &powtorz);
 
 // The summary of cash reports of the register into txtStanPocz, txtWplaty,
 // txtWyplaty, txtStanKonc and ptyZaokres ("Za okres:  01.01.2024  -  31.01.2024").
-void RapZestawienieSumy(Database &db, Report &report, const QVariant &registerKey, const QDate &od,
-                        const QDate &do_);
+void RapZestawienieSumy(Database &db, Report &report, const QVariant &registerKey, const QDate &od, const QDate &do_);
 
 // A parameter value as an amount: a Currency, a text ("1 234,50"), a whole
 // number; false for anything else.

@@ -129,8 +129,8 @@ bool RepPrint(RepPrintHost &host, const RepPrintRequest &request, bool &powtorz,
         rs.close();
         host.progress(60);
         if (styleHook().apply)
-            styleHook().apply(*report, {zrodlo.naglowki, zrodlo.filtrOpis, request.opis, request.format, ident,
-                                        request.bezlogo});
+            styleHook().apply(
+                *report, {zrodlo.naglowki, zrodlo.filtrOpis, request.opis, request.format, ident, request.bezlogo});
         host.progress(80);
         RapSetTexts(host.teksty(), *report, request.szablon, opcja, powtorz);
         host.progress(100);
@@ -169,8 +169,7 @@ bool RepPrint(RepPrintHost &host, const RepPrintRequest &request, bool &powtorz,
         host.progress(0);
         objReport.reset();
         busy.restore();
-        ErrorReport(QStringLiteral("RepPrint:") + opcja,
-                    AppError{5, ProductName(), QString::fromLocal8Bit(e.what())});
+        ErrorReport(QStringLiteral("RepPrint:") + opcja, AppError{5, ProductName(), QString::fromLocal8Bit(e.what())});
     }
     return false;
 }

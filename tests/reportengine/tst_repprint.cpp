@@ -104,8 +104,11 @@ private:
 
 RapZrodlo dokument(const QString &numer)
 {
-    return {QStringLiteral("SELECT Numer, data AS Data, Nazkon, Dotyczy, Ma, Wn FROM kadok WHERE indrka = ? AND Numer = ?"),
-            {1, numer}, {QStringLiteral("Firma Testowa")}, QString()};
+    return {
+        QStringLiteral("SELECT Numer, data AS Data, Nazkon, Dotyczy, Ma, Wn FROM kadok WHERE indrka = ? AND Numer = ?"),
+        {1, numer},
+        {QStringLiteral("Firma Testowa")},
+        QString()};
 }
 
 } // namespace
@@ -154,12 +157,25 @@ private slots:
         QTest::addColumn<QString>("nabywca");
         QTest::addColumn<QString>("slownie");
         QTest::addColumn<QString>("numrap");
-        QTest::newRow("KP A4") << "rapDOKKP1" << "KP" << "2" << "Dowód wpłaty" << "Od kogo:"
+        QTest::newRow("KP A4") << "rapDOKKP1"
+                               << "KP"
+                               << "2"
+                               << "Dowód wpłaty"
+                               << "Od kogo:"
                                << QString::fromUtf8("jeden  tysiąc  dwieście  trzydzieści  cztery 50/100 PLN")
                                << "Nr raportu:  RK/5 poz.1";
-        QTest::newRow("KW A4") << "rapDOKKP1" << "KW" << "11" << "Dowód wypłaty" << "Dla kogo:"
-                               << "zero 50/100 PLN" << "Nr raportu:  RK/5 poz.5";
-        QTest::newRow("KP two copies") << "rapDOKKP2" << "KP" << "7" << "Dowód wpłaty" << "Od kogo:"
+        QTest::newRow("KW A4") << "rapDOKKP1"
+                               << "KW"
+                               << "11"
+                               << "Dowód wypłaty"
+                               << "Dla kogo:"
+                               << "zero 50/100 PLN"
+                               << "Nr raportu:  RK/5 poz.5";
+        QTest::newRow("KP two copies") << "rapDOKKP2"
+                                       << "KP"
+                                       << "7"
+                                       << "Dowód wpłaty"
+                                       << "Od kogo:"
                                        << QString::fromUtf8("jeden  tysiąc  dwieście  trzydzieści  cztery 50/100 PLN")
                                        << "";
     }
@@ -367,7 +383,8 @@ private slots:
         RepStyleArgs styled;
         int reads = 0;
         lumotest::HookGuard style(setRepStyleHook,
-                                  RepStyleHook{[&] { ++reads; }, [&](Report &r, const RepStyleArgs &a) {
+                                  RepStyleHook{[&] { ++reads; },
+                                               [&](Report &r, const RepStyleArgs &a) {
                                                    styled = a;
                                                    r.object(QStringLiteral("nagRap1")).setText(a.naglowki.value(0));
                                                }});
@@ -464,10 +481,10 @@ private slots:
             QVERIFY(RepPrint(host, r, powtorz, obj));
         }
         const QString text = reporttest::pdfPageText(r.plik, 1).simplified();
-        for (const QString &part : {QStringLiteral("Dowód wpłaty"), QStringLiteral("Kasa główna"),
-                                    QStringLiteral("Firma Łącka"), QStringLiteral("Anna Nowak"),
-                                    QStringLiteral("jeden tysiąc dwieście trzydzieści cztery 50/100 PLN"),
-                                    QStringLiteral("Nr raportu: RK/5 poz.1"), QStringLiteral("1 234,50")})
+        for (const QString &part :
+             {QStringLiteral("Dowód wpłaty"), QStringLiteral("Kasa główna"), QStringLiteral("Firma Łącka"),
+              QStringLiteral("Anna Nowak"), QStringLiteral("jeden tysiąc dwieście trzydzieści cztery 50/100 PLN"),
+              QStringLiteral("Nr raportu: RK/5 poz.1"), QStringLiteral("1 234,50")})
             QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral(" in: ") + text));
 
         r.plik.clear();
