@@ -90,7 +90,8 @@ RapZrodlo documents(const QStringList &numbers)
         values << n;
     }
     return {QStringLiteral("SELECT Numer, data AS Data, Nazkon, Dotyczy, Ma, Wn FROM kadok "
-                           "WHERE indrka = ? AND Numer IN (") + in + QStringLiteral(") ORDER BY Val(Numer)"),
+                           "WHERE indrka = ? AND Numer IN (")
+                + in + QStringLiteral(") ORDER BY Val(Numer)"),
             values,
             {},
             QString()};
@@ -155,8 +156,9 @@ private slots:
         QVERIFY(QPrinterInfo::availablePrinterNames().contains(cups.queueName()));
         const QList<Doc> kp = demoKp();
         QCOMPARE(kp.size(), 2);
-        lumotest::HookGuard source(setRapRecordSource,
-                                   [&](const QString &) { return documents({kp[0].numer, kp[1].numer}); });
+        lumotest::HookGuard source(setRapRecordSource, [&](const QString &) {
+            return documents({kp[0].numer, kp[1].numer});
+        });
         lumotest::HookGuard create(setRapCreate, pagePerDocument);
         rapPrint *d = openKp(kp[0]);
         QVERIFY(d);
