@@ -42,6 +42,8 @@
 #include "admin/dlgBazaFirma.h"
 #include "admin/dlgBazaWlas.h"
 #include "app/workingcontext.h"
+#include "reportui/printoutrun.h"
+#include "reportui/repprintui.h"
 #include "cashreports/dlgTestSpojnosci.h"
 #include "cashreports/dlgZamMies.h"
 #include "cashreports/dokKARAP.h"
@@ -295,6 +297,10 @@ void LinkReportCommands(mdiMenu *w)
     setRepBiezacyRejestr([] { return QVariant(qint64(KasaRejestr().indrka)); });
     // A listing prints the rows its list window shows.
     setRapListy(LoadedListRapLista);
+    if (PrintoutRun previous = setPrintoutRun({}))
+        setPrintoutRun(std::move(previous));
+    else
+        InstallPrintoutRun();
 }
 
 std::unique_ptr<MaintenanceAdapter> g_maintenance;
