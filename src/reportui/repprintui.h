@@ -12,8 +12,11 @@ namespace lumo {
 class rapPrint;
 struct PrintoutRequest;
 
-// The run as the print dialog's printout (setPrintoutRun).
+// The run as the print dialog's printout (setPrintoutRun), with the
+// program's record sources (the open print dialog's report parameters) and
+// designer factory as the run's hooks.
 void InstallPrintoutRun();
+report::RapZrodlo ProgramRecordSource(const QString &szablon);
 bool RunRepPrint(rapPrint &dlg, const PrintoutRequest &request, bool &powtorz);
 
 // The texts' context from the dialog's parameters, the current register and
