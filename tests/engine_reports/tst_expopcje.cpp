@@ -156,10 +156,14 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("safe");
-        QTest::newRow("empty") << "" << "Raport";
-        QTest::newRow("slashes") << "KP/1\\2" << "KP-1-2";
-        QTest::newRow("other illegal") << "a:b*c?d\"e<f>g|h" << "a-b-c-d-e-f-g-h";
-        QTest::newRow("Polish kept") << "Raport Łódź" << "Raport Łódź";
+        QTest::newRow("empty") << ""
+                               << "Raport";
+        QTest::newRow("slashes") << "KP/1\\2"
+                                 << "KP-1-2";
+        QTest::newRow("other illegal") << "a:b*c?d\"e<f>g|h"
+                                       << "a-b-c-d-e-f-g-h";
+        QTest::newRow("Polish kept") << "Raport Łódź"
+                                     << "Raport Łódź";
     }
     void safeNames()
     {

@@ -72,9 +72,8 @@ QStringList rowOf(const QJsonArray &rows, int i)
 
 QString pandocText(const QString &rtf)
 {
-    return run(QStringLiteral("pandoc"),
-               {QStringLiteral("-f"), QStringLiteral("rtf"), QStringLiteral("-t"), QStringLiteral("plain"),
-                QStringLiteral("--wrap=none"), rtf});
+    return run(QStringLiteral("pandoc"), {QStringLiteral("-f"), QStringLiteral("rtf"), QStringLiteral("-t"),
+                                          QStringLiteral("plain"), QStringLiteral("--wrap=none"), rtf});
 }
 
 ExpOpcje defaultsFor(int code, const QString &file = QString())
@@ -101,10 +100,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY(QFile::exists(QStringLiteral("/usr/bin/python3")));
-        QVERIFY2(run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import openpyxl; print(1)")})
-                         .trimmed()
-                     == QLatin1String("1"),
-                 "python3-openpyxl is missing");
+        QVERIFY2(
+            run(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import openpyxl; print(1)")})
+                    .trimmed()
+                == QLatin1String("1"),
+            "python3-openpyxl is missing");
     }
 
     // The columns of the data formats: the details' fields, left to right,
@@ -127,11 +127,16 @@ private slots:
         QTest::addColumn<QString>("sep");
         QTest::addColumn<QString>("delim");
         QTest::addColumn<bool>("asReport");
-        QTest::newRow("CSV defaults") << 5 << "," << "\"" << false;
-        QTest::newRow("CSV ; and '") << 5 << ";" << "'" << false;
-        QTest::newRow("TSV") << 6 << "\t" << "\"" << false;
-        QTest::newRow("character-separated") << 7 << "|" << "\"" << true;
-        QTest::newRow("TTX") << 9 << "\t" << "\"" << true;
+        QTest::newRow("CSV defaults") << 5 << ","
+                                      << "\"" << false;
+        QTest::newRow("CSV ; and '") << 5 << ";"
+                                     << "'" << false;
+        QTest::newRow("TSV") << 6 << "\t"
+                             << "\"" << false;
+        QTest::newRow("character-separated") << 7 << "|"
+                                             << "\"" << true;
+        QTest::newRow("TTX") << 9 << "\t"
+                             << "\"" << true;
     }
     void delimited()
     {
@@ -292,7 +297,8 @@ private slots:
             QVERIFY(text.contains(kLongName));
             QVERIFY(text.contains(QStringLiteral("Kontrahent 120 Łódź")));
             for (int i = 1; i <= 120; ++i)
-                QVERIFY2(text.contains(QStringLiteral("KP/%1\t").arg(i)) || text.contains(QStringLiteral("KP/%1 ").arg(i)),
+                QVERIFY2(text.contains(QStringLiteral("KP/%1\t").arg(i))
+                             || text.contains(QStringLiteral("KP/%1 ").arg(i)),
                          qPrintable(QString::number(i)));
             QVERIFY(text.contains(totalMa(*r).format(2)));
             QVERIFY(text.contains(QStringLiteral("Strona %1 z %1").arg(pages)));
@@ -443,7 +449,8 @@ private slots:
         env.insert(QStringLiteral("LUMO_EXPORT_KILL"), file);
         env.insert(QStringLiteral("LUMO_EXPORT_MARKER"), marker);
         child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-class"), QStringLiteral("ExportKillHelper")});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("-class"), QStringLiteral("ExportKillHelper")});
         QVERIFY(child.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 20000);
         QTest::qWait(200);

@@ -45,8 +45,8 @@ ExpOpcje &ProcessExpOpcje();
 
 // The export format codes (the values the export dialog remembers).
 namespace ExpFormat {
-constexpr int DIF = 2, CSV = 5, TSV = 6, CharSeparated = 7, Text = 8, TTX = 9, Word = 14, Excel50 = 22,
-              Html32 = 24, Html32Ext = 25, Excel70 = 28, Excel80 = 30, PDF = 31, DHTML = 32, RTF = 35;
+constexpr int DIF = 2, CSV = 5, TSV = 6, CharSeparated = 7, Text = 8, TTX = 9, Word = 14, Excel50 = 22, Html32 = 24,
+              Html32Ext = 25, Excel70 = 28, Excel80 = 30, PDF = 31, DHTML = 32, RTF = 35;
 }
 
 // One entry of the format list, in the order the dialog lists them.

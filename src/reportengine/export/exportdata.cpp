@@ -130,8 +130,8 @@ void ExportDif(Report &report, const ExpOpcje &opcje, const QString &path, const
             else if (IsNumeric(c.kind))
                 entry(QStringLiteral("0,") + PlainValue(v, c.kind), QStringLiteral("V"));
             else if (c.kind == FieldKind::Date)
-                entry(QStringLiteral("1,0"), difString(opcje.DateFormatAsReport ? FormatValue(v, c.format, c.kind)
-                                                                               : PlainValue(v, c.kind)));
+                entry(QStringLiteral("1,0"),
+                      difString(opcje.DateFormatAsReport ? FormatValue(v, c.format, c.kind) : PlainValue(v, c.kind)));
             else
                 entry(QStringLiteral("1,0"), difString(FormatValue(v, c.format, c.kind)));
         }

@@ -26,12 +26,11 @@ struct Line {
 std::vector<Line> pageLines(Report &report, int page)
 {
     std::vector<PageText> texts = PageTexts(report, page);
-    texts.erase(std::remove_if(texts.begin(), texts.end(),
-                               [](const PageText &t) { return t.text.trimmed().isEmpty(); }),
-                texts.end());
-    std::stable_sort(texts.begin(), texts.end(), [](const PageText &a, const PageText &b) {
-        return a.rect.top() < b.rect.top();
-    });
+    texts.erase(
+        std::remove_if(texts.begin(), texts.end(), [](const PageText &t) { return t.text.trimmed().isEmpty(); }),
+        texts.end());
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const PageText &a, const PageText &b) { return a.rect.top() < b.rect.top(); });
     std::vector<Line> lines;
     for (PageText &t : texts) {
         if (!lines.empty()) {
@@ -50,9 +49,8 @@ std::vector<Line> pageLines(Report &report, int page)
         lines.push_back(std::move(l));
     }
     for (Line &l : lines)
-        std::stable_sort(l.cells.begin(), l.cells.end(), [](const PageText &a, const PageText &b) {
-            return a.rect.left() < b.rect.left();
-        });
+        std::stable_sort(l.cells.begin(), l.cells.end(),
+                         [](const PageText &a, const PageText &b) { return a.rect.left() < b.rect.left(); });
     return lines;
 }
 
@@ -262,7 +260,10 @@ QStringList ExportHtml(Report &report, const ExpOpcje &opcje, int format, const 
                       : QStringLiteral("Poprzednia | ");
         n += page < pages ? QStringLiteral("<A HREF=\"%1\">Następna</A> | ").arg(link(page + 1))
                           : QStringLiteral("Następna | ");
-        n += QStringLiteral("<A HREF=\"%1\">Ostatnia</A> &nbsp; Strona %2 z %3</P>\n").arg(link(pages)).arg(page).arg(pages);
+        n += QStringLiteral("<A HREF=\"%1\">Ostatnia</A> &nbsp; Strona %2 z %3</P>\n")
+                 .arg(link(pages))
+                 .arg(page)
+                 .arg(pages);
         return n;
     };
     auto pageHtml = [&](int page) {

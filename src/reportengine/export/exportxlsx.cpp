@@ -26,7 +26,7 @@ struct SumCell {
 };
 
 struct Footer {
-    QString label; // the footer's first text ("Razem grupa")
+    QString label;    // the footer's first text ("Razem grupa")
     int labelCol = 0; // the column under it
     std::vector<SumCell> sums;
 };
@@ -121,8 +121,8 @@ void ExportXlsx(Report &report, const ExpOpcje &opcje, const QString &path, cons
 
     for (size_t c = 0; c < cols.size(); ++c) {
         // One Excel width unit is about the width of a digit: 105 twips.
-        double width = opcje.ExcelUseConstantColumnWidth ? double(opcje.ExcelConstantColumnWidth)
-                                                         : cols[c].width / 105.0;
+        double width =
+            opcje.ExcelUseConstantColumnWidth ? double(opcje.ExcelConstantColumnWidth) : cols[c].width / 105.0;
         if (width > 0)
             worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::min(width, 255.0), nullptr);
     }
@@ -161,10 +161,9 @@ void ExportXlsx(Report &report, const ExpOpcje &opcje, const QString &path, cons
             const Acc &a = acc[size_t(level)][size_t(s.col)];
             const bool count = s.obj->summary == Summary::Count;
             const FieldKind kind = cols[size_t(s.col)].kind;
-            const double value = count ? double(a.count)
-                                 : kind == FieldKind::Amount
-                                     ? double(a.money.raw()) / double(Currency::Scale)
-                                     : a.number;
+            const double value = count                       ? double(a.count)
+                                 : kind == FieldKind::Amount ? double(a.money.raw()) / double(Currency::Scale)
+                                                             : a.number;
             lxw_format *fmt = (!count && kind == FieldKind::Amount) ? moneyBold : bold;
             // Counts stay values: a count formula would also count the labels.
             if (opcje.ExcelUseWorksheetFunctions && !count && row > from) {
@@ -187,8 +186,9 @@ void ExportXlsx(Report &report, const ExpOpcje &opcje, const QString &path, cons
         // The outermost group whose value changes: it and every inner group end.
         int changed = levels;
         for (int g = 0; g < levels; ++g) {
-            if (lastRow < 0 || (groupColumn[size_t(g)] >= 0
-                                && rows.at(r, groupColumn[size_t(g)]) != rows.at(lastRow, groupColumn[size_t(g)]))) {
+            if (lastRow < 0
+                || (groupColumn[size_t(g)] >= 0
+                    && rows.at(r, groupColumn[size_t(g)]) != rows.at(lastRow, groupColumn[size_t(g)]))) {
                 changed = g;
                 break;
             }
