@@ -58,6 +58,7 @@
 
 #include "cashdocs/documentprinter.h"
 #include "core/reportcalls.h"
+#include "reportui/rapExport.h"
 #include "reportui/reportprint.h"
 
 namespace lumo {
@@ -292,6 +293,7 @@ void LinkReportCommands(mdiMenu *w)
             ReportPrint(r.owner, r.documentKey, r.listKey, r.caption, r.params, r.noShow);
         });
     setRepBiezacyRejestr([] { return QVariant(qint64(KasaRejestr().indrka)); });
+    InstallExportWindows();
 }
 
 std::unique_ptr<MaintenanceAdapter> g_maintenance;
