@@ -130,8 +130,8 @@ rapExport::rapExport(QWidget *owner) : QDialog(owner), m_print(qobject_cast<rapP
         folder = QDir::tempPath(); // no TEMP on this system: its temporary folder
     try {
         const QString key = QStringLiteral("rap") + BaseUser().key + QStringLiteral("ExpPlik");
-        m_defaultName = ExpBezpiecznaNazwa(
-            DaoDatabase() ? BaseParRead(DaoDatabase(), key, QStringLiteral("Raport")) : QStringLiteral("Raport"));
+        m_defaultName = ExpBezpiecznaNazwa(DaoDatabase() ? BaseParRead(DaoDatabase(), key, QStringLiteral("Raport"))
+                                                         : QStringLiteral("Raport"));
     } catch (const Error &) {
         m_defaultName = QStringLiteral("Raport");
     }

@@ -89,7 +89,8 @@ rapExppar::rapExppar(QWidget *parent) : QDialog(parent)
     auto *excel = new QWidget;
     auto *el = new QVBoxLayout(excel);
     cbNaglowki = named(new QCheckBox(QStringLiteral("Nagłówki kolumn")), "cbNaglowki");
-    cbFunkcje = named(new QCheckBox(QStringLiteral("Użyj funkcji arkusza dla obliczania sum częściowych")), "cbFunkcje");
+    cbFunkcje =
+        named(new QCheckBox(QStringLiteral("Użyj funkcji arkusza dla obliczania sum częściowych")), "cbFunkcje");
     el->addWidget(cbNaglowki);
     el->addWidget(cbFunkcje);
     fraSzerKolumn = named(new QGroupBox(QStringLiteral("Szerokośc kolumn")), "fraSzerKolumn");
@@ -110,8 +111,8 @@ rapExppar::rapExppar(QWidget *parent) : QDialog(parent)
     fraWiersz = named(new QGroupBox(QStringLiteral("Format wiersza")), "fraWiersz");
     auto *wl = new QVBoxLayout(fraWiersz);
     obWierszRaport = named(new QRadioButton(QStringLiteral("Jak w raporcie")), "obWierszRaport");
-    obWierszTabular = named(new QRadioButton(QStringLiteral("Tabularyczny (wszystkie kolumny w jednym wierszu)")),
-                            "obWierszTabular");
+    obWierszTabular =
+        named(new QRadioButton(QStringLiteral("Tabularyczny (wszystkie kolumny w jednym wierszu)")), "obWierszTabular");
     obWierszTabular->setChecked(true);
     wl->addWidget(obWierszRaport);
     wl->addWidget(obWierszTabular);

@@ -170,7 +170,8 @@ private slots:
                                            }));
                 d.cmdParametry_Click();
             }
-            desk.expectMessage(QStringLiteral("Folder: ") + folder + QStringLiteral(" nie istnieje. Utworzyć nowy folder?"),
+            desk.expectMessage(QStringLiteral("Folder: ") + folder
+                                   + QStringLiteral(" nie istnieje. Utworzyć nowy folder?"),
                                QString(), MsgAnswer::Yes);
             d.cmdOK_Click();
             desk.verifyDone();

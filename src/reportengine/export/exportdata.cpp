@@ -13,20 +13,28 @@ QString shown(const QVariant &v, const ExportColumn &c, bool numbersAsReport, bo
     return asReport ? FormatValue(v, c.format, c.kind) : PlainValue(v, c.kind);
 }
 
-// A field of a line: texts enclosed in the delimiter (a delimiter inside
+// Appends a field of a line: texts enclosed in the delimiter (a delimiter inside
 // doubled); numbers and dates only when they hold the separator, the
 // delimiter or a line break.
-QString quoted(const QString &text, bool isText, const QString &sep, const QString &delim)
+void appendQuoted(QString &line, const QString &text, bool isText, const QString &sep, const QString &delim)
 {
-    if (delim.isEmpty())
-        return text;
-    const bool needs = isText || (!sep.isEmpty() && text.contains(sep)) || text.contains(delim)
-                       || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
-    if (!needs)
-        return text;
-    QString t = text;
-    t.replace(delim, delim + delim);
-    return delim + t + delim;
+    if (delim.isEmpty()) {
+        line += text;
+        return;
+    }
+    const bool hasDelim = text.contains(delim);
+    const bool needs = isText || hasDelim || (!sep.isEmpty() && text.contains(sep)) || text.contains(QLatin1Char('\n'))
+                       || text.contains(QLatin1Char('\r'));
+    if (!needs) {
+        line += text;
+        return;
+    }
+    line += delim;
+    if (hasDelim)
+        line += QString(text).replace(delim, delim + delim);
+    else
+        line += text;
+    line += delim;
 }
 
 } // namespace
@@ -55,15 +63,16 @@ void ExportDelimited(Report &report, const ExpOpcje &opcje, int format, const QS
     for (size_t i = 0; i < cols.size(); ++i) {
         if (i)
             line += sep;
-        line += quoted(cols[i].heading, true, sep, delim);
+        appendQuoted(line, cols[i].heading, true, sep, delim);
     }
     file.write(line + eol);
     const RowTable &rows = report.rows();
     const int n = rows.rowCount();
+    line.reserve(256);
     for (int r = 0; r < n; ++r) {
         if (r % 2000 == 0)
             Progress(progress, r, n);
-        line.clear();
+        line.resize(0); // keeps its room
         for (size_t i = 0; i < cols.size(); ++i) {
             if (i)
                 line += sep;
@@ -71,7 +80,7 @@ void ExportDelimited(Report &report, const ExpOpcje &opcje, int format, const QS
             if (v.isNull() || !v.isValid())
                 continue;
             const bool isText = cols[i].kind == FieldKind::Text || cols[i].kind == FieldKind::YesNo;
-            line += quoted(shown(v, cols[i], numbers, dates), isText, sep, delim);
+            appendQuoted(line, shown(v, cols[i], numbers, dates), isText, sep, delim);
         }
         line += eol;
         file.write(line);

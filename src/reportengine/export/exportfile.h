@@ -22,7 +22,7 @@ public:
     QString tempPath() { return m_name.isEmpty() ? (m_name = m_temp.fileName()) : m_name; }
     // Appends (buffered).
     void write(const QByteArray &bytes);
-    void write(const QString &text) { write(text.toUtf8()); }
+    void write(const QString &text);
     // Writes out what is buffered and closes the file (before a rename).
     void finish();
     // Renames the finished file over the target.

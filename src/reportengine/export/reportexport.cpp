@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <tuple>
@@ -40,12 +41,24 @@ void StagedFile::flush()
         return;
     if (m_temp.write(m_buffer) != m_buffer.size())
         FileError(m_target, m_temp.errorString());
-    m_buffer.clear();
+    m_buffer.resize(0); // keeps its room
 }
 
 void StagedFile::write(const QByteArray &bytes)
 {
     m_buffer += bytes;
+    if (m_buffer.size() >= 256 * 1024)
+        flush();
+}
+
+void StagedFile::write(const QString &text)
+{
+    // Encoded straight into the buffer, without a copy of its own.
+    const qsizetype at = m_buffer.size();
+    m_buffer.resize(at + text.size() * 3);
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    char *end = utf8.appendToBuffer(m_buffer.data() + at, text);
+    m_buffer.resize(end - m_buffer.constData());
     if (m_buffer.size() >= 256 * 1024)
         flush();
 }
