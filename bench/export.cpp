@@ -2,6 +2,7 @@
 // report exporters, beside a bare writer of the same rows in the same run: a
 // plain C++ stream for CSV, a bare libxlsxwriter loop for xlsx. Prints the
 // times and the ratios (goal: within 2x).
+#include "benchlisting.h"
 #include "core/currency.h"
 #include "engine/reports/expopcje.h"
 #include "reportengine/export/reportexport.h"
@@ -18,24 +19,6 @@
 #include <fstream>
 
 namespace {
-
-const char *kDesigner = R"({"name": "rapBench", "title": "Dokumenty", "font": {"family": "DejaVu Sans", "size": 9},
-  "page": {"size": "A4", "margins": [567, 567, 567, 567]},
-  "fields": [{"name": "Numer", "kind": "text"}, {"name": "Data", "kind": "date"},
-             {"name": "Nazkon", "kind": "text"}, {"name": "Ma", "kind": "amount"}, {"name": "Wn", "kind": "amount"}],
-  "sections": [
-    {"name": "Section2", "kind": "pageHeader", "height": 400, "objects": [
-      {"type": "text", "name": "kolNumer", "left": 0, "top": 0, "width": 1500, "height": 260, "text": "Numer"},
-      {"type": "text", "name": "kolData", "left": 1600, "top": 0, "width": 1300, "height": 260, "text": "Data"},
-      {"type": "text", "name": "kolNazkon", "left": 3000, "top": 0, "width": 4000, "height": 260, "text": "Kontrahent"},
-      {"type": "text", "name": "kolMa", "left": 7100, "top": 0, "width": 1800, "height": 260, "text": "Wpłaty"},
-      {"type": "text", "name": "kolWn", "left": 9000, "top": 0, "width": 1800, "height": 260, "text": "Wypłaty"}]},
-    {"name": "Section3", "kind": "details", "height": 260, "objects": [
-      {"type": "field", "name": "txtNumer", "field": "Numer", "left": 0, "top": 0, "width": 1500, "height": 260},
-      {"type": "field", "name": "datData", "field": "Data", "left": 1600, "top": 0, "width": 1300, "height": 260},
-      {"type": "field", "name": "txtNazkon", "field": "Nazkon", "left": 3000, "top": 0, "width": 4000, "height": 260},
-      {"type": "field", "name": "numMa", "field": "Ma", "left": 7100, "top": 0, "width": 1800, "height": 260},
-      {"type": "field", "name": "numWn", "field": "Wn", "left": 9000, "top": 0, "width": 1800, "height": 260}]}]})";
 
 constexpr int kRows = 100000;
 
@@ -117,7 +100,7 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
-    auto report = lumo::report::LoadDesignerJson(kDesigner, QStringLiteral("bench"));
+    auto report = lumo::report::LoadDesignerJson(benchutil::kListingDesigner, QStringLiteral("bench"));
     report->bind(rows());
     const lumo::report::RowTable &t = report->rows();
     std::printf("Export of a %d-row listing (ms; ratio ours / bare)\n", kRows);

@@ -138,26 +138,18 @@ bool SupportMailSend(const SupportMail &m)
                + QStringLiteral("\". Wiadomość nie została przekazana do programu pocztowego."));
         return false;
     }
-    if (m.link) {
-        for (const QString &a : m.attachments) {
-            if (!QFileInfo(a).isFile()) {
-                busy.restore();
-                refuse(QStringLiteral("Brak pliku załącznika: ") + a
-                       + QStringLiteral(". Wiadomość nie została przekazana do programu pocztowego."));
-                return false;
-            }
+    for (const QString &a : m.attachments) {
+        if (!QFileInfo(a).isFile()) {
+            busy.restore();
+            refuse(QStringLiteral("Brak pliku załącznika: ") + a
+                   + QStringLiteral(". Wiadomość nie została przekazana do programu pocztowego."));
+            return false;
         }
+    }
+    if (m.link) {
         if (desktop().shellOpen(m.url))
             return true;
     } else {
-        for (const QString &a : m.attachments) {
-            if (!QFileInfo(a).isFile()) {
-                busy.restore();
-                refuse(QStringLiteral("Brak pliku załącznika: ") + a
-                       + QStringLiteral(". Wiadomość nie została przekazana do programu pocztowego."));
-                return false;
-            }
-        }
         if (desktop().sendMail(m.to, m.subject, m.body, m.attachments))
             return true;
     }
