@@ -6,7 +6,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
-#include "admin/dlgbazauzyt.h"
+#include "admin/dlgBazaUzyt.h"
 #include "app/bazalista.h"
 #include "app/bazalistcombo.h"
 #include "app/bazarejestr.h"
@@ -26,14 +26,14 @@
 #include "core/login.h"
 #include "core/mainhooks.h"
 
-#include "contractors/dlgimport.h"
-#include "contractors/karswkon.h"
-#include "contractors/slownikokno.h"
-#include "lists/dlgfiltrustaw.h"
-#include "lists/dlgznajdz.h"
+#include "contractors/dlgImport.h"
+#include "contractors/karSWKON.h"
+#include "contractors/SlownikOkno.h"
+#include "lists/dlgFiltrUstaw.h"
+#include "lists/dlgZnajdz.h"
 #include "lists/listcommands.h"
 #include "lists/listwindow.h"
-#include "registers/numbering.h"
+#include "engine/registers/numbering.h"
 #include "registers/rejestrokna.h"
 #include "controls/kvlcombo.h"
 #include "lists/listwindow.h"
@@ -41,8 +41,8 @@
 #include "admin/dlgBazaFirma.h"
 #include "admin/dlgBazaWlas.h"
 #include "app/workingcontext.h"
-#include "cashreports/dlgtestspojnosci.h"
-#include "cashreports/dlgzammies.h"
+#include "cashreports/dlgTestSpojnosci.h"
+#include "cashreports/dlgZamMies.h"
 #include "cashreports/dokKARAP.h"
 #include "cashreports/karKARAP.h"
 #include "admin/dlgParPakiet.h"
@@ -53,7 +53,7 @@
 
 #include "app/workingcontext.h"
 #include "cashdocs/dokKADOK.h"
-#include "cashdocs/karkadok.h"
+#include "cashdocs/karKADOK.h"
 #include "cashdocs/karKAROZ.h"
 
 #include "cashdocs/documentprinter.h"

@@ -1,6 +1,6 @@
 #include "cashreports/dokKARAP.h"
 
-#include "cashreports/raportkasowy.h"
+#include "engine/cashreports/raportkasowy.h"
 #include "controls/formhelpers.h"
 #include "controls/kvldate.h"
 #include "core/apperror.h"
@@ -10,7 +10,7 @@
 #include "core/session.h"
 #include "lists/listwindow.h"
 #include "platform/desktop.h"
-#include "registers/numbering.h"
+#include "engine/registers/numbering.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

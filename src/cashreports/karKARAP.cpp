@@ -1,7 +1,7 @@
 #include "cashreports/karKARAP.h"
 
 #include "cashreports/dokKARAP.h"
-#include "cashreports/raportkasowy.h"
+#include "engine/cashreports/raportkasowy.h"
 #include "controls/formhelpers.h"
 #include "controls/kvldate.h"
 #include "core/apperror.h"
@@ -12,7 +12,7 @@
 #include "lists/listgrid.h"
 #include "lists/listpopup.h"
 #include "platform/desktop.h"
-#include "registers/numbering.h"
+#include "engine/registers/numbering.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

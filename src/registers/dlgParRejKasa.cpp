@@ -10,7 +10,7 @@
 #include "core/recordset.h"
 #include "core/session.h"
 #include "platform/desktop.h"
-#include "registers/numbering.h"
+#include "engine/registers/numbering.h"
 #include "registers/rejestrokna.h"
 
 #include <QApplication>

@@ -9,9 +9,9 @@
 #include "core/database.h"
 #include "core/session.h"
 #include "platform/desktop.h"
-#include "registers/numbering.h"
+#include "engine/registers/numbering.h"
 #include "registers/rejestrokna.h"
-#include "registers/rejestry.h"
+#include "engine/registers/rejestry.h"
 
 #include <QCheckBox>
 #include <QComboBox>

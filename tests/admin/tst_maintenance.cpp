@@ -6,7 +6,7 @@
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 
-#include "admin/dbfilework.h"
+#include "engine/admin/dbfilework.h"
 #include "app/mdiMenu.h"
 #include "controls/windows.h"
 #include "admin/maintenance.h"

@@ -2,9 +2,9 @@
 // program users and their levels, "USERED", the stored access lists, what a
 // deleted user leaves behind, passwords that are never shown, and what the
 // stored rights mean to UserReadOnly.
-#include "admin/dlgbazadostep.h"
-#include "admin/dlgbazauzyt.h"
-#include "admin/users.h"
+#include "admin/dlgBazaDostep.h"
+#include "admin/dlgBazaUzyt.h"
+#include "engine/admin/users.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "controls/kvlcombo.h"

@@ -27,8 +27,8 @@
 #include <QTest>
 #include <QTextEdit>
 
-#include "admin/dlgbazadostep.h"
-#include "admin/dlgbazauzyt.h"
+#include "admin/dlgBazaDostep.h"
+#include "admin/dlgBazaUzyt.h"
 #include "app/mdiMenu.h"
 #include "app/startup.h"
 #include "app/workingcontext.h"
@@ -46,8 +46,8 @@
 #include "dialogs/errordialog.h"
 #include "dialogs/logindialogs.h"
 #include "dialogs/modal.h"
-#include "lists/dlgfiltredycja.h"
-#include "lists/dlgfiltrustaw.h"
+#include "lists/dlgFiltrEdycja.h"
+#include "lists/dlgFiltrUstaw.h"
 #include "lists/listwindow.h"
 
 namespace {

@@ -69,6 +69,10 @@ int main(int argc, char **argv)
         ++run;
         delete t;
     }
+    if (!only.isEmpty() && run == 0) {
+        std::printf("No test class %s here\n", qPrintable(only));
+        return 1;
+    }
     std::printf("%d test classes run, %d failed\n", run, failed);
     return failed == 0 ? 0 : 1;
 }

@@ -15,7 +15,7 @@
 #include "registers/dlgParRejKasa.h"
 #include "registers/kreRejKasa.h"
 #include "registers/rejestrokna.h"
-#include "registers/rejestry.h"
+#include "engine/registers/rejestry.h"
 
 #include <QComboBox>
 #include <QGroupBox>
