@@ -3,7 +3,8 @@
 // page header with the column titles, one details line, the page number.
 namespace benchutil {
 
-inline const char *kListingDesigner = R"({"name": "rapBench", "title": "Dokumenty", "font": {"family": "DejaVu Sans", "size": 9},
+inline const char *kListingDesigner =
+    R"({"name": "rapBench", "title": "Dokumenty", "font": {"family": "DejaVu Sans", "size": 9},
   "page": {"size": "A4", "margins": [567, 567, 567, 567]},
   "fields": [{"name": "Numer", "kind": "text"}, {"name": "Data", "kind": "date"},
              {"name": "Nazkon", "kind": "text"}, {"name": "Ma", "kind": "amount"}, {"name": "Wn", "kind": "amount"}],
