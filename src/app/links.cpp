@@ -61,6 +61,7 @@
 
 #include "cashdocs/documentprinter.h"
 #include "core/reportcalls.h"
+#include "reportui/rapExport.h"
 #include "reportui/reportprint.h"
 
 namespace lumo {
@@ -301,6 +302,7 @@ void LinkReportCommands(mdiMenu *w)
         setPrintoutRun(std::move(previous));
     else
         InstallPrintoutRun();
+    InstallExportWindows();
 }
 
 std::unique_ptr<MaintenanceAdapter> g_maintenance;
