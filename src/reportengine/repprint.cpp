@@ -3,7 +3,9 @@
 #include "core/apperror.h"
 #include "core/recordset.h"
 #include "core/session.h"
+#include "engine/reports/expopcje.h"
 #include "platform/desktop.h"
+#include "reportengine/export/reportexport.h"
 #include "reportengine/reportdesc.h"
 
 #include <utility>
@@ -67,6 +69,13 @@ QString RepBrakSzablonuText()
 
 bool RepPrintHost::exportReport(Report &report, const RepPrintRequest &request)
 {
+    // The export dialog has filled the process's export options: their format
+    // and file.
+    if (request.opcjeEksportu) {
+        const ExpOpcje &o = ProcessExpOpcje();
+        ExportReport(report, o, o.FormatType, o.DiskFileName);
+        return true;
+    }
     QString path = request.plik;
     if (path.isEmpty()) {
         FileRequest f;

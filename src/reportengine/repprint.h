@@ -76,6 +76,9 @@ struct RepPrintRequest {
     int odStrony = 0; // 0 or less: all pages
     int doStrony = 0;
     QString plik; // "Export": the PDF file to write; empty: the user chooses one
+    // "Export" from the export dialog: the format and file of the process's
+    // export options (ProcessExpOpcje) instead of a PDF.
+    bool opcjeEksportu = false;
 };
 
 // What the run asks of its caller.

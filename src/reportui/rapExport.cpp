@@ -290,6 +290,7 @@ bool rapExport::runExport()
             Raise(ErrNo::General, QStringLiteral("Brak okna wydruku: raportu nie można zapisać."));
         PrintoutRequest r;
         r.opcja = QStringLiteral("Export");
+        r.opcjeEksportu = true;
         r.szablon = m_print->SelectedTemplate();
         r.bezlogo = cbBezLogo->isChecked();
         r.liczbaKopii = 0;

@@ -114,6 +114,7 @@ bool RunRepPrint(rapPrint &dlg, const PrintoutRequest &request, bool &powtorz)
     r.odStrony = request.odStrony;
     r.doStrony = request.doStrony;
     r.plik = request.plik;
+    r.opcjeEksportu = request.opcjeEksportu;
     const int at = dlg.lstSzablon ? dlg.lstSzablon->ListIndex() : -1;
     const RepParamTable &t = RapParametry();
     if (at >= 0 && at < t.szablonOpis.size())

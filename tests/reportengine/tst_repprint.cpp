@@ -9,6 +9,7 @@
 #include "common/testregistry.h"
 #include "core/database.h"
 #include "core/session.h"
+#include "engine/reports/expopcje.h"
 #include "engine/reports/rapteksty.h"
 #include "reportengine/programtexts.h"
 #include "reportengine/reportdesc.h"
@@ -497,6 +498,36 @@ private slots:
         QVERIFY(!RepPrint(host, r, powtorz, obj));
         desk.verifyDone();
         QCOMPARE(desk.fileRequests.last().fileName, QStringLiteral("rapDOKKP1.pdf"));
+    }
+
+    // Export from the export dialog: the format and file of the process's
+    // export options, written by the exporters (here CSV), not a PDF.
+    void exportWritesTheChosenFormat()
+    {
+        lumotest::HookGuard source(setRapRecordSource, [](const QString &) { return dokument(QStringLiteral("2")); });
+        QTemporaryDir dir;
+        TestHost host(db());
+        std::shared_ptr<Report> obj;
+        bool powtorz = false;
+        const QString path = dir.filePath(QStringLiteral("Dokument.csv"));
+        ExpOpcje &o = ProcessExpOpcje();
+        const ExpOpcje before = o;
+        ExpUstawFormat(o, ExpFormat::CSV, nullptr, path);
+        o.DestinationType = 1;
+        o.DiskFileName = path;
+        RepPrintRequest r;
+        r.opcja = QStringLiteral("Export");
+        r.szablon = QStringLiteral("rapDOKKP1");
+        r.opcjeEksportu = true;
+        ScriptedDesktop desk; // no question asked
+        const bool ok = RepPrint(host, r, powtorz, obj);
+        o = before;
+        QVERIFY(ok);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        QVERIFY2(!text.startsWith(QStringLiteral("%PDF")), qPrintable(text.left(40)));
+        QVERIFY2(text.contains(QStringLiteral("Anna Nowak")), qPrintable(text));
     }
 };
 
