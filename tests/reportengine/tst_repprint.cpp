@@ -510,9 +510,9 @@ private slots:
         std::shared_ptr<Report> obj;
         bool powtorz = false;
         const QString path = dir.filePath(QStringLiteral("Dokument.csv"));
-        ExpOpcje &o = ProcessExpOpcje();
-        const ExpOpcje before = o;
-        ExpUstawFormat(o, ExpFormat::CSV, nullptr, path);
+        lumo::ExpOpcje &o = lumo::ProcessExpOpcje();
+        const lumo::ExpOpcje before = o;
+        lumo::ExpUstawFormat(o, lumo::ExpFormat::CSV, nullptr, path);
         o.DestinationType = 1;
         o.DiskFileName = path;
         RepPrintRequest r;
