@@ -5,7 +5,7 @@
 #include "core/currency.h"
 #include "core/database.h"
 #include "core/schema.h"
-#include "registers/balances.h"
+#include "engine/registers/balances.h"
 
 #include <sqlcipher/sqlite3.h>
 

@@ -4,7 +4,7 @@
 // doing the same writes (the insert; the delete, insert and every later
 // balance) in the same run.
 #include "benchutil.h"
-#include "cashdocs/zapiszdokument.h"
+#include "engine/cashdocs/zapiszdokument.h"
 #include "core/currency.h"
 #include "core/database.h"
 #include "core/schema.h"

@@ -3,7 +3,7 @@
 // plain SQLite, in the same run. The test reads the documents once and the
 // reports once, so its goal is within twice the bare scan.
 #include "benchutil.h"
-#include "cashreports/spojnosc.h"
+#include "engine/cashreports/spojnosc.h"
 #include "core/currency.h"
 #include "core/database.h"
 #include "core/schema.h"

@@ -3,7 +3,7 @@
 // bulk insert of the same rows with plain sqlite3 calls in one transaction,
 // in the same run.
 #include "benchutil.h"
-#include "contractors/importkon.h"
+#include "engine/contractors/importkon.h"
 #include "core/database.h"
 #include "core/schema.h"
 

@@ -4,7 +4,7 @@
 #include "benchutil.h"
 #include "core/database.h"
 #include "core/schema.h"
-#include "registers/numbering.h"
+#include "engine/registers/numbering.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,6 +4,8 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
@@ -27,6 +29,29 @@
 #include "platform/desktop.h"
 
 namespace lumo {
+
+QByteArray LogoPlikOdczyt(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        Raise(
+            53,
+            QStringLiteral("Błąd wczytywania grafiki. Nie można odczytać pliku '%1' (%2).").arg(file, f.errorString()));
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        Raise(57, QStringLiteral("Błąd wczytywania grafiki. Błąd odczytu pliku '%1' (%2).").arg(file, f.errorString()));
+    if (bytes.isEmpty())
+        return bytes;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (!reader.canRead())
+        Raise(481, QStringLiteral("Błąd wczytywania grafiki. Plik '%1' nie jest obrazem w formacie, "
+                                  "który program umie pokazać (BMP, PNG, JPEG, GIF, ICO i podobne).")
+                       .arg(file));
+    return bytes;
+}
 
 namespace {
 const QString kCaption = QStringLiteral("Dane firmy");
@@ -400,7 +425,9 @@ bool dlgBazaFirma::Zapisz()
     try {
         if (!db)
             Raise(91, QStringLiteral("Brak otwartej bazy danych."));
-        FirmaZapisz(*db, dane(), m_logoZmiana, m_logoPlik);
+        // The picture is read and checked again before anything is written.
+        const QByteArray picture = m_logoZmiana == LogoZmiana::Wczytaj ? LogoPlikOdczyt(m_logoPlik) : QByteArray();
+        FirmaZapisz(*db, dane(), m_logoZmiana, picture);
         busy.restore();
         m_zastosuj->setEnabled(false);
         return true;

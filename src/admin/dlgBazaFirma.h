@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QHash>
 
-#include "admin/firma.h"
+#include "engine/admin/firma.h"
 
 class QLabel;
 class QLineEdit;
@@ -18,6 +18,11 @@ namespace lumo {
 
 class KvlCombo;
 class KvlDate;
+
+// A picture file the program can show: its bytes are read and Qt's image
+// formats recognise it. Throws Error with a Polish message otherwise
+// ("Błąd wczytywania grafiki. ..." naming the file and the reason).
+QByteArray LogoPlikOdczyt(const QString &file);
 
 class dlgBazaFirma : public QDialog {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "admin/dlgBazaWlas.h"
 
-#include "admin/haslobazy.h"
+#include "admin/haslozmiana.h"
+#include "engine/admin/haslobazy.h"
 #include "admin/maintenance.h"
 #include "controls/formhelpers.h"
 #include "controls/kvlfields.h"

@@ -1,6 +1,6 @@
 #include "admin/maintenance.h"
 
-#include "admin/dbfilework.h"
+#include "engine/admin/dbfilework.h"
 #include "controls/formhelpers.h"
 #include "controls/windows.h"
 #include "core/baselist.h"

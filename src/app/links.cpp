@@ -6,7 +6,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
-#include "admin/dlgbazauzyt.h"
+#include "admin/dlgBazaUzyt.h"
 #include "app/bazalista.h"
 #include "app/bazalistcombo.h"
 #include "app/bazarejestr.h"
@@ -26,14 +26,14 @@
 #include "core/login.h"
 #include "core/mainhooks.h"
 
-#include "contractors/dlgimport.h"
-#include "contractors/karswkon.h"
-#include "contractors/slownikokno.h"
-#include "lists/dlgfiltrustaw.h"
-#include "lists/dlgznajdz.h"
+#include "contractors/dlgImport.h"
+#include "contractors/karSWKON.h"
+#include "contractors/SlownikOkno.h"
+#include "lists/dlgFiltrUstaw.h"
+#include "lists/dlgZnajdz.h"
 #include "lists/listcommands.h"
 #include "lists/listwindow.h"
-#include "registers/numbering.h"
+#include "engine/registers/numbering.h"
 #include "registers/rejestrokna.h"
 #include "controls/kvlcombo.h"
 #include "lists/listwindow.h"
@@ -41,8 +41,8 @@
 #include "admin/dlgBazaFirma.h"
 #include "admin/dlgBazaWlas.h"
 #include "app/workingcontext.h"
-#include "cashreports/dlgtestspojnosci.h"
-#include "cashreports/dlgzammies.h"
+#include "cashreports/dlgTestSpojnosci.h"
+#include "cashreports/dlgZamMies.h"
 #include "cashreports/dokKARAP.h"
 #include "cashreports/karKARAP.h"
 #include "admin/dlgParPakiet.h"
@@ -53,8 +53,12 @@
 
 #include "app/workingcontext.h"
 #include "cashdocs/dokKADOK.h"
-#include "cashdocs/karkadok.h"
+#include "cashdocs/karKADOK.h"
 #include "cashdocs/karKAROZ.h"
+
+#include "cashdocs/documentprinter.h"
+#include "core/reportcalls.h"
+#include "reportui/reportprint.h"
 
 namespace lumo {
 
@@ -271,6 +275,26 @@ void LinkRegisterCommands(mdiMenu *w)
     });
 }
 
+// The print dialog behind every report call: the main window's print
+// command and report menu, and the two editors' print after a save. A stand-in
+// installed before (a test's recorder) is kept.
+void LinkReportCommands(mdiMenu *w)
+{
+    if (!w)
+        return;
+    if (ReportCalls *previous = setReportCalls(nullptr))
+        setReportCalls(previous);
+    else
+        InstallReportCalls();
+    if (DocumentPrinter previous = setDocumentPrinter({}))
+        setDocumentPrinter(std::move(previous));
+    else
+        setDocumentPrinter([](const PrintRequest &r) {
+            ReportPrint(r.owner, r.documentKey, r.listKey, r.caption, r.params, r.noShow);
+        });
+    setRepBiezacyRejestr([] { return QVariant(qint64(KasaRejestr().indrka)); });
+}
+
 std::unique_ptr<MaintenanceAdapter> g_maintenance;
 
 // The current database of the maintenance commands (the command table calls
@@ -325,6 +349,7 @@ void LinkMainWindow(mdiMenu *w)
     LinkAdminCommands(w);
     LinkMonthCommands(w);
     LinkRegisterCommands(w);
+    LinkReportCommands(w);
     // The cash document editor: the current register and the frame's commands.
     if (w) {
         setRegisterSource([] { return qint64(KasaRejestr().indrka); });

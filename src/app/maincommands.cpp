@@ -14,7 +14,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 
-#include "app/frmabout.h"
+#include "app/frmAbout.h"
 #include "app/links.h"
 #include "app/mdiMenu.h"
 #include "app/startup.h"

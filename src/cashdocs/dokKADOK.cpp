@@ -1,7 +1,7 @@
 #include "cashdocs/dokKADOK.h"
 
 #include "cashdocs/documentprinter.h"
-#include "cashdocs/rozrachunki.h"
+#include "engine/cashdocs/rozrachunki.h"
 #include "controls/formhelpers.h"
 #include "controls/kvlcombo.h"
 #include "controls/kvldate.h"
@@ -15,7 +15,7 @@
 #include "lists/listwindow.h"
 #include "platform/desktop.h"
 #include "platform/qt/twips.h"
-#include "registers/numbering.h"
+#include "engine/registers/numbering.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -3,7 +3,7 @@
 // register, new or corrected (the caption carries the mode, "[Nowy]" or
 // "[Poprawa]"). "Zapisz" and Ctrl+Enter hand the fields to the save
 // (zapiszdokument.h); a refusal is shown and the input stays.
-#include "cashdocs/zapiszdokument.h"
+#include "engine/cashdocs/zapiszdokument.h"
 #include "controls/windows.h"
 #include "core/contextbroadcasts.h"
 

@@ -1,7 +1,7 @@
 #include "cashdocs/karKAROZ.h"
 
 #include "cashdocs/dokKADOK.h"
-#include "cashdocs/rozrachunki.h"
+#include "engine/cashdocs/rozrachunki.h"
 #include "controls/formhelpers.h"
 #include "controls/kvlcombo.h"
 #include "controls/windowopeners.h"

@@ -1,8 +1,8 @@
 #include "cashreports/karKARAP.h"
 
-#include "cashdocs/karkadok.h"
+#include "cashdocs/karKADOK.h"
 #include "cashreports/dokKARAP.h"
-#include "cashreports/raportkasowy.h"
+#include "engine/cashreports/raportkasowy.h"
 #include "controls/formhelpers.h"
 #include "controls/kvldate.h"
 #include "core/apperror.h"
@@ -13,7 +13,7 @@
 #include "lists/listgrid.h"
 #include "lists/listpopup.h"
 #include "platform/desktop.h"
-#include "registers/numbering.h"
+#include "engine/registers/numbering.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -253,12 +253,24 @@ void karKARAP::RejestrChange()
 
 void karKARAP::MonthChange() { KarRefresh(false); }
 
+// A report is made, changed or deleted only with edit rights on its
+// register; every road (button, key, popup) comes through the handlers.
+bool karKARAP::mayEdit()
+{
+    if (!RegisterReadOnly(RaportBiezacyKontekst().rejestr))
+        return true;
+    MsgBox(RegisterReadOnlyText(), MsgButtons::Ok, MsgIcon::Exclamation, kTitle, 1, this);
+    return false;
+}
+
 void karKARAP::cmdNowy_Click()
 {
     // Without a register the user is asked whether to define one.
-    if (RaportBiezacyKontekst().rejestr == 0 && !SprawdzRejestrKasowy())
+    if (RaportBiezacyKontekst().rejestr == 0) {
+        SprawdzRejestrKasowy();
         return;
-    if (RaportBiezacyKontekst().rejestr == 0)
+    }
+    if (!mayEdit())
         return;
     ShowRaportKasowy(mainFrame() ? mainFrame()->frameWindow() : this, this);
 }
@@ -275,7 +287,7 @@ void karKARAP::cmdUsun_Click()
 {
     const int row = grid()->currentRow();
     ListModel *m = DataSource();
-    if (row < 0 || row >= m->rowCount())
+    if (row < 0 || row >= m->rowCount() || !mayEdit())
         return;
     const QString numer = m->value(row, cNumer).toString();
     const QVariant zam = m->value(row, cZam);

@@ -441,6 +441,8 @@ using Fn = void (*)(sqlite3_context *, int, sqlite3_value **);
 
 } // namespace
 
+QString SqlTrim(const QString &text) { return trimBlanks(text); }
+
 double SqlVal(const QString &text)
 {
     const QByteArray u = text.toUtf8();

@@ -15,6 +15,8 @@ double SqlVal(const QString &text);                        // "12/03/2021" -> 12
 QString SqlDateValue(const QString &text);                 // "15.03.2021" or ISO -> "2021-03-15"; "" when not a date
 bool SqlLike(const QString &text, const QString &pattern); // old wildcards, case-insensitive
 int PolishCompare(const QString &a, const QString &b);     // <0, 0, >0 in Polish order, case-insensitive
+// Trim: blanks removed at both ends, tabs and other white space kept.
+QString SqlTrim(const QString &text);
 // A text literal for SQL kept as text (stored filters): quotes doubled.
 QString SqlQuote(const QString &text);
 } // namespace lumo

@@ -6,7 +6,7 @@
 // register has documents (Ctrl+X on the tab "Numeracja" unlocks them).
 #include "controls/windows.h"
 #include "core/contextbroadcasts.h"
-#include "registers/rejestry.h"
+#include "engine/registers/rejestry.h"
 
 #include <QDialog>
 

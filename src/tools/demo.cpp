@@ -8,7 +8,7 @@
 #include "core/dbcopy.h"
 #include "core/plural.h"
 #include "core/schema.h"
-#include "registers/numbering.h"
+#include "engine/registers/numbering.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // what they refuse and what the running program does with the options.
 #include "admin/dlgBazaFirma.h"
 #include "admin/dlgParPakiet.h"
-#include "admin/firma.h"
+#include "engine/admin/firma.h"
 #include "admin/opcje.h"
 #include "app/apptestutil.h"
 #include "app/mdiMenu.h"

@@ -7,7 +7,8 @@
 #include "common/testregistry.h"
 
 #include "admin/dlgBazaWlas.h"
-#include "admin/haslobazy.h"
+#include "admin/haslozmiana.h"
+#include "engine/admin/haslobazy.h"
 #include "admin/maintenance.h"
 #include "controls/kvlfields.h"
 #include "controls/windows.h"

@@ -16,7 +16,7 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "app/frmabout.h"
+#include "app/frmAbout.h"
 #include "app/maincommands.h"
 #include "app/mdiMenu.h"
 #include "app/startup.h"

@@ -25,8 +25,8 @@
 
 #include "cashdocs/dokKADOK.h"
 #include "cashdocs/karKAROZ.h"
-#include "cashdocs/karkadok.h"
-#include "cashdocs/rozrachunki.h"
+#include "cashdocs/karKADOK.h"
+#include "engine/cashdocs/rozrachunki.h"
 #include "controls/kvlcombo.h"
 #include "controls/formhelpers.h"
 #include "controls/kvldate.h"

@@ -12,7 +12,7 @@
 #include "app/startup.h"
 #include "app/workingcontext.h"
 #include "apptestutil.h"
-#include "cashdocs/karkadok.h"
+#include "cashdocs/karKADOK.h"
 #include "common/runsettings.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"

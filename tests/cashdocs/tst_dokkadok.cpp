@@ -1,7 +1,7 @@
 // The cash document editor: its controls, labels and defaults, the amount
 // handling, Ctrl+Enter with a value still being typed, refusals that keep the
 // input, corrections and the printout after a save.
-#include "cashdocsfixture.h"
+#include "common/cashdocsfixture.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "common/hookguard.h"

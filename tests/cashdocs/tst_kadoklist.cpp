@@ -3,19 +3,19 @@
 // documents whose dictionary rows are gone, and deleting a document: its
 // questions and refusals word for word, and the balances of every later
 // document right afterwards.
-#include "cashdocsfixture.h"
+#include "common/cashdocsfixture.h"
 #include "common/hookguard.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 
 #include "cashdocs/dokKADOK.h"
-#include "cashdocs/karkadok.h"
-#include "cashdocs/usundokument.h"
+#include "cashdocs/karKADOK.h"
+#include "engine/cashdocs/usundokument.h"
 #include "controls/kvlcombo.h"
 #include "lists/listgrid.h"
 #include "lists/listmodel.h"
 #include "lists/sumrow.h"
-#include "registers/numbering.h"
+#include "engine/registers/numbering.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -3,14 +3,14 @@
 // that corrects a document only when "Popraw2Click" is "1", and the rights:
 // a view-only user gets Nowy, Popraw and Usuń disabled, and the same commands
 // called by name (the main window's menu, the popup) do nothing either.
-#include "cashdocsfixture.h"
+#include "common/cashdocsfixture.h"
 #include "common/hookguard.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 
 #include "cashdocs/dokKADOK.h"
-#include "cashdocs/karkadok.h"
-#include "cashdocs/usundokument.h"
+#include "cashdocs/karKADOK.h"
+#include "engine/cashdocs/usundokument.h"
 #include "core/login.h"
 #include "core/programsettings.h"
 #include "core/reg.h"
@@ -19,7 +19,7 @@
 #include "lists/listmodel.h"
 #include "lists/listpopup.h"
 #include "lists/listwindow.h"
-#include "registers/numbering.h"
+#include "engine/registers/numbering.h"
 
 #include <QAction>
 #include <QApplication>

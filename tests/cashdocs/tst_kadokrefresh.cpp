@@ -2,14 +2,14 @@
 // with "Zapisz" (or Ctrl+Enter) is listed and current at once, a correction
 // shows its new amount, and a deleted document leaves the list, all without
 // switching the month away and back.
-#include "cashdocsfixture.h"
+#include "common/cashdocsfixture.h"
 #include "common/hookguard.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 
 #include "cashdocs/dokKADOK.h"
-#include "cashdocs/karkadok.h"
-#include "cashdocs/usundokument.h"
+#include "cashdocs/karKADOK.h"
+#include "engine/cashdocs/usundokument.h"
 #include "controls/kvlcombo.h"
 #include "controls/kvldate.h"
 #include "controls/kvlfields.h"
@@ -20,7 +20,7 @@
 #include "core/session.h"
 #include "lists/listgrid.h"
 #include "lists/listmodel.h"
-#include "registers/numbering.h"
+#include "engine/registers/numbering.h"
 
 #include <QApplication>
 #include <QLineEdit>

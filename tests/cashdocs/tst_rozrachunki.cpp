@@ -2,14 +2,14 @@
 // of the other programs' tables, paying an invoice from the list through a
 // new receipt with the link preset, unlinking in a correction, and document
 // numbers with a quote.
-#include "cashdocsfixture.h"
+#include "common/cashdocsfixture.h"
 #include "common/hookguard.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 
 #include "cashdocs/dokKADOK.h"
 #include "cashdocs/karKAROZ.h"
-#include "cashdocs/rozrachunki.h"
+#include "engine/cashdocs/rozrachunki.h"
 #include "controls/kvlcombo.h"
 #include "controls/kvldate.h"
 #include "controls/kvlfields.h"

@@ -1,9 +1,9 @@
 // Month closing and reopening, the closed-month rule the editors ask, and the
 // consistency test of a register with its repair, on files with the real schema.
-#include "cashreports/dlgtestspojnosci.h"
-#include "cashreports/dlgzammies.h"
-#include "cashreports/spojnosc.h"
-#include "cashreports/zamkniecie.h"
+#include "cashreports/dlgTestSpojnosci.h"
+#include "cashreports/dlgZamMies.h"
+#include "engine/cashreports/spojnosc.h"
+#include "engine/cashreports/zamkniecie.h"
 #include "common/errorcapture.h"
 #include "common/schemadb.h"
 #include "common/scripteddesktop.h"

@@ -8,7 +8,7 @@
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 
-#include "contractors/dlgimport.h"
+#include "contractors/dlgImport.h"
 #include "controls/kvlcombo.h"
 #include "core/apperror.h"
 #include "core/database.h"

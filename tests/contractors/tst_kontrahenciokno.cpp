@@ -3,7 +3,7 @@
 #include "common/schemadb.h"
 #include "common/testregistry.h"
 
-#include "contractors/karswkon.h"
+#include "contractors/karSWKON.h"
 #include "controls/kvlcombo.h"
 #include "core/session.h"
 #include "lists/listgrid.h"

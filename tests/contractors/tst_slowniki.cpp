@@ -5,8 +5,8 @@
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 
-#include "contractors/slownik.h"
-#include "contractors/slownikokno.h"
+#include "engine/contractors/slownik.h"
+#include "contractors/SlownikOkno.h"
 #include "controls/kvlcombo.h"
 #include "controls/kvllist.h"
 #include "controls/kvlnumber.h"

@@ -2,7 +2,7 @@
 // tests, which run without widgets).
 #include "common/testregistry.h"
 #include "controls/numerszablon.h"
-#include "registers/numbering.h"
+#include "engine/registers/numbering.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -20,7 +20,8 @@ using namespace lumotest;
 
 namespace {
 
-// Runs step on the modal dialog of type T once it is shown.
+// Runs step on the modal dialog of type T once it is shown and active (the
+// first window of a process becomes active a little after it is shown).
 template <class T>
 void whenShown(std::function<void(T &)> step)
 {
@@ -28,7 +29,8 @@ void whenShown(std::function<void(T &)> step)
     timer->setInterval(20);
     auto tries = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, [timer, step, tries] {
-        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget()); d && d->isVisible()) {
+        if (auto *d = qobject_cast<T *>(QApplication::activeModalWidget());
+            d && d->isVisible() && d->isActiveWindow()) {
             timer->stop();
             timer->deleteLater();
             step(*d);

@@ -1,0 +1,156 @@
+#include "admin/dlgBazaDostep.h"
+
+#include "controls/kvlparam.h"
+#include "core/apperror.h"
+#include "controls/windows.h"
+#include "core/session.h"
+#include "platform/desktop.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace lumo {
+
+namespace {
+
+const char *const kChoices = "LIST p;Podgląd|e;Edycja|x;Brak";
+const char *const kNoChoice = "(wg uprawnień)";
+
+} // namespace
+
+dlgBazaDostep::dlgBazaDostep(QWidget *owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("dlgBazaDostep"));
+    setWindowTitle(QStringLiteral("Dostęp użytkownika do rejestrów"));
+    setModal(true);
+
+    labUser = new QLabel(QStringLiteral("Użytkownik:"), this);
+    labUser->setObjectName(QStringLiteral("labUser"));
+    txtUser = new QLineEdit(this);
+    txtUser->setObjectName(QStringLiteral("txtUser"));
+    txtUser->setReadOnly(true);
+    labUser->setBuddy(txtUser);
+
+    parDostep = new KvlParam(this);
+    parDostep->setObjectName(QStringLiteral("parDostep"));
+    parDostep->setAccessibleName(QStringLiteral("Dostęp do rejestrów"));
+    parDostep->setColumnTitles(QStringLiteral("Rodzaj: Nazwa rejestru"), QStringLiteral("Dostęp"));
+    parDostep->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    parDostep->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    parDostep->setMinimumSize(460, 240);
+
+    cmbOk = new QPushButton(QStringLiteral("OK"), this);
+    cmbOk->setObjectName(QStringLiteral("cmbOk"));
+    cmbOk->setDefault(true);
+    cbAnuluj = new QPushButton(QStringLiteral("Anuluj"), this);
+    cbAnuluj->setObjectName(QStringLiteral("cbAnuluj"));
+
+    auto *g = new QGridLayout(this);
+    g->addWidget(labUser, 0, 0);
+    g->addWidget(txtUser, 0, 1);
+    g->addWidget(parDostep, 1, 0, 1, 2);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmbOk);
+    buttons->addWidget(cbAnuluj);
+    g->addLayout(buttons, 2, 0, 1, 2);
+
+    connect(cmbOk, &QPushButton::clicked, this, [this] { OkClick(); });
+    connect(cbAnuluj, &QPushButton::clicked, this, &dlgBazaDostep::AnulujClick);
+}
+
+QString dlgBazaDostep::label(const char *procedure) const
+{
+    return windowTitle() + QLatin1Char(':') + QLatin1String(procedure);
+}
+
+void dlgBazaDostep::Odczyt(const QString &programCode, const QString &symbol, const QString &listText)
+{
+    BusyCursor busy;
+    m_program = programCode;
+    m_symbol = symbol;
+    // The entry text without its symbol, administrator mark and tab: the name alone.
+    const int tab = listText.indexOf(QLatin1Char('\t'));
+    txtUser->setText(tab >= 0 ? listText.mid(tab + 1) : listText);
+    parDostep->Reset();
+    m_rows.clear();
+    try {
+        Database *db = DaoDatabase();
+        if (!db)
+            Raise(ErrNo::General, QStringLiteral("Brak otwartej bazy danych."));
+        m_rows = RegisterAccessRead(*db, programCode, symbol);
+        for (const RegisterAccessRow &r : m_rows) {
+            KvlParamRow row;
+            row.caption = r.caption;
+            row.key = r.key;
+            row.control = QStringLiteral("COMBO");
+            row.value = r.value.isEmpty() ? QVariant() : QVariant(r.value);
+            row.dataType = QStringLiteral("TEXT");
+            row.group = r.group;
+            row.listSource = QString::fromUtf8(kChoices);
+            row.nullText = QString::fromUtf8(kNoChoice);
+            parDostep->AddRow(row);
+        }
+        parDostep->resizeColumnToContents(1);
+    } catch (const Error &e) {
+        ErrorReport(label("Odczyt"), e);
+    }
+    const bool any = parDostep->Rows() > 0;
+    cmbOk->setEnabled(any && !symbol.isEmpty());
+}
+
+QVector<RegisterAccessRow> dlgBazaDostep::rows() const
+{
+    QVector<RegisterAccessRow> out;
+    for (int i = 1; i <= parDostep->Rows(); ++i) {
+        const KvlParamRow &info = parDostep->rowInfo(i);
+        RegisterAccessRow r;
+        r.caption = info.caption;
+        r.key = info.key;
+        r.group = info.group;
+        const QVariant v = parDostep->rowValue(i);
+        r.value = v.isNull() ? QString() : v.toString();
+        out << r;
+    }
+    return out;
+}
+
+bool dlgBazaDostep::OkClick()
+{
+    // An empty grid has nothing to store.
+    if (parDostep->Rows() == 0 || m_symbol.isEmpty()) {
+        done(QDialog::Rejected);
+        return true;
+    }
+    BusyCursor busy;
+    try {
+        Database *db = DaoDatabase();
+        if (!db)
+            Raise(ErrNo::General, QStringLiteral("Brak otwartej bazy danych."));
+        const QString refusal = RegisterAccessSave(*db, m_program, m_symbol, rows());
+        if (!refusal.isEmpty()) {
+            MsgBox(refusal, MsgButtons::Ok, MsgIcon::Exclamation, windowTitle(), 1, this);
+            return false;
+        }
+    } catch (const Error &e) {
+        ErrorReport(label("ZapiszDostep"), e);
+        return false;
+    }
+    done(QDialog::Accepted);
+    return true;
+}
+
+void dlgBazaDostep::AnulujClick() { done(QDialog::Rejected); }
+
+void ShowBazaDostep(QWidget *owner, const QString &symbol, const QString &listText)
+{
+    dlgBazaDostep d(owner);
+    d.Odczyt(ProgramCode(), symbol, listText);
+    ShowModal(&d, owner);
+}
+
+} // namespace lumo

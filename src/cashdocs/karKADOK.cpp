@@ -1,0 +1,455 @@
+#include "cashdocs/karKADOK.h"
+
+#include "cashdocs/dokKADOK.h"
+#include "engine/cashdocs/formyplatnosci.h"
+#include "engine/cashdocs/usundokument.h"
+#include "controls/formhelpers.h"
+#include "controls/kvlcombo.h"
+#include "controls/windows.h"
+#include "core/apperror.h"
+#include "core/database.h"
+#include "core/login.h"
+#include "core/recordset.h"
+#include "core/reg.h"
+#include "core/session.h"
+#include "core/programsettings.h"
+#include "lists/listgrid.h"
+#include "lists/listmodel.h"
+#include "lists/listpopup.h"
+#include "lists/sumrow.h"
+#include "platform/desktop.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace lumo {
+
+namespace {
+
+KadokKontekstZrodlo &kontekstZrodlo()
+{
+    static KadokKontekstZrodlo s;
+    return s;
+}
+
+KadokRejestrSprawdz &rejestrSprawdz()
+{
+    static KadokRejestrSprawdz s;
+    return s;
+}
+
+KadokKontekst kontekst() { return kontekstZrodlo() ? kontekstZrodlo()() : KadokKontekst(); }
+
+const QString kCaption = QStringLiteral("Dokumenty kasowe");
+
+// The columns: select item, caption, kind.
+struct Kolumna {
+    const char *pole;
+    const char *naglowek;
+    ColumnKind rodzaj;
+};
+const Kolumna kKolumny[] = {
+    {"kadok.Indrka", "Rejestr", ColumnKind::Text},
+    {"kadok.Inddok", "Dokument", ColumnKind::Text},
+    {"swopk.Nazwa", "Operacja", ColumnKind::Text},
+    {"kadok.Numer", "Numer", ColumnKind::Text},
+    {"kadok.Data", "Data", ColumnKind::Date},
+    {"kadok.Numrap", "Nr raportu", ColumnKind::Text},
+    {"kadok.indkon", "Nr kontrahenta", ColumnKind::Text},
+    {"kadok.Nazkon", "Nazwa kontrahenta", ColumnKind::Text},
+    {"kadok.SaldoPocz", "Saldo początkowe", ColumnKind::Money},
+    {"kadok.Ma", "Wpłata", ColumnKind::Money},
+    {"kadok.Wn", "Wypłata", ColumnKind::Money},
+    {"kadok.SaldoKonc", "Saldo końcowe", ColumnKind::Money},
+    {"swrka.Waluta", "Waluta", ColumnKind::Text},
+    {"swfpl.nazwa", "Forma płatności", ColumnKind::Text},
+    {"kadok.Dotyczy", "Dotyczy", ColumnKind::Text},
+    {"kadok.Uwagi", "Uwagi", ColumnKind::Text},
+    {"kadok.indwks", "Wyróżnik", ColumnKind::Text},
+    {"kadok.wskzam", "Zamknięty", ColumnKind::YesNo},
+    {"kadok.indoso", "Wprowadził", ColumnKind::Text},
+};
+constexpr int kNumer = 3;
+
+ListWindow *loadedList(const char *name)
+{
+    QWidget *w = FindWindow(QString::fromLatin1(name));
+    return w ? dynamic_cast<ListWindow *>(w) : nullptr;
+}
+
+template <class F>
+void passOver(F f)
+{
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+KadokKontekstZrodlo setKadokKontekst(KadokKontekstZrodlo source)
+{
+    return std::exchange(kontekstZrodlo(), std::move(source));
+}
+
+KadokRejestrSprawdz setKadokRejestrSprawdz(KadokRejestrSprawdz check)
+{
+    return std::exchange(rejestrSprawdz(), std::move(check));
+}
+
+bool SprawdzRejestrKasowy() { return rejestrSprawdz() ? rejestrSprawdz()() : kontekst().indrka > 0; }
+
+QString KadokPrefixPattern(const QString &typed)
+{
+    QString p;
+    p.reserve(typed.size() + 8);
+    for (const QChar c : typed) {
+        if (c == QLatin1Char('?') || c == QLatin1Char('#') || c == QLatin1Char('['))
+            p += QLatin1Char('[') + c + QLatin1Char(']');
+        else
+            p += c;
+    }
+    return p + QLatin1Char('*');
+}
+
+karKADOK::karKADOK(QWidget *parent, Database *db) : ListWindowBase(parent)
+{
+    setObjectName(QStringLiteral("karKADOK"));
+    if (db)
+        setDatabase(db);
+    m_dbOverride = db;
+    ListSetup s;
+    s.caption = kCaption;
+    s.regSection = kCaption;
+    QStringList select, captions, sums;
+    QVector<ColumnKind> kinds;
+    for (const Kolumna &k : kKolumny) {
+        select << QString::fromLatin1(k.pole);
+        captions << QString::fromUtf8(k.naglowek);
+        kinds << k.rodzaj;
+        sums << QStringLiteral("Null");
+    }
+    sums[kNumer] = QStringLiteral("count(*)");
+    sums[9] = QStringLiteral("sum(kadok.Ma)");
+    sums[10] = QStringLiteral("sum(kadok.Wn)");
+    s.query.select = select.join(QStringLiteral(", "));
+    // A document whose operation or payment form is gone from its
+    // dictionary is still listed, with that column empty.
+    s.query.from = QStringLiteral("kadok LEFT JOIN swrka ON kadok.Indrka = swrka.Indrka "
+                                  "LEFT JOIN swopk ON kadok.Indopk = swopk.Indopk "
+                                  "LEFT JOIN swfpl ON kadok.Indfpl = swfpl.Indfpl");
+    s.captions = captions;
+    s.kinds = kinds;
+    s.joinedLines = {int(s.captions.indexOf(QStringLiteral("Nazwa kontrahenta")))};
+    s.defaultOrder = QStringLiteral("kadok.rok DESC, kadok.miesiac DESC, Val(kadok.numer) DESC ");
+    s.specialColumn = kNumer;
+    s.sumSelect = sums.join(QStringLiteral(", "));
+    s.fontSetting = QStringLiteral("Rozmiar czcionki kartoteki");
+    s.members = unsigned(ListMember::FiltrOpis) | unsigned(ListMember::KarSumuj) | unsigned(ListMember::RejestrChange)
+                | unsigned(ListMember::MonthChange) | unsigned(ListMember::CmdNowy) | unsigned(ListMember::CmdPopraw)
+                | unsigned(ListMember::CmdUsun);
+    setup(s);
+
+    cmbDokument = new KvlCombo;
+    cmbDokument->setObjectName(QStringLiteral("cmbDokument"));
+    cmbDokument->setCanbenull(true);
+    cmbDokument->setMinimumContentsLength(4);
+    cmbOperacja = new KvlCombo;
+    cmbOperacja->setObjectName(QStringLiteral("cmbOperacja"));
+    cmbOperacja->setCanbenull(true);
+    cmbOperacja->setSlownik(QStringLiteral("SWOPK"));
+    cmbOperacja->setMinimumContentsLength(12);
+    txtNazkon = new QLineEdit;
+    txtNazkon->setObjectName(QStringLiteral("txtNazkon"));
+    txtDotyczy = new QLineEdit;
+    txtDotyczy->setObjectName(QStringLiteral("txtDotyczy"));
+    for (QLineEdit *e : {txtNazkon, txtDotyczy})
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
+    addBand(FilterBand("pboxRodzaj", QStringLiteral("&Dokument"), cmbDokument));
+    addBand(FilterBand("pboxNumer", QStringLiteral("&Operacja"), cmbOperacja));
+    addBand(FilterBand("pboxNazkon", QStringLiteral("Nazwa kontrahenta"), txtNazkon));
+    addBand(FilterBand("pboxDotyczy", QStringLiteral("Tytułem (za co)"), txtDotyczy));
+    auto *buttons = new QWidget;
+    buttons->setObjectName(QStringLiteral("pboxButtons"));
+    auto *h = new QHBoxLayout(buttons);
+    h->setContentsMargins(4, 2, 4, 2);
+    cmdWybierz = BarButton(buttons, "cmdWybierz", QStringLiteral("Wybierz"));
+    cmdWybierz->setDefault(true);
+    cmdNowy = BarButton(buttons, "cmdNowy", QStringLiteral("&Nowy"));
+    cmdPopraw = BarButton(buttons, "cmdPopraw", QStringLiteral("&Popraw"));
+    cmdUsun = BarButton(buttons, "cmdUsun", QStringLiteral("&Usuń"));
+    cmdZamknij = BarButton(buttons, "cmdZamknij", QStringLiteral("Z&amknij"));
+    for (QPushButton *b : {cmdWybierz, cmdNowy, cmdPopraw, cmdUsun, cmdZamknij})
+        h->addWidget(b);
+    // The buttons take a row of their own under the filters, so that at
+    // 800 pixels nothing hides behind the bar's arrow.
+    auto *buttonBar = new QToolBar(this);
+    buttonBar->setObjectName(QStringLiteral("coolKADOKButtons"));
+    buttonBar->addWidget(buttons);
+    if (auto *v = qobject_cast<QVBoxLayout *>(layout()))
+        v->insertWidget(v->indexOf(bar()) + 1, buttonBar);
+    bar()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    connect(cmdWybierz, &QPushButton::clicked, this, [this] { KarRefresh(false); });
+    connect(cmdNowy, &QPushButton::clicked, this, [this] { cmdNowy_Click(); });
+    connect(cmdPopraw, &QPushButton::clicked, this, [this] { cmdPopraw_Click(); });
+    connect(cmdUsun, &QPushButton::clicked, this, [this] { cmdUsun_Click(); });
+    connect(cmdZamknij, &QPushButton::clicked, this, [this] { close(); });
+    connect(cmbDokument, &KvlCombo::Click, this, [this] { KarRefresh(false); });
+    connect(cmbOperacja, &KvlCombo::Click, this, [this] { KarRefresh(false); });
+    for (QLineEdit *e : {txtNazkon, txtDotyczy})
+        connect(e, &QLineEdit::returnPressed, this, [this] { KarRefresh(false); });
+    connect(grid(), &QAbstractItemView::doubleClicked, this, [this] {
+        if (Program().popraw2Click == QLatin1String("1"))
+            cmdPopraw_Click();
+    });
+    grid()->viewport()->installEventFilter(this);
+    zaladuj();
+    // The designed widths, until the user stores his own: every caption whole.
+    if (RegKeyValueGet(ProgramKey(), QStringLiteral("Kol ") + kCaption).value_or(QString()) != QLatin1String("1")) {
+        const QFontMetrics fm = grid()->horizontalHeader()->fontMetrics();
+        for (int c = 0; c < DataSource()->columnCount(); ++c) {
+            int width = fm.horizontalAdvance(DataSource()->caption(c)) + 24;
+            const QFontMetrics cells = grid()->fontMetrics();
+            QString sample = QStringLiteral("00");
+            if (c == 3 || c == 5)
+                sample = QStringLiteral("00/00/0000");
+            else if (c == 4)
+                sample = QStringLiteral("00.00.0000");
+            else if (c >= 8 && c <= 11)
+                sample = QStringLiteral("000 000,00");
+            else if (c == 7 || c == 14)
+                sample = QStringLiteral("Hurtownia \"Xxxxxxxx\" sp.");
+            width = qMax(width, cells.horizontalAdvance(sample) + 24);
+            grid()->setColumnWidth(c, qMax(width, grid()->columnWidth(c) / 2));
+        }
+    }
+}
+
+void karKADOK::ustawPrawa()
+{
+    const KadokKontekst k = kontekst();
+    const bool edit = !UserReadOnly(QStringLiteral("swrka"), qint32(k.indrka));
+    // Without a register Nowy offers to define one, which a view-only user may not.
+    cmdNowy->setEnabled(edit || (k.indrka <= 0 && !UserReadOnly()));
+    cmdPopraw->setEnabled(edit);
+    cmdUsun->setEnabled(edit);
+}
+
+void karKADOK::zaladuj()
+{
+    BusyCursor busy;
+    ustawPrawa();
+    Database *db = database();
+    cmbDokument->setBlockClick(true);
+    cmbOperacja->setBlockClick(true);
+    try {
+        cmbDokument->setSql(QStringLiteral("LIST KP;KP|KW;KW"));
+        cmbDokument->refresh();
+        cmbOperacja->setDatabase(db);
+        cmbOperacja->setSql(QStringLiteral("SELECT indopk, nazwa FROM swopk ORDER BY nazwa"));
+        cmbOperacja->refresh();
+    } catch (const Error &e) {
+        ErrorReport(kCaption + QStringLiteral(":Form_Load"), e);
+    }
+    cmbDokument->setBlockClick(false);
+    cmbOperacja->setBlockClick(false);
+    if (db)
+        SprawdzFormyPlatnosci(*db);
+    KarOpen();
+}
+
+void karKADOK::quickConditions(QVector<ListCondition> &c, QString &opis)
+{
+    const KadokKontekst k = kontekst();
+    c.append({QStringLiteral("kadok.indrka = ?"), {k.indrka}});
+    const QVariant operacja = cmbOperacja->Value();
+    if (operacja.isValid() && !operacja.isNull()) {
+        c.append({QStringLiteral("kadok.Indopk = ?"), {operacja}});
+        opis += QStringLiteral("Operacja = ") + cmbOperacja->Text() + QStringLiteral("; ");
+    }
+    if (!txtNazkon->text().isEmpty()) {
+        c.append({QStringLiteral("kadok.Nazkon LIKE ?"), {KadokPrefixPattern(txtNazkon->text())}});
+        opis += QStringLiteral("Kontrahent = ") + txtNazkon->text() + QStringLiteral("; ");
+    }
+    if (!txtDotyczy->text().isEmpty()) {
+        c.append({QStringLiteral("kadok.Dotyczy LIKE ?"), {KadokPrefixPattern(txtDotyczy->text())}});
+        opis += QStringLiteral("Tytułem = ") + txtDotyczy->text() + QStringLiteral("; ");
+    }
+    const QVariant dokument = cmbDokument->Value();
+    if (dokument.isValid() && !dokument.isNull() && !dokument.toString().isEmpty()) {
+        c.append({QStringLiteral("kadok.Inddok = ?"), {dokument.toString()}});
+        opis += QStringLiteral("Dokument = ") + dokument.toString() + QStringLiteral("; ");
+    }
+    if (k.miesiac > 0 && k.rok > 0) {
+        c.append({QStringLiteral("kadok.miesiac = ? AND kadok.rok = ?"), {k.miesiac, k.rok}});
+        opis += QStringLiteral("Okres obliczeniowy = ") + QString::number(k.miesiac) + QLatin1Char('.')
+                + QString::number(k.rok) + QStringLiteral("; ");
+    }
+}
+
+QString karKADOK::biezacyNumer() const
+{
+    auto *self = const_cast<karKADOK *>(this);
+    const int r = self->grid()->currentRow();
+    if (r < 0 || r >= self->DataSource()->rowCount())
+        return QString();
+    return self->DataSource()->value(r, kNumer).toString();
+}
+
+bool karKADOK::KarSetRow(const QString &numer)
+{
+    if (numer.isEmpty())
+        return false;
+    ListModel *m = DataSource();
+    for (int r = 0;; ++r) {
+        while (r >= m->rowCount() && m->canFetchMore({}))
+            m->fetchMore({});
+        if (r >= m->rowCount())
+            return false;
+        if (m->value(r, kNumer).toString() == numer) {
+            grid()->setCurrentRow(r);
+            return true;
+        }
+    }
+}
+
+void karKADOK::KarRefreshRow(const QString &opcja, const QVariantList &key)
+{
+    ListGrid *g = grid();
+    const int offset = g->currentRow() - g->firstVisibleRow();
+    setUpdatesEnabled(false);
+    KarRefresh(true);
+    {
+        BusyCursor busy;
+        const QString numer = key.isEmpty() ? QString() : key.first().toString();
+        if (KarSetRow(numer) && opcja != QLatin1String("Nowy") && offset >= 0)
+            g->setFirstVisibleRow(qMax(0, g->currentRow() - offset));
+    }
+    setUpdatesEnabled(true);
+}
+
+void karKADOK::cmdNowy_Click()
+{
+    // The main window and the popup call it by name: the rights hold there too.
+    if (!cmdNowy->isEnabled())
+        return;
+    if (!SprawdzRejestrKasowy())
+        return;
+    BusyCursor busy;
+    dokKADOK *w = ShowDokKADOK(QString(), kontekst().indrka, m_dbOverride);
+    if (!w)
+        return;
+    if (w->correctionMode()) {
+        w->WyczyscKADOK();
+        w->NowyKADOK();
+    }
+    w->KarParent = this;
+    m_edytor = w;
+}
+
+void karKADOK::cmdPopraw_Click()
+{
+    const QString numer = biezacyNumer();
+    if (numer.isEmpty() || !cmdPopraw->isEnabled())
+        return;
+    BusyCursor busy;
+    const qint64 reg = kontekst().indrka;
+    dokKADOK *w = ShowDokKADOK(QString(), reg, m_dbOverride);
+    if (!w)
+        return;
+    w->KarParent = this;
+    m_edytor = w;
+    // The row is looked up by register and number; a row that is gone
+    // leaves the editor as it opened.
+    passOver([&] {
+        Database *db = database();
+        if (!db)
+            return;
+        Recordset rs(*db);
+        rs.open(QStringLiteral("SELECT * FROM kadok WHERE indrka = ? AND Numer = ? ORDER BY rowid"), {reg, numer});
+        if (!rs.eof())
+            w->PoprawKADOK(rs);
+        rs.close();
+    });
+}
+
+void karKADOK::cmdUsun_Click()
+{
+    const int r = grid()->currentRow();
+    const QString numer = biezacyNumer();
+    if (numer.isEmpty() || !cmdUsun->isEnabled())
+        return;
+    Database *db = database();
+    if (!db)
+        return;
+    // The row the list moves to afterwards: the next one, else the one before.
+    QString sasiad;
+    ListModel *m = DataSource();
+    if (r + 1 >= m->rowCount() && m->canFetchMore({}))
+        m->fetchMore({});
+    if (r + 1 < m->rowCount())
+        sasiad = m->value(r + 1, kNumer).toString();
+    else if (r > 0)
+        sasiad = m->value(r - 1, kNumer).toString();
+
+    UsunOtoczenie env;
+    env.userKey = BaseUser().key;
+    env.owner = this;
+    passOver([&] { env.bankProgram = BasePrgExists(db, QStringLiteral("YC")); });
+    UsunWynik w;
+    try {
+        w = UsunDokumentKasowy(*db, kontekst().indrka, numer, env);
+    } catch (const Error &e) {
+        ErrorReport(kCaption + QStringLiteral(":UsunClick"), e);
+        return;
+    }
+    if (w.status == UsunStatus::Popraw) {
+        cmdPopraw_Click();
+        return;
+    }
+    if (w.status != UsunStatus::Usunieto)
+        return;
+    KarRefreshRow(QStringLiteral("Usun"), {sasiad});
+    if (w.autoRaport)
+        if (ListWindow *l = loadedList("karKARAP"))
+            passOver([&] { l->KarRefresh(true); });
+    if (ListWindow *l = loadedList("karKAROZ"))
+        passOver([&] { l->KarRefresh(true); });
+}
+
+void karKADOK::BaseChange() { zaladuj(); }
+
+void karKADOK::RejestrChange()
+{
+    ustawPrawa();
+    const bool suma = sumShown();
+    KarRefresh(false);
+    KarSumuj(suma);
+}
+
+void karKADOK::MonthChange() { KarRefresh(false); }
+
+QWidget *karKADOK::firstFilterField() const { return cmbDokument; }
+
+bool karKADOK::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == grid()->viewport() && e->type() == QEvent::MouseButtonRelease) {
+        auto *me = static_cast<QMouseEvent *>(e);
+        if (me->button() == Qt::RightButton) {
+            const QPoint p = me->position().toPoint();
+            KarPopupMenu(QStringLiteral("kardok"), 2, p.x(), p.y(), this, grid(), sumShown(), cmdNowy->isEnabled());
+            return true;
+        }
+    }
+    return ListWindowBase::eventFilter(o, e);
+}
+
+} // namespace lumo

@@ -1,0 +1,14 @@
+#pragma once
+// The payment forms the cash documents need: "Gotówka" (Indfpl 1) exists and
+// every document names a payment form that exists.
+
+namespace lumo {
+
+class Database;
+
+// Adds "Gotówka" as payment form 1 when it is missing and gives it to every
+// document without a payment form or with one that no longer exists. Each step
+// is passed over when it fails; a read-only database is left alone.
+void SprawdzFormyPlatnosci(Database &db);
+
+} // namespace lumo

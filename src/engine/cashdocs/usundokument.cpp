@@ -1,0 +1,344 @@
+#include "engine/cashdocs/usundokument.h"
+
+#include "core/apperror.h"
+#include "core/currency.h"
+#include "core/database.h"
+#include "engine/registers/balances.h"
+#include "engine/registers/numbering.h"
+#include "engine/registers/settlement.h"
+
+#include <QDate>
+
+#include <optional>
+
+namespace lumo {
+
+namespace UsunTexts {
+QString closedMonth()
+{
+    return QStringLiteral("Dokument należy do zamkniętego miesiąca. Otwórz miesiąc (menu Narzędzia, polecenie "
+                          "Zamknięcie miesiąca) i spróbuj ponownie.");
+}
+QString numberEditing()
+{
+    return QStringLiteral(
+        "Ustawiona jest opcja edycji numeru przez użytkownika. Program nie może stwierdzić czy usuwany dokument "
+        "jest ostatnim dokumentem w rejestrze. Usunięcie nieostatniego dokumentu spowoduje wystąpienie "
+        "niezgodności wartości początkowych i końcowych dokumentów następujących po dokumencie usuwanym. "
+        "Usunąć dokument?");
+}
+QString onlyLast(const QString &lastNumber)
+{
+    return QStringLiteral("Usunięty może zostać tylko ostatni dokument (") + lastNumber
+           + QStringLiteral("). Możesz poprawić dokument z niezamkniętego miesiąca. Chcesz poprawić dokument teraz?");
+}
+QString inReport(const QString &report)
+{
+    return QStringLiteral("Dokument należy do raportu kasowego nr ") + report
+           + QStringLiteral(". Usuń raport kasowy i spróbuj ponownie.");
+}
+QString confirm(const QString &kind, const QString &number)
+{
+    return QStringLiteral("Dokument: ") + kind + QStringLiteral(" Nr ") + number
+           + QStringLiteral(" zostanie usunięty. Usunąć dokument?");
+}
+QString gone(const QString &number)
+{
+    return QStringLiteral("Dokument kasowy nr ") + number
+           + QStringLiteral(" nie istnieje: został usunięty albo zmieniony na innym stanowisku.");
+}
+} // namespace UsunTexts
+
+namespace {
+
+const QString kDoc = QStringLiteral("kadok");
+const QString kReg = QStringLiteral("swrka");
+const QString kDate = QStringLiteral("data");
+
+// The stored document as the delete needs it.
+struct Stored {
+    qint64 rowid = 0;
+    QString inddok, numer, numrap;
+    QDate data;
+    int rok = 0, miesiac = 0;
+    bool wskzam = false;
+    QVariant saldoPocz;
+    QVariant zRodzaj, zRejestr, zNumer;
+};
+
+bool readStored(Database &db, qint64 reg, const QString &numer, Stored &s)
+{
+    Statement st(db, QStringLiteral("SELECT rowid, Inddok, Numer, data, Numrap, rok, miesiac, wskzam, SaldoPocz, "
+                                    "ZRodzaj, ZRejestr, ZNumer FROM kadok WHERE indrka = ? AND Numer = ? "
+                                    "ORDER BY rowid LIMIT 1"));
+    st.bindAll({reg, numer});
+    if (!st.step())
+        return false;
+    s.rowid = st.value(0).toLongLong();
+    s.inddok = st.value(1).toString();
+    s.numer = st.value(2).toString();
+    s.data = QDate::fromString(st.value(3).toString().left(10), Qt::ISODate);
+    s.numrap = st.value(4).isNull() ? QString() : st.value(4).toString();
+    s.rok = st.value(5).toInt();
+    s.miesiac = st.value(6).toInt();
+    s.wskzam = st.value(7).toLongLong() != 0;
+    s.saldoPocz = st.value(8);
+    s.zRodzaj = st.value(9);
+    s.zRejestr = st.value(10);
+    s.zNumer = st.value(11);
+    return true;
+}
+
+// Document order of a register: year, month, the number's leading digits,
+// then the number's text and the row.
+const QString kOrderKey = QStringLiteral("(rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid)");
+
+// The document before the row in document order (its rowid; 0 for the first).
+qint64 predecessor(Database &db, qint64 reg, qint64 rowid)
+{
+    Statement me(db, QStringLiteral("SELECT rok, miesiac, CAST(Numer AS INTEGER), Numer FROM kadok WHERE rowid = ?"));
+    me.bind(1, rowid);
+    if (!me.step())
+        return 0;
+    const QVariant v = db.scalar(
+        QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND (rok, miesiac) <= (?, ?) AND ") + kOrderKey
+            + QStringLiteral(" < (?, ?, ?, ?, ?) ORDER BY rok DESC, miesiac DESC, CAST(Numer AS INTEGER) DESC, "
+                             "Numer DESC, rowid DESC LIMIT 1"),
+        {reg, me.value(0), me.value(1), me.value(0), me.value(1), me.value(2), me.value(3), rowid});
+    return v.isValid() && !v.isNull() ? v.toLongLong() : 0;
+}
+
+// The first report, in report order, holding a document after the place
+// (year, month, number value, number, rowid); empty when none does.
+QString firstLaterReport(Database &db, qint64 reg, const QVariantList &place)
+{
+    QVariantList p{reg, reg};
+    p += place;
+    const QVariant v = db.scalar(
+        QStringLiteral("SELECT Numer FROM karap WHERE indrka = ? AND Numer IN (SELECT Numrap FROM kadok WHERE "
+                       "indrka = ? AND Numrap IS NOT NULL AND Numrap <> '' AND ")
+            + kOrderKey
+            + QStringLiteral(" > (?, ?, ?, ?, ?)) ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid LIMIT 1"),
+        p);
+    return v.isValid() && !v.isNull() ? v.toString() : QString();
+}
+
+// Rewrites the report the deleted document left from the documents still in
+// it: range, dates of the first and last one, sums (Null where zero), the
+// user and the time. Its opening balance stays; the balances are re-chained
+// afterwards. A daily report and one made by hand over several days alike.
+void rewriteReport(Database &db, qint64 reg, const QString &report, const UsunOtoczenie &env)
+{
+    QString first, last;
+    QVariant firstDate, lastDate;
+    Currency wn, ma;
+    {
+        Statement st(db, QStringLiteral("SELECT Numer, data, Wn, Ma FROM kadok WHERE indrka = ? AND Numrap = ? "
+                                        "ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid"));
+        st.bindAll({reg, report});
+        while (st.step()) {
+            if (first.isEmpty()) {
+                first = st.value(0).toString();
+                firstDate = st.value(1);
+            }
+            last = st.value(0).toString();
+            lastDate = st.value(1);
+            wn += Currency::fromRaw(st.value(2).toLongLong());
+            ma += Currency::fromRaw(st.value(3).toLongLong());
+        }
+    }
+    auto sum = [](Currency c) { return c.isZero() ? QVariant() : QVariant::fromValue(c); };
+    if (db.execute(QStringLiteral("UPDATE karap SET Numerod = ?, Numerdo = ?, dataod = ?, datado = ?, SumaWn = ?, "
+                                  "SumaMa = ?, Indoso = ?, Datazap = ? WHERE indrka = ? AND Numer = ?"),
+                   {first, last, firstDate, lastDate, sum(wn), sum(ma),
+                    env.userKey.isEmpty() ? QVariant() : QVariant(env.userKey), env.now, reg, report})
+        != 1)
+        Raise(ErrNo::NoCurrentRecord, QStringLiteral("Nie zapisano raportu kasowego \"%1\".").arg(report));
+}
+
+// What the rules say about deleting the stored document now.
+struct Verdict {
+    bool autoRaport = false;
+    bool numEdycja = false;
+    bool closed = false;   // its month is closed
+    bool notLast = false;  // a later document of its numbering period exists
+    QString last;          // the last number of that period
+    bool inReport = false; // it belongs to a report made by hand
+};
+
+Verdict verdictOf(Database &db, qint64 reg, const Stored &s)
+{
+    Verdict v;
+    {
+        Statement st(db, QStringLiteral("SELECT AutoRaport, NumEdycja FROM swrka WHERE indrka = ?"));
+        st.bind(1, reg);
+        if (!st.step())
+            Raise(ErrNo::NoCurrentRecord, QStringLiteral("Rejestr kasowy nr %1 nie istnieje.").arg(reg));
+        v.autoRaport = st.value(0).toLongLong() != 0;
+        v.numEdycja = st.value(1).toLongLong() != 0;
+    }
+    v.closed = s.wskzam || ZamknietyRejestr(db, kDoc, kReg, reg, s.miesiac, s.rok)
+               || ZamknietyRejestr(db, QStringLiteral("karap"), kReg, reg, s.miesiac, s.rok);
+    qint64 lastValue = 0;
+    QDate lastDate;
+    v.last = NumerOstatni(db, kDoc, kReg, kDate, reg, s.data, lastValue, lastDate);
+    v.notLast = s.numer != v.last;
+    v.inReport = !v.autoRaport && !s.numrap.isEmpty();
+    return v;
+}
+
+void deleteDocument(Database &db, qint64 reg, const Stored &s, bool autoRaport, const UsunOtoczenie &env);
+
+} // namespace
+
+UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, const UsunOtoczenie &env)
+{
+    const UsunPytanie ask =
+        env.pytaj ? env.pytaj : UsunPytanie([&env](const QString &text, MsgButtons b, MsgIcon i, int def) {
+            return MsgBox(text, b, i, QStringLiteral("Komunikat"), def, env.owner);
+        });
+    UsunWynik w;
+
+    // The rules are asked with no lock held, then asked again under the
+    // write lock: another station may have closed the month, saved a later
+    // document or reported this one meanwhile. When the answer changed, the
+    // transaction goes back and the rules run again, so that the user sees
+    // the message of the rule that now refuses.
+    Stored s;
+    bool confirmed = false;
+    qint64 confirmedRow = 0;
+    bool notLastAgreed = false;
+    for (int attempt = 0;; ++attempt) {
+        if (attempt >= 5)
+            Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
+        if (!readStored(db, reg, numer, s))
+            Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
+        Verdict v = verdictOf(db, reg, s);
+        w.autoRaport = v.autoRaport;
+        w.raport = s.numrap;
+
+        // 1. A closed month: the row's own mark, or any row of its month.
+        if (v.closed) {
+            ask(UsunTexts::closedMonth(), MsgButtons::Ok, MsgIcon::Exclamation, 1);
+            return w;
+        }
+        // 2. Only the last document of its numbering period.
+        if (v.notLast && !(notLastAgreed && v.numEdycja)) {
+            if (v.numEdycja) {
+                if (ask(UsunTexts::numberEditing(), MsgButtons::YesNo, MsgIcon::Information, 2) != MsgAnswer::Yes)
+                    return w;
+                notLastAgreed = true;
+            } else {
+                if (ask(UsunTexts::onlyLast(v.last), MsgButtons::YesNo, MsgIcon::Question, 2) == MsgAnswer::Yes)
+                    w.status = UsunStatus::Popraw;
+                return w;
+            }
+        }
+        // 3. A document of a report only with automatic daily reports.
+        if (v.inReport) {
+            ask(UsunTexts::inReport(s.numrap), MsgButtons::Ok, MsgIcon::Exclamation, 1);
+            return w;
+        }
+        // 4. Confirmation.
+        if (!confirmed || confirmedRow != s.rowid) {
+            if (ask(UsunTexts::confirm(s.inddok, s.numer), MsgButtons::YesNo, MsgIcon::Question, 1) != MsgAnswer::Yes)
+                return w;
+            confirmed = true;
+            confirmedRow = s.rowid;
+        }
+
+        // 5. One transaction. The row and the rules are read again under the lock.
+        Transaction t(db);
+        Stored now;
+        if (!readStored(db, reg, numer, now))
+            Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
+        const Verdict again = verdictOf(db, reg, now);
+        if (now.rowid != s.rowid || now.wskzam != s.wskzam || now.numrap != s.numrap || now.data != s.data
+            || again.closed || again.inReport || again.autoRaport != v.autoRaport
+            || (again.notLast && !(notLastAgreed && again.numEdycja))) {
+            t.rollback();
+            continue;
+        }
+        deleteDocument(db, reg, s, w.autoRaport, env);
+        t.commit();
+        w.status = UsunStatus::Usunieto;
+        return w;
+    }
+}
+
+namespace {
+
+void deleteDocument(Database &db, qint64 reg, const Stored &s, bool autoRaport, const UsunOtoczenie &env)
+{
+    const QString &numer = s.numer;
+    QVariantList place;
+    {
+        Statement st(db, QStringLiteral("SELECT rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid FROM kadok "
+                                        "WHERE rowid = ?"));
+        st.bind(1, s.rowid);
+        st.step();
+        place = {st.value(0), st.value(1), st.value(2), st.value(3), st.value(4)};
+    }
+    const qint64 before = predecessor(db, reg, s.rowid);
+
+    if (db.execute(QStringLiteral("DELETE FROM kadok WHERE rowid = ?"), {s.rowid}) != 1)
+        Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
+
+    ZaplataRozrachunku(db, ZaplataTryb::Usun, s.zRodzaj, s.zRejestr, s.zNumer, Currency(), env.bankProgram,
+                       env.now.date());
+
+    // The report the document belonged to (only with automatic daily reports):
+    // rewritten from its other documents, or removed with the last of them,
+    // handing its opening balance on to the next report.
+    QString chainFrom;
+    std::optional<Currency> chainOpening;
+    if (autoRaport && !s.numrap.isEmpty()) {
+        const QVariant left =
+            db.scalar(QStringLiteral("SELECT count(*) FROM kadok WHERE indrka = ? AND Numrap = ?"), {reg, s.numrap});
+        if (left.toLongLong() == 0) {
+            const QVariant opening = db.scalar(
+                QStringLiteral("SELECT SaldoPocz FROM karap WHERE indrka = ? AND Numer = ?"), {reg, s.numrap});
+            if (opening.isValid())
+                chainOpening = Currency::fromRaw(opening.toLongLong());
+            db.execute(QStringLiteral("DELETE FROM karap WHERE indrka = ? AND Numer = ?"), {reg, s.numrap});
+        } else {
+            rewriteReport(db, reg, s.numrap, env);
+            chainFrom = s.numrap;
+        }
+    }
+
+    // The running balance through every later document: from the document
+    // before the deleted one, or, when it was the first, from the new first
+    // document, which takes over the register's opening balance.
+    if (before > 0) {
+        const QString from = db.scalar(QStringLiteral("SELECT Numer FROM kadok WHERE rowid = ?"), {before}).toString();
+        PrzeliczDokKasy(db, reg, from, false);
+    } else {
+        qint64 rowid = 0;
+        QString number;
+        {
+            Statement first(db, QStringLiteral("SELECT rowid, Numer FROM kadok WHERE indrka = ? ORDER BY rok, "
+                                               "miesiac, CAST(Numer AS INTEGER), Numer, rowid LIMIT 1"));
+            first.bind(1, reg);
+            if (first.step()) {
+                rowid = first.value(0).toLongLong();
+                number = first.value(1).toString();
+            }
+        }
+        if (rowid > 0) {
+            const QVariant opening = s.saldoPocz.isNull() ? QVariant(qint64(0)) : s.saldoPocz;
+            db.execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE rowid = ?"), {opening, rowid});
+            PrzeliczDokKasy(db, reg, number, true);
+        }
+    }
+    // The reports from the one the document left (or the first later one) on
+    // carry the balances: their sums stay, only the chain of balances moves.
+    if (chainFrom.isEmpty())
+        chainFrom = firstLaterReport(db, reg, place);
+    if (!chainFrom.isEmpty())
+        PrzeliczSaldaRaportow(db, reg, chainFrom, chainOpening);
+}
+
+} // namespace
+
+} // namespace lumo

@@ -1,0 +1,597 @@
+#include "engine/cashdocs/zapiszdokument.h"
+
+#include "core/apperror.h"
+#include "core/database.h"
+#include "core/recordhelpers.h"
+#include "core/schema.h"
+#include "engine/registers/balances.h"
+#include "engine/registers/dailyreport.h"
+#include "engine/registers/numbering.h"
+#include "engine/registers/settlement.h"
+
+#include <QThread>
+
+namespace lumo {
+
+namespace ZapisTexts {
+QString reportLock(const QString &report)
+{
+    return QStringLiteral("Dokument należy do raportu kasowego nr ") + report
+           + QStringLiteral(". Zapis zabroniony. Jeżeli chcesz poprawić dokument musisz wcześniej usunąć "
+                            "raport kasowy.");
+}
+QString noNumber() { return QStringLiteral("Wprowadź numer dokumentu i spróbuj ponownie."); }
+QString badNumber(const QString &number)
+{
+    return QStringLiteral("\"") + number
+           + QStringLiteral("\" nie jest numerem dokumentu: nie można nadać numeru. Sprawdź datę dokumentu "
+                            "i sposób numeracji w parametrach rejestru, a potem spróbuj ponownie.");
+}
+QString noDate() { return QStringLiteral("Wprowadź datę wystawienia dokumentu i spróbuj ponownie."); }
+QString noAmount() { return QStringLiteral("Wprowadź kwotę i spróbuj ponownie."); }
+QString closedMonth() { return QStringLiteral("Dokument należy do zamkniętego miesiąca. Zapis zabroniony."); }
+QString noOperation()
+{
+    return QStringLiteral("Brak operacji dokumentu kasowego. Chcesz zdefiniować teraz operacje kasowe?");
+}
+QString unreported()
+{
+    return QStringLiteral(
+        "Ustawiona jest opcja automatycznego tworzenia dziennych raportów kasowych. Aby zapisać dokument "
+        "konieczne jest utworzenie raportu kasowego dla wszystkich dokumentów kasowych. Utwórz raport "
+        "kasowy i spróbuj ponownie. Zapis zabroniony.");
+}
+QString duplicateNumber(const QString &number)
+{
+    return QStringLiteral("Numer ") + number
+           + QStringLiteral(" ma już inny dokument tego rejestru kasowego. Zmień numer dokumentu i spróbuj "
+                            "ponownie. Zapis zabroniony.");
+}
+QString correctionClosed(const QString &number)
+{
+    return QStringLiteral("Dokument kasowy nr ") + number
+           + QStringLiteral(" należy do zamkniętego miesiąca. Zapis zabroniony.");
+}
+QString notLast(const QString &number)
+{
+    return QStringLiteral("Dokument kasowy nr ") + number
+           + QStringLiteral(" nie jest ostatnim dokumentem. Zapis zabroniony.");
+}
+QString confirmChange(const QString &number)
+{
+    return QStringLiteral("Dokument nr ") + number + QStringLiteral(" został zmieniony. Zapisać zmiany?");
+}
+QString recalculate()
+{
+    return QStringLiteral(
+        "Wartość dokumentu kasowego została zmieniona. Ponieważ poprawiany dokument nie jest ostatnim "
+        "dokumentem wymagane jest przeliczenie wartości początkowych i końcowych dokumentów następujących "
+        "po poprawianym dokumencie. Przeliczyć wartości dokumentów?");
+}
+QString earlierDate(const QDate &lastDate)
+{
+    return QStringLiteral("Błędna data dokumentu. Ostatni dokument został wystawiony z datą ")
+           + lastDate.toString(QStringLiteral("dd.MM.yyyy"))
+           + QStringLiteral(". Zmień datę dokumentu i spróbuj ponownie.");
+}
+QString otherReport()
+{
+    return QStringLiteral("Zmiana daty przeniosłaby dokument do innego raportu kasowego. Aby zmienić datę, usuń "
+                          "dokument i wprowadź go ponownie.");
+}
+QString numberEditingNote()
+{
+    return QStringLiteral(
+        "Ustawiona jest opcja edycji numeru dokumentu. Ustawienie to nie jest zalecane z uwagi na możliwość "
+        "zmiany stanów początkowych i końcowych dokumentów wcześniej wprowadzonych. Wyłącz opcję "
+        "umożliwiającą zmianę numeru (Zezwól na zmianę numeru przez użytkownika) >> menu Narzędzia, "
+        "polecenie Parametry rejestru, zakładka Numeracja.");
+}
+QString tooLarge()
+{
+    return QStringLiteral("Kwota dokumentu jest za duża: suma kwot dokumentów rejestru kasowego przekroczyłaby "
+                          "największą kwotę, jaką program potrafi zapisać, i nie byłoby można utworzyć raportu "
+                          "kasowego ani policzyć salda. Zmień kwotę dokumentu. Zapis zabroniony.");
+}
+} // namespace ZapisTexts
+
+RejestrZasady RejestrZasadyOdczyt(Database &db, qint64 registerKey)
+{
+    Statement st(db, QStringLiteral("SELECT AutoRaport, BlokPopraw, NumEdycja, NumAuto FROM swrka WHERE indrka = ?"));
+    st.bind(1, registerKey);
+    if (!st.step())
+        Raise(ErrNo::NoCurrentRecord, QStringLiteral("Rejestr kasowy nr %1 nie istnieje.").arg(registerKey));
+    RejestrZasady z;
+    z.AutoRaport = st.value(0).toLongLong() != 0;
+    z.BlokPopraw = st.value(1).toLongLong() != 0;
+    z.NumEdycja = st.value(2).toLongLong() != 0;
+    z.NumAuto = st.value(3).toLongLong() != 0;
+    return z;
+}
+
+namespace {
+
+const QString kDoc = QStringLiteral("kadok");
+const QString kReg = QStringLiteral("swrka");
+const QString kDate = QStringLiteral("data");
+// Document order of a register; ties by the number's text, then the row.
+const QString kOrder = QStringLiteral("rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid");
+
+ZapisWynik refusal(const QString &message, MsgIcon icon, ZapisPole focus = ZapisPole::Brak)
+{
+    ZapisWynik w;
+    w.status = ZapisStatus::Odmowa;
+    w.message = message;
+    w.icon = icon;
+    w.focus = focus;
+    return w;
+}
+
+// A refusal found inside the transaction: thrown through the guard, which
+// rolls everything back.
+struct Refused {
+    ZapisWynik result;
+};
+
+// A question to be asked with no lock held: thrown through the guard; the
+// save asks it and starts again with the answer.
+enum class Pytanie { Zapisac, Przeliczyc };
+struct NeedAnswer {
+    Pytanie question;
+};
+struct Odpowiedzi {
+    std::optional<MsgAnswer> zapisac;
+    std::optional<MsgAnswer> przeliczyc;
+};
+
+QVariant money(const std::optional<Currency> &c) { return c ? QVariant::fromValue(*c) : QVariant(); }
+Currency moneyOf(const QVariant &v) { return Currency::fromRaw(v.isNull() || !v.isValid() ? 0 : v.toLongLong()); }
+bool emptyValue(const QVariant &v) { return !v.isValid() || v.isNull() || v.toString().isEmpty(); }
+
+QDate dayOf(const QVariant &v)
+{
+    return v.isValid() && !v.isNull() ? QDate::fromString(v.toString().left(10), Qt::ISODate) : QDate();
+}
+
+// The stored row of the register with this number (the number compared as
+// the unique key compares it, without regard to case).
+struct Stored {
+    qint64 rowid = 0;
+    QString numer;
+    Currency saldoPocz;
+    Currency saldoKonc;
+    QVariant ZRodzaj, ZRejestr, ZNumer;
+    bool wskzam = false;
+    QString numrap; // its report; empty: none
+    QDate data;
+};
+std::optional<Stored> findStored(Database &db, qint64 reg, const QString &number)
+{
+    Statement st(db, QStringLiteral("SELECT rowid, Numer, SaldoPocz, SaldoKonc, ZRodzaj, ZRejestr, ZNumer, wskzam, "
+                                    "Numrap, data FROM kadok WHERE indrka = ? AND Numer = ?"));
+    st.bindAll({reg, number});
+    if (!st.step())
+        return std::nullopt;
+    Stored s;
+    s.rowid = st.value(0).toLongLong();
+    s.numer = st.value(1).toString();
+    s.saldoPocz = moneyOf(st.value(2));
+    s.saldoKonc = moneyOf(st.value(3));
+    s.ZRodzaj = st.value(4);
+    s.ZRejestr = st.value(5);
+    s.ZNumer = st.value(6);
+    s.wskzam = st.value(7).toLongLong() != 0;
+    s.numrap = st.value(8).toString();
+    s.data = dayOf(st.value(9));
+    return s;
+}
+
+// The document before the row in document order: its rowid, or 0 for the first.
+qint64 predecessor(Database &db, qint64 reg, qint64 rowid)
+{
+    Statement me(db, QStringLiteral("SELECT rok, miesiac, CAST(Numer AS INTEGER), Numer FROM kadok WHERE rowid = ?"));
+    me.bind(1, rowid);
+    if (!me.step())
+        return 0;
+    // The month bound lets the index on register, year and month find the place.
+    const QVariant v = db.scalar(
+        QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND (rok, miesiac) <= (?, ?) AND "
+                       "(rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid) < (?, ?, ?, ?, ?) "
+                       "ORDER BY rok DESC, miesiac DESC, CAST(Numer AS INTEGER) DESC, Numer DESC, rowid DESC LIMIT 1"),
+        {reg, me.value(0), me.value(1), me.value(0), me.value(1), me.value(2), me.value(3), rowid});
+    return v.isValid() ? v.toLongLong() : 0;
+}
+
+// The register's first document: its rowid and opening balance; 0 when none.
+qint64 firstDocument(Database &db, qint64 reg, Currency *opening = nullptr)
+{
+    Statement st(db, QStringLiteral("SELECT rowid, SaldoPocz FROM kadok WHERE indrka = ? ORDER BY ") + kOrder
+                         + QStringLiteral(" LIMIT 1"));
+    st.bind(1, reg);
+    if (!st.step())
+        return 0;
+    if (opening)
+        *opening = moneyOf(st.value(1));
+    return st.value(0).toLongLong();
+}
+
+QString numberOf(Database &db, qint64 rowid)
+{
+    return db.scalar(QStringLiteral("SELECT Numer FROM kadok WHERE rowid = ?"), {rowid}).toString();
+}
+
+// The field check every write passes: the first required field left Null
+// or empty text where the table forbids it, in the table's order; too long
+// a text is refused as well (the engine would keep it).
+std::optional<QString> checkRow(const QStringList &names, const QVariantList &values)
+{
+    const TableDef *t = SchemaTable(kDoc);
+    if (!t)
+        Raise(ErrNo::TableNotFound, QStringLiteral("Nie można odnaleźć tabeli 'kadok'."));
+    for (const FieldDef &f : t->fields) {
+        if (f.type == OldType::AutoNumber)
+            continue;
+        QVariant v;
+        for (int i = 0; i < names.size(); ++i)
+            if (names[i].compare(f.name, Qt::CaseInsensitive) == 0)
+                v = values[i];
+        const bool isNull = !v.isValid() || v.isNull();
+        if (f.required && isNull)
+            return RecordTexts::requiredField(f.displayName());
+        if (!f.allowZeroLength && !isNull && v.metaType().id() == QMetaType::QString && v.toString().isEmpty())
+            return RecordTexts::emptyField(f.displayName());
+        const FieldCheck c = SchemaCheckValue(*t, f, v);
+        if (c.problem == FieldProblem::TooLong)
+            return c.description;
+    }
+    return std::nullopt;
+}
+
+// The rules over what is stored: the accounting period, a closed month and,
+// under automatic reports, documents still without one. They are asked before
+// any question and again under the write lock, since another station may
+// close the month or change the register in between.
+std::optional<ZapisWynik> periodRule(Database &db, const DokumentKasowy &doc)
+{
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM dboko WHERE Rok = ? AND Miesiac = ?"),
+                   {doc.data.year(), doc.data.month()})
+             .isValid())
+        return refusal(RecordTexts::periodNotDefined(), MsgIcon::Exclamation, ZapisPole::Data);
+    return std::nullopt;
+}
+std::optional<ZapisWynik> closedRule(Database &db, const DokumentKasowy &doc)
+{
+    if (ZamknietyRejestr(db, kDoc, kReg, doc.indrka, doc.data.month(), doc.data.year()))
+        return refusal(ZapisTexts::closedMonth(), MsgIcon::Exclamation, ZapisPole::Data);
+    return std::nullopt;
+}
+std::optional<ZapisWynik> unreportedRule(Database &db, const DokumentKasowy &doc, const RejestrZasady &z)
+{
+    if (z.AutoRaport
+        && db.scalar(QStringLiteral("SELECT 1 FROM kadok WHERE indrka = ? AND (Numrap IS NULL OR Numrap = '') "
+                                    "LIMIT 1"),
+                     {doc.indrka})
+               .isValid())
+        return refusal(ZapisTexts::unreported(), MsgIcon::Exclamation);
+    return std::nullopt;
+}
+
+ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczenie &env, const Odpowiedzi &answers)
+{
+    const qint64 reg = doc.indrka;
+    Transaction t(db);
+    BusyCursor busy;
+
+    // Under the lock: the register's flags as stored now, and every rule
+    // over stored rows once more.
+    const RejestrZasady z = RejestrZasadyOdczyt(db, reg);
+    if (!z.AutoRaport && !doc.PoprawNumrap.isEmpty())
+        throw Refused{refusal(ZapisTexts::reportLock(doc.PoprawNumrap), MsgIcon::Information)};
+    for (const auto &rule : {periodRule(db, doc), closedRule(db, doc), unreportedRule(db, doc, z)})
+        if (rule)
+            throw Refused{*rule};
+
+    // 10-11: the stored document and the road.
+    std::optional<Stored> stored;
+    if (doc.poprawa && !doc.PoprawNumer.isEmpty())
+        stored = findStored(db, reg, doc.PoprawNumer);
+    const bool correction = stored.has_value();
+
+    QString numer = doc.Numer;
+    QString opcja;
+    QDate lastDate;
+    const QString lastNumber = NumerOstatniKartoteki(db, kDoc, kReg, kDate, reg, lastDate);
+
+    // The opening balance of the register before the save, and where the
+    // saved document stood: the balance walk starts before both places.
+    Currency registerOpening;
+    const qint64 firstBefore = firstDocument(db, reg, &registerOpening);
+    qint64 oldPredecessor = -1; // -1: no old place
+
+    if (correction) {
+        // 12a-f
+        busy.restore();
+        if (stored->wskzam)
+            throw Refused{refusal(ZapisTexts::correctionClosed(doc.PoprawNumer), MsgIcon::Exclamation)};
+        // The report lock again, on the stored row: another station may have
+        // put the document into a report since the editor read it.
+        if (!z.AutoRaport && !stored->numrap.isEmpty())
+            throw Refused{refusal(ZapisTexts::reportLock(stored->numrap), MsgIcon::Information)};
+        if (z.BlokPopraw && lastNumber != stored->numer)
+            throw Refused{refusal(ZapisTexts::notLast(doc.PoprawNumer), MsgIcon::Exclamation)};
+        // A renamed document must not take the number of another one.
+        if (numer.compare(stored->numer, Qt::CaseInsensitive) != 0 && findStored(db, reg, numer))
+            throw Refused{refusal(ZapisTexts::duplicateNumber(numer), MsgIcon::Exclamation, ZapisPole::Numer)};
+        // Under automatic daily reports a document stays in its report: a new
+        // date on another day than that report's would take it out of one
+        // report and into another while its place in document order stays,
+        // which breaks the balances of the reports between. The user deletes
+        // the document and enters it again instead.
+        if (z.AutoRaport && !stored->numrap.isEmpty() && doc.data != stored->data) {
+            const QDate reportDay = dayOf(db.scalar(
+                QStringLiteral("SELECT data FROM karap WHERE indrka = ? AND Numer = ?"), {reg, stored->numrap}));
+            if (doc.data != reportDay)
+                throw Refused{refusal(ZapisTexts::otherReport(), MsgIcon::Information, ZapisPole::Data)};
+        }
+        if (!answers.zapisac)
+            throw NeedAnswer{Pytanie::Zapisac};
+        if (*answers.zapisac != MsgAnswer::Yes)
+            throw Refused{refusal(QString(), MsgIcon::None)};
+        const Currency newClosing = doc.SaldoKonc.value_or(Currency());
+        if (lastNumber != numer && newClosing != stored->saldoKonc) {
+            if (!answers.przeliczyc)
+                throw NeedAnswer{Pytanie::Przeliczyc};
+            // No goes on as Yes: the balances of the later documents are
+            // carried on either way, so that the chain stays whole.
+            if (*answers.przeliczyc == MsgAnswer::Cancel)
+                throw Refused{refusal(QString(), MsgIcon::None)};
+        }
+        oldPredecessor = predecessor(db, reg, stored->rowid);
+        if (stored->rowid == firstBefore)
+            registerOpening = doc.SaldoPocz.value_or(stored->saldoPocz);
+        // 12g-h
+        if (db.execute(QStringLiteral("DELETE FROM kadok WHERE rowid = ?"), {stored->rowid}) != 1)
+            Raise(ErrNo::NoCurrentRecord, QStringLiteral("Nie usunięto poprawianego dokumentu kasowego."));
+        ZaplataRozrachunku(db, ZaplataTryb::Zapisz, stored->ZRodzaj, stored->ZRejestr, stored->ZNumer, Currency(),
+                           env.bankProgram, env.now.date());
+        opcja = QStringLiteral("Popraw");
+    } else {
+        // 13a: under automatic numbering the number is taken afresh.
+        if (z.NumAuto && !z.NumEdycja && !doc.numerEdytowalny) {
+            numer = NumerNastepny(db, kDoc, kReg, kDate, reg, doc.data);
+            if (numer.isEmpty() || NumerBledny(numer))
+                throw Refused{refusal(ZapisTexts::badNumber(numer.isEmpty() ? QStringLiteral("?") : numer),
+                                      MsgIcon::Exclamation, ZapisPole::Numer)};
+        }
+        // A number of the register never replaces its document.
+        if (findStored(db, reg, numer))
+            throw Refused{refusal(ZapisTexts::duplicateNumber(numer), MsgIcon::Exclamation, ZapisPole::Numer)};
+        // 13b-c
+        if (!z.NumEdycja && !lastNumber.isEmpty() && doc.data < lastDate)
+            throw Refused{refusal(ZapisTexts::earlierDate(lastDate), MsgIcon::Information, ZapisPole::Data)};
+        opcja = QStringLiteral("Nowy");
+        if (firstBefore == 0)
+            registerOpening = doc.SaldoPocz.value_or(Currency());
+    }
+
+    // 14: the row.
+    const bool kp = doc.Inddok == QLatin1String("KP");
+    QStringList names{QStringLiteral("indrka"),
+                      QStringLiteral("Numer"),
+                      QStringLiteral("data"),
+                      QStringLiteral("Numrap"),
+                      QStringLiteral("Inddok"),
+                      QStringLiteral("Indopk"),
+                      QStringLiteral("Dotyczy"),
+                      QStringLiteral("Indkon"),
+                      QStringLiteral("Nazkon"),
+                      QStringLiteral("SaldoPocz"),
+                      kp ? QStringLiteral("Ma") : QStringLiteral("Wn"),
+                      QStringLiteral("SaldoKonc"),
+                      QStringLiteral("miesiac"),
+                      QStringLiteral("rok"),
+                      QStringLiteral("Indoso"),
+                      QStringLiteral("Datazap"),
+                      QStringLiteral("Indfpl"),
+                      QStringLiteral("Indwks"),
+                      QStringLiteral("ZRodzaj"),
+                      QStringLiteral("Uwagi")};
+    QVariantList values{reg,
+                        numer.isEmpty() ? QVariant() : QVariant(numer),
+                        doc.data,
+                        correction ? doc.PoprawNumrap : QString(),
+                        doc.Inddok,
+                        emptyValue(doc.Indopk) ? QVariant() : doc.Indopk,
+                        doc.Dotyczy,
+                        doc.Indkon >= 1 ? QVariant(doc.Indkon) : QVariant(),
+                        doc.Nazkon.left(255),
+                        QVariant::fromValue(doc.SaldoPocz.value_or(Currency())),
+                        money(doc.Kwota),
+                        money(doc.SaldoKonc),
+                        doc.data.month(),
+                        doc.data.year(),
+                        env.userKey.isEmpty() ? QVariant() : QVariant(env.userKey),
+                        env.now,
+                        emptyValue(doc.Indfpl) ? QVariant() : doc.Indfpl,
+                        emptyValue(doc.Indwks) ? QVariant() : doc.Indwks,
+                        doc.ZRodzaj,
+                        doc.Uwagi};
+    if (!doc.ZRodzaj.isEmpty()) {
+        names << QStringLiteral("ZRejestr") << QStringLiteral("ZNumer");
+        values << (emptyValue(doc.ZRejestr) ? QVariant() : doc.ZRejestr)
+               << (doc.ZNumer.isEmpty() ? QVariant() : QVariant(doc.ZNumer));
+    }
+    if (const auto problem = checkRow(names, values))
+        throw Refused{refusal(*problem, MsgIcon::Information)};
+    QStringList marks;
+    for (int i = 0; i < names.size(); ++i)
+        marks << QStringLiteral("?");
+    try {
+        db.execute(QStringLiteral("INSERT INTO kadok (%1) VALUES (%2)")
+                       .arg(names.join(QLatin1String(", ")), marks.join(QLatin1String(", "))),
+                   values);
+    } catch (const Error &e) {
+        if (e.number() == ErrNo::DuplicateKey)
+            throw Refused{refusal(ZapisTexts::duplicateNumber(numer), MsgIcon::Exclamation, ZapisPole::Numer)};
+        throw;
+    }
+    const qint64 rowid = db.lastInsertId();
+
+    // Every report still to be made over the register's unreported
+    // documents sums within what a money value holds: all their receipts
+    // together, and all their payments. Summed exactly by the engine (the
+    // index on the report number finds them), which says when a sum passes
+    // the limit. A balance that would pass it is refused at the walk below.
+    try {
+        Statement sums(db, QStringLiteral("SELECT sum(abs(ifnull(Ma, 0))), sum(abs(ifnull(Wn, 0))) FROM kadok "
+                                          "WHERE indrka = ? AND (Numrap IS NULL OR Numrap = '')"));
+        sums.bind(1, reg);
+        sums.step();
+    } catch (const Error &) {
+        throw Refused{refusal(ZapisTexts::tooLarge(), MsgIcon::Exclamation, ZapisPole::Kwota)};
+    }
+
+    // 15: the balance walk, from the document before the saved one (and
+    // before the place a correction left), so that the chain holds whatever
+    // the editor read when it opened.
+    qint64 start = predecessor(db, reg, rowid);
+    if (oldPredecessor == 0)
+        start = 0;
+    else if (oldPredecessor > 0 && start > 0 && oldPredecessor != start)
+        start = db.scalar(QStringLiteral("SELECT rowid FROM kadok WHERE rowid IN (?, ?) ORDER BY ") + kOrder
+                              + QStringLiteral(" LIMIT 1"),
+                          {start, oldPredecessor})
+                    .toLongLong();
+    if (z.NumEdycja)
+        start = 0;
+    try {
+        if (start > 0) {
+            PrzeliczDokKasy(db, reg, numberOf(db, start), false);
+        } else {
+            // From the first document, which keeps the register's opening balance.
+            const qint64 first = firstDocument(db, reg);
+            db.execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE rowid = ?"),
+                       {QVariant::fromValue(registerOpening), first});
+            PrzeliczDokKasy(db, reg, numberOf(db, first), true);
+        }
+    } catch (const Error &e) {
+        if (e.number() == ErrNo::Overflow)
+            throw Refused{refusal(ZapisTexts::tooLarge(), MsgIcon::Exclamation, ZapisPole::Kwota)};
+        throw;
+    }
+
+    // 16: the document now settled.
+    ZaplataRozrachunku(db, ZaplataTryb::Zapisz, doc.ZRodzaj, doc.ZRejestr, doc.ZNumer, Currency(), env.bankProgram,
+                       env.now.date());
+
+    // 18: the daily report.
+    ZapisWynik w;
+    if (z.AutoRaport) {
+        try {
+            w.raport = ZapiszRaportKasowy(db, reg, doc.Inddok, numer, doc.data, env.userKey, env.now).reportNumber;
+        } catch (const Error &e) {
+            if (e.number() == RaportKasowyOdmowa)
+                throw Refused{refusal(e.error().description, MsgIcon::Information)};
+            if (e.number() == ErrNo::Overflow)
+                throw Refused{refusal(ZapisTexts::tooLarge(), MsgIcon::Exclamation, ZapisPole::Kwota)};
+            throw;
+        }
+    }
+
+    {
+        Statement st(db, QStringLiteral("SELECT SaldoPocz, SaldoKonc FROM kadok WHERE rowid = ?"));
+        st.bind(1, rowid);
+        if (st.step()) {
+            w.saldoPocz = moneyOf(st.value(0));
+            w.saldoKonc = moneyOf(st.value(1));
+        }
+    }
+    t.commit();
+    w.status = ZapisStatus::Zapisano;
+    w.numer = numer;
+    w.opcja = opcja;
+    return w;
+}
+
+} // namespace
+
+ZapisWynik ZapiszDokumentKasowy(Database &db, const DokumentKasowy &doc, const ZapisOtoczenie &env)
+{
+    // 1. Nothing changed.
+    if (!doc.zmieniony) {
+        ZapisWynik w;
+        w.status = ZapisStatus::BezZmian;
+        return w;
+    }
+    const RejestrZasady z = RejestrZasadyOdczyt(db, doc.indrka);
+    // 2. Report lock.
+    if (!z.AutoRaport && !doc.PoprawNumrap.isEmpty())
+        return refusal(ZapisTexts::reportLock(doc.PoprawNumrap), MsgIcon::Information);
+    // 3. Number (and never a failure result of the numbering).
+    if (doc.Numer.isEmpty())
+        return refusal(ZapisTexts::noNumber(), MsgIcon::Information, ZapisPole::Numer);
+    if (NumerBledny(doc.Numer))
+        return refusal(ZapisTexts::badNumber(doc.Numer), MsgIcon::Exclamation, ZapisPole::Numer);
+    // 4. Date.
+    if (!doc.data.isValid())
+        return refusal(ZapisTexts::noDate(), MsgIcon::Information, ZapisPole::Data);
+    // 5. Period.
+    if (const auto r = periodRule(db, doc))
+        return *r;
+    // 6. Amount.
+    if (!doc.Kwota)
+        return refusal(ZapisTexts::noAmount(), MsgIcon::Information, ZapisPole::Kwota);
+    // 7. Closed month.
+    if (const auto r = closedRule(db, doc))
+        return *r;
+    // 8. Operation.
+    if (emptyValue(doc.Indopk)) {
+        MessageRequest r;
+        r.text = ZapisTexts::noOperation();
+        r.buttons = MsgButtons::YesNo;
+        r.icon = MsgIcon::Question;
+        r.defaultButton = 2;
+        r.owner = env.owner;
+        if (desktop().message(r) == MsgAnswer::Yes && env.openOperations)
+            env.openOperations();
+        return refusal(QString(), MsgIcon::None);
+    }
+    // 9. Documents without a report, under automatic reports.
+    if (const auto r = unreportedRule(db, doc, z))
+        return *r;
+
+    Odpowiedzi answers;
+    int busyTries = 0;
+    for (;;) {
+        try {
+            return saveOnce(db, doc, env, answers);
+        } catch (const Refused &r) {
+            return r.result;
+        } catch (const NeedAnswer &q) {
+            MessageRequest r;
+            r.icon = MsgIcon::Question;
+            r.owner = env.owner;
+            if (q.question == Pytanie::Zapisac) {
+                r.text = ZapisTexts::confirmChange(doc.PoprawNumer);
+                r.buttons = MsgButtons::YesNo;
+                r.defaultButton = 1;
+                answers.zapisac = desktop().message(r);
+            } else {
+                r.text = ZapisTexts::recalculate();
+                r.buttons = MsgButtons::YesNoCancel;
+                r.defaultButton = 3;
+                answers.przeliczyc = desktop().message(r);
+            }
+        } catch (const Error &e) {
+            // Another station held the file longer than the busy timeout:
+            // nothing was written, so the whole save may run again.
+            if (e.number() == ErrNo::RecordLocked && ++busyTries <= 5) {
+                QThread::msleep(50 * busyTries);
+                continue;
+            }
+            throw;
+        }
+    }
+}
+
+} // namespace lumo

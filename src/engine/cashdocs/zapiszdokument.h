@@ -1,0 +1,135 @@
+#pragma once
+// Saving a cash document (KP or KW) without any window: the editor hands over
+// the values of its fields, the save checks them against the register's rules
+// and then, in one transaction, writes the kadok row (a correction replaces
+// the stored row), carries the running balance on, re-marks the paid amount
+// of the settled documents (the old link and the new one) and, for a register
+// with automatic daily reports, places the document in the report of its day.
+//
+// Refusals come back as a result with the message to show; the editor shows
+// it and keeps the user's input. The questions of a correction are asked
+// through the desktop door, never while the database is locked: the
+// transaction is rolled back, the question asked, and the save started again
+// with the answer.
+#include "core/currency.h"
+#include "platform/desktop.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+namespace lumo {
+
+class Database;
+
+// The values of the editor, as its fields hold them.
+struct DokumentKasowy {
+    qint64 indrka = 0; // the register
+    QString Inddok;    // "KP" or "KW"
+    QString Numer;     // the number box's text
+    QDate data;        // invalid: the date box is empty
+    QVariant Indopk;   // Null: no operation chosen
+    QString Dotyczy;
+    qint64 Indkon = 0; // 0: the contractor was typed, not picked
+    QString Nazkon;
+    std::optional<Currency> SaldoPocz; // empty box: saved as 0
+    std::optional<Currency> Kwota;
+    std::optional<Currency> SaldoKonc;
+    QVariant Indfpl;
+    QVariant Indwks;
+    QString ZRodzaj; // settlement link; empty: none
+    QVariant ZRejestr;
+    QString ZNumer;
+    QString Uwagi;
+
+    // The editor's mode and state.
+    bool poprawa = false;         // the caption says "[Poprawa]"
+    QString PoprawNumer;          // the number the corrected document was loaded with
+    QString PoprawNumrap;         // its report number
+    bool numerEdytowalny = false; // the number box could be edited
+    bool zmieniony = true;        // some data control reports a change
+};
+
+// The register's rules, read from its row at the time of the save.
+struct RejestrZasady {
+    bool AutoRaport = false;
+    bool BlokPopraw = false;
+    bool NumEdycja = false;
+    bool NumAuto = false;
+};
+// Throws lumo::Error when the register does not exist.
+RejestrZasady RejestrZasadyOdczyt(Database &db, qint64 registerKey);
+
+// What the save needs of the program around it.
+struct ZapisOtoczenie {
+    QString userKey;          // Indoso of the saved row
+    bool bankProgram = false; // the bank program "YC" is registered
+    QDateTime now = QDateTime::currentDateTime();
+    // Yes to "Chcesz zdefiniować teraz operacje kasowe?": opens that dictionary.
+    std::function<void()> openOperations;
+    QWidget *owner = nullptr; // owner of the questions
+};
+
+enum class ZapisStatus {
+    Zapisano, // stored and committed
+    BezZmian, // nothing changed: nothing written, the editor may close
+    Odmowa,   // refused (message to show) or cancelled by the user (no message)
+};
+
+// Where the editor puts the focus after a refusal.
+enum class ZapisPole { Brak, Numer, Data, Kwota };
+
+struct ZapisWynik {
+    ZapisStatus status = ZapisStatus::Odmowa;
+    QString message; // the refusal to show; empty: nothing to show
+    MsgIcon icon = MsgIcon::Information;
+    ZapisPole focus = ZapisPole::Brak;
+    // After a save:
+    QString numer;      // the number stored (taken afresh under automatic numbering)
+    QString opcja;      // "Nowy" or "Popraw": how the lists move to the row
+    Currency saldoPocz; // the stored balances after the walk
+    Currency saldoKonc;
+    QString raport; // the daily report the document went to (AutoRaport)
+    bool ok() const { return status != ZapisStatus::Odmowa; }
+};
+
+// The save. Runs the checks in order (nothing changed, report lock, number,
+// date, period, amount, closed month, operation, unreported documents), then
+// one transaction: the stored document by register and number, the
+// correction road (closed month, correction lock, under automatic reports a
+// new date that would move the document out of its report, the two questions, removal
+// of the stored row and re-marking of the document it settled) or the
+// new-document road (a fresh number under automatic numbering, the date not
+// before the register's last document), the write, the balance walk from the
+// document before the saved one, the payment marking of the new link and the
+// daily report; commit. A number another document of the register holds is
+// refused. A busy database is waited for and the save tried again a few
+// times. Any other failure throws lumo::Error after the rollback: the caller
+// reports it under its caption and ":ZapiszDokument".
+ZapisWynik ZapiszDokumentKasowy(Database &db, const DokumentKasowy &doc, const ZapisOtoczenie &env);
+
+// The texts of the save.
+namespace ZapisTexts {
+QString reportLock(const QString &report);
+QString noNumber();
+QString badNumber(const QString &number);
+QString noDate();
+QString noAmount();
+QString closedMonth();
+QString noOperation();
+QString unreported();
+QString duplicateNumber(const QString &number);
+QString correctionClosed(const QString &number);
+QString notLast(const QString &number);
+QString confirmChange(const QString &number);
+QString recalculate();
+QString earlierDate(const QDate &lastDate);
+QString otherReport();
+QString numberEditingNote();
+QString tooLarge();
+} // namespace ZapisTexts
+
+} // namespace lumo

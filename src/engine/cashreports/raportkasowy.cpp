@@ -1,0 +1,366 @@
+#include "engine/cashreports/raportkasowy.h"
+
+#include "engine/cashreports/zamkniecie.h"
+#include "core/apperror.h"
+#include "core/database.h"
+#include "core/recordhelpers.h"
+#include "core/recordset.h"
+#include "engine/registers/numbering.h"
+
+namespace lumo {
+
+namespace RaportTexts {
+QString noNumber() { return QStringLiteral("Wprowadź numer raportu i spróbuj ponownie."); }
+QString badNumber(const QString &numer)
+{
+    return QStringLiteral("Program nie może zaproponować numeru raportu (") + numer
+           + QStringLiteral("). Sprawdź numerację rejestru kasowego lub datę raportu i spróbuj ponownie.");
+}
+QString noDate() { return QStringLiteral("Wprowadź datę raportu kasowego i spróbuj ponownie."); }
+QString noDocuments()
+{
+    return QStringLiteral("Raport musi zawierać przynajmniej jeden dokument kasowy. Wprowadź dokumenty kasowe: "
+                          "menu Kartoteka, polecenie Dokumenty kasowe, przycisk Nowy.");
+}
+QString closedMonth(const QString &numer)
+{
+    return QStringLiteral("Raport kasowy nr ") + numer
+           + QStringLiteral(" należy do zamkniętego miesiąca. Zapis zabroniony.");
+}
+QString notLast(const QString &numer)
+{
+    return QStringLiteral("Raport kasowy nr ") + numer
+           + QStringLiteral(" nie jest ostatnim dokumentem. Zapis zabroniony.");
+}
+QString confirmReplace(const QString &numer)
+{
+    return QStringLiteral("Raport kasowy nr ") + numer
+           + QStringLiteral(" został zmieniony. Zapisać aktualną wersję raportu?");
+}
+QString earlierDate(const QDate &lastDate)
+{
+    return QStringLiteral("Błędna data dokumentu. Ostatni dokument został wystawiony z datą ")
+           + lastDate.toString(QStringLiteral("dd.MM.yyyy"))
+           + QStringLiteral(". Zapisanie dokumentu może doprowadzić do utraty spójności rejestru kasowego. Zapisać "
+                            "dokument z datą wcześniejszą od daty ostatniego dokumentu?");
+}
+QString numberTaken(const QString &numer)
+{
+    return QStringLiteral("Raport kasowy nr ") + numer
+           + QStringLiteral(" już istnieje w rejestrze kasowym. Poprawiany raport nie może otrzymać numeru innego "
+                            "raportu. Zapis zabroniony.");
+}
+QString closedMonthDate() { return TekstMiesiacZamkniety(); }
+QString deleteClosed()
+{
+    return QStringLiteral("Dokument należy do zamkniętego miesiąca. Otwórz miesiąc (menu Narzędzia, polecenie "
+                          "Zamknięcie miesiąca) i spróbuj ponownie.");
+}
+QString deleteConfirm(const QString &numer)
+{
+    return QStringLiteral("Dokument: ") + numer + QStringLiteral(" zostanie usunięty. Usunąć dokument?");
+}
+QString deleteNumberEditing()
+{
+    return QStringLiteral("Ustawiona jest opcja edycji numeru przez użytkownika. Program nie może stwierdzić czy "
+                          "usuwany dokument jest ostatnim dokumentem w rejestrze. Usunąć dokument?");
+}
+QString deleteMonthMismatch()
+{
+    return QStringLiteral("Wykryta została niezgodność miesiąca daty raportu z miesiącem zawartym w numerze raportu "
+                          "kasowego. Aby usunąć raport wymagana jest zgodność miesiąca daty raportu. Popraw datę "
+                          "raportu kasowego i spróbuj ponownie.");
+}
+QString deleteOnlyLast(const QString &last)
+{
+    return QStringLiteral("Usunięty może zostać tylko ostatni dokument (") + last
+           + QStringLiteral("). Możesz poprawić dokument z niezamkniętego miesiąca. Chcesz poprawić dokument teraz?");
+}
+} // namespace RaportTexts
+
+namespace {
+
+const QString kOrder = QStringLiteral(" ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid");
+const QString kUnassigned = QStringLiteral("(Numrap IS NULL OR Numrap = ''");
+
+std::optional<Currency> money(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    return Currency::fromRaw(v.toLongLong());
+}
+QVariant nullIfZero(Currency c) { return c.isZero() ? QVariant() : QVariant::fromValue(c); }
+QVariant nullIfInvalid(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); }
+QDate dateOf(const QVariant &v) { return QDate::fromString(v.toString().left(10), Qt::ISODate); }
+
+// The candidates' condition: unassigned, and for a correction the report's own.
+QString candidates(const QString &poprawNumer, QVariantList &params)
+{
+    if (poprawNumer.isEmpty())
+        return kUnassigned + QLatin1Char(')');
+    params << poprawNumer;
+    return kUnassigned + QStringLiteral(" OR Numrap = ?)");
+}
+
+QString operationName(Database &db, const QVariant &indopk)
+{
+    if (indopk.isNull())
+        return QString();
+    try {
+        return db.scalar(QStringLiteral("SELECT nazwa FROM swopk WHERE indopk = ?"), {indopk}).toString();
+    } catch (const Error &) {
+        return QString();
+    }
+}
+
+// The opening balance a report starts from when its documents do not say
+// otherwise: the stored report's own for a replacement, else the register's
+// last report's closing balance.
+std::optional<Currency> openingOf(Database &db, qint64 rejestr, const QString &stored)
+{
+    if (!stored.isEmpty()) {
+        Statement st(db, QStringLiteral("SELECT SaldoPocz FROM karap WHERE indrka = ? AND Numer = ?"));
+        st.bindAll({rejestr, stored});
+        return st.step() ? money(st.value(0)) : std::nullopt;
+    }
+    Statement st(db, QStringLiteral("SELECT SaldoKonc FROM karap WHERE indrka = ? ORDER BY rok DESC, miesiac DESC, "
+                                    "CAST(Numer AS INTEGER) DESC, Numer DESC, rowid DESC LIMIT 1"));
+    st.bind(1, rejestr);
+    return st.step() ? money(st.value(0)) : std::nullopt;
+}
+
+// The documents from the first candidate up to numerdo.
+SkladRaportu compose(Database &db, qint64 rejestr, const QString &poprawNumer, const QString &numerdo,
+                     const std::optional<Currency> &opening)
+{
+    SkladRaportu s;
+    QVariantList params{rejestr};
+    const QString cond = candidates(poprawNumer, params);
+    Statement st(db, QStringLiteral("SELECT Inddok, Numer, data, Indopk, Ma, Wn, Dotyczy, Indkon, Nazkon, Uwagi, "
+                                    "Indwks, SaldoPocz FROM kadok WHERE indrka = ? AND ")
+                         + cond + kOrder);
+    st.bindAll(params);
+    while (st.step()) {
+        PozycjaRaportu p;
+        p.Inddok = st.value(0).toString();
+        p.Numer = st.value(1).toString();
+        p.data = dateOf(st.value(2));
+        p.operacja = operationName(db, st.value(3));
+        p.Ma = money(st.value(4));
+        p.Wn = money(st.value(5));
+        p.Dotyczy = st.value(6).toString();
+        p.Indkon = st.value(7);
+        p.Nazkon = st.value(8).toString();
+        p.Uwagi = st.value(9).toString();
+        p.Indwks = st.value(10).toString();
+        p.SaldoPocz = money(st.value(11));
+        s.sumaMa += p.Ma.value_or(Currency());
+        s.sumaWn += p.Wn.value_or(Currency());
+        const bool last = p.Numer == numerdo;
+        s.pozycje << std::move(p);
+        if (last)
+            break;
+    }
+    if (!s.pozycje.isEmpty()) {
+        s.numerod = s.pozycje.first().Numer;
+        s.numerdo = s.pozycje.last().Numer;
+        s.dataod = s.pozycje.first().data;
+        s.datado = s.pozycje.last().data;
+    }
+    s.saldoPocz = opening;
+    if (!s.saldoPocz && !s.pozycje.isEmpty())
+        s.saldoPocz = s.pozycje.first().SaldoPocz.value_or(Currency());
+    return s;
+}
+
+RaportWynik refusal(const QString &message, MsgIcon icon = MsgIcon::Information, RaportPole focus = RaportPole::Brak)
+{
+    RaportWynik w;
+    w.message = message;
+    w.icon = icon;
+    w.focus = focus;
+    return w;
+}
+
+struct Rules {
+    bool BlokPopraw = false;
+    bool NumAuto = false;
+    bool NumEdycja = false;
+};
+
+Rules rulesOf(Database &db, qint64 rejestr)
+{
+    Statement st(db, QStringLiteral("SELECT BlokPopraw, NumAuto, NumEdycja FROM swrka WHERE indrka = ?"));
+    st.bind(1, rejestr);
+    if (!st.step())
+        Raise(ErrNo::NoCurrentRecord, QStringLiteral("Rejestr kasowy nie istnieje."));
+    return Rules{st.value(0).toLongLong() != 0, st.value(1).toLongLong() != 0, st.value(2).toLongLong() != 0};
+}
+
+} // namespace
+
+QStringList RaportNumeryDokumentow(Database &db, qint64 rejestr, const QString &poprawNumer)
+{
+    QVariantList params{rejestr};
+    const QString cond = candidates(poprawNumer, params);
+    Statement st(db, QStringLiteral("SELECT Numer FROM kadok WHERE indrka = ? AND ") + cond + kOrder);
+    st.bindAll(params);
+    QStringList out;
+    while (st.step())
+        out << st.value(0).toString();
+    return out;
+}
+
+SkladRaportu RaportSklad(Database &db, qint64 rejestr, const QString &poprawNumer, const QString &numerdo)
+{
+    return compose(db, rejestr, poprawNumer, numerdo, openingOf(db, rejestr, poprawNumer));
+}
+
+RaportWynik ZapiszRaport(Database &db, const RaportKasowy &r, const RaportOtoczenie &env)
+{
+    if (r.Numer.trimmed().isEmpty())
+        return refusal(RaportTexts::noNumber(), MsgIcon::Information, RaportPole::Numer);
+    if (!r.data.isValid())
+        return refusal(RaportTexts::noDate(), MsgIcon::Information, RaportPole::Data);
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM dboko WHERE rok = ? AND miesiac = ?"), {r.data.year(), r.data.month()})
+             .isValid())
+        return refusal(RecordTexts::periodNotDefined(), MsgIcon::Exclamation, RaportPole::Data);
+    if (RaportNumeryDokumentow(db, r.indrka, r.PoprawNumer).isEmpty())
+        return refusal(RaportTexts::noDocuments());
+
+    const QString key = r.PoprawNumer.isEmpty() ? r.Numer : r.PoprawNumer;
+    // What the user has already agreed to; a question is asked again only when
+    // what it was about changed meanwhile.
+    bool replaceAgreed = false;
+    QDate earlierAgreed;
+
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        Transaction t(db);
+        const Rules rules = rulesOf(db, r.indrka);
+        QString numer = r.Numer;
+        QString opcja = QStringLiteral("Nowy");
+
+        Statement found(db, QStringLiteral("SELECT wskzam FROM karap WHERE indrka = ? AND Numer = ?"));
+        found.bindAll({r.indrka, key});
+        const bool stored = found.step();
+        const bool storedClosed = stored && found.value(0).toLongLong() != 0;
+
+        if (storedClosed)
+            return refusal(RaportTexts::closedMonth(key), MsgIcon::Exclamation);
+        // Documents are never gathered into a report of a closed month.
+        if (MiesiacZamkniety(db, r.indrka, r.data.year(), r.data.month()))
+            return refusal(RaportTexts::closedMonthDate(), MsgIcon::Exclamation, RaportPole::Data);
+
+        if (stored) {
+            QDate lastDate;
+            const QString last = NumerOstatniKartoteki(db, QStringLiteral("karap"), QStringLiteral("swrka"),
+                                                       QStringLiteral("Data"), r.indrka, lastDate);
+            if (key != last && rules.BlokPopraw)
+                return refusal(RaportTexts::notLast(key), MsgIcon::Exclamation);
+            if (!replaceAgreed) {
+                t.rollback();
+                if (MsgBox(RaportTexts::confirmReplace(key), MsgButtons::YesNo, MsgIcon::Question, QString(), 1,
+                           env.owner)
+                    != MsgAnswer::Yes)
+                    return refusal(QString());
+                replaceAgreed = true;
+                continue;
+            }
+            opcja = QStringLiteral("Popraw");
+        } else {
+            QDate lastDate;
+            NumerOstatniKartoteki(db, QStringLiteral("karap"), QStringLiteral("swrka"), QStringLiteral("Data"),
+                                  r.indrka, lastDate);
+            if (lastDate.isValid() && r.data < lastDate && earlierAgreed != lastDate) {
+                t.rollback();
+                if (MsgBox(RaportTexts::earlierDate(lastDate), MsgButtons::YesNo, MsgIcon::Question, QString(), 2,
+                           env.owner)
+                    != MsgAnswer::Yes)
+                    return refusal(QString(), MsgIcon::Information, RaportPole::Data);
+                earlierAgreed = lastDate;
+                continue;
+            }
+            if (r.numerZablokowany && rules.NumAuto && !rules.NumEdycja)
+                numer = NumerNastepny(db, QStringLiteral("karap"), QStringLiteral("swrka"), QStringLiteral("Data"),
+                                      r.indrka, r.data);
+        }
+        if (numer.trimmed().isEmpty() || NumerBledny(numer))
+            return refusal(RaportTexts::badNumber(numer), MsgIcon::Exclamation, RaportPole::Numer);
+        // A renamed report must not take over another report's number.
+        if (numer != key
+            && db.scalar(QStringLiteral("SELECT 1 FROM karap WHERE indrka = ? AND Numer = ?"), {r.indrka, numer})
+                   .isValid())
+            return refusal(RaportTexts::numberTaken(numer), MsgIcon::Exclamation, RaportPole::Numer);
+        // The opening balance before the stored row goes.
+        const std::optional<Currency> opening = openingOf(db, r.indrka, stored ? key : QString());
+        if (stored)
+            db.execute(QStringLiteral("DELETE FROM karap WHERE indrka = ? AND Numer = ?"), {r.indrka, key});
+        db.execute(QStringLiteral("UPDATE kadok SET Numrap = NULL WHERE indrka = ? AND Numrap = ?"), {r.indrka, key});
+
+        // The documents linked now: from the first unassigned one up to Numerdo.
+        const SkladRaportu s = compose(db, r.indrka, QString(), r.Numerdo, opening);
+        if (s.pozycje.isEmpty())
+            return refusal(RaportTexts::noDocuments());
+
+        Recordset rs(db);
+        rs.openTable(QStringLiteral("karap"), QStringLiteral("indrka = ? AND Numer = ?"), {r.indrka, numer});
+        rs.addNew();
+        rs.setValue(QStringLiteral("indrka"), r.indrka);
+        rs.setValue(QStringLiteral("Numer"), NullIfEmpty(numer));
+        rs.setValue(QStringLiteral("data"), r.data);
+        rs.setValue(QStringLiteral("Numerod"), s.numerod);
+        rs.setValue(QStringLiteral("Numerdo"), s.numerdo);
+        rs.setValue(QStringLiteral("dataod"), nullIfInvalid(r.dataod));
+        rs.setValue(QStringLiteral("datado"), nullIfInvalid(r.datado));
+        rs.setValue(QStringLiteral("SaldoPocz"), s.saldoPocz.value_or(Currency()));
+        rs.setValue(QStringLiteral("SaldoKonc"), s.saldoKonc());
+        rs.setValue(QStringLiteral("SumaWn"), nullIfZero(s.sumaWn));
+        rs.setValue(QStringLiteral("SumaMa"), nullIfZero(s.sumaMa));
+        rs.setValue(QStringLiteral("Uwagi"), NullIfEmpty(r.Uwagi));
+        rs.setValue(QStringLiteral("miesiac"), r.data.month());
+        rs.setValue(QStringLiteral("rok"), r.data.year());
+        rs.setValue(QStringLiteral("Indoso"), NullIfEmpty(env.userKey));
+        rs.setValue(QStringLiteral("Datazap"), env.now);
+        if (!RstCheck(db, rs, QStringLiteral("karap"))) {
+            rs.cancelUpdate();
+            return refusal(QString());
+        }
+        rs.update();
+        rs.close();
+
+        // Link exactly the documents the row was computed from.
+        const QString link = QStringLiteral("UPDATE kadok SET Numrap = ? WHERE indrka = ? AND Numer = ? AND ")
+                             + kUnassigned + QLatin1Char(')');
+        for (const PozycjaRaportu &p : s.pozycje)
+            if (db.execute(link, {numer, r.indrka, p.Numer}) != 1)
+                Raise(ErrNo::NoCurrentRecord,
+                      QStringLiteral("Nie przypisano dokumentu %1 do raportu kasowego.").arg(p.Numer));
+        t.commit();
+
+        RaportWynik w;
+        w.zapisano = true;
+        w.numer = numer;
+        w.opcja = opcja;
+        w.sklad = s;
+        return w;
+    }
+    Raise(ErrNo::ValidationRule, QStringLiteral("Raport kasowy zmieniał się w trakcie zapisu. Spróbuj ponownie."));
+}
+
+QString UsunRaport(Database &db, qint64 rejestr, const QString &numer)
+{
+    Transaction t(db);
+    Statement st(db, QStringLiteral("SELECT wskzam FROM karap WHERE indrka = ? AND Numer = ?"));
+    st.bindAll({rejestr, numer});
+    if (!st.step())
+        Raise(ErrNo::NoCurrentRecord, QStringLiteral("Raport kasowy nr %1 nie istnieje.").arg(numer));
+    if (st.value(0).toLongLong() != 0)
+        return RaportTexts::deleteClosed();
+    db.execute(QStringLiteral("UPDATE kadok SET Numrap = NULL WHERE indrka = ? AND Numrap = ?"), {rejestr, numer});
+    if (db.execute(QStringLiteral("DELETE FROM karap WHERE indrka = ? AND Numer = ?"), {rejestr, numer}) != 1)
+        Raise(ErrNo::NoCurrentRecord, QStringLiteral("Raport kasowy nr %1 nie został usunięty.").arg(numer));
+    t.commit();
+    return QString();
+}
+
+} // namespace lumo

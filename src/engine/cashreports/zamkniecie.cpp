@@ -1,0 +1,70 @@
+#include "engine/cashreports/zamkniecie.h"
+
+#include "core/apperror.h"
+#include "core/database.h"
+
+namespace lumo {
+
+namespace {
+
+QList<OkresMiesiaca> okresy(Database &db, bool zamkniete)
+{
+    // The period's name may be missing: the row then shows the empty name,
+    // as the old text join did.
+    const QString sql =
+        QStringLiteral("SELECT kadok.miesiac, kadok.rok, IFNULL(dboko.nazwa, ''), count(*) "
+                       "FROM dboko, kadok WHERE dboko.rok = kadok.rok AND dboko.miesiac = kadok.miesiac "
+                       "AND kadok.wskzam %1 0 GROUP BY dboko.nazwa, kadok.miesiac, kadok.rok "
+                       "ORDER BY kadok.rok %2, kadok.miesiac %2")
+            .arg(zamkniete ? QStringLiteral("<>") : QStringLiteral("="),
+                 zamkniete ? QStringLiteral("DESC") : QStringLiteral("ASC"));
+    Statement st(db, sql);
+    QList<OkresMiesiaca> out;
+    while (st.step()) {
+        OkresMiesiaca o;
+        o.miesiac = int(st.value(0).toLongLong());
+        o.rok = int(st.value(1).toLongLong());
+        o.wartosc = QStringLiteral("%1.%2").arg(o.miesiac).arg(o.rok);
+        o.tekst = QStringLiteral("%1 - %2 [%3]").arg(o.wartosc, st.value(2).toString()).arg(st.value(3).toLongLong());
+        out.append(o);
+    }
+    return out;
+}
+
+void oznacz(Database &db, int miesiac, int rok, bool zamknij)
+{
+    Transaction t(db);
+    // Read inside the transaction: the month must still be the one the
+    // order allows, whatever the caller's list showed.
+    const QList<OkresMiesiaca> lista = zamknij ? OkresyOtwarte(db) : OkresyZamkniete(db);
+    if (lista.isEmpty() || lista.first().miesiac != miesiac || lista.first().rok != rok)
+        Raise(ErrNo::NoCurrentRecord, OkresyChronologicznie());
+    const QVariantList p{zamknij ? 1 : 0, rok, miesiac};
+    db.execute(QStringLiteral("UPDATE kadok SET wskzam = ? WHERE rok = ? AND miesiac = ?"), p);
+    db.execute(QStringLiteral("UPDATE karap SET wskzam = ? WHERE rok = ? AND miesiac = ?"), p);
+    t.commit();
+}
+
+} // namespace
+
+QList<OkresMiesiaca> OkresyOtwarte(Database &db) { return okresy(db, false); }
+QList<OkresMiesiaca> OkresyZamkniete(Database &db) { return okresy(db, true); }
+
+QString OkresyChronologicznie() { return QStringLiteral("Okresy muszą być zamykane i otwierane chronologicznie."); }
+
+void ZamknijMiesiac(Database &db, int miesiac, int rok) { oznacz(db, miesiac, rok, true); }
+void OtworzMiesiac(Database &db, int miesiac, int rok) { oznacz(db, miesiac, rok, false); }
+
+bool MiesiacZamkniety(Database &db, qint64 rejestr, int rok, int miesiac)
+{
+    const QVariant v =
+        db.scalar(QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM kadok WHERE indrka = ?1 AND rok = ?2 "
+                                 "AND miesiac = ?3 AND wskzam <> 0) OR EXISTS (SELECT 1 FROM karap "
+                                 "WHERE indrka = ?1 AND rok = ?2 AND miesiac = ?3 AND wskzam <> 0)"),
+                  {rejestr, rok, miesiac});
+    return v.isValid() && !v.isNull();
+}
+
+QString TekstMiesiacZamkniety() { return QStringLiteral("Dokument należy do zamkniętego miesiąca. Zapis zabroniony."); }
+
+} // namespace lumo

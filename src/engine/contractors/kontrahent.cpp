@@ -1,0 +1,321 @@
+#include "engine/contractors/kontrahent.h"
+
+#include "core/apperror.h"
+#include "core/database.h"
+#include "core/recordhelpers.h"
+#include "core/recordset.h"
+#include "platform/desktop.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace lumo {
+
+namespace KontrahentTeksty {
+QString brakGrupy()
+{
+    return QStringLiteral("Brak danych w polu Grupa kontrahenta. Dane te pochodzą ze słownika. "
+                          "Chcesz teraz edytować słownik?");
+}
+QString duplikatNumeru(const QString &numer)
+{
+    return QStringLiteral("Kontrahent o podanym numerze identyfikacyjnym: ") + numer
+           + QStringLiteral(" istnieje w bazie danych. Zapisać kontrahenta?");
+}
+QString duplikatNazwy(const QString &nazwa)
+{
+    return QStringLiteral("Kontrahent o podanej nazwie: ") + nazwa
+           + QStringLiteral(" istnieje w bazie danych. Zapisać kontrahenta?");
+}
+QString przedstawicielBezKontrahenta()
+{
+    return QStringLiteral("Przedstawiciela można dodać tylko do zapisanego kontrahenta. "
+                          "Zapisz najpierw kontrahenta.");
+}
+QString zlyAdresWww() { return QStringLiteral("Otworzyć można tylko stronę o adresie http:// lub https://."); }
+QString zlyAdresMail() { return QStringLiteral("Adres poczty elektronicznej jest nieprawidłowy."); }
+} // namespace KontrahentTeksty
+
+qint64 KluczKontrahenta(const QString &indkon)
+{
+    bool ok = false;
+    const qint64 k = indkon.trimmed().toLongLong(&ok);
+    return ok && k > 0 ? k : 0;
+}
+
+double TerDniWartosc(const QString &text)
+{
+    static const QRegularExpression lead(QStringLiteral("^\\s*([+-]?\\d+(?:[.,]\\d+)?)"));
+    const QRegularExpressionMatch m = lead.match(text);
+    if (!m.hasMatch())
+        return 0;
+    QString n = m.captured(1);
+    n.replace(QLatin1Char(','), QLatin1Char('.'));
+    return n.toDouble();
+}
+
+namespace {
+
+QVariant textOrNull(const QString &s) { return NullIfEmpty(s); }
+
+QVariant symIdeValue(const QString &s)
+{
+    if (s.isEmpty() || s == QLatin1String("(brak)"))
+        return QVariant();
+    return s;
+}
+
+bool exists(Database &db, const QString &column, const QString &value)
+{
+    // column is one of two names written here, never caller text.
+    return db.scalar(QStringLiteral("SELECT 1 FROM swkon WHERE ") + column + QStringLiteral(" = ? LIMIT 1"), {value})
+        .isValid();
+}
+
+} // namespace
+
+bool KontrahentCzytaj(Database &db, qint64 indkon, KontrahentKarta &k)
+{
+    Recordset rs(db);
+    rs.open(QStringLiteral("SELECT * FROM swkon WHERE indkon = ?"), {indkon});
+    if (rs.eof())
+        return false;
+    auto t = [&rs](const char *f) { return RstToText(rs, QString::fromLatin1(f)).toString(); };
+    k.indkon = QString::number(rs.integer(QStringLiteral("Indkon")));
+    k.symbol = t("symbol");
+    k.aktywny = rs.boolean(QStringLiteral("Aktywny"));
+    k.indgko = rs.value(QStringLiteral("Indgko"));
+    k.poziom = rs.value(QStringLiteral("Poziom"));
+    k.indfpl = rs.value(QStringLiteral("Indfpl"));
+    k.symIde = t("SymIde");
+    k.numIde = t("NumIde");
+    k.nazwa = t("nazwa");
+    k.skrot = t("Skrot");
+    k.kod = t("Kod");
+    k.miejscowosc = t("Miejscowosc");
+    k.ulica = t("Ulica");
+    k.nrdomu = t("Nrdomu");
+    k.bank = t("Bank");
+    k.rachLk = t("RachLk");
+    k.rachBank = t("RachBank");
+    k.rachunek = t("Rachunek");
+    const QVariant dni = rs.value(QStringLiteral("TerDni"));
+    k.terDni = dni.isNull() ? QString() : QString::number(dni.toDouble(), 'g', 15);
+    k.terPlat = t("TerPlat");
+    k.numZew = t("NumZew");
+    k.telefon = t("Telefon");
+    k.faks = t("Faks");
+    k.www = t("Www");
+    k.email = t("Email");
+    k.uwagi = t("Uwagi");
+    return true;
+}
+
+KontrahentZapisWynik KontrahentZapisz(Database &db, KontrahentKarta &k, const QString &opcja, const QString &user,
+                                      const QDateTime &now, QWidget *owner)
+{
+    KontrahentZapisWynik w;
+    w.opcja = opcja;
+    const qint64 key = KluczKontrahenta(k.indkon);
+    if (key <= 0)
+        w.opcja = QStringLiteral("Nowy");
+
+    if (!k.indgko.isValid() || k.indgko.isNull()) {
+        w.brakGrupy = true;
+        w.otworzGrupy = MsgBox(KontrahentTeksty::brakGrupy(), MsgButtons::YesNo, MsgIcon::Question, QString(), 1, owner)
+                        == MsgAnswer::Yes;
+        return w;
+    }
+
+    const bool nowy = w.opcja == QLatin1String("Nowy");
+    if (nowy) {
+        k.indkon = QStringLiteral("0");
+        if (!k.numIde.isEmpty() && exists(db, QStringLiteral("numide"), k.numIde)
+            && MsgBox(KontrahentTeksty::duplikatNumeru(k.numIde), MsgButtons::YesNo, MsgIcon::Question, QString(), 2,
+                      owner)
+                   != MsgAnswer::Yes)
+            return w;
+        if (!k.nazwa.isEmpty() && exists(db, QStringLiteral("nazwa"), k.nazwa)
+            && MsgBox(KontrahentTeksty::duplikatNazwy(k.nazwa), MsgButtons::YesNo, MsgIcon::Question, QString(), 2,
+                      owner)
+                   != MsgAnswer::Yes)
+            return w;
+    }
+
+    Transaction t(db);
+    BusyCursor busy;
+    Recordset rs(db);
+    rs.openTable(QStringLiteral("swkon"), QStringLiteral("Indkon = ?"), {nowy ? qint64(0) : key});
+    if (nowy) {
+        rs.addNew();
+    } else {
+        if (rs.eof())
+            throw Error(3021, QStringLiteral("Lumo"),
+                        QStringLiteral("Kontrahent nr %1 nie istnieje już w bazie danych.").arg(key));
+        rs.edit();
+    }
+    rs.setValue(QStringLiteral("symbol"), textOrNull(k.symbol));
+    rs.setValue(QStringLiteral("Aktywny"), k.aktywny);
+    rs.setValue(QStringLiteral("Indgko"), k.indgko);
+    rs.setValue(QStringLiteral("Poziom"), k.poziom.isValid() ? k.poziom : QVariant());
+    rs.setValue(QStringLiteral("Indfpl"), k.indfpl.isValid() ? k.indfpl : QVariant());
+    rs.setValue(QStringLiteral("SymIde"), symIdeValue(k.symIde));
+    rs.setValue(QStringLiteral("NumIde"), textOrNull(k.numIde));
+    rs.setValue(QStringLiteral("nazwa"), textOrNull(k.nazwa));
+    rs.setValue(QStringLiteral("Skrot"), textOrNull(k.skrot));
+    rs.setValue(QStringLiteral("Kod"), textOrNull(k.kod));
+    rs.setValue(QStringLiteral("Miejscowosc"), textOrNull(k.miejscowosc));
+    rs.setValue(QStringLiteral("Ulica"), textOrNull(k.ulica));
+    rs.setValue(QStringLiteral("Nrdomu"), textOrNull(k.nrdomu));
+    rs.setValue(QStringLiteral("Bank"), textOrNull(k.bank));
+    rs.setValue(QStringLiteral("RachLk"), textOrNull(k.rachLk));
+    rs.setValue(QStringLiteral("RachBank"), textOrNull(k.rachBank));
+    rs.setValue(QStringLiteral("Rachunek"), textOrNull(k.rachunek));
+    rs.setValue(QStringLiteral("TerDni"), TerDniWartosc(k.terDni));
+    rs.setValue(QStringLiteral("TerPlat"), k.terPlat.left(30));
+    rs.setValue(QStringLiteral("NumZew"), textOrNull(k.numZew));
+    rs.setValue(QStringLiteral("Telefon"), textOrNull(k.telefon));
+    rs.setValue(QStringLiteral("Faks"), textOrNull(k.faks));
+    rs.setValue(QStringLiteral("Www"), textOrNull(k.www));
+    rs.setValue(QStringLiteral("Email"), textOrNull(k.email));
+    rs.setValue(QStringLiteral("Uwagi"), textOrNull(k.uwagi));
+    rs.setValue(QStringLiteral("Indoso"), textOrNull(user));
+    rs.setValue(QStringLiteral("Datazap"), now);
+    busy.restore();
+    if (!RstCheck(db, rs, QStringLiteral("SWKON"))) {
+        rs.cancelUpdate();
+        return w;
+    }
+    rs.update();
+    const qint64 saved = rs.integer(QStringLiteral("Indkon"));
+    t.commit();
+    k.indkon = QString::number(saved);
+    w.zapisano = true;
+    return w;
+}
+
+bool PrzedstawicielCzytaj(Database &db, qint64 indpko, Przedstawiciel &p)
+{
+    Recordset rs(db);
+    rs.open(QStringLiteral("SELECT * FROM swpko WHERE indpko = ?"), {indpko});
+    if (rs.eof())
+        return false;
+    p.indpko = rs.integer(QStringLiteral("Indpko"));
+    p.imie = rs.text(QStringLiteral("Imie"));
+    p.nazwisko = rs.text(QStringLiteral("Nazwisko"));
+    p.stanowisko = rs.text(QStringLiteral("Stanowisko"));
+    p.telefon = rs.text(QStringLiteral("Telefon"));
+    p.email = rs.text(QStringLiteral("Email"));
+    return true;
+}
+
+bool PrzedstawicielZapisz(Database &db, qint64 indkon, Przedstawiciel &p, const QString &user, const QDateTime &now,
+                          QWidget *owner)
+{
+    if (p.imie.isEmpty() && p.nazwisko.isEmpty())
+        return false;
+    if (indkon <= 0) {
+        MsgBox(KontrahentTeksty::przedstawicielBezKontrahenta(), MsgButtons::Ok, MsgIcon::Information, QString(), 1,
+               owner);
+        return false;
+    }
+    const bool nowy = !p.indpko.isValid() || p.indpko.isNull() || p.indpko.toLongLong() <= 0;
+    Transaction t(db);
+    Recordset rs(db);
+    rs.openTable(QStringLiteral("swpko"), QStringLiteral("Indpko = ?"), {nowy ? qint64(0) : p.indpko.toLongLong()});
+    if (nowy) {
+        rs.addNew();
+        rs.setValue(QStringLiteral("Indkon"), indkon);
+    } else {
+        if (rs.eof())
+            throw Error(3021, QStringLiteral("Lumo"),
+                        QStringLiteral("Przedstawiciel nie istnieje już w bazie danych."));
+        rs.edit();
+    }
+    rs.setValue(QStringLiteral("Imie"), NullIfEmpty(p.imie));
+    rs.setValue(QStringLiteral("Nazwisko"), NullIfEmpty(p.nazwisko));
+    rs.setValue(QStringLiteral("Stanowisko"), NullIfEmpty(p.stanowisko));
+    rs.setValue(QStringLiteral("Telefon"), NullIfEmpty(p.telefon));
+    rs.setValue(QStringLiteral("Email"), NullIfEmpty(p.email));
+    rs.setValue(QStringLiteral("Indoso"), NullIfEmpty(user));
+    rs.setValue(QStringLiteral("Datazap"), now);
+    if (!RstCheck(db, rs, QStringLiteral("SWPKO"))) {
+        rs.cancelUpdate();
+        return false;
+    }
+    rs.update();
+    p.indpko = rs.integer(QStringLiteral("Indpko"));
+    t.commit();
+    return true;
+}
+
+void PrzedstawicielUsun(Database &db, qint64 indpko)
+{
+    db.execute(QStringLiteral("DELETE FROM swpko WHERE indpko = ?"), {indpko});
+}
+
+void KontrahentUsun(Database &db, qint64 indkon)
+{
+    if (db.execute(QStringLiteral("DELETE FROM swkon WHERE indkon = ?"), {indkon}) != 1)
+        throw Error(3167, QStringLiteral("Lumo"), QStringLiteral("Kontrahent został już usunięty."));
+}
+
+QString PrzedstawicielTekst(const Przedstawiciel &p) { return p.nazwisko + QLatin1Char(' ') + p.imie; }
+
+QString AdresWwwDoOtwarcia(const QString &text)
+{
+    QString a = text.trimmed();
+    if (a.isEmpty())
+        return {};
+    for (const QChar c : a)
+        if (c.isSpace() || c.category() == QChar::Other_Control)
+            return {};
+    if (a.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+        a.prepend(QStringLiteral("http://"));
+    // The old spelling with backslashes ("http:\\www...") is meant as a web address.
+    if (a.startsWith(QLatin1String("http:\\\\"), Qt::CaseInsensitive)
+        || a.startsWith(QLatin1String("https:\\\\"), Qt::CaseInsensitive))
+        a.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QUrl url(a, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+        return {};
+    return url.toString();
+}
+
+bool AdresMailPoprawny(const QString &text)
+{
+    if (text.isEmpty() || text.startsWith(QLatin1Char('-')))
+        return false;
+    for (const QChar c : text)
+        if (c.isSpace() || c.category() == QChar::Other_Control || c == QLatin1Char(',') || c == QLatin1Char(';'))
+            return false;
+    return text.contains(QLatin1Char('@'));
+}
+
+void WyslijMail(const QString &address, QWidget *owner)
+{
+    const QString a = address.trimmed();
+    if (a.isEmpty())
+        return;
+    if (!AdresMailPoprawny(a)) {
+        MsgBox(KontrahentTeksty::zlyAdresMail(), MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, owner);
+        return;
+    }
+    BusyCursor busy;
+    desktop().sendMail(a, QString(), QString(), {});
+}
+
+void OtworzStrone(const QString &address, QWidget *owner)
+{
+    if (address.trimmed().isEmpty())
+        return;
+    const QString url = AdresWwwDoOtwarcia(address);
+    if (url.isEmpty()) {
+        MsgBox(KontrahentTeksty::zlyAdresWww(), MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, owner);
+        return;
+    }
+    desktop().shellOpen(url);
+}
+
+} // namespace lumo

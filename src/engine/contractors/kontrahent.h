@@ -1,0 +1,106 @@
+#pragma once
+// Contractors and their representatives without a window: reading a
+// contractor into the card's values, saving them with the group demand and
+// the duplicate questions, the representatives' save and delete, the
+// payment-term number of a text, and the checks that keep mail and web
+// addresses from doing anything but mail and web.
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+class QWidget;
+
+namespace lumo {
+
+class Database;
+
+// What the card shows, as its controls hold it.
+struct KontrahentKarta {
+    QString indkon; // the key box: the key, "" for a new one, "0" when hidden
+    QString symbol;
+    bool aktywny = true;
+    QVariant indgko; // Null: no group chosen
+    QVariant poziom; // 0..3 or Null
+    QVariant indfpl; // Null: none
+    QString symIde;  // "NIP", "REGON", "PESEL"; "(brak)" or "" store Null
+    QString numIde, nazwa, skrot, kod, miejscowosc, ulica, nrdomu;
+    QString bank, rachLk, rachBank, rachunek;
+    QString terDni;  // "14", "14 dni"
+    QString terPlat; // "[data]"
+    QString numZew, telefon, faks, www, email, uwagi;
+};
+
+// The contractor key in a key box text; 0 when empty, "0" or not a number.
+qint64 KluczKontrahenta(const QString &indkon);
+
+// The number of days a payment-term text begins with ("14 dni" -> 14, "2.5"
+// -> 2.5, "" or "dni" -> 0). A point or a comma separates decimals.
+double TerDniWartosc(const QString &text);
+
+// The contractor with that key into k (the key box included); false when
+// there is no such row (k is then left as it was). Throws Error.
+bool KontrahentCzytaj(Database &db, qint64 indkon, KontrahentKarta &k);
+
+struct KontrahentZapisWynik {
+    bool zapisano = false;
+    bool brakGrupy = false;   // refused: no group
+    bool otworzGrupy = false; // ... and the user wants the group dictionary
+    QString opcja;            // "Nowy" when a row was inserted, else the given one
+};
+
+// Saves the card's values: a key box without a positive key inserts
+// (whatever opcja says), otherwise the row with that key is corrected. No
+// group: the group question, nothing written. A new contractor whose
+// identification number or name is already stored: a question each, No
+// saves nothing. A field the table refuses: the check's message, nothing
+// written. The row is written in one transaction; the new key goes into
+// k.indkon. For a new contractor whose checks began, k.indkon is "0" after
+// a refusal. A database failure (a lock, a row deleted meanwhile) throws
+// Error with nothing written.
+KontrahentZapisWynik KontrahentZapisz(Database &db, KontrahentKarta &k, const QString &opcja, const QString &user,
+                                      const QDateTime &now, QWidget *owner = nullptr);
+
+struct Przedstawiciel {
+    QVariant indpko; // invalid: a new one
+    QString imie, nazwisko, stanowisko, telefon, email;
+};
+
+// The representative with that key; false when gone. Throws Error.
+bool PrzedstawicielCzytaj(Database &db, qint64 indpko, Przedstawiciel &p);
+
+// Saves a representative of a saved contractor (indkon > 0; 0 is refused
+// with a message and nothing is written). Both names empty: nothing to save
+// (false, no message). A refusal by the table's check shows its message.
+// The key of a new one goes into p.indpko. Throws Error on a database failure.
+bool PrzedstawicielZapisz(Database &db, qint64 indkon, Przedstawiciel &p, const QString &user, const QDateTime &now,
+                          QWidget *owner = nullptr);
+// Deletes one representative. Throws Error.
+void PrzedstawicielUsun(Database &db, qint64 indpko);
+// Deletes one contractor; one that is already gone throws Error 3167.
+void KontrahentUsun(Database &db, qint64 indkon);
+
+// The text a representative is listed by: surname, a blank, first name.
+QString PrzedstawicielTekst(const Przedstawiciel &p);
+
+// The address a web page may be opened at: http and https only ("www.x.pl"
+// gets "http://"); empty for anything else (file:, javascript:, a program).
+QString AdresWwwDoOtwarcia(const QString &text);
+// True for a mail address that may be handed to the mail program: not empty,
+// no blank or control character, not beginning with "-" (an option).
+bool AdresMailPoprawny(const QString &text);
+
+// The mail and web buttons: through the desktop door, with a message for an
+// address that is refused; nothing happens for an empty one.
+void WyslijMail(const QString &address, QWidget *owner = nullptr);
+void OtworzStrone(const QString &address, QWidget *owner = nullptr);
+
+namespace KontrahentTeksty {
+QString brakGrupy();
+QString duplikatNumeru(const QString &numer);
+QString duplikatNazwy(const QString &nazwa);
+QString przedstawicielBezKontrahenta();
+QString zlyAdresWww();
+QString zlyAdresMail();
+} // namespace KontrahentTeksty
+
+} // namespace lumo

@@ -1,0 +1,192 @@
+#include "engine/registers/dailyreport.h"
+
+#include "core/currency.h"
+#include "core/database.h"
+#include "core/schema.h"
+#include "engine/registers/numbering.h"
+
+#include <optional>
+
+namespace lumo {
+
+namespace {
+
+const QString kOtherDay =
+    QStringLiteral("Ustawione jest automatyczne tworzenie dziennego raportu kasowego. Istniejący raport kasowy "
+                   "zawiera dokumeny z datą inną niz data dokumentu. Usuń lub zmień datę ostatniego raportu "
+                   "kasowego. Zapis zabroniony.");
+const QString kNotLastReport =
+    QStringLiteral("Ustawione jest automatyczne tworzenie dziennego raportu kasowego. W tym trybie mogą być "
+                   "modyfikowane tylko dokumenty należące do ostatniego raportu kasowego. Zapis zabroniony.");
+const QString kEarlierDay =
+    QStringLiteral("Ustawione jest automatyczne tworzenie dziennego raportu kasowego. W tym trybie mogą być "
+                   "modyfikowane tylko dokumenty o dacie zgodnej z datą raportu kasowego oraz należące do "
+                   "ostatniego raportu kasowego. Zapis zabroniony.");
+
+Currency money(const QVariant &v) { return Currency::fromRaw(v.isNull() ? 0 : v.toLongLong()); }
+QVariant nullIfZero(Currency c) { return c.isZero() ? QVariant() : QVariant::fromValue(c); }
+bool isEmpty(const QVariant &v) { return !v.isValid() || v.isNull() || v.toString().isEmpty(); }
+
+// Links the document to a report; the document was just stored, so a
+// missing row is a failure.
+void setReport(Database &db, qint64 reg, const QString &kind, const QString &number, const QString &report)
+{
+    const int n =
+        db.execute(QStringLiteral("UPDATE kadok SET Numrap = ? WHERE indrka = ? AND Inddok = ? AND Numer = ?"),
+                   {report, reg, kind, number});
+    if (n != 1)
+        Raise(ErrNo::NoCurrentRecord,
+              QStringLiteral("Rejestr kasowy nie zawiera dokumentu %1 o numerze \"%2\".").arg(kind, number));
+}
+
+} // namespace
+
+RaportDzienny AktualizujRaportKasowy(Database &db, qint64 registerKey, const QString &reportNumber, const QDate &date,
+                                     const QString &userKey, const QDateTime &now)
+{
+    if (!date.isValid())
+        Raise(ErrNo::TypeMismatch, QStringLiteral("Niepoprawna data raportu kasowego."));
+    Transaction t(db);
+    RaportDzienny r;
+    r.reportNumber = reportNumber;
+    const int year = date.year();
+    const int month = date.month();
+    r.outsidePeriods =
+        !db.scalar(QStringLiteral("SELECT 1 FROM dboko WHERE rok = ? AND miesiac = ?"), {year, month}).isValid();
+
+    // The documents of the day, in document order: the first gives the first
+    // number and the opening balance, the last the last number.
+    QString first, last;
+    Currency opening;
+    {
+        Statement st(db, QStringLiteral("SELECT Numer, SaldoPocz FROM kadok WHERE indrka = ? AND data = ? "
+                                        "ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid"));
+        st.bindAll({registerKey, date});
+        if (!st.step())
+            Raise(ErrNo::NoCurrentRecord, QStringLiteral("Rejestr kasowy nie zawiera dokumentów z dnia %1.")
+                                              .arg(date.toString(QStringLiteral("dd.MM.yyyy"))));
+        first = last = st.value(0).toString();
+        opening = money(st.value(1));
+        while (st.step())
+            last = st.value(0).toString();
+    }
+    Currency wn, ma;
+    {
+        Statement st(db, QStringLiteral("SELECT sum(Wn), sum(Ma) FROM kadok WHERE indrka = ? AND data = ?"));
+        st.bindAll({registerKey, date});
+        if (st.step()) {
+            wn = money(st.value(0));
+            ma = money(st.value(1));
+        }
+    }
+    const Currency closing = opening + ma - wn;
+
+    QStringList names{QStringLiteral("Numerod"), QStringLiteral("Numerdo"),   QStringLiteral("dataod"),
+                      QStringLiteral("datado"),  QStringLiteral("SaldoPocz"), QStringLiteral("SaldoKonc"),
+                      QStringLiteral("SumaWn"),  QStringLiteral("SumaMa"),    QStringLiteral("Indoso"),
+                      QStringLiteral("Datazap")};
+    QVariantList values{first,
+                        last,
+                        date,
+                        date,
+                        QVariant::fromValue(opening),
+                        QVariant::fromValue(closing),
+                        nullIfZero(wn),
+                        nullIfZero(ma),
+                        userKey.isEmpty() ? QVariant() : QVariant(userKey),
+                        now};
+
+    const QVariant row = db.scalar(QStringLiteral("SELECT rowid FROM karap WHERE indrka = ? AND Numer = ?"),
+                                   {registerKey, reportNumber});
+    if (!row.isValid()) {
+        names = QStringList{QStringLiteral("indrka"), QStringLiteral("Numer"), QStringLiteral("data"),
+                            QStringLiteral("miesiac"), QStringLiteral("rok")}
+                + names;
+        values = QVariantList{registerKey, reportNumber, date, month, year} + values;
+        SchemaEnforceRow(QStringLiteral("karap"), names, values);
+        QStringList marks;
+        for (int i = 0; i < names.size(); ++i)
+            marks << QStringLiteral("?");
+        db.execute(QStringLiteral("INSERT INTO karap (%1) VALUES (%2)")
+                       .arg(names.join(QLatin1String(", ")), marks.join(QLatin1String(", "))),
+                   values);
+    } else {
+        SchemaEnforceRow(QStringLiteral("karap"), names, values);
+        QStringList sets;
+        for (const QString &n : names)
+            sets << n + QStringLiteral(" = ?");
+        if (db.execute(QStringLiteral("UPDATE karap SET %1 WHERE rowid = ?").arg(sets.join(QLatin1String(", "))),
+                       values << row)
+            != 1)
+            Raise(ErrNo::NoCurrentRecord, QStringLiteral("Nie zapisano raportu kasowego \"%1\".").arg(reportNumber));
+    }
+    t.commit();
+    return r;
+}
+
+RaportDzienny ZapiszRaportKasowy(Database &db, qint64 registerKey, const QString &kind, const QString &number,
+                                 const QDate &date, const QString &userKey, const QDateTime &now)
+{
+    if (!date.isValid())
+        Raise(ErrNo::TypeMismatch, QStringLiteral("Niepoprawna data dokumentu kasowego."));
+    Transaction t(db);
+
+    // The register's last report by year, month and number, and its date.
+    QString lastReport;
+    QDate lastDate = NumerBrakDaty();
+    {
+        Statement st(db, QStringLiteral("SELECT Numer, data FROM karap WHERE indrka = ? ORDER BY rok DESC, "
+                                        "miesiac DESC, CAST(Numer AS INTEGER) DESC, Numer DESC, rowid DESC LIMIT 1"));
+        st.bind(1, registerKey);
+        if (st.step()) {
+            lastReport = st.value(0).toString();
+            lastDate = QDate::fromString(st.value(1).toString().left(10), Qt::ISODate);
+        }
+    }
+    // The report the document belonged to until now.
+    const QVariant previous =
+        db.scalar(QStringLiteral("SELECT Numrap FROM kadok WHERE indrka = ? AND Inddok = ? AND Numer = ?"),
+                  {registerKey, kind, number});
+
+    RaportDzienny r;
+    if (date == lastDate && !lastReport.isEmpty()) {
+        setReport(db, registerKey, kind, number, lastReport);
+        if (db.scalar(QStringLiteral("SELECT 1 FROM kadok WHERE indrka = ? AND Numrap = ? AND data <> ? LIMIT 1"),
+                      {registerKey, lastReport, date})
+                .isValid())
+            Raise(RaportKasowyOdmowa, kOtherDay);
+        r = AktualizujRaportKasowy(db, registerKey, lastReport, date, userKey, now);
+    } else if (date > lastDate || lastReport.isEmpty()) {
+        if (db.scalar(QStringLiteral("SELECT 1 FROM karap WHERE indrka = ? AND data = ? LIMIT 1"), {registerKey, date})
+                .isValid())
+            Raise(RaportKasowyOdmowa, kNotLastReport);
+        const QString next = NumerNastepny(db, QStringLiteral("karap"), QStringLiteral("swrka"), QStringLiteral("data"),
+                                           registerKey, date);
+        if (next.isEmpty() || NumerBledny(next))
+            Raise(ErrNo::FieldRequired,
+                  QStringLiteral("Nie można nadać numeru raportu kasowego. Sprawdź sposób numeracji "
+                                 "w parametrach rejestru."));
+        setReport(db, registerKey, kind, number, next);
+        r = AktualizujRaportKasowy(db, registerKey, next, date, userKey, now);
+    } else {
+        Raise(RaportKasowyOdmowa, kEarlierDay);
+    }
+
+    // A document that left another report: that report is rewritten from the
+    // documents still on its day (a report left without any keeps its row).
+    if (!isEmpty(previous) && previous.toString().compare(r.reportNumber, Qt::CaseInsensitive) != 0) {
+        const QVariant leftDate =
+            db.scalar(QStringLiteral("SELECT data FROM karap WHERE indrka = ? AND Numer = ?"), {registerKey, previous});
+        if (leftDate.isValid() && !leftDate.isNull()) {
+            const QDate day = QDate::fromString(leftDate.toString().left(10), Qt::ISODate);
+            if (db.scalar(QStringLiteral("SELECT 1 FROM kadok WHERE indrka = ? AND data = ? LIMIT 1"),
+                          {registerKey, day})
+                    .isValid())
+                AktualizujRaportKasowy(db, registerKey, previous.toString(), day, userKey, now);
+        }
+    }
+    t.commit();
+    return r;
+}
+
+} // namespace lumo

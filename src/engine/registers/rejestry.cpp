@@ -1,0 +1,239 @@
+// Cash registers: the row of swrka, the opening balance in the first cash
+// document, the register's contractor group and the example numbers.
+#include "engine/registers/rejestry.h"
+
+#include "core/apperror.h"
+#include "core/database.h"
+#include "core/recordhelpers.h"
+#include "core/recordset.h"
+#include "core/session.h"
+#include "platform/desktop.h"
+#include "engine/registers/balances.h"
+#include "engine/registers/numbering.h"
+#include "engine/registers/settlement.h"
+
+#include <QSet>
+#include <tuple>
+
+namespace lumo {
+
+QString RejestrRodzajLista() { return QStringLiteral("LIST S;Standardowy|R;Rozliczeniowy"); }
+
+QString RejestrWalutaLista()
+{
+    // The order and the texts are the ones users know (two Danish entries,
+    // a blank before HUF and SIT).
+    return QStringLiteral("LIST PLN;PLN - Złoty polski|EUR;EUR - Euro|USD;USD - Dolar USA|ALL;ALL - Lek albanski|"
+                          "BGN;BGN - Lew bułgarski|CHF;CHF - Frank szwajcarski|DKK;DKK - Korona duńska|"
+                          "GBP;GBP - Funt szterling|CZK;CZK - Korona czeska|DDK;DDK - Korona duńska|"
+                          "EEK;EEK - Korona estońska|HRK;HRK - Kuna chorwacka|HUF; HUF - Forint węgierski|"
+                          "LTL;LTL - Lit litewski|LVL;LVL - Lat łotewski|NOK;NOK - Korona norweska|"
+                          "RSD;RSD - Dinar serbski|RUB;RUB - Rubel rosyjski|SEK;SEK - Korona szwedzka|"
+                          "SIT; SIT - Tolar słoweński|SKK;SKK - Korona słowacka|UAH;UAH - Hrywna ukraińska");
+}
+
+QString RejestrStartDokLista() { return QStringLiteral("LIST KP;Kasa przyjmie|KW;Kasa wyda"); }
+
+QString RejestrGrupaKlucz(qint64 registerKey)
+{
+    return QStringLiteral("Rej") + QString::number(registerKey) + QStringLiteral("StartKon");
+}
+
+QString RejestrSzablonPrzykladu(const QString &component1, const QString &component2, const QString &component3,
+                                const QString &text)
+{
+    QString t = component1 + component2 + component3;
+    if (!text.isEmpty())
+        t += QLatin1Char('/') + text;
+    return t;
+}
+
+QString PrzykladNumeracji(const QString &templ, bool monthly, const QDate &today)
+{
+    const QDate later = today.addDays(28);
+    return QStringList{NumberUtworz(1, today, templ), NumberUtworz(2, today, templ),
+                       NumberUtworz(monthly ? 1 : 3, later, templ), NumberUtworz(monthly ? 2 : 4, later, templ)}
+        .join(QStringLiteral("; "));
+}
+
+bool RejestrNazwaIstnieje(Database &db, const QString &name, qint64 exceptKey)
+{
+    // The table compares names without regard to case only for Latin letters;
+    // "ŁÓDŹ" and "łódź" are one name to a user too.
+    const QString wanted = name.toCaseFolded();
+    Recordset rs(db);
+    rs.open(QStringLiteral("SELECT indrka, nazwa FROM swrka"));
+    for (; !rs.eof(); rs.moveNext())
+        if (rs.integer(QStringLiteral("indrka")) != exceptKey
+            && rs.text(QStringLiteral("nazwa")).toCaseFolded() == wanted)
+            return true;
+    return false;
+}
+
+bool RejestrSzablonSprawdz(const QString &templ)
+{
+    if (NumerSzablonPoprawny(templ))
+        return true;
+    MsgBox(QStringLiteral("Postać numeru musi zawierać składnik „Numer”. Zmień postać numeru i "
+                          "spróbuj ponownie."),
+           MsgButtons::Ok, MsgIcon::Information);
+    return false;
+}
+
+qint64 RejestrUtworz(Database &db, const RejestrDane &d)
+{
+    BusyCursor wait;
+    auto nameTaken = [&] {
+        wait.restore();
+        MsgBox(QStringLiteral("Rejestr o nazwie: ") + d.nazwa
+                   + QStringLiteral(" istnieje w bazie. Zmień nazwę rejestru i spróbuj ponownie."),
+               MsgButtons::Ok, MsgIcon::Information);
+        return qint64(0);
+    };
+    if (RejestrNazwaIstnieje(db, d.nazwa))
+        return nameTaken();
+    if (!RejestrSzablonSprawdz(d.NumSzablon))
+        return 0;
+    Transaction t(db);
+    // Once more under the write lock: another station may have created a
+    // register of that name meanwhile. The message waits for the lock to go.
+    if (RejestrNazwaIstnieje(db, d.nazwa)) {
+        t.rollback();
+        return nameTaken();
+    }
+    Recordset rs(db);
+    rs.openTable(QStringLiteral("swrka"), QStringLiteral("0 = 1"));
+    rs.addNew();
+    rs.setValue(QStringLiteral("nazwa"), NullIfEmpty(d.nazwa));
+    rs.setValue(QStringLiteral("rodzaj"), NullIfEmpty(d.rodzaj));
+    rs.setValue(QStringLiteral("waluta"), NullIfEmpty(d.waluta));
+    rs.setValue(QStringLiteral("StartDok"), NullIfEmpty(d.StartDok));
+    rs.setValue(QStringLiteral("StartOper"), NullIfEmpty(d.StartOper));
+    rs.setValue(QStringLiteral("StartDotLinie"), d.StartDotLinie);
+    rs.setValue(QStringLiteral("NumAuto"), d.NumAuto);
+    rs.setValue(QStringLiteral("NumMiesieczna"), d.NumMiesieczna);
+    rs.setValue(QStringLiteral("NumSzablon"), d.NumSzablon);
+    if (!RstCheck(db, rs, QStringLiteral("swrka"))) {
+        rs.cancelUpdate();
+        return 0;
+    }
+    rs.update();
+    const qint64 key = rs.integer(QStringLiteral("indrka"));
+    rs.close();
+    t.commit();
+    return key;
+}
+
+namespace {
+
+// Document order of a register, as the balances walk it.
+const char *const kDocumentOrder = "rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid";
+
+} // namespace
+
+RejestrSaldoPocz RejestrSaldoPoczOdczyt(Database &db, qint64 registerKey)
+{
+    RejestrSaldoPocz r;
+    Recordset rs(db);
+    rs.open(QStringLiteral("SELECT SaldoPocz, Numer FROM kadok WHERE indrka = ? ORDER BY %1 LIMIT 1")
+                .arg(QLatin1String(kDocumentOrder)),
+            {registerKey});
+    if (!rs.eof() && !rs.isNull(QStringLiteral("SaldoPocz"))) {
+        r.pierwszyNumer = rs.text(QStringLiteral("Numer"));
+        r.saldo = rs.currency(QStringLiteral("SaldoPocz"));
+    }
+    return r;
+}
+
+bool RejestrParametryZapisz(Database &db, qint64 registerKey, const RejestrDane &d, qint64 group,
+                            const std::optional<Currency> &saldo, const RejestrSaldoPocz &loaded)
+{
+    if (!RejestrSzablonSprawdz(d.NumSzablon))
+        return false;
+    BusyCursor wait;
+    Transaction t(db);
+    Recordset rs(db);
+    rs.openTable(QStringLiteral("swrka"), QStringLiteral("indrka = ?"), {registerKey});
+    if (rs.eof()) {
+        MsgBox(QStringLiteral("Rejestr nie istnieje w bazie: mógł zostać usunięty na innym stanowisku."),
+               MsgButtons::Ok, MsgIcon::Information);
+        return false;
+    }
+    rs.edit();
+    rs.setValue(QStringLiteral("nazwa"), NullIfEmpty(d.nazwa));
+    rs.setValue(QStringLiteral("rodzaj"), NullIfEmpty(d.rodzaj));
+    rs.setValue(QStringLiteral("waluta"), NullIfEmpty(d.waluta));
+    rs.setValue(QStringLiteral("AutoRaport"), d.AutoRaport);
+    rs.setValue(QStringLiteral("BlokPopraw"), d.BlokPopraw);
+    rs.setValue(QStringLiteral("NumAuto"), d.NumAuto);
+    rs.setValue(QStringLiteral("NumEdycja"), d.NumEdycja);
+    rs.setValue(QStringLiteral("NumSzablon"), d.NumSzablon);
+    rs.setValue(QStringLiteral("NumMiesieczna"), d.NumMiesieczna);
+    rs.setValue(QStringLiteral("StartDok"), NullIfEmpty(d.StartDok));
+    rs.setValue(QStringLiteral("StartOper"), NullIfEmpty(d.StartOper));
+    rs.setValue(QStringLiteral("StartForma"), NullIfEmpty(d.StartForma));
+    rs.setValue(QStringLiteral("StartDotLinie"), d.StartDotLinie);
+    if (!RstCheck(db, rs, QStringLiteral("swrka"))) {
+        rs.cancelUpdate();
+        return false;
+    }
+    rs.update();
+    rs.close();
+
+    if (!BaseParSave(&db, RejestrGrupaKlucz(registerKey), QString::number(group)))
+        Raise(ErrNo::General, QStringLiteral("Nie zapisano grupy kontrahentów rejestru."));
+
+    // The opening balance lives in the register's first document; every
+    // later balance follows it in the same transaction.
+    if (saldo && *saldo != loaded.saldo) {
+        if (loaded.pierwszyNumer.isEmpty()) {
+            MsgBox(QStringLiteral("Zmiana salda początkowego wymaga istnienia przynajmniej jednego "
+                                  "dokumentu kasowego. Wprowadź saldo początkowe do pierwszego "
+                                  "numeru kasowego."),
+                   MsgButtons::Ok, MsgIcon::Information);
+        } else {
+            const int n = db.execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE indrka = ? AND Numer = ?"),
+                                     {QVariant::fromValue(*saldo), registerKey, loaded.pierwszyNumer});
+            if (n != 1)
+                Raise(ErrNo::General,
+                      QStringLiteral("Nie znaleziono pierwszego dokumentu rejestru: %1.").arg(loaded.pierwszyNumer));
+            PrzeliczDokKasy(db, registerKey, loaded.pierwszyNumer, true);
+        }
+    }
+    t.commit();
+    return true;
+}
+
+void RejestrUsun(Database &db, qint64 registerKey, bool bankProgram, const QDate &today)
+{
+    Transaction t(db);
+    // The sibling documents these cash documents settled, each once.
+    QList<std::tuple<QVariant, QVariant, QVariant>> settled;
+    QSet<QString> seen;
+    {
+        Recordset rs(db);
+        rs.open(QStringLiteral("SELECT DISTINCT ZRodzaj, ZRejestr, ZNumer FROM kadok WHERE indrka = ? "
+                               "AND ZRodzaj IS NOT NULL AND ZRodzaj <> ''"),
+                {registerKey});
+        for (; !rs.eof(); rs.moveNext()) {
+            const QVariant kind = rs.value(QStringLiteral("ZRodzaj"));
+            const QVariant reg = rs.value(QStringLiteral("ZRejestr"));
+            const QVariant number = rs.value(QStringLiteral("ZNumer"));
+            const QString id = kind.toString().toUpper() + QLatin1Char('\x1f') + reg.toString() + QLatin1Char('\x1f')
+                               + number.toString().toUpper();
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                settled.append({kind, reg, number});
+            }
+        }
+    }
+    db.execute(QStringLiteral("DELETE FROM kadok WHERE indrka = ?"), {registerKey});
+    db.execute(QStringLiteral("DELETE FROM karap WHERE indrka = ?"), {registerKey});
+    db.execute(QStringLiteral("DELETE FROM swrka WHERE indrka = ?"), {registerKey});
+    db.execute(QStringLiteral("DELETE FROM dbpar WHERE Indpar = ? COLLATE NOCASE"), {RejestrGrupaKlucz(registerKey)});
+    for (const auto &[kind, reg, number] : settled)
+        ZaplataRozrachunku(db, ZaplataTryb::Usun, kind, reg, number, Currency(), bankProgram, today);
+    t.commit();
+}
+
+} // namespace lumo

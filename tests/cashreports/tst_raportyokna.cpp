@@ -1,0 +1,131 @@
+// The cash report windows over a file with the real schema: the list and the
+// editor (the procedures they call: engine/cashreports/tst_raporty.cpp).
+#include "cashreports/dokKARAP.h"
+#include "cashreports/karKARAP.h"
+#include "engine/cashreports/raportkasowy.h"
+#include "common/hookguard.h"
+#include "controls/kvldate.h"
+#include "controls/windows.h"
+#include "core/session.h"
+#include "lists/listgrid.h"
+#include "lists/listmodel.h"
+#include "common/raportyfixture.h"
+#include "common/schemadb.h"
+#include "common/scripteddesktop.h"
+#include "common/testregistry.h"
+#include "core/currency.h"
+#include "core/database.h"
+#include "core/recordhelpers.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace lumo;
+using lumo::MsgAnswer;
+using namespace raportytest;
+
+class TstRaportyOkna : public QObject {
+    Q_OBJECT
+private slots:
+    // The list over the file: rows of the register and period, the amount
+    // filter, the delete releasing the documents; the editor composing the
+    // next report, saving it and the list moving to it.
+    void okna()
+    {
+        Kasa k;
+        QVERIFY(k.zapisz(k.raport(QStringLiteral("1"), QStringLiteral("2"))).zapisano);
+        QVERIFY(k.zapisz(k.raport(QStringLiteral("2"), QStringLiteral("3"))).zapisano);
+        QVERIFY(BaseConnect(k.sd.path, QString(), false, false));
+        const qint64 reg = k.reg;
+        lumotest::HookGuard g(lumo::setRaportKontekst, [reg] {
+            RaportKontekst c;
+            c.rejestr = reg;
+            c.miesiac = 1;
+            c.rok = 2024;
+            return c;
+        });
+        {
+            karKARAP list;
+            RegisterWindow(&list);
+            ListModel *m = list.DataSource();
+            QCOMPARE(m->rowCount(), 2);
+            QCOMPARE(m->cellText(0, 1), QStringLiteral("2")); // newest first
+            QCOMPARE(m->cellText(1, 10), QStringLiteral("1 - 2"));
+            QCOMPARE(m->cellText(1, 8), Currency::fromRaw(700000).format(2));
+
+            list.txtKwota->setText(QStringLiteral("120,00"));
+            list.cmdWybierz->click();
+            QCOMPARE(list.txtKwota->text(), QStringLiteral("120.00"));
+            QCOMPARE(m->rowCount(), 1);
+            QCOMPARE(m->cellText(0, 1), QStringLiteral("2"));
+            QVERIFY(list.FiltrOpis().startsWith(QStringLiteral("Kwota = 120.00; ")));
+            list.txtKwota->clear();
+            list.txtNumer->setText(QStringLiteral("1"));
+            list.cmdWybierz->click();
+            QCOMPARE(m->rowCount(), 1);
+            list.txtNumer->clear();
+            list.cmdWybierz->click();
+            QCOMPARE(m->rowCount(), 2);
+
+            // Report 2 is the last one: deleted after the question, its document released.
+            list.grid()->setCurrentRow(0);
+            {
+                lumotest::ScriptedDesktop d;
+                d.expectMessage(RaportTexts::deleteConfirm(QStringLiteral("2")), QStringLiteral("Komunikat"),
+                                MsgAnswer::Yes);
+                list.cmdUsun_Click();
+            }
+            QCOMPARE(k.stan(), QStringLiteral("1: 1-2 0/100/30/70 | 1,1,-"));
+            QCOMPARE(m->rowCount(), 1);
+
+            // The editor composes the next report over document 3.
+            dokKARAP *ed = ShowRaportKasowy(nullptr, &list);
+            QCOMPARE(ed->windowTitle(), QStringLiteral("Raport kasowy [Nowy]"));
+            QCOMPARE(ed->cmbNumerod->currentText(), QStringLiteral("3"));
+            QCOMPARE(ed->cmbNumerdo->currentText(), QStringLiteral("3"));
+            QCOMPARE(ed->gridPoz->rowCount(), 1);
+            QCOMPARE(ed->gridPoz->item(0, 2)->text(), QStringLiteral("3"));
+            QCOMPARE(ed->txtStanPocz->text(), Currency::fromRaw(700000).format(2));
+            QCOMPARE(ed->txtRazemMa->text(), Currency::fromRaw(500000).format(2));
+            QCOMPARE(ed->txtStanKonc->text(), Currency::fromRaw(1200000).format(2));
+            QCOMPARE(ed->txtNumer->text(), QStringLiteral("2"));
+            QCOMPARE(ed->txtDataod->date(), QDate(2024, 1, 12));
+            ed->txtData->setDate(QDate(2024, 1, 31));
+            ed->txtNumer->setText(QStringLiteral("2"));
+            QVERIFY(ed->ZapiszDokument());
+            QCOMPARE(k.stan(), QStringLiteral("1: 1-2 0/100/30/70; 2: 3-3 70/50/Null/120 | 1,1,2"));
+            QCOMPARE(m->rowCount(), 2);
+            QCOMPARE(list.currentNumber(), QStringLiteral("2"));
+            delete ed;
+
+            // A refused save keeps the editor's input.
+            ed = ShowRaportKasowy(nullptr, &list);
+            QCOMPARE(ed->cmbNumerdo->count(), 0);
+            ed->txtData->setDate(QDate(2024, 1, 31));
+            ed->txtNumer->setText(QStringLiteral("3"));
+            {
+                lumotest::ScriptedDesktop d;
+                d.expectMessage(RaportTexts::noDocuments(), QString(), MsgAnswer::Ok);
+                QVERIFY(!ed->ZapiszDokument());
+            }
+            QCOMPARE(ed->txtNumer->text(), QStringLiteral("3"));
+            delete ed;
+
+            // Report 1 is not the last: its correction keeps its range.
+            ed = ShowRaportKasowy(nullptr, &list, QStringLiteral("1"));
+            QCOMPARE(ed->windowTitle(), QStringLiteral("Raport kasowy [Poprawa]"));
+            QCOMPARE(ed->cmbNumerdo->currentText(), QStringLiteral("2"));
+            QVERIFY(!ed->cmbNumerdo->isEnabled());
+            QCOMPARE(ed->gridPoz->rowCount(), 2);
+            QCOMPARE(ed->txtStanKonc->text(), Currency::fromRaw(700000).format(2));
+            delete ed;
+        }
+        BaseDisconnect();
+    }
+};
+
+LUMO_TEST(TstRaportyOkna)
+#include "tst_raportyokna.moc"

@@ -1,0 +1,93 @@
+#pragma once
+// A CUPS server of the test's own, for tests that print through a real queue.
+//
+//   lumotest::PrivateCups cups;
+//   LUMO_START_PRIVATE_CUPS(cups); // skips without root or cupsd, fails when it cannot start
+//   QPrinter printer;
+//   printer.setPrinterName(cups.queueName());
+//   ... print ...
+//   auto job = cups.waitForJob(&error);
+//
+// It runs cupsd on a free loopback port with a folder of its own (spool,
+// state, logs), adds one queue that writes each job's document unchanged to a
+// file, and points CUPS_SERVER of this process at it, so that QPrinterInfo and
+// QPrinter see that queue alone. The destructor stops cupsd, removes the folder
+// and puts CUPS_SERVER back.
+//
+// Copies: the queue writes the document once, as the program sent it; the
+// copies, collation and the other choices stay in the job's attributes, which
+// CUPS hands to the printer (and which Job::attributes reads from the spool).
+#include <QByteArray>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <optional>
+
+namespace lumotest {
+
+class PrivateCups {
+public:
+    struct Job {
+        int id = 0;
+        QByteArray document; // what the queue wrote: the file the program sent
+        // The job's attributes as CUPS keeps them ("copies" -> {"2"}, booleans
+        // as "true"/"false", ranges as "1-1", enums as numbers).
+        QMap<QString, QStringList> attributes;
+        QString attribute(const QString &name) const { return attributes.value(name).value(0); }
+    };
+
+    PrivateCups();
+    ~PrivateCups();
+    PrivateCups(const PrivateCups &) = delete;
+    PrivateCups &operator=(const PrivateCups &) = delete;
+
+    // Why this machine cannot run a private cupsd (not root, no cupsd); empty
+    // when it can. Tests skip on it, see LUMO_START_PRIVATE_CUPS.
+    static QString unavailableReason();
+
+    // Starts cupsd, adds the queue and sets CUPS_SERVER; false with the
+    // reason in `error` when any step fails.
+    bool start(QString *error);
+
+    QString queueName() const { return QStringLiteral("LumoTest"); }
+    QString server() const; // "127.0.0.1:<port>"
+    QString folder() const { return m_dir ? m_dir->path() : QString(); }
+
+    // Waits for the next job sent to the queue to complete (jobs are taken in
+    // the order they were sent) and returns it; nullopt with the reason in
+    // `error` when it fails, is cancelled or does not finish in time.
+    std::optional<Job> waitForJob(QString *error, int timeoutMs = 30000);
+
+    // Reads a CUPS job control file (IPP encoded attributes).
+    static QMap<QString, QStringList> readControlFile(const QByteArray &data);
+
+private:
+    bool run(const QString &program, const QStringList &args, QString *error, QString *output = nullptr);
+    QString outputFile() const;
+    void stop();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QProcess m_cupsd;
+    int m_port = 0;
+    int m_nextJob = 1;
+    bool m_serverSet = false; // CUPS_SERVER points here; put back on stop
+    bool m_hadServer = false;
+    QByteArray m_oldServer;
+};
+
+} // namespace lumotest
+
+// Starts `cups` inside a test function: skips the test on a machine that
+// cannot run cupsd (not root, not installed), fails it when cupsd will not start.
+#define LUMO_START_PRIVATE_CUPS(cups)                                                                                  \
+    do {                                                                                                               \
+        const QString lumoCupsWhy = lumotest::PrivateCups::unavailableReason();                                        \
+        if (!lumoCupsWhy.isEmpty())                                                                                    \
+            QSKIP(qPrintable(lumoCupsWhy));                                                                            \
+        QString lumoCupsError;                                                                                         \
+        QVERIFY2((cups).start(&lumoCupsError), qPrintable(lumoCupsError));                                             \
+    } while (false)

@@ -1,0 +1,579 @@
+// Saving cash documents: new receipts and payments, corrections of the
+// amount, the date and the settled document, every refusal with its message,
+// automatic daily reports, two processes saving into one register, and
+// another station changing the rules while a save or delete waits for the
+// write lock.
+#include "common/cashdocsfixture.h"
+#include "common/otherstation.h"
+#include "common/scripteddesktop.h"
+#include "common/testregistry.h"
+
+#include "engine/cashdocs/usundokument.h"
+#include "engine/cashdocs/zapiszdokument.h"
+#include "engine/cashreports/raportkasowy.h"
+#include "core/apperror.h"
+#include "engine/registers/numbering.h"
+
+#include <QProcess>
+#include <QTest>
+
+using namespace lumo;
+using namespace cashdocstest;
+
+namespace {
+
+QDate d(int day, int month = 3) { return QDate(2024, month, day); }
+
+ZapisOtoczenie env()
+{
+    ZapisOtoczenie e;
+    e.userKey = QStringLiteral("AD");
+    e.now = QDateTime(d(10), QTime(12, 0));
+    return e;
+}
+
+// Saves and expects the save to go through.
+ZapisWynik saved(Kasa &k, const DokumentKasowy &doc)
+{
+    const ZapisWynik w = ZapiszDokumentKasowy(*k.db, doc, env());
+    if (w.status != ZapisStatus::Zapisano)
+        qWarning("refused: %s", qPrintable(w.message));
+    return w;
+}
+
+// The other station's script: the register's document 2 copied as number 3.
+QString laterDocument()
+{
+    return QStringLiteral(
+        "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Dotyczy, SaldoPocz, Ma, Wn, "
+        "SaldoKonc, Indoso, Datazap) SELECT indrka, '3', '2024-03-06', miesiac, rok, 'KP', Indopk, Dotyczy, "
+        "SaldoKonc, 50000, NULL, SaldoKonc + 50000, 'XY', Datazap FROM kadok WHERE Numer = '2'");
+}
+
+const char *const kCloseMarch = "UPDATE kadok SET wskzam = 1 WHERE rok = 2024 AND miesiac = 3; "
+                                "UPDATE karap SET wskzam = 1 WHERE rok = 2024 AND miesiac = 3";
+
+} // namespace
+
+class TstCashdocs : public QObject {
+    Q_OBJECT
+    std::unique_ptr<lumotest::ScriptedDesktop> m_desktop;
+
+private slots:
+    void init() { m_desktop = std::make_unique<lumotest::ScriptedDesktop>(); }
+    void cleanup() { m_desktop.reset(); }
+
+    void newReceiptAndPayment()
+    {
+        Kasa k;
+        // The register's first document: the opening balance and the number were typed.
+        DokumentKasowy kp = k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "50");
+        kp.numerEdytowalny = true;
+        ZapisWynik w = saved(k, kp);
+        QCOMPARE(w.status, ZapisStatus::Zapisano);
+        QCOMPARE(w.numer, QStringLiteral("1"));
+        QCOMPARE(w.opcja, QStringLiteral("Nowy"));
+        QCOMPARE(k.rows(), QStringList{QStringLiteral("1 2024-03-04 KP 50 +100 =150 []")});
+
+        QCOMPARE(saved(k, k.nowy(QStringLiteral("KW"), QStringLiteral("2"), d(5), "30", "150")).numer,
+                 QStringLiteral("2"));
+        QCOMPARE(k.rows(), (QStringList{QStringLiteral("1 2024-03-04 KP 50 +100 =150 []"),
+                                        QStringLiteral("2 2024-03-05 KW 150 -30 =120 []")}));
+
+        // The editor read its opening balance before another station saved:
+        // the stored chain still holds.
+        w = saved(k, k.nowy(QStringLiteral("KW"), QStringLiteral("3"), d(6), "20", "999"));
+        QCOMPARE(w.saldoPocz, amount("120"));
+        QCOMPARE(w.saldoKonc, amount("100"));
+        QCOMPARE(k.rows().last(), QStringLiteral("3 2024-03-06 KW 120 -20 =100 []"));
+
+        // The number shown when the editor opened was taken meanwhile: the
+        // next free one is saved.
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("4"), d(6), "5", "100"));
+        w = saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("4"), d(7), "1", "100"));
+        QCOMPARE(w.numer, QStringLiteral("5"));
+        QCOMPARE(k.rows(), (QStringList{QStringLiteral("1 2024-03-04 KP 50 +100 =150 []"),
+                                        QStringLiteral("2 2024-03-05 KW 150 -30 =120 []"),
+                                        QStringLiteral("3 2024-03-06 KW 120 -20 =100 []"),
+                                        QStringLiteral("4 2024-03-06 KP 100 +5 =105 []"),
+                                        QStringLiteral("5 2024-03-07 KP 105 +1 =106 []")}));
+        // The row carries the editor's fields, the user and the time.
+        Statement st(*k.db, QStringLiteral("SELECT Indopk, Dotyczy, Nazkon, Indoso, Datazap, miesiac, rok, Indkon, "
+                                           "ZRejestr FROM kadok WHERE Numer = '1'"));
+        QVERIFY(st.step());
+        QCOMPARE(st.value(0).toInt(), 1);
+        QCOMPARE(st.value(1).toString(), QStringLiteral("Zaliczka"));
+        QCOMPARE(st.value(2).toString(), QStringLiteral("Jan Nowak\r\n00-001 Warszawa"));
+        QCOMPARE(st.value(3).toString(), QStringLiteral("AD"));
+        QCOMPARE(st.value(4).toString(), QStringLiteral("2024-03-10 12:00:00"));
+        QCOMPARE(st.value(5).toInt(), 3);
+        QCOMPARE(st.value(6).toInt(), 2024);
+        QVERIFY(st.value(7).isNull());
+        QVERIFY(st.value(8).isNull());
+    }
+
+    void nothingChanged()
+    {
+        Kasa k;
+        DokumentKasowy doc = k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100");
+        doc.zmieniony = false;
+        QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, env()).status, ZapisStatus::BezZmian);
+        QCOMPARE(k.rows(), QStringList());
+    }
+
+    void correctionOfAmount()
+    {
+        Kasa k;
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"));
+        saved(k, k.nowy(QStringLiteral("KW"), QStringLiteral("2"), d(5), "30", "100"));
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("3"), d(6), "10", "70"));
+
+        // Cancel to the recalculation question leaves everything as it was.
+        const QString before = k.snapshot();
+        DokumentKasowy doc = k.popraw(QStringLiteral("1"));
+        Kasa::setAmount(doc, amount("70"));
+        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::Yes);
+        m_desktop->expectMessage(ZapisTexts::recalculate(), QString(), MsgAnswer::Cancel);
+        ZapisWynik w = ZapiszDokumentKasowy(*k.db, doc, env());
+        QCOMPARE(w.status, ZapisStatus::Odmowa);
+        QCOMPARE(w.message, QString());
+        QCOMPARE(k.snapshot(), before);
+        // No to "Zapisać zmiany?" as well.
+        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::No);
+        QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, env()).status, ZapisStatus::Odmowa);
+        QCOMPARE(k.snapshot(), before);
+
+        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::Yes);
+        m_desktop->expectMessage(ZapisTexts::recalculate(), QString(), MsgAnswer::Yes);
+        w = ZapiszDokumentKasowy(*k.db, doc, env());
+        QCOMPARE(w.status, ZapisStatus::Zapisano);
+        QCOMPARE(w.opcja, QStringLiteral("Popraw"));
+        QCOMPARE(k.rows(), (QStringList{QStringLiteral("1 2024-03-04 KP 0 +70 =70 []"),
+                                        QStringLiteral("2 2024-03-05 KW 70 -30 =40 []"),
+                                        QStringLiteral("3 2024-03-06 KP 40 +10 =50 []")}));
+        const QList<MessageRequest> asked = m_desktop->messages;
+        QCOMPARE(asked.last().buttons, MsgButtons::YesNoCancel);
+        QCOMPARE(asked.last().defaultButton, 3);
+        QCOMPARE(asked.last().icon, MsgIcon::Question);
+
+        // The register's last document: only the first question.
+        doc = k.popraw(QStringLiteral("3"));
+        Kasa::setAmount(doc, amount("15"));
+        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("3")), QString(), MsgAnswer::Yes);
+        QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, env()).status, ZapisStatus::Zapisano);
+        QCOMPARE(k.rows().last(), QStringLiteral("3 2024-03-06 KP 40 +15 =55 []"));
+    }
+
+    void correctionOfDate()
+    {
+        Kasa k;
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "500"));
+        saved(k, k.nowy(QStringLiteral("KW"), QStringLiteral("2"), d(5), "30", "600"));
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("3"), d(6), "10", "570"));
+        // The first document moves to April, behind the others: the register
+        // keeps its opening balance of 500 and the chain follows the new order.
+        DokumentKasowy doc = k.popraw(QStringLiteral("1"));
+        doc.data = d(2, 4);
+        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::Yes);
+        QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, env()).status, ZapisStatus::Zapisano);
+        QCOMPARE(k.rows(), (QStringList{QStringLiteral("2 2024-03-05 KW 500 -30 =470 []"),
+                                        QStringLiteral("3 2024-03-06 KP 470 +10 =480 []"),
+                                        QStringLiteral("1 2024-04-02 KP 480 +100 =580 []")}));
+        // And back within March: the walk starts before the place it left.
+        doc = k.popraw(QStringLiteral("1"));
+        doc.data = d(4);
+        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::Yes);
+        QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, env()).status, ZapisStatus::Zapisano);
+        QCOMPARE(k.rows(), (QStringList{QStringLiteral("1 2024-03-04 KP 500 +100 =600 []"),
+                                        QStringLiteral("2 2024-03-05 KW 600 -30 =570 []"),
+                                        QStringLiteral("3 2024-03-06 KP 570 +10 =580 []")}));
+    }
+
+    void correctionOfSettledDocument()
+    {
+        Kasa k;
+        k.db->execute(QStringLiteral("INSERT INTO fadok (Indrsp, Numer, WartBrutto) VALUES (1, 'FV 1/2024', ?), "
+                                     "(1, 'FV 2/2024', ?)"),
+                      {QVariant::fromValue(amount("300")), QVariant::fromValue(amount("200"))});
+        auto paid = [&] {
+            QStringList out;
+            Statement st(*k.db, QStringLiteral("SELECT Numer, Zaplacono, datazap FROM fadok ORDER BY Numer"));
+            while (st.step())
+                out << st.value(0).toString() + QLatin1Char(' ') + moneyText(st.value(1)) + QLatin1Char(' ')
+                           + st.value(2).toString();
+            return out;
+        };
+        DokumentKasowy doc = k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "120");
+        doc.ZRodzaj = QStringLiteral("SPR");
+        doc.ZRejestr = 1;
+        doc.ZNumer = QStringLiteral("FV 1/2024");
+        saved(k, doc);
+        QCOMPARE(k.rows(), QStringList{QStringLiteral("1 2024-03-04 KP 0 +120 =120 [] SPR:FV 1/2024")});
+        QCOMPARE(paid(),
+                 (QStringList{QStringLiteral("FV 1/2024 120 2024-03-10 00:00:00"), QStringLiteral("FV 2/2024 Null ")}));
+
+        // The correction pays the other invoice: both are marked anew.
+        doc = k.popraw(QStringLiteral("1"));
+        doc.ZNumer = QStringLiteral("FV 2/2024");
+        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::Yes);
+        QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, env()).status, ZapisStatus::Zapisano);
+        QCOMPARE(k.rows(), QStringList{QStringLiteral("1 2024-03-04 KP 0 +120 =120 [] SPR:FV 2/2024")});
+        QCOMPARE(paid(), (QStringList{QStringLiteral("FV 1/2024 0 2024-03-10 00:00:00"),
+                                      QStringLiteral("FV 2/2024 120 2024-03-10 00:00:00")}));
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("kase");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("icon");
+        const int info = int(MsgIcon::Information), warn = int(MsgIcon::Exclamation);
+        QTest::newRow("closed month") << "closed" << ZapisTexts::closedMonth() << warn;
+        QTest::newRow("closed month, correction")
+            << "closedCorrection" << ZapisTexts::correctionClosed(QStringLiteral("1")) << warn;
+        QTest::newRow("report lock") << "reportLock" << ZapisTexts::reportLock(QStringLiteral("1/2024")) << info;
+        QTest::newRow("earlier date") << "earlier" << ZapisTexts::earlierDate(d(10)) << info;
+        QTest::newRow("duplicate number") << "duplicate" << ZapisTexts::duplicateNumber(QStringLiteral("1")) << warn;
+        QTest::newRow("duplicate by renaming") << "rename" << ZapisTexts::duplicateNumber(QStringLiteral("1")) << warn;
+        QTest::newRow("correction lock") << "notLast" << ZapisTexts::notLast(QStringLiteral("1")) << warn;
+        QTest::newRow("empty amount") << "noAmount" << ZapisTexts::noAmount() << info;
+        QTest::newRow("empty number") << "noNumber" << ZapisTexts::noNumber() << info;
+        QTest::newRow("empty date") << "noDate" << ZapisTexts::noDate() << info;
+        QTest::newRow("numbering failure")
+            << "badNumber" << ZapisTexts::badNumber(QStringLiteral("? - Błędna data")) << warn;
+        QTest::newRow("outside periods") << "period"
+                                         << QStringLiteral("Data dokumentu nie należy do zdefiniowanych okresów "
+                                                           "obliczeniowych bazy. Zmień datę lub zdefiniuj okres "
+                                                           "obliczeniowy dla podanej daty. Definicja okresów "
+                                                           "obliczeniowych - patrz: menu Słownik polecenie Okresy "
+                                                           "obliczeniowe.")
+                                         << warn;
+        QTest::newRow("unreported documents") << "unreported" << ZapisTexts::unreported() << warn;
+        QTest::newRow("required field") << "required"
+                                        << QStringLiteral("Pole [RODZAJ DOKUMENTU] nie może być puste. Wprowadź "
+                                                          "dane i spróbuj ponownie.")
+                                        << info;
+    }
+    void refusals()
+    {
+        QFETCH(QString, kase);
+        QFETCH(QString, message);
+        QFETCH(int, icon);
+        const bool numEdycja = kase == QLatin1String("duplicate") || kase == QLatin1String("rename");
+        Kasa k(kase == QLatin1String("unreported"), numEdycja, kase == QLatin1String("notLast"));
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"));
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("2"), d(10), "10", "100"));
+        DokumentKasowy doc = k.nowy(QStringLiteral("KW"), QStringLiteral("3"), d(12), "5", "110");
+        if (kase == QLatin1String("closed")) {
+            k.db->execute(QStringLiteral("UPDATE kadok SET wskzam = 1"));
+        } else if (kase == QLatin1String("closedCorrection")) {
+            // Only the stored row knows its month is closed; the new date is in April.
+            k.db->execute(QStringLiteral("UPDATE kadok SET wskzam = 1 WHERE Numer = '1'"));
+            doc = k.popraw(QStringLiteral("1"));
+            doc.data = d(1, 4);
+        } else if (kase == QLatin1String("reportLock")) {
+            k.db->execute(QStringLiteral("UPDATE kadok SET Numrap = '1/2024' WHERE Numer = '1'"));
+            doc = k.popraw(QStringLiteral("1"));
+        } else if (kase == QLatin1String("earlier")) {
+            doc.data = d(9);
+        } else if (kase == QLatin1String("duplicate")) {
+            doc.Numer = QStringLiteral("1");
+            doc.numerEdytowalny = true;
+        } else if (kase == QLatin1String("rename")) {
+            doc = k.popraw(QStringLiteral("2"));
+            doc.Numer = QStringLiteral("1");
+        } else if (kase == QLatin1String("notLast")) {
+            doc = k.popraw(QStringLiteral("1"));
+            Kasa::setAmount(doc, amount("1"));
+        } else if (kase == QLatin1String("noAmount")) {
+            doc.Kwota.reset();
+        } else if (kase == QLatin1String("noNumber")) {
+            doc.Numer.clear();
+        } else if (kase == QLatin1String("noDate")) {
+            doc.data = QDate();
+        } else if (kase == QLatin1String("badNumber")) {
+            doc.Numer = QStringLiteral("? - Błędna data");
+        } else if (kase == QLatin1String("period")) {
+            doc.data = QDate(2025, 1, 2);
+        } else if (kase == QLatin1String("unreported")) {
+            // The first two went to reports; a document without one blocks the register.
+            k.db->execute(QStringLiteral("UPDATE kadok SET Numrap = NULL WHERE Numer = '2'"));
+        } else if (kase == QLatin1String("required")) {
+            doc.Inddok = QString();
+        }
+        const QString before = k.snapshot();
+        const ZapisWynik w = ZapiszDokumentKasowy(*k.db, doc, env());
+        QCOMPARE(w.status, ZapisStatus::Odmowa);
+        QCOMPARE(w.message, message);
+        QCOMPARE(int(w.icon), icon);
+        QCOMPARE(k.snapshot(), before);
+        QVERIFY(!k.db->inTransaction());
+    }
+
+    void numberTakenByAnotherStation()
+    {
+        // The unique key backs the check: a row that appears between the
+        // check and the write is refused the same way.
+        Kasa k(false, true);
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"));
+        k.db->executeScript(QStringLiteral("CREATE TRIGGER race BEFORE INSERT ON kadok WHEN new.Numer = '7' BEGIN "
+                                           "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk) "
+                                           "VALUES (new.indrka, '7', new.data, 3, 2024, 'KP', 1); END"));
+        k.db->executeScript(QStringLiteral("BEGIN; SELECT 1; COMMIT;"));
+        DokumentKasowy doc = k.nowy(QStringLiteral("KP"), QStringLiteral("7"), d(5), "1", "100");
+        doc.numerEdytowalny = true;
+        const QString before = k.snapshot();
+        const ZapisWynik w = ZapiszDokumentKasowy(*k.db, doc, env());
+        QCOMPARE(w.status, ZapisStatus::Odmowa);
+        QCOMPARE(w.message, ZapisTexts::duplicateNumber(QStringLiteral("7")));
+        QCOMPARE(k.snapshot(), before);
+    }
+
+    void failureChangesNothing()
+    {
+        Kasa k;
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"));
+        saved(k, k.nowy(QStringLiteral("KW"), QStringLiteral("2"), d(5), "10", "100"));
+        // A later document cannot take its balances: the whole save goes back.
+        k.db->executeScript(QStringLiteral("CREATE TRIGGER broken BEFORE UPDATE ON kadok WHEN old.Numer = '2' "
+                                           "BEGIN SELECT RAISE(ABORT, 'zablokowany'); END"));
+        DokumentKasowy doc = k.popraw(QStringLiteral("1"));
+        Kasa::setAmount(doc, amount("50"));
+        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::Yes);
+        m_desktop->expectMessage(ZapisTexts::recalculate(), QString(), MsgAnswer::Yes);
+        const QString before = k.snapshot();
+        QVERIFY_THROWS_EXCEPTION(Error, ZapiszDokumentKasowy(*k.db, doc, env()));
+        QCOMPARE(k.snapshot(), before);
+        QVERIFY(!k.db->inTransaction());
+    }
+
+    void missingOperation()
+    {
+        Kasa k;
+        DokumentKasowy doc = k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100");
+        doc.Indopk = QVariant();
+        bool opened = false;
+        ZapisOtoczenie e = env();
+        e.openOperations = [&] { opened = true; };
+        m_desktop->expectMessage(ZapisTexts::noOperation(), QString(), MsgAnswer::Yes);
+        const ZapisWynik w = ZapiszDokumentKasowy(*k.db, doc, e);
+        QCOMPARE(w.status, ZapisStatus::Odmowa);
+        QVERIFY(opened);
+        QCOMPARE(m_desktop->messages.last().defaultButton, 2);
+        QCOMPARE(k.rows(), QStringList());
+    }
+
+    void twoProcesses()
+    {
+        Kasa k;
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "1000", "0"));
+        const int each = 200;
+        QList<QProcess *> workers;
+        for (const char *job : {"KP|A", "KW|B"}) {
+            auto *p = new QProcess(this);
+            QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+            const QStringList parts = QString::fromLatin1(job).split(QLatin1Char('|'));
+            e.insert(QStringLiteral("LUMO_CASHDOCS_WORKER"), k.path + QLatin1Char('|') + QString::number(each)
+                                                                 + QLatin1Char('|') + parts[0] + QLatin1Char('|')
+                                                                 + parts[1]);
+            p->setProcessEnvironment(e);
+            p->setProcessChannelMode(QProcess::MergedChannels);
+            workers << p;
+        }
+        for (QProcess *p : workers)
+            p->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("-class"), QStringLiteral("TstCashdocsWorker")});
+        for (QProcess *p : workers) {
+            QVERIFY(p->waitForFinished(300000));
+            const QByteArray out = p->readAll();
+            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, out.constData());
+            QVERIFY2(out.contains("Totals: 3 passed, 0 failed, 0 skipped"), out.constData());
+        }
+        // Every document once, numbers unique and whole, the chain unbroken.
+        QCOMPARE(k.db->scalar(QStringLiteral("SELECT count(*) FROM kadok")).toInt(), 2 * each + 1);
+        QCOMPARE(k.db->scalar(QStringLiteral("SELECT count(DISTINCT Uwagi) FROM kadok WHERE Uwagi <> ''")).toInt(),
+                 2 * each);
+        QCOMPARE(k.db->scalar(QStringLiteral("SELECT count(DISTINCT CAST(Numer AS INTEGER)) FROM kadok")).toInt(),
+                 2 * each + 1);
+        QCOMPARE(k.db->scalar(QStringLiteral("SELECT max(CAST(Numer AS INTEGER)) FROM kadok")).toInt(), 2 * each + 1);
+        Statement st(*k.db, QStringLiteral("SELECT Numer, SaldoPocz, Ma, Wn, SaldoKonc FROM kadok "
+                                           "ORDER BY CAST(Numer AS INTEGER)"));
+        Currency carry;
+        bool first = true;
+        while (st.step()) {
+            const Currency open = Currency::fromRaw(st.value(1).toLongLong());
+            if (!first)
+                QCOMPARE(open, carry);
+            first = false;
+            carry = open + Currency::fromRaw(st.value(2).toLongLong()) - Currency::fromRaw(st.value(3).toLongLong());
+            QCOMPARE(Currency::fromRaw(st.value(4).toLongLong()), carry);
+        }
+        QCOMPARE(carry, amount("1200"));
+        qDeleteAll(workers);
+    }
+
+    // A receipt that would take the register's receipts past what a money
+    // value holds is refused at the save: otherwise every later report over
+    // them failed with "Przepełnienie" and they could never be reported.
+    void amountsPastTheLimitAreRefused()
+    {
+        Kasa k;
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "500000000000000", "0"));
+        saved(k, k.nowy(QStringLiteral("KW"), QStringLiteral("2"), d(4), "500000000000000", "500000000000000"));
+        const QString before = k.snapshot();
+        const ZapisWynik w = ZapiszDokumentKasowy(
+            *k.db, k.nowy(QStringLiteral("KP"), QStringLiteral("3"), d(5), "500000000000000", "0"), env());
+        QCOMPARE(w.status, ZapisStatus::Odmowa);
+        QCOMPARE(w.message, ZapisTexts::tooLarge());
+        QCOMPARE(w.focus, ZapisPole::Kwota);
+        QCOMPARE(k.snapshot(), before);
+        // What was saved can be reported.
+        RaportKasowy r;
+        r.indrka = k.reg;
+        r.Numer = QStringLiteral("1");
+        r.data = d(5);
+        r.Numerdo = QStringLiteral("2");
+        const RaportWynik rw = ZapiszRaport(*k.db, r, RaportOtoczenie{});
+        QVERIFY2(rw.zapisano, qPrintable(rw.message));
+        QCOMPARE(k.reports(), QStringList{QStringLiteral("1 2024-03-05 0 +500000000000000 -500000000000000 =0 1-2")});
+    }
+
+    // Several stations on one file: a save or delete asks its rules before it
+    // takes the write lock, and another station (a process of its own)
+    // changes the answer while this one waits for the lock. The rule is asked
+    // again under the lock and refuses with its own message.
+    // A new document into a month another station closed meanwhile: refused,
+    // so the month does not end half closed.
+    void saveIntoAMonthClosedMeanwhile()
+    {
+        Kasa k;
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"));
+        const QStringList before = k.rows();
+        lumotest::OtherStation other(k.path, QString::fromLatin1(kCloseMarch));
+        QVERIFY2(other.started(), qPrintable(other.output()));
+        const ZapisWynik w =
+            ZapiszDokumentKasowy(*k.db, k.nowy(QStringLiteral("KW"), QStringLiteral("2"), d(5), "10", "100"), env());
+        QVERIFY2(other.finish(), qPrintable(other.output()));
+        QCOMPARE(w.status, ZapisStatus::Odmowa);
+        QCOMPARE(w.message, ZapisTexts::closedMonth());
+        QCOMPARE(k.rows(), before);
+        QCOMPARE(k.db->scalar(QStringLiteral("SELECT count(*) FROM kadok WHERE wskzam = 0")).toInt(), 0);
+    }
+
+    // The delete of "the last document" after another station saved a later
+    // one: the Part's question about the last document comes instead, and no
+    // hole is left in the numbers.
+    void deleteOfTheLastAfterALaterOneWasSaved()
+    {
+        Kasa k;
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"));
+        saved(k, k.nowy(QStringLiteral("KW"), QStringLiteral("2"), d(5), "30", "100"));
+        lumotest::OtherStation other(k.path, laterDocument());
+        QVERIFY2(other.started(), qPrintable(other.output()));
+        QStringList asked;
+        UsunOtoczenie e;
+        e.userKey = QStringLiteral("AD");
+        e.pytaj = [&](const QString &text, MsgButtons, MsgIcon, int) {
+            asked << text;
+            return text.startsWith(QStringLiteral("Usunięty może")) ? MsgAnswer::No : MsgAnswer::Yes;
+        };
+        const UsunWynik w = UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("2"), e);
+        QVERIFY2(other.finish(), qPrintable(other.output()));
+        QCOMPARE(w.status, UsunStatus::Odmowa);
+        QCOMPARE(asked, (QStringList{UsunTexts::confirm(QStringLiteral("KW"), QStringLiteral("2")),
+                                     UsunTexts::onlyLast(QStringLiteral("3"))}));
+        QCOMPARE(k.rows(), (QStringList{QStringLiteral("1 2024-03-04 KP 0 +100 =100 []"),
+                                        QStringLiteral("2 2024-03-05 KW 100 -30 =70 []"),
+                                        QStringLiteral("3 2024-03-06 KP 70 +5 =75 []")}));
+    }
+
+    // The delete in a month another station closed meanwhile.
+    void deleteInAMonthClosedMeanwhile()
+    {
+        Kasa k;
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"));
+        saved(k, k.nowy(QStringLiteral("KW"), QStringLiteral("2"), d(5), "30", "100"));
+        const QStringList before = k.rows();
+        lumotest::OtherStation other(k.path, QString::fromLatin1(kCloseMarch));
+        QVERIFY2(other.started(), qPrintable(other.output()));
+        QStringList asked;
+        UsunOtoczenie e;
+        e.pytaj = [&](const QString &text, MsgButtons, MsgIcon, int) {
+            asked << text;
+            return MsgAnswer::Yes;
+        };
+        const UsunWynik w = UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("2"), e);
+        QVERIFY2(other.finish(), qPrintable(other.output()));
+        QCOMPARE(w.status, UsunStatus::Odmowa);
+        QCOMPARE(asked.last(), UsunTexts::closedMonth());
+        QCOMPARE(k.rows().size(), before.size());
+    }
+    void automaticDailyReports()
+    {
+        Kasa k(true);
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"));
+        QCOMPARE(k.reports(), QStringList{QStringLiteral("1 2024-03-04 0 +100 -Null =100 1-1")});
+        ZapisWynik w = saved(k, k.nowy(QStringLiteral("KW"), QStringLiteral("2"), d(4), "30", "100"));
+        QCOMPARE(w.raport, QStringLiteral("1"));
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("3"), d(5), "5", "70"));
+        QCOMPARE(k.rows(), (QStringList{QStringLiteral("1 2024-03-04 KP 0 +100 =100 [1]"),
+                                        QStringLiteral("2 2024-03-04 KW 100 -30 =70 [1]"),
+                                        QStringLiteral("3 2024-03-05 KP 70 +5 =75 [2]")}));
+        QCOMPARE(k.reports(), (QStringList{QStringLiteral("1 2024-03-04 0 +100 -30 =70 1-2"),
+                                           QStringLiteral("2 2024-03-05 70 +5 -Null =75 3-3")}));
+        // A correction of the last day's document rewrites its report.
+        DokumentKasowy doc = k.popraw(QStringLiteral("3"));
+        Kasa::setAmount(doc, amount("25"));
+        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("3")), QString(), MsgAnswer::Yes);
+        QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, env()).status, ZapisStatus::Zapisano);
+        QCOMPARE(k.reports().last(), QStringLiteral("2 2024-03-05 70 +25 -Null =95 3-3"));
+        // A day before the last report is refused by the report's own rule.
+        const QString before = k.snapshot();
+        doc = k.popraw(QStringLiteral("1"));
+        Kasa::setAmount(doc, amount("90"));
+        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::Yes);
+        m_desktop->expectMessage(ZapisTexts::recalculate(), QString(), MsgAnswer::Yes);
+        w = ZapiszDokumentKasowy(*k.db, doc, env());
+        QCOMPARE(w.status, ZapisStatus::Odmowa);
+        QVERIFY(w.message.startsWith(QStringLiteral("Ustawione jest automatyczne tworzenie dziennego raportu")));
+        QCOMPARE(k.snapshot(), before);
+    }
+};
+
+LUMO_TEST(TstCashdocs)
+
+// Two processes saving into one register of one file at the same time: the
+// test starts this runner twice as workers (class TstCashdocsWorker, told
+// what to do through LUMO_CASHDOCS_WORKER="file|count|kind|tag").
+class TstCashdocsWorker : public QObject {
+    Q_OBJECT
+private slots:
+    void work()
+    {
+        const QStringList job = qEnvironmentVariable("LUMO_CASHDOCS_WORKER").split(QLatin1Char('|'));
+        if (job.size() != 4)
+            QSKIP("runs only as a worker of TstCashdocs::twoProcesses");
+        OpenOptions o;
+        auto db = Database::open(job[0], o);
+        const qint64 reg = db->scalar(QStringLiteral("SELECT min(indrka) FROM swrka")).toLongLong();
+        const int count = job[1].toInt();
+        for (int i = 0; i < count; ++i) {
+            DokumentKasowy doc;
+            doc.indrka = reg;
+            doc.Inddok = job[2];
+            doc.Numer = QStringLiteral("1"); // as proposed when the editor opened; taken afresh
+            doc.data = d(4);
+            doc.Indopk = job[2] == QLatin1String("KP") ? 1 : 2;
+            doc.SaldoPocz = amount("0"); // stale on purpose: the walk carries the real one
+            doc.Kwota = job[2] == QLatin1String("KP") ? amount("2") : amount("1");
+            doc.SaldoKonc = doc.Kwota;
+            doc.Uwagi = job[3] + QString::number(i);
+            const ZapisWynik w = ZapiszDokumentKasowy(*db, doc, env());
+            QVERIFY2(w.status == ZapisStatus::Zapisano, qPrintable(w.message));
+        }
+    }
+};
+
+LUMO_TEST(TstCashdocsWorker)
+
+#include "tst_cashdocs.moc"

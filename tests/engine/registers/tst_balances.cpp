@@ -1,0 +1,617 @@
+// Running balances of a register, payment marking of settled documents and
+// the automatic daily cash report, on real database files.
+#include "common/scripteddesktop.h"
+#include "common/testregistry.h"
+
+#include "core/apperror.h"
+#include "core/currency.h"
+#include "core/database.h"
+#include "core/schema.h"
+#include "engine/registers/balances.h"
+#include "engine/registers/dailyreport.h"
+#include "engine/registers/settlement.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumo;
+
+namespace {
+
+// "150" for 150.0000, "10.12", "Null" for a Null amount.
+QString text(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QStringLiteral("Null");
+    return Currency::fromRaw(v.toLongLong()).toPlainString();
+}
+
+QVariant money(const QString &s)
+{
+    if (s == QLatin1String("Null"))
+        return QVariant();
+    return QVariant::fromValue(*Currency::parse(s));
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::unique_ptr<Database> db;
+    int registers = 0;
+    Fixture()
+    {
+        OpenOptions o;
+        o.create = true;
+        db = Database::open(dir.filePath(QStringLiteral("kasa.mdb")), o);
+        SchemaCreate(*db);
+    }
+    qint64 addRegister(const QString &templ = QStringLiteral("Numer"))
+    {
+        db->execute(
+            QStringLiteral("INSERT INTO swrka (nazwa, rodzaj, waluta, NumAuto, NumMiesieczna, NumSzablon, AutoRaport) "
+                           "VALUES (?, 'K', 'PLN', 1, 0, ?, 1)"),
+            {QStringLiteral("Kasa %1").arg(++registers), templ});
+        return db->lastInsertId();
+    }
+    // A receipt (KP, amount in Ma) or a payment (KW, amount in Wn).
+    void addDoc(qint64 reg, const QString &number, const QString &kind, const QString &amount,
+                const QDate &date = QDate(2021, 3, 15), const QString &opening = QStringLiteral("Null"),
+                const QString &closing = QStringLiteral("Null"))
+    {
+        const QVariant a = money(amount);
+        db->execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
+                                   "SaldoPocz, SaldoKonc, Wn, Ma) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?)"),
+                    {reg, number, date, date.month(), date.year(), kind, money(opening), money(closing),
+                     kind == QLatin1String("KW") ? a : QVariant(), kind == QLatin1String("KP") ? a : QVariant()});
+    }
+    void link(qint64 reg, const QString &number, const QString &kind, qint64 settledRegister,
+              const QString &settledNumber)
+    {
+        QCOMPARE(db->execute(QStringLiteral("UPDATE kadok SET ZRodzaj = ?, ZRejestr = ?, ZNumer = ? "
+                                            "WHERE indrka = ? AND Numer = ?"),
+                             {kind, settledRegister, settledNumber, reg, number}),
+                 1);
+    }
+    // "Numer:SaldoPocz>SaldoKonc" of every document, in document order.
+    QStringList balances(qint64 reg)
+    {
+        QStringList out;
+        Statement st(*db, QStringLiteral("SELECT Numer, SaldoPocz, SaldoKonc FROM kadok WHERE indrka = ? "
+                                         "ORDER BY rok, miesiac, CAST(Numer AS INTEGER)"));
+        st.bind(1, reg);
+        while (st.step())
+            out << st.value(0).toString() + QLatin1Char(':') + text(st.value(1)) + QLatin1Char('>') + text(st.value(2));
+        return out;
+    }
+    QString field(const QString &sql, const QVariantList &params = {}) { return text(db->scalar(sql, params)); }
+    // Every row of the cash tables, to show that a failure changed nothing.
+    QString snapshot()
+    {
+        QStringList rows;
+        for (const char *table : {"kadok", "karap", "fadok", "zadok", "umrch"}) {
+            Statement st(*db, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(QLatin1String(table)));
+            while (st.step()) {
+                QStringList cells;
+                for (int i = 0; i < st.columnCount(); ++i)
+                    cells << st.value(i).toString();
+                rows << QLatin1String(table) + QLatin1Char('|') + cells.join(QLatin1Char('|'));
+            }
+        }
+        return rows.join(QLatin1Char('\n'));
+    }
+    // Makes every write of the document fail, as a lock or a broken row would.
+    void breakDocument(const QString &number)
+    {
+        db->executeScript(QStringLiteral("CREATE TRIGGER broken BEFORE UPDATE ON kadok WHEN old.Numer = '%1' "
+                                         "BEGIN SELECT RAISE(ABORT, 'zablokowany'); END")
+                              .arg(number));
+    }
+};
+
+QDate day(int d) { return QDate(2021, 3, d); }
+
+} // namespace
+
+class TstBalances : public QObject {
+    Q_OBJECT
+    std::unique_ptr<lumotest::ScriptedDesktop> m_desktop;
+    QStringList m_reported;
+    ErrorReporterFn m_oldReporter;
+
+private slots:
+    void init()
+    {
+        m_reported.clear();
+        m_desktop = std::make_unique<lumotest::ScriptedDesktop>();
+        m_oldReporter = setErrorReporter([this](const QString &label, const AppError &) { m_reported << label; });
+    }
+    void cleanup()
+    {
+        // The procedures show nothing and report nothing: their callers do.
+        QCOMPARE(m_reported, QStringList());
+        m_desktop.reset();
+        setErrorReporter(m_oldReporter);
+    }
+
+    // ---- running balances --------------------------------------------------
+
+    void walksTheRegister_data()
+    {
+        QTest::addColumn<QString>("change"); // SQL run on the register of KP 50, KW 20, KP 30 first
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<bool>("fromStart");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("rewritten");
+        const QStringList walked{"1:100>150", "2:150>130", "3:130>160"};
+        QTest::newRow("walking again rewrites nothing") << QString() << "1" << true << walked << 0;
+        QTest::newRow("second becomes KW 40, walk after the first")
+            << "UPDATE kadok SET Wn = 400000 WHERE Numer = '2'"
+            << "1" << false << QStringList{"1:100>150", "2:150>110", "3:110>140"} << 2;
+        QTest::newRow("second stored as KW 40 by its save, walk after it")
+            << "UPDATE kadok SET Wn = 400000, SaldoKonc = 1100000 WHERE Numer = '2'"
+            << "2" << false << QStringList{"1:100>150", "2:150>110", "3:110>140"} << 1;
+        QTest::newRow("opening balance 200, KW 40, from the start")
+            << "UPDATE kadok SET Wn = CASE Numer WHEN '2' THEN 400000 ELSE Wn END, "
+               "SaldoPocz = CASE Numer WHEN '1' THEN 2000000 ELSE SaldoPocz END"
+            << "2" << true << QStringList{"1:200>250", "2:250>210", "3:210>240"} << 3;
+        QTest::newRow("last document: nothing to walk") << QString() << "3" << false << walked << 0;
+        QTest::newRow("first opening balance Null counts as zero")
+            << "UPDATE kadok SET SaldoPocz = NULL WHERE Numer = '1'"
+            << "1" << true << QStringList{"1:0>50", "2:50>30", "3:30>60"} << 3;
+        QTest::newRow("no amounts keep the balance")
+            << "UPDATE kadok SET Wn = NULL, Ma = NULL WHERE Numer = '2'"
+            << "1" << false << QStringList{"1:100>150", "2:150>150", "3:150>180"} << 2;
+        QTest::newRow("starting document without a closing balance")
+            << "UPDATE kadok SET SaldoKonc = NULL WHERE Numer = '1'"
+            << "1" << false << QStringList{"1:100>Null", "2:Null>-20", "3:-20>10"} << 2;
+    }
+    void walksTheRegister()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, from);
+        QFETCH(bool, fromStart);
+        QFETCH(QStringList, expected);
+        QFETCH(int, rewritten);
+        Fixture f;
+        const qint64 reg = f.addRegister();
+        f.addDoc(reg, "1", "KP", "50", day(1), "100");
+        f.addDoc(reg, "2", "KW", "20", day(2));
+        f.addDoc(reg, "3", "KP", "30", day(3));
+        QCOMPARE(PrzeliczDokKasy(*f.db, reg, "1", true), 3);
+        QCOMPARE(f.balances(reg), (QStringList{"1:100>150", "2:150>130", "3:130>160"}));
+        if (!change.isEmpty())
+            f.db->execute(change);
+        QCOMPARE(PrzeliczDokKasy(*f.db, reg, from, fromStart), rewritten);
+        QCOMPARE(f.balances(reg), expected);
+    }
+
+    void walksInDocumentOrder()
+    {
+        Fixture f;
+        const qint64 reg = f.addRegister();
+        const qint64 other = f.addRegister();
+        // Stored out of order: numbers by their value, months before numbers.
+        f.addDoc(reg, "10", "KP", "10", day(10));
+        f.addDoc(reg, "1", "KW", "1", QDate(2021, 4, 1));
+        f.addDoc(reg, "11", "KW", "5", day(11));
+        f.addDoc(reg, "9", "KP", "100", day(9), "0");
+        f.addDoc(other, "1", "KP", "7", day(1), "3", "3");
+        QCOMPARE(PrzeliczDokKasy(*f.db, reg, "9", true), 4);
+        QCOMPARE(f.field("SELECT SaldoKonc FROM kadok WHERE indrka = ? AND Numer = '9'", {reg}), "100");
+        QCOMPARE(f.field("SELECT SaldoKonc FROM kadok WHERE indrka = ? AND Numer = '10'", {reg}), "110");
+        QCOMPARE(f.field("SELECT SaldoKonc FROM kadok WHERE indrka = ? AND Numer = '11'", {reg}), "105");
+        QCOMPARE(f.field("SELECT SaldoPocz FROM kadok WHERE indrka = ? AND Numer = '1'", {reg}), "105");
+        QCOMPARE(f.field("SELECT SaldoKonc FROM kadok WHERE indrka = ? AND Numer = '1'", {reg}), "104");
+        // Another register is not touched.
+        QCOMPARE(f.balances(other), QStringList{"1:3>3"});
+    }
+
+    void unknownNumberChangesNothing()
+    {
+        Fixture f;
+        const qint64 reg = f.addRegister();
+        f.addDoc(reg, "1", "KP", "50", day(1), "100");
+        f.addDoc(reg, "2", "KW", "20", day(2));
+        const QString before = f.snapshot();
+        for (bool fromStart : {false, true}) {
+            try {
+                PrzeliczDokKasy(*f.db, reg, "7", fromStart);
+                QFAIL("an unknown number must fail");
+            } catch (const Error &e) {
+                QCOMPARE(e.number(), ErrNo::NoCurrentRecord);
+                QCOMPARE(e.error().description,
+                         QStringLiteral("Rejestr kasowy nie zawiera dokumentu o numerze \"7\"."));
+            }
+        }
+        QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, f.addRegister(), "1", true));
+        QCOMPARE(f.snapshot(), before);
+    }
+
+    void failurePartWayLeavesEveryRow()
+    {
+        Fixture f;
+        const qint64 reg = f.addRegister();
+        f.addDoc(reg, "1", "KP", "50", day(1), "100");
+        f.addDoc(reg, "2", "KW", "20", day(2));
+        f.addDoc(reg, "3", "KP", "30", day(3));
+        f.breakDocument("3");
+        const QString before = f.snapshot();
+        QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, reg, "1", true));
+        QCOMPARE(f.snapshot(), before);
+
+        // Inside the caller's transaction: the walk's own work is undone, the
+        // caller's stays its to keep or roll back.
+        {
+            Transaction t(*f.db);
+            f.addDoc(reg, "4", "KP", "1", day(4));
+            QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, reg, "1", true));
+            QCOMPARE(f.balances(reg), (QStringList{"1:100>Null", "2:Null>Null", "3:Null>Null", "4:Null>Null"}));
+        }
+        QCOMPARE(f.snapshot(), before);
+    }
+
+    // ---- payment marking ---------------------------------------------------
+
+    void marksAnInvoiceFromAllRegisters()
+    {
+        Fixture f;
+        const qint64 a = f.addRegister();
+        const qint64 b = f.addRegister();
+        f.db->execute(QStringLiteral("INSERT INTO fadok (Indrsp, Numer, WartBrutto) VALUES (4, 'FV 1/2021', 1000000)"));
+        const auto paid = [&] { return f.field("SELECT Zaplacono FROM fadok WHERE Numer = 'FV 1/2021'"); };
+        const QDate today(2021, 3, 20);
+
+        f.addDoc(a, "1", "KP", "60", day(1));
+        f.link(a, "1", "SPR", 4, "FV 1/2021");
+        ZaplataRozrachunku(*f.db, ZaplataTryb::Zapisz, "SPR", 4, "FV 1/2021", Currency(), false, today);
+        QCOMPARE(paid(), "60");
+        QCOMPARE(f.db->scalar("SELECT datazap FROM fadok").toString(), "2021-03-20 00:00:00");
+
+        f.addDoc(b, "1", "KP", "40", day(2));
+        f.link(b, "1", "SPR", 4, "FV 1/2021");
+        ZaplataRozrachunku(*f.db, ZaplataTryb::Zapisz, "SPR", 4, "FV 1/2021", Currency(), false, today);
+        QCOMPARE(paid(), "100");
+
+        f.db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = ?"), {b});
+        ZaplataRozrachunku(*f.db, ZaplataTryb::Usun, "SPR", 4, "FV 1/2021", Currency(), false, today);
+        QCOMPARE(paid(), "60");
+
+        f.db->execute(QStringLiteral("DELETE FROM kadok"));
+        ZaplataRozrachunku(*f.db, ZaplataTryb::Usun, "SPR", 4, "FV 1/2021", Currency(), false, today);
+        QCOMPARE(paid(), "0");
+    }
+
+    void paidAmountByKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("bank");
+        QTest::addColumn<QString>("fadok");
+        QTest::addColumn<QString>("zadok");
+        QTest::addColumn<QString>("umrch");
+        // Linked to each of the three: a KP of 10.125, a KW of 75 and a bank
+        // item of Wn 25 and Ma 0.01.
+        QTest::newRow("SPR counts receipts only") << "SPR" << false << "10.12"
+                                                  << "Null"
+                                                  << "Null";
+        QTest::newRow("SPR with the bank") << "SPR" << true << "10.14"
+                                           << "Null"
+                                           << "Null";
+        QTest::newRow("ZAK counts payments") << "ZAK" << false << "Null"
+                                             << "75"
+                                             << "Null";
+        QTest::newRow("ZAK with the bank") << "ZAK" << true << "Null"
+                                           << "100"
+                                           << "Null";
+        QTest::newRow("RUM counts payments") << "RUM" << false << "Null"
+                                             << "Null"
+                                             << "75";
+        QTest::newRow("another kind writes nothing") << "XYZ" << true << "Null"
+                                                     << "Null"
+                                                     << "Null";
+        QTest::newRow("empty kind writes nothing") << "" << true << "Null"
+                                                   << "Null"
+                                                   << "Null";
+    }
+    void paidAmountByKind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, bank);
+        Fixture f;
+        const qint64 reg = f.addRegister();
+        f.db->execute(QStringLiteral("INSERT INTO fadok (Indrsp, Numer) VALUES (2, 'D1')"));
+        f.db->execute(QStringLiteral("INSERT INTO zadok (Indrza, Numer) VALUES (2, 'D1')"));
+        f.db->execute(QStringLiteral("INSERT INTO umrch (Indrum, Numer) VALUES (2, 'D1')"));
+        f.addDoc(reg, "1", "KP", "0", day(1));
+        f.addDoc(reg, "2", "KW", "75", day(1));
+        f.db->execute(QStringLiteral("UPDATE kadok SET Ma = 101250 WHERE Numer = '1'"));
+        f.db->execute(QStringLiteral("UPDATE kadok SET ZRodzaj = ?, ZRejestr = 2, ZNumer = 'D1'"), {kind});
+        f.db->execute(
+            QStringLiteral("INSERT INTO bapoz (ZRodzaj, ZRejestr, ZNumer, Wn, Ma) VALUES (?, 2, 'D1', 250000, 100)"),
+            {kind});
+        ZaplataRozrachunku(*f.db, ZaplataTryb::Zapisz, kind, 2, "D1", Currency(), bank);
+        QTEST(f.field("SELECT Zaplacono FROM fadok"), "fadok");
+        QTEST(f.field("SELECT Zaplacono FROM zadok"), "zadok");
+        QTEST(f.field("SELECT Zaplacono FROM umrch"), "umrch");
+    }
+
+    void roundsHalfToEven_data()
+    {
+        QTest::addColumn<qint64>("raw");
+        QTest::addColumn<QString>("paid");
+        QTest::newRow("10.125") << qint64(101250) << "10.12";
+        QTest::newRow("10.135") << qint64(101350) << "10.14";
+        QTest::newRow("10.1251") << qint64(101251) << "10.13";
+    }
+    void roundsHalfToEven()
+    {
+        QFETCH(qint64, raw);
+        Fixture f;
+        const qint64 reg = f.addRegister();
+        f.db->execute(QStringLiteral("INSERT INTO zadok (Indrza, Numer) VALUES (1, 'Z/1')"));
+        f.addDoc(reg, "1", "KW", "1", day(1));
+        f.db->execute(QStringLiteral("UPDATE kadok SET Wn = ?, ZRodzaj = 'ZAK', ZRejestr = 1, ZNumer = 'Z/1'"), {raw});
+        ZaplataRozrachunku(*f.db, ZaplataTryb::Zapisz, "ZAK", 1, "Z/1", Currency(), false);
+        QTEST(f.field("SELECT Zaplacono FROM zadok"), "paid");
+    }
+
+    void deleteModeAddsTheAmount()
+    {
+        Fixture f;
+        f.db->execute(QStringLiteral("INSERT INTO umrch (Indrum, Numer) VALUES (1, 'R1')"));
+        ZaplataRozrachunku(*f.db, ZaplataTryb::Usun, "RUM", 1, "R1", *Currency::parse("12,5"), false);
+        QCOMPARE(f.field("SELECT Zaplacono FROM umrch"), "12.5");
+        ZaplataRozrachunku(*f.db, ZaplataTryb::Zapisz, "RUM", 1, "R1", *Currency::parse("12,5"), false);
+        QCOMPARE(f.field("SELECT Zaplacono FROM umrch"), "0");
+    }
+
+    void missingOrBadSettledDocument()
+    {
+        Fixture f;
+        // A settled document that no longer exists: nothing to mark.
+        ZaplataRozrachunku(*f.db, ZaplataTryb::Zapisz, "SPR", 1, "brak", Currency(), true);
+        QCOMPARE(f.db->scalar("SELECT count(*) FROM fadok").toLongLong(), 0);
+        // A link without a register cannot be marked.
+        QVERIFY_THROWS_EXCEPTION(
+            Error, ZaplataRozrachunku(*f.db, ZaplataTryb::Zapisz, "SPR", QVariant(), "X", Currency(), false));
+        QVERIFY_THROWS_EXCEPTION(Error,
+                                 ZaplataRozrachunku(*f.db, ZaplataTryb::Zapisz, "SPR", "abc", "X", Currency(), false));
+    }
+
+    // ---- daily cash report -------------------------------------------------
+
+    void rewritesTheDaysReport()
+    {
+        Fixture f;
+        const qint64 reg = f.addRegister();
+        f.db->execute(QStringLiteral("INSERT INTO dboko (miesiac, rok) VALUES (3, 2021)"));
+        f.addDoc(reg, "10", "KW", "30", day(5), "600", "570");
+        f.addDoc(reg, "9", "KP", "100", day(5), "500", "600");
+        f.addDoc(reg, "8", "KP", "1000", day(4), "0", "500");
+        const QDateTime now(day(5), QTime(14, 30, 5));
+        const RaportDzienny r = AktualizujRaportKasowy(*f.db, reg, "3", day(5), "AB", now);
+        QCOMPARE(r.reportNumber, "3");
+        QVERIFY(!r.outsidePeriods);
+        Statement st(*f.db, QStringLiteral("SELECT Numer, data, miesiac, rok, Numerod, Numerdo, dataod, datado, "
+                                           "SaldoPocz, SumaMa, SumaWn, SaldoKonc, Indoso, Datazap FROM karap"));
+        QVERIFY(st.step());
+        QCOMPARE(st.value(0).toString(), "3");
+        QCOMPARE(st.value(1).toString(), "2021-03-05");
+        QCOMPARE(st.value(2).toInt(), 3);
+        QCOMPARE(st.value(3).toInt(), 2021);
+        QCOMPARE(st.value(4).toString(), "9");
+        QCOMPARE(st.value(5).toString(), "10");
+        QCOMPARE(st.value(6).toString(), "2021-03-05");
+        QCOMPARE(st.value(7).toString(), "2021-03-05");
+        QCOMPARE(text(st.value(8)), "500");
+        QCOMPARE(text(st.value(9)), "100");
+        QCOMPARE(text(st.value(10)), "30");
+        QCOMPARE(text(st.value(11)), "570");
+        QCOMPARE(st.value(12).toString(), "AB");
+        QCOMPARE(st.value(13).toString(), "2021-03-05 14:30:05");
+        QVERIFY(!st.step());
+    }
+
+    void reportSumsAndOpening_data()
+    {
+        QTest::addColumn<QString>("opening");
+        QTest::addColumn<QString>("kind2");
+        QTest::addColumn<QString>("sumWn");
+        QTest::addColumn<QString>("sumMa");
+        QTest::addColumn<QString>("closing");
+        QTest::newRow("receipts only: SumaWn Null") << "500"
+                                                    << "KP"
+                                                    << "Null"
+                                                    << "30"
+                                                    << "530";
+        QTest::newRow("payments only: SumaMa Null") << "500"
+                                                    << "KW"
+                                                    << "30"
+                                                    << "Null"
+                                                    << "470";
+        QTest::newRow("Null opening counts as zero") << "Null"
+                                                     << "KW"
+                                                     << "30"
+                                                     << "Null"
+                                                     << "-30";
+    }
+    void reportSumsAndOpening()
+    {
+        QFETCH(QString, opening);
+        QFETCH(QString, kind2);
+        Fixture f;
+        const qint64 reg = f.addRegister();
+        f.addDoc(reg, "1", kind2, "10", day(6), opening);
+        f.addDoc(reg, "2", kind2, "20", day(6));
+        QVERIFY(AktualizujRaportKasowy(*f.db, reg, "1", day(6), "AB").outsidePeriods);
+        QCOMPARE(f.field("SELECT SaldoPocz FROM karap"), opening == "Null" ? QString("0") : opening);
+        QTEST(f.field("SELECT SumaWn FROM karap"), "sumWn");
+        QTEST(f.field("SELECT SumaMa FROM karap"), "sumMa");
+        QTEST(f.field("SELECT SaldoKonc FROM karap"), "closing");
+    }
+
+    void existingReportKeepsDateAndRemarks()
+    {
+        Fixture f;
+        const qint64 reg = f.addRegister();
+        f.db->execute(QStringLiteral("INSERT INTO karap (indrka, Numer, data, miesiac, rok, Uwagi, SumaWn, Numerod) "
+                                     "VALUES (?, '5', '2021-03-01', 3, 2021, 'uwaga', 990000, 'x')"),
+                      {reg});
+        f.addDoc(reg, "1", "KP", "10", day(6), "0");
+        AktualizujRaportKasowy(*f.db, reg, "5", day(6), "AB");
+        QCOMPARE(f.db->scalar("SELECT count(*) FROM karap").toLongLong(), 1);
+        QCOMPARE(f.db->scalar("SELECT data || '|' || Uwagi || '|' || Numerod || '|' || dataod FROM karap").toString(),
+                 "2021-03-01|uwaga|1|2021-03-06");
+        QCOMPARE(f.field("SELECT SumaWn FROM karap"), "Null");
+    }
+
+    void dayWithoutDocumentsWritesNothing()
+    {
+        Fixture f;
+        const qint64 reg = f.addRegister();
+        f.addDoc(reg, "1", "KP", "10", day(6), "0");
+        QVERIFY_THROWS_EXCEPTION(Error, AktualizujRaportKasowy(*f.db, reg, "1", day(7), "AB"));
+        QCOMPARE(f.db->scalar("SELECT count(*) FROM karap").toLongLong(), 0);
+    }
+
+    // ---- placing a document in the daily report ------------------------------
+
+    void placesDocumentsDayByDay()
+    {
+        Fixture f;
+        const qint64 reg = f.addRegister();
+        f.addDoc(reg, "1", "KP", "100", day(1), "500", "600");
+        RaportDzienny r = ZapiszRaportKasowy(*f.db, reg, "KP", "1", day(1), "AB");
+        QCOMPARE(r.reportNumber, "1");
+        f.addDoc(reg, "2", "KW", "30", day(1), "600", "570");
+        QCOMPARE(ZapiszRaportKasowy(*f.db, reg, "KW", "2", day(1), "AB").reportNumber, "1");
+        f.addDoc(reg, "3", "KP", "5", day(2), "570", "575");
+        QCOMPARE(ZapiszRaportKasowy(*f.db, reg, "KP", "3", day(2), "AB").reportNumber, "2");
+
+        QCOMPARE(f.db->scalar("SELECT group_concat(Numer || '=' || Numrap, ' ') FROM kadok").toString(), "1=1 2=1 3=2");
+        Statement st(*f.db, QStringLiteral("SELECT Numer, data, Numerod, Numerdo, SaldoPocz, SumaWn, SumaMa, "
+                                           "SaldoKonc FROM karap ORDER BY Numer"));
+        QStringList rows;
+        while (st.step())
+            rows << QStringList{st.value(0).toString(), st.value(1).toString(), st.value(2).toString(),
+                                st.value(3).toString(), text(st.value(4)),      text(st.value(5)),
+                                text(st.value(6)),      text(st.value(7))}
+                        .join(QLatin1Char(' '));
+        QCOMPARE(rows, (QStringList{"1 2021-03-01 1 2 500 30 100 570", "2 2021-03-02 3 3 570 Null 5 575"}));
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("docDay");
+        QTest::addColumn<QString>("message");
+        // The register's last report "2" is of day 10, holding document "1".
+        QTest::newRow("before the last report's day")
+            << QString() << 9
+            << "Ustawione jest automatyczne tworzenie dziennego raportu kasowego. W tym trybie mogą być "
+               "modyfikowane tylko dokumenty o dacie zgodnej z datą raportu kasowego oraz należące do "
+               "ostatniego raportu kasowego. Zapis zabroniony.";
+        QTest::newRow("last report holds another day")
+            << "UPDATE kadok SET data = '2021-03-08' WHERE Numer = '1'" << 10
+            << "Ustawione jest automatyczne tworzenie dziennego raportu kasowego. Istniejący raport kasowy "
+               "zawiera dokumeny z datą inną niz data dokumentu. Usuń lub zmień datę ostatniego raportu "
+               "kasowego. Zapis zabroniony.";
+        QTest::newRow("an earlier report of a later day")
+            << "INSERT INTO karap (indrka, Numer, data, miesiac, rok) SELECT indrka, '1', '2021-03-12', 3, 2021 FROM "
+               "swrka"
+            << 12
+            << "Ustawione jest automatyczne tworzenie dziennego raportu kasowego. W tym trybie mogą być "
+               "modyfikowane tylko dokumenty należące do ostatniego raportu kasowego. Zapis zabroniony.";
+    }
+    void refusals()
+    {
+        QFETCH(QString, setup);
+        QFETCH(int, docDay);
+        QFETCH(QString, message);
+        Fixture f;
+        const qint64 reg = f.addRegister();
+        f.addDoc(reg, "1", "KP", "100", day(10), "0", "100");
+        ZapiszRaportKasowy(*f.db, reg, "KP", "1", day(10), "AB");
+        f.db->execute(QStringLiteral("UPDATE karap SET Numer = '2'"));
+        f.db->execute(QStringLiteral("UPDATE kadok SET Numrap = '2'"));
+        if (!setup.isEmpty())
+            f.db->execute(setup);
+        f.addDoc(reg, "2", "KW", "10", day(docDay), "100", "90");
+        const QString before = f.snapshot();
+        try {
+            ZapiszRaportKasowy(*f.db, reg, "KW", "2", day(docDay), "AB");
+            QFAIL("the document must be refused");
+        } catch (const Error &e) {
+            QCOMPARE(e.number(), RaportKasowyOdmowa);
+            QCOMPARE(e.error().source, QStringLiteral("Lumo"));
+            QCOMPARE(e.error().description, message);
+        }
+        QCOMPARE(f.snapshot(), before);
+    }
+
+    void refusalRollsBackTheSave()
+    {
+        // The save's transaction: the document row, its balances and its
+        // report go together, so a refused document is not stored.
+        Fixture f;
+        const qint64 reg = f.addRegister();
+        f.addDoc(reg, "1", "KP", "100", day(10), "0", "100");
+        ZapiszRaportKasowy(*f.db, reg, "KP", "1", day(10), "AB");
+        const QString before = f.snapshot();
+        try {
+            Transaction save(*f.db);
+            f.addDoc(reg, "2", "KW", "10", day(9), "100", "90");
+            PrzeliczDokKasy(*f.db, reg, "2", false);
+            ZapiszRaportKasowy(*f.db, reg, "KW", "2", day(9), "AB");
+            save.commit();
+            QFAIL("the document must be refused");
+        } catch (const Error &e) {
+            QCOMPARE(e.number(), RaportKasowyOdmowa);
+        }
+        QCOMPARE(f.snapshot(), before);
+    }
+
+    void movedDocumentLeavesItsReportRewritten()
+    {
+        Fixture f;
+        const qint64 reg = f.addRegister();
+        f.addDoc(reg, "1", "KP", "100", day(1), "0", "100");
+        f.addDoc(reg, "2", "KP", "50", day(1), "100", "150");
+        ZapiszRaportKasowy(*f.db, reg, "KP", "1", day(1), "AB");
+        ZapiszRaportKasowy(*f.db, reg, "KP", "2", day(1), "AB");
+        QCOMPARE(f.field("SELECT SumaMa FROM karap WHERE Numer = '1'"), "150");
+        // Document 2 corrected to the next day.
+        f.db->execute(QStringLiteral("UPDATE kadok SET data = '2021-03-02' WHERE Numer = '2'"));
+        QCOMPARE(ZapiszRaportKasowy(*f.db, reg, "KP", "2", day(2), "AB").reportNumber, "2");
+        QCOMPARE(f.field("SELECT SumaMa FROM karap WHERE Numer = '1'"), "100");
+        QCOMPARE(f.field("SELECT SaldoKonc FROM karap WHERE Numer = '1'"), "100");
+        QCOMPARE(f.field("SELECT SumaMa FROM karap WHERE Numer = '2'"), "50");
+    }
+
+    void reportFailurePartWayLeavesEveryRow()
+    {
+        // The document is linked to its report before the report row is
+        // written; a report row that cannot be written undoes the link too.
+        Fixture f;
+        const qint64 reg = f.addRegister();
+        f.addDoc(reg, "1", "KP", "100", day(1), "0", "100");
+        f.db->executeScript(QStringLiteral("CREATE TRIGGER broken BEFORE INSERT ON karap "
+                                           "BEGIN SELECT RAISE(ABORT, 'zablokowany'); END"));
+        const QString before = f.snapshot();
+        QVERIFY_THROWS_EXCEPTION(Error, ZapiszRaportKasowy(*f.db, reg, "KP", "1", day(1), "AB"));
+        QCOMPARE(f.snapshot(), before);
+        QCOMPARE(f.db->scalar("SELECT count(*) FROM kadok WHERE Numrap IS NOT NULL").toLongLong(), 0);
+    }
+
+    void registerWithoutNumberingCannotStartAReport()
+    {
+        Fixture f;
+        const qint64 reg = f.addRegister();
+        f.db->execute(QStringLiteral("UPDATE swrka SET NumAuto = 0"));
+        f.addDoc(reg, "1", "KP", "100", day(1), "0", "100");
+        const QString before = f.snapshot();
+        QVERIFY_THROWS_EXCEPTION(Error, ZapiszRaportKasowy(*f.db, reg, "KP", "1", day(1), "AB"));
+        QCOMPARE(f.snapshot(), before);
+    }
+};
+
+LUMO_TEST(TstBalances)
+#include "tst_balances.moc"

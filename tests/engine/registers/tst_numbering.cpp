@@ -1,0 +1,377 @@
+// Document numbering: formatting by template, last and next number of a
+// period, closed months, number keys and the template controls.
+#include "common/scripteddesktop.h"
+#include "common/schemadb.h"
+#include "common/testregistry.h"
+
+#include "core/apperror.h"
+#include "core/database.h"
+#include "core/schema.h"
+#include "platform/desktop.h"
+#include "engine/registers/numbering.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumo;
+
+namespace {
+
+struct Fixture : lumotest::SchemaDatabase {
+    int m_registers = 0;
+    Fixture() : SchemaDatabase(QStringLiteral("num.mdb")) {}
+    qint64 addRegister(const QString &templ, bool monthly, bool autoNumber = true)
+    {
+        db->execute(QStringLiteral("INSERT INTO swrka (nazwa, NumAuto, NumMiesieczna, NumSzablon) VALUES (?, ?, ?, ?)"),
+                    {QStringLiteral("Kasa %1").arg(++m_registers), autoNumber, monthly,
+                     templ.isNull() ? QVariant() : QVariant(templ)});
+        return db->lastInsertId();
+    }
+    // A row of the register under a number, in the period of its date.
+    void add(qint64 reg, const QString &number, const QDate &d, bool closed = false,
+             const QString &table = QStringLiteral("kadok"))
+    {
+        add(reg, number, d, d.month(), d.year(), closed, table);
+    }
+    void add(qint64 reg, const QString &number, const QDate &d, int month, int year, bool closed = false,
+             const QString &table = QStringLiteral("kadok"))
+    {
+        db->execute(
+            QStringLiteral("INSERT INTO %1 (indrka, Numer, data, miesiac, rok, wskzam) VALUES (?, ?, ?, ?, ?, ?)")
+                .arg(table),
+            {reg, number, d, month, year, closed});
+    }
+};
+
+QDate d(int day, int month, int year) { return QDate(year, month, day); }
+
+} // namespace
+
+class TstNumbering : public QObject {
+    Q_OBJECT
+    std::unique_ptr<lumotest::ScriptedDesktop> m_desktop;
+    QStringList m_errors;
+    ErrorReporterFn m_oldReporter;
+
+private slots:
+    void init()
+    {
+        m_errors.clear();
+        m_desktop = std::make_unique<lumotest::ScriptedDesktop>();
+        m_oldReporter = setErrorReporter([this](const QString &label, const AppError &) { m_errors << label; });
+    }
+    void cleanup()
+    {
+        m_desktop.reset();
+        setErrorReporter(m_oldReporter);
+    }
+
+    void formatsByTemplate_data()
+    {
+        QTest::addColumn<qint64>("number");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("templ");
+        QTest::addColumn<QString>("expected");
+        const QDate march = d(15, 3, 2021);
+        QTest::newRow("month, 4-digit year, text") << qint64(7) << march << "Numer/Miesiąc/Rok[4]/KP"
+                                                   << "7/03/2021/KP";
+        QTest::newRow("month, 2-digit year") << qint64(7) << march << "Numer/Miesiąc/Rok[2]"
+                                             << "7/03/21";
+        QTest::newRow("number only") << qint64(12) << march << "Numer"
+                                     << "12";
+        QTest::newRow("year only") << qint64(120) << d(1, 1, 2005) << "Numer/Rok[2]"
+                                   << "120/05";
+        QTest::newRow("number only needs no date") << qint64(3) << QDate() << "Numer/KP"
+                                                   << "3/KP";
+        QTest::newRow("month without date") << qint64(3) << QDate() << "Numer/Miesiąc"
+                                            << "? - Błędna data";
+        QTest::newRow("year without date") << qint64(3) << QDate() << "Numer/Rok[4]"
+                                           << "? - Błędna data";
+        QTest::newRow("names are case-sensitive") << qint64(3) << march << "Numer/miesiąc"
+                                                  << "3/miesiąc";
+    }
+    void formatsByTemplate()
+    {
+        QFETCH(qint64, number);
+        QFETCH(QDate, date);
+        QFETCH(QString, templ);
+        QFETCH(QString, expected);
+        QCOMPARE(NumberUtworz(number, date, templ), expected);
+    }
+
+    // Registers with stored numbers and the next number proposed for a date.
+    void proposesNextNumber_data()
+    {
+        QTest::addColumn<QString>("templ");
+        QTest::addColumn<bool>("monthly");
+        QTest::addColumn<QStringList>("stored"); // "number@yyyy-MM-dd"
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("expected");
+        const QString monthTempl = QStringLiteral("Numer/Miesiąc/Rok[4]");
+        QTest::newRow("empty register") << monthTempl << true << QStringList() << d(15, 3, 2021) << "1/03/2021";
+        QTest::newRow("yearly continues from the year's highest")
+            << "Numer/Rok[4]" << false
+            << QStringList{"1/2021@2021-01-04", "2/2021@2021-02-01", "3/2021@2021-05-30", "9/2020@2020-12-30"}
+            << d(15, 6, 2021) << "4/2021";
+        QTest::newRow("yearly starts at 1 in a new year")
+            << "Numer/Rok[4]" << false << QStringList{"5/2020@2020-12-30"} << d(2, 1, 2021) << "1/2021";
+        QTest::newRow("monthly starts at 1 in each month")
+            << monthTempl << true << QStringList{"57/03/2021@2021-03-31"} << d(1, 4, 2021) << "1/04/2021";
+        QTest::newRow("monthly continues within the month")
+            << monthTempl << true << QStringList{"57/03/2021@2021-03-31", "3/04/2021@2021-04-02"} << d(31, 3, 2021)
+            << "58/03/2021";
+        QTest::newRow("10 is after 9") << monthTempl << true
+                                       << QStringList{"10/03/2021@2021-03-02", "9/03/2021@2021-03-03"} << d(5, 3, 2021)
+                                       << "11/03/2021";
+        QTest::newRow("yearly Numer skips numbers of earlier years")
+            << "Numer" << false << QStringList{"1@2020-01-01", "2@2020-02-01", "3@2020-03-01"} << d(1, 1, 2021) << "4";
+        QTest::newRow("skips a number stored in another period")
+            << monthTempl << true << QStringList{"1/03/2021@2021-03-01", "2/03/2021@2021-04-01"} << d(10, 3, 2021)
+            << "3/03/2021";
+    }
+    void proposesNextNumber()
+    {
+        QFETCH(QString, templ);
+        QFETCH(bool, monthly);
+        QFETCH(QStringList, stored);
+        QFETCH(QDate, date);
+        QFETCH(QString, expected);
+        Fixture f;
+        const qint64 reg = f.addRegister(templ, monthly);
+        const qint64 other = f.addRegister(templ, monthly);
+        for (const QString &s : stored) {
+            const QStringList p = s.split('@');
+            f.add(reg, p[0], QDate::fromString(p[1], Qt::ISODate));
+        }
+        // Another register's numbers never count.
+        f.add(other, NumberUtworz(500, date, templ), date);
+        QCOMPARE(NumerNastepny(*f.db, "kadok", "swrka", "data", reg, date), expected);
+    }
+
+    void yearlyNumberWithoutYearContinuesOverAllNumbers()
+    {
+        Fixture f;
+        const qint64 reg = f.addRegister("Numer", false);
+        for (int i = 1; i <= 40; ++i)
+            f.add(reg, QString::number(i), d(1, 1 + i % 12, 2020));
+        QCOMPARE(NumerNastepny(*f.db, "kadok", "swrka", "Data", reg, d(2, 1, 2021)), QString("41"));
+    }
+
+    void reportsAreNumberedLikeDocuments()
+    {
+        Fixture f;
+        const qint64 reg = f.addRegister("Numer/Miesiąc/Rok[2]", true);
+        f.add(reg, "4/03/21", d(4, 3, 2021), false, "karap");
+        f.add(reg, "9/03/21", d(4, 3, 2021)); // a document, not a report
+        QCOMPARE(NumerNastepny(*f.db, "karap", "swrka", "Data", reg, d(5, 3, 2021)), QString("5/03/21"));
+    }
+
+    void nextNumberFailures()
+    {
+        Fixture f;
+        const qint64 manual = f.addRegister("Numer", false, false);
+        QCOMPARE(NumerNastepny(*f.db, "kadok", "swrka", "data", manual, d(1, 1, 2021)), QString(""));
+
+        // No register: a failure, never a number.
+        QCOMPARE(NumerNastepny(*f.db, "kadok", "swrka", "data", 999, d(1, 1, 2021)), QString("?"));
+
+        // Yearly numbering with a year in the template and no date: the
+        // formatting failure is a failure, not the number "? - Błędna data".
+        const qint64 yearly = f.addRegister("Numer/Rok[4]", false);
+        QCOMPARE(NumerNastepny(*f.db, "kadok", "swrka", "data", yearly, QDate()), QString("?"));
+
+        // Monthly numbering without a date: the message, then a failure.
+        const qint64 monthly = f.addRegister("Numer/Miesiąc", true);
+        f.add(monthly, "5/03", d(1, 3, 2021));
+        m_desktop->expectMessage("Brak daty dokumentu. Przy numeracji miesięcznej wymagane jest wprowadzenie "
+                                 "daty wystawienia dokumentu.",
+                                 "", MsgAnswer::Ok);
+        QCOMPARE(NumerNastepny(*f.db, "kadok", "swrka", "data", monthly, QDate()), QString("?"));
+        m_desktop->verifyDone();
+        QCOMPARE(m_desktop->messages.at(0).icon, MsgIcon::Information);
+
+        // A template without "Numer" would never find a free number.
+        const qint64 broken = f.addRegister("KP", false);
+        f.add(broken, "KP", d(1, 3, 2021));
+        QCOMPARE(NumerNastepny(*f.db, "kadok", "swrka", "data", broken, d(2, 3, 2021)), QString("?"));
+
+        for (const QString &failure : {QString("?"), QString("? - Błędna data"), QString("? - błąd")})
+            QVERIFY2(NumerBledny(failure), qPrintable(failure));
+        QVERIFY(!NumerBledny("7/03/2021/KP"));
+        QVERIFY(!NumerBledny(""));
+    }
+
+    // The save asks for the next number inside its own transaction.
+    void proposesInsideCallersTransaction()
+    {
+        Fixture f;
+        const qint64 reg = f.addRegister("Numer", false);
+        f.db->begin();
+        f.add(reg, "1", d(1, 4, 2021));
+        QCOMPARE(NumerNastepny(*f.db, "kadok", "swrka", "data", reg, d(2, 4, 2021)), QString("2"));
+        QCOMPARE(NumerNastepny(*f.db, "nieznana", "swrka", "data", reg, d(2, 4, 2021)), QString("?"));
+        QVERIFY(f.db->inTransaction());
+        f.db->rollback();
+        QCOMPARE(NumerNastepny(*f.db, "kadok", "swrka", "data", reg, d(2, 4, 2021)), QString("1"));
+        QCOMPARE(NumerNastepny(*f.db, "nieznana", "swrka", "data", reg, d(2, 4, 2021)), QString("?"));
+        QVERIFY(!f.db->inTransaction());
+    }
+
+    void lastNumberOfPeriod()
+    {
+        Fixture f;
+        const qint64 reg = f.addRegister("Numer/Miesiąc/Rok[4]", true);
+        f.add(reg, "9/03/2021", d(20, 3, 2021));
+        f.add(reg, "10/03/2021", d(18, 3, 2021));
+        qint64 last = -1;
+        QDate lastDate;
+        // The last number reformatted with the last document's own date.
+        QCOMPARE(NumerOstatni(*f.db, "kadok", "swrka", "data", reg, d(31, 3, 2021), last, lastDate),
+                 QString("10/03/2021"));
+        QCOMPARE(last, qint64(10));
+        QCOMPARE(lastDate, d(18, 3, 2021));
+        // A period without documents gives the formatted 0.
+        QCOMPARE(NumerOstatni(*f.db, "kadok", "swrka", "data", reg, d(1, 4, 2021), last, lastDate),
+                 QString("0/04/2021"));
+        QCOMPARE(last, qint64(0));
+        QCOMPARE(lastDate, d(31, 12, 2000));
+
+        // No numbering settings: the message and the empty text.
+        m_desktop->expectMessage("Brak definicji sposobu numeracji. Zdefiniuj sposób numeracji - "
+                                 "menu Narzędzia polecenie Parametry rejestru.",
+                                 "", MsgAnswer::Ok);
+        QCOMPARE(NumerOstatni(*f.db, "kadok", "swrka", "data", 999, d(1, 4, 2021), last, lastDate), QString());
+        m_desktop->verifyDone();
+        QCOMPARE(m_desktop->messages.at(0).icon, MsgIcon::Exclamation);
+    }
+
+    void lastNumberOfRegister()
+    {
+        Fixture f;
+        const qint64 reg = f.addRegister("Numer/Miesiąc/Rok[4]/KP", true);
+        QDate lastDate;
+        QCOMPARE(NumerOstatniKartoteki(*f.db, "kadok", "swrka", "data", reg, lastDate), QString(""));
+        QCOMPARE(lastDate, d(31, 12, 2000));
+
+        f.add(reg, "9/03/2021/KP", d(5, 3, 2021));
+        f.add(reg, "10/03/2021/KP", d(6, 3, 2021));
+        f.add(reg, "30/02/2021/KP", d(28, 2, 2021));
+        f.add(reg, "40/12/2020/KP", d(31, 12, 2020));
+        QCOMPARE(NumerOstatniKartoteki(*f.db, "kadok", "swrka", "data", reg, lastDate), QString("10/03/2021/KP"));
+        QCOMPARE(lastDate, d(6, 3, 2021));
+    }
+
+    void numberKey_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("month and text") << "7/03/2021/KP" << d(15, 3, 2021) << "20210300007";
+        QTest::newRow("value longer than five digits") << "123456/01/2021" << d(2, 1, 2021) << "20210123456";
+        QTest::newRow("December") << "10" << d(2, 12, 2020) << "20201200010";
+    }
+    void numberKey()
+    {
+        QFETCH(QString, number);
+        QFETCH(QDate, date);
+        QFETCH(QString, key);
+        Fixture f;
+        const qint64 reg = f.addRegister("Numer", false);
+        f.add(reg, number, date);
+        QString k = "untouched";
+        QVERIFY(NumerKlucz(*f.db, "kadok", "swrka", reg, number, k));
+        QCOMPARE(k, key);
+        QVERIFY(!NumerKlucz(*f.db, "kadok", "swrka", reg + 1, number, k));
+        QVERIFY(!NumerKlucz(*f.db, "kadok", "swrka", reg, "8/03/2021/KP", k));
+        QCOMPARE(k, key);
+    }
+
+    void closedMonth()
+    {
+        Fixture f;
+        const qint64 reg = f.addRegister("Numer", false);
+        const qint64 other = f.addRegister("Numer", false);
+        f.add(other, "1", d(1, 3, 2021), true);
+        f.add(reg, "1", d(1, 4, 2021), false);
+        f.add(reg, "2", d(1, 5, 2021), false);
+        f.add(reg, "3", d(2, 5, 2021), true);
+        // No row of the register: open, whatever other registers hold.
+        QVERIFY(!ZamknietyRejestr(*f.db, "kadok", "swrka", reg, 3, 2021));
+        QVERIFY(ZamknietyRejestr(*f.db, "kadok", "swrka", other, 3, 2021));
+        QVERIFY(!ZamknietyRejestr(*f.db, "kadok", "swrka", reg, 4, 2021));
+        QVERIFY(ZamknietyRejestr(*f.db, "kadok", "swrka", reg, 5, 2021));
+        QVERIFY(!ZamknietyRejestr(*f.db, "kadok", "swrka", reg, 5, 2020));
+        // No register, or an error: closed, so that a write is refused.
+        QVERIFY(ZamknietyRejestr(*f.db, "kadok", "swrka", QVariant(), 4, 2021));
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    void emptyRegister()
+    {
+        Fixture f;
+        const qint64 reg = f.addRegister("Numer", false);
+        qint64 count = -1;
+        QVERIFY(PustaKartoteka(*f.db, "kadok", "swrka", QVariant(), count));
+        QVERIFY(PustaKartoteka(*f.db, "kadok", "swrka", reg, count));
+        QCOMPARE(count, qint64(-1));
+        f.add(reg, "1", d(1, 4, 2021));
+        f.add(reg, "2", d(1, 4, 2021));
+        f.add(reg + 1, "1", d(1, 4, 2021));
+        QVERIFY(!PustaKartoteka(*f.db, "kadok", "swrka", reg, count));
+        QCOMPARE(count, qint64(2));
+    }
+
+    void readsSettings()
+    {
+        Fixture f;
+        const qint64 reg = f.addRegister("Numer/Miesiąc", true);
+        f.db->execute("UPDATE swrka SET NumEdycja = -1 WHERE indrka = ?", {reg});
+        NumerSzablon s;
+        QVERIFY(NumerSzablonOdczyt(*f.db, "swrka", reg, s));
+        QCOMPARE(s.NumSzablon, QString("Numer/Miesiąc"));
+        QVERIFY(s.NumAuto && s.NumEdycja && s.NumMiesieczna);
+
+        NumerSzablon untouched;
+        untouched.NumSzablon = "x";
+        QVERIFY(!NumerSzablonOdczyt(*f.db, "swrka", QVariant(), untouched));
+        QCOMPARE(untouched.NumSzablon, QString("x"));
+
+        NumerSzablon missing;
+        missing.NumAuto = true;
+        QVERIFY(!NumerSzablonOdczyt(*f.db, "swrka", 999, missing));
+        QCOMPARE(missing.NumSzablon, QString("Numer"));
+        QVERIFY(missing.NumAuto);
+
+        NumerSzablon other;
+        QVERIFY(!NumerSzablonOdczyt(*f.db, "swrka", f.addRegister(QString(), false), other));
+        QVERIFY(!NumerSzablonOdczyt(*f.db, "swrka", f.addRegister("/Rok[4]", false), other));
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    // Table names choose among the known tables; nothing else reaches SQL.
+    void refusesUnknownTables()
+    {
+        Fixture f;
+        const qint64 reg = f.addRegister("Numer", false);
+        f.add(reg, "1", d(1, 4, 2021));
+        const QString evil = "kadok WHERE 1=1; DROP TABLE kadok; --";
+        QCOMPARE(NumerNastepny(*f.db, evil, "swrka", "data", reg, d(1, 4, 2021)), QString("?"));
+        QCOMPARE(NumerNastepny(*f.db, "kadok", "swrka", "data; DROP TABLE kadok", reg, d(1, 4, 2021)), QString("?"));
+        QVERIFY(ZamknietyRejestr(*f.db, "kadok", "xswrka", reg, 4, 2021));
+        QDate lastDate;
+        QCOMPARE(NumerOstatniKartoteki(*f.db, "swkon", "swrka", "data", reg, lastDate), QString());
+        NumerSzablon s;
+        QVERIFY(!NumerSzablonOdczyt(*f.db, "swrka WHERE 1=1 --", reg, s));
+        // The next number reports nothing itself; the last number it asks for does.
+        QCOMPARE(m_errors,
+                 (QStringList{"NumerOstatni:" + evil + ":swrka:data", "NumerOstatni:kadok:swrka:data; DROP TABLE kadok",
+                              "ZamknietyRejestr:kadok", "NumerOstatniKartoteki:swkon:swrka:data",
+                              "NumerSzablonOdczyt:swrka WHERE 1=1 --"}));
+        QVERIFY(f.db->tableExists("kadok"));
+        // The names are matched without regard to case.
+        QCOMPARE(NumerNastepny(*f.db, "KADOK", "SWRKA", "Data", reg, d(1, 4, 2021)), QString("2"));
+    }
+};
+
+LUMO_TEST(TstNumbering)
+#include "tst_numbering.moc"
