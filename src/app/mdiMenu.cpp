@@ -20,7 +20,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "app/frmabout.h"
+#include "app/frmAbout.h"
 #include "app/maincommands.h"
 #include "core/apperror.h"
 #include "core/contextbroadcasts.h"

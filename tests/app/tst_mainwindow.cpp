@@ -19,7 +19,7 @@
 #include <QToolBar>
 
 #include "app/basecheck.h"
-#include "app/frmabout.h"
+#include "app/frmAbout.h"
 #include "app/mdiMenu.h"
 #include "app/startup.h"
 #include "app/workingcontext.h"
