@@ -100,6 +100,7 @@ public:
     {
         QMdiSubWindow *s = m_w->mdiArea()->addSubWindow(w);
         s->setAttribute(Qt::WA_DeleteOnClose);
+        s->setWindowIcon(m_w->windowIcon());
         s->showMaximized();
     }
     void raiseChild(QWidget *w) override
