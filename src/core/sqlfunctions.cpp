@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <vector>
 
@@ -431,10 +433,54 @@ void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
                             [](void *p) { delete static_cast<Pattern *>(p); });
 }
 
+// The place of an ASCII letter or digit in Polish order (digits before
+// letters, letters without regard to case); -1 for any other byte.
+int asciiRank(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'z')
+        return 10 + (c - 'a');
+    if (c >= 'A' && c <= 'Z')
+        return 10 + (c - 'A');
+    return -1;
+}
+
+// The Polish order of two UTF-8 texts decided on their bytes where that is
+// certain: equal bytes have equal weights, and the first place where the
+// texts differ, between two ASCII letters or digits of different rank with
+// no combining mark after either, decides the order as the collator would
+// (case alone is no difference; Polish has no contractions). A text that
+// ends first is before a rest of letters and digits. Anything else (other
+// characters at the first difference) is left to the collator: false.
+bool asciiOrder(const unsigned char *a, int na, const unsigned char *b, int nb, int &result)
+{
+    const int n = std::min(na, nb);
+    for (int i = 0; i < n; ++i) {
+        if (a[i] == b[i])
+            continue;
+        const int ra = asciiRank(a[i]), rb = asciiRank(b[i]);
+        // (A character other than ASCII just before could join the next one.)
+        if (ra < 0 || rb < 0 || (i > 0 && a[i - 1] >= 0x80))
+            return false;
+        if (ra == rb)
+            continue;
+        if ((i + 1 < na && a[i + 1] >= 0x80) || (i + 1 < nb && b[i + 1] >= 0x80))
+            return false;
+        result = ra < rb ? -1 : 1;
+        return true;
+    }
+    const unsigned char *rest = na > nb ? a : b;
+    for (int i = n; i < std::max(na, nb); ++i)
+        if (asciiRank(rest[i]) < 0)
+            return false;
+    result = na == nb ? 0 : (na < nb ? -1 : 1);
+    return true;
+}
+
 int collatePL(void *, int n1, const void *s1, int n2, const void *s2)
 {
-    return polishCollator().compare(QString::fromUtf8(static_cast<const char *>(s1), n1),
-                                    QString::fromUtf8(static_cast<const char *>(s2), n2));
+    return PolishCompareUtf8(static_cast<const char *>(s1), n1, static_cast<const char *>(s2), n2);
 }
 
 using Fn = void (*)(sqlite3_context *, int, sqlite3_value **);
@@ -459,6 +505,14 @@ QString SqlDateValue(const QString &text)
 bool SqlLike(const QString &text, const QString &pattern) { return likeMatch(text, compilePattern(pattern, QChar())); }
 
 int PolishCompare(const QString &a, const QString &b) { return polishCollator().compare(a, b); }
+
+int PolishCompareUtf8(const char *a, int na, const char *b, int nb)
+{
+    int r = 0;
+    if (asciiOrder(reinterpret_cast<const unsigned char *>(a), na, reinterpret_cast<const unsigned char *>(b), nb, r))
+        return r;
+    return polishCollator().compare(QString::fromUtf8(a, na), QString::fromUtf8(b, nb));
+}
 
 QString SqlQuote(const QString &text)
 {

@@ -181,18 +181,31 @@ std::optional<Stored> findStored(Database &db, qint64 reg, const QString &number
 }
 
 // The document before the row in document order: its rowid, or 0 for the first.
+// Looked up in the row's month from its number's value down, then in the
+// months before: the index on register, month and number finds each place.
 qint64 predecessor(Database &db, qint64 reg, qint64 rowid)
 {
-    Statement me(db, QStringLiteral("SELECT rok, miesiac, CAST(Numer AS INTEGER), Numer FROM kadok WHERE rowid = ?"));
+    Statement me(db, QStringLiteral("SELECT rok, miesiac, CAST(Numer AS INTEGER) FROM kadok WHERE rowid = ?"));
     me.bind(1, rowid);
     if (!me.step())
         return 0;
-    // The month bound lets the index on register, year and month find the place.
+    {
+        Statement st(db, QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND rok = ? AND miesiac = ? AND "
+                                        "CAST(Numer AS INTEGER) <= ? ORDER BY CAST(Numer AS INTEGER) DESC, "
+                                        "Numer DESC, rowid DESC"));
+        st.bindAll({reg, me.value(0), me.value(1), me.value(2)});
+        bool passed = false;
+        while (st.step()) {
+            const qint64 r = st.value(0).toLongLong();
+            if (passed)
+                return r;
+            passed = r == rowid;
+        }
+    }
     const QVariant v = db.scalar(
-        QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND (rok, miesiac) <= (?, ?) AND "
-                       "(rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid) < (?, ?, ?, ?, ?) "
+        QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND (rok, miesiac) < (?, ?) "
                        "ORDER BY rok DESC, miesiac DESC, CAST(Numer AS INTEGER) DESC, Numer DESC, rowid DESC LIMIT 1"),
-        {reg, me.value(0), me.value(1), me.value(0), me.value(1), me.value(2), me.value(3), rowid});
+        {reg, me.value(0), me.value(1)});
     return v.isValid() ? v.toLongLong() : 0;
 }
 
@@ -265,6 +278,17 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
     const qint64 firstBefore = firstDocument(db, reg, &registerOpening);
     qint64 oldPredecessor = -1; // -1: no old place
 
+    // The daily report's rules, checked before anything is written: a
+    // refused save costs no insert and no balance walk (the report's own
+    // placing checks them again on the rows as written).
+    auto dailyReportRule = [&](qint64 replacedRow) {
+        if (!z.AutoRaport)
+            return;
+        const QString refused = RaportKasowyOdmowaPrzed(db, reg, doc.data, replacedRow);
+        if (!refused.isEmpty())
+            throw Refused{refusal(refused, MsgIcon::Information)};
+    };
+
     if (correction) {
         // 12a-f
         busy.restore();
@@ -303,6 +327,7 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
             if (*answers.przeliczyc == MsgAnswer::Cancel)
                 throw Refused{refusal(QString(), MsgIcon::None)};
         }
+        dailyReportRule(stored->rowid);
         oldPredecessor = predecessor(db, reg, stored->rowid);
         if (stored->rowid == firstBefore)
             registerOpening = doc.SaldoPocz.value_or(stored->saldoPocz);
@@ -326,6 +351,7 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
         // 13b-c
         if (!z.NumEdycja && !lastNumber.isEmpty() && doc.data < lastDate)
             throw Refused{refusal(ZapisTexts::earlierDate(lastDate), MsgIcon::Information, ZapisPole::Data)};
+        dailyReportRule(0);
         opcja = QStringLiteral("Nowy");
         if (firstBefore == 0)
             registerOpening = doc.SaldoPocz.value_or(Currency());
@@ -494,9 +520,11 @@ ZapisWynik ZapiszDokumentKasowy(Database &db, const DokumentKasowy &doc, const Z
         return refusal(QString(), MsgIcon::None);
     }
     // 9. Documents without a report, under automatic reports.
+    // (Each form of "no report" looked up on its own, so that the index on
+    // register and report answers without reading the register.)
     if (z.AutoRaport
-        && db.scalar(QStringLiteral("SELECT 1 FROM kadok WHERE indrka = ? AND (Numrap IS NULL OR Numrap = '') "
-                                    "LIMIT 1"),
+        && db.scalar(QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM kadok WHERE indrka = ?1 AND Numrap IS NULL) "
+                                    "OR EXISTS (SELECT 1 FROM kadok WHERE indrka = ?1 AND Numrap = '')"),
                      {doc.indrka})
                .isValid())
         return refusal(ZapisTexts::unreported(), MsgIcon::Exclamation);
