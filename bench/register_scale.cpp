@@ -148,15 +148,18 @@ int main(int argc, char **argv)
     // The list's first page of the shown month (50 rows), through the Recordset.
     const QString listSql = QString::fromUtf8(kListSql) + QString::fromUtf8(kListOrder);
     const QByteArray listBare = listSql.toUtf8();
-    compare("list: first page of 12.2024", 9,
-            [&] {
-                Recordset rs(*db);
-                rs.open(listSql, {kReg, 2024, 12});
-                for (int i = 0; i < 50 && !rs.eof(); ++i, rs.moveNext())
-                    for (int c = 0; c < 12; ++c)
-                        (void)rs.value(c);
-            },
-            [&] { bareRead(h, listBare.constData(), {kReg, 2024, 12}, 50); });
+    compare(
+        "list: first page of 12.2024", 9,
+        [&] {
+            Recordset rs(*db);
+            rs.open(listSql, {kReg, 2024, 12});
+            for (int i = 0; i < 50 && !rs.eof(); ++i, rs.moveNext())
+                for (int c = 0; c < 12; ++c)
+                    (void)rs.value(c);
+        },
+        [&] {
+            bareRead(h, listBare.constData(), {kReg, 2024, 12}, 50);
+        });
     {
         const QByteArray old = QByteArray(kListSql) + kOldOrder;
         const double oldMs = timeMs([&] {
@@ -168,14 +171,15 @@ int main(int argc, char **argv)
     }
 
     // The editor's title suggestions (5 lines).
-    compare("editor: title suggestions", 9, [&] { (void)DotyczyPodpowiedzi(*db, kReg, QStringLiteral("KP"), 5); },
-            [&] {
-                bareRead(h,
-                         "SELECT Dotyczy, count(*), max(r) FROM (SELECT Dotyczy, rowid AS r FROM kadok WHERE "
-                         "indrka = ?1 AND Inddok = 'KP' ORDER BY rowid DESC LIMIT ?2) GROUP BY Dotyczy "
-                         "ORDER BY 2 DESC, 3 DESC LIMIT 5",
-                         {kReg, DotyczyOkno});
-            });
+    compare(
+        "editor: title suggestions", 9, [&] { (void)DotyczyPodpowiedzi(*db, kReg, QStringLiteral("KP"), 5); },
+        [&] {
+            bareRead(h,
+                     "SELECT Dotyczy, count(*), max(r) FROM (SELECT Dotyczy, rowid AS r FROM kadok WHERE "
+                     "indrka = ?1 AND Inddok = 'KP' ORDER BY rowid DESC LIMIT ?2) GROUP BY Dotyczy "
+                     "ORDER BY 2 DESC, 3 DESC LIMIT 5",
+                     {kReg, DotyczyOkno});
+        });
     std::printf("%-40s %10.3f ms (once, for comparison)\n", "editor: former grouping of the register", timeMs([&] {
                     bareRead(h,
                              "SELECT Dotyczy, count(*) FROM kadok WHERE indrka = ?1 AND inddok = 'KP' GROUP BY "
@@ -184,11 +188,12 @@ int main(int argc, char **argv)
                 }));
 
     // Is the month closed.
-    compare("closed-month check", 15, [&] { (void)ZamknietyRejestr(*db, "kadok", "swrka", kReg, 12, 2024); },
-            [&] {
-                bareRead(h, "SELECT 1 FROM kadok WHERE indrka = ?1 AND rok = 2024 AND miesiac = 12 AND wskzam = 1",
-                         {kReg}, 1);
-            });
+    compare(
+        "closed-month check", 15, [&] { (void)ZamknietyRejestr(*db, "kadok", "swrka", kReg, 12, 2024); },
+        [&] {
+            bareRead(h, "SELECT 1 FROM kadok WHERE indrka = ?1 AND rok = 2024 AND miesiac = 12 AND wskzam = 1", {kReg},
+                     1);
+        });
 
     // A new document at the end; the bare way reads the last closing balance,
     // inserts the row and writes its balances, in one transaction.
@@ -196,47 +201,48 @@ int main(int argc, char **argv)
         int next = gDocs + 1;
         ZapisOtoczenie env;
         env.userKey = QStringLiteral("AD");
-        compare("save: new document at the end", 15,
-                [&] {
-                    DokumentKasowy d;
-                    d.indrka = kReg;
-                    d.Inddok = QStringLiteral("KP");
-                    d.Numer = QString::number(next++);
-                    d.data = QDate(2024, 12, 31);
-                    d.Indopk = 1;
-                    d.SaldoPocz = Currency();
-                    d.Kwota = Currency::fromRaw(kOne);
-                    d.SaldoKonc = d.Kwota;
-                    const ZapisWynik w = ZapiszDokumentKasowy(*db, d, env);
-                    if (w.status != ZapisStatus::Zapisano) {
-                        std::fprintf(stderr, "refused: %s\n", qPrintable(w.message));
-                        std::exit(1);
-                    }
-                },
-                [&] {
-                    exec(h, "BEGIN IMMEDIATE");
-                    sqlite3_stmt *last = nullptr, *ins = nullptr;
-                    check(h, sqlite3_prepare_v2(h,
-                                                "SELECT SaldoKonc FROM kadok WHERE indrka = 1 ORDER BY rok DESC, "
-                                                "miesiac DESC, CAST(Numer AS INTEGER) DESC LIMIT 1",
-                                                -1, &last, nullptr));
-                    check(h, sqlite3_step(last));
-                    const qint64 opening = sqlite3_column_int64(last, 0);
-                    check(h, sqlite3_prepare_v2(h,
-                                                "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
-                                                "SaldoPocz, Ma, SaldoKonc, Numrap, Indoso, Datazap) VALUES (1, ?, "
-                                                "'2024-12-31', 12, 2024, 'KP', 1, ?, 10000, ?, '1', 'AD', "
-                                                "'2024-12-31 10:00:00')",
-                                                -1, &ins, nullptr));
-                    const QByteArray num = QByteArray::number(next++);
-                    sqlite3_bind_text(ins, 1, num.constData(), -1, SQLITE_TRANSIENT);
-                    sqlite3_bind_int64(ins, 2, opening);
-                    sqlite3_bind_int64(ins, 3, opening + kOne);
-                    check(h, sqlite3_step(ins));
-                    sqlite3_finalize(last);
-                    sqlite3_finalize(ins);
-                    exec(h, "COMMIT");
-                });
+        compare(
+            "save: new document at the end", 15,
+            [&] {
+                DokumentKasowy d;
+                d.indrka = kReg;
+                d.Inddok = QStringLiteral("KP");
+                d.Numer = QString::number(next++);
+                d.data = QDate(2024, 12, 31);
+                d.Indopk = 1;
+                d.SaldoPocz = Currency();
+                d.Kwota = Currency::fromRaw(kOne);
+                d.SaldoKonc = d.Kwota;
+                const ZapisWynik w = ZapiszDokumentKasowy(*db, d, env);
+                if (w.status != ZapisStatus::Zapisano) {
+                    std::fprintf(stderr, "refused: %s\n", qPrintable(w.message));
+                    std::exit(1);
+                }
+            },
+            [&] {
+                exec(h, "BEGIN IMMEDIATE");
+                sqlite3_stmt *last = nullptr, *ins = nullptr;
+                check(h, sqlite3_prepare_v2(h,
+                                            "SELECT SaldoKonc FROM kadok WHERE indrka = 1 ORDER BY rok DESC, "
+                                            "miesiac DESC, CAST(Numer AS INTEGER) DESC LIMIT 1",
+                                            -1, &last, nullptr));
+                check(h, sqlite3_step(last));
+                const qint64 opening = sqlite3_column_int64(last, 0);
+                check(h, sqlite3_prepare_v2(h,
+                                            "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
+                                            "SaldoPocz, Ma, SaldoKonc, Numrap, Indoso, Datazap) VALUES (1, ?, "
+                                            "'2024-12-31', 12, 2024, 'KP', 1, ?, 10000, ?, '1', 'AD', "
+                                            "'2024-12-31 10:00:00')",
+                                            -1, &ins, nullptr));
+                const QByteArray num = QByteArray::number(next++);
+                sqlite3_bind_text(ins, 1, num.constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int64(ins, 2, opening);
+                sqlite3_bind_int64(ins, 3, opening + kOne);
+                check(h, sqlite3_step(ins));
+                sqlite3_finalize(last);
+                sqlite3_finalize(ins);
+                exec(h, "COMMIT");
+            });
     }
 
     // A correction of document 2 refused by the daily report rule (the
@@ -249,49 +255,54 @@ int main(int argc, char **argv)
         ZapisOtoczenie env;
         env.userKey = QStringLiteral("AD");
         const QDate day = dateOf(1);
-        compare("save: correction refused by the report", 9,
-                [&] {
-                    DokumentKasowy d;
-                    d.indrka = kReg;
-                    d.Inddok = QStringLiteral("KP");
-                    d.Numer = QStringLiteral("2");
-                    d.poprawa = true;
-                    d.PoprawNumer = QStringLiteral("2");
-                    d.PoprawNumrap = QStringLiteral("1");
-                    d.data = day;
-                    d.Indopk = 1;
-                    d.SaldoPocz = Currency::fromRaw(kOne);
-                    d.Kwota = Currency::fromRaw(5 * kOne);
-                    d.SaldoKonc = Currency::fromRaw(6 * kOne);
-                    const ZapisWynik w = ZapiszDokumentKasowy(*db, d, env);
-                    if (w.status != ZapisStatus::Odmowa) {
-                        std::fprintf(stderr, "not refused\n");
-                        std::exit(1);
-                    }
-                },
-                [&] {
-                    exec(h, "BEGIN");
-                    bareRead(h, "SELECT rowid, SaldoPocz, SaldoKonc, wskzam, Numrap, data FROM kadok WHERE "
-                                "indrka = 1 AND Numer = '2'", {});
-                    bareRead(h, "SELECT Numer, data FROM karap WHERE indrka = 1 ORDER BY rok DESC, miesiac DESC, "
-                                "CAST(Numer AS INTEGER) DESC LIMIT 1", {});
-                    bareRead(h, "SELECT 1 FROM kadok WHERE indrka = 1 AND rok = ?1 AND miesiac = ?2 AND wskzam = 1",
-                             {day.year(), day.month()}, 1);
-                    bareRead(h, "SELECT 1 FROM kadok WHERE indrka = 1 AND Numrap IS NULL", {}, 1);
-                    exec(h, "COMMIT");
-                });
+        compare(
+            "save: correction refused by the report", 9,
+            [&] {
+                DokumentKasowy d;
+                d.indrka = kReg;
+                d.Inddok = QStringLiteral("KP");
+                d.Numer = QStringLiteral("2");
+                d.poprawa = true;
+                d.PoprawNumer = QStringLiteral("2");
+                d.PoprawNumrap = QStringLiteral("1");
+                d.data = day;
+                d.Indopk = 1;
+                d.SaldoPocz = Currency::fromRaw(kOne);
+                d.Kwota = Currency::fromRaw(5 * kOne);
+                d.SaldoKonc = Currency::fromRaw(6 * kOne);
+                const ZapisWynik w = ZapiszDokumentKasowy(*db, d, env);
+                if (w.status != ZapisStatus::Odmowa) {
+                    std::fprintf(stderr, "not refused\n");
+                    std::exit(1);
+                }
+            },
+            [&] {
+                exec(h, "BEGIN");
+                bareRead(h,
+                         "SELECT rowid, SaldoPocz, SaldoKonc, wskzam, Numrap, data FROM kadok WHERE "
+                         "indrka = 1 AND Numer = '2'",
+                         {});
+                bareRead(h,
+                         "SELECT Numer, data FROM karap WHERE indrka = 1 ORDER BY rok DESC, miesiac DESC, "
+                         "CAST(Numer AS INTEGER) DESC LIMIT 1",
+                         {});
+                bareRead(h, "SELECT 1 FROM kadok WHERE indrka = 1 AND rok = ?1 AND miesiac = ?2 AND wskzam = 1",
+                         {day.year(), day.month()}, 1);
+                bareRead(h, "SELECT 1 FROM kadok WHERE indrka = 1 AND Numrap IS NULL", {}, 1);
+                exec(h, "COMMIT");
+            });
         db->execute(QStringLiteral("UPDATE swrka SET AutoRaport = 0"));
     }
 
     // The month closing dialog's list of open months; the bare way counts the
     // open documents of each month over the same index.
-    compare("month closing: open months listed", 5, [&] { (void)OkresyOtwarte(*db); },
-            [&] {
-                bareRead(h, "SELECT rok, miesiac, count(*) FROM kadok WHERE wskzam = 0 GROUP BY rok, miesiac", {});
-            });
-    compare("month closing: bare scan of the register", 5,
-            [&] { bareRead(h, "SELECT rok, miesiac, count(*) FROM kadok WHERE wskzam = 0 GROUP BY rok, miesiac", {}); },
-            [&] { bareRead(h, "SELECT count(*) FROM kadok", {}); });
+    compare(
+        "month closing: open months listed", 5, [&] { (void)OkresyOtwarte(*db); },
+        [&] { bareRead(h, "SELECT rok, miesiac, count(*) FROM kadok WHERE wskzam = 0 GROUP BY rok, miesiac", {}); });
+    compare(
+        "month closing: bare scan of the register", 5,
+        [&] { bareRead(h, "SELECT rok, miesiac, count(*) FROM kadok WHERE wskzam = 0 GROUP BY rok, miesiac", {}); },
+        [&] { bareRead(h, "SELECT sum(miesiac) FROM kadok", {}); });
     std::printf("peak resident memory %.1f MB\n", peakRssKb() / 1024.0);
     setDesktop(nullptr);
     return 0;

@@ -314,6 +314,8 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
             if (doc.data != reportDay)
                 throw Refused{refusal(ZapisTexts::otherReport(), MsgIcon::Information, ZapisPole::Data)};
         }
+        // Before the questions: a save the daily report refuses asks nothing.
+        dailyReportRule(stored->rowid);
         if (!answers.zapisac)
             throw NeedAnswer{Pytanie::Zapisac};
         if (*answers.zapisac != MsgAnswer::Yes)
@@ -327,7 +329,6 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
             if (*answers.przeliczyc == MsgAnswer::Cancel)
                 throw Refused{refusal(QString(), MsgIcon::None)};
         }
-        dailyReportRule(stored->rowid);
         oldPredecessor = predecessor(db, reg, stored->rowid);
         if (stored->rowid == firstBefore)
             registerOpening = doc.SaldoPocz.value_or(stored->saldoPocz);

@@ -323,21 +323,26 @@ private slots:
                                     "Numer 7/Miesiąc"};
         const QList<qint64> numbers{1,   2,   9,    10,    11,    19,     99,      100,
                                     101, 999, 1000, 10000, 99999, 100000, 1000000, 2147483648LL};
-        f.db->execute(QStringLiteral("CREATE TEMP TABLE n (Numer TEXT COLLATE NOCASE)"));
-        for (const QString &t : templates)
+        // A register numbers by one template: its numbers, of two years' dates.
+        f.db->execute(QStringLiteral("CREATE TEMP TABLE n (Numer TEXT COLLATE NOCASE, t INTEGER)"));
+        for (int t = 0; t < templates.size(); ++t)
             for (qint64 n : numbers)
                 for (const QDate &day : {d(5, 1, 2021), d(28, 12, 2024)})
-                    f.db->execute(QStringLiteral("INSERT INTO n VALUES (?)"), {NumberUtworz(n, day, t)});
-        auto order = [&](const QString &by) {
+                    f.db->execute(QStringLiteral("INSERT INTO n VALUES (?, ?)"),
+                                  {NumberUtworz(n, day, templates[t]), t});
+        auto order = [&](const QString &by, int t) {
             QStringList out;
-            Statement st(*f.db, QStringLiteral("SELECT Numer FROM n ORDER BY %1 DESC, Numer DESC").arg(by));
+            Statement st(*f.db, QStringLiteral("SELECT Numer FROM n WHERE t = ? ORDER BY %1 DESC, Numer DESC").arg(by));
+            st.bind(1, t);
             while (st.step())
                 out << st.value(0).toString();
             return out;
         };
-        const QStringList byVal = order(QStringLiteral("Val(Numer)"));
-        QCOMPARE(byVal.size(), int(templates.size() * numbers.size() * 2));
-        QCOMPARE(order(QStringLiteral("CAST(Numer AS INTEGER)")), byVal);
+        for (int t = 0; t < templates.size(); ++t) {
+            const QStringList byVal = order(QStringLiteral("Val(Numer)"), t);
+            QCOMPARE(byVal.size(), int(numbers.size() * 2));
+            QVERIFY2(order(QStringLiteral("CAST(Numer AS INTEGER)"), t) == byVal, qPrintable(templates[t]));
+        }
         // Where Val is whole, both give the same value.
         QCOMPARE(f.db->scalar(QStringLiteral("SELECT count(*) FROM n WHERE Val(Numer) = CAST(Val(Numer) AS INTEGER) "
                                              "AND Val(Numer) <> CAST(Numer AS INTEGER)"))
