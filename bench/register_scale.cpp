@@ -247,8 +247,9 @@ int main(int argc, char **argv)
 
     // A correction of document 2 refused by the daily report rule (the
     // register makes daily reports; its only report is of a later day). The
-    // bare way reads what decides it: the stored row, the last report, the
-    // month's closed mark and the documents without a report.
+    // bare way makes the same reads: the register's rules, the period, the
+    // month's closed mark, the documents without a report, the stored row,
+    // the last and the first document, the last report.
     {
         db->execute(QStringLiteral("UPDATE kadok SET Numrap = '1' WHERE Numrap IS NULL OR Numrap = ''"));
         db->execute(QStringLiteral("UPDATE swrka SET AutoRaport = 1"));
@@ -277,18 +278,29 @@ int main(int argc, char **argv)
                 }
             },
             [&] {
+                bareRead(h, "SELECT AutoRaport, BlokPopraw, NumEdycja, NumAuto FROM swrka WHERE indrka = 1", {});
+                bareRead(h, "SELECT 1 FROM dboko WHERE rok = ?1 AND miesiac = ?2", {day.year(), day.month()});
+                bareRead(h, "SELECT 1 FROM kadok WHERE indrka = 1 AND rok = ?1 AND miesiac = ?2 AND wskzam = 1",
+                         {day.year(), day.month()}, 1);
+                bareRead(h, "SELECT 1 FROM kadok WHERE indrka = 1 AND Numrap IS NULL", {}, 1);
+                bareRead(h, "SELECT 1 FROM kadok WHERE indrka = 1 AND Numrap = ''", {}, 1);
                 exec(h, "BEGIN");
                 bareRead(h,
                          "SELECT rowid, SaldoPocz, SaldoKonc, wskzam, Numrap, data FROM kadok WHERE "
                          "indrka = 1 AND Numer = '2'",
                          {});
                 bareRead(h,
+                         "SELECT Numer, data FROM kadok WHERE indrka = 1 ORDER BY rok DESC, miesiac DESC, "
+                         "CAST(Numer AS INTEGER) DESC LIMIT 1",
+                         {});
+                bareRead(h,
+                         "SELECT rowid, SaldoPocz FROM kadok WHERE indrka = 1 ORDER BY rok, miesiac, "
+                         "CAST(Numer AS INTEGER) LIMIT 1",
+                         {});
+                bareRead(h,
                          "SELECT Numer, data FROM karap WHERE indrka = 1 ORDER BY rok DESC, miesiac DESC, "
                          "CAST(Numer AS INTEGER) DESC LIMIT 1",
                          {});
-                bareRead(h, "SELECT 1 FROM kadok WHERE indrka = 1 AND rok = ?1 AND miesiac = ?2 AND wskzam = 1",
-                         {day.year(), day.month()}, 1);
-                bareRead(h, "SELECT 1 FROM kadok WHERE indrka = 1 AND Numrap IS NULL", {}, 1);
                 exec(h, "COMMIT");
             });
         db->execute(QStringLiteral("UPDATE swrka SET AutoRaport = 0"));

@@ -202,10 +202,15 @@ qint64 predecessor(Database &db, qint64 reg, qint64 rowid)
             passed = r == rowid;
         }
     }
-    const QVariant v = db.scalar(
-        QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND (rok, miesiac) < (?, ?) "
-                       "ORDER BY rok DESC, miesiac DESC, CAST(Numer AS INTEGER) DESC, Numer DESC, rowid DESC LIMIT 1"),
-        {reg, me.value(0), me.value(1)});
+    // (Earlier months of its year, then earlier years: plain ranges of the index.)
+    QVariant v =
+        db.scalar(QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND rok = ? AND miesiac < ? "
+                                 "ORDER BY miesiac DESC, CAST(Numer AS INTEGER) DESC, Numer DESC, rowid DESC LIMIT 1"),
+                  {reg, me.value(0), me.value(1)});
+    if (!v.isValid())
+        v = db.scalar(QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND rok < ? ORDER BY rok DESC, "
+                                     "miesiac DESC, CAST(Numer AS INTEGER) DESC, Numer DESC, rowid DESC LIMIT 1"),
+                      {reg, me.value(0)});
     return v.isValid() ? v.toLongLong() : 0;
 }
 

@@ -104,11 +104,19 @@ qint64 PrzeliczDokKasy(Database &db, qint64 registerKey, const QString &number, 
                                                 "CAST(Numer AS INTEGER), Numer, rowid"));
         rest.bindAll({registerKey, year, month, value});
         walk(rest, namedRow);
-        Statement later(db, kWalkColumns
-                                + QStringLiteral("WHERE indrka = ? AND (rok, miesiac) > (?, ?) ORDER BY "
-                                                 "rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid"));
-        later.bindAll({registerKey, year, month});
-        walk(later, 0);
+        // (The later months of its year, then the later years: each a plain
+        // range of the index, where the engine would seek a pair of year and
+        // month by the year alone and pass over the rest of that year.)
+        Statement laterMonths(db, kWalkColumns
+                                      + QStringLiteral("WHERE indrka = ? AND rok = ? AND miesiac > ? ORDER BY "
+                                                       "miesiac, CAST(Numer AS INTEGER), Numer, rowid"));
+        laterMonths.bindAll({registerKey, year, month});
+        walk(laterMonths, 0);
+        Statement laterYears(db, kWalkColumns
+                                     + QStringLiteral("WHERE indrka = ? AND rok > ? ORDER BY rok, miesiac, "
+                                                      "CAST(Numer AS INTEGER), Numer, rowid"));
+        laterYears.bindAll({registerKey, year});
+        walk(laterYears, 0);
     }
     t.commit();
     return rewritten;
