@@ -381,7 +381,10 @@ QVector<TableDef> buildSchema()
              // are found without reading the month or the register.
              .index("Zamkniecie", {"indrka", "rok", "miesiac", "wskzam"})
              .index("MiesiacZamkniecie", {"wskzam", "rok", "miesiac"})
-             .index("Rodzaj", {"indrka", "Inddok"});
+             .index("Rodzaj", {"indrka", "Inddok"})
+             // The largest amounts of a register's documents without a report.
+             .index("RaportMa", {"indrka", "Numrap", "Ma"})
+             .index("RaportWn", {"indrka", "Numrap", "Wn"});
 
     s << T("karap",
            {
