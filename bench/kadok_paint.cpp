@@ -10,6 +10,7 @@
 #include "cashdocs/karKADOK.h"
 #include "core/settingsstore.h"
 #include "lists/listgrid.h"
+#include "lists/listmodel.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -92,7 +93,13 @@ double measure(const QString &kind, const QString &path)
     PaintWatch pw(w.grid()->viewport());
     w.show();
     waitPaint(pw);
-    return t.nsecsElapsed() / 1e6;
+    const double ms = t.nsecsElapsed() / 1e6;
+    // What was painted: the first row shown (the month's highest number).
+    const QModelIndex first = w.grid()->indexAt(QPoint(2, 2));
+    std::fprintf(stderr, "first row painted: %s\n",
+                 qPrintable(first.siblingAtColumn(2).data().toString() + QLatin1Char(' ')
+                            + first.siblingAtColumn(3).data().toString()));
+    return ms;
 }
 
 double child(const QString &self, const QString &kind, const QString &path)
@@ -100,6 +107,9 @@ double child(const QString &self, const QString &kind, const QString &path)
     QProcess p;
     p.start(self, {QStringLiteral("--one"), kind, path});
     p.waitForFinished(-1);
+    for (const QByteArray &line : p.readAllStandardError().split('\n'))
+        if (line.startsWith("first row"))
+            std::fprintf(stderr, "%s\n", line.constData());
     return p.readAllStandardOutput().trimmed().toDouble();
 }
 

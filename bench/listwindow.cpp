@@ -30,7 +30,7 @@ constexpr int kRows = 100000;
 const char *kSelect = "kadok.indrka, kadok.Inddok, kadok.Indopk, kadok.Numer, kadok.data, kadok.Numrap, kadok.Indkon,"
                       " kadok.Nazkon, kadok.SaldoPocz, kadok.Ma, kadok.Wn, kadok.SaldoKonc, kadok.Indfpl,"
                       " kadok.Dotyczy, kadok.Uwagi, kadok.Indwks, kadok.wskzam, kadok.Indoso";
-const char *kOrder = "kadok.rok DESC, kadok.miesiac DESC, Val(kadok.Numer) DESC ";
+const char *kOrder = "kadok.rok DESC, kadok.miesiac DESC, CAST(kadok.Numer AS INTEGER) DESC, kadok.Numer DESC ";
 
 long rssKb()
 {
