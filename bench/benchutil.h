@@ -3,6 +3,7 @@
 // and a check of SQLite's raw calls used to fill large tables fast.
 #include "core/database.h"
 #include "core/schema.h"
+#include "platform/desktop.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -14,6 +15,25 @@
 #include <memory>
 
 namespace benchutil {
+
+// Answers every question with Yes, as the user correcting a document does.
+class YesDesktop final : public lumo::Desktop {
+public:
+    lumo::MsgAnswer message(const lumo::MessageRequest &r) override
+    {
+        return lumo::buttonsOffer(r.buttons, lumo::MsgAnswer::Yes) ? lumo::MsgAnswer::Yes : lumo::MsgAnswer::Ok;
+    }
+    bool inputBox(const QString &, const QString &, QString &, QWidget *) override { return false; }
+    QString openFile(const lumo::FileRequest &) override { return {}; }
+    QString saveFile(const lumo::FileRequest &) override { return {}; }
+    QString browseFolder(const QString &, const QString &, QWidget *) override { return {}; }
+    QString choosePrinter(const QString &, QWidget *) override { return {}; }
+    bool chooseColor(QColor &, QWidget *) override { return false; }
+    bool shellOpen(const QString &) override { return false; }
+    bool startProgram(const QString &, const QStringList &, const QString &) override { return false; }
+    bool keyState(lumo::KeyState) override { return false; }
+    bool sendMail(const QString &, const QString &, const QString &, const QStringList &) override { return false; }
+};
 
 // Ends the benchmark with SQLite's message when a raw call failed.
 inline void check(sqlite3 *db, int rc)

@@ -7,6 +7,7 @@
 //
 //   bench_kadok_paint [documents] [month|spread]
 #include "benchutil.h"
+#include "paintwatch.h"
 #include "cashdocs/karKADOK.h"
 #include "core/settingsstore.h"
 #include "lists/listgrid.h"
@@ -22,25 +23,10 @@
 #include <cstdio>
 #include <vector>
 
+using benchutil::PaintWatch;
+using benchutil::waitPaint;
+
 namespace {
-
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget *viewport) { viewport->installEventFilter(this); }
-    bool painted = false;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
-void waitPaint(PaintWatch &w)
-{
-    while (!w.painted)
-        QApplication::processEvents();
-}
 
 // The first 256 rows of the month, stepped with plain sqlite3 calls.
 class BareModel : public QAbstractTableModel {

@@ -10,6 +10,8 @@
 #include "lists/listmodel.h"
 #include "lists/listwindowbase.h"
 
+#include "paintwatch.h"
+
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,6 +24,9 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sqlcipher/sqlite3.h>
+
+using benchutil::PaintWatch;
+using benchutil::waitPaint;
 
 namespace {
 
@@ -155,25 +160,6 @@ public:
         KarOpen();
     }
 };
-
-// Waits until the viewport of view has painted once.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget *viewport) { viewport->installEventFilter(this); }
-    bool painted = false;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
-void waitPaint(PaintWatch &w)
-{
-    while (!w.painted)
-        QApplication::processEvents();
-}
 
 struct Figures {
     double firstMs = 0, endMs = 0;

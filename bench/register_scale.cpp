@@ -41,25 +41,6 @@ bool gSpread = false;
 constexpr qint64 kReg = 1;
 constexpr qint64 kOne = 10000; // 1.00
 
-// Answers every question with Yes, as the user correcting a document does.
-class YesDesktop final : public Desktop {
-public:
-    MsgAnswer message(const MessageRequest &r) override
-    {
-        return buttonsOffer(r.buttons, MsgAnswer::Yes) ? MsgAnswer::Yes : MsgAnswer::Ok;
-    }
-    bool inputBox(const QString &, const QString &, QString &, QWidget *) override { return false; }
-    QString openFile(const FileRequest &) override { return {}; }
-    QString saveFile(const FileRequest &) override { return {}; }
-    QString browseFolder(const QString &, const QString &, QWidget *) override { return {}; }
-    QString choosePrinter(const QString &, QWidget *) override { return {}; }
-    bool chooseColor(QColor &, QWidget *) override { return false; }
-    bool shellOpen(const QString &) override { return false; }
-    bool startProgram(const QString &, const QStringList &, const QString &) override { return false; }
-    bool keyState(KeyState) override { return false; }
-    bool sendMail(const QString &, const QString &, const QString &, const QStringList &) override { return false; }
-};
-
 void exec(sqlite3 *db, const char *sql) { check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr)); }
 
 QDate dateOf(int i) { return benchutil::RegisterDate(i, gDocs, gSpread); }
@@ -135,7 +116,7 @@ int main(int argc, char **argv)
     if (argc > 1)
         gDocs = std::max(1000, std::atoi(argv[1]));
     gSpread = argc > 2 && QByteArray(argv[2]) == "spread";
-    YesDesktop yes;
+    benchutil::YesDesktop yes;
     setDesktop(&yes);
     QTemporaryDir dir;
     auto db = NewSchemaDatabase(dir.filePath(QStringLiteral("bench.mdb")));
