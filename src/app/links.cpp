@@ -32,6 +32,7 @@
 #include "lists/dlgFiltrUstaw.h"
 #include "lists/dlgZnajdz.h"
 #include "lists/listcommands.h"
+#include "lists/listreport.h"
 #include "lists/listwindow.h"
 #include "engine/registers/numbering.h"
 #include "registers/rejestrokna.h"
@@ -41,6 +42,8 @@
 #include "admin/dlgBazaFirma.h"
 #include "admin/dlgBazaWlas.h"
 #include "app/workingcontext.h"
+#include "reportui/printoutrun.h"
+#include "reportui/repprintui.h"
 #include "cashreports/dlgTestSpojnosci.h"
 #include "cashreports/dlgZamMies.h"
 #include "cashreports/dokKARAP.h"
@@ -58,6 +61,7 @@
 
 #include "cashdocs/documentprinter.h"
 #include "core/reportcalls.h"
+#include "reportui/rapExport.h"
 #include "reportui/reportprint.h"
 
 namespace lumo {
@@ -292,6 +296,13 @@ void LinkReportCommands(mdiMenu *w)
             ReportPrint(r.owner, r.documentKey, r.listKey, r.caption, r.params, r.noShow);
         });
     setRepBiezacyRejestr([] { return QVariant(qint64(KasaRejestr().indrka)); });
+    // A listing prints the rows its list window shows.
+    setRapListy(LoadedListRapLista);
+    if (PrintoutRun previous = setPrintoutRun({}))
+        setPrintoutRun(std::move(previous));
+    else
+        InstallPrintoutRun();
+    InstallExportWindows();
 }
 
 std::unique_ptr<MaintenanceAdapter> g_maintenance;
