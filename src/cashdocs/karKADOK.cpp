@@ -148,7 +148,8 @@ karKADOK::karKADOK(QWidget *parent, Database *db) : ListWindowBase(parent)
     s.captions = captions;
     s.kinds = kinds;
     s.joinedLines = {int(s.captions.indexOf(QStringLiteral("Nazwa kontrahenta")))};
-    s.defaultOrder = QStringLiteral("kadok.rok DESC, kadok.miesiac DESC, Val(kadok.numer) DESC ");
+    s.defaultOrder =
+        QStringLiteral("kadok.rok DESC, kadok.miesiac DESC, CAST(kadok.Numer AS INTEGER) DESC, kadok.Numer DESC ");
     s.specialColumn = kNumer;
     s.sumSelect = sums.join(QStringLiteral(", "));
     s.fontSetting = QStringLiteral("Rozmiar czcionki kartoteki");

@@ -96,7 +96,8 @@ karKARAP::karKARAP(QWidget *parent, Database *db) : ListWindowBase(parent)
     s.kinds = {ColumnKind::Number, ColumnKind::Text,  ColumnKind::Date,  ColumnKind::Date,  ColumnKind::Date,
                ColumnKind::Money,  ColumnKind::Money, ColumnKind::Money, ColumnKind::Money, ColumnKind::Text,
                ColumnKind::Text,   ColumnKind::Text,  ColumnKind::YesNo, ColumnKind::Text};
-    s.defaultOrder = QStringLiteral("karap.rok DESC, karap.miesiac DESC, Val(karap.numer) DESC ");
+    s.defaultOrder =
+        QStringLiteral("karap.rok DESC, karap.miesiac DESC, CAST(karap.Numer AS INTEGER) DESC, karap.Numer DESC ");
     s.specialColumn = cNumer;
     s.sumSelect = QStringLiteral("NULL, count(*), NULL, NULL, NULL, NULL, sum(karap.SumaMa), sum(karap.SumaWn), NULL, "
                                  "NULL, NULL, NULL, NULL, NULL");

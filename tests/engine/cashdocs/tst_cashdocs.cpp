@@ -527,12 +527,11 @@ private slots:
         m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("3")), QString(), MsgAnswer::Yes);
         QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, env()).status, ZapisStatus::Zapisano);
         QCOMPARE(k.reports().last(), QStringLiteral("2 2024-03-05 70 +25 -Null =95 3-3"));
-        // A day before the last report is refused by the report's own rule.
+        // A day before the last report is refused by the report's own rule,
+        // before any question is asked or any row written.
         const QString before = k.snapshot();
         doc = k.popraw(QStringLiteral("1"));
         Kasa::setAmount(doc, amount("90"));
-        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::Yes);
-        m_desktop->expectMessage(ZapisTexts::recalculate(), QString(), MsgAnswer::Yes);
         w = ZapiszDokumentKasowy(*k.db, doc, env());
         QCOMPARE(w.status, ZapisStatus::Odmowa);
         QVERIFY(w.message.startsWith(QStringLiteral("Ustawione jest automatyczne tworzenie dziennego raportu")));
