@@ -527,7 +527,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(f.readAll());
         QVERIFY2(!text.startsWith(QStringLiteral("%PDF")), qPrintable(text.left(40)));
-        QVERIFY2(text.contains(QStringLiteral("Anna Nowak")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\"Firma Łącka\",\"za fakturę 12\",1234.50")), qPrintable(text));
     }
 };
 
