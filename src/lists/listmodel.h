@@ -39,6 +39,10 @@ enum class ColumnKind { Auto, Text, Number, Money, Date, DateTime, YesNo };
 // The text a value is shown as in a column of that kind; Null gives "".
 QString FormatCell(const QVariant &v, ColumnKind kind);
 
+// A stored value as the program's own type: in a Money column the stored
+// units (or a text amount) as a Currency; anything else as it is.
+QVariant TypedCell(const QVariant &v, ColumnKind kind);
+
 class ListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
