@@ -1,6 +1,6 @@
 #include "reportui/rapPrint.h"
 
-#include "contractors/karswkon.h"
+#include "contractors/karSWKON.h"
 #include "controls/formhelpers.h"
 #include "controls/kvlfields.h"
 #include "controls/kvllist.h"

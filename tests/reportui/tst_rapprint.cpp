@@ -28,7 +28,7 @@
 #include "common/demomain.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
-#include "contractors/karswkon.h"
+#include "contractors/karSWKON.h"
 #include "controls/formhelpers.h"
 #include "controls/kvlcombo.h"
 #include "controls/kvldate.h"
