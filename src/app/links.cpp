@@ -58,7 +58,11 @@
 
 #include "cashdocs/documentprinter.h"
 #include "core/reportcalls.h"
+#include "reportengine/repsetstyle.h"
+#include "reportui/rapIdent.h"
 #include "reportui/reportprint.h"
+
+#include <QPrinterInfo>
 
 namespace lumo {
 
@@ -292,6 +296,16 @@ void LinkReportCommands(mdiMenu *w)
             ReportPrint(r.owner, r.documentKey, r.listKey, r.caption, r.params, r.noShow);
         });
     setRepBiezacyRejestr([] { return QVariant(qint64(KasaRejestr().indrka)); });
+    // The style step looks the margins up for the printer the user chose,
+    // else the desktop's default one.
+    report::setRepStyleSources({[] {
+                                    const QString chosen = CurrentPrinterName();
+                                    return chosen.isEmpty() ? QPrinterInfo::defaultPrinterName() : chosen;
+                                },
+                                {}});
+    defaultOpener(QStringLiteral("rapIdent"), [](const WindowOpenRequest &r) {
+        ShowRapIdent(r.owner, r.args.value(QStringLiteral("Szablony")).toList());
+    });
 }
 
 std::unique_ptr<MaintenanceAdapter> g_maintenance;

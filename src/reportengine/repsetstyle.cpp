@@ -66,7 +66,7 @@ bool isFieldOrText(const ReportObject &o)
     return o.kind == ObjectKind::Field || o.kind == ObjectKind::Text || o.kind == ObjectKind::Special;
 }
 
-constexpr double LeftEdge = 120;     // twips: where header texts start without a left logo
+constexpr double LeftEdge = 120;       // twips: where header texts start without a left logo
 constexpr double RightLogoInset = 115; // twips between a right logo and the end of the footer line
 
 } // namespace

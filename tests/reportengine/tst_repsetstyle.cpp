@@ -209,8 +209,8 @@ private slots:
         RepStyle style = RepStyleStandard();
         auto r = styled();
         const QStringList lines = {QString(), QString(), QString(), QString(), QString(), QStringLiteral("NIP: 111")};
-        QVERIFY(RepSetStyle(*r, style, lines, QString(), QString(), QStringLiteral("A4"), QStringLiteral("QA-57"),
-                            false));
+        QVERIFY(
+            RepSetStyle(*r, style, lines, QString(), QString(), QStringLiteral("A4"), QStringLiteral("QA-57"), false));
         QVERIFY(r->section(QStringLiteral("Section2")).suppressed);
         QCOMPARE(r->object(QStringLiteral("nagRap6")).text, QStringLiteral("NIP: 111"));
         const QString pdf = m_dir.filePath(QStringLiteral("ident.pdf"));
@@ -253,10 +253,9 @@ private slots:
         QFETCH(bool, bezlogo);
         QFETCH(QString, standard);
         QFETCH(QString, place);
-        lumotest::HookGuard sources(setRepStyleSources,
-                                    RepStyleSources{[] { return kPrinter; }, [hasLogo] {
-                                                        return hasLogo ? logoPicture() : QImage();
-                                                    }});
+        lumotest::HookGuard sources(
+            setRepStyleSources,
+            RepStyleSources{[] { return kPrinter; }, [hasLogo] { return hasLogo ? logoPicture() : QImage(); }});
         RepStyle style;
         style.RapStandard = standard;
         style.RapLogoMiejsce = place;
@@ -330,8 +329,8 @@ private slots:
         RepMarginsSave(kPrinter, QStringLiteral("A5"), {true, 0, 10, 12, 30});
         lumotest::ErrorCapture errors;
         a5 = styled();
-        QVERIFY(RepSetStyle(*a5, style, kHeader, QString(), QString(), QStringLiteral("A5"), QStringLiteral("X1"),
-                            false));
+        QVERIFY(
+            RepSetStyle(*a5, style, kHeader, QString(), QString(), QStringLiteral("A5"), QStringLiteral("X1"), false));
         QCOMPARE(errors.labels(), QStringList{QStringLiteral("RepSetStyle")});
         QCOMPARE(errors.reports.at(0).error.description, RepMarginLeftTooWideText(30));
         QCOMPARE(a5->margins, design);

@@ -54,12 +54,12 @@ struct Defaults {
 // The keys in the order of reading and saving, with the defaults a missing
 // key is added with.
 const Defaults kKeys[] = {
-    {"RapStandard", "1"},   {"RapRamStyl", "1"},      {"RapRamGrub", "0"},     {"RapRamCien", "0"},
-    {"RapRamKolLini", "0"}, {"RapRamKolTla", "16777215"}, {"RapLogoMiejsce", "Lewy"}, {"RapLogoRamka", "0"},
-    {"RapLogoKolRamki", "0"}, {"RapLogoCien", "0"},   {"RapLinieStyl", "1"},   {"RapLinieKolor", "0"},
-    {"RapEleNaglowek", ""}, {"RapEleIdentRap", ""},   {"RapEleTytulRap", ""},  {"RapElePodtytul", ""},
-    {"RapEleFiltrRap", ""}, {"RapEleNagKolum", ""},   {"RapElePoleText", ""},  {"RapElePoleNume", ""},
-    {"RapElePoleData", ""}, {"RapElePoleSuma", ""},   {"RapElePoleUwag", ""},  {"RapElePoleOpis", ""},
+    {"RapStandard", "1"},     {"RapRamStyl", "1"},          {"RapRamGrub", "0"},        {"RapRamCien", "0"},
+    {"RapRamKolLini", "0"},   {"RapRamKolTla", "16777215"}, {"RapLogoMiejsce", "Lewy"}, {"RapLogoRamka", "0"},
+    {"RapLogoKolRamki", "0"}, {"RapLogoCien", "0"},         {"RapLinieStyl", "1"},      {"RapLinieKolor", "0"},
+    {"RapEleNaglowek", ""},   {"RapEleIdentRap", ""},       {"RapEleTytulRap", ""},     {"RapElePodtytul", ""},
+    {"RapEleFiltrRap", ""},   {"RapEleNagKolum", ""},       {"RapElePoleText", ""},     {"RapElePoleNume", ""},
+    {"RapElePoleData", ""},   {"RapElePoleSuma", ""},       {"RapElePoleUwag", ""},     {"RapElePoleOpis", ""},
     {"RapElePoleInne", ""},
 };
 
@@ -108,9 +108,9 @@ QString RepStyle::value(const QString &key) const
     if (k == QLatin1String("RapLogoMiejsce"))
         return RapLogoMiejsce;
     const std::pair<const char *, qint64> numbers[] = {
-        {"RapRamStyl", RapRamStyl},         {"RapRamGrub", RapRamGrub},     {"RapRamCien", RapRamCien},
-        {"RapRamKolLini", RapRamKolLini},   {"RapRamKolTla", RapRamKolTla}, {"RapLogoRamka", RapLogoRamka},
-        {"RapLogoKolRamki", RapLogoKolRamki}, {"RapLogoCien", RapLogoCien}, {"RapLinieStyl", RapLinieStyl},
+        {"RapRamStyl", RapRamStyl},           {"RapRamGrub", RapRamGrub},     {"RapRamCien", RapRamCien},
+        {"RapRamKolLini", RapRamKolLini},     {"RapRamKolTla", RapRamKolTla}, {"RapLogoRamka", RapLogoRamka},
+        {"RapLogoKolRamki", RapLogoKolRamki}, {"RapLogoCien", RapLogoCien},   {"RapLinieStyl", RapLinieStyl},
         {"RapLinieKolor", RapLinieKolor},
     };
     for (const auto &[name, v] : numbers)
@@ -177,18 +177,21 @@ void RepStyleRead(Database *db, RepStyle &style)
 void RepStyleSave(Database *db, const RepStyle &style)
 {
     BusyCursor busy;
-    try {
-        BaseParSave(db, QStringLiteral("RapStandard"), style.RapStandard);
-    } catch (...) {
+    if (!db) {
+        BaseParSave(db, QStringLiteral("RapStandard"), style.RapStandard); // says there is no database
+        return;
     }
-    qint64 standard = 0;
-    if (!leadingWhole(style.RapStandard, standard) || standard != 0)
-        return; // the standard style: the stored style stays as it was
-    for (const QString &key : RepStyle::Keys().mid(1)) {
-        try {
-            BaseParSave(db, key, style.value(key));
-        } catch (...) {
-        }
+    try {
+        Transaction t(*db);
+        BaseParSave(db, QStringLiteral("RapStandard"), style.RapStandard);
+        qint64 standard = 0;
+        // The standard style writes its own key alone: the stored style stays.
+        if (leadingWhole(style.RapStandard, standard) && standard == 0)
+            for (const QString &key : RepStyle::Keys().mid(1))
+                BaseParSave(db, key, style.value(key)); // each on its own: a refused one is told and skipped
+        t.commit();
+    } catch (const Error &e) {
+        ErrorReport(QStringLiteral("RepStyleSave"), e);
     }
 }
 
@@ -300,6 +303,23 @@ bool RepIdentSave(Database *db, const QString &szablon, const QString &ident)
     return BaseParSave(db, szablon, ident.left(RepIdentMaxLength));
 }
 
+bool RepIdentSaveAll(Database *db, const QList<std::pair<QString, QString>> &idents)
+{
+    if (!db)
+        return BaseParSave(db, QString(), QString()); // says there is no database
+    try {
+        Transaction t(*db);
+        for (const auto &[szablon, ident] : idents)
+            if (!RepIdentSave(db, szablon, ident))
+                return false; // told by the parameter table; nothing kept
+        t.commit();
+        return true;
+    } catch (const Error &e) {
+        ErrorReport(QStringLiteral("RepIdentSaveAll"), e);
+    }
+    return false;
+}
+
 namespace {
 QString marginsKey(const QString &printer, const QString &format)
 {
@@ -343,9 +363,8 @@ bool RepMarginsTwips(const RepMargins &m, QMarginsF &twips, QString *message)
 {
     if (m.left > RepSideMarginsMm || m.left < 0 || m.top < 0 || m.bottom < 0) {
         if (message)
-            *message = m.left > RepSideMarginsMm
-                           ? RepMarginLeftTooWideText(m.left)
-                           : QStringLiteral("Margines nie może być ujemny.");
+            *message = m.left > RepSideMarginsMm ? RepMarginLeftTooWideText(m.left)
+                                                 : QStringLiteral("Margines nie może być ujemny.");
         return false;
     }
     twips = QMarginsF(m.left * RepTwipsPerMm, m.top * RepTwipsPerMm, (RepSideMarginsMm - m.left) * RepTwipsPerMm,

@@ -24,17 +24,17 @@ struct RepStyle {
     // "1": the designers print with their own frames, lines and fonts; "0":
     // the stored style applies. Empty until the record has been read.
     QString RapStandard;
-    qint16 RapRamStyl = 1;           // line style of the header frame boxNaglowek
-    qint16 RapRamGrub = 0;           // its thickness in twips (with line style 1)
-    qint16 RapRamCien = 0;           // its drop shadow (0 none)
-    qint32 RapRamKolLini = 0;        // its line colour
-    qint32 RapRamKolTla = 16777215;  // its fill colour
+    qint16 RapRamStyl = 1;                           // line style of the header frame boxNaglowek
+    qint16 RapRamGrub = 0;                           // its thickness in twips (with line style 1)
+    qint16 RapRamCien = 0;                           // its drop shadow (0 none)
+    qint32 RapRamKolLini = 0;                        // its line colour
+    qint32 RapRamKolTla = 16777215;                  // its fill colour
     QString RapLogoMiejsce = QStringLiteral("Lewy"); // "Lewy", "Prawy" or empty (no logo)
-    qint16 RapLogoRamka = 0;         // line style of the logo's frame
-    qint32 RapLogoKolRamki = 0;      // its colour
-    qint16 RapLogoCien = 0;          // the logo's drop shadow
-    qint16 RapLinieStyl = 1;         // every other line and box, and framed sides of texts; 0 hides them
-    qint32 RapLinieKolor = 0;        // their colour
+    qint16 RapLogoRamka = 0;                         // line style of the logo's frame
+    qint32 RapLogoKolRamki = 0;                      // its colour
+    qint16 RapLogoCien = 0;                          // the logo's drop shadow
+    qint16 RapLinieStyl = 1;  // every other line and box, and framed sides of texts; 0 hides them
+    qint32 RapLinieKolor = 0; // their colour
     // The element styles "bold,italic,underline,colour" in the order of
     // ElementKeys(); empty changes nothing.
     std::array<QString, 13> elements;
@@ -91,6 +91,9 @@ QStringList RepHeaderRead(Database *db, const QString &mode = QString(), const Q
 constexpr int RepIdentMaxLength = 20;
 QString RepIdentRead(Database *db, const QString &szablon);
 bool RepIdentSave(Database *db, const QString &szablon, const QString &ident);
+// Stores every (template name, identifier) pair in one transaction: all or
+// none; false (told by the parameter table) when one is refused.
+bool RepIdentSaveAll(Database *db, const QList<std::pair<QString, QString>> &idents);
 
 // Page margins stored for a printer and a page format ("A4", "A4<->", "A5"):
 // "Standard" 1 keeps the template's own margins; otherwise top, bottom and
@@ -118,7 +121,7 @@ QString RepMarginLeftTooWideText(int left);
 struct RepPageFormat {
     QString key;
     QString text;
-    double widthMm;  // the paper, in the format's orientation
+    double widthMm; // the paper, in the format's orientation
     double heightMm;
 };
 const QList<RepPageFormat> &RepPageFormats();
