@@ -60,6 +60,7 @@
 #include "core/reportcalls.h"
 #include "reportengine/repsetstyle.h"
 #include "reportui/rapIdent.h"
+#include "reportui/rapParMargin.h"
 #include "reportui/reportprint.h"
 
 #include <QPrinterInfo>
@@ -303,6 +304,7 @@ void LinkReportCommands(mdiMenu *w)
                                     return chosen.isEmpty() ? QPrinterInfo::defaultPrinterName() : chosen;
                                 },
                                 {}});
+    defaultOpener(QStringLiteral("rapParMargin"), [](const WindowOpenRequest &r) { ShowRapParMargin(r.owner); });
     defaultOpener(QStringLiteral("rapIdent"), [](const WindowOpenRequest &r) {
         ShowRapIdent(r.owner, r.args.value(QStringLiteral("Szablony")).toList());
     });

@@ -390,4 +390,9 @@ int RepTemplateWidthTwips(const QString &format)
     return int(std::lround((210 - RepSideMarginsMm) * RepTwipsPerMm));
 }
 
+int RepRightMarginMm(double pageWidthTwips, const QString &format, int leftMm)
+{
+    return int(std::floor((pageWidthTwips - RepTemplateWidthTwips(format)) / RepTwipsPerMm - leftMm));
+}
+
 } // namespace lumo

@@ -128,5 +128,9 @@ const QList<RepPageFormat> &RepPageFormats();
 // The template's printable width for a format in twips: the paper's width
 // less the two side margins (10490 for A4 portrait).
 int RepTemplateWidthTwips(const QString &format);
+// The right margin in whole millimetres that a page of that width leaves
+// beside the format's template and the left margin, rounded down (negative:
+// no room for the template).
+int RepRightMarginMm(double pageWidthTwips, const QString &format, int leftMm);
 
 } // namespace lumo
