@@ -28,7 +28,9 @@ namespace {
 
 PrinterPages testPrinters()
 {
-    return {[] { return QStringList{QStringLiteral("Biuro"), QStringLiteral("Magazyn")}; },
+    return {[] {
+                return QStringList{QStringLiteral("Biuro"), QStringLiteral("Magazyn")};
+            },
             [](const QString &name) {
                 if (name == QLatin1String("Biuro"))
                     return PrinterPage{QSizeF(11906, 16838), QMarginsF(340, 300, 340, 500)}; // A4
@@ -83,8 +85,9 @@ private slots:
         QCOMPARE(m.bottom, qint16(15));
 
         auto report = report::LoadDesignerFile(QStringLiteral(LUMO_TEST_DATA "/../reportengine/styled.json"));
-        lumotest::HookGuard sources(report::setRepStyleSources,
-                                    report::RepStyleSources{[] { return CurrentPrinterName(); }, [] { return QImage(); }});
+        lumotest::HookGuard sources(
+            report::setRepStyleSources,
+            report::RepStyleSources{[] { return CurrentPrinterName(); }, [] { return QImage(); }});
         RepStyle style = RepStyleStandard();
         QVERIFY(report::RepSetStyle(*report, style, {QStringLiteral("Firma")}, QString(), QString(),
                                     QStringLiteral("A4"), QString(), false));
