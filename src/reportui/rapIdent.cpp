@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controls/formhelpers.h"
 #include "controls/kvlparam.h"
 #include "core/session.h"
 #include "dialogs/modal.h"
@@ -29,16 +30,9 @@ rapIdent::rapIdent(QWidget *owner, Database *db) : QDialog(owner), m_db(db ? db 
     gridIdent->horizontalHeader()->setStretchLastSection(true);
     lay->addWidget(gridIdent);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    cmdZapisz = new QPushButton(QStringLiteral("OK"), this);
-    cmdZapisz->setObjectName(QStringLiteral("cmdZapisz"));
-    cmdZapisz->setDefault(true);
-    cmdAnuluj = new QPushButton(QStringLiteral("Anuluj"), this);
-    cmdAnuluj->setObjectName(QStringLiteral("cmdAnuluj"));
-    buttons->addWidget(cmdZapisz);
-    buttons->addWidget(cmdAnuluj);
-    lay->addLayout(buttons);
+    const OkCancelButtons ok = AddOkCancelButtons(this, lay);
+    cmdZapisz = ok.cmdZapisz;
+    cmdAnuluj = ok.cmdAnuluj;
     connect(cmdZapisz, &QPushButton::clicked, this, &rapIdent::cmdZapisz_Click);
     connect(cmdAnuluj, &QPushButton::clicked, this, &rapIdent::cmdAnuluj_Click);
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "controls/formhelpers.h"
 #include "controls/kvlfields.h"
 #include "core/reportcalls.h"
 #include "dialogs/modal.h"
@@ -174,16 +175,9 @@ rapParMargin::rapParMargin(QWidget *owner) : QDialog(owner)
     mid->addWidget(picPapier, 1);
     lay->addLayout(mid, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    cmdZapisz = new QPushButton(QStringLiteral("OK"), this);
-    cmdZapisz->setObjectName(QStringLiteral("cmdZapisz"));
-    cmdZapisz->setDefault(true);
-    cmdAnuluj = new QPushButton(QStringLiteral("Anuluj"), this);
-    cmdAnuluj->setObjectName(QStringLiteral("cmdAnuluj"));
-    buttons->addWidget(cmdZapisz);
-    buttons->addWidget(cmdAnuluj);
-    lay->addLayout(buttons);
+    const OkCancelButtons ok = AddOkCancelButtons(this, lay);
+    cmdZapisz = ok.cmdZapisz;
+    cmdAnuluj = ok.cmdAnuluj;
 
     for (const RepPageFormat &f : RepPageFormats())
         cmbSzerSzab->addItem(f.text, f.key);
