@@ -61,6 +61,7 @@
 #include "reportengine/repsetstyle.h"
 #include "reportui/rapIdent.h"
 #include "reportui/rapParMargin.h"
+#include "reportui/rapParStyl.h"
 #include "reportui/reportprint.h"
 
 #include <QPrinterInfo>
@@ -304,6 +305,7 @@ void LinkReportCommands(mdiMenu *w)
                                     return chosen.isEmpty() ? QPrinterInfo::defaultPrinterName() : chosen;
                                 },
                                 {}});
+    defaultOpener(QStringLiteral("rapParStyl"), [](const WindowOpenRequest &r) { ShowRapParStyl(r.owner); });
     defaultOpener(QStringLiteral("rapParMargin"), [](const WindowOpenRequest &r) { ShowRapParMargin(r.owner); });
     defaultOpener(QStringLiteral("rapIdent"), [](const WindowOpenRequest &r) {
         ShowRapIdent(r.owner, r.args.value(QStringLiteral("Szablony")).toList());

@@ -80,6 +80,8 @@ RepStyleSources setRepStyleSources(RepStyleSources s)
     return std::exchange(sources(), std::move(s));
 }
 
+QImage RepLogoImage() { return sources().logo(); }
+
 QColor RepColor(qint32 stored)
 {
     if (stored < 0) {

@@ -59,6 +59,8 @@ struct RepStyleSources {
     std::function<QString()> printer;
     std::function<QImage()> logo;
 };
+// The company logo as the style step would print it (null without one).
+QImage RepLogoImage();
 // Installs the sources; returns the previous ones.
 RepStyleSources setRepStyleSources(RepStyleSources sources);
 

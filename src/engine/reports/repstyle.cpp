@@ -174,25 +174,27 @@ void RepStyleRead(Database *db, RepStyle &style)
     }
 }
 
-void RepStyleSave(Database *db, const RepStyle &style)
+bool RepStyleSave(Database *db, const RepStyle &style)
 {
     BusyCursor busy;
-    if (!db) {
-        BaseParSave(db, QStringLiteral("RapStandard"), style.RapStandard); // says there is no database
-        return;
-    }
+    if (!db)
+        return BaseParSave(db, QStringLiteral("RapStandard"), style.RapStandard); // says there is no database
     try {
         Transaction t(*db);
-        BaseParSave(db, QStringLiteral("RapStandard"), style.RapStandard);
+        if (!BaseParSave(db, QStringLiteral("RapStandard"), style.RapStandard))
+            return false; // told by the parameter table; nothing kept
         qint64 standard = 0;
         // The standard style writes its own key alone: the stored style stays.
         if (leadingWhole(style.RapStandard, standard) && standard == 0)
             for (const QString &key : RepStyle::Keys().mid(1))
-                BaseParSave(db, key, style.value(key)); // each on its own: a refused one is told and skipped
+                if (!BaseParSave(db, key, style.value(key)))
+                    return false; // all or none: the stored style stays whole
         t.commit();
+        return true;
     } catch (const Error &e) {
         ErrorReport(QStringLiteral("RepStyleSave"), e);
     }
+    return false;
 }
 
 RepStyle RepStyleStandard()

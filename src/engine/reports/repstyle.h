@@ -64,8 +64,9 @@ RepStyle &RapStyl();
 // added with its default. Never reports: a value that cannot be read is skipped.
 void RepStyleRead(Database *db, RepStyle &style);
 // Writes RapStandard; only when it is 0 (the stored style) the other 24 keys
-// too, so switching back to the stored style brings them back. Never reports.
-void RepStyleSave(Database *db, const RepStyle &style);
+// too, so switching back to the stored style brings them back. All or none in
+// one transaction: false (told by the parameter table) when a key is refused.
+bool RepStyleSave(Database *db, const RepStyle &style);
 
 // The style as the standard choice of the style dialog shows it.
 RepStyle RepStyleStandard();
