@@ -32,6 +32,7 @@
 #include "lists/dlgFiltrUstaw.h"
 #include "lists/dlgZnajdz.h"
 #include "lists/listcommands.h"
+#include "lists/listreport.h"
 #include "lists/listwindow.h"
 #include "engine/registers/numbering.h"
 #include "registers/rejestrokna.h"
@@ -41,6 +42,8 @@
 #include "admin/dlgBazaFirma.h"
 #include "admin/dlgBazaWlas.h"
 #include "app/workingcontext.h"
+#include "reportui/printoutrun.h"
+#include "reportui/repprintui.h"
 #include "cashreports/dlgTestSpojnosci.h"
 #include "cashreports/dlgZamMies.h"
 #include "cashreports/dokKARAP.h"
@@ -62,6 +65,7 @@
 #include "reportui/rapIdent.h"
 #include "reportui/rapParMargin.h"
 #include "reportui/rapParStyl.h"
+#include "reportui/rapExport.h"
 #include "reportui/reportprint.h"
 
 #include <QPrinterInfo>
@@ -102,6 +106,7 @@ public:
     {
         QMdiSubWindow *s = m_w->mdiArea()->addSubWindow(w);
         s->setAttribute(Qt::WA_DeleteOnClose);
+        s->setWindowIcon(m_w->windowIcon());
         s->showMaximized();
     }
     void raiseChild(QWidget *w) override
@@ -310,6 +315,13 @@ void LinkReportCommands(mdiMenu *w)
     defaultOpener(QStringLiteral("rapIdent"), [](const WindowOpenRequest &r) {
         ShowRapIdent(r.owner, r.args.value(QStringLiteral("Szablony")).toList());
     });
+    // A listing prints the rows its list window shows.
+    setRapListy(LoadedListRapLista);
+    if (PrintoutRun previous = setPrintoutRun({}))
+        setPrintoutRun(std::move(previous));
+    else
+        InstallPrintoutRun();
+    InstallExportWindows();
 }
 
 std::unique_ptr<MaintenanceAdapter> g_maintenance;

@@ -104,6 +104,8 @@ KadokRejestrSprawdz setKadokRejestrSprawdz(KadokRejestrSprawdz check)
     return std::exchange(rejestrSprawdz(), std::move(check));
 }
 
+bool SprawdzRejestrKasowy() { return rejestrSprawdz() ? rejestrSprawdz()() : kontekst().indrka > 0; }
+
 QString KadokPrefixPattern(const QString &typed)
 {
     QString p;
@@ -339,8 +341,7 @@ void karKADOK::cmdNowy_Click()
     // The main window and the popup call it by name: the rights hold there too.
     if (!cmdNowy->isEnabled())
         return;
-    const bool ok = rejestrSprawdz() ? rejestrSprawdz()() : kontekst().indrka > 0;
-    if (!ok)
+    if (!SprawdzRejestrKasowy())
         return;
     BusyCursor busy;
     dokKADOK *w = ShowDokKADOK(QString(), kontekst().indrka, m_dbOverride);

@@ -1,5 +1,6 @@
 #include "cashreports/karKARAP.h"
 
+#include "cashdocs/karKADOK.h"
 #include "cashreports/dokKARAP.h"
 #include "engine/cashreports/raportkasowy.h"
 #include "controls/formhelpers.h"
@@ -160,9 +161,14 @@ karKARAP::karKARAP(QWidget *parent, Database *db) : ListWindowBase(parent)
 
 void karKARAP::enableEditing()
 {
-    const bool readOnly = UserReadOnly(QStringLiteral("swrka"), qint32(RaportBiezacyKontekst().rejestr));
+    const qint64 rejestr = RaportBiezacyKontekst().rejestr;
+    const bool readOnly = UserReadOnly(QStringLiteral("swrka"), qint32(rejestr));
     for (QPushButton *b : {cmdNowy, cmdPopraw, cmdUsun})
         b->setEnabled(!readOnly);
+    // Without a register "Nowy" stays offered to a user who may edit: it asks
+    // whether to define one.
+    if (rejestr == 0)
+        cmdNowy->setEnabled(!UserReadOnly(QString(), 0));
 }
 
 void karKARAP::quickConditions(QVector<ListCondition> &c, QString &opis)
@@ -247,9 +253,24 @@ void karKARAP::RejestrChange()
 
 void karKARAP::MonthChange() { KarRefresh(false); }
 
+// A report is made, changed or deleted only with edit rights on its
+// register; every road (button, key, popup) comes through the handlers.
+bool karKARAP::mayEdit()
+{
+    if (!RegisterReadOnly(RaportBiezacyKontekst().rejestr))
+        return true;
+    MsgBox(RegisterReadOnlyText(), MsgButtons::Ok, MsgIcon::Exclamation, kTitle, 1, this);
+    return false;
+}
+
 void karKARAP::cmdNowy_Click()
 {
-    if (RaportBiezacyKontekst().rejestr == 0)
+    // Without a register the user is asked whether to define one.
+    if (RaportBiezacyKontekst().rejestr == 0) {
+        SprawdzRejestrKasowy();
+        return;
+    }
+    if (!mayEdit())
         return;
     ShowRaportKasowy(mainFrame() ? mainFrame()->frameWindow() : this, this);
 }
@@ -266,7 +287,7 @@ void karKARAP::cmdUsun_Click()
 {
     const int row = grid()->currentRow();
     ListModel *m = DataSource();
-    if (row < 0 || row >= m->rowCount())
+    if (row < 0 || row >= m->rowCount() || !mayEdit())
         return;
     const QString numer = m->value(row, cNumer).toString();
     const QVariant zam = m->value(row, cZam);

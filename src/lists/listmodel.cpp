@@ -1,10 +1,13 @@
 #include "lists/listmodel.h"
 
+#include "core/currency.h"
 #include "core/schema.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <cmath>
+#include <optional>
 #include <sqlcipher/sqlite3.h>
 
 namespace lumo {
@@ -272,6 +275,27 @@ QVariant ListModel::value(int row, int column) const
 }
 
 QString ListModel::cellText(int row, int column) const { return FormatCell(value(row, column), kind(column)); }
+
+QString ListModel::plainText(int row, int column) const
+{
+    if (kind(column) != ColumnKind::Money)
+        return cellText(row, column);
+    const QVariant v = value(row, column);
+    std::optional<Currency> c;
+    if (v.isNull() || !v.isValid())
+        return QString();
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        c = v.value<Currency>();
+    else if (v.metaType().id() == QMetaType::LongLong || v.metaType().id() == QMetaType::Int)
+        c = Currency::fromRaw(v.toLongLong());
+    else if (v.metaType().id() == QMetaType::Double)
+        c = Currency::fromRaw(qint64(std::llround(v.toDouble())));
+    else
+        c = Currency::parse(v.toString());
+    if (!c)
+        return v.toString();
+    return c->toPlainString().replace(QLatin1Char('.'), QLatin1Char(','));
+}
 
 QString JoinLines(const QString &text)
 {

@@ -68,6 +68,9 @@ public:
 
     QVariant value(int row, int column) const;   // the stored value
     QString cellText(int row, int column) const; // as shown
+    // The stored value as plain text, for other programs: amounts without
+    // grouping or trailing zeros ("1234567,89", "100,5", "7"); the rest as shown.
+    QString plainText(int row, int column) const;
     // Every row of the result (reads the rest now).
     int totalRows();
     void fetchAll();

@@ -156,6 +156,39 @@ void rewriteReport(Database &db, qint64 reg, const QString &report, const UsunOt
         Raise(ErrNo::NoCurrentRecord, QStringLiteral("Nie zapisano raportu kasowego \"%1\".").arg(report));
 }
 
+// What the rules say about deleting the stored document now.
+struct Verdict {
+    bool autoRaport = false;
+    bool numEdycja = false;
+    bool closed = false;   // its month is closed
+    bool notLast = false;  // a later document of its numbering period exists
+    QString last;          // the last number of that period
+    bool inReport = false; // it belongs to a report made by hand
+};
+
+Verdict verdictOf(Database &db, qint64 reg, const Stored &s)
+{
+    Verdict v;
+    {
+        Statement st(db, QStringLiteral("SELECT AutoRaport, NumEdycja FROM swrka WHERE indrka = ?"));
+        st.bind(1, reg);
+        if (!st.step())
+            Raise(ErrNo::NoCurrentRecord, QStringLiteral("Rejestr kasowy nr %1 nie istnieje.").arg(reg));
+        v.autoRaport = st.value(0).toLongLong() != 0;
+        v.numEdycja = st.value(1).toLongLong() != 0;
+    }
+    v.closed = s.wskzam || ZamknietyRejestr(db, kDoc, kReg, reg, s.miesiac, s.rok)
+               || ZamknietyRejestr(db, QStringLiteral("karap"), kReg, reg, s.miesiac, s.rok);
+    qint64 lastValue = 0;
+    QDate lastDate;
+    v.last = NumerOstatni(db, kDoc, kReg, kDate, reg, s.data, lastValue, lastDate);
+    v.notLast = s.numer != v.last;
+    v.inReport = !v.autoRaport && !s.numrap.isEmpty();
+    return v;
+}
+
+void deleteDocument(Database &db, qint64 reg, const Stored &s, bool autoRaport, const UsunOtoczenie &env);
+
 } // namespace
 
 UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, const UsunOtoczenie &env)
@@ -166,60 +199,78 @@ UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, con
         });
     UsunWynik w;
 
+    // The rules are asked with no lock held, then asked again under the
+    // write lock: another station may have closed the month, saved a later
+    // document or reported this one meanwhile. When the answer changed, the
+    // transaction goes back and the rules run again, so that the user sees
+    // the message of the rule that now refuses.
     Stored s;
-    if (!readStored(db, reg, numer, s))
-        Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
+    bool confirmed = false;
+    qint64 confirmedRow = 0;
+    bool notLastAgreed = false;
+    for (int attempt = 0;; ++attempt) {
+        if (attempt >= 5)
+            Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
+        if (!readStored(db, reg, numer, s))
+            Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
+        Verdict v = verdictOf(db, reg, s);
+        w.autoRaport = v.autoRaport;
+        w.raport = s.numrap;
 
-    bool numEdycja = false;
-    {
-        Statement st(db, QStringLiteral("SELECT AutoRaport, NumEdycja FROM swrka WHERE indrka = ?"));
-        st.bind(1, reg);
-        if (!st.step())
-            Raise(ErrNo::NoCurrentRecord, QStringLiteral("Rejestr kasowy nr %1 nie istnieje.").arg(reg));
-        w.autoRaport = st.value(0).toLongLong() != 0;
-        numEdycja = st.value(1).toLongLong() != 0;
-    }
-    w.raport = s.numrap;
-
-    // 1. A closed month: the row's own mark, or any row of its month.
-    if (s.wskzam || ZamknietyRejestr(db, kDoc, kReg, reg, s.miesiac, s.rok)
-        || ZamknietyRejestr(db, QStringLiteral("karap"), kReg, reg, s.miesiac, s.rok)) {
-        ask(UsunTexts::closedMonth(), MsgButtons::Ok, MsgIcon::Exclamation, 1);
-        return w;
-    }
-
-    // 2. Only the last document of its numbering period.
-    qint64 lastValue = 0;
-    QDate lastDate;
-    const QString last = NumerOstatni(db, kDoc, kReg, kDate, reg, s.data, lastValue, lastDate);
-    if (s.numer != last) {
-        if (numEdycja) {
-            if (ask(UsunTexts::numberEditing(), MsgButtons::YesNo, MsgIcon::Information, 2) != MsgAnswer::Yes)
-                return w;
-        } else {
-            if (ask(UsunTexts::onlyLast(last), MsgButtons::YesNo, MsgIcon::Question, 2) == MsgAnswer::Yes)
-                w.status = UsunStatus::Popraw;
+        // 1. A closed month: the row's own mark, or any row of its month.
+        if (v.closed) {
+            ask(UsunTexts::closedMonth(), MsgButtons::Ok, MsgIcon::Exclamation, 1);
             return w;
         }
-    }
+        // 2. Only the last document of its numbering period.
+        if (v.notLast && !(notLastAgreed && v.numEdycja)) {
+            if (v.numEdycja) {
+                if (ask(UsunTexts::numberEditing(), MsgButtons::YesNo, MsgIcon::Information, 2) != MsgAnswer::Yes)
+                    return w;
+                notLastAgreed = true;
+            } else {
+                if (ask(UsunTexts::onlyLast(v.last), MsgButtons::YesNo, MsgIcon::Question, 2) == MsgAnswer::Yes)
+                    w.status = UsunStatus::Popraw;
+                return w;
+            }
+        }
+        // 3. A document of a report only with automatic daily reports.
+        if (v.inReport) {
+            ask(UsunTexts::inReport(s.numrap), MsgButtons::Ok, MsgIcon::Exclamation, 1);
+            return w;
+        }
+        // 4. Confirmation.
+        if (!confirmed || confirmedRow != s.rowid) {
+            if (ask(UsunTexts::confirm(s.inddok, s.numer), MsgButtons::YesNo, MsgIcon::Question, 1) != MsgAnswer::Yes)
+                return w;
+            confirmed = true;
+            confirmedRow = s.rowid;
+        }
 
-    // 3. A document of a report only with automatic daily reports.
-    if (!w.autoRaport && !s.numrap.isEmpty()) {
-        ask(UsunTexts::inReport(s.numrap), MsgButtons::Ok, MsgIcon::Exclamation, 1);
+        // 5. One transaction. The row and the rules are read again under the lock.
+        Transaction t(db);
+        Stored now;
+        if (!readStored(db, reg, numer, now))
+            Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
+        const Verdict again = verdictOf(db, reg, now);
+        if (now.rowid != s.rowid || now.wskzam != s.wskzam || now.numrap != s.numrap || now.data != s.data
+            || again.closed || again.inReport || again.autoRaport != v.autoRaport
+            || (again.notLast && !(notLastAgreed && again.numEdycja))) {
+            t.rollback();
+            continue;
+        }
+        deleteDocument(db, reg, s, w.autoRaport, env);
+        t.commit();
+        w.status = UsunStatus::Usunieto;
         return w;
     }
+}
 
-    // 4. Confirmation.
-    if (ask(UsunTexts::confirm(s.inddok, s.numer), MsgButtons::YesNo, MsgIcon::Question, 1) != MsgAnswer::Yes)
-        return w;
+namespace {
 
-    // 5. One transaction. The row is read again under the lock: a document
-    // changed meanwhile on another station is left alone.
-    Transaction t(db);
-    Stored now;
-    if (!readStored(db, reg, numer, now) || now.rowid != s.rowid || now.wskzam != s.wskzam || now.numrap != s.numrap
-        || now.data != s.data)
-        Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
+void deleteDocument(Database &db, qint64 reg, const Stored &s, bool autoRaport, const UsunOtoczenie &env)
+{
+    const QString &numer = s.numer;
     QVariantList place;
     {
         Statement st(db, QStringLiteral("SELECT rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid FROM kadok "
@@ -241,7 +292,7 @@ UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, con
     // handing its opening balance on to the next report.
     QString chainFrom;
     std::optional<Currency> chainOpening;
-    if (w.autoRaport && !s.numrap.isEmpty()) {
+    if (autoRaport && !s.numrap.isEmpty()) {
         const QVariant left =
             db.scalar(QStringLiteral("SELECT count(*) FROM kadok WHERE indrka = ? AND Numrap = ?"), {reg, s.numrap});
         if (left.toLongLong() == 0) {
@@ -286,10 +337,8 @@ UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, con
         chainFrom = firstLaterReport(db, reg, place);
     if (!chainFrom.isEmpty())
         PrzeliczSaldaRaportow(db, reg, chainFrom, chainOpening);
-
-    t.commit();
-    w.status = UsunStatus::Usunieto;
-    return w;
 }
+
+} // namespace
 
 } // namespace lumo

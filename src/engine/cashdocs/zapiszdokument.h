@@ -129,6 +129,7 @@ QString recalculate();
 QString earlierDate(const QDate &lastDate);
 QString otherReport();
 QString numberEditingNote();
+QString tooLarge();
 } // namespace ZapisTexts
 
 } // namespace lumo
