@@ -32,8 +32,8 @@ struct Entry {
     const char *caption;
     int value;
 };
-constexpr Entry Thicknesses[] = {{"Włos", 0},     {"0.5 pkt", 10}, {"1.0 pkt", 20}, {"1.5 pkt", 30},
-                                 {"2 pkt", 40},   {"2.5 pkt", 50}, {"3.0 pkt", 60}, {"3.5 pkt", 70}};
+constexpr Entry Thicknesses[] = {{"Włos", 0},   {"0.5 pkt", 10}, {"1.0 pkt", 20}, {"1.5 pkt", 30},
+                                 {"2 pkt", 40}, {"2.5 pkt", 50}, {"3.0 pkt", 60}, {"3.5 pkt", 70}};
 // The report engine's line styles: none, single, dashed, dotted.
 constexpr Entry LineStyles[] = {{"(brak)", 0}, {"Ciągła", 1}, {"Przerywana", 3}, {"Punktowa", 4}};
 
@@ -41,14 +41,19 @@ struct Element {
     const char *caption;
     const char *key;
 };
-constexpr Element Elements[] = {
-    {"Nagłówek raportu", "RapEleNaglowek"},      {"Identyfikator raportu", "RapEleIdentRap"},
-    {"Tytuł raportu", "RapEleTytulRap"},         {"Podtytuł raportu", "RapElePodtytul"},
-    {"Filtr - warunek", "RapEleFiltrRap"},       {"Nagłowki kolumn", "RapEleNagKolum"},
-    {"Pola tekstowe tabeli", "RapElePoleText"}, {"Pola liczbowe tabeli", "RapElePoleNume"},
-    {"Pola daty tabeli", "RapElePoleData"},      {"Pola sum", "RapElePoleSuma"},
-    {"Pola uwag", "RapElePoleUwag"},             {"Opisy pól", "RapElePoleOpis"},
-    {"Pola, teksty inne", "RapElePoleInne"}};
+constexpr Element Elements[] = {{"Nagłówek raportu", "RapEleNaglowek"},
+                                {"Identyfikator raportu", "RapEleIdentRap"},
+                                {"Tytuł raportu", "RapEleTytulRap"},
+                                {"Podtytuł raportu", "RapElePodtytul"},
+                                {"Filtr - warunek", "RapEleFiltrRap"},
+                                {"Nagłowki kolumn", "RapEleNagKolum"},
+                                {"Pola tekstowe tabeli", "RapElePoleText"},
+                                {"Pola liczbowe tabeli", "RapElePoleNume"},
+                                {"Pola daty tabeli", "RapElePoleData"},
+                                {"Pola sum", "RapElePoleSuma"},
+                                {"Pola uwag", "RapElePoleUwag"},
+                                {"Opisy pól", "RapElePoleOpis"},
+                                {"Pola, teksty inne", "RapElePoleInne"}};
 
 void fill(QComboBox *c, const auto &entries)
 {
@@ -66,14 +71,10 @@ void choose(QComboBox *c, const QVariant &value)
 Qt::PenStyle penStyle(int code)
 {
     switch (code) {
-    case 0:
-        return Qt::NoPen;
-    case 3:
-        return Qt::DashLine;
-    case 4:
-        return Qt::DotLine;
-    default:
-        return Qt::SolidLine;
+    case 0: return Qt::NoPen;
+    case 3: return Qt::DashLine;
+    case 4: return Qt::DotLine;
+    default: return Qt::SolidLine;
     }
 }
 

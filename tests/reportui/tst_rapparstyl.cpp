@@ -157,8 +157,7 @@ private slots:
         };
         auto pick = [](QComboBox *c, const char *text) { c->setCurrentIndex(c->findText(QString::fromUtf8(text))); };
         auto element = [](int row, auto toggle, const QString &style) {
-            return Choice{"element",
-                          [row](rapParStyl &d) { d.listElementy->setCurrentRow(row); },
+            return Choice{"element", [row](rapParStyl &d) { d.listElementy->setCurrentRow(row); },
                           [toggle](rapParStyl &d) { QTest::mouseClick(d.*toggle, Qt::LeftButton); },
                           [row, style](const RepStyle &c) { return c.elements[std::size_t(row)] == style; }};
         };
@@ -203,7 +202,8 @@ private slots:
         // The first element shows the initial automatic colour; selecting
         // another one with an empty style shows colour 0.
         for (int row = 0; row < 13; ++row)
-            choices << element(row, &rapParStyl::cbWlasBold, row == 0 ? QStringLiteral("1,0,0,1") : QStringLiteral("1,0,0,0"));
+            choices << element(row, &rapParStyl::cbWlasBold,
+                               row == 0 ? QStringLiteral("1,0,0,1") : QStringLiteral("1,0,0,0"));
         int n = 0;
         for (const Choice &c : choices) {
             const QString name = QStringLiteral("%1 (%2)").arg(QString::fromLatin1(c.name)).arg(n++);
