@@ -61,8 +61,14 @@
 
 #include "cashdocs/documentprinter.h"
 #include "core/reportcalls.h"
+#include "reportengine/repsetstyle.h"
+#include "reportui/rapIdent.h"
+#include "reportui/rapParMargin.h"
+#include "reportui/rapParStyl.h"
 #include "reportui/rapExport.h"
 #include "reportui/reportprint.h"
+
+#include <QPrinterInfo>
 
 namespace lumo {
 
@@ -297,6 +303,18 @@ void LinkReportCommands(mdiMenu *w)
             ReportPrint(r.owner, r.documentKey, r.listKey, r.caption, r.params, r.noShow);
         });
     setRepBiezacyRejestr([] { return QVariant(qint64(KasaRejestr().indrka)); });
+    // The style step looks the margins up for the printer the user chose,
+    // else the desktop's default one.
+    report::setRepStyleSources({[] {
+                                    const QString chosen = CurrentPrinterName();
+                                    return chosen.isEmpty() ? QPrinterInfo::defaultPrinterName() : chosen;
+                                },
+                                {}});
+    defaultOpener(QStringLiteral("rapParStyl"), [](const WindowOpenRequest &r) { ShowRapParStyl(r.owner); });
+    defaultOpener(QStringLiteral("rapParMargin"), [](const WindowOpenRequest &r) { ShowRapParMargin(r.owner); });
+    defaultOpener(QStringLiteral("rapIdent"), [](const WindowOpenRequest &r) {
+        ShowRapIdent(r.owner, r.args.value(QStringLiteral("Szablony")).toList());
+    });
     // A listing prints the rows its list window shows.
     setRapListy(LoadedListRapLista);
     if (PrintoutRun previous = setPrintoutRun({}))

@@ -648,6 +648,10 @@ void paint(QPainter &p, Fonts &fonts, const Report &r, const Placed &pl, int pag
     }
     case ItemType::Picture: {
         const QImage &img = (o.logo && !r.logo.isNull()) ? r.logo : o.picture;
+        if (o.dropShadow) { // a shadow under a white sheet, as boxes have
+            p.fillRect(rect.translated(60, 60), QColor(96, 96, 96));
+            p.fillRect(rect, Qt::white);
+        }
         if (!img.isNull()) {
             QSizeF s = QSizeF(img.size()).scaled(rect.size(), Qt::KeepAspectRatio);
             p.drawImage(QRectF(rect.topLeft(), s), img);
