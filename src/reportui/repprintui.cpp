@@ -10,7 +10,9 @@
 #include "engine/reports/raprecordsource.h"
 #include "engine/reports/rapteksty.h"
 #include "engine/reports/repparam.h"
+#include "engine/reports/repstyle.h"
 #include "reportengine/rapcreate.h"
+#include "reportengine/repsetstyle.h"
 #include "reportui/printoutrun.h"
 #include "reportui/rapPrint.h"
 #include "reportui/rapView.h"
@@ -158,6 +160,15 @@ void InstallPrintoutRun()
         report::setRapCreate(std::move(previous));
     else
         report::setRapCreate([](const QString &szablon) { return RapCreate(szablon); });
+    // The report style: read once from the database, applied to every printout.
+    report::RepStyleHook style = report::setRepStyleHook({});
+    if (!style.read && !style.apply) {
+        style.read = [] { RepStyleRead(DaoDatabase(), RapStyl()); };
+        style.apply = [](report::Report &r, const report::RepStyleArgs &a) {
+            report::RepSetStyle(r, RapStyl(), a.naglowki, a.filtrOpis, a.opis, a.format, a.ident, a.bezlogo);
+        };
+    }
+    report::setRepStyleHook(std::move(style));
 }
 
 } // namespace lumo

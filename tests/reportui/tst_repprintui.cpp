@@ -391,7 +391,9 @@ private slots:
              {tytul, strona, numer, rs.text(QStringLiteral("Nazwa")), rs.text(QStringLiteral("Nazkon")),
               rs.text(QStringLiteral("Dotyczy")), kwota.format(2),
               KwotaSlownie(kwota, rs.text(QStringLiteral("Waluta"))).simplified(), wystawil, QStringLiteral("Wystawił"),
-              QStringLiteral("Nr raportu:")})
+              QStringLiteral("Nr raportu:"),
+              // The company's header line, written by the style step.
+              QStringLiteral("Przykładowa Firma Handlowa Sp. z o.o.")})
             QVERIFY2(text.contains(want.simplified()),
                      qPrintable(QStringLiteral("no \"") + want + QStringLiteral("\" in\n") + text));
         const QString shots = qEnvironmentVariable("LUMO_SHOTS");

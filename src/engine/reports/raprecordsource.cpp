@@ -1,5 +1,7 @@
 #include "engine/reports/raprecordsource.h"
 
+#include "engine/reports/repstyle.h"
+
 #include "core/apperror.h"
 #include "core/database.h"
 #include "engine/reports/repparam.h"
@@ -343,20 +345,6 @@ QString RapBrakSzablonuText(const QString &szablon)
     return QStringLiteral("Szablon wydruku „%1” nie jest częścią tego programu: nie ma czego drukować.").arg(szablon);
 }
 
-QStringList RepHeaderRead(Database &db)
-{
-    QStringList lines{QString(), QString(), QString()};
-    try {
-        Statement st(db, QStringLiteral("SELECT Naglowek1, Naglowek2, Naglowek3 FROM dbfir LIMIT 1"));
-        if (st.step())
-            for (int i = 0; i < 3; ++i)
-                lines[i] = st.value(i).toString();
-    } catch (const Error &) {
-        // No company record: the header section is hidden by the style step.
-    }
-    return lines;
-}
-
 QString RapSelectNames(const QString &select)
 {
     const QStringList items = splitItems(select);
@@ -401,7 +389,7 @@ RapZrodlo RapRecordSource(Database &db, const QString &szablon, const RapWejscie
         z.komunikat = RapBrakSzablonuText(szablon);
         return z;
     }
-    z.naglowek = RepHeaderRead(db);
+    z.naglowek = RepHeaderRead(&db);
     try {
         build(db, szablon, we, z);
     } catch (const Error &e) {

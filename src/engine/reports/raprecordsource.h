@@ -64,10 +64,6 @@ QString RapDesigner(const QString &szablon);
 // The text shown when a template has no designer.
 QString RapBrakSzablonuText(const QString &szablon);
 
-// The company's three header lines (dbfir Naglowek1..3); empty lines when
-// they cannot be read.
-QStringList RepHeaderRead(Database &db);
-
 // A select list whose columns are named as the report layouts read them: a
 // column whose name occurs more than once in the list is named with its
 // table ("swopk.Nazwa"), the others keep their own name ("Numer").
