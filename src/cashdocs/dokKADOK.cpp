@@ -836,24 +836,21 @@ bool dokKADOK::ZapiszDokument()
 
     ZapisOtoczenie env;
     env.userKey = BaseUser().key;
-    env.owner = this;
     attempt([&] { env.bankProgram = BasePrgExists(&db(), QStringLiteral("YC")); });
-    env.openOperations = [] {
-        if (commandRunner())
-            commandRunner()(QStringLiteral("mnuSloOperKasa"));
-    };
 
     ZapisWynik w;
     RejestrZasady z;
     try {
         z = RejestrZasadyOdczyt(db(), m_indrka);
-        w = ZapiszDokumentKasowy(db(), doc, env);
+        w = AskUntilAnswered(this, [&](const Answers &a) { return ZapiszDokumentKasowy(db(), doc, env, a); });
     } catch (const Error &e) {
         ErrorReport(caption() + QStringLiteral(":ZapiszDokument"), e);
         return false;
     }
     if (w.status == ZapisStatus::BezZmian)
         return true;
+    if (w.otworzOperacje && commandRunner())
+        commandRunner()(QStringLiteral("mnuSloOperKasa"));
     if (w.status == ZapisStatus::Odmowa) {
         if (!w.message.isEmpty())
             MsgBox(w.message, MsgButtons::Ok, w.icon, QString(), 1, this);

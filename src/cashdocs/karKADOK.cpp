@@ -401,15 +401,17 @@ void karKADOK::cmdUsun_Click()
 
     UsunOtoczenie env;
     env.userKey = BaseUser().key;
-    env.owner = this;
     passOver([&] { env.bankProgram = BasePrgExists(db, QStringLiteral("YC")); });
     UsunWynik w;
     try {
-        w = UsunDokumentKasowy(*db, kontekst().indrka, numer, env);
+        w = AskUntilAnswered(
+            this, [&](const Answers &a) { return UsunDokumentKasowy(*db, kontekst().indrka, numer, env, a); });
     } catch (const Error &e) {
         ErrorReport(kCaption + QStringLiteral(":UsunClick"), e);
         return;
     }
+    if (!w.message.isEmpty())
+        MsgBox(w.message, MsgButtons::Ok, w.icon, QStringLiteral("Komunikat"), 1, this);
     if (w.status == UsunStatus::Popraw) {
         cmdPopraw_Click();
         return;

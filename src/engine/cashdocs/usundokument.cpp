@@ -158,13 +158,24 @@ void rewriteReport(Database &db, qint64 reg, const QString &report, const UsunOt
 
 } // namespace
 
-UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, const UsunOtoczenie &env)
+UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, const UsunOtoczenie &env,
+                             const Answers &answers)
 {
-    const UsunPytanie ask =
-        env.pytaj ? env.pytaj : UsunPytanie([&env](const QString &text, MsgButtons b, MsgIcon i, int def) {
-            return MsgBox(text, b, i, QStringLiteral("Komunikat"), def, env.owner);
-        });
     UsunWynik w;
+    auto refuse = [&w](const QString &text) {
+        w.message = text;
+        w.icon = MsgIcon::Exclamation;
+        return w;
+    };
+    // The answer to the question under key, or none yet: then w asks it.
+    auto answer = [&](const QString &key, const QString &text, MsgButtons b, MsgIcon i, int def) {
+        const std::optional<MsgAnswer> a = answers.of(key);
+        if (!a) {
+            w.status = UsunStatus::Pytanie;
+            w.question = MakeQuestion(key, text, b, i, def, QStringLiteral("Komunikat"));
+        }
+        return a;
+    };
 
     Stored s;
     if (!readStored(db, reg, numer, s))
@@ -184,8 +195,7 @@ UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, con
     // 1. A closed month: the row's own mark, or any row of its month.
     if (s.wskzam || ZamknietyRejestr(db, kDoc, kReg, reg, s.miesiac, s.rok)
         || ZamknietyRejestr(db, QStringLiteral("karap"), kReg, reg, s.miesiac, s.rok)) {
-        ask(UsunTexts::closedMonth(), MsgButtons::Ok, MsgIcon::Exclamation, 1);
-        return w;
+        return refuse(UsunTexts::closedMonth());
     }
 
     // 2. Only the last document of its numbering period.
@@ -194,10 +204,14 @@ UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, con
     const QString last = NumerOstatni(db, kDoc, kReg, kDate, reg, s.data, lastValue, lastDate);
     if (s.numer != last) {
         if (numEdycja) {
-            if (ask(UsunTexts::numberEditing(), MsgButtons::YesNo, MsgIcon::Information, 2) != MsgAnswer::Yes)
+            const auto a = answer(QStringLiteral("edycja"), UsunTexts::numberEditing(), MsgButtons::YesNo,
+                                  MsgIcon::Information, 2);
+            if (a != MsgAnswer::Yes)
                 return w;
         } else {
-            if (ask(UsunTexts::onlyLast(last), MsgButtons::YesNo, MsgIcon::Question, 2) == MsgAnswer::Yes)
+            const auto a =
+                answer(QStringLiteral("popraw"), UsunTexts::onlyLast(last), MsgButtons::YesNo, MsgIcon::Question, 2);
+            if (a == MsgAnswer::Yes)
                 w.status = UsunStatus::Popraw;
             return w;
         }
@@ -205,12 +219,12 @@ UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, con
 
     // 3. A document of a report only with automatic daily reports.
     if (!w.autoRaport && !s.numrap.isEmpty()) {
-        ask(UsunTexts::inReport(s.numrap), MsgButtons::Ok, MsgIcon::Exclamation, 1);
-        return w;
+        return refuse(UsunTexts::inReport(s.numrap));
     }
 
     // 4. Confirmation.
-    if (ask(UsunTexts::confirm(s.inddok, s.numer), MsgButtons::YesNo, MsgIcon::Question, 1) != MsgAnswer::Yes)
+    if (answer(QStringLiteral("usun"), UsunTexts::confirm(s.inddok, s.numer), MsgButtons::YesNo, MsgIcon::Question, 1)
+        != MsgAnswer::Yes)
         return w;
 
     // 5. One transaction. The row is read again under the lock: a document

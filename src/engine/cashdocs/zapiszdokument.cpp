@@ -123,20 +123,26 @@ ZapisWynik refusal(const QString &message, MsgIcon icon, ZapisPole focus = Zapis
 
 // A refusal found inside the transaction: thrown through the guard, which
 // rolls everything back.
+ZapisWynik asking(const Question &q)
+{
+    ZapisWynik w;
+    w.status = ZapisStatus::Pytanie;
+    w.question = q;
+    return w;
+}
+
 struct Refused {
     ZapisWynik result;
 };
 
-// A question to be asked with no lock held: thrown through the guard; the
-// save asks it and starts again with the answer.
-enum class Pytanie { Zapisac, Przeliczyc };
+// A question of the correction, found under the lock: thrown through the
+// guard, so the lock is given up before the caller asks it.
 struct NeedAnswer {
-    Pytanie question;
+    Question question;
 };
-struct Odpowiedzi {
-    std::optional<MsgAnswer> zapisac;
-    std::optional<MsgAnswer> przeliczyc;
-};
+const QString kZapisac = QStringLiteral("zapisac");
+const QString kPrzeliczyc = QStringLiteral("przeliczyc");
+const QString kOperacje = QStringLiteral("operacje");
 
 QVariant money(const std::optional<Currency> &c) { return c ? QVariant::fromValue(*c) : QVariant(); }
 Currency moneyOf(const QVariant &v) { return Currency::fromRaw(v.isNull() || !v.isValid() ? 0 : v.toLongLong()); }
@@ -242,7 +248,7 @@ std::optional<QString> checkRow(const QStringList &names, const QVariantList &va
 }
 
 ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczenie &env, const RejestrZasady &z,
-                    const Odpowiedzi &answers)
+                    const Answers &answers)
 {
     const qint64 reg = doc.indrka;
     Transaction t(db);
@@ -290,17 +296,21 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
             if (doc.data != reportDay)
                 throw Refused{refusal(ZapisTexts::otherReport(), MsgIcon::Information, ZapisPole::Data)};
         }
-        if (!answers.zapisac)
-            throw NeedAnswer{Pytanie::Zapisac};
-        if (*answers.zapisac != MsgAnswer::Yes)
+        const std::optional<MsgAnswer> zapisac = answers.of(kZapisac);
+        if (!zapisac)
+            throw NeedAnswer{MakeQuestion(kZapisac, ZapisTexts::confirmChange(doc.PoprawNumer), MsgButtons::YesNo,
+                                          MsgIcon::Question, 1)};
+        if (*zapisac != MsgAnswer::Yes)
             throw Refused{refusal(QString(), MsgIcon::None)};
         const Currency newClosing = doc.SaldoKonc.value_or(Currency());
         if (lastNumber != numer && newClosing != stored->saldoKonc) {
-            if (!answers.przeliczyc)
-                throw NeedAnswer{Pytanie::Przeliczyc};
+            const std::optional<MsgAnswer> przeliczyc = answers.of(kPrzeliczyc);
+            if (!przeliczyc)
+                throw NeedAnswer{MakeQuestion(kPrzeliczyc, ZapisTexts::recalculate(), MsgButtons::YesNoCancel,
+                                              MsgIcon::Question, 3)};
             // No goes on as Yes: the balances of the later documents are
             // carried on either way, so that the chain stays whole.
-            if (*answers.przeliczyc == MsgAnswer::Cancel)
+            if (*przeliczyc == MsgAnswer::Cancel)
                 throw Refused{refusal(QString(), MsgIcon::None)};
         }
         oldPredecessor = predecessor(db, reg, stored->rowid);
@@ -450,7 +460,8 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
 
 } // namespace
 
-ZapisWynik ZapiszDokumentKasowy(Database &db, const DokumentKasowy &doc, const ZapisOtoczenie &env)
+ZapisWynik ZapiszDokumentKasowy(Database &db, const DokumentKasowy &doc, const ZapisOtoczenie &env,
+                                const Answers &answers)
 {
     // 1. Nothing changed.
     if (!doc.zmieniony) {
@@ -483,15 +494,12 @@ ZapisWynik ZapiszDokumentKasowy(Database &db, const DokumentKasowy &doc, const Z
         return refusal(ZapisTexts::closedMonth(), MsgIcon::Exclamation, ZapisPole::Data);
     // 8. Operation.
     if (emptyValue(doc.Indopk)) {
-        MessageRequest r;
-        r.text = ZapisTexts::noOperation();
-        r.buttons = MsgButtons::YesNo;
-        r.icon = MsgIcon::Question;
-        r.defaultButton = 2;
-        r.owner = env.owner;
-        if (desktop().message(r) == MsgAnswer::Yes && env.openOperations)
-            env.openOperations();
-        return refusal(QString(), MsgIcon::None);
+        const std::optional<MsgAnswer> a = answers.of(kOperacje);
+        if (!a)
+            return asking(MakeQuestion(kOperacje, ZapisTexts::noOperation(), MsgButtons::YesNo, MsgIcon::Question, 2));
+        ZapisWynik w = refusal(QString(), MsgIcon::None);
+        w.otworzOperacje = *a == MsgAnswer::Yes;
+        return w;
     }
     // 9. Documents without a report, under automatic reports.
     if (z.AutoRaport
@@ -501,7 +509,6 @@ ZapisWynik ZapiszDokumentKasowy(Database &db, const DokumentKasowy &doc, const Z
                .isValid())
         return refusal(ZapisTexts::unreported(), MsgIcon::Exclamation);
 
-    Odpowiedzi answers;
     int busyTries = 0;
     for (;;) {
         try {
@@ -509,20 +516,7 @@ ZapisWynik ZapiszDokumentKasowy(Database &db, const DokumentKasowy &doc, const Z
         } catch (const Refused &r) {
             return r.result;
         } catch (const NeedAnswer &q) {
-            MessageRequest r;
-            r.icon = MsgIcon::Question;
-            r.owner = env.owner;
-            if (q.question == Pytanie::Zapisac) {
-                r.text = ZapisTexts::confirmChange(doc.PoprawNumer);
-                r.buttons = MsgButtons::YesNo;
-                r.defaultButton = 1;
-                answers.zapisac = desktop().message(r);
-            } else {
-                r.text = ZapisTexts::recalculate();
-                r.buttons = MsgButtons::YesNoCancel;
-                r.defaultButton = 3;
-                answers.przeliczyc = desktop().message(r);
-            }
+            return asking(q.question);
         } catch (const Error &e) {
             // Another station held the file longer than the busy timeout:
             // nothing was written, so the whole save may run again.

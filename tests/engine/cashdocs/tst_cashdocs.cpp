@@ -2,7 +2,7 @@
 // amount, the date and the settled document, every refusal with its message,
 // automatic daily reports, and two processes saving into one register.
 #include "common/cashdocsfixture.h"
-#include "common/scripteddesktop.h"
+#include "common/questionscript.h"
 #include "common/testregistry.h"
 
 #include "engine/cashdocs/zapiszdokument.h"
@@ -40,11 +40,11 @@ ZapisWynik saved(Kasa &k, const DokumentKasowy &doc)
 
 class TstCashdocs : public QObject {
     Q_OBJECT
-    std::unique_ptr<lumotest::ScriptedDesktop> m_desktop;
+    lumotest::QuestionScript m_q;
 
 private slots:
-    void init() { m_desktop = std::make_unique<lumotest::ScriptedDesktop>(); }
-    void cleanup() { m_desktop.reset(); }
+    void init() { m_q = lumotest::QuestionScript(); }
+    void cleanup() { m_q.verifyDone(); }
 
     void newReceiptAndPayment()
     {
@@ -100,7 +100,8 @@ private slots:
         Kasa k;
         DokumentKasowy doc = k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100");
         doc.zmieniony = false;
-        QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, env()).status, ZapisStatus::BezZmian);
+        QCOMPARE(m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); }).status,
+                 ZapisStatus::BezZmian);
         QCOMPARE(k.rows(), QStringList());
     }
 
@@ -115,26 +116,27 @@ private slots:
         const QString before = k.snapshot();
         DokumentKasowy doc = k.popraw(QStringLiteral("1"));
         Kasa::setAmount(doc, amount("70"));
-        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::Yes);
-        m_desktop->expectMessage(ZapisTexts::recalculate(), QString(), MsgAnswer::Cancel);
-        ZapisWynik w = ZapiszDokumentKasowy(*k.db, doc, env());
+        m_q.expect(ZapisTexts::confirmChange(QStringLiteral("1")), MsgAnswer::Yes);
+        m_q.expect(ZapisTexts::recalculate(), MsgAnswer::Cancel);
+        ZapisWynik w = m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); });
         QCOMPARE(w.status, ZapisStatus::Odmowa);
         QCOMPARE(w.message, QString());
         QCOMPARE(k.snapshot(), before);
         // No to "Zapisać zmiany?" as well.
-        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::No);
-        QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, env()).status, ZapisStatus::Odmowa);
+        m_q.expect(ZapisTexts::confirmChange(QStringLiteral("1")), MsgAnswer::No);
+        QCOMPARE(m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); }).status,
+                 ZapisStatus::Odmowa);
         QCOMPARE(k.snapshot(), before);
 
-        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::Yes);
-        m_desktop->expectMessage(ZapisTexts::recalculate(), QString(), MsgAnswer::Yes);
-        w = ZapiszDokumentKasowy(*k.db, doc, env());
+        m_q.expect(ZapisTexts::confirmChange(QStringLiteral("1")), MsgAnswer::Yes);
+        m_q.expect(ZapisTexts::recalculate(), MsgAnswer::Yes);
+        w = m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); });
         QCOMPARE(w.status, ZapisStatus::Zapisano);
         QCOMPARE(w.opcja, QStringLiteral("Popraw"));
         QCOMPARE(k.rows(), (QStringList{QStringLiteral("1 2024-03-04 KP 0 +70 =70 []"),
                                         QStringLiteral("2 2024-03-05 KW 70 -30 =40 []"),
                                         QStringLiteral("3 2024-03-06 KP 40 +10 =50 []")}));
-        const QList<MessageRequest> asked = m_desktop->messages;
+        const QList<MessageRequest> asked = {m_q.asked.last().request};
         QCOMPARE(asked.last().buttons, MsgButtons::YesNoCancel);
         QCOMPARE(asked.last().defaultButton, 3);
         QCOMPARE(asked.last().icon, MsgIcon::Question);
@@ -142,8 +144,9 @@ private slots:
         // The register's last document: only the first question.
         doc = k.popraw(QStringLiteral("3"));
         Kasa::setAmount(doc, amount("15"));
-        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("3")), QString(), MsgAnswer::Yes);
-        QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, env()).status, ZapisStatus::Zapisano);
+        m_q.expect(ZapisTexts::confirmChange(QStringLiteral("3")), MsgAnswer::Yes);
+        QCOMPARE(m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); }).status,
+                 ZapisStatus::Zapisano);
         QCOMPARE(k.rows().last(), QStringLiteral("3 2024-03-06 KP 40 +15 =55 []"));
     }
 
@@ -157,16 +160,18 @@ private slots:
         // keeps its opening balance of 500 and the chain follows the new order.
         DokumentKasowy doc = k.popraw(QStringLiteral("1"));
         doc.data = d(2, 4);
-        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::Yes);
-        QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, env()).status, ZapisStatus::Zapisano);
+        m_q.expect(ZapisTexts::confirmChange(QStringLiteral("1")), MsgAnswer::Yes);
+        QCOMPARE(m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); }).status,
+                 ZapisStatus::Zapisano);
         QCOMPARE(k.rows(), (QStringList{QStringLiteral("2 2024-03-05 KW 500 -30 =470 []"),
                                         QStringLiteral("3 2024-03-06 KP 470 +10 =480 []"),
                                         QStringLiteral("1 2024-04-02 KP 480 +100 =580 []")}));
         // And back within March: the walk starts before the place it left.
         doc = k.popraw(QStringLiteral("1"));
         doc.data = d(4);
-        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::Yes);
-        QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, env()).status, ZapisStatus::Zapisano);
+        m_q.expect(ZapisTexts::confirmChange(QStringLiteral("1")), MsgAnswer::Yes);
+        QCOMPARE(m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); }).status,
+                 ZapisStatus::Zapisano);
         QCOMPARE(k.rows(), (QStringList{QStringLiteral("1 2024-03-04 KP 500 +100 =600 []"),
                                         QStringLiteral("2 2024-03-05 KW 600 -30 =570 []"),
                                         QStringLiteral("3 2024-03-06 KP 570 +10 =580 []")}));
@@ -198,8 +203,9 @@ private slots:
         // The correction pays the other invoice: both are marked anew.
         doc = k.popraw(QStringLiteral("1"));
         doc.ZNumer = QStringLiteral("FV 2/2024");
-        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::Yes);
-        QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, env()).status, ZapisStatus::Zapisano);
+        m_q.expect(ZapisTexts::confirmChange(QStringLiteral("1")), MsgAnswer::Yes);
+        QCOMPARE(m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); }).status,
+                 ZapisStatus::Zapisano);
         QCOMPARE(k.rows(), QStringList{QStringLiteral("1 2024-03-04 KP 0 +120 =120 [] SPR:FV 2/2024")});
         QCOMPARE(paid(), (QStringList{QStringLiteral("FV 1/2024 0 2024-03-10 00:00:00"),
                                       QStringLiteral("FV 2/2024 120 2024-03-10 00:00:00")}));
@@ -285,7 +291,7 @@ private slots:
             doc.Inddok = QString();
         }
         const QString before = k.snapshot();
-        const ZapisWynik w = ZapiszDokumentKasowy(*k.db, doc, env());
+        const ZapisWynik w = m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); });
         QCOMPARE(w.status, ZapisStatus::Odmowa);
         QCOMPARE(w.message, message);
         QCOMPARE(int(w.icon), icon);
@@ -306,7 +312,7 @@ private slots:
         DokumentKasowy doc = k.nowy(QStringLiteral("KP"), QStringLiteral("7"), d(5), "1", "100");
         doc.numerEdytowalny = true;
         const QString before = k.snapshot();
-        const ZapisWynik w = ZapiszDokumentKasowy(*k.db, doc, env());
+        const ZapisWynik w = m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); });
         QCOMPARE(w.status, ZapisStatus::Odmowa);
         QCOMPARE(w.message, ZapisTexts::duplicateNumber(QStringLiteral("7")));
         QCOMPARE(k.snapshot(), before);
@@ -322,10 +328,11 @@ private slots:
                                            "BEGIN SELECT RAISE(ABORT, 'zablokowany'); END"));
         DokumentKasowy doc = k.popraw(QStringLiteral("1"));
         Kasa::setAmount(doc, amount("50"));
-        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::Yes);
-        m_desktop->expectMessage(ZapisTexts::recalculate(), QString(), MsgAnswer::Yes);
+        m_q.expect(ZapisTexts::confirmChange(QStringLiteral("1")), MsgAnswer::Yes);
+        m_q.expect(ZapisTexts::recalculate(), MsgAnswer::Yes);
         const QString before = k.snapshot();
-        QVERIFY_THROWS_EXCEPTION(Error, ZapiszDokumentKasowy(*k.db, doc, env()));
+        QVERIFY_THROWS_EXCEPTION(Error,
+                                 m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); }));
         QCOMPARE(k.snapshot(), before);
         QVERIFY(!k.db->inTransaction());
     }
@@ -335,14 +342,16 @@ private slots:
         Kasa k;
         DokumentKasowy doc = k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100");
         doc.Indopk = QVariant();
-        bool opened = false;
-        ZapisOtoczenie e = env();
-        e.openOperations = [&] { opened = true; };
-        m_desktop->expectMessage(ZapisTexts::noOperation(), QString(), MsgAnswer::Yes);
-        const ZapisWynik w = ZapiszDokumentKasowy(*k.db, doc, e);
+        m_q.expect(ZapisTexts::noOperation(), MsgAnswer::Yes);
+        ZapisWynik w = m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); });
         QCOMPARE(w.status, ZapisStatus::Odmowa);
-        QVERIFY(opened);
-        QCOMPARE(m_desktop->messages.last().defaultButton, 2);
+        QVERIFY(w.otworzOperacje);
+        QCOMPARE(m_q.asked.last().request.defaultButton, 2);
+        // No: nothing is opened, nothing saved.
+        m_q.expect(ZapisTexts::noOperation(), MsgAnswer::No);
+        w = m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); });
+        QCOMPARE(w.status, ZapisStatus::Odmowa);
+        QVERIFY(!w.otworzOperacje);
         QCOMPARE(k.rows(), QStringList());
     }
 
@@ -411,16 +420,17 @@ private slots:
         // A correction of the last day's document rewrites its report.
         DokumentKasowy doc = k.popraw(QStringLiteral("3"));
         Kasa::setAmount(doc, amount("25"));
-        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("3")), QString(), MsgAnswer::Yes);
-        QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, env()).status, ZapisStatus::Zapisano);
+        m_q.expect(ZapisTexts::confirmChange(QStringLiteral("3")), MsgAnswer::Yes);
+        QCOMPARE(m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); }).status,
+                 ZapisStatus::Zapisano);
         QCOMPARE(k.reports().last(), QStringLiteral("2 2024-03-05 70 +25 -Null =95 3-3"));
         // A day before the last report is refused by the report's own rule.
         const QString before = k.snapshot();
         doc = k.popraw(QStringLiteral("1"));
         Kasa::setAmount(doc, amount("90"));
-        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::Yes);
-        m_desktop->expectMessage(ZapisTexts::recalculate(), QString(), MsgAnswer::Yes);
-        w = ZapiszDokumentKasowy(*k.db, doc, env());
+        m_q.expect(ZapisTexts::confirmChange(QStringLiteral("1")), MsgAnswer::Yes);
+        m_q.expect(ZapisTexts::recalculate(), MsgAnswer::Yes);
+        w = m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); });
         QCOMPARE(w.status, ZapisStatus::Odmowa);
         QVERIFY(w.message.startsWith(QStringLiteral("Ustawione jest automatyczne tworzenie dziennego raportu")));
         QCOMPARE(k.snapshot(), before);
