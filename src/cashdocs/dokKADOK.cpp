@@ -13,6 +13,7 @@
 #include "core/recordset.h"
 #include "core/session.h"
 #include "lists/listwindow.h"
+#include "controls/documentschange.h"
 #include "platform/desktop.h"
 #include "platform/qt/twips.h"
 #include "engine/registers/numbering.h"
@@ -870,17 +871,6 @@ bool dokKADOK::ZapiszDokument()
 void dokKADOK::refreshAfterSave(const ZapisWynik &w, bool autoRaport, bool numEdycja)
 {
     // From here on the document is saved: a failing step is passed over.
-    auto list = [](const char *name) -> ListWindow * {
-        QWidget *win = FindWindow(QString::fromLatin1(name));
-        return win ? dynamic_cast<ListWindow *>(win) : nullptr;
-    };
-    if (ListWindow *l = list("karKADOK")) {
-        KarParent = l->listWidget();
-        attempt([&] { l->KarRefreshRow(w.opcja, {w.numer}); });
-    }
-    if (autoRaport)
-        if (ListWindow *l = list("karKARAP"))
-            attempt([&] { l->KarRefresh(true); });
     if (cbDrukuj->isChecked()) {
         showMinimized();
         PrintRequest r;
@@ -904,19 +894,17 @@ void dokKADOK::refreshAfterSave(const ZapisWynik &w, bool autoRaport, bool numEd
         hide();
         MsgBox(ZapisTexts::numberEditingNote(), MsgButtons::Ok, MsgIcon::Information);
     }
-    if (ListWindow *l = list("karKAROZ")) {
-        if (RozRejestr < 1) {
-            attempt([&] { l->KarRefresh(true); });
-        } else {
-            attempt([&] { l->KarRefreshRow(QStringLiteral("odswiez"), {RozRodzaj, RozRejestr, RozDokument}); });
-            // A child window of the main frame comes forward through the frame.
-            QWidget *lw = l->listWidget();
-            if (mainFrame() && mainFrame()->holdsChild(lw))
-                mainFrame()->raiseChild(lw);
-            else
-                lw->raise();
-        }
-    }
+    // The open lists follow: the cash documents move to the saved row, the
+    // reports read anew under automatic daily reports, the settlement list
+    // shows the settled document and comes forward.
+    RegisterDocumentsChange c;
+    c.registerKey = m_indrka;
+    c.opcja = w.opcja;
+    c.numer = w.numer;
+    c.reports = autoRaport;
+    if (RozRejestr >= 1)
+        c.settled = {RozRodzaj, RozRejestr, RozDokument};
+    BroadcastRegisterDocumentsChanged(c);
     RozRodzaj.clear();
     RozDokument.clear();
     RozRejestr = 0;

@@ -17,6 +17,7 @@
 #include "lists/listmodel.h"
 #include "lists/listpopup.h"
 #include "lists/sumrow.h"
+#include "controls/documentschange.h"
 #include "platform/desktop.h"
 
 #include <QHBoxLayout>
@@ -76,12 +77,6 @@ const Kolumna kKolumny[] = {
     {"kadok.indoso", "Wprowadził", ColumnKind::Text},
 };
 constexpr int kNumer = 3;
-
-ListWindow *loadedList(const char *name)
-{
-    QWidget *w = FindWindow(QString::fromLatin1(name));
-    return w ? dynamic_cast<ListWindow *>(w) : nullptr;
-}
 
 template <class F>
 void passOver(F f)
@@ -418,12 +413,22 @@ void karKADOK::cmdUsun_Click()
     }
     if (w.status != UsunStatus::Usunieto)
         return;
-    KarRefreshRow(QStringLiteral("Usun"), {sasiad});
-    if (w.autoRaport)
-        if (ListWindow *l = loadedList("karKARAP"))
-            passOver([&] { l->KarRefresh(true); });
-    if (ListWindow *l = loadedList("karKAROZ"))
-        passOver([&] { l->KarRefresh(true); });
+    RegisterDocumentsChange c;
+    c.registerKey = kontekst().indrka;
+    c.opcja = QStringLiteral("Usun");
+    c.numer = sasiad;
+    c.reports = w.autoRaport;
+    c.source = this;
+    RegisterDocumentsChanged(c);
+    BroadcastRegisterDocumentsChanged(c);
+}
+
+void karKADOK::RegisterDocumentsChanged(const RegisterDocumentsChange &c)
+{
+    if (c.whole)
+        KarRefresh(false, QString(), QString(), QString(), QString());
+    else if (!c.opcja.isEmpty())
+        KarRefreshRow(c.opcja, {c.numer});
 }
 
 void karKADOK::BaseChange() { zaladuj(); }
