@@ -57,6 +57,10 @@
 #include "cashdocs/karKADOK.h"
 #include "cashdocs/karKAROZ.h"
 
+#include "cashdocs/documentprinter.h"
+#include "core/reportcalls.h"
+#include "reportui/reportprint.h"
+
 namespace lumo {
 
 // ---- combos ---------------------------------------------------------------
@@ -271,6 +275,26 @@ void LinkRegisterCommands(mdiMenu *w)
     });
 }
 
+// The print dialog behind every report call: the main window's print
+// command and report menu, and the two editors' print after a save. A stand-in
+// installed before (a test's recorder) is kept.
+void LinkReportCommands(mdiMenu *w)
+{
+    if (!w)
+        return;
+    if (ReportCalls *previous = setReportCalls(nullptr))
+        setReportCalls(previous);
+    else
+        InstallReportCalls();
+    if (DocumentPrinter previous = setDocumentPrinter({}))
+        setDocumentPrinter(std::move(previous));
+    else
+        setDocumentPrinter([](const PrintRequest &r) {
+            ReportPrint(r.owner, r.documentKey, r.listKey, r.caption, r.params, r.noShow);
+        });
+    setRepBiezacyRejestr([] { return QVariant(qint64(KasaRejestr().indrka)); });
+}
+
 std::unique_ptr<MaintenanceAdapter> g_maintenance;
 
 // The current database of the maintenance commands (the command table calls
@@ -325,6 +349,7 @@ void LinkMainWindow(mdiMenu *w)
     LinkAdminCommands(w);
     LinkMonthCommands(w);
     LinkRegisterCommands(w);
+    LinkReportCommands(w);
     // The cash document editor: the current register and the frame's commands.
     if (w) {
         setRegisterSource([] { return qint64(KasaRejestr().indrka); });

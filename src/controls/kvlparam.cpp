@@ -82,6 +82,8 @@ int KvlParam::AddRow(const KvlParamRow &row)
             emit ButtonClick(number);
         });
         connect(k, &KvlClick::Change, this, changed);
+        // Typing over a picked entry drops its key: the cell holds what it shows.
+        connect(k->edit(), &QLineEdit::textEdited, k, [k] { k->setValue(QVariant()); });
     } else if (kind == QLatin1String("NUMBER")) {
         auto *n = new KvlNumber;
         n->setMask(QStringLiteral("#0"));

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 class QColor;
+class QPrinter;
 class QWidget;
 
 namespace lumo {
@@ -56,6 +57,17 @@ public:
     // Empty result: cancelled. Returns the printer name.
     virtual QString choosePrinter(const QString &current, QWidget *owner = nullptr) = 0;
     virtual bool chooseColor(QColor &color, QWidget *owner = nullptr) = 0;
+    // The standard printer dialog over printer (printer, copies, collation,
+    // page range from minPage to maxPage, no "selection"); false when
+    // cancelled. Doors that show nothing cancel.
+    virtual bool setupPrinter(QPrinter &printer, int minPage, int maxPage, QWidget *owner = nullptr)
+    {
+        Q_UNUSED(printer);
+        Q_UNUSED(minPage);
+        Q_UNUSED(maxPage);
+        Q_UNUSED(owner);
+        return false;
+    }
     // Opens a document, folder or URL with its associated program.
     virtual bool shellOpen(const QString &target) = 0;
     // Starts a program without waiting for it.

@@ -32,6 +32,7 @@
 #include "app/mdiMenu.h"
 #include "app/startup.h"
 #include "app/workingcontext.h"
+#include "common/demomain.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "controls/formhelpers.h"
@@ -233,38 +234,8 @@ class TstOkna : public QObject {
         m_seen[name] += faults;
     }
 
-    void start()
-    {
-        lumo::RegKeyDeleteTree(QStringLiteral("SOFTWARE\\Korvel Software"), QStringLiteral("Orbana"));
-        lumo::RegPakietKeyCreate();
-        lumo::RegPakietKeyOpen();
-        lumo::RegValueSave(lumo::ProgramKey(), QStringLiteral("Uzytkownik"), QStringLiteral("AD"));
-        lumo::RegBaseKeySave(QStringLiteral("Demo"), m_db);
-        lumo::RegValueSave(lumo::ProgramKey(), QStringLiteral("Baza"), QStringLiteral("Demo"));
-        lumo::RegValueSave(lumo::ProgramKey(), QStringLiteral("Rejestr kasowy"), QStringLiteral("1"));
-        lumo::RegPakietKeyOpen();
-        lumotest::ScriptedDesktop d;
-        QVERIFY(lumo::Main({}));
-        QVERIFY(lumo::BaseConnected());
-        main()->showNormal();
-        main()->resize(kScreen);
-        main()->move(0, 0);
-        QApplication::processEvents();
-    }
-    void stop()
-    {
-        if (lumo::mdiMenu *w = main()) {
-            // Modeless dialogs first: the frame must not be half gone when they hand the focus back.
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (top != w && top->isVisible())
-                    top->close();
-            lumo::FormCloseAll();
-            w->close();
-            delete w;
-        }
-        lumo::BaseDisconnect();
-        lumo::InstanceStopListening();
-    }
+    void start() { QVERIFY(lumotest::StartOnDemo(m_db, kScreen)); }
+    void stop() { lumotest::StopMain(); }
 
     QWidget *shown(const QString &name)
     {
@@ -281,10 +252,8 @@ private slots:
     void initTestCase()
     {
         m_db = m_dir.filePath(QStringLiteral("Demo.mdb"));
-        QProcess zendor;
-        zendor.start(QStringLiteral(LUMO_BUILD_DIR "/zendor"), {QStringLiteral("--demo"), m_db});
-        QVERIFY(zendor.waitForFinished(120000));
-        QVERIFY2(zendor.exitCode() == 0, zendor.readAllStandardError().constData());
+        QByteArray errors;
+        QVERIFY2(lumotest::MakeDemoDatabase(m_db, &errors), errors.constData());
         m_oldReporter =
             lumo::setErrorReporter([this](const QString &label, const lumo::AppError &) { m_reports << label; });
         // Modal windows are looked at and closed instead of waiting for the user.
@@ -357,6 +326,7 @@ private slots:
         row("dlgTestSpojnosci", "cmd:mnuParTest");
         row("dlgImport", "cmd:mnuNarzImport");
         row("frmAbout", "cmd:mnuPomocOprog");
+        row("rapPrint", "list:mnuSloKontrah|mnuBazaDrukuj");
         row("dlgUserLista", "make:");
         row("dlgUserHaslo", "make:");
         row("dlgBazaHaslo", "make:");

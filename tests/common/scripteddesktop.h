@@ -79,6 +79,15 @@ public:
     QString browseFolder(const QString &title, const QString &start, QWidget *owner = nullptr) override;
     QString choosePrinter(const QString &current, QWidget *owner = nullptr) override;
     bool chooseColor(QColor &color, QWidget *owner = nullptr) override;
+    // The printer dialog: printerSetup fills the printer as the user would
+    // (none set: the user cancels); printerSetups counts the dialogs shown.
+    std::function<bool(QPrinter &printer, int minPage, int maxPage)> printerSetup;
+    int printerSetups = 0;
+    bool setupPrinter(QPrinter &printer, int minPage, int maxPage, QWidget *) override
+    {
+        ++printerSetups;
+        return printerSetup ? printerSetup(printer, minPage, maxPage) : false;
+    }
     bool shellOpen(const QString &target) override;
     bool startProgram(const QString &program, const QStringList &args, const QString &workDir = QString()) override;
     bool keyState(lumo::KeyState k) override { return m_keys.value(int(k), false); }

@@ -1,7 +1,8 @@
 // Runs every registered test class of one area. Each run gets its own
 // temporary ORBANA_HOME, so no test touches the real per-user files.
-// Built twice: with LUMO_TEST_GUILESS for the engine's areas (a
-// QCoreApplication, no display, no widgets), else as the program starts (a
+// Built three ways: with LUMO_TEST_GUILESS for the engine's areas (a
+// QCoreApplication, no display, no widgets), with LUMO_TEST_GUIONLY for the
+// report engine (a QGuiApplication, no widgets), else as the program starts (a
 // QApplication, the Polish locale, the Qt door and the login dialogs).
 #include "testregistry.h"
 
@@ -11,6 +12,8 @@
 
 #ifdef LUMO_TEST_GUILESS
 #include <QCoreApplication>
+#elif defined(LUMO_TEST_GUIONLY)
+#include <QGuiApplication>
 #else
 #include <QApplication>
 
@@ -36,6 +39,10 @@ int main(int argc, char **argv)
     lumotest::g_tempRoot = home.path();
 #ifdef LUMO_TEST_GUILESS
     QCoreApplication app(argc, argv);
+#elif defined(LUMO_TEST_GUIONLY)
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
 #else
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -57,6 +57,14 @@ private slots:
         QCOMPARE(picks.count(), 1);
         QCOMPARE(picks.at(0).at(0).toInt(), 4);
         QCOMPARE(g->Row(), 4);
+        // A picked key stays with its text; typing over it leaves the text alone.
+        auto *click = qobject_cast<KvlClick *>(g->cell(4));
+        click->setValue(qint64(17));
+        click->setText("KOWALSKI");
+        QCOMPARE(g->rowValue(4).toLongLong(), qint64(17));
+        click->edit()->setFocus();
+        QTest::keyClick(click->edit(), Qt::Key_X);
+        QCOMPARE(g->rowValue(4).toString(), QString("KOWALSKIx"));
 
         db->execute("INSERT INTO swrka VALUES (3, 'Bank')");
         ComboRefreshBySlownik("swrka");

@@ -24,6 +24,8 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
@@ -136,6 +138,15 @@ public:
         if (dlg->exec() != QDialog::Accepted)
             return QString();
         return dlg->findChild<QComboBox *>(QStringLiteral("cboDrukarka"))->currentText();
+    }
+
+    bool setupPrinter(QPrinter &printer, int minPage, int maxPage, QWidget *owner) override
+    {
+        QPrintDialog dlg(&printer, owner);
+        dlg.setMinMax(minPage, maxPage);
+        dlg.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCollateCopies
+                       | QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+        return dlg.exec() == QDialog::Accepted;
     }
 
     bool chooseColor(QColor &color, QWidget *owner) override

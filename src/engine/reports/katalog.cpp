@@ -1,0 +1,114 @@
+#include "engine/reports/katalog.h"
+
+namespace lumo {
+
+QVector<RepSzablon> RepKatalogSzablony(const QString &key)
+{
+    struct Row {
+        const char *key, *name, *format, *opis;
+    };
+    static const Row rows[] = {
+        {"DOKKP", "rapDOKKP1", "A4", "Dokument kasowy"},
+        {"DOKKP", "rapDOKKP2", "A4", "Dokument kasowy - Oryginał + Kopia"},
+        {"DOKKP", "rapDOKKP3", "A5", "Dokument kasowy"},
+        {"KADOK", "rapKADOK1", "A4", "Dokument, Numer, Data, Za co, Wpłaty, Wypłaty"},
+        {"KADOK", "rapKADOK4", "A4", "Dokument, Kontrahent, Wpłaty, Wypłaty, Za co"},
+        {"KADOK", "rapKADOK2", "A4<->", "Dokument, Kontrahent, Wpłaty, Wypłaty, Za co"},
+        {"KADOK", "rapKADOK3", "A4<->", "Dokument, Kontrahent, Wpłaty, Wypłaty, Saldo, Za co"},
+        {"KADOK", "rapKADOK6", "A4<->", "Dokument, Kontrahent, Wpłaty, Wypłaty, Saldo, Za co, uwagi"},
+        {"RPDOK", "rapRPDOK1", "A4", "Dokument, Numer, Data, Za co, Wpłaty, Wypłaty"},
+        {"RPDOK", "rapRPDOK4", "A4", "Dokument, Kontrahent, Wpłaty, Wypłaty, Za co"},
+        {"RPDOK", "rapRPDOK2", "A4<->", "Dokument, Kontrahent, Wpłaty, Wypłaty, Za co"},
+        {"RPDOK", "rapRPDOK5", "A4<->", "Dokument, Kontrahent, Wpłaty, Wypłaty, Za co, uwagi"},
+        {"RPDOK", "rapRPDOK3", "A4<->", "Dokument, Kontrahent, Wpłaty, Wypłaty, Saldo, Za co"},
+        {"RPZES", "rapKAZRK1", "A4", "Numer, Data, Stan pocz., Wpłaty, Wypłaty, Stan końcowy"},
+        {"DOKRK", "rapDOKRK1", "A4", "Raport kasowy (za co, kwota)"},
+        {"DOKRK", "rapDOKRK3", "A4", "Raport kasowy (kontrahent, kwota)"},
+        {"DOKRK", "rapDOKRK2", "A4<->", "Raport kasowy (kontrahent, kwota, za co)"},
+        {"DOKRK", "rapDOKRK4", "A4<->", "Raport kasowy (kontrahent, kwota, Saldo, za co)"},
+        {"DOKRK", "rapDOKRK5", "A4<->", "Raport kasowy (kontrahent, kwota, Saldo, za co, uwagi)"},
+        {"DOKRK", "rapDOKRK6", "A4<->", "Raport kasowy (tytuł, kontrahent, kwota, Saldo, księgowanie)"},
+        {"KARAP", "rapKARAP1", "A4", "Numer, Data, Wpłaty, Wypłaty, Stan końcowy"},
+        {"WIKON", "rapWIKON1", "A4", "Wizytówka - Dane podstawowe"},
+        {"WIKON", "rapWIKON2", "A4", "Wizytówka - Pełna"},
+        {"WIKON", "rapKOKON1", "A4<->", "Adres na kopercie"},
+        {"SWKON", "rapSWKON1", "A4", "NIP, Nazwa, Adres"},
+        {"SWKON", "rapSWKON2", "A4<->", "NIP, Nazwa, Adres, Telefon, Faks"},
+        {"SWKON", "rapSWKON3", "A4", "NIP, Nazwa, Adres, Telefon, E-Mail"},
+        {"SWKON", "rapSWKON4", "A4<->", "NIP, Nazwa, Adres, Telefon, E-Mail, Bank"},
+        {"KAROZ", "rapKAROZ1", "A4<->", "Numer, Data, Kontrahent, Należności, Zobowiązania"},
+        {"DOKWE", "rapDOKWE", "A4<->", "Wezwanie do zapłaty"},
+    };
+    QVector<RepSzablon> out;
+    for (const Row &r : rows)
+        if (key == QLatin1String(r.key))
+            out.push_back({QString::fromLatin1(r.name), QString::fromLatin1(r.format), QString::fromUtf8(r.opis)});
+    return out;
+}
+
+namespace {
+
+RepParam def(bool remember, const char *caption, const char *clause, const char *control, const QVariant &value,
+             const char *dataType, const char *field, const char *op, const QString &list, const char *button = "")
+{
+    RepParam p;
+    p.remember = remember;
+    p.caption = QString::fromUtf8(caption);
+    p.clause = QString::fromLatin1(clause);
+    p.control = QString::fromLatin1(control);
+    p.value = value;
+    p.dataType = QString::fromLatin1(dataType);
+    p.field = QString::fromLatin1(field);
+    p.op = QString::fromLatin1(op);
+    p.listSource = list;
+    p.buttonText = QString::fromLatin1(button);
+    return p;
+}
+
+} // namespace
+
+QVector<RepParam> RepKatalogParametry(const QString &key, const QVariant &currentRegister)
+{
+    const QString registers = QStringLiteral("SELECT Indrka, Nazwa FROM swrka ORDER BY Nazwa ");
+    const QVariant none;
+    if (key == QLatin1String("RPDOK"))
+        return {
+            def(false, "Rejestr", "WHERE", "COMBO", currentRegister, "NUMBER", "kadok.Indrka", "=", registers),
+            def(true, "Od daty", "WHERE", "DATE", none, "DATE", "kadok.data", ">=", QString()),
+            def(true, "Do daty", "WHERE", "DATE", none, "DATE", "kadok.data", "<=", QString()),
+            def(true, "Dokument", "WHERE", "COMBO", none, "TEXT", "kadok.inddok", "=",
+                QStringLiteral("LIST KP;KP|KW;KW"), "..."),
+            def(true, "Operacja", "WHERE", "COMBO", none, "NUMBER", "kadok.indopk", "=",
+                QStringLiteral("SELECT indopk, Nazwa FROM swopk ORDER BY nazwa"), "..."),
+            def(true, "Grupa kontrahentów", "WHERE", "COMBO", none, "NUMBER", "swkon.indgko", "=",
+                QStringLiteral("SELECT indgko, Nazwa FROM swgko ORDER BY nazwa"), "..."),
+            def(false, "Kontrahent", "WHERE", "CLICK", none, "NUMBER", "kadok.indkon", "=", QString()),
+            def(true, "Wyróżnik księgowy", "WHERE", "COMBO", none, "TEXT", "kadok.Indwks", "=",
+                QStringLiteral("SELECT Indwks, Nazwa FROM swwks WHERE Indprg = 'LU' ORDER BY Nazwa "), "..."),
+            def(true, "Forma płatności", "WHERE", "COMBO", none, "NUMBER", "kadok.Indfpl", "=",
+                QStringLiteral("SELECT Indfpl, Nazwa FROM swfpl ORDER BY Nazwa "), "..."),
+            def(true, "Sortuj wg kolumny", "ORDER", "COMBO", QStringLiteral("4"), "TEXT", "", "",
+                QStringLiteral("LIST 2;Dokument|3;Operacja|4;Numer|5;Data|8;Kontrahent")),
+            def(true, "Porządek sortowania", "SORT", "COMBO", QStringLiteral("ASC"), "TEXT", "", "",
+                QStringLiteral("LIST ASC;Rosnąco|DESC;Malejąco")),
+        };
+    if (key == QLatin1String("RPZES"))
+        return {
+            def(false, "Rejestr", "WHERE", "COMBO", currentRegister, "NUMBER", "karap.Indrka", "=", registers),
+            def(true, "Od daty (data wystawienia raportu)", "WHERE", "DATE", none, "DATE", "karap.data",
+                ">=", QString()),
+            def(true, "Do daty (data wystawienia raportu)", "WHERE", "DATE", none, "DATE", "karap.data",
+                "<=", QString()),
+        };
+    if (key == QLatin1String("WIKON"))
+        return {
+            def(true, "Zakres drukowania", "PARAM", "COMBO", QStringLiteral("Z"), "TEXT", "", "",
+                QStringLiteral("LIST Z;Wskazany wiersz|W;Wszystkie")),
+            def(true, "Format koperty", "PARAM", "COMBO", QStringLiteral("#10"), "TEXT", "", "",
+                QStringLiteral("LIST #10;#10 4 1/8 x 9 1/2\u201D|DL;DL 110 x 220 mm|C6;C6 114 x 162 mm|"
+                               "B0; 132 x 220 mm|A4;A4 210 x 297 mm")),
+        };
+    return {};
+}
+
+} // namespace lumo

@@ -1,0 +1,770 @@
+#include "reportengine/reportlayout.h"
+
+#include "core/apperror.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextLayout>
+#include <cmath>
+#include <unordered_map>
+
+namespace lumo::report {
+
+namespace {
+
+constexpr double Eps = 0.01;
+
+// The fixed reference every text is measured on: 1440 dots per inch, so a
+// font's pixel size is its size in twips and one unit is one twip.
+const QImage &referenceDevice()
+{
+    static const QImage ref = [] {
+        QImage i(1, 1, QImage::Format_Mono);
+        const int dpm = int(std::lround(TwipsPerInch / 0.0254));
+        i.setDotsPerMeterX(dpm);
+        i.setDotsPerMeterY(dpm);
+        return i;
+    }();
+    return ref;
+}
+
+struct FontEntry {
+    QFont font;
+    QFontMetricsF metrics{QFont()};
+    double ascent = 0;
+    double lineHeight = 0;
+};
+
+// Fonts by object: one QFont and its metrics per distinct font of the report.
+class Fonts {
+public:
+    const FontEntry &of(const FontSpec &s)
+    {
+        const QString key = s.family + QLatin1Char('|') + QString::number(s.size) + QLatin1Char('|')
+                            + QLatin1Char(s.bold ? 'b' : '-') + QLatin1Char(s.italic ? 'i' : '-')
+                            + QLatin1Char(s.underline ? 'u' : '-');
+        auto it = m_cache.find(key);
+        if (it != m_cache.end())
+            return it->second;
+        FontEntry e;
+        e.font = QFont(s.family);
+        e.font.setPixelSize(std::max(1, int(std::lround(s.size * TwipsPerPoint))));
+        e.font.setBold(s.bold);
+        e.font.setItalic(s.italic);
+        e.font.setUnderline(s.underline);
+        e.font.setHintingPreference(QFont::PreferNoHinting);
+        e.font = QFont(e.font, &referenceDevice());
+        e.metrics = QFontMetricsF(e.font, &referenceDevice());
+        e.ascent = e.metrics.ascent();
+        e.lineHeight = e.metrics.height();
+        return m_cache.emplace(key, e).first->second;
+    }
+    const FontEntry &of(const ReportObject &o)
+    {
+        auto it = m_byObject.find(&o);
+        if (it != m_byObject.end() && it->first == o.font)
+            return *it->second;
+        const FontEntry *e = &of(o.font);
+        m_byObject.insert(&o, {o.font, e});
+        return *e;
+    }
+
+    // Sets the entry's font and the colour on p unless they are set already.
+    void use(QPainter &p, const FontEntry &e, const QColor &c)
+    {
+        if (m_painted != &e || m_painter != &p) {
+            p.setFont(e.font);
+            m_painted = &e;
+            m_painter = &p;
+        }
+        if (c != m_color || m_painter != &p) {
+            p.setPen(c);
+            m_color = c;
+        }
+    }
+    void forgetPainterState()
+    {
+        m_painted = nullptr;
+        m_color = QColor();
+    }
+
+private:
+    std::unordered_map<QString, FontEntry> m_cache; // entries stay where they are
+    QHash<const ReportObject *, std::pair<FontSpec, const FontEntry *>> m_byObject;
+    const FontEntry *m_painted = nullptr;
+    const QPainter *m_painter = nullptr;
+    QColor m_color;
+};
+
+// One cache for the process (the report engine runs on the interface
+// thread): fonts and metrics are made once, not again for every page.
+Fonts &sharedFonts()
+{
+    static Fonts f;
+    return f;
+}
+
+struct Line {
+    QString text;
+    double width;
+};
+
+// Breaks text into lines of at most width twips (words kept whole where they fit).
+std::vector<Line> wrap(const QString &text, const FontEntry &f, double width)
+{
+    std::vector<Line> out;
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    t.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(t, f.font, const_cast<QImage *>(&referenceDevice()));
+    QTextOption opt;
+    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(opt);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine l = layout.createLine();
+        if (!l.isValid())
+            break;
+        l.setLineWidth(std::max(1.0, width));
+        QString piece = t.mid(l.textStart(), l.textLength());
+        while (!piece.isEmpty() && (piece.back().isSpace() || piece.back() == QChar::LineSeparator))
+            piece.chop(1);
+        out.push_back({piece, l.naturalTextWidth()});
+    }
+    layout.endLayout();
+    if (out.empty())
+        out.push_back({QString(), 0});
+    return out;
+}
+
+double alignedX(const ReportObject &o, double textWidth)
+{
+    switch (o.align) {
+    case Align::Center: return o.left + (o.width - textWidth) / 2;
+    case Align::Right: return o.left + o.width - textWidth;
+    case Align::Left: break;
+    }
+    return o.left;
+}
+
+enum class ItemType { Text, TextLine, Special, Frame, Line, Box, Picture };
+
+struct Item {
+    ItemType type;
+    const ReportObject *obj;
+    QRectF rect; // twips from the section instance's top-left
+    QString text;
+};
+
+struct Formatted {
+    double height = 0;
+    std::vector<Item> items;
+};
+
+// One printed item on a page: the item moved to its place, clipped to the
+// slice of its section that the page shows.
+struct Placed {
+    Item item;
+    QPointF at;     // the instance's top-left on the page
+    double clipTop; // page y of the slice
+    double clipBottom;
+};
+
+struct Instance {
+    int section;
+    int row;
+    int resetLevel = -1;     // a group header: the sums of this level and below start again
+    bool accumulate = false; // the first details section of a row: the row joins the sums
+};
+
+struct SumSlot {
+    const ReportObject *obj;
+    int scope; // the group whose footer or header holds it; -1 the whole report
+    int column;
+    FieldKind kind;
+};
+
+class Paginator {
+public:
+    Paginator(Report &r, const PageStart &start) : m_r(r), m_st(start)
+    {
+        const RowTable &rows = r.rows();
+        m_rowCount = rows.rowCount();
+        for (size_t i = 0; i < r.groups.size(); ++i)
+            m_groupColumns.push_back(rows.column(r.groups[i].field));
+        for (size_t si = 0; si < r.sections.size(); ++si) {
+            const Section &s = *r.sections[si];
+            for (auto &o : s.objects) {
+                if (o->summary == Summary::None)
+                    continue;
+                int scope = (s.kind == SectionKind::GroupFooter || s.kind == SectionKind::GroupHeader) ? s.group : -1;
+                int fi = r.fieldIndex(o->field);
+                m_sumIndex.insert(o.get(), int(m_slots.size()));
+                m_slots.push_back(
+                    {o.get(), scope, rows.column(o->field), fi >= 0 ? r.fields[size_t(fi)].kind : FieldKind::Number});
+            }
+        }
+        if (m_st.sums.size() != m_slots.size())
+            m_st.sums.assign(m_slots.size(), Accum());
+    }
+
+    const PageStart &state() const { return m_st; }
+    bool done() { return current() == nullptr; }
+
+    // Lays out one page from the current state and leaves the state at the
+    // next page's start; with out set, the page's items go there.
+    void page(int pageNo, std::vector<Placed> *out)
+    {
+        m_page = pageNo;
+        m_out = out;
+        const QSizeF paper = m_r.pageSizeTwips();
+        const double top = m_r.margins.top();
+        double footer = 0;
+        for (auto &s : m_r.sections)
+            if (s->kind == SectionKind::PageFooter && !s->suppressed)
+                footer += s->height;
+        const double limit = paper.height() - m_r.margins.bottom() - footer;
+        double y = top;
+        bool headerPlaced = false;
+        bool bodyEmpty = true;
+        auto placeHeader = [&](int row) {
+            headerPlaced = true;
+            for (size_t i = 0; i < m_r.sections.size(); ++i) {
+                Section &s = *m_r.sections[i];
+                if (s.kind != SectionKind::PageHeader || s.suppressed)
+                    continue;
+                Formatted f = format(s, row);
+                placeSlice(f, y, 0, f.height);
+                y += f.height;
+            }
+        };
+        while (const Instance *in = current()) {
+            const Instance inst = *in;
+            if (m_st.row >= 0 && !headerPlaced)
+                placeHeader(std::min(inst.row, m_rowCount - 1));
+            Section &s = *m_r.sections[size_t(inst.section)];
+            const bool starting = m_st.offset < Eps;
+            if (starting && s.newPageBefore && !bodyEmpty && !s.suppressed)
+                break;
+            std::vector<Accum> saved;
+            if (starting) {
+                saved = m_st.sums;
+                effects(inst);
+            }
+            if (s.suppressed) {
+                advance(inst);
+                continue;
+            }
+            Formatted f = format(s, inst.row);
+            const double avail = limit - y;
+            const double rest = f.height - m_st.offset;
+            if (rest <= avail + Eps || (bodyEmpty && avail <= Eps)) {
+                placeSlice(f, y, m_st.offset, f.height);
+                y += rest;
+                bodyEmpty = false;
+                advance(inst);
+                if (s.newPageAfter)
+                    break;
+                continue;
+            }
+            if (s.keepTogether && !bodyEmpty) {
+                if (starting)
+                    m_st.sums = saved;
+                break;
+            }
+            double cut = cutAt(f, m_st.offset, m_st.offset + avail);
+            if (cut <= m_st.offset + Eps) {
+                if (!bodyEmpty) {
+                    if (starting)
+                        m_st.sums = saved;
+                    break;
+                }
+                cut = m_st.offset + avail;
+            }
+            placeSlice(f, y, m_st.offset, cut);
+            m_st.lastRow = std::max(m_st.lastRow, inst.row);
+            m_st.offset = cut;
+            bodyEmpty = false;
+            break;
+        }
+        if (!headerPlaced)
+            placeHeader(std::clamp(m_st.lastRow, m_rowCount > 0 ? 0 : -1, m_rowCount - 1));
+        double fy = limit;
+        for (auto &sp : m_r.sections) {
+            Section &s = *sp;
+            if (s.kind != SectionKind::PageFooter || s.suppressed)
+                continue;
+            Formatted f = format(s, m_st.lastRow);
+            placeSlice(f, fy, 0, s.height);
+            fy += s.height;
+        }
+    }
+
+    // The text a textual object shows on a row.
+    QString textOf(const ReportObject &o, int row) const
+    {
+        if (o.kind == ObjectKind::Text || !o.text.isEmpty())
+            return o.text;
+        if (o.kind != ObjectKind::Field)
+            return QString();
+        int fi = m_r.fieldIndex(o.field);
+        FieldKind kind = fi >= 0 ? m_r.fields[size_t(fi)].kind : FieldKind::Text;
+        if (o.summary != Summary::None) {
+            const Accum &a = m_st.sums[size_t(m_sumIndex.value(&o))];
+            if (o.summary == Summary::Count)
+                return QString::number(a.count);
+            if (kind == FieldKind::Amount)
+                return FormatValue(QVariant::fromValue(a.money), o.format, kind);
+            return FormatValue(a.number, o.format == ValueFormat::Auto ? ValueFormat::Number : o.format, kind);
+        }
+        if (row < 0)
+            return QString();
+        return FormatValue(m_r.value(row, o.field), o.format, kind);
+    }
+
+private:
+    const std::vector<Instance> &instances(int row)
+    {
+        if (row == m_instRow)
+            return m_inst;
+        m_instRow = row;
+        m_inst.clear();
+        const int groups = int(m_r.groups.size());
+        auto add = [&](SectionKind k, int level, int dataRow, int reset, bool acc) {
+            for (size_t i = 0; i < m_r.sections.size(); ++i) {
+                const Section &s = *m_r.sections[i];
+                if (s.kind == k && (level < 0 || s.group == level)) {
+                    m_inst.push_back({int(i), dataRow, reset, acc});
+                    acc = false;
+                }
+            }
+        };
+        if (row < 0) {
+            add(SectionKind::ReportHeader, -1, m_rowCount > 0 ? 0 : -1, -1, false);
+        } else if (row < m_rowCount) {
+            int changed = 0;
+            if (row > 0) {
+                changed = groups;
+                for (int g = 0; g < groups; ++g) {
+                    int c = m_groupColumns[size_t(g)];
+                    if (c < 0 || m_r.rows().at(row, c) != m_r.rows().at(row - 1, c)) {
+                        changed = g;
+                        break;
+                    }
+                }
+                for (int g = groups - 1; g >= changed; --g)
+                    add(SectionKind::GroupFooter, g, row - 1, -1, false);
+            }
+            // A silent instance (section -1) starts the sums of the new groups again.
+            if (changed < groups)
+                m_inst.push_back({-1, row, changed, false});
+            for (int g = changed; g < groups; ++g)
+                add(SectionKind::GroupHeader, g, row, -1, false);
+            const size_t before = m_inst.size();
+            add(SectionKind::Details, -1, row, -1, true);
+            if (m_inst.size() == before)
+                m_inst.push_back({-1, row, -1, true});
+        } else if (row == m_rowCount) {
+            if (m_rowCount > 0)
+                for (int g = groups - 1; g >= 0; --g)
+                    add(SectionKind::GroupFooter, g, m_rowCount - 1, -1, false);
+            add(SectionKind::ReportFooter, -1, m_rowCount - 1, -1, false);
+        }
+        return m_inst;
+    }
+
+    const Instance *current()
+    {
+        for (;;) {
+            if (m_st.row > m_rowCount)
+                return nullptr;
+            const auto &v = instances(m_st.row);
+            while (m_st.step < int(v.size()) && v[size_t(m_st.step)].section < 0) {
+                effects(v[size_t(m_st.step)]);
+                ++m_st.step;
+            }
+            if (m_st.step < int(v.size()))
+                return &v[size_t(m_st.step)];
+            ++m_st.row;
+            m_st.step = 0;
+        }
+    }
+
+    void advance(const Instance &in)
+    {
+        ++m_st.step;
+        m_st.offset = 0;
+        m_st.lastRow = std::max(m_st.lastRow, in.row);
+    }
+
+    void effects(const Instance &in)
+    {
+        if (in.resetLevel >= 0)
+            for (size_t i = 0; i < m_slots.size(); ++i)
+                if (m_slots[i].scope >= in.resetLevel)
+                    m_st.sums[i] = Accum();
+        if (!in.accumulate || in.row < 0)
+            return;
+        for (size_t i = 0; i < m_slots.size(); ++i) {
+            const SumSlot &sl = m_slots[i];
+            if (sl.column < 0)
+                continue;
+            const QVariant &v = m_r.rows().at(in.row, sl.column);
+            if (v.isNull() || !v.isValid())
+                continue;
+            Accum &a = m_st.sums[i];
+            ++a.count;
+            if (v.metaType() == QMetaType::fromType<Currency>())
+                a.money += v.value<Currency>();
+            else if (sl.kind == FieldKind::Amount) {
+                if (auto c = Currency::parse(v.toString()))
+                    a.money += *c;
+            } else
+                a.number += v.toDouble();
+        }
+    }
+
+    Formatted format(Section &s, int row)
+    {
+        if (s.format) {
+            FormatContext ctx{m_r, s, row, m_page};
+            s.format(ctx);
+        }
+        Formatted f;
+        f.height = s.height;
+        for (auto &op : s.objects) {
+            const ReportObject &o = *op;
+            if (o.suppressed)
+                continue;
+            const QRectF box(o.left, o.top, o.width, o.height);
+            switch (o.kind) {
+            case ObjectKind::Line: f.items.push_back({ItemType::Line, &o, box, {}}); break;
+            case ObjectKind::Box: f.items.push_back({ItemType::Box, &o, box, {}}); break;
+            case ObjectKind::Picture: f.items.push_back({ItemType::Picture, &o, box, {}}); break;
+            case ObjectKind::Special: f.items.push_back({ItemType::Special, &o, box, {}}); break;
+            case ObjectKind::Text:
+            case ObjectKind::Field: {
+                double h = o.height;
+                if (o.canGrow) {
+                    const FontEntry &fe = m_fonts.of(o);
+                    const auto lines = wrap(textOf(o, row), fe, o.width);
+                    double ly = o.top;
+                    for (const Line &l : lines) {
+                        f.items.push_back(
+                            {ItemType::TextLine, &o, QRectF(alignedX(o, l.width), ly, l.width, fe.lineHeight), l.text});
+                        ly += fe.lineHeight;
+                    }
+                    h = std::max(o.height, ly - o.top);
+                    f.height = std::max(f.height, s.height + (h - o.height));
+                } else {
+                    f.items.push_back({ItemType::Text, &o, box, m_out ? textOf(o, row) : QString()});
+                }
+                if (m_out
+                    && (o.border[0] != LineStyle::None || o.border[1] != LineStyle::None
+                        || o.border[2] != LineStyle::None || o.border[3] != LineStyle::None))
+                    f.items.push_back({ItemType::Frame, &o, QRectF(o.left, o.top, o.width, h), {}});
+                break;
+            }
+            }
+        }
+        return f;
+    }
+
+    // The lowest place at or above `limit` that cuts through no text line
+    // or picture (lines, boxes and frames are cut and continue).
+    static double cutAt(const Formatted &f, double from, double limit)
+    {
+        double cut = limit;
+        bool moved = true;
+        while (moved) {
+            moved = false;
+            for (const Item &it : f.items) {
+                if (it.type == ItemType::Line || it.type == ItemType::Box || it.type == ItemType::Frame)
+                    continue;
+                if (it.rect.top() < cut - Eps && it.rect.bottom() > cut + Eps && it.rect.top() >= from - Eps) {
+                    cut = it.rect.top();
+                    moved = true;
+                }
+            }
+        }
+        return cut;
+    }
+
+    void placeSlice(const Formatted &f, double y, double from, double to)
+    {
+        if (!m_out)
+            return;
+        const QPointF at(m_r.margins.left(), y - from);
+        for (const Item &it : f.items) {
+            const bool solid = it.type != ItemType::Line && it.type != ItemType::Box && it.type != ItemType::Frame;
+            if (solid) {
+                if (it.rect.top() < from - Eps || it.rect.top() >= to - Eps)
+                    continue;
+            } else if (it.rect.bottom() < from - Eps || it.rect.top() > to + Eps) {
+                continue;
+            }
+            m_out->push_back({it, at, y, y + (to - from)});
+        }
+    }
+
+    Report &m_r;
+    PageStart m_st;
+    int m_rowCount = 0;
+    int m_page = 0;
+    std::vector<Placed> *m_out = nullptr;
+    std::vector<int> m_groupColumns;
+    std::vector<SumSlot> m_slots;
+    QHash<const ReportObject *, int> m_sumIndex;
+    std::vector<Instance> m_inst;
+    int m_instRow = -2;
+
+public:
+    Fonts &m_fonts = sharedFonts();
+};
+
+Qt::PenStyle penStyle(LineStyle s)
+{
+    switch (s) {
+    case LineStyle::Dashed: return Qt::DashLine;
+    case LineStyle::Dotted: return Qt::DotLine;
+    case LineStyle::None: return Qt::NoPen;
+    case LineStyle::Single: break;
+    }
+    return Qt::SolidLine;
+}
+
+QString specialText(const ReportObject &o, const Report &r, int page, int pages)
+{
+    switch (o.special) {
+    case Special::PageNumber: return QString::number(page);
+    case Special::PageCount: return QString::number(pages);
+    case Special::PageNofM: return QStringLiteral("Strona %1 z %2").arg(page).arg(pages);
+    case Special::PrintDate: return r.printTime.date().toString(QStringLiteral("dd.MM.yyyy"));
+    case Special::PrintTime: return r.printTime.time().toString(QStringLiteral("HH:mm"));
+    case Special::None: break;
+    }
+    return QString();
+}
+
+void drawText(QPainter &p, Fonts &fonts, const ReportObject &o, const QRectF &box, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    const FontEntry &fe = fonts.of(o);
+    fonts.use(p, fe, o.textColor);
+    const bool plain = !text.contains(QLatin1Char('\n'));
+    const double w = plain ? fe.metrics.horizontalAdvance(text) : 0;
+    if (plain && w <= box.width() + Eps) {
+        double x = box.left();
+        if (o.align == Align::Center)
+            x += (box.width() - w) / 2;
+        else if (o.align == Align::Right)
+            x += box.width() - w;
+        p.drawText(QPointF(x, box.top() + fe.ascent), text);
+        return;
+    }
+    // Too long for one line: wrapped within the box, lines that do not fit left out.
+    const auto lines = wrap(text, fe, box.width());
+    double y = box.top();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0 && y + fe.lineHeight > box.bottom() + Eps)
+            break;
+        double x = box.left();
+        if (o.align == Align::Center)
+            x += (box.width() - lines[i].width) / 2;
+        else if (o.align == Align::Right)
+            x += box.width() - lines[i].width;
+        p.save();
+        p.setClipRect(box);
+        p.drawText(QPointF(x, y + fe.ascent), lines[i].text);
+        p.restore();
+        fonts.forgetPainterState();
+        y += fe.lineHeight;
+    }
+}
+
+void drawFrame(QPainter &p, const ReportObject &o, const QRectF &r)
+{
+    const QPointF corners[4] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()};
+    // sides: left (bl-tl), top (tl-tr), right (tr-br), bottom (br-bl)
+    const int from[4] = {3, 0, 1, 2};
+    const int to[4] = {0, 1, 2, 3};
+    for (int s = 0; s < 4; ++s) {
+        if (o.border[s] == LineStyle::None)
+            continue;
+        p.setPen(QPen(o.borderColor, 15, penStyle(o.border[s]), Qt::FlatCap));
+        p.drawLine(corners[from[s]], corners[to[s]]);
+    }
+}
+
+void paint(QPainter &p, Fonts &fonts, const Report &r, const Placed &pl, int page, int pages)
+{
+    const Item &it = pl.item;
+    const ReportObject &o = *it.obj;
+    const QRectF rect = it.rect.translated(pl.at);
+    switch (it.type) {
+    case ItemType::Text: drawText(p, fonts, o, rect, it.text); break;
+    case ItemType::Special: drawText(p, fonts, o, rect, specialText(o, r, page, pages)); break;
+    case ItemType::TextLine: {
+        const FontEntry &fe = fonts.of(o);
+        fonts.use(p, fe, o.textColor);
+        p.drawText(QPointF(rect.left(), rect.top() + fe.ascent), it.text);
+        break;
+    }
+    case ItemType::Frame:
+    case ItemType::Line:
+    case ItemType::Box: {
+        p.save();
+        const QSizeF paper = r.pageSizeTwips();
+        p.setClipRect(QRectF(0, pl.clipTop, paper.width(), pl.clipBottom - pl.clipTop));
+        if (it.type == ItemType::Frame) {
+            drawFrame(p, o, rect);
+        } else if (it.type == ItemType::Line) {
+            if (o.lineStyle != LineStyle::None) {
+                p.setPen(QPen(o.lineColor, o.lineWidth, penStyle(o.lineStyle), Qt::FlatCap));
+                p.drawLine(rect.topLeft(), rect.bottomRight());
+            }
+        } else {
+            if (o.dropShadow)
+                p.fillRect(rect.translated(60, 60), QColor(96, 96, 96));
+            if (o.fillColor.isValid())
+                p.fillRect(rect, o.fillColor);
+            else if (o.dropShadow)
+                p.fillRect(rect, Qt::white);
+            if (o.lineStyle != LineStyle::None) {
+                p.setPen(QPen(o.lineColor, o.lineWidth, penStyle(o.lineStyle), Qt::SquareCap, Qt::MiterJoin));
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(rect);
+            }
+        }
+        p.restore();
+        fonts.forgetPainterState();
+        break;
+    }
+    case ItemType::Picture: {
+        const QImage &img = (o.logo && !r.logo.isNull()) ? r.logo : o.picture;
+        if (!img.isNull()) {
+            QSizeF s = QSizeF(img.size()).scaled(rect.size(), Qt::KeepAspectRatio);
+            p.drawImage(QRectF(rect.topLeft(), s), img);
+        }
+        drawFrame(p, o, rect);
+        fonts.forgetPainterState();
+        break;
+    }
+    }
+}
+
+} // namespace
+
+Pages::Pages(Report &report) : m_report(report)
+{
+    Paginator g(report, PageStart());
+    int page = 1;
+    while (true) {
+        m_starts.push_back(g.state());
+        g.page(page++, nullptr);
+        if (g.done())
+            break;
+    }
+}
+
+void Pages::draw(QPainter &p, int page) const
+{
+    if (page < 1 || page > count())
+        return;
+    Paginator g(m_report, m_starts[size_t(page - 1)]);
+    std::vector<Placed> items;
+    g.page(page, &items);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    g.m_fonts.forgetPainterState();
+    for (const Placed &pl : items)
+        paint(p, g.m_fonts, m_report, pl, page, count());
+    p.restore();
+}
+
+void RenderPage(Report &report, QPainter &p, int page)
+{
+    const Pages &pages = report.pages();
+    QPaintDevice *dev = p.device();
+    p.save();
+    if (dev)
+        p.scale(dev->logicalDpiX() / TwipsPerInch, dev->logicalDpiY() / TwipsPerInch);
+    pages.draw(p, page);
+    p.restore();
+}
+
+QImage PageImage(Report &report, int page, double dpi)
+{
+    const QSizeF paper = report.pageSizeTwips() * (dpi / TwipsPerInch);
+    QImage img(QSize(qRound(paper.width()), qRound(paper.height())), QImage::Format_RGB32);
+    const int dpm = int(std::lround(dpi / 0.0254));
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.scale(dpi / TwipsPerInch, dpi / TwipsPerInch);
+    report.pages().draw(p, page);
+    p.end();
+    return img;
+}
+
+int PrintPages(Report &report, QPagedPaintDevice &device, const PrintRange &range)
+{
+    const Pages &pages = report.pages();
+    const int first = std::max(1, range.from);
+    const int last = range.to <= 0 ? pages.count() : std::min(range.to, pages.count());
+    device.setPageLayout(report.pageLayout());
+    QPainter p;
+    if (!p.begin(&device))
+        Raise(ErrNo::General, QStringLiteral("Nie można rozpocząć wydruku raportu %1.").arg(report.name));
+    const double sx = device.logicalDpiX() / TwipsPerInch;
+    const double sy = device.logicalDpiY() / TwipsPerInch;
+    std::vector<int> order;
+    const int copies = std::max(1, range.copies);
+    if (range.collate) {
+        for (int c = 0; c < copies; ++c)
+            for (int n = first; n <= last; ++n)
+                order.push_back(n);
+    } else {
+        for (int n = first; n <= last; ++n)
+            for (int c = 0; c < copies; ++c)
+                order.push_back(n);
+    }
+    bool firstPage = true;
+    for (int n : order) {
+        if (!firstPage)
+            device.newPage();
+        firstPage = false;
+        p.save();
+        p.scale(sx, sy);
+        pages.draw(p, n);
+        p.restore();
+    }
+    p.end();
+    return int(order.size());
+}
+
+void WritePdf(Report &report, const QString &path, const PrintRange &range)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        Raise(ErrNo::CannotOpen, QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, file.errorString()));
+    {
+        QPdfWriter pdf(&file);
+        pdf.setResolution(1200);
+        pdf.setCreator(QStringLiteral("Lumo"));
+        pdf.setTitle(report.title.isEmpty() ? report.name : report.title);
+        PrintPages(report, pdf, range);
+    }
+    if (!file.commit())
+        Raise(ErrNo::CannotOpen, QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, file.errorString()));
+}
+
+} // namespace lumo::report

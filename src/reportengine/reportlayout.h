@@ -1,0 +1,70 @@
+#pragma once
+// Laying a report out into pages and drawing them. Layout takes two passes:
+// the first counts the pages (so "Strona N z M" can be printed) and keeps only
+// where each page starts (the row, the part of a split section already
+// printed, the running sums); a page is formatted again when it is drawn, so
+// a long listing never holds every page's draw items at once.
+//
+// Text is measured on one fixed 1440 dpi reference with hinting off (one
+// device unit is one twip), so a line wraps at the same word on the screen,
+// in a PDF and on paper; a page is drawn in twips onto any QPainter.
+#include "core/currency.h"
+#include "reportengine/reportmodel.h"
+
+#include <QImage>
+
+class QPainter;
+class QPagedPaintDevice;
+
+namespace lumo::report {
+
+// A running sum or count of one summary object.
+struct Accum {
+    Currency money;
+    double number = 0;
+    qint64 count = 0;
+};
+
+// Where the layout stands at the top of a page.
+struct PageStart {
+    int row = -1;      // -1: the report header; rowCount(): the closing footers
+    int step = 0;      // the section instance within that row
+    double offset = 0; // twips of that instance printed on earlier pages
+    int lastRow = -1;  // the last row printed (the page footer's row)
+    std::vector<Accum> sums;
+};
+
+class Pages {
+public:
+    explicit Pages(Report &report);
+    int count() const { return int(m_starts.size()); }
+    // Draws page n (1-based) in twips from the paper's top-left corner.
+    void draw(QPainter &p, int page) const;
+
+private:
+    Report &m_report;
+    std::vector<PageStart> m_starts;
+};
+
+// A page range and copies; `to` 0 means the last page.
+struct PrintRange {
+    int from = 1;
+    int to = 0;
+    int copies = 1;
+    bool collate = true;
+};
+
+// Draws page n (1-based) onto p, scaled from twips to p's device resolution.
+void RenderPage(Report &report, QPainter &p, int page);
+// Page n as a picture at the given resolution (white paper).
+QImage PageImage(Report &report, int page, double dpi);
+// Prints the range onto a paged device (a QPdfWriter, or a QPrinter made by
+// the caller): sets the device's paper to the report's, without margins.
+// Copies are made here; pass copies 1 to a device that makes them itself.
+// Returns the number of pages drawn.
+int PrintPages(Report &report, QPagedPaintDevice &device, const PrintRange &range = {});
+// Writes the range to a PDF file (through a temporary file renamed when
+// complete); fonts are embedded. A failure throws lumo::Error.
+void WritePdf(Report &report, const QString &path, const PrintRange &range = {});
+
+} // namespace lumo::report

@@ -1,0 +1,226 @@
+#pragma once
+// The report model: a report is a page (size, orientation, margins in twips),
+// a record layout (the fields it reads, by name without regard to case), the
+// groups, and sections of every kind, each holding named objects (text,
+// field, special field, line, box, picture) placed in twips. Later steps
+// (style, program texts) address sections and objects by name; a missing name
+// is an error that names it. A report is made fresh for every printout from
+// its designer description (reportdesc.h) and owned by whoever shows or prints
+// it; it holds a copy of the rows it prints (bind), so it outlives the query.
+#include <QColor>
+#include <QDateTime>
+#include <QImage>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace lumo {
+class Recordset;
+}
+
+namespace lumo::report {
+
+constexpr double TwipsPerInch = 1440.0;
+constexpr double TwipsPerPoint = 20.0;
+constexpr double TwipsPerMm = 1440.0 / 25.4;
+
+enum class SectionKind { ReportHeader, PageHeader, GroupHeader, Details, GroupFooter, ReportFooter, PageFooter };
+// Field, text, line and box keep the numbers the style step compares.
+enum class ObjectKind { Field = 1, Text = 2, Line = 3, Box = 4, Picture = 5, Special = 6 };
+enum class LineStyle { None = 0, Single = 1, Dashed = 3, Dotted = 4 };
+enum class Align { Left, Center, Right };
+enum class Side { Left = 0, Top = 1, Right = 2, Bottom = 3 };
+// Special fields: "1", "3", "Strona 1 z 3", the print date and time.
+enum class Special { None, PageNumber, PageCount, PageNofM, PrintDate, PrintTime };
+// How a value is shown: Auto follows the kind of the field.
+enum class ValueFormat { Auto, Text, Amount, Number, Integer, Date, DateTime, YesNo };
+// The kinds of record fields (a designer's record layout).
+enum class FieldKind { Text, Integer, Number, Amount, Date, YesNo };
+enum class Summary { None, Sum, Count };
+
+struct FontSpec {
+    QString family = QStringLiteral("DejaVu Sans");
+    double size = 10; // points
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool operator==(const FontSpec &) const = default;
+};
+
+// One named object of a section. Positions and sizes are twips from the
+// section's top-left corner (inside the page margins). A line runs from
+// (left, top) to (right(), bottom()).
+struct ReportObject {
+    QString name;
+    ObjectKind kind = ObjectKind::Text;
+    double left = 0, top = 0, width = 0, height = 0;
+    bool suppressed = false;
+
+    // Text, field and special field objects.
+    QString text;  // text objects (and a field's text once set)
+    QString field; // field objects: the record field shown or summed
+    ValueFormat format = ValueFormat::Auto;
+    Summary summary = Summary::None; // a running sum or count over its group (or the report)
+    Special special = Special::None;
+    FontSpec font;
+    QColor textColor = Qt::black;
+    Align align = Align::Left;
+    bool canGrow = false; // wraps and grows its section downwards
+    LineStyle border[4] = {LineStyle::None, LineStyle::None, LineStyle::None, LineStyle::None};
+    QColor borderColor = Qt::black;
+
+    // Lines and boxes (and the frame of a picture through border).
+    LineStyle lineStyle = LineStyle::Single;
+    QColor lineColor = Qt::black;
+    double lineWidth = 15; // twips
+    QColor fillColor;      // invalid: no fill
+    bool dropShadow = false;
+
+    // Pictures: the picture laid out; a logo object shows the report's logo
+    // when one is set, else this picture.
+    QImage picture;
+    bool logo = false;
+
+    double right() const { return left + width; }
+    double bottom() const { return top + height; }
+    void setRight(double r) { width = r - left; }
+    void setBottom(double b) { height = b - top; }
+    // A text object's text; on a field object the text replaces the value.
+    void setText(const QString &t) { text = t; }
+    bool isTextual() const
+    {
+        return kind == ObjectKind::Text || kind == ObjectKind::Field || kind == ObjectKind::Special;
+    }
+};
+
+class Report;
+struct Section;
+
+// What a format routine sees each time its section is formatted: the report,
+// the section, the row it is formatted for (-1: none) and that row's values.
+struct FormatContext {
+    Report &report;
+    Section &section;
+    int row;
+    int page; // 1-based; 0 while the pages are counted
+    QVariant value(const QString &field) const;
+};
+using FormatRoutine = std::function<void(FormatContext &)>;
+
+struct Section {
+    QString name;
+    SectionKind kind = SectionKind::Details;
+    double height = 0; // twips
+    bool suppressed = false;
+    bool keepTogether = false; // never split across pages (unless taller than a page)
+    bool newPageBefore = false;
+    bool newPageAfter = false;
+    int group = -1; // group headers and footers: the group's index
+    std::vector<std::unique_ptr<ReportObject>> objects;
+    FormatRoutine format; // run every time the section is formatted
+
+    ReportObject *findObject(const QString &name) const;
+};
+
+struct FieldDef {
+    QString name;
+    FieldKind kind = FieldKind::Text;
+};
+
+struct Group {
+    QString name;
+    QString field; // a new group starts where this field's value changes
+};
+
+// The rows a report prints: the values of the layout's fields, copied.
+class RowTable {
+public:
+    int rowCount() const { return m_rows; }
+    int columnCount() const { return int(m_names.size()); }
+    int column(const QString &name) const; // case-insensitive; -1 when unknown
+    const QVariant &at(int row, int column) const { return m_cells[size_t(row) * m_names.size() + size_t(column)]; }
+    void setColumns(const QStringList &names);
+    void appendRow(const QVariantList &values);
+    void reserve(int rows) { m_cells.reserve(size_t(rows) * m_names.size()); }
+
+private:
+    QStringList m_names;
+    std::vector<QVariant> m_cells;
+    int m_rows = 0;
+};
+
+class Pages;
+
+class Report {
+public:
+    Report();
+    ~Report();
+    Report(const Report &) = delete;
+    Report &operator=(const Report &) = delete;
+
+    QString name;     // the designer's name
+    QString title;    // summary information
+    QString comments; // summary information: the template's description
+
+    // Page: size, orientation and margins (left, top, right, bottom) in twips.
+    QPageSize pageSize{QPageSize::A4};
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QMarginsF margins{567, 567, 567, 567};
+    // The logo that logo picture objects show; empty: none.
+    QImage logo;
+    // The date and time special fields print (set when the report is made).
+    QDateTime printTime = QDateTime::currentDateTime();
+
+    std::vector<FieldDef> fields; // the record layout
+    std::vector<Group> groups;
+    std::vector<std::unique_ptr<Section>> sections;
+
+    // Look-ups by exact name; a missing name throws lumo::Error naming it.
+    Section &section(const QString &name);
+    ReportObject &object(const QString &name);
+    // The same, giving nullptr for a missing name.
+    Section *findSection(const QString &name) const;
+    ReportObject *findObject(const QString &name) const;
+    // Every object, section by section, in order.
+    void forEachObject(const std::function<void(Section &, ReportObject &)> &f);
+    // The objects whose name begins with prefix (case-sensitive), in order.
+    std::vector<ReportObject *> objectsWithPrefix(const QString &prefix) const;
+    // Sets the routine run each time the named section is formatted.
+    void onFormat(const QString &sectionName, FormatRoutine routine);
+
+    // Copies the rows of rs (from its first row) for the record layout's
+    // fields, matched by name without regard to case; a field the record set
+    // lacks throws lumo::Error naming it. Extra columns are ignored.
+    void bind(Recordset &rs);
+    // Binds rows already read (tests, computed reports); checked the same way.
+    void bind(RowTable rows);
+    const RowTable &rows() const { return m_rows; }
+    // The value of a layout field on a row (Null for row -1).
+    QVariant value(int row, const QString &field) const;
+    int fieldIndex(const QString &field) const; // in the record layout; -1 when unknown
+
+    // Page size in twips, orientation applied.
+    QSizeF pageSizeTwips() const;
+    QPageLayout pageLayout() const; // the paper, no margins (the report draws its own)
+
+    // The laid-out pages (counted on first use). Change the model before the
+    // first output, or call relayout() after a change.
+    const Pages &pages();
+    int pageCount();
+    void relayout();
+
+private:
+    RowTable m_rows;
+    std::unique_ptr<Pages> m_pages;
+};
+
+// Text of a value as the program shows it: amounts "1 234,50", dates
+// dd.MM.yyyy, yes/no "Tak"/"Nie", numbers with a decimal comma.
+QString FormatValue(const QVariant &v, ValueFormat format, FieldKind kind = FieldKind::Text);
+
+} // namespace lumo::report

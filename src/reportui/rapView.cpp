@@ -1,0 +1,305 @@
+#include "reportui/rapView.h"
+
+#include "core/apperror.h"
+#include "platform/desktop.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDoubleValidator>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrinter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <cmath>
+
+using namespace lumo::report;
+
+namespace {
+
+// A toolbar button: the theme's icon, or a short sign where the theme has none;
+// the tooltip gives its name.
+QAction *addCommand(QToolBar *bar, const char *tag, const QString &tip, const char *icon, const QString &sign)
+{
+    const QIcon i = QIcon::fromTheme(QLatin1String(icon));
+    QAction *a = bar->addAction(i, i.isNull() ? sign : tip);
+    a->setData(QLatin1String(tag));
+    a->setToolTip(tip);
+    a->setObjectName(QStringLiteral("act") + QLatin1String(tag));
+    return a;
+}
+
+// The numeric value of a box's text (a decimal comma or point); nullopt for other text.
+std::optional<double> numberOf(const QString &text)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+} // namespace
+
+rapView::rapView(std::shared_ptr<Report> report, QWidget *parent) : QDialog(parent), m_report(std::move(report))
+{
+    setObjectName(QStringLiteral("rapView"));
+    setWindowTitle(QStringLiteral("Podgląd wydruku"));
+    setWindowFlags((windowFlags() | Qt::WindowMaximizeButtonHint) & ~Qt::WindowMinimizeButtonHint
+                   & ~Qt::WindowContextHelpButtonHint);
+    setSizeGripEnabled(true);
+
+    auto *band = new QWidget(this);
+    band->setObjectName(QStringLiteral("coolMenu"));
+    auto *bandLayout = new QHBoxLayout(band);
+    bandLayout->setContentsMargins(2, 2, 2, 2);
+    bandLayout->setSpacing(4);
+
+    m_left = new QToolBar(band);
+    m_left->setObjectName(QStringLiteral("butLeft"));
+    addCommand(m_left, "Print", QStringLiteral("Drukuj..."), "document-print", QStringLiteral("Drukuj"));
+    addCommand(m_left, "Eksport", QStringLiteral("Zapisz do pliku..."), "document-save", QStringLiteral("Zapisz"));
+    m_left->addSeparator();
+    addCommand(m_left, "First", QStringLiteral("Pierwsza strona"), "go-first", QStringLiteral("|◀"));
+    addCommand(m_left, "Prev", QStringLiteral("Poprzednia strona"), "go-previous", QStringLiteral("◀"));
+    bandLayout->addWidget(m_left);
+
+    m_pageBox = new QLineEdit(QStringLiteral("1"), band);
+    m_pageBox->setObjectName(QStringLiteral("txtStrona"));
+    m_pageBox->setAccessibleName(QStringLiteral("Numer strony"));
+    m_pageBox->setToolTip(QStringLiteral("Numer strony"));
+    m_pageBox->setFixedWidth(m_pageBox->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
+    m_pageBox->setAlignment(Qt::AlignRight);
+    bandLayout->addWidget(m_pageBox);
+
+    m_right = new QToolBar(band);
+    m_right->setObjectName(QStringLiteral("butRight"));
+    addCommand(m_right, "Next", QStringLiteral("Następna strona"), "go-next", QStringLiteral("▶"));
+    addCommand(m_right, "Last", QStringLiteral("Ostatnia strona"), "go-last", QStringLiteral("▶|"));
+    m_right->addSeparator();
+    m_pageAction = addCommand(m_right, "Page", QStringLiteral("Podgląd całej strony"), "zoom-fit-best",
+                              QStringLiteral("Cała strona"));
+    m_widthAction = addCommand(m_right, "Width", QStringLiteral("Podgląd szerokości strony"), "zoom-fit-width",
+                               QStringLiteral("Szerokość"));
+    auto *modes = new QActionGroup(this);
+    modes->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (QAction *a : {m_pageAction, m_widthAction}) {
+        a->setCheckable(true);
+        modes->addAction(a);
+    }
+    bandLayout->addWidget(m_right);
+
+    m_zoomBox = new QComboBox(band);
+    m_zoomBox->setObjectName(QStringLiteral("cmbZoom"));
+    m_zoomBox->setEditable(true);
+    m_zoomBox->setInsertPolicy(QComboBox::NoInsert);
+    m_zoomBox->setAccessibleName(QStringLiteral("Powiększenie"));
+    m_zoomBox->setToolTip(QStringLiteral("Powiększenie w procentach"));
+    m_zoomBox->addItems({QStringLiteral("25"), QStringLiteral("50"), QStringLiteral("75"), QStringLiteral("100"),
+                         QStringLiteral("150"), QStringLiteral("200"), QStringLiteral("300"), QStringLiteral("400")});
+    m_zoomBox->setCurrentText(QStringLiteral("100"));
+    bandLayout->addWidget(m_zoomBox);
+
+    m_close = new QToolBar(band);
+    m_close->setObjectName(QStringLiteral("butZamknij"));
+    QAction *close = m_close->addAction(QStringLiteral("Zamknij"));
+    close->setObjectName(QStringLiteral("actZamknij"));
+    m_close->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bandLayout->addWidget(m_close);
+    bandLayout->addStretch(1);
+
+    m_viewer = new QScrollArea(this);
+    m_viewer->setObjectName(QStringLiteral("CRView"));
+    m_viewer->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_viewer->setBackgroundRole(QPalette::Dark);
+    m_pageImage = new QLabel;
+    m_pageImage->setObjectName(QStringLiteral("lblStrona"));
+    m_pageImage->setAccessibleName(QStringLiteral("Strona raportu"));
+    m_viewer->setWidget(m_pageImage);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(band);
+    layout->addWidget(m_viewer, 1);
+
+    for (QToolBar *bar : {m_left, m_right})
+        connect(bar, &QToolBar::actionTriggered, this, [this](QAction *a) { command(a->data().toString()); });
+    connect(close, &QAction::triggered, this, &QDialog::reject);
+    connect(m_pageBox, &QLineEdit::returnPressed, this, &rapView::pageBoxEntered);
+    connect(m_zoomBox, &QComboBox::activated, this, [this](int) { zoomBoxEntered(); });
+    connect(m_zoomBox->lineEdit(), &QLineEdit::returnPressed, this, &rapView::zoomBoxEntered);
+
+    // 12330 by 7470 twips, centred on the screen
+    const double dpi = logicalDpiX();
+    resize(int(12330 * dpi / TwipsPerInch), int(7470 * dpi / TwipsPerInch));
+    if (QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
+    render();
+}
+
+rapView::~rapView() = default;
+
+int rapView::pageCount() const { return m_report ? m_report->pageCount() : 0; }
+
+void rapView::showPage(int page)
+{
+    m_page = std::clamp(page, 1, std::max(1, pageCount()));
+    render();
+}
+
+void rapView::zoom(int level)
+{
+    if (level != ZoomPageWidth && level != ZoomWholePage)
+        level = std::clamp(level, int(ZoomMin), int(ZoomMax));
+    m_zoom = level;
+    // the viewer tells the new zoom level to the zoom box
+    if (level != ZoomPageWidth && level != ZoomWholePage)
+        m_zoomBox->setCurrentText(QString::number(level));
+    render();
+}
+
+double rapView::zoomPercent() const
+{
+    if (!m_report)
+        return 100;
+    const QSizeF page = m_report->pageSizeTwips() / TwipsPerInch * logicalDpiX(); // pixels at 100 %
+    const QSize room = m_viewer->viewport()->size() - QSize(12, 12);
+    if (m_zoom == ZoomPageWidth)
+        return std::max(1.0, (room.width() - m_viewer->verticalScrollBar()->sizeHint().width()) * 100.0 / page.width());
+    if (m_zoom == ZoomWholePage)
+        return std::max(1.0, std::min(room.width() * 100.0 / page.width(), room.height() * 100.0 / page.height()));
+    return m_zoom;
+}
+
+void rapView::render()
+{
+    if (!m_report)
+        return;
+    const double dpi = logicalDpiX() * zoomPercent() / 100.0;
+    const QImage img = PageImage(*m_report, m_page, dpi);
+    m_pageImage->setPixmap(QPixmap::fromImage(img));
+    m_pageImage->resize(img.size());
+    m_pageBox->setText(QString::number(m_page));
+}
+
+void rapView::command(const QString &tag)
+{
+    setUpdatesEnabled(false);
+    lumo::BusyCursor busy;
+    if (tag == QLatin1String("Page")) {
+        m_zoomBox->setCurrentText(QString());
+        m_pageAction->setChecked(true);
+        zoom(ZoomWholePage);
+    } else if (tag == QLatin1String("Width")) {
+        m_zoomBox->setCurrentText(QString());
+        m_widthAction->setChecked(true);
+        zoom(ZoomPageWidth);
+    } else if (tag == QLatin1String("Prev")) {
+        showPage(m_page - 1);
+    } else if (tag == QLatin1String("First")) {
+        showPage(1);
+    } else if (tag == QLatin1String("Next")) {
+        showPage(m_page + 1);
+    } else if (tag == QLatin1String("Last")) {
+        showPage(pageCount());
+    } else if (tag == QLatin1String("Print")) {
+        setUpdatesEnabled(true);
+        busy.restore();
+        print();
+    }
+    m_pageBox->setText(QString::number(m_page));
+    setUpdatesEnabled(true);
+}
+
+void rapView::pageBoxEntered()
+{
+    const auto v = numberOf(m_pageBox->text());
+    if (!v || *v <= 0) {
+        m_pageBox->setText(QString::number(m_page));
+        return;
+    }
+    lumo::BusyCursor busy;
+    // rounded to the nearest whole page, halves to the even one
+    const double n = std::nearbyint(std::min(*v, 1e6));
+    showPage(int(n));
+    m_pageBox->selectAll();
+}
+
+void rapView::zoomBoxEntered()
+{
+    const auto v = numberOf(m_zoomBox->currentText());
+    if (!v || *v <= 0)
+        return;
+    m_pageAction->setChecked(false);
+    m_widthAction->setChecked(false);
+    // the whole part of the value; a zoom outside 25..400 is brought inside
+    zoom(int(std::clamp(std::trunc(*v), double(ZoomMin), double(ZoomMax))));
+}
+
+void rapView::print()
+{
+    if (!m_report)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setFromTo(1, 1);
+    printer.setDocName(m_report->title.isEmpty() ? m_report->name : m_report->title);
+    if (!lumo::desktop().setupPrinter(printer, 1, 9999, this))
+        return; // cancelled: nothing printed, the preview stays
+    PrintRange range;
+    if (printer.printRange() == QPrinter::PageRange) {
+        range.from = printer.fromPage();
+        range.to = printer.toPage();
+    }
+    range.collate = printer.collateCopies();
+    range.copies = printer.supportsMultipleCopies() ? 1 : printer.copyCount();
+    printer.setFullPage(true);
+    try {
+        lumo::BusyCursor busy;
+        if (printOut)
+            printOut(printer, range);
+        else
+            PrintPages(*m_report, printer, range);
+    } catch (const lumo::Error &) {
+        // as the old preview did, a failed printout leaves the preview as it was
+    }
+}
+
+void rapView::resizeEvent(QResizeEvent *e)
+{
+    QDialog::resizeEvent(e);
+    if (m_zoom == ZoomPageWidth || m_zoom == ZoomWholePage)
+        render();
+}
+
+void rapView::giveBack()
+{
+    if (oknoParent) {
+        oknoParent->setEnabled(true);
+        oknoParent->activateWindow();
+        oknoParent->setFocus();
+    }
+    oknoParent = nullptr;
+}
+
+void rapView::closeEvent(QCloseEvent *e)
+{
+    hide();
+    giveBack();
+    QDialog::closeEvent(e);
+}
+
+void rapView::done(int r)
+{
+    hide();
+    giveBack();
+    QDialog::done(r);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// "Podgląd wydruku": the laid-out pages of a report with its toolbar (print,
+// export, first/previous/next/last page, the page box, whole page, page
+// width, the zoom box, close). The window owns the report it shows (shared
+// with whoever made it), so no printout can free what it still shows; its
+// print button prints that same report after the printer dialog.
+#include "reportengine/reportlayout.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPrinter;
+class QScrollArea;
+class QToolBar;
+
+class rapView : public QDialog {
+    Q_OBJECT
+public:
+    // Zoom levels as the viewer takes them: 1 page width, 2 whole page,
+    // otherwise a percentage (25 to 400; other values are brought inside).
+    enum { ZoomPageWidth = 1, ZoomWholePage = 2, ZoomMin = 25, ZoomMax = 400 };
+
+    explicit rapView(std::shared_ptr<lumo::report::Report> report, QWidget *parent = nullptr);
+    ~rapView() override;
+
+    // The window enabled and focused again when the preview closes.
+    QPointer<QWidget> oknoParent;
+    // The printout after the printer dialog; by default the report shown is
+    // printed on the printer with the range and copies chosen. The printout
+    // run may put its own here.
+    std::function<void(QPrinter &, const lumo::report::PrintRange &)> printOut;
+
+    const std::shared_ptr<lumo::report::Report> &report() const { return m_report; }
+    int pageCount() const;
+    int currentPage() const { return m_page; }
+    void showPage(int page); // brought inside 1..pageCount
+    void zoom(int level);
+    int zoomLevel() const { return m_zoom; }
+    // The zoom in percent the page is drawn at now (also in the page modes).
+    double zoomPercent() const;
+    // Runs a toolbar command by its tag ("Print", "Eksport", "First", "Prev",
+    // "Next", "Last", "Page", "Width").
+    void command(const QString &tag);
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void done(int r) override;
+
+private:
+    void render();
+    void pageBoxEntered();
+    void zoomBoxEntered();
+    void print();
+    void giveBack();
+
+    std::shared_ptr<lumo::report::Report> m_report;
+    int m_page = 1;
+    int m_zoom = 100;
+    QToolBar *m_left = nullptr;
+    QToolBar *m_right = nullptr;
+    QToolBar *m_close = nullptr;
+    QLineEdit *m_pageBox = nullptr;
+    QComboBox *m_zoomBox = nullptr;
+    QAction *m_pageAction = nullptr;
+    QAction *m_widthAction = nullptr;
+    QScrollArea *m_viewer = nullptr;
+    QLabel *m_pageImage = nullptr;
+};

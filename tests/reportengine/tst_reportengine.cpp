@@ -1,0 +1,315 @@
+// The report engine on a synthetic listing: pages, sections, groups and sums,
+// split and kept-together sections, names, binding and output devices, read
+// back through poppler.
+#include "core/apperror.h"
+#include "core/database.h"
+#include "core/recordset.h"
+#include "reportengine/reportdesc.h"
+#include "reportengine/reportlayout.h"
+#include "common/testregistry.h"
+#include "reportengine/reporttestutil.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumo::report;
+using namespace reporttest;
+
+namespace {
+
+QString errorText(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const lumo::Error &e) {
+        return e.error().description;
+    }
+    return QString();
+}
+
+QString allText(const QString &pdf, int pages)
+{
+    QString t;
+    for (int n = 1; n <= pages; ++n)
+        t += pdfPageText(pdf, n);
+    return t;
+}
+
+// The page (1-based) whose text holds `what`; 0 when none does.
+int pageOf(const QString &pdf, int pages, const QString &what)
+{
+    for (int n = 1; n <= pages; ++n)
+        if (pdfPageText(pdf, n).contains(what))
+            return n;
+    return 0;
+}
+
+} // namespace
+
+class TstReportEngine : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void listingPages()
+    {
+        auto r = listing();
+        r->bind(listingRows(95));
+        const QString pdf = path(QStringLiteral("listing.pdf"));
+        WritePdf(*r, pdf);
+        const int pages = r->pageCount();
+        QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+        QCOMPARE(pdfPageCount(pdf), pages);
+
+        QString all;
+        for (int n = 1; n <= pages; ++n) {
+            const QString t = pdfPageText(pdf, n);
+            all += t;
+            // page header and footer on every page, "Strona N z M" right on both
+            QVERIFY2(t.contains(QStringLiteral("Firma Zażółć gęślą jaźń")), qPrintable(t));
+            QVERIFY(t.contains(QStringLiteral("Stopka strony")));
+            QCOMPARE(t.count(QStringLiteral("Strona %1 z %2").arg(n).arg(pages)), 2);
+            // the report header once, on the first page; the footer once, on the last
+            QCOMPARE(t.contains(QStringLiteral("Zestawienie dokumentów kasowych")), n == 1);
+            QCOMPARE(t.contains(QStringLiteral("Koniec raportu")), n == pages);
+        }
+        // every row once, none doubled at a page end
+        QCOMPARE(all.count(QRegularExpression(QStringLiteral("KP/\\d+ "))), 95);
+        // group sums: receipts i,50 of the group's rows, payments i on every third row
+        for (int g = 0; g < 5; ++g) {
+            lumo::Currency ma, wn;
+            for (int i = g * 20 + 1; i <= std::min(95, g * 20 + 20); ++i) {
+                ma += lumo::Currency::fromParts(i, 50);
+                if (i % 3 == 0)
+                    wn += lumo::Currency::fromInt(i);
+            }
+            const QRegularExpression line(
+                QStringLiteral("Razem grupa\\s+%1\\s+%2\\s")
+                    .arg(QRegularExpression::escape(ma.format(2)), QRegularExpression::escape(wn.format(2))));
+            QVERIFY2(all.contains(line), qPrintable(line.pattern()));
+        }
+        QVERIFY2(all.contains(QRegularExpression(QStringLiteral("95\\s+Razem raport\\s+4 607,50\\s+1 488,00"))),
+                 qPrintable(all.right(800)));
+        QCOMPARE(all.count(QRegularExpression(QStringLiteral("Grupa:\\s+Grupa [A-E]"))), 5);
+
+        // the fonts are embedded
+        const QString fonts = run(QStringLiteral("pdffonts"), {pdf});
+        const QStringList lines = fonts.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+        QVERIFY(!lines.isEmpty());
+        for (const QString &l : lines)
+            QVERIFY2(l.contains(QRegularExpression(QStringLiteral("\\s+yes\\s+(yes|no)\\s+(yes|no)\\s+\\d+"))),
+                     qPrintable(fonts));
+    }
+
+    void canGrowTextCrossesPageEnd()
+    {
+        QStringList words{QStringLiteral("Początek")};
+        for (int i = 1; i <= 500; ++i)
+            words << QStringLiteral("słowo%1").arg(i);
+        words << QStringLiteral("Koniec");
+        auto r = listing();
+        r->bind(listingRows(5, 20, words.join(QLatin1Char(' '))));
+        const QString pdf = path(QStringLiteral("grow.pdf"));
+        WritePdf(*r, pdf);
+        const int pages = r->pageCount();
+        QVERIFY(pages >= 2);
+        const QString all = allText(pdf, pages);
+        for (int i = 1; i <= 500; ++i)
+            QCOMPARE(all.count(QRegularExpression(QStringLiteral("słowo%1\\b").arg(i))), 1);
+        QCOMPARE(pageOf(pdf, pages, QStringLiteral("Początek")), 1);
+        QVERIFY(pageOf(pdf, pages, QStringLiteral("Koniec ")) >= 2);
+        QCOMPARE(pageOf(pdf, pages, QStringLiteral("KP/2 ")), pageOf(pdf, pages, QStringLiteral("Koniec ")));
+        // the row's other fields print once, beside its first line
+        QCOMPARE(all.count(QStringLiteral("KP/1 ")), 1);
+    }
+
+    void keepTogetherMovesTheWholeSection()
+    {
+        for (bool keep : {true, false}) {
+            auto r = listing();
+            Section &footer = r->section(QStringLiteral("Section6"));
+            footer.height = 8000;
+            footer.keepTogether = keep;
+            r->object(QStringLiteral("txtKoniec")).top = 7600;
+            r->bind(listingRows(30));
+            const QString pdf = path(QStringLiteral("keep.pdf"));
+            WritePdf(*r, pdf);
+            const int pages = r->pageCount();
+            const int last = pageOf(pdf, pages, QStringLiteral("KP/30 "));
+            const int sums = pageOf(pdf, pages, QStringLiteral("Razem raport"));
+            const int end = pageOf(pdf, pages, QStringLiteral("Koniec raportu"));
+            QCOMPARE(end, last + 1);
+            QCOMPARE(sums, keep ? last + 1 : last);
+        }
+    }
+
+    void namesAreCheckedAndReported()
+    {
+        auto r = listing();
+        QVERIFY(errorText([&] { r->object(QStringLiteral("nieMa")); }).contains(QStringLiteral("nieMa")));
+        QVERIFY(errorText([&] { r->section(QStringLiteral("Section99")); }).contains(QStringLiteral("Section99")));
+        QVERIFY(r->findObject(QStringLiteral("nagRap6")) == nullptr);
+        lumo::report::RowTable noWn;
+        noWn.setColumns({QStringLiteral("Numer"), QStringLiteral("Data"), QStringLiteral("Grupa"),
+                         QStringLiteral("Nazkon"), QStringLiteral("Ma"), QStringLiteral("Dotyczy")});
+        QVERIFY(errorText([&] { r->bind(noWn); }).contains(QStringLiteral("Wn")));
+
+        QFile f(dataPath(QStringLiteral("listing.json")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString json = QString::fromUtf8(f.readAll());
+        const struct {
+            const char *from, *to, *named;
+        } cases[] = {
+            {"\"canGrow\": true", "\"canGrow\": true, \"colour\": \"red\"", "colour"},
+            {"\"field\": \"Wn\", \"left\"", "\"field\": \"Kwota\", \"left\"", "Kwota"},
+            {"\"type\": \"box\"", "\"type\": \"ellipse\"", "ellipse"},
+            {"\"group\": \"Grupa1\", \"height\": 320", "\"group\": \"Grupa9\", \"height\": 320", "Grupa9"},
+            {"\"title\":", "\"code\": \"rapBrak\", \"title\":", "rapBrak"},
+            {"\"name\": \"kolWn\"", "\"name\": \"kolMa\"", "kolMa"},
+            {"\"special\": \"pageNofM\", \"align\"", "\"special\": \"stronaNzM\", \"align\"", "stronaNzM"},
+        };
+        for (const auto &c : cases) {
+            QString changed = json;
+            QVERIFY2(changed.contains(QLatin1String(c.from)), c.from);
+            changed.replace(changed.indexOf(QLatin1String(c.from)), int(strlen(c.from)), QLatin1String(c.to));
+            const QString err = errorText([&] { LoadDesignerJson(changed.toUtf8(), QStringLiteral("test")); });
+            QVERIFY2(err.contains(QLatin1String(c.named)), qPrintable(c.named + QStringLiteral(": ") + err));
+        }
+    }
+
+    void bindsARecordsetByNameWithoutCase()
+    {
+        lumo::OpenOptions o;
+        o.create = true;
+        auto db = lumo::Database::open(path(QStringLiteral("r.db")), o);
+        db->execute(QStringLiteral("CREATE TABLE karap (numer TEXT, data TEXT, ma NUMERIC)"));
+        db->execute(QStringLiteral("CREATE TABLE kadok (numer TEXT, rap TEXT)"));
+        db->execute(QStringLiteral("INSERT INTO karap VALUES ('RK/5', '2024-03-05', 12345000)"));
+        db->execute(QStringLiteral("INSERT INTO kadok VALUES ('KP/77', 'RK/5')"));
+        auto r = LoadDesignerJson(R"({"name": "rapPola", "fields": [
+              {"name": "karap.Numer", "kind": "text"}, {"name": "kadok.Numer", "kind": "text"},
+              {"name": "Data", "kind": "date"}, {"name": "SumaMa", "kind": "amount"}],
+            "sections": [{"name": "Section1", "kind": "details", "height": 300, "objects": [
+              {"type": "field", "name": "txtRap", "field": "karap.numer", "left": 0, "width": 2000, "height": 300},
+              {"type": "field", "name": "txtDok", "field": "KADOK.NUMER", "left": 2000, "width": 2000, "height": 300},
+              {"type": "field", "name": "datData", "field": "Data", "left": 4000, "width": 2000, "height": 300},
+              {"type": "field", "name": "numMa", "field": "SumaMa", "left": 6000, "width": 2000, "height": 300}]}]})",
+                                  QStringLiteral("rapPola"));
+        lumo::Recordset rs(*db);
+        rs.open(QStringLiteral("SELECT k.numer AS \"KARAP.NUMER\", d.numer AS \"kadok.numer\", k.data AS DATA, "
+                               "k.ma AS summa_extra, k.ma AS sumama FROM karap k JOIN kadok d ON d.rap = k.numer"));
+        r->bind(rs);
+        const QString pdf = path(QStringLiteral("bind.pdf"));
+        WritePdf(*r, pdf);
+        QVERIFY2(
+            pdfPageText(pdf, 1).contains(QRegularExpression(QStringLiteral("RK/5\\s+KP/77\\s+05.03.2024\\s+1 234,50"))),
+            qPrintable(pdfPageText(pdf, 1)));
+
+        lumo::Recordset missing(*db);
+        missing.open(QStringLiteral("SELECT numer AS \"karap.Numer\", data, ma AS SumaMa FROM karap"));
+        QVERIFY(errorText([&] { r->bind(missing); }).contains(QStringLiteral("kadok.Numer")));
+    }
+
+    void laterStepsAddressObjectsByName()
+    {
+        RegisterDesignerCode(QStringLiteral("rapTestKod"), [](Report &r) {
+            r.onFormat(QStringLiteral("Section2"), [](FormatContext &c) {
+                c.section.findObject(QStringLiteral("nagRap2"))
+                    ->setText(QStringLiteral("Z kodu, strona %1").arg(c.page));
+            });
+        });
+        QFile f(dataPath(QStringLiteral("listing.json")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray json = f.readAll();
+        json.replace("\"title\":", "\"code\": \"rapTestKod\", \"title\":");
+        auto r = LoadDesignerJson(json, QStringLiteral("kod"));
+        QCOMPARE(int(r->objectsWithPrefix(QStringLiteral("kol")).size()), 5);
+        for (ReportObject *o : r->objectsWithPrefix(QStringLiteral("kol")))
+            o->font.italic = true;
+        r->object(QStringLiteral("nagRap1")).setText(QStringLiteral("Kasa Główna"));
+        r->section(QStringLiteral("Section3")).suppressed = true;
+        r->object(QStringLiteral("numWn")).suppressed = true;
+        r->bind(listingRows(60));
+        const QString pdf = path(QStringLiteral("named.pdf"));
+        WritePdf(*r, pdf);
+        const int pages = r->pageCount();
+        const QString all = allText(pdf, pages);
+        QCOMPARE(all.count(QStringLiteral("Kasa Główna")), pages);
+        for (int n = 1; n <= pages; ++n)
+            QVERIFY(pdfPageText(pdf, n).contains(QStringLiteral("Z kodu, strona %1").arg(n)));
+        QVERIFY(!all.contains(QStringLiteral("Grupa:")));
+        QVERIFY(all.contains(QStringLiteral("Razem grupa")));
+        QVERIFY(!all.contains(QRegularExpression(QStringLiteral("KP/3 .*3,50\\s+3,00"))));
+
+        // a page range of the written PDF
+        const QString part = path(QStringLiteral("part.pdf"));
+        WritePdf(*r, part, {2, 2});
+        QCOMPARE(pdfPageCount(part), 1);
+        QVERIFY(pdfPageText(part, 1).contains(QStringLiteral("Strona 2 z %1").arg(pages)));
+    }
+
+    void samePageOnImageAndPdf()
+    {
+        auto r = listing();
+        QImage logo(40, 20, QImage::Format_RGB32);
+        logo.fill(Qt::red);
+        r->logo = logo;
+        r->bind(listingRows(40));
+        const QString pdf = path(QStringLiteral("same.pdf"));
+        WritePdf(*r, pdf, {1, 1});
+        const QImage mine = PageImage(*r, 1, 72);
+        run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+                                         QStringLiteral("-singlefile"), pdf, path(QStringLiteral("same"))});
+        const QImage theirs(path(QStringLiteral("same.png")));
+        QVERIFY(!theirs.isNull());
+        QCOMPARE(theirs.size(), mine.size());
+        if (qEnvironmentVariableIsSet("LUMO_SHOTS")) {
+            mine.save(qEnvironmentVariable("LUMO_SHOTS") + QStringLiteral("/page1-image.png"));
+            PageImage(*r, 1, 110).save(qEnvironmentVariable("LUMO_SHOTS") + QStringLiteral("/page1-110dpi.png"));
+            theirs.save(qEnvironmentVariable("LUMO_SHOTS") + QStringLiteral("/page1-pdf.png"));
+        }
+        // the same ink in the same places: every dark pixel of one has a dark
+        // pixel of the other within a pixel (rounding of the two renderers)
+        auto darkAt = [](const QImage &i, int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (i.valid(x + dx, y + dy) && qGray(i.pixel(x + dx, y + dy)) < 128)
+                        return true;
+            return false;
+        };
+        int dark = 0, differ = 0;
+        for (int y = 0; y < mine.height(); ++y)
+            for (int x = 0; x < mine.width(); ++x) {
+                const bool a = qGray(mine.pixel(x, y)) < 128, b = qGray(theirs.pixel(x, y)) < 128;
+                dark += a ? 1 : 0;
+                differ += (a && !darkAt(theirs, x, y)) || (b && !darkAt(mine, x, y)) ? 1 : 0;
+            }
+        QVERIFY(dark > 1000);
+        QVERIFY2(differ < dark / 20, qPrintable(QStringLiteral("%1 of %2").arg(differ).arg(dark)));
+        // the logo stands where its picture object is
+        // (below the report header on the first page)
+        const QRgb logoPixel = mine.pixel(567 * 72 / 1440 + 5, (567 + 600) * 72 / 1440 + 5);
+        QVERIFY(qRed(logoPixel) > 200 && qGreen(logoPixel) < 60);
+    }
+
+    void emptyReportPrintsHeadersAndFooters()
+    {
+        auto r = listing();
+        r->bind(listingRows(0));
+        QCOMPARE(r->pageCount(), 1);
+        const QString pdf = path(QStringLiteral("empty.pdf"));
+        WritePdf(*r, pdf);
+        const QString t = pdfPageText(pdf, 1);
+        QVERIFY(t.contains(QStringLiteral("Zestawienie dokumentów kasowych")));
+        QVERIFY(t.contains(QStringLiteral("Koniec raportu")));
+        QVERIFY(t.contains(QStringLiteral("Strona 1 z 1")));
+        QVERIFY(!t.contains(QStringLiteral("Razem grupa")));
+    }
+};
+
+LUMO_TEST(TstReportEngine)
+#include "tst_reportengine.moc"

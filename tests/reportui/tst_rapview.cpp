@@ -1,0 +1,201 @@
+// The preview window on a 30-page listing: paging, the page box, every zoom
+// mode and a clamped zoom, printing pages 2-3 from it (to a PDF file through
+// QPrinter), and the report it owns outliving its maker.
+#include "common/scripteddesktop.h"
+#include "common/testregistry.h"
+#include "reportengine/reporttestutil.h"
+#include "reportui/rapView.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumo::report;
+using namespace reporttest;
+
+class TstRapView : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    static std::shared_ptr<Report> thirtyPages()
+    {
+        std::shared_ptr<Report> r = listing();
+        r->bind(listingRows(1500, 40));
+        return r;
+    }
+    static QLineEdit *pageBox(rapView &v) { return v.findChild<QLineEdit *>(QStringLiteral("txtStrona")); }
+    static QComboBox *zoomBox(rapView &v) { return v.findChild<QComboBox *>(QStringLiteral("cmbZoom")); }
+    static void enter(QWidget *w, const QString &text)
+    {
+        auto *e = qobject_cast<QLineEdit *>(w);
+        if (auto *c = qobject_cast<QComboBox *>(w))
+            e = c->lineEdit();
+        e->setText(text);
+        QTest::keyClick(e, Qt::Key_Return);
+    }
+
+private slots:
+    void pagingAndThePageBox()
+    {
+        rapView v(thirtyPages());
+        v.show();
+        QCOMPARE(v.pageCount(), 30);
+        QCOMPARE(v.windowTitle(), QStringLiteral("Podgląd wydruku"));
+        QCOMPARE(pageBox(v)->text(), QStringLiteral("1"));
+        const struct {
+            const char *tag;
+            int page;
+        } steps[] = {{"Next", 2}, {"Next", 3}, {"Last", 30}, {"Next", 30}, {"Prev", 29}, {"First", 1}, {"Prev", 1}};
+        for (const auto &s : steps) {
+            v.command(QLatin1String(s.tag));
+            QCOMPARE(v.currentPage(), s.page);
+            QCOMPARE(pageBox(v)->text(), QString::number(s.page));
+        }
+        const struct {
+            const char *typed;
+            int page;
+        } typed[] = {{"5", 5}, {"0", 5}, {"abc", 5}, {"-3", 5}, {"2,5", 2}, {"3.5", 4}, {"999", 30}, {"12", 12}};
+        for (const auto &t : typed) {
+            enter(pageBox(v), QLatin1String(t.typed));
+            QCOMPARE(v.currentPage(), t.page);
+            QCOMPARE(pageBox(v)->text(), QString::number(t.page));
+        }
+        // the export button only puts the page number back into the box
+        pageBox(v)->setText(QStringLiteral("7"));
+        v.command(QStringLiteral("Eksport"));
+        QCOMPARE(pageBox(v)->text(), QStringLiteral("12"));
+    }
+
+    void zoomModes()
+    {
+        rapView v(thirtyPages());
+        v.resize(800, 600);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        auto *image = v.findChild<QLabel *>(QStringLiteral("lblStrona"));
+        auto *viewer = v.findChild<QScrollArea *>(QStringLiteral("CRView"));
+        const double a4Width = v.report()->pageSizeTwips().width() / TwipsPerInch * v.logicalDpiX();
+
+        v.command(QStringLiteral("Page"));
+        QCOMPARE(v.zoomLevel(), int(rapView::ZoomWholePage));
+        QCOMPARE(zoomBox(v)->currentText(), QString());
+        QVERIFY(image->height() <= viewer->viewport()->height());
+        QVERIFY(image->width() <= viewer->viewport()->width());
+
+        v.command(QStringLiteral("Width"));
+        QCOMPARE(v.zoomLevel(), int(rapView::ZoomPageWidth));
+        QCOMPARE(zoomBox(v)->currentText(), QString());
+        QVERIFY(image->width() <= viewer->viewport()->width());
+        QVERIFY(image->width() > viewer->viewport()->width() - 40);
+
+        // a zoom entry releases both mode buttons
+        enter(zoomBox(v), QStringLiteral("150"));
+        QCOMPARE(v.zoomLevel(), 150);
+        QVERIFY(!v.findChild<QAction *>(QStringLiteral("actPage"))->isChecked());
+        QVERIFY(!v.findChild<QAction *>(QStringLiteral("actWidth"))->isChecked());
+        QVERIFY(qAbs(image->width() - a4Width * 1.5) <= 2);
+
+        const struct {
+            const char *typed;
+            int zoom;
+        } cases[] = {{"1000", 400}, {"10", 25}, {"0", 25}, {"abc", 25}, {"75,9", 75}, {"200", 200}};
+        for (const auto &c : cases) {
+            enter(zoomBox(v), QLatin1String(c.typed));
+            QCOMPARE(v.zoomLevel(), c.zoom);
+        }
+        QCOMPARE(zoomBox(v)->currentText(), QStringLiteral("200"));
+        v.zoom(5000);
+        QCOMPARE(v.zoomLevel(), 400);
+        QCOMPARE(zoomBox(v)->currentText(), QStringLiteral("400"));
+        QVERIFY(qAbs(image->width() - a4Width * 4) <= 2);
+    }
+
+    void printsPagesTwoToThreeFromThePreview()
+    {
+        lumotest::ScriptedDesktop door;
+        const QString pdf = m_dir.filePath(QStringLiteral("preview.pdf"));
+        std::weak_ptr<Report> weak;
+        QWidget owner;
+        owner.setEnabled(false);
+        {
+            auto report = thirtyPages();
+            weak = report;
+            auto *v = new rapView(report, nullptr);
+            v->oknoParent = &owner;
+            report.reset(); // the maker lets go: the preview keeps what it shows
+            QVERIFY(!weak.expired());
+
+            door.printerSetup = [](QPrinter &, int, int) { return false; }; // cancelled
+            v->command(QStringLiteral("Print"));
+            QCOMPARE(door.printerSetups, 1);
+            QVERIFY(!QFile::exists(pdf));
+
+            door.printerSetup = [&](QPrinter &p, int minPage, int maxPage) {
+                [&] {
+                    QCOMPARE(minPage, 1);
+                    QCOMPARE(maxPage, 9999);
+                    QCOMPARE(p.fromPage(), 1);
+                    QCOMPARE(p.toPage(), 1);
+                }();
+                p.setOutputFormat(QPrinter::PdfFormat);
+                p.setOutputFileName(pdf);
+                p.setPrintRange(QPrinter::PageRange);
+                p.setFromTo(2, 3);
+                p.setCopyCount(2);
+                p.setCollateCopies(true);
+                return true;
+            };
+            v->command(QStringLiteral("Print"));
+            QCOMPARE(pdfPageCount(pdf), 4);
+            const int n = v->pageCount();
+            const int expected[] = {2, 3, 2, 3};
+            for (int i = 0; i < 4; ++i)
+                QVERIFY(pdfPageText(pdf, i + 1).contains(QStringLiteral("Strona %1 z %2").arg(expected[i]).arg(n)));
+
+            v->close();
+            QVERIFY(owner.isEnabled());
+            delete v;
+        }
+        QVERIFY(weak.expired());
+    }
+
+    void samePagesOnAPdfPrinterAsInAPdfFile()
+    {
+        auto r = thirtyPages();
+        const QString file = m_dir.filePath(QStringLiteral("file.pdf"));
+        const QString printed = m_dir.filePath(QStringLiteral("printer.pdf"));
+        WritePdf(*r, file, {1, 3});
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        printer.setFullPage(true);
+        QCOMPARE(PrintPages(*r, printer, {1, 3}), 3);
+        QCOMPARE(pdfPageCount(printed), 3);
+        for (int n = 1; n <= 3; ++n)
+            QCOMPARE(pdfPageText(printed, n), pdfPageText(file, n));
+    }
+
+    void screenshotAt800x600()
+    {
+        rapView v(thirtyPages());
+        v.resize(800, 600);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        v.command(QStringLiteral("Next"));
+        v.command(QStringLiteral("Width"));
+        // nothing of the toolbar is cut off at 800 pixels
+        for (const char *name : {"butLeft", "txtStrona", "butRight", "cmbZoom", "butZamknij"}) {
+            auto *w = v.findChild<QWidget *>(QLatin1String(name));
+            QVERIFY2(w->geometry().right() < 800, name);
+        }
+        if (qEnvironmentVariableIsSet("LUMO_SHOTS"))
+            v.grab().save(qEnvironmentVariable("LUMO_SHOTS") + QStringLiteral("/rapView-800x600.png"));
+    }
+};
+
+LUMO_TEST(TstRapView)
+#include "tst_rapview.moc"
