@@ -14,6 +14,7 @@
 #include "core/session.h"
 #include "lists/listwindow.h"
 #include "controls/documentschange.h"
+#include "engine/registers/documentorder.h"
 #include "platform/desktop.h"
 #include "platform/qt/twips.h"
 #include "engine/registers/numbering.h"
@@ -62,15 +63,6 @@ std::optional<Currency> typed(const KvlNumber *n)
 }
 
 // A step whose failure is passed over.
-template <class F>
-void attempt(F &&f)
-{
-    try {
-        f();
-    } catch (const Error &) {
-    }
-}
-
 QLabel *label(const QString &name, const QString &text, QWidget *buddy, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
@@ -382,7 +374,7 @@ void dokKADOK::NowyKADOK()
     setWindowTitle(kNowy);
     UstawPocz();
     UstawNumer();
-    attempt([&] {
+    PassOver([&] {
         const QVariant w = db().scalar(QStringLiteral("SELECT waluta FROM swrka WHERE indrka = ?"), {m_indrka});
         labWaluta->setText(w.isValid() && !w.toString().isEmpty() ? w.toString() : QStringLiteral("PLN"));
     });
@@ -411,19 +403,9 @@ void dokKADOK::UstawPocz()
                 DotLinie = qint16(st.value(2).isNull() ? 0 : st.value(2).toInt());
             }
         }
-        bool found = false;
-        {
-            Statement st(db(), QStringLiteral("SELECT SaldoKonc FROM kadok WHERE indrka = ? ORDER BY rok DESC, "
-                                              "miesiac DESC, CAST(Numer AS INTEGER) DESC, Numer DESC, rowid DESC "
-                                              "LIMIT 1"));
-            st.bind(1, m_indrka);
-            if (st.step()) {
-                found = true;
-                txtSaldoPocz->setAmount(st.value(0).isNull() ? Currency()
-                                                             : Currency::fromRaw(st.value(0).toLongLong()));
-            }
-        }
-        if (found) {
+        const std::optional<Currency> available = LastDocumentBalance(db(), m_indrka);
+        if (available) {
+            txtSaldoPocz->setAmount(*available);
             ControlEnable(txtSaldoPocz, false);
             labSaldoPocz->setText(QStringLiteral("Dostępne środki"));
         } else {
@@ -442,9 +424,9 @@ void dokKADOK::UstawPocz()
 void dokKADOK::UstawNumer()
 {
     NumerSzablon s;
-    attempt([&] { NumerSzablonOdczyt(db(), QStringLiteral("swrka"), m_indrka, s); });
+    PassOver([&] { NumerSzablonOdczyt(db(), QStringLiteral("swrka"), m_indrka, s); });
     if (!correctionMode()) {
-        attempt([&] {
+        PassOver([&] {
             txtNumer->setText(s.NumAuto ? NumerNastepny(db(), QStringLiteral("kadok"), QStringLiteral("swrka"),
                                                         QStringLiteral("data"), m_indrka, txtData->date())
                                         : QString());
@@ -458,7 +440,7 @@ void dokKADOK::UstawDotyczy()
     const QString typedText = txtDotyczy->currentText();
     txtDotyczy->clear();
     if (DotLinie >= 1) {
-        attempt([&] {
+        PassOver([&] {
             Statement st(db(), QStringLiteral("SELECT Dotyczy, count(*) FROM kadok WHERE indrka = ? AND inddok = ? "
                                               "GROUP BY Dotyczy ORDER BY 2 DESC LIMIT ?"));
             st.bindAll({m_indrka, cmbDok->Value().toString(), int(DotLinie)});
@@ -477,7 +459,7 @@ void dokKADOK::UstawWyroznik()
         cmbIndwks->setValue(QVariant());
         return;
     }
-    attempt([&] {
+    PassOver([&] {
         Statement st(db(), QStringLiteral("SELECT Indwks FROM swopk WHERE indopk = ?"));
         st.bind(1, op);
         if (st.step())
@@ -491,7 +473,7 @@ void dokKADOK::kindSwitch()
     const bool kp = cmbDok->Value().toString() != QLatin1String("KW");
     cmbOperacja->setSql(kp ? QStringLiteral("SELECT indopk, nazwa FROM swopk WHERE rodzaj = 'KP' ")
                            : QStringLiteral("SELECT indopk, nazwa FROM swopk WHERE rodzaj = 'KW' "));
-    attempt([&] { cmbOperacja->refresh(); });
+    PassOver([&] { cmbOperacja->refresh(); });
     amountHandling();
     labKontrahent->setText(kp ? QStringLiteral("Od kogo (&kontrahent)") : QStringLiteral("Dla kogo (&kontrahent)"));
     labKwota->setText(kp ? QStringLiteral("Wpłata") : QStringLiteral("Do wyłaty"));
@@ -647,7 +629,7 @@ void dokKADOK::cmdWpiszKon_Click()
     }
     BusyCursor busy;
     qint64 grupa = 0;
-    attempt([&] {
+    PassOver([&] {
         grupa = BaseParRead(&db(), QStringLiteral("Rej") + QString::number(m_indrka) + QStringLiteral("StartKon"),
                             QStringLiteral("0"))
                     .toLongLong();
@@ -774,9 +756,9 @@ void dokKADOK::WyczyscKADOK()
     WybranyIndkon = 0;
     kontrahentOdblokuj();
     const QDate date = txtData->date();
-    attempt([&] { FormClear(this); });
+    PassOver([&] { FormClear(this); });
     txtData->setDate(date);
-    attempt([&] {
+    PassOver([&] {
         txtNumer->setText(NumerNastepny(db(), QStringLiteral("kadok"), QStringLiteral("swrka"), QStringLiteral("data"),
                                         m_indrka, date));
     });
@@ -837,7 +819,7 @@ bool dokKADOK::ZapiszDokument()
 
     ZapisOtoczenie env;
     env.userKey = BaseUser().key;
-    attempt([&] { env.bankProgram = BasePrgExists(&db(), QStringLiteral("YC")); });
+    PassOver([&] { env.bankProgram = BasePrgExists(&db(), QStringLiteral("YC")); });
 
     ZapisWynik w;
     RejestrZasady z;

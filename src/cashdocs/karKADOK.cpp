@@ -78,15 +78,6 @@ const Kolumna kKolumny[] = {
 };
 constexpr int kNumer = 3;
 
-template <class F>
-void passOver(F f)
-{
-    try {
-        f();
-    } catch (...) {
-    }
-}
-
 } // namespace
 
 KadokKontekstZrodlo setKadokKontekst(KadokKontekstZrodlo source)
@@ -363,7 +354,7 @@ void karKADOK::cmdPopraw_Click()
     m_edytor = w;
     // The row is looked up by register and number; a row that is gone
     // leaves the editor as it opened.
-    passOver([&] {
+    PassOver([&] {
         Database *db = database();
         if (!db)
             return;
@@ -396,7 +387,7 @@ void karKADOK::cmdUsun_Click()
 
     UsunOtoczenie env;
     env.userKey = BaseUser().key;
-    passOver([&] { env.bankProgram = BasePrgExists(db, QStringLiteral("YC")); });
+    PassOver([&] { env.bankProgram = BasePrgExists(db, QStringLiteral("YC")); });
     UsunWynik w;
     try {
         w = AskUntilAnswered(

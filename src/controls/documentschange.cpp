@@ -1,6 +1,7 @@
 #include "controls/documentschange.h"
 
 #include "controls/windows.h"
+#include "core/apperror.h"
 
 namespace lumo {
 
@@ -9,10 +10,7 @@ void BroadcastRegisterDocumentsChanged(const RegisterDocumentsChange &c)
     Broadcast<RegisterDocumentsListener>(nullptr, [&c](RegisterDocumentsListener &l) {
         if (&l == c.source)
             return;
-        try {
-            l.RegisterDocumentsChanged(c);
-        } catch (...) {
-        }
+        PassOver([&] { l.RegisterDocumentsChanged(c); });
     });
 }
 

@@ -1,5 +1,6 @@
 #include "engine/cashdocs/usundokument.h"
 
+#include "engine/registers/documentorder.h"
 #include "core/apperror.h"
 #include "core/currency.h"
 #include "core/database.h"
@@ -89,25 +90,6 @@ bool readStored(Database &db, qint64 reg, const QString &numer, Stored &s)
     return true;
 }
 
-// Document order of a register: year, month, the number's leading digits,
-// then the number's text and the row.
-const QString kOrderKey = QStringLiteral("(rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid)");
-
-// The document before the row in document order (its rowid; 0 for the first).
-qint64 predecessor(Database &db, qint64 reg, qint64 rowid)
-{
-    Statement me(db, QStringLiteral("SELECT rok, miesiac, CAST(Numer AS INTEGER), Numer FROM kadok WHERE rowid = ?"));
-    me.bind(1, rowid);
-    if (!me.step())
-        return 0;
-    const QVariant v = db.scalar(
-        QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND (rok, miesiac) <= (?, ?) AND ") + kOrderKey
-            + QStringLiteral(" < (?, ?, ?, ?, ?) ORDER BY rok DESC, miesiac DESC, CAST(Numer AS INTEGER) DESC, "
-                             "Numer DESC, rowid DESC LIMIT 1"),
-        {reg, me.value(0), me.value(1), me.value(0), me.value(1), me.value(2), me.value(3), rowid});
-    return v.isValid() && !v.isNull() ? v.toLongLong() : 0;
-}
-
 // The first report, in report order, holding a document after the place
 // (year, month, number value, number, rowid); empty when none does.
 QString firstLaterReport(Database &db, qint64 reg, const QVariantList &place)
@@ -116,9 +98,9 @@ QString firstLaterReport(Database &db, qint64 reg, const QVariantList &place)
     p += place;
     const QVariant v = db.scalar(
         QStringLiteral("SELECT Numer FROM karap WHERE indrka = ? AND Numer IN (SELECT Numrap FROM kadok WHERE "
-                       "indrka = ? AND Numrap IS NOT NULL AND Numrap <> '' AND ")
-            + kOrderKey
-            + QStringLiteral(" > (?, ?, ?, ?, ?)) ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid LIMIT 1"),
+                       "indrka = ? AND Numrap IS NOT NULL AND Numrap <> '' AND (%1) > (?, ?, ?, ?, ?)) "
+                       "ORDER BY %1 LIMIT 1")
+            .arg(DocumentOrder()),
         p);
     return v.isValid() && !v.isNull() ? v.toString() : QString();
 }
@@ -134,7 +116,8 @@ void rewriteReport(Database &db, qint64 reg, const QString &report, const UsunOt
     Currency wn, ma;
     {
         Statement st(db, QStringLiteral("SELECT Numer, data, Wn, Ma FROM kadok WHERE indrka = ? AND Numrap = ? "
-                                        "ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid"));
+                                        "ORDER BY ")
+                             + DocumentOrder());
         st.bindAll({reg, report});
         while (st.step()) {
             if (first.isEmpty()) {
@@ -236,13 +219,12 @@ UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, con
         Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
     QVariantList place;
     {
-        Statement st(db, QStringLiteral("SELECT rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid FROM kadok "
-                                        "WHERE rowid = ?"));
+        Statement st(db, QStringLiteral("SELECT %1 FROM kadok WHERE rowid = ?").arg(DocumentOrder()));
         st.bind(1, s.rowid);
         st.step();
         place = {st.value(0), st.value(1), st.value(2), st.value(3), st.value(4)};
     }
-    const qint64 before = predecessor(db, reg, s.rowid);
+    const qint64 before = DocumentBefore(db, reg, s.rowid);
 
     if (db.execute(QStringLiteral("DELETE FROM kadok WHERE rowid = ?"), {s.rowid}) != 1)
         Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
@@ -280,8 +262,8 @@ UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, con
         qint64 rowid = 0;
         QString number;
         {
-            Statement first(db, QStringLiteral("SELECT rowid, Numer FROM kadok WHERE indrka = ? ORDER BY rok, "
-                                               "miesiac, CAST(Numer AS INTEGER), Numer, rowid LIMIT 1"));
+            Statement first(db, QStringLiteral("SELECT rowid, Numer FROM kadok WHERE indrka = ? ORDER BY %1 LIMIT 1")
+                                    .arg(DocumentOrder()));
             first.bind(1, reg);
             if (first.step()) {
                 rowid = first.value(0).toLongLong();

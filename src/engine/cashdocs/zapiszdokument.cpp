@@ -1,5 +1,6 @@
 #include "engine/cashdocs/zapiszdokument.h"
 
+#include "engine/registers/documentorder.h"
 #include "core/apperror.h"
 #include "core/database.h"
 #include "core/recordhelpers.h"
@@ -109,7 +110,6 @@ const QString kDoc = QStringLiteral("kadok");
 const QString kReg = QStringLiteral("swrka");
 const QString kDate = QStringLiteral("data");
 // Document order of a register; ties by the number's text, then the row.
-const QString kOrder = QStringLiteral("rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid");
 
 ZapisWynik refusal(const QString &message, MsgIcon icon, ZapisPole focus = ZapisPole::Brak)
 {
@@ -186,26 +186,10 @@ std::optional<Stored> findStored(Database &db, qint64 reg, const QString &number
     return s;
 }
 
-// The document before the row in document order: its rowid, or 0 for the first.
-qint64 predecessor(Database &db, qint64 reg, qint64 rowid)
-{
-    Statement me(db, QStringLiteral("SELECT rok, miesiac, CAST(Numer AS INTEGER), Numer FROM kadok WHERE rowid = ?"));
-    me.bind(1, rowid);
-    if (!me.step())
-        return 0;
-    // The month bound lets the index on register, year and month find the place.
-    const QVariant v = db.scalar(
-        QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND (rok, miesiac) <= (?, ?) AND "
-                       "(rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid) < (?, ?, ?, ?, ?) "
-                       "ORDER BY rok DESC, miesiac DESC, CAST(Numer AS INTEGER) DESC, Numer DESC, rowid DESC LIMIT 1"),
-        {reg, me.value(0), me.value(1), me.value(0), me.value(1), me.value(2), me.value(3), rowid});
-    return v.isValid() ? v.toLongLong() : 0;
-}
-
 // The register's first document: its rowid and opening balance; 0 when none.
 qint64 firstDocument(Database &db, qint64 reg, Currency *opening = nullptr)
 {
-    Statement st(db, QStringLiteral("SELECT rowid, SaldoPocz FROM kadok WHERE indrka = ? ORDER BY ") + kOrder
+    Statement st(db, QStringLiteral("SELECT rowid, SaldoPocz FROM kadok WHERE indrka = ? ORDER BY ") + DocumentOrder()
                          + QStringLiteral(" LIMIT 1"));
     st.bind(1, reg);
     if (!st.step())
@@ -313,7 +297,7 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
             if (*przeliczyc == MsgAnswer::Cancel)
                 throw Refused{refusal(QString(), MsgIcon::None)};
         }
-        oldPredecessor = predecessor(db, reg, stored->rowid);
+        oldPredecessor = DocumentBefore(db, reg, stored->rowid);
         if (stored->rowid == firstBefore)
             registerOpening = doc.SaldoPocz.value_or(stored->saldoPocz);
         // 12g-h
@@ -407,11 +391,11 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
     // 15: the balance walk, from the document before the saved one (and
     // before the place a correction left), so that the chain holds whatever
     // the editor read when it opened.
-    qint64 start = predecessor(db, reg, rowid);
+    qint64 start = DocumentBefore(db, reg, rowid);
     if (oldPredecessor == 0)
         start = 0;
     else if (oldPredecessor > 0 && start > 0 && oldPredecessor != start)
-        start = db.scalar(QStringLiteral("SELECT rowid FROM kadok WHERE rowid IN (?, ?) ORDER BY ") + kOrder
+        start = db.scalar(QStringLiteral("SELECT rowid FROM kadok WHERE rowid IN (?, ?) ORDER BY ") + DocumentOrder()
                               + QStringLiteral(" LIMIT 1"),
                           {start, oldPredecessor})
                     .toLongLong();

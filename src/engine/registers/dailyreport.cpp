@@ -1,5 +1,6 @@
 #include "engine/registers/dailyreport.h"
 
+#include "engine/registers/documentorder.h"
 #include "core/currency.h"
 #include "core/database.h"
 #include "core/schema.h"
@@ -60,7 +61,8 @@ RaportDzienny AktualizujRaportKasowy(Database &db, qint64 registerKey, const QSt
     Currency opening;
     {
         Statement st(db, QStringLiteral("SELECT Numer, SaldoPocz FROM kadok WHERE indrka = ? AND data = ? "
-                                        "ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid"));
+                                        "ORDER BY ")
+                             + DocumentOrder());
         st.bindAll({registerKey, date});
         if (!st.step())
             Raise(ErrNo::NoCurrentRecord, QStringLiteral("Rejestr kasowy nie zawiera dokumentów z dnia %1.")
@@ -135,8 +137,8 @@ RaportDzienny ZapiszRaportKasowy(Database &db, qint64 registerKey, const QString
     QString lastReport;
     QDate lastDate = NumerBrakDaty();
     {
-        Statement st(db, QStringLiteral("SELECT Numer, data FROM karap WHERE indrka = ? ORDER BY rok DESC, "
-                                        "miesiac DESC, CAST(Numer AS INTEGER) DESC, Numer DESC, rowid DESC LIMIT 1"));
+        Statement st(db, QStringLiteral("SELECT Numer, data FROM karap WHERE indrka = ? ORDER BY %1 LIMIT 1")
+                             .arg(DocumentOrderDesc()));
         st.bind(1, registerKey);
         if (st.step()) {
             lastReport = st.value(0).toString();

@@ -5,6 +5,7 @@
 #include "common/questionscript.h"
 #include "common/testregistry.h"
 
+#include "engine/cashdocs/usundokument.h"
 #include "engine/cashdocs/zapiszdokument.h"
 #include "core/apperror.h"
 #include "engine/registers/numbering.h"
@@ -93,6 +94,46 @@ private slots:
         QCOMPARE(st.value(6).toInt(), 2024);
         QVERIFY(st.value(7).isNull());
         QVERIFY(st.value(8).isNull());
+    }
+
+    // The texts the user reads, written out here as the program shows them,
+    // so a slip in the code's own table does not pass.
+    void textsAsWritten_data()
+    {
+        QTest::addColumn<QString>("actual");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("save: closed month")
+            << ZapisTexts::closedMonth()
+            << QStringLiteral("Dokument należy do zamkniętego miesiąca. Zapis zabroniony.");
+        QTest::newRow("save: correction of a closed document")
+            << ZapisTexts::correctionClosed(QStringLiteral("5"))
+            << QStringLiteral("Dokument kasowy nr 5 należy do zamkniętego miesiąca. Zapis zabroniony.");
+        QTest::newRow("save: confirm the change") << ZapisTexts::confirmChange(QStringLiteral("5"))
+                                                  << QStringLiteral("Dokument nr 5 został zmieniony. Zapisać zmiany?");
+        QTest::newRow("save: recalculate")
+            << ZapisTexts::recalculate()
+            << QStringLiteral("Wartość dokumentu kasowego została zmieniona. Ponieważ poprawiany dokument nie jest "
+                              "ostatnim dokumentem wymagane jest przeliczenie wartości początkowych i końcowych "
+                              "dokumentów następujących po poprawianym dokumencie. Przeliczyć wartości dokumentów?");
+        QTest::newRow("delete: closed month")
+            << UsunTexts::closedMonth()
+            << QStringLiteral("Dokument należy do zamkniętego miesiąca. Otwórz miesiąc (menu Narzędzia, polecenie "
+                              "Zamknięcie miesiąca) i spróbuj ponownie.");
+        QTest::newRow("delete: only the last")
+            << UsunTexts::onlyLast(QStringLiteral("7"))
+            << QStringLiteral("Usunięty może zostać tylko ostatni dokument (7). Możesz poprawić dokument z "
+                              "niezamkniętego miesiąca. Chcesz poprawić dokument teraz?");
+        QTest::newRow("delete: in a report")
+            << UsunTexts::inReport(QStringLiteral("R/1"))
+            << QStringLiteral("Dokument należy do raportu kasowego nr R/1. Usuń raport kasowy i spróbuj ponownie.");
+        QTest::newRow("delete: confirm") << UsunTexts::confirm(QStringLiteral("KP"), QStringLiteral("3"))
+                                         << QStringLiteral("Dokument: KP Nr 3 zostanie usunięty. Usunąć dokument?");
+    }
+    void textsAsWritten()
+    {
+        QFETCH(QString, actual);
+        QFETCH(QString, expected);
+        QCOMPARE(actual, expected);
     }
 
     void nothingChanged()
