@@ -544,6 +544,8 @@ void mdiMenu::buildStatusBar()
     for (int i = 1; i <= 7; ++i) {
         auto *l = new QLabel(sb);
         l->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        // Stored names (a filter's, the user's) are shown as they are, never as markup.
+        l->setTextFormat(Qt::PlainText);
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         l->setContentsMargins(3, 0, 3, 0);
         if (i == 1) {

@@ -5,6 +5,7 @@
 #include "controls/windows.h"
 #include "core/apperror.h"
 #include "core/database.h"
+#include "core/login.h"
 #include "core/session.h"
 #include "platform/desktop.h"
 
@@ -165,6 +166,25 @@ bool dlgZamMies::wykonaj(bool zamknij)
     const OkresMiesiaca o = zamknij ? m_doZamkniecia : m_doOtwarcia;
     if (o.miesiac == 0 || !baza())
         return false;
+    // Closing or opening a month changes every register with documents in
+    // it: the user needs edit rights on each of them.
+    try {
+        Statement st(*baza(),
+                     QStringLiteral("SELECT r.indrka, r.nazwa FROM swrka r WHERE EXISTS (SELECT 1 FROM kadok k "
+                                    "WHERE k.indrka = r.indrka AND k.rok = ?1 AND k.miesiac = ?2) OR EXISTS "
+                                    "(SELECT 1 FROM karap p WHERE p.indrka = r.indrka AND p.rok = ?1 AND "
+                                    "p.miesiac = ?2) ORDER BY r.nazwa"));
+        st.bindAll({o.rok, o.miesiac});
+        while (st.step())
+            if (RegisterReadOnly(st.value(0).toLongLong())) {
+                MsgBox(RegisterReadOnlyText(st.value(1).toString()), MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1,
+                       this);
+                return false;
+            }
+    } catch (const Error &e) {
+        ErrorReport(windowTitle() + (zamknij ? QStringLiteral(":Zamknij") : QStringLiteral(":Otworz")), e);
+        return false;
+    }
     {
         BusyCursor busy;
         try {

@@ -293,6 +293,7 @@ void dokKARAP::NowyKARAP()
     const RaportKontekst k = RaportBiezacyKontekst();
     m_rejestr = k.rejestr;
     m_poprawNumer.clear();
+    cmdZapisz->setEnabled(!RegisterReadOnly(m_rejestr));
     setCaption();
     labWaluta->setText(k.waluta);
     m_loading = true;
@@ -353,6 +354,7 @@ bool dokKARAP::PoprawKARAP(const QString &numer)
         if (rs.eof())
             Raise(ErrNo::NoCurrentRecord, QStringLiteral("Raport kasowy nr %1 nie istnieje.").arg(numer));
         m_poprawNumer = numer;
+        cmdZapisz->setEnabled(!RegisterReadOnly(m_rejestr));
         setCaption();
         m_loading = true;
         txtNumer->setText(numer);
@@ -392,6 +394,11 @@ bool dokKARAP::ZapiszDokument()
     Database *db = DaoDatabase();
     if (!db)
         return false;
+    // Every road to the save (button, Ctrl+Enter) asks for the rights here.
+    if (RegisterReadOnly(m_rejestr)) {
+        MsgBox(RegisterReadOnlyText(), MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
+        return false;
+    }
     // The editor never saves one register's report under another.
     if (RaportBiezacyKontekst().rejestr != m_rejestr) {
         MsgBox(QStringLiteral("Zmieniony został bieżący rejestr kasowy. Raport zostanie przygotowany od nowa dla "

@@ -247,9 +247,19 @@ void karKARAP::RejestrChange()
 
 void karKARAP::MonthChange() { KarRefresh(false); }
 
+// A report is made, changed or deleted only with edit rights on its
+// register; every road (button, key, popup) comes through the handlers.
+bool karKARAP::mayEdit()
+{
+    if (!RegisterReadOnly(RaportBiezacyKontekst().rejestr))
+        return true;
+    MsgBox(RegisterReadOnlyText(), MsgButtons::Ok, MsgIcon::Exclamation, kTitle, 1, this);
+    return false;
+}
+
 void karKARAP::cmdNowy_Click()
 {
-    if (RaportBiezacyKontekst().rejestr == 0)
+    if (RaportBiezacyKontekst().rejestr == 0 || !mayEdit())
         return;
     ShowRaportKasowy(mainFrame() ? mainFrame()->frameWindow() : this, this);
 }
@@ -266,7 +276,7 @@ void karKARAP::cmdUsun_Click()
 {
     const int row = grid()->currentRow();
     ListModel *m = DataSource();
-    if (row < 0 || row >= m->rowCount())
+    if (row < 0 || row >= m->rowCount() || !mayEdit())
         return;
     const QString numer = m->value(row, cNumer).toString();
     const QVariant zam = m->value(row, cZam);

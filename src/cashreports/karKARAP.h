@@ -49,6 +49,7 @@ protected:
     QWidget *firstFilterField() const override;
 
 private:
+    bool mayEdit(); // edit rights on the register, else the user is told why
     void enableEditing();
     bool moveTo(const QString &numer);
 };

@@ -156,6 +156,7 @@ dlgImport::dlgImport(QWidget *parent) : QDialog(parent)
     sv->addWidget(gridSym, 1);
     auto *sh = new QHBoxLayout;
     labLicznik = named(new QLabel(sym), "labLicznik");
+    labLicznik->setTextFormat(Qt::PlainText); // lines of the imported file
     progress = named(new QProgressBar(sym), "prgImport");
     progress->setAccessibleName(QStringLiteral("Postęp symulacji"));
     progress->setTextVisible(false);

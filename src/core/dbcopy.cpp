@@ -252,7 +252,7 @@ namespace {
 
 // The copy proper from an open source connection (see CopyDatabase).
 bool copyFrom(const std::function<std::unique_ptr<Database>()> &openSrc, Database *openedSrc, const QString &source,
-              const QString &password, const QString &target, QString *error, int waitMs)
+              const QString &password, const QString &target, QString *error, int waitMs, bool keepAccess = false)
 {
     const QString folder = folderOf(target);
     const QString prefix = QStringLiteral(".lumo-kopia-");
@@ -302,6 +302,8 @@ bool copyFrom(const std::function<std::unique_ptr<Database>()> &openSrc, Databas
         setError(error, e.error().description);
         return false;
     }
+    if (keepAccess)
+        TakeFileAccess(target, part.path());
     if (!part.sync()) {
         setError(error, QStringLiteral("Nie można zapisać pliku %1 (%2).").arg(part.path(), sysText(errno)));
         return false;
@@ -328,6 +330,55 @@ bool CopyDatabase(const QString &source, const QString &password, const QString 
 bool CopyDatabase(Database &source, const QString &password, const QString &target, QString *error)
 {
     return copyFrom({}, &source, source.path(), password, target, error, 5000);
+}
+
+bool CopyDatabaseOver(const QString &source, const QString &password, const QString &target, QString *error)
+{
+    return copyFrom([&] { return openSource(source, password, 5000); }, nullptr, source, password, target, error, 5000,
+                    true);
+}
+
+bool CopyDatabaseOver(Database &source, const QString &password, const QString &target, QString *error)
+{
+    return copyFrom({}, &source, source.path(), password, target, error, 5000, true);
+}
+
+QString DatabaseRealFile(const QString &path, QString *error)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return path;
+    const QString real = info.canonicalFilePath();
+    struct stat st {};
+    if (::stat(QFile::encodeName(real).constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1) {
+        setError(error, QStringLiteral("Plik bazy danych %1 ma więcej niż jedną nazwę (dowiązanie twarde). Zastąpienie "
+                                       "go nowym plikiem rozdzieliłoby bazę na dwie. Pozostaw plikowi jedną nazwę "
+                                       "(albo użyj dowiązania symbolicznego) i spróbuj ponownie.")
+                            .arg(QDir::toNativeSeparators(path)));
+        return QString();
+    }
+    return real;
+}
+
+void TakeFileAccess(const QString &from, const QString &to)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(from).constData(), &st) != 0)
+        return;
+    const QByteArray p = QFile::encodeName(to);
+    // The group first: changing it may clear the set-group bit the mode then puts back.
+    if (::chown(p.constData(), uid_t(-1), st.st_gid) != 0) {
+        // Not a member of that group: the file keeps the user's own.
+    }
+    ::chmod(p.constData(), st.st_mode & 07777);
+}
+
+void RemoveStaleWorkFiles(const QString &folder)
+{
+    // Two minutes: a run holds its file locked from the moment it is made,
+    // so only the moment between making and locking needs the age.
+    for (const char *prefix : {".lumo-kopia-", ".lumo-haslo-", ".lumo-naprawa-", ".lumo-nazwa-"})
+        RemoveStaleFiles(folder, QString::fromLatin1(prefix), 120);
 }
 
 } // namespace lumo

@@ -55,10 +55,30 @@ void RemoveStaleFiles(const QString &folder, const QString &prefix, int maxAgeSe
 bool CopyDatabase(const QString &source, const QString &password, const QString &target, QString *error = nullptr,
                   int waitMs = 5000);
 
+// The same copy put in place of the database file target: the new file
+// takes target's mode and group (other users of a shared folder keep the
+// access they had) instead of being private to the user.
+bool CopyDatabaseOver(const QString &source, const QString &password, const QString &target, QString *error = nullptr);
+
+// The file a database's name stands for: a symbolic link is followed to the
+// file itself, so that work replacing the database replaces that file and
+// every name keeps leading to it. A file with a second hard link cannot be
+// replaced without splitting the database in two: empty, with the reason in
+// *error. A name with no file yet is returned as it is.
+QString DatabaseRealFile(const QString &path, QString *error = nullptr);
+
+// Gives the file to the mode and group of the file from.
+void TakeFileAccess(const QString &from, const QString &to);
+
+// Removes the work files of every kind (copies, new files of a password
+// change, a repair or a rename) that killed runs left in folder.
+void RemoveStaleWorkFiles(const QString &folder);
+
 class Database;
 // The same copy from a database this process holds open (for example
 // exclusively, while the file is replaced): the copy is taken from that
 // connection, checked and renamed over target as above.
 bool CopyDatabase(Database &source, const QString &password, const QString &target, QString *error = nullptr);
+bool CopyDatabaseOver(Database &source, const QString &password, const QString &target, QString *error = nullptr);
 
 } // namespace lumo

@@ -251,4 +251,26 @@ bool UserReadOnly(const QString &objectKey, qint32 objectId)
 
 bool UserCanPrint() { return user().level.contains(QLatin1Char('W')); }
 
+bool RegisterReadOnly(qint64 registerKey) { return UserReadOnly(QStringLiteral("swrka"), qint32(registerKey)); }
+
+QString RegisterReadOnlyText(const QString &registerName)
+{
+    return QStringLiteral("Nie masz uprawnień do zmiany rejestru kasowego")
+           + (registerName.isEmpty() ? QString() : QStringLiteral(" „") + registerName + QStringLiteral("”"))
+           + QStringLiteral(". Operacja zabroniona.");
+}
+
+QList<qint64> RegistersEditable()
+{
+    QList<qint64> keys;
+    Database *db = DaoDatabase();
+    if (!db)
+        return keys;
+    Statement st(*db, QStringLiteral("SELECT indrka FROM swrka ORDER BY indrka"));
+    while (st.step())
+        if (!RegisterReadOnly(st.value(0).toLongLong()))
+            keys << st.value(0).toLongLong();
+    return keys;
+}
+
 } // namespace lumo

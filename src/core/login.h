@@ -59,6 +59,15 @@ bool BaseSetUserOrLogin(Database *db, QString &userKey);
 // general question, else e.g. "swrka" with the register's key).
 bool UserReadOnly(const QString &objectKey = QString(), qint32 objectId = 0);
 bool UserCanPrint();
+// Anything that changes a cash register (its documents and reports, its
+// parameters, deleting it, closing or opening a month holding its documents)
+// needs edit rights on it: true when the user has none (UserReadOnly of the
+// register, its access list included).
+bool RegisterReadOnly(qint64 registerKey);
+// What the user is told when such a change is refused.
+QString RegisterReadOnlyText(const QString &registerName = QString());
+// The keys of the registers of the database the user may change.
+QList<qint64> RegistersEditable();
 
 // The steps of BaseLogin, also used by the login dialogs. They throw Error.
 // Adds or repairs the administrator "AD" when dboso has none.

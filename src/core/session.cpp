@@ -1,5 +1,9 @@
 #include "core/session.h"
 
+#include "core/dbcopy.h"
+
+#include <QFileInfo>
+
 #include <QDebug>
 
 namespace lumo {
@@ -44,6 +48,12 @@ bool BaseConnect(const QString &path, const QString &password, bool readOnly, bo
         o.readOnly = readOnly;
         o.exclusive = exclusive;
         s.db = Database::open(path, o);
+        // Work files a killed run left beside the database (a full copy of it,
+        // perhaps without its password) go at the next opening.
+        if (!readOnly) {
+            const QString real = DatabaseRealFile(path);
+            RemoveStaleWorkFiles(QFileInfo(real.isEmpty() ? path : real).absolutePath());
+        }
         s.connected = true;
         s.password = password;
         s.readOnly = readOnly;

@@ -7,6 +7,7 @@
 #include "controls/numerszablon.h"
 #include "core/apperror.h"
 #include "core/database.h"
+#include "core/login.h"
 #include "core/recordset.h"
 #include "core/session.h"
 #include "platform/desktop.h"
@@ -371,6 +372,10 @@ bool dlgParRejKasa::eventFilter(QObject *o, QEvent *e)
 
 bool dlgParRejKasa::Zapisz()
 {
+    if (RegisterReadOnly(m_numRejestr)) {
+        MsgBox(RegisterReadOnlyText(m_txtNazdzial->text()), MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
+        return false;
+    }
     if (m_obNumMiesieczna->isChecked() && m_cmbNumS2->currentData().toString() != QStringLiteral("/Miesiąc")
         && m_cmbNumS3->currentData().toString() != QStringLiteral("/Miesiąc")) {
         MsgBox(QStringLiteral("Jeżeli ustawiona jest miesięczna numeracja dokumentów wymagane jest "

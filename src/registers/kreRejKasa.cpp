@@ -7,6 +7,7 @@
 #include "controls/numerszablon.h"
 #include "core/apperror.h"
 #include "core/database.h"
+#include "core/login.h"
 #include "core/session.h"
 #include "platform/desktop.h"
 #include "engine/registers/numbering.h"
@@ -121,8 +122,15 @@ kreRejKasa::kreRejKasa(QWidget *parent) : QDialog(parent), m_dzisiaj(QDate::curr
     try {
         for (KvlList *l : {m_lstRejestry})
             l->refresh();
-        for (KvlCombo *c : {m_cmbRejestrMod, m_cmbRejestrUsun})
+        // Only the registers the user may change are offered to change or delete.
+        QStringList keys;
+        for (qint64 key : RegistersEditable())
+            keys << QString::number(key);
+        for (KvlCombo *c : {m_cmbRejestrMod, m_cmbRejestrUsun}) {
+            c->setSql(QStringLiteral("SELECT indrka, nazwa FROM swrka WHERE indrka IN (%1) ORDER BY nazwa")
+                          .arg(keys.isEmpty() ? QStringLiteral("NULL") : keys.join(QLatin1Char(','))));
             c->refresh();
+        }
     } catch (const Error &e) {
         ErrorReport(windowTitle() + QStringLiteral(":Form_Load"), e);
     }
@@ -271,6 +279,7 @@ void kreRejKasa::buildPages()
         f->addRow(buddyLabel(QStringLiteral("&Tekst"), m_txtNumPo), m_txtNumPo);
         v->addWidget(fra);
         m_labPrzykNum = new QLabel(QStringLiteral("Przykład numeracji: "));
+        m_labPrzykNum->setTextFormat(Qt::PlainText); // numbers made from the typed template
         m_labPrzykNum->setObjectName(QStringLiteral("labPrzykNum"));
         m_labPrzykNum->setWordWrap(true);
         v->addWidget(m_labPrzykNum);
@@ -652,6 +661,10 @@ bool kreRejKasa::UsunRejestr(const QVariant &key)
 {
     if (key.isNull())
         return true;
+    if (RegisterReadOnly(key.toLongLong())) {
+        MsgBox(RegisterReadOnlyText(), MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
+        return false;
+    }
     try {
         Database *db = DaoDatabase();
         if (!db)

@@ -34,6 +34,9 @@ public:
     qint64 rejestrDoModyfikacji() const { return m_modyfikuj; }
     // The day the example numbers start on (today unless a test sets it).
     void setDzisiaj(const QDate &d) { m_dzisiaj = d; }
+    // Deletes the register with its documents; refused (and told) without
+    // edit rights on it.
+    bool UsunRejestr(const QVariant &key);
 
 public slots:
     void cmdDalej_Click();
@@ -52,7 +55,6 @@ private:
     void PokazParametry();
     void PokazUsuniecie(qint64 count);
     bool Utworz();
-    bool UsunRejestr(const QVariant &key);
     void koniec(const QString &text);
 
     QString m_plansza;

@@ -7,6 +7,7 @@
 #include "common/testregistry.h"
 
 #include "engine/admin/dbfilework.h"
+#include "engine/admin/haslobazy.h"
 #include "app/mdiMenu.h"
 #include "controls/windows.h"
 #include "admin/maintenance.h"
@@ -26,9 +27,12 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <utime.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,6 +84,34 @@ bool whole(const QString &path, const QString &password)
     } catch (const lumo::Error &) {
         return false;
     }
+}
+
+// Mode bits, group and file of a name (the file a link leads to).
+struct FileId {
+    mode_t mode = 0;
+    gid_t group = 0;
+    ino_t inode = 0;
+};
+FileId fileId(const QString &path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return {mode_t(st.st_mode & 07777), st.st_gid, st.st_ino};
+}
+
+// The index's description names another column than its entries hold.
+void damageIndex(const QString &path, const QString &password)
+{
+    auto db = Database::open(path, withKey(password));
+    db->executeScript(
+        QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'CREATE INDEX proba_tekst ON "
+                       "proba (kwota)' WHERE name = 'proba_tekst'; PRAGMA writable_schema = OFF;"));
+}
+
+// Files of the folder whose names start with prefix.
+QStringList filesLike(const QString &folder, const QString &prefix)
+{
+    return QDir(folder).entryList({prefix + QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::System);
 }
 
 bool privateToUser(const QString &path)
@@ -289,7 +321,8 @@ private slots:
         QVERIFY(lumo::BaseConnected());
         lumo::BaseDisconnect();
         QCOMPARE(contents(m_path, password), contents(copy, password));
-        QVERIFY(!QFileInfo::exists(m_work + QStringLiteral("/Kasa.mdb")));
+        // The safety copy the question promised stays in the work folder.
+        QCOMPARE(contents(m_work + QStringLiteral("/Kasa.mdb"), password), rows);
     }
 
     void restoreOrSaveAsOfTheFileItselfIsRefused()
@@ -648,6 +681,194 @@ private slots:
             }
         }
         qInfo("%s: %d of 8 runs finished before the kill", qPrintable(work), finished);
+    }
+
+    // The file work that replaces the database file: compaction, repair,
+    // restore, a first password and its removal. Through a symbolic link it
+    // replaces the real file (the link stays and leads to the new one); the
+    // new file keeps the old one's mode and group.
+    void fileWorkReplacesTheRealFileAndKeepsItsAccess_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<bool>("link");
+        for (const char *w : {"compaction", "repair", "restore", "password", "no password"})
+            for (bool link : {false, true})
+                QTest::newRow((QByteArray(w) + (link ? " through a link" : "")).constData())
+                    << QString::fromLatin1(w) << link;
+    }
+    void fileWorkReplacesTheRealFileAndKeepsItsAccess()
+    {
+        QFETCH(QString, work);
+        QFETCH(bool, link);
+        const QString password = work == QLatin1String("no password") ? QStringLiteral("tajne9") : QString();
+        const QString real = link ? file(QStringLiteral("dane/prawdziwa.mdb")) : m_path;
+        QDir().mkpath(QFileInfo(real).absolutePath());
+        makeDb(real, password, 300);
+        if (link)
+            QVERIFY(QFile::link(real, m_path));
+        if (work == QLatin1String("repair"))
+            damageIndex(real, password);
+        const QString copy = file(QStringLiteral("kopia.mdb"));
+        makeDb(copy, password, 40);
+        QVERIFY(::chmod(QFile::encodeName(real).constData(), 0664) == 0);
+        const gid_t group = ::getuid() == 0 ? gid_t(100) : fileId(real).group;
+        QVERIFY(::chown(QFile::encodeName(real).constData(), uid_t(-1), group) == 0);
+
+        lumo::FileWorkResult r;
+        QString key = password;
+        if (work == QLatin1String("compaction"))
+            r = lumo::CompactDatabaseFile(m_path, password, m_work + QStringLiteral("/a.mdb"),
+                                          m_work + QStringLiteral("/b.mdb"));
+        else if (work == QLatin1String("repair"))
+            r = lumo::RepairDatabaseFile(m_path, password, m_work + QStringLiteral("/przed naprawą.mdb"));
+        else if (work == QLatin1String("restore"))
+            r = lumo::RestoreDatabaseFile(m_path, password, copy, m_work + QStringLiteral("/Kasa.mdb"));
+        else if (work == QLatin1String("password"))
+            r = lumo::DatabasePasswordChange(m_path, password, key = QStringLiteral("nowe7"));
+        else
+            r = lumo::DatabasePasswordChange(m_path, password, key = QString());
+        QVERIFY2(r.ok(), qPrintable(r.error));
+
+        QCOMPARE(QFileInfo(m_path).isSymLink(), link);
+        QCOMPARE(fileId(m_path).inode, fileId(real).inode);
+        QVERIFY(whole(real, key));
+        QCOMPARE(lumo::DatabaseFileIsPlain(real), key.isEmpty());
+        if (work == QLatin1String("restore"))
+            QCOMPARE(contents(real, key), contents(copy, password));
+        QCOMPARE(QString::number(fileId(real).mode, 8), QStringLiteral("664"));
+        QCOMPARE(fileId(real).group, group);
+    }
+
+    // A database file with a second hard link cannot be replaced as one
+    // file: the work is refused and both names keep the one database.
+    void fileWorkOnAHardLinkedFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("work");
+        for (const char *w : {"compaction", "repair", "restore", "password"})
+            QTest::newRow(w) << QString::fromLatin1(w);
+    }
+    void fileWorkOnAHardLinkedFileIsRefused()
+    {
+        QFETCH(QString, work);
+        makeDb(m_path, QString(), 100);
+        if (work == QLatin1String("repair"))
+            damageIndex(m_path, QString());
+        const QString second = file(QStringLiteral("druga.mdb"));
+        QVERIFY(::link(QFile::encodeName(m_path).constData(), QFile::encodeName(second).constData()) == 0);
+        const QString copy = file(QStringLiteral("kopia.mdb"));
+        makeDb(copy, QString(), 40);
+        const QString rows = contents(second, QString());
+        lumo::FileWorkResult r;
+        if (work == QLatin1String("compaction"))
+            r = lumo::CompactDatabaseFile(m_path, QString(), m_work + QStringLiteral("/a.mdb"),
+                                          m_work + QStringLiteral("/b.mdb"));
+        else if (work == QLatin1String("repair"))
+            r = lumo::RepairDatabaseFile(m_path, QString(), m_work + QStringLiteral("/przed naprawą.mdb"));
+        else if (work == QLatin1String("restore"))
+            r = lumo::RestoreDatabaseFile(m_path, QString(), copy, m_work + QStringLiteral("/Kasa.mdb"));
+        else
+            r = lumo::DatabasePasswordChange(m_path, QString(), QStringLiteral("nowe7"));
+        QVERIFY(!r.ok());
+        QVERIFY2(r.error.contains(QStringLiteral("więcej niż jedną nazwę")), qPrintable(r.error));
+        QCOMPARE(fileId(m_path).inode, fileId(second).inode);
+        QVERIFY(lumo::DatabaseFileIsPlain(m_path));
+        QCOMPARE(contents(second, QString()), rows);
+    }
+
+    // A restore keeps the database's password: a plain copy goes in under
+    // it, a copy with another password is refused. The safety copy the
+    // question promises stays in the work folder, private, and a second
+    // restore keeps the first one's.
+    void restoreKeepsThePasswordAndTheSafetyCopies()
+    {
+        const QString password = QStringLiteral("tajne9");
+        makeDb(m_path, password, 300);
+        const QString first = contents(m_path, password);
+        const QString plain = file(QStringLiteral("jawna.mdb"));
+        makeDb(plain, QString(), 40);
+        const QString safety = m_work + QStringLiteral("/Kasa.mdb");
+
+        lumo::FileWorkResult r = lumo::RestoreDatabaseFile(m_path, password, plain, safety);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QVERIFY(!lumo::DatabaseFileIsPlain(m_path));
+        QCOMPARE(contents(m_path, password), contents(plain, QString()));
+        QVERIFY_THROWS_EXCEPTION(lumo::Error, contents(m_path, QString()));
+        QCOMPARE(r.sideCopy, safety);
+        QCOMPARE(contents(safety, password), first);
+        QVERIFY(privateToUser(safety));
+
+        const QString other = file(QStringLiteral("inna.mdb"));
+        makeDb(other, QStringLiteral("inne1"), 20);
+        const QString second = contents(m_path, password);
+        r = lumo::RestoreDatabaseFile(m_path, password, other, safety);
+        QVERIFY(!r.ok());
+        QCOMPARE(r.stage, lumo::FileWorkResult::Stage::Work);
+        QCOMPARE(contents(m_path, password), second);
+
+        const QString third = file(QStringLiteral("trzecia.mdb"));
+        makeDb(third, password, 10);
+        r = lumo::RestoreDatabaseFile(m_path, password, third, safety);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(contents(m_path, password), contents(third, password));
+        // The first restore's copy is still there, beside the later one (the
+        // refused restore kept none: the database stayed as it was).
+        QCOMPARE(contents(safety, password), first);
+        QCOMPARE(r.sideCopy, m_work + QStringLiteral("/Kasa (2).mdb"));
+        QCOMPARE(contents(r.sideCopy, password), second);
+        QVERIFY(privateToUser(r.sideCopy));
+        QVERIFY(filesLike(m_work, QStringLiteral(".lumo-")).isEmpty());
+    }
+
+    // A password removal killed just before its new file went in place
+    // leaves a whole unencrypted copy of the database beside it; work files
+    // of every kind that killed runs left are gone at the next opening.
+    void workFilesOfKilledRunsAreRemoved()
+    {
+        const QString password = QStringLiteral("tajne9");
+        makeDb(m_path, password, 300);
+        const QString marker = file(QStringLiteral("gotowe"));
+        const pid_t pid = fork();
+        if (pid == 0) {
+            alarm(30);
+            lumo::setPropertiesFault([&](lumo::PropertiesStep step) {
+                if (step == lumo::PropertiesStep::Replace) {
+                    QFile(marker).open(QIODevice::WriteOnly);
+                    for (;;)
+                        ::pause();
+                }
+                return true;
+            });
+            lumo::DatabasePasswordChange(m_path, password, QString());
+            _exit(1);
+        }
+        QElapsedTimer t;
+        t.start();
+        while (!QFileInfo::exists(marker) && t.elapsed() < 20000)
+            QThread::msleep(20);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        QVERIFY(QFileInfo::exists(marker));
+        const QString folder = QFileInfo(m_path).absolutePath();
+        QStringList left = filesLike(folder, QStringLiteral(".lumo-haslo-"));
+        QCOMPARE(left.size(), 1);
+        QVERIFY(lumo::DatabaseFileIsPlain(folder + QLatin1Char('/') + left.first()));
+        // Other kinds, as killed runs leave them.
+        for (const char *kind : {".lumo-naprawa-abc123", ".lumo-nazwa-def456", ".lumo-kopia-ghi789"}) {
+            QFile f(folder + QLatin1Char('/') + QLatin1String(kind));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("SQLite format 3");
+        }
+        // A while later (the age keeps a file that was just made).
+        const time_t past = time(nullptr) - 600;
+        const utimbuf times{past, past};
+        for (const QString &name : filesLike(folder, QStringLiteral(".lumo-")))
+            QVERIFY(::utime(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), &times) == 0);
+
+        QVERIFY(lumo::BaseConnect(m_path, password, false, false));
+        lumo::BaseDisconnect();
+        QCOMPARE(filesLike(folder, QStringLiteral(".lumo-")), QStringList());
+        QCOMPARE(contents(m_path, password), QStringLiteral("300:313950.0"));
     }
 };
 

@@ -18,6 +18,7 @@
 #include "core/scrambler.h"
 #include "core/session.h"
 #include "common/loginfixture.h"
+#include "common/otherstation.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -238,6 +239,37 @@ private slots:
         QCOMPARE(f.exists(deleted), refused);
         if (!refused)
             QVERIFY(d.lstUzytBazy->Selected()); // the next user is shown
+    }
+
+    // Another station takes away the other administrator while this one
+    // waits for the write lock: the guard is asked again under it, so the
+    // database never ends without an administrator.
+    void adminGuardUnderTheLock_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("delete") << true;
+        QTest::newRow("save without the administrator mark") << false;
+    }
+    void adminGuardUnderTheLock()
+    {
+        QFETCH(bool, deleting);
+        UsersFixture f;
+        f.db->execute(QStringLiteral("UPDATE dboso SET Admin = 1 WHERE Indoso = 'BH'"));
+        OtherStation other(f.path, QStringLiteral("DELETE FROM dboso WHERE Indoso = 'BH'"));
+        QVERIFY2(other.started(), qPrintable(other.output()));
+        if (deleting) {
+            QCOMPARE(UserDelete(*f.db, QStringLiteral("AD")), UserTexts::AdminNeededDelete());
+        } else {
+            DbUser u;
+            QVERIFY(UserRead(*f.db, QStringLiteral("AD"), u));
+            u.admin = false;
+            const UserSaveResult r = UserSave(*f.db, u, false);
+            QCOMPARE(r.outcome, UserSaveOutcome::AdminGuard);
+            QCOMPARE(r.message, UserTexts::AdminNeededSave());
+        }
+        QVERIFY2(other.finish(), qPrintable(other.output()));
+        QVERIFY(!f.exists(QStringLiteral("BH")));
+        QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM dboso WHERE Admin <> 0 AND Aktywny <> 0")).toInt(), 1);
     }
 
     void newUserAndDuplicateSymbol()

@@ -142,6 +142,25 @@ private slots:
         QVERIFY(m_reports.isEmpty());
     }
 
+    // Stored names in the status bar (a filter's, the user's) are shown as
+    // they were typed: "<b>" is text there, not markup.
+    void statusBarShowsStoredTextAsText()
+    {
+        resetStore();
+        lumotest::ScriptedDesktop d;
+        QVERIFY(lumo::Main({}));
+        const QString stored = QStringLiteral("<b>Jan</b> <i>Nowak</i>");
+        main()->setUserStatus(stored);
+        main()->setStatusText(QStringLiteral("Filtr: ") + stored);
+        for (int panel : {1, 2}) {
+            QLabel *l = main()->statusPanel(panel);
+            QCOMPARE(l->text().right(stored.size()), stored);
+            // Drawn as text, the tags take room of their own.
+            QVERIFY2(l->sizeHint().width() > l->fontMetrics().horizontalAdvance(l->text()) - 2,
+                     qPrintable(QString::number(l->sizeHint().width())));
+        }
+    }
+
     void rememberedDatabaseIsOpenedWithRegisterAndMonth()
     {
         rememberTwo(QStringLiteral("B"), QStringLiteral("2"), QStringLiteral("12"), QStringLiteral("2025"));

@@ -29,6 +29,13 @@ public:
     template <class F>
     auto run(F call)
     {
+        return answering(call, [this](const lumo::Question &q) { return answer(q); });
+    }
+
+    // Runs call answering each question it asks with answer(question).
+    template <class F, class A>
+    static auto answering(F call, A answer)
+    {
         lumo::Answers answers;
         for (;;) {
             auto outcome = call(std::as_const(answers));
@@ -37,18 +44,11 @@ public:
             answers.set(outcome.question.key, answer(outcome.question));
         }
     }
-
     // Runs call answering Yes to every question it asks.
     template <class F>
     static auto yesToAll(F call)
     {
-        lumo::Answers answers;
-        for (;;) {
-            auto outcome = call(std::as_const(answers));
-            if (!outcome.question.pending())
-                return outcome;
-            answers.set(outcome.question.key, lumo::MsgAnswer::Yes);
-        }
+        return answering(call, [](const lumo::Question &) { return lumo::MsgAnswer::Yes; });
     }
 
     // Fails the test for every plan not yet asked and forgets them.

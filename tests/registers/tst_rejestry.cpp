@@ -3,6 +3,7 @@
 // register's documents, and the settled invoices re-marked when a register
 // goes.
 #include "common/errorcapture.h"
+#include "common/otherstation.h"
 #include "common/schemadb.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
@@ -413,6 +414,28 @@ private slots:
         QCOMPARE(RejestrUtworz(db(), dane), qint64(0));
         QCOMPARE(db().scalar(QStringLiteral("SELECT NumSzablon FROM swrka WHERE indrka = ?"), {reg}).toString(),
                  QStringLiteral("Numer/Rok[4]"));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM swrka")).toInt(), 1);
+    }
+
+    // Another station creates a register of the same name while this one
+    // waits for the write lock: the name is looked for again under it.
+    void nameTakenMeanwhileOnAnotherStation()
+    {
+        lumotest::OtherStation other(db().path(),
+                                     QStringLiteral("INSERT INTO swrka (nazwa, rodzaj, waluta, NumAuto, "
+                                                    "NumSzablon) VALUES ('ŁÓDŹ', 'S', 'PLN', 1, 'Numer')"));
+        QVERIFY2(other.started(), qPrintable(other.output()));
+        ScriptedDesktop d;
+        d.expectMessage(QStringLiteral("Rejestr o nazwie: łódź istnieje w bazie. Zmień nazwę rejestru i spróbuj "
+                                       "ponownie."),
+                        QString(), MsgAnswer::Ok);
+        RejestrDane dane;
+        dane.nazwa = QStringLiteral("łódź");
+        dane.rodzaj = QStringLiteral("S");
+        dane.waluta = QStringLiteral("PLN");
+        dane.NumSzablon = QStringLiteral("Numer");
+        QCOMPARE(RejestrUtworz(db(), dane), qint64(0));
+        QVERIFY2(other.finish(), qPrintable(other.output()));
         QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM swrka")).toInt(), 1);
     }
 

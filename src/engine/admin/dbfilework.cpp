@@ -91,7 +91,7 @@ bool sound(const QStringList &lines) { return lines == QStringList{QStringLitera
 // A byte copy of a file this process holds exclusively (so it does not
 // change meanwhile), private to the user, written under a temporary name and
 // renamed to target only when whole and on the disk.
-bool privateFileCopy(const QString &source, const QString &target, QString *error)
+bool privateFileCopy(const QString &source, const QString &target, QString *error, QString *keptAs = nullptr)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -122,12 +122,69 @@ bool privateFileCopy(const QString &source, const QString &target, QString *erro
         *error = sysText(errno);
         return false;
     }
+    if (keptAs) {
+        // A copy kept for the user never replaces an earlier one: the next
+        // free name "<name> (2).<ext>", "<name> (3).<ext>"...
+        const QFileInfo t(target);
+        for (int n = 1;; ++n) {
+            const QString name =
+                n == 1 ? target
+                       : t.dir().filePath(QStringLiteral("%1 (%2)%3")
+                                              .arg(t.completeBaseName(), QString::number(n),
+                                                   t.suffix().isEmpty() ? QString() : QLatin1Char('.') + t.suffix()));
+            bool exists = false;
+            if (PublishNewFile(part.path(), name, &exists, error)) {
+                *keptAs = name;
+                break;
+            }
+            if (!exists || n >= 1000)
+                return false;
+        }
+        part.release();
+        return true;
+    }
     if (::rename(QFile::encodeName(part.path()).constData(), QFile::encodeName(target).constData()) != 0) {
         *error = sysText(errno);
         return false;
     }
     part.release();
     syncFolder(QFileInfo(target).absolutePath());
+    return true;
+}
+
+// The file this work replaces: the database's real file (a symbolic link
+// followed), or a refusal when it cannot be replaced as one file.
+bool realFileOf(const QString &path, QString *real, FileWorkResult *r)
+{
+    QString why;
+    *real = DatabaseRealFile(path, &why);
+    if (real->isEmpty()) {
+        r->stage = Stage::Open;
+        r->error = why;
+        return false;
+    }
+    RemoveStaleWorkFiles(QFileInfo(*real).absolutePath());
+    return true;
+}
+
+// A plain copy written anew under the database's key into a file beside the
+// database, so that a restore never takes the password away.
+bool encryptedCopy(const QString &chosen, const QString &key, PendingFile &into, const QString &folder, QString *error)
+{
+    if (!into.create(folder, QStringLiteral(".lumo-kopia-"), error))
+        return false;
+    try {
+        OpenOptions o;
+        auto plain = Database::open(chosen, o);
+        plain->execute(QStringLiteral("ATTACH DATABASE ? AS nowa KEY ?"), {into.path(), key});
+        plain->scalar(QStringLiteral("SELECT sqlcipher_export('nowa')"));
+        const qint64 version = plain->scalar(QStringLiteral("PRAGMA main.user_version")).toLongLong();
+        plain->executeScript(QStringLiteral("PRAGMA nowa.user_version = %1").arg(version));
+        plain->execute(QStringLiteral("DETACH DATABASE nowa"));
+    } catch (const Error &e) {
+        *error = e.error().description;
+        return false;
+    }
     return true;
 }
 
@@ -171,6 +228,9 @@ FileWorkResult CompactDatabaseFile(const QString &path, const QString &password,
                                    const QString &after)
 {
     FileWorkResult r;
+    QString real;
+    if (!realFileOf(path, &real, &r))
+        return r;
     removeDatabaseFile(before);
     removeDatabaseFile(after);
     auto hold = holdExclusive(path, password, &r);
@@ -196,14 +256,14 @@ FileWorkResult CompactDatabaseFile(const QString &path, const QString &password,
     }
     // The compacted copy goes in place of the database in one rename,
     // checked once more as it lies beside it.
-    if (!CopyDatabase(after, password, path, &why))
+    if (!CopyDatabaseOver(after, password, real, &why))
         return failed(Stage::Replace, why);
     hold.reset();
     QFile::remove(after + QStringLiteral(".lock"));
     if (!placedFileSound(path, password, &why)) {
         // Not expected after the checks above; the copy of the database as it was goes back.
         QString back;
-        if (!CopyDatabase(before, password, path, &back))
+        if (!CopyDatabaseOver(before, password, real, &back))
             return failed(Stage::Replace, why + QLatin1Char(' ') + back);
         return failed(Stage::Replace, why);
     }
@@ -213,6 +273,9 @@ FileWorkResult CompactDatabaseFile(const QString &path, const QString &password,
 FileWorkResult RepairDatabaseFile(const QString &path, const QString &password, const QString &sideCopy)
 {
     FileWorkResult r;
+    QString real;
+    if (!realFileOf(path, &real, &r))
+        return r;
     auto hold = holdExclusive(path, password, &r);
     if (!hold)
         return r;
@@ -236,7 +299,7 @@ FileWorkResult RepairDatabaseFile(const QString &path, const QString &password, 
 
     const QString key = keyOf(path, password);
     PendingFile fresh;
-    if (!fresh.create(QFileInfo(path).absolutePath(), QStringLiteral(".lumo-naprawa-"), &why)) {
+    if (!fresh.create(QFileInfo(real).absolutePath(), QStringLiteral(".lumo-naprawa-"), &why)) {
         FileWorkResult f = failed(Stage::Work, why);
         f.found = r.found;
         return f;
@@ -342,8 +405,9 @@ FileWorkResult RepairDatabaseFile(const QString &path, const QString &password, 
         f.sideCopy = r.sideCopy;
         return f;
     }
+    TakeFileAccess(real, fresh.path());
     if (!fresh.sync()
-        || ::rename(QFile::encodeName(fresh.path()).constData(), QFile::encodeName(path).constData()) != 0) {
+        || ::rename(QFile::encodeName(fresh.path()).constData(), QFile::encodeName(real).constData()) != 0) {
         FileWorkResult f = failed(Stage::Replace, sysText(errno));
         f.found = r.found;
         f.sideCopy = r.sideCopy;
@@ -351,7 +415,7 @@ FileWorkResult RepairDatabaseFile(const QString &path, const QString &password, 
     }
     QFile::remove(fresh.path() + QStringLiteral(".lock"));
     fresh.release();
-    syncFolder(QFileInfo(path).absolutePath());
+    syncFolder(QFileInfo(real).absolutePath());
     hold.reset();
     if (!placedFileSound(path, password, &why)) {
         FileWorkResult f = failed(Stage::Replace, why);
@@ -367,6 +431,7 @@ FileWorkResult RenameDatabaseFile(const QString &path, const QString &password, 
                                   const QString &sideCopy, const std::function<void()> &settingsMoved)
 {
     FileWorkResult r;
+    RemoveStaleWorkFiles(QFileInfo(path).absolutePath());
     removeDatabaseFile(sideCopy);
     auto hold = holdExclusive(path, password, &r);
     if (!hold)
@@ -428,6 +493,9 @@ FileWorkResult RestoreDatabaseFile(const QString &path, const QString &password,
                                    const QString &safetyCopy)
 {
     FileWorkResult r;
+    QString real;
+    if (!realFileOf(path, &real, &r))
+        return r;
     auto hold = holdExclusive(path, password, &r);
     if (!hold && r.inUse)
         return r; // another station works on it
@@ -435,21 +503,38 @@ FileWorkResult RestoreDatabaseFile(const QString &path, const QString &password,
     // is copied as it lies; nobody can use it meanwhile either.
     r = FileWorkResult();
     QString why;
-    if (QFileInfo(path).isFile() && !privateFileCopy(path, safetyCopy, &why))
+    // The safety copy the question promised stays in the work folder,
+    // private to the user, beside the copies of earlier restores.
+    if (QFileInfo(real).isFile() && !privateFileCopy(real, safetyCopy, &why, &r.sideCopy))
         return failed(Stage::SideCopy, why);
+    // The database keeps its password: a plain copy is written anew under
+    // the database's key before it goes in place.
+    const bool encrypted = !password.isEmpty() && !(QFileInfo(real).isFile() && plainHeader(real));
+    QString source = chosen;
+    PendingFile converted;
+    if (encrypted && plainHeader(chosen)) {
+        if (!encryptedCopy(chosen, password, converted, QFileInfo(real).absolutePath(), &why)) {
+            removeDatabaseFile(r.sideCopy); // the database stays as it was
+            return failed(Stage::Work, why);
+        }
+        source = converted.path();
+    }
     // The chosen copy is taken by the engine, opened with the database's key
     // and checked beside the database before it goes in place; a damaged
     // copy or one with another password never replaces the database.
-    if (!CopyDatabase(chosen, password, path, &why))
+    if (!CopyDatabaseOver(source, password, real, &why)) {
+        removeDatabaseFile(r.sideCopy); // the database stays as it was
         return failed(Stage::Work, why);
+    }
     hold.reset();
     if (!placedFileSound(path, password, &why)) {
         QString back;
-        if (!privateFileCopy(safetyCopy, path, &back))
+        if (!r.sideCopy.isEmpty() && !privateFileCopy(r.sideCopy, real, &back))
             why += QLatin1Char(' ') + back;
-        return failed(Stage::Replace, why);
+        FileWorkResult f = failed(Stage::Replace, why);
+        f.sideCopy = r.sideCopy;
+        return f;
     }
-    removeDatabaseFile(safetyCopy);
     return r;
 }
 

@@ -143,9 +143,7 @@ FileWorkResult exportChange(Database &hold, const QString &path, const QString &
     }
     QFile::remove(fresh.path() + QStringLiteral(".lock")); // the check's side lock
     // Other users of a shared folder keep the access they had to the file.
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0)
-        ::chmod(QFile::encodeName(fresh.path()).constData(), st.st_mode & 07777);
+    TakeFileAccess(path, fresh.path());
     if (!fresh.sync())
         return failed(Stage::Replace, sysText(errno));
     if (faultAt(PropertiesStep::Replace))
@@ -208,6 +206,15 @@ bool DatabaseOpensWith(const QString &path, const QString &password)
 FileWorkResult DatabasePasswordChange(const QString &path, const QString &oldPassword, const QString &newPassword)
 {
     FileWorkResult r;
+    // The real file is replaced: a symbolic link keeps leading to it.
+    QString why;
+    const QString real = DatabaseRealFile(path, &why);
+    if (real.isEmpty()) {
+        r.stage = Stage::Open;
+        r.error = why;
+        return r;
+    }
+    RemoveStaleWorkFiles(QFileInfo(real).absolutePath());
     std::unique_ptr<Database> hold;
     try {
         OpenOptions o;
@@ -225,8 +232,8 @@ FileWorkResult DatabasePasswordChange(const QString &path, const QString &oldPas
         return r; // nothing to take away
     if (!plain && newPassword == oldPassword)
         return r;
-    r = plain || newPassword.isEmpty() ? exportChange(*hold, path, newPassword)
-                                       : rekeyChange(*hold, path, oldPassword, newPassword);
+    r = plain || newPassword.isEmpty() ? exportChange(*hold, real, newPassword)
+                                       : rekeyChange(*hold, real, oldPassword, newPassword);
     hold.reset();
     return r;
 }

@@ -114,14 +114,18 @@ UserSaveResult UserSave(Database &db, const DbUser &user, bool isNew)
 {
     UserSaveResult r;
     const QString symbol = user.symbol.trimmed();
-    if (!isNew && !(user.active && user.admin) && !OtherActiveAdministrator(db, symbol)) {
-        r.outcome = UserSaveOutcome::AdminGuard;
-        r.message = UserTexts::AdminNeededSave();
-        return r;
-    }
     if (isNew && symbol.isEmpty()) {
         r.outcome = UserSaveOutcome::SymbolMissing;
         r.message = UserTexts::SymbolMissing();
+        return r;
+    }
+
+    // The guards read under the write lock: another station may take the
+    // symbol or the last other administrator meanwhile.
+    Transaction t(db);
+    if (!isNew && !(user.active && user.admin) && !OtherActiveAdministrator(db, symbol)) {
+        r.outcome = UserSaveOutcome::AdminGuard;
+        r.message = UserTexts::AdminNeededSave();
         return r;
     }
     if (isNew && db.scalar(QStringLiteral("SELECT 1 FROM dboso WHERE Indoso = ? COLLATE NOCASE"), {symbol}).isValid()) {
@@ -129,8 +133,6 @@ UserSaveResult UserSave(Database &db, const DbUser &user, bool isNew)
         r.message = UserTexts::SymbolTaken(symbol);
         return r;
     }
-
-    Transaction t(db);
     Recordset rs(db);
     rs.openTable(QStringLiteral("dboso"), QStringLiteral("Indoso = ?"), {symbol});
     if (isNew) {
@@ -161,9 +163,11 @@ UserSaveResult UserSave(Database &db, const DbUser &user, bool isNew)
 
 QString UserDelete(Database &db, const QString &symbol)
 {
+    Transaction t(db);
+    // Under the write lock: two stations deleting the last two
+    // administrators at once must not both succeed.
     if (!OtherActiveAdministrator(db, symbol))
         return UserTexts::AdminNeededDelete();
-    Transaction t(db);
     db.execute(QStringLiteral("DELETE FROM dboso WHERE Indoso = ?"), {symbol});
     // Whatever rights the user held, in any program of the suite, go with him.
     db.execute(QStringLiteral("DELETE FROM dbupr WHERE Indoso = ?"), {symbol});

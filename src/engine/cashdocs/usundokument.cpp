@@ -139,6 +139,39 @@ void rewriteReport(Database &db, qint64 reg, const QString &report, const UsunOt
         Raise(ErrNo::NoCurrentRecord, QStringLiteral("Nie zapisano raportu kasowego \"%1\".").arg(report));
 }
 
+// What the rules say about deleting the stored document now.
+struct Verdict {
+    bool autoRaport = false;
+    bool numEdycja = false;
+    bool closed = false;   // its month is closed
+    bool notLast = false;  // a later document of its numbering period exists
+    QString last;          // the last number of that period
+    bool inReport = false; // it belongs to a report made by hand
+};
+
+Verdict verdictOf(Database &db, qint64 reg, const Stored &s)
+{
+    Verdict v;
+    {
+        Statement st(db, QStringLiteral("SELECT AutoRaport, NumEdycja FROM swrka WHERE indrka = ?"));
+        st.bind(1, reg);
+        if (!st.step())
+            Raise(ErrNo::NoCurrentRecord, QStringLiteral("Rejestr kasowy nr %1 nie istnieje.").arg(reg));
+        v.autoRaport = st.value(0).toLongLong() != 0;
+        v.numEdycja = st.value(1).toLongLong() != 0;
+    }
+    v.closed = s.wskzam || ZamknietyRejestr(db, kDoc, kReg, reg, s.miesiac, s.rok)
+               || ZamknietyRejestr(db, QStringLiteral("karap"), kReg, reg, s.miesiac, s.rok);
+    qint64 lastValue = 0;
+    QDate lastDate;
+    v.last = NumerOstatni(db, kDoc, kReg, kDate, reg, s.data, lastValue, lastDate);
+    v.notLast = s.numer != v.last;
+    v.inReport = !v.autoRaport && !s.numrap.isEmpty();
+    return v;
+}
+
+void deleteDocument(Database &db, qint64 reg, const Stored &s, bool autoRaport, const UsunOtoczenie &env);
+
 } // namespace
 
 UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, const UsunOtoczenie &env,
@@ -159,64 +192,73 @@ UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, con
         }
         return a;
     };
+    const QString kEdycja = QStringLiteral("edycja");
 
+    // The rules are asked with no lock held, then asked again under the
+    // write lock: another station may have closed the month, saved a later
+    // document or reported this one meanwhile. When the answer changed, the
+    // transaction goes back and the rules run again, so that the user sees
+    // the message of the rule that now refuses.
     Stored s;
-    if (!readStored(db, reg, numer, s))
-        Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
+    for (int attempt = 0;; ++attempt) {
+        if (attempt >= 5)
+            Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
+        if (!readStored(db, reg, numer, s))
+            Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
+        Verdict v = verdictOf(db, reg, s);
+        w.autoRaport = v.autoRaport;
+        w.raport = s.numrap;
 
-    bool numEdycja = false;
-    {
-        Statement st(db, QStringLiteral("SELECT AutoRaport, NumEdycja FROM swrka WHERE indrka = ?"));
-        st.bind(1, reg);
-        if (!st.step())
-            Raise(ErrNo::NoCurrentRecord, QStringLiteral("Rejestr kasowy nr %1 nie istnieje.").arg(reg));
-        w.autoRaport = st.value(0).toLongLong() != 0;
-        numEdycja = st.value(1).toLongLong() != 0;
-    }
-    w.raport = s.numrap;
-
-    // 1. A closed month: the row's own mark, or any row of its month.
-    if (s.wskzam || ZamknietyRejestr(db, kDoc, kReg, reg, s.miesiac, s.rok)
-        || ZamknietyRejestr(db, QStringLiteral("karap"), kReg, reg, s.miesiac, s.rok)) {
-        return refuse(UsunTexts::closedMonth());
-    }
-
-    // 2. Only the last document of its numbering period.
-    qint64 lastValue = 0;
-    QDate lastDate;
-    const QString last = NumerOstatni(db, kDoc, kReg, kDate, reg, s.data, lastValue, lastDate);
-    if (s.numer != last) {
-        if (numEdycja) {
-            const auto a = answer(QStringLiteral("edycja"), UsunTexts::numberEditing(), MsgButtons::YesNo,
-                                  MsgIcon::Information, 2);
-            if (a != MsgAnswer::Yes)
+        // 1. A closed month: the row's own mark, or any row of its month.
+        if (v.closed)
+            return refuse(UsunTexts::closedMonth());
+        // 2. Only the last document of its numbering period.
+        if (v.notLast) {
+            if (v.numEdycja) {
+                if (answer(kEdycja, UsunTexts::numberEditing(), MsgButtons::YesNo, MsgIcon::Information, 2)
+                    != MsgAnswer::Yes)
+                    return w;
+            } else {
+                if (answer(QStringLiteral("popraw"), UsunTexts::onlyLast(v.last), MsgButtons::YesNo, MsgIcon::Question,
+                           2)
+                    == MsgAnswer::Yes)
+                    w.status = UsunStatus::Popraw;
                 return w;
-        } else {
-            const auto a =
-                answer(QStringLiteral("popraw"), UsunTexts::onlyLast(last), MsgButtons::YesNo, MsgIcon::Question, 2);
-            if (a == MsgAnswer::Yes)
-                w.status = UsunStatus::Popraw;
-            return w;
+            }
         }
-    }
+        // 3. A document of a report only with automatic daily reports.
+        if (v.inReport)
+            return refuse(UsunTexts::inReport(s.numrap));
+        // 4. Confirmation, of this very row (another row of the number is asked anew).
+        if (answer(QStringLiteral("usun:%1").arg(s.rowid), UsunTexts::confirm(s.inddok, s.numer), MsgButtons::YesNo,
+                   MsgIcon::Question, 1)
+            != MsgAnswer::Yes)
+            return w;
 
-    // 3. A document of a report only with automatic daily reports.
-    if (!w.autoRaport && !s.numrap.isEmpty()) {
-        return refuse(UsunTexts::inReport(s.numrap));
-    }
-
-    // 4. Confirmation.
-    if (answer(QStringLiteral("usun"), UsunTexts::confirm(s.inddok, s.numer), MsgButtons::YesNo, MsgIcon::Question, 1)
-        != MsgAnswer::Yes)
+        // 5. One transaction. The row and the rules are read again under the lock.
+        Transaction t(db);
+        Stored now;
+        if (!readStored(db, reg, numer, now))
+            Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
+        const Verdict again = verdictOf(db, reg, now);
+        if (now.rowid != s.rowid || now.wskzam != s.wskzam || now.numrap != s.numrap || now.data != s.data
+            || again.closed || again.inReport || again.autoRaport != v.autoRaport
+            || (again.notLast && !(answers.of(kEdycja) == MsgAnswer::Yes && again.numEdycja))) {
+            t.rollback();
+            continue;
+        }
+        deleteDocument(db, reg, s, w.autoRaport, env);
+        t.commit();
+        w.status = UsunStatus::Usunieto;
         return w;
+    }
+}
 
-    // 5. One transaction. The row is read again under the lock: a document
-    // changed meanwhile on another station is left alone.
-    Transaction t(db);
-    Stored now;
-    if (!readStored(db, reg, numer, now) || now.rowid != s.rowid || now.wskzam != s.wskzam || now.numrap != s.numrap
-        || now.data != s.data)
-        Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
+namespace {
+
+void deleteDocument(Database &db, qint64 reg, const Stored &s, bool autoRaport, const UsunOtoczenie &env)
+{
+    const QString &numer = s.numer;
     QVariantList place;
     {
         Statement st(db, QStringLiteral("SELECT %1 FROM kadok WHERE rowid = ?").arg(DocumentOrder()));
@@ -237,7 +279,7 @@ UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, con
     // handing its opening balance on to the next report.
     QString chainFrom;
     std::optional<Currency> chainOpening;
-    if (w.autoRaport && !s.numrap.isEmpty()) {
+    if (autoRaport && !s.numrap.isEmpty()) {
         const QVariant left =
             db.scalar(QStringLiteral("SELECT count(*) FROM kadok WHERE indrka = ? AND Numrap = ?"), {reg, s.numrap});
         if (left.toLongLong() == 0) {
@@ -282,10 +324,8 @@ UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, con
         chainFrom = firstLaterReport(db, reg, place);
     if (!chainFrom.isEmpty())
         PrzeliczSaldaRaportow(db, reg, chainFrom, chainOpening);
-
-    t.commit();
-    w.status = UsunStatus::Usunieto;
-    return w;
 }
+
+} // namespace
 
 } // namespace lumo

@@ -88,6 +88,12 @@ QString numberEditingNote()
         "umożliwiającą zmianę numeru (Zezwól na zmianę numeru przez użytkownika) >> menu Narzędzia, "
         "polecenie Parametry rejestru, zakładka Numeracja.");
 }
+QString tooLarge()
+{
+    return QStringLiteral("Kwota dokumentu jest za duża: suma kwot dokumentów rejestru kasowego przekroczyłaby "
+                          "największą kwotę, jaką program potrafi zapisać, i nie byłoby można utworzyć raportu "
+                          "kasowego ani policzyć salda. Zmień kwotę dokumentu. Zapis zabroniony.");
+}
 } // namespace ZapisTexts
 
 RejestrZasady RejestrZasadyOdczyt(Database &db, qint64 registerKey)
@@ -231,12 +237,49 @@ std::optional<QString> checkRow(const QStringList &names, const QVariantList &va
     return std::nullopt;
 }
 
-ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczenie &env, const RejestrZasady &z,
-                    const Answers &answers)
+// The rules over what is stored: the accounting period, a closed month and,
+// under automatic reports, documents still without one. They are asked before
+// any question and again under the write lock, since another station may
+// close the month or change the register in between.
+std::optional<ZapisWynik> periodRule(Database &db, const DokumentKasowy &doc)
+{
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM dboko WHERE Rok = ? AND Miesiac = ?"),
+                   {doc.data.year(), doc.data.month()})
+             .isValid())
+        return refusal(RecordTexts::periodNotDefined(), MsgIcon::Exclamation, ZapisPole::Data);
+    return std::nullopt;
+}
+std::optional<ZapisWynik> closedRule(Database &db, const DokumentKasowy &doc)
+{
+    if (ZamknietyRejestr(db, kDoc, kReg, doc.indrka, doc.data.month(), doc.data.year()))
+        return refusal(ZapisTexts::closedMonth(), MsgIcon::Exclamation, ZapisPole::Data);
+    return std::nullopt;
+}
+std::optional<ZapisWynik> unreportedRule(Database &db, const DokumentKasowy &doc, const RejestrZasady &z)
+{
+    if (z.AutoRaport
+        && db.scalar(QStringLiteral("SELECT 1 FROM kadok WHERE indrka = ? AND (Numrap IS NULL OR Numrap = '') "
+                                    "LIMIT 1"),
+                     {doc.indrka})
+               .isValid())
+        return refusal(ZapisTexts::unreported(), MsgIcon::Exclamation);
+    return std::nullopt;
+}
+
+ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczenie &env, const Answers &answers)
 {
     const qint64 reg = doc.indrka;
     Transaction t(db);
     BusyCursor busy;
+
+    // Under the lock: the register's flags as stored now, and every rule
+    // over stored rows once more.
+    const RejestrZasady z = RejestrZasadyOdczyt(db, reg);
+    if (!z.AutoRaport && !doc.PoprawNumrap.isEmpty())
+        throw Refused{refusal(ZapisTexts::reportLock(doc.PoprawNumrap), MsgIcon::Information)};
+    for (const auto &rule : {periodRule(db, doc), closedRule(db, doc), unreportedRule(db, doc, z)})
+        if (rule)
+            throw Refused{*rule};
 
     // 10-11: the stored document and the road.
     std::optional<Stored> stored;
@@ -388,6 +431,20 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
     }
     const qint64 rowid = db.lastInsertId();
 
+    // Every report still to be made over the register's unreported
+    // documents sums within what a money value holds: all their receipts
+    // together, and all their payments. Summed exactly by the engine (the
+    // index on the report number finds them), which says when a sum passes
+    // the limit. A balance that would pass it is refused at the walk below.
+    try {
+        Statement sums(db, QStringLiteral("SELECT sum(abs(ifnull(Ma, 0))), sum(abs(ifnull(Wn, 0))) FROM kadok "
+                                          "WHERE indrka = ? AND (Numrap IS NULL OR Numrap = '')"));
+        sums.bind(1, reg);
+        sums.step();
+    } catch (const Error &) {
+        throw Refused{refusal(ZapisTexts::tooLarge(), MsgIcon::Exclamation, ZapisPole::Kwota)};
+    }
+
     // 15: the balance walk, from the document before the saved one (and
     // before the place a correction left), so that the chain holds whatever
     // the editor read when it opened.
@@ -401,14 +458,20 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
                     .toLongLong();
     if (z.NumEdycja)
         start = 0;
-    if (start > 0) {
-        PrzeliczDokKasy(db, reg, numberOf(db, start), false);
-    } else {
-        // From the first document, which keeps the register's opening balance.
-        const qint64 first = firstDocument(db, reg);
-        db.execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE rowid = ?"),
-                   {QVariant::fromValue(registerOpening), first});
-        PrzeliczDokKasy(db, reg, numberOf(db, first), true);
+    try {
+        if (start > 0) {
+            PrzeliczDokKasy(db, reg, numberOf(db, start), false);
+        } else {
+            // From the first document, which keeps the register's opening balance.
+            const qint64 first = firstDocument(db, reg);
+            db.execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE rowid = ?"),
+                       {QVariant::fromValue(registerOpening), first});
+            PrzeliczDokKasy(db, reg, numberOf(db, first), true);
+        }
+    } catch (const Error &e) {
+        if (e.number() == ErrNo::Overflow)
+            throw Refused{refusal(ZapisTexts::tooLarge(), MsgIcon::Exclamation, ZapisPole::Kwota)};
+        throw;
     }
 
     // 16: the document now settled.
@@ -423,6 +486,8 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
         } catch (const Error &e) {
             if (e.number() == RaportKasowyOdmowa)
                 throw Refused{refusal(e.error().description, MsgIcon::Information)};
+            if (e.number() == ErrNo::Overflow)
+                throw Refused{refusal(ZapisTexts::tooLarge(), MsgIcon::Exclamation, ZapisPole::Kwota)};
             throw;
         }
     }
@@ -466,16 +531,14 @@ ZapisWynik ZapiszDokumentKasowy(Database &db, const DokumentKasowy &doc, const Z
     if (!doc.data.isValid())
         return refusal(ZapisTexts::noDate(), MsgIcon::Information, ZapisPole::Data);
     // 5. Period.
-    if (!db.scalar(QStringLiteral("SELECT 1 FROM dboko WHERE Rok = ? AND Miesiac = ?"),
-                   {doc.data.year(), doc.data.month()})
-             .isValid())
-        return refusal(RecordTexts::periodNotDefined(), MsgIcon::Exclamation, ZapisPole::Data);
+    if (const auto r = periodRule(db, doc))
+        return *r;
     // 6. Amount.
     if (!doc.Kwota)
         return refusal(ZapisTexts::noAmount(), MsgIcon::Information, ZapisPole::Kwota);
     // 7. Closed month.
-    if (ZamknietyRejestr(db, kDoc, kReg, doc.indrka, doc.data.month(), doc.data.year()))
-        return refusal(ZapisTexts::closedMonth(), MsgIcon::Exclamation, ZapisPole::Data);
+    if (const auto r = closedRule(db, doc))
+        return *r;
     // 8. Operation.
     if (emptyValue(doc.Indopk)) {
         const std::optional<MsgAnswer> a = answers.of(kOperacje);
@@ -486,17 +549,13 @@ ZapisWynik ZapiszDokumentKasowy(Database &db, const DokumentKasowy &doc, const Z
         return w;
     }
     // 9. Documents without a report, under automatic reports.
-    if (z.AutoRaport
-        && db.scalar(QStringLiteral("SELECT 1 FROM kadok WHERE indrka = ? AND (Numrap IS NULL OR Numrap = '') "
-                                    "LIMIT 1"),
-                     {doc.indrka})
-               .isValid())
-        return refusal(ZapisTexts::unreported(), MsgIcon::Exclamation);
+    if (const auto r = unreportedRule(db, doc, z))
+        return *r;
 
     int busyTries = 0;
     for (;;) {
         try {
-            return saveOnce(db, doc, env, z, answers);
+            return saveOnce(db, doc, env, answers);
         } catch (const Refused &r) {
             return r.result;
         } catch (const NeedAnswer &q) {

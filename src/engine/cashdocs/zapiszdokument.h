@@ -131,6 +131,7 @@ QString recalculate();
 QString earlierDate(const QDate &lastDate);
 QString otherReport();
 QString numberEditingNote();
+QString tooLarge();
 } // namespace ZapisTexts
 
 } // namespace lumo

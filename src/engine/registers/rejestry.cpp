@@ -84,15 +84,24 @@ bool RejestrSzablonSprawdz(const QString &templ)
 qint64 RejestrUtworz(Database &db, const RejestrDane &d)
 {
     BusyCursor wait;
-    if (RejestrNazwaIstnieje(db, d.nazwa)) {
+    auto nameTaken = [&] {
+        wait.restore();
         MsgBox(QStringLiteral("Rejestr o nazwie: ") + d.nazwa
                    + QStringLiteral(" istnieje w bazie. Zmień nazwę rejestru i spróbuj ponownie."),
                MsgButtons::Ok, MsgIcon::Information);
-        return 0;
-    }
+        return qint64(0);
+    };
+    if (RejestrNazwaIstnieje(db, d.nazwa))
+        return nameTaken();
     if (!RejestrSzablonSprawdz(d.NumSzablon))
         return 0;
     Transaction t(db);
+    // Once more under the write lock: another station may have created a
+    // register of that name meanwhile. The message waits for the lock to go.
+    if (RejestrNazwaIstnieje(db, d.nazwa)) {
+        t.rollback();
+        return nameTaken();
+    }
     Recordset rs(db);
     rs.openTable(QStringLiteral("swrka"), QStringLiteral("0 = 1"));
     rs.addNew();

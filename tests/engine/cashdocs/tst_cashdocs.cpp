@@ -1,12 +1,17 @@
 // Saving cash documents: new receipts and payments, corrections of the
 // amount, the date and the settled document, every refusal with its message,
-// automatic daily reports, and two processes saving into one register.
+// automatic daily reports, two processes saving into one register, and
+// another station changing the rules while a save or delete waits for the
+// write lock.
 #include "common/cashdocsfixture.h"
+#include "common/otherstation.h"
 #include "common/questionscript.h"
+#include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 
 #include "engine/cashdocs/usundokument.h"
 #include "engine/cashdocs/zapiszdokument.h"
+#include "engine/cashreports/raportkasowy.h"
 #include "core/apperror.h"
 #include "engine/registers/numbering.h"
 
@@ -36,6 +41,18 @@ ZapisWynik saved(Kasa &k, const DokumentKasowy &doc)
         qWarning("refused: %s", qPrintable(w.message));
     return w;
 }
+
+// The other station's script: the register's document 2 copied as number 3.
+QString laterDocument()
+{
+    return QStringLiteral(
+        "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Dotyczy, SaldoPocz, Ma, Wn, "
+        "SaldoKonc, Indoso, Datazap) SELECT indrka, '3', '2024-03-06', miesiac, rok, 'KP', Indopk, Dotyczy, "
+        "SaldoKonc, 50000, NULL, SaldoKonc + 50000, 'XY', Datazap FROM kadok WHERE Numer = '2'");
+}
+
+const char *const kCloseMarch = "UPDATE kadok SET wskzam = 1 WHERE rok = 2024 AND miesiac = 3; "
+                                "UPDATE karap SET wskzam = 1 WHERE rok = 2024 AND miesiac = 3";
 
 } // namespace
 
@@ -445,6 +462,105 @@ private slots:
         qDeleteAll(workers);
     }
 
+    // A receipt that would take the register's receipts past what a money
+    // value holds is refused at the save: otherwise every later report over
+    // them failed with "Przepełnienie" and they could never be reported.
+    void amountsPastTheLimitAreRefused()
+    {
+        Kasa k;
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "500000000000000", "0"));
+        saved(k, k.nowy(QStringLiteral("KW"), QStringLiteral("2"), d(4), "500000000000000", "500000000000000"));
+        const QString before = k.snapshot();
+        const ZapisWynik w = ZapiszDokumentKasowy(
+            *k.db, k.nowy(QStringLiteral("KP"), QStringLiteral("3"), d(5), "500000000000000", "0"), env());
+        QCOMPARE(w.status, ZapisStatus::Odmowa);
+        QCOMPARE(w.message, ZapisTexts::tooLarge());
+        QCOMPARE(w.focus, ZapisPole::Kwota);
+        QCOMPARE(k.snapshot(), before);
+        // What was saved can be reported.
+        RaportKasowy r;
+        r.indrka = k.reg;
+        r.Numer = QStringLiteral("1");
+        r.data = d(5);
+        r.Numerdo = QStringLiteral("2");
+        const RaportWynik rw = ZapiszRaport(*k.db, r, RaportOtoczenie{});
+        QVERIFY2(rw.zapisano, qPrintable(rw.message));
+        QCOMPARE(k.reports(), QStringList{QStringLiteral("1 2024-03-05 0 +500000000000000 -500000000000000 =0 1-2")});
+    }
+
+    // Several stations on one file: a save or delete asks its rules before it
+    // takes the write lock, and another station (a process of its own)
+    // changes the answer while this one waits for the lock. The rule is asked
+    // again under the lock and refuses with its own message.
+    // A new document into a month another station closed meanwhile: refused,
+    // so the month does not end half closed.
+    void saveIntoAMonthClosedMeanwhile()
+    {
+        Kasa k;
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"));
+        const QStringList before = k.rows();
+        lumotest::OtherStation other(k.path, QString::fromLatin1(kCloseMarch));
+        QVERIFY2(other.started(), qPrintable(other.output()));
+        const ZapisWynik w =
+            ZapiszDokumentKasowy(*k.db, k.nowy(QStringLiteral("KW"), QStringLiteral("2"), d(5), "10", "100"), env());
+        QVERIFY2(other.finish(), qPrintable(other.output()));
+        QCOMPARE(w.status, ZapisStatus::Odmowa);
+        QCOMPARE(w.message, ZapisTexts::closedMonth());
+        QCOMPARE(k.rows(), before);
+        QCOMPARE(k.db->scalar(QStringLiteral("SELECT count(*) FROM kadok WHERE wskzam = 0")).toInt(), 0);
+    }
+
+    // The delete of "the last document" after another station saved a later
+    // one: the Part's question about the last document comes instead, and no
+    // hole is left in the numbers.
+    void deleteOfTheLastAfterALaterOneWasSaved()
+    {
+        Kasa k;
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"));
+        saved(k, k.nowy(QStringLiteral("KW"), QStringLiteral("2"), d(5), "30", "100"));
+        lumotest::OtherStation other(k.path, laterDocument());
+        QVERIFY2(other.started(), qPrintable(other.output()));
+        QStringList asked;
+        UsunOtoczenie e;
+        e.userKey = QStringLiteral("AD");
+        const UsunWynik w = lumotest::QuestionScript::answering(
+            [&](const Answers &a) { return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("2"), e, a); },
+            [&](const Question &q) {
+                asked << q.request.text;
+                return q.request.text.startsWith(QStringLiteral("Usunięty może")) ? MsgAnswer::No : MsgAnswer::Yes;
+            });
+        QVERIFY2(other.finish(), qPrintable(other.output()));
+        QCOMPARE(w.status, UsunStatus::Odmowa);
+        QCOMPARE(asked, (QStringList{UsunTexts::confirm(QStringLiteral("KW"), QStringLiteral("2")),
+                                     UsunTexts::onlyLast(QStringLiteral("3"))}));
+        QCOMPARE(k.rows(), (QStringList{QStringLiteral("1 2024-03-04 KP 0 +100 =100 []"),
+                                        QStringLiteral("2 2024-03-05 KW 100 -30 =70 []"),
+                                        QStringLiteral("3 2024-03-06 KP 70 +5 =75 []")}));
+    }
+
+    // The delete in a month another station closed meanwhile.
+    void deleteInAMonthClosedMeanwhile()
+    {
+        Kasa k;
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"));
+        saved(k, k.nowy(QStringLiteral("KW"), QStringLiteral("2"), d(5), "30", "100"));
+        const QStringList before = k.rows();
+        lumotest::OtherStation other(k.path, QString::fromLatin1(kCloseMarch));
+        QVERIFY2(other.started(), qPrintable(other.output()));
+        QStringList asked;
+        UsunOtoczenie e;
+        const UsunWynik w = lumotest::QuestionScript::answering(
+            [&](const Answers &a) { return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("2"), e, a); },
+            [&](const Question &q) {
+                asked << q.request.text;
+                return MsgAnswer::Yes;
+            });
+        QVERIFY2(other.finish(), qPrintable(other.output()));
+        QCOMPARE(w.status, UsunStatus::Odmowa);
+        QCOMPARE(asked, QStringList{UsunTexts::confirm(QStringLiteral("KW"), QStringLiteral("2"))});
+        QCOMPARE(w.message, UsunTexts::closedMonth());
+        QCOMPARE(k.rows().size(), before.size());
+    }
     void automaticDailyReports()
     {
         Kasa k(true);
