@@ -29,7 +29,8 @@ constexpr int kDocs = 100000;
 
 void exec(sqlite3 *db, const char *sql) { check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr)); }
 
-// Answers every question with Yes, as the user correcting a document does.
+// Answers every question with Yes, as the user correcting a document does;
+// the save returns its questions and AskUntilAnswered asks them here, as the editor does.
 class YesDesktop final : public Desktop {
 public:
     MsgAnswer message(const MessageRequest &r) override
@@ -174,7 +175,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
-        const ZapisWynik w = ZapiszDokumentKasowy(*db, newDocument(reg, next), env);
+        const ZapisWynik w = AskUntilAnswered(
+            nullptr, [&](const Answers &a) { return ZapiszDokumentKasowy(*db, newDocument(reg, next), env, a); });
         saveNew.push_back(t.nsecsElapsed() / 1e6);
         if (w.status != ZapisStatus::Zapisano) {
             std::fprintf(stderr, "refused: %s\n", qPrintable(w.message));
@@ -202,7 +204,8 @@ int main(int argc, char **argv)
         d.SaldoKonc = *d.SaldoPocz + *d.Kwota;
         QElapsedTimer t;
         t.start();
-        const ZapisWynik w = ZapiszDokumentKasowy(*db, d, env);
+        const ZapisWynik w =
+            AskUntilAnswered(nullptr, [&](const Answers &a) { return ZapiszDokumentKasowy(*db, d, env, a); });
         saveFix.push_back(t.nsecsElapsed() / 1e6);
         if (w.status != ZapisStatus::Zapisano) {
             std::fprintf(stderr, "refused: %s\n", qPrintable(w.message));
