@@ -3,9 +3,11 @@
 // and a check of SQLite's raw calls used to fill large tables fast.
 #include "core/database.h"
 #include "core/schema.h"
+#include "platform/desktop.h"
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QDate>
 #include <QString>
 
 #include <cstdio>
@@ -13,6 +15,25 @@
 #include <memory>
 
 namespace benchutil {
+
+// Answers every question with Yes, as the user correcting a document does.
+class YesDesktop final : public lumo::Desktop {
+public:
+    lumo::MsgAnswer message(const lumo::MessageRequest &r) override
+    {
+        return lumo::buttonsOffer(r.buttons, lumo::MsgAnswer::Yes) ? lumo::MsgAnswer::Yes : lumo::MsgAnswer::Ok;
+    }
+    bool inputBox(const QString &, const QString &, QString &, QWidget *) override { return false; }
+    QString openFile(const lumo::FileRequest &) override { return {}; }
+    QString saveFile(const lumo::FileRequest &) override { return {}; }
+    QString browseFolder(const QString &, const QString &, QWidget *) override { return {}; }
+    QString choosePrinter(const QString &, QWidget *) override { return {}; }
+    bool chooseColor(QColor &, QWidget *) override { return false; }
+    bool shellOpen(const QString &) override { return false; }
+    bool startProgram(const QString &, const QStringList &, const QString &) override { return false; }
+    bool keyState(lumo::KeyState) override { return false; }
+    bool sendMail(const QString &, const QString &, const QString &, const QStringList &) override { return false; }
+};
 
 // Ends the benchmark with SQLite's message when a raw call failed.
 inline void check(sqlite3 *db, int rc)
@@ -31,6 +52,63 @@ inline std::unique_ptr<lumo::Database> NewSchemaDatabase(const QString &path)
     auto db = lumo::Database::open(path, o);
     lumo::SchemaCreate(*db);
     return db;
+}
+
+inline void exec(sqlite3 *db, const char *sql) { check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr)); }
+
+// The date of document i of n: all in December 2024, or spread over 2017-2024.
+inline QDate RegisterDate(int i, int n, bool spread)
+{
+    if (!spread)
+        return QDate(2024, 12, 1 + int(qint64(i) * 30 / n));
+    return QDate(2017, 1, 1).addDays(int(qint64(i) * 2920 / n));
+}
+
+// Register 1 ("Kasa", numbered "Numer", no automatic reports) with `docs`
+// receipts of 1.00, balances chained from 0, every document in
+// daily report "1" (the register's only report, dated on the last day).
+inline void FillRegister(lumo::Database &db, int docs, bool spread)
+{
+    sqlite3 *h = db.handle();
+    benchutil::exec(h, "BEGIN");
+    for (int y = 2017; y <= 2025; ++y)
+        for (int m = 1; m <= 12; ++m)
+            benchutil::exec(h, QStringLiteral("INSERT INTO dboko (miesiac, rok, nazwa) VALUES (%1, %2, '%1.%2')")
+                                   .arg(m)
+                                   .arg(y)
+                                   .toUtf8()
+                                   .constData());
+    benchutil::exec(h, "INSERT INTO swopk (nazwa, rodzaj) VALUES ('Wpłata', 'KP')");
+    benchutil::exec(h,
+                    "INSERT INTO swrka (indrka, nazwa, rodzaj, waluta, NumAuto, NumEdycja, NumMiesieczna, NumSzablon, "
+                    "AutoRaport) VALUES (1, 'Kasa', 'S', 'PLN', 0, 0, 0, 'Numer', 0)");
+    benchutil::exec(h, "INSERT INTO karap (indrka, Numer, data, miesiac, rok) VALUES (1, '1', '2024-12-31', 12, 2024)");
+    sqlite3_stmt *ins = nullptr;
+    check(h, sqlite3_prepare_v2(h,
+                                "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Dotyczy, "
+                                "SaldoPocz, Ma, SaldoKonc, Numrap, wskzam) VALUES (1, ?, ?, ?, ?, 'KP', 1, ?, ?, ?, ?, "
+                                "'1', 0)",
+                                -1, &ins, nullptr));
+    static const char *const titles[] = {"Wpłata utargu", "Zwrot zaliczki", "Sprzedaż gotówkowa", "Zapłata za fakturę",
+                                         "Wpłata do kasy"};
+    char num[16], day[16];
+    for (int i = 0; i < docs; ++i) {
+        const QDate d = RegisterDate(i, docs, spread);
+        std::snprintf(num, sizeof num, "%d", i + 1);
+        std::snprintf(day, sizeof day, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+        sqlite3_bind_text(ins, 1, num, -1, SQLITE_STATIC);
+        sqlite3_bind_text(ins, 2, day, -1, SQLITE_STATIC);
+        sqlite3_bind_int(ins, 3, d.month());
+        sqlite3_bind_int(ins, 4, d.year());
+        sqlite3_bind_text(ins, 5, titles[i % 5], -1, SQLITE_STATIC);
+        sqlite3_bind_int64(ins, 6, qint64(i) * 10000);
+        sqlite3_bind_int64(ins, 7, 10000);
+        sqlite3_bind_int64(ins, 8, qint64(i + 1) * 10000);
+        check(h, sqlite3_step(ins));
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    benchutil::exec(h, "COMMIT");
 }
 
 } // namespace benchutil

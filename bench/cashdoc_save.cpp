@@ -29,26 +29,6 @@ constexpr int kDocs = 100000;
 
 void exec(sqlite3 *db, const char *sql) { check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr)); }
 
-// Answers every question with Yes, as the user correcting a document does;
-// the save returns its questions and AskUntilAnswered asks them here, as the editor does.
-class YesDesktop final : public Desktop {
-public:
-    MsgAnswer message(const MessageRequest &r) override
-    {
-        return buttonsOffer(r.buttons, MsgAnswer::Yes) ? MsgAnswer::Yes : MsgAnswer::Ok;
-    }
-    bool inputBox(const QString &, const QString &, QString &, QWidget *) override { return false; }
-    QString openFile(const FileRequest &) override { return {}; }
-    QString saveFile(const FileRequest &) override { return {}; }
-    QString browseFolder(const QString &, const QString &, QWidget *) override { return {}; }
-    QString choosePrinter(const QString &, QWidget *) override { return {}; }
-    bool chooseColor(QColor &, QWidget *) override { return false; }
-    bool shellOpen(const QString &) override { return false; }
-    bool startProgram(const QString &, const QStringList &, const QString &) override { return false; }
-    bool keyState(KeyState) override { return false; }
-    bool sendMail(const QString &, const QString &, const QString &, const QStringList &) override { return false; }
-};
-
 // 100,000 receipts of 1.00 over 2024, balances chained from 0.
 qint64 fill(Database &db)
 {
@@ -160,7 +140,7 @@ double median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    YesDesktop yes;
+    benchutil::YesDesktop yes;
     setDesktop(&yes);
     QTemporaryDir dir;
     auto db = NewSchemaDatabase(dir.filePath(QStringLiteral("bench.mdb")));

@@ -10,6 +10,8 @@
 #include "lists/listmodel.h"
 #include "lists/listwindowbase.h"
 
+#include "paintwatch.h"
+
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,6 +25,9 @@
 #include <cstdio>
 #include <sqlcipher/sqlite3.h>
 
+using benchutil::PaintWatch;
+using benchutil::waitPaint;
+
 namespace {
 
 constexpr int kRows = 100000;
@@ -30,7 +35,7 @@ constexpr int kRows = 100000;
 const char *kSelect = "kadok.indrka, kadok.Inddok, kadok.Indopk, kadok.Numer, kadok.data, kadok.Numrap, kadok.Indkon,"
                       " kadok.Nazkon, kadok.SaldoPocz, kadok.Ma, kadok.Wn, kadok.SaldoKonc, kadok.Indfpl,"
                       " kadok.Dotyczy, kadok.Uwagi, kadok.Indwks, kadok.wskzam, kadok.Indoso";
-const char *kOrder = "kadok.rok DESC, kadok.miesiac DESC, Val(kadok.Numer) DESC ";
+const char *kOrder = "kadok.rok DESC, kadok.miesiac DESC, CAST(kadok.Numer AS INTEGER) DESC, kadok.Numer DESC ";
 
 long rssKb()
 {
@@ -155,25 +160,6 @@ public:
         KarOpen();
     }
 };
-
-// Waits until the viewport of view has painted once.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget *viewport) { viewport->installEventFilter(this); }
-    bool painted = false;
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
-void waitPaint(PaintWatch &w)
-{
-    while (!w.painted)
-        QApplication::processEvents();
-}
 
 struct Figures {
     double firstMs = 0, endMs = 0;

@@ -14,6 +14,9 @@ if [ ! -f "$demo" ]; then
   "$build/zendor" --demo "$demo"
 fi
 export ORBANA_HOME="$home"
+# A printer for a fresh machine: the system's CUPS running with a PDF queue
+# when it has none (as root only; otherwise it says what is missing).
+bash "$root/scripts/printer.sh" || true
 
 # Qt wants a private runtime folder; a session without one (ssh, su, a
 # container) gets its own under /tmp instead of a warning at every start.

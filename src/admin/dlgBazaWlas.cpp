@@ -444,7 +444,8 @@ void dlgBazaWlas::cmdZmienNazweClick()
         txtNazwaBazy->setText(name);
 }
 
-void dlgBazaWlas::cmdKopiujClick() { BaseToArchiwCommand(this); }
+// The copy goes to the folder the tab shows, stored or not yet.
+void dlgBazaWlas::cmdKopiujClick() { BaseToArchiwCommand(this, txtKopiaFolder->Text()); }
 
 void dlgBazaWlas::cmbDefragClick() { BaseDefragCommand(this); }
 

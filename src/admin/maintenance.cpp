@@ -199,7 +199,7 @@ public:
 };
 
 // The frame around a forced compaction or backup copy.
-void forcedCommand(AdminCommand c, QWidget *dialog)
+void forcedCommand(AdminCommand c, QWidget *dialog, const std::optional<QString> &folder = std::nullopt)
 {
     const QString path = maintenanceHost().currentPath();
     if (path.isEmpty())
@@ -214,7 +214,7 @@ void forcedCommand(AdminCommand c, QWidget *dialog)
         if (c == AdminCommand::Defrag)
             BaseDefrag(path, e.password, force);
         else
-            BaseToArchiw(path, e.password, force);
+            BaseToArchiw(path, e.password, force, folder);
     }
     if (!AdminReopen(c) && dialog)
         FormCloseAll();
@@ -302,7 +302,10 @@ bool AdminReopen(AdminCommand c)
 
 void BaseDefragCommand(QWidget *dialog) { forcedCommand(AdminCommand::Defrag, dialog); }
 
-void BaseToArchiwCommand(QWidget *dialog) { forcedCommand(AdminCommand::Backup, dialog); }
+void BaseToArchiwCommand(QWidget *dialog, const std::optional<QString> &folder)
+{
+    forcedCommand(AdminCommand::Backup, dialog, folder);
+}
 
 QString NormalisedDatabaseName(const QString &chosen)
 {
@@ -486,7 +489,7 @@ void BaseFromArchiw(const QString &path)
         const QString file = fileNameOf(path);
         FileRequest r;
         r.title = QStringLiteral("Odtwórz z kopi: ") + name;
-        r.folder = Program().folderArchiwum;
+        r.folder = BackupFolder(name); // where the copies of this database go
         r.fileName = QStringLiteral("Kopia ") + file;
         r.filter = kMdbFilter;
         const QString picked = desktop().openFile(r);

@@ -6,6 +6,7 @@
 // The file work itself is in dbfilework.h; the schedule at start is in
 // core/dbadmin.h and does its work through InstallDatabaseAdmin().
 #include <QString>
+#include <optional>
 
 class QWidget;
 
@@ -49,7 +50,8 @@ bool AdminReopen(AdminCommand c);
 // inside the frame. fromDialog: from the properties dialog (no window
 // question; on a failed reopening every window but the main one goes).
 void BaseDefragCommand(QWidget *dialog = nullptr);
-void BaseToArchiwCommand(QWidget *dialog = nullptr);
+// folder: the backup folder the dialog shows (else the stored one).
+void BaseToArchiwCommand(QWidget *dialog = nullptr, const std::optional<QString> &folder = std::nullopt);
 
 // Save as, repair and restore of the database at path (the current one).
 void BaseSaveAs(const QString &path);

@@ -25,11 +25,6 @@ int twips(const QWidget *w, int t) { return qRound(t * w->logicalDpiX() / 1440.0
 
 QString MakerName() { return RegProgKeyRead(QStringLiteral("Producent"), QStringLiteral("Korvel Software")); }
 
-QString ProgramWebPage()
-{
-    return RegProgKeyRead(QStringLiteral("Strona internetowa"), QStringLiteral("https://www.korvelsoftware.pl/lumo"));
-}
-
 QString AboutVersionText()
 {
     const QVersionNumber v = QVersionNumber::fromString(ProgramVersion());

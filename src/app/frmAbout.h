@@ -4,15 +4,16 @@
 #include <QDialog>
 #include <QPixmap>
 
+#include "core/reg.h" // ProgramWebPage
+
 class QLabel;
 class QPushButton;
 
 namespace lumo {
 
-// The maker's name and the program's web page (settings of the program key,
-// our defaults written back on first read).
+// The maker's name (a setting of the program key, our default written back on
+// first read); the web page is core's ProgramWebPage.
 QString MakerName();
-QString ProgramWebPage();
 // "major.minor.revision" of the program, each a plain decimal number.
 QString AboutVersionText();
 

@@ -33,6 +33,7 @@
 #include "lists/dlgFiltrUstaw.h"
 #include "lists/dlgZnajdz.h"
 #include "lists/listcommands.h"
+#include "lists/listreport.h"
 #include "lists/listwindow.h"
 #include "engine/registers/numbering.h"
 #include "registers/rejestrokna.h"
@@ -42,6 +43,8 @@
 #include "admin/dlgBazaFirma.h"
 #include "admin/dlgBazaWlas.h"
 #include "app/workingcontext.h"
+#include "reportui/printoutrun.h"
+#include "reportui/repprintui.h"
 #include "cashreports/dlgTestSpojnosci.h"
 #include "cashreports/dlgZamMies.h"
 #include "cashreports/dokKARAP.h"
@@ -59,7 +62,14 @@
 
 #include "cashdocs/documentprinter.h"
 #include "core/reportcalls.h"
+#include "reportengine/repsetstyle.h"
+#include "reportui/rapIdent.h"
+#include "reportui/rapParMargin.h"
+#include "reportui/rapParStyl.h"
+#include "reportui/rapExport.h"
 #include "reportui/reportprint.h"
+
+#include <QPrinterInfo>
 
 namespace lumo {
 
@@ -97,6 +107,7 @@ public:
     {
         QMdiSubWindow *s = m_w->mdiArea()->addSubWindow(w);
         s->setAttribute(Qt::WA_DeleteOnClose);
+        s->setWindowIcon(m_w->windowIcon());
         s->showMaximized();
     }
     void raiseChild(QWidget *w) override
@@ -293,6 +304,25 @@ void LinkReportCommands(mdiMenu *w)
             ReportPrint(r.owner, r.documentKey, r.listKey, r.caption, r.params, r.noShow);
         });
     setRepBiezacyRejestr([] { return QVariant(qint64(KasaRejestr().indrka)); });
+    // The style step looks the margins up for the printer the user chose,
+    // else the desktop's default one.
+    report::setRepStyleSources({[] {
+                                    const QString chosen = CurrentPrinterName();
+                                    return chosen.isEmpty() ? QPrinterInfo::defaultPrinterName() : chosen;
+                                },
+                                {}});
+    defaultOpener(QStringLiteral("rapParStyl"), [](const WindowOpenRequest &r) { ShowRapParStyl(r.owner); });
+    defaultOpener(QStringLiteral("rapParMargin"), [](const WindowOpenRequest &r) { ShowRapParMargin(r.owner); });
+    defaultOpener(QStringLiteral("rapIdent"), [](const WindowOpenRequest &r) {
+        ShowRapIdent(r.owner, r.args.value(QStringLiteral("Szablony")).toList());
+    });
+    // A listing prints the rows its list window shows.
+    setRapListy(LoadedListRapLista);
+    if (PrintoutRun previous = setPrintoutRun({}))
+        setPrintoutRun(std::move(previous));
+    else
+        InstallPrintoutRun();
+    InstallExportWindows();
 }
 
 std::unique_ptr<MaintenanceAdapter> g_maintenance;

@@ -120,7 +120,9 @@ void printActiveList(mdiMenu *w)
         return model && row >= 0 && c < model->columnCount() ? model->cellText(row, c) : QString();
     };
     auto value = [&](int c) -> QVariant {
-        return model && row >= 0 && c < model->columnCount() ? model->value(row, c) : QVariant();
+        // Amounts go as amounts (a Money column stores its units).
+        return model && row >= 0 && c < model->columnCount() ? TypedCell(model->value(row, c), model->kind(c))
+                                                             : QVariant();
     };
     const qint32 rejestr = KasaRejestr().indrka;
     if (caption == QLatin1String("Kontrahenci"))

@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "app/frmAbout.h"
 #include "app/maincommands.h"
 #include "core/apperror.h"
 #include "core/contextbroadcasts.h"
@@ -28,6 +29,7 @@
 #include "core/session.h"
 #include "lists/listcommands.h"
 #include "lists/listwindow.h"
+#include "lists/widths.h"
 #include "platform/desktop.h"
 #include "platform/qt/twips.h"
 
@@ -39,6 +41,38 @@ mdiMenu *g_main = nullptr;
 int twipsX(const QWidget *w, int twips) { return TwipsToPixelsX(w, twips); }
 
 QString plainCaption(QString c) { return c.remove(QLatin1Char('&')); }
+
+// A window of the frame's own (a dictionary, a tool window, a dialog) opens
+// inside the work area, never over the menus and the toolbar: when it is
+// first shown outside the area and fits in it, it is centred there.
+class WorkAreaPlacer : public QObject {
+public:
+    WorkAreaPlacer(QMainWindow *frame, QMdiArea *area) : QObject(frame), m_frame(frame), m_area(area) {}
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::Show || !o->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(o);
+        if (!w->isWindow() || w == m_frame || !w->parentWidget() || w->parentWidget()->window() != m_frame)
+            return false;
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop
+            || w->property("lumoPlaced").toBool())
+            return false;
+        w->setProperty("lumoPlaced", true);
+        const QRect work(m_area->viewport()->mapToGlobal(QPoint(0, 0)), m_area->viewport()->size());
+        const QRect g = w->frameGeometry();
+        if (!work.contains(g) && g.width() <= work.width() && g.height() <= work.height())
+            w->move(work.center() - QPoint(g.width() / 2, g.height() / 2));
+        return false;
+    }
+
+private:
+    QMainWindow *m_frame;
+    QMdiArea *m_area;
+};
 } // namespace
 
 mdiMenu *MainWindow() { return g_main; }
@@ -50,6 +84,11 @@ mdiMenu::mdiMenu(QWidget *parent) : QMainWindow(parent)
     setProperty("Tag", QStringLiteral("mdi"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(ProgramTitle());
+    // The program's own icon (the about box draws the same), for the frame
+    // and every window inside it.
+    const QIcon icon(SuiteProgramIcon(QStringLiteral("LU")));
+    setWindowIcon(icon);
+    QApplication::setWindowIcon(icon);
     if (Desktop::programTitle() != ProgramTitle())
         setWindowTitle(Desktop::programTitle());
 
@@ -57,6 +96,7 @@ mdiMenu::mdiMenu(QWidget *parent) : QMainWindow(parent)
     m_mdi->setObjectName(QStringLiteral("mdiArea"));
     m_mdi->setBackground(palette().brush(QPalette::Dark));
     setCentralWidget(m_mdi);
+    qApp->installEventFilter(new WorkAreaPlacer(this, m_mdi));
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("mdiTimer"));
@@ -64,6 +104,7 @@ mdiMenu::mdiMenu(QWidget *parent) : QMainWindow(parent)
 
     buildMenus();
     buildCoolBar();
+    restoreBands();
     buildStatusBar();
 
     HandyListReset();
@@ -289,7 +330,29 @@ void mdiMenu::buildMenus()
     setCommandHandler(QStringLiteral("mnuBazaOtworz"), [this] { openDatabaseCommand(); });
     setCommandHandler(QStringLiteral("mnuNarzZmienUzyt"), [this] { changeUserCommand(); });
     setCommandHandler(QStringLiteral("mnuOknoKaskada"), [this] { m_mdi->cascadeSubWindows(); });
-    setCommandHandler(QStringLiteral("mnuOknoUporzadkuj"), [this] { m_mdi->tileSubWindows(); });
+    // Only the icons of the minimised windows are arranged: in a row along
+    // the bottom of the work area, the next row above when one is full.
+    setCommandHandler(QStringLiteral("mnuOknoUporzadkuj"), [this] {
+        const QRect r = m_mdi->viewport()->rect();
+        int x = 0;
+        int y = r.bottom() + 1;
+        int rowHeight = 0;
+        for (QMdiSubWindow *s : m_mdi->subWindowList()) {
+            if (!s->isMinimized() || !s->isVisible())
+                continue;
+            const QSize size = s->size();
+            if (x > 0 && x + size.width() > r.width()) {
+                x = 0;
+                y -= rowHeight;
+                rowHeight = 0;
+            }
+            if (rowHeight == 0)
+                y -= size.height();
+            rowHeight = qMax(rowHeight, size.height());
+            s->move(x, y);
+            x += size.width();
+        }
+    });
     auto tile = [this](bool horizontally) {
         const QList<QMdiSubWindow *> list = m_mdi->subWindowList();
         QList<QMdiSubWindow *> shown;
@@ -383,22 +446,16 @@ void mdiMenu::buildCoolBar()
         {"Dokumenty", "Dokumenty kasowe", "x-office-document", QStyle::SP_FileIcon, nullptr, "mnuKarKasaDok"},
         {"Raporty", "Raporty kasowe", "x-office-spreadsheet", QStyle::SP_FileDialogDetailedView, nullptr,
          "mnuKarKasaRap"},
-        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase, nullptr, nullptr},
         {"Drukuj", "Drukuj...", "document-print", QStyle::SP_CustomBase, "print", "mnuBazaDrukuj"},
-        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase, nullptr, nullptr},
         {"Rozrachunki", "Rozrachunki", "mail-send-receive", QStyle::SP_BrowserReload, nullptr, "mnuKarRoz"},
-        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase, nullptr, nullptr},
         {"Kontrahenci", "Kontrahenci", "x-office-address-book", QStyle::SP_DirIcon, nullptr, "mnuSloKontrah"},
-        {nullptr, nullptr, nullptr, QStyle::SP_CustomBase, nullptr, nullptr},
         {"Sumuj", "Sumuj", "accessories-calculator", QStyle::SP_CustomBase, "sum", "mnuKarSumuj"},
         {"Filtr", "Filtr...", "view-filter", QStyle::SP_CustomBase, "filter", "mnuKarFiltr"},
     };
+    // No separators between the buttons: at 800 pixels every one of them
+    // stays in sight beside the selectors.
     QAction *kontrahenci = nullptr;
     for (const Button &b : buttons) {
-        if (!b.caption) {
-            m_tool->addSeparator();
-            continue;
-        }
         QAction *a = m_tool->addAction(commandIcon(this, b.theme, b.standard, b.drawn), QString::fromUtf8(b.caption));
         a->setToolTip(QString::fromUtf8(b.tip));
         const QString command = QString::fromLatin1(b.command);
@@ -466,6 +523,28 @@ void mdiMenu::buildCoolBar()
     fitBands();
 }
 
+void mdiMenu::restoreBands()
+{
+    QList<QWidget *> widgets;
+    for (const Band &b : m_bands)
+        widgets << b.widget;
+    const QList<int> stored = BarsStoredWidths(widgets, ProgramTitle());
+    // The toolbar always shows as many of its buttons as fit; the other bands
+    // take their stored widths when there is room.
+    for (int i = 1; i < qMin(stored.size(), m_bands.size()); ++i)
+        if (stored[i] > 0)
+            m_bands[i].preferred = qMax(m_bands[i].minimum, stored[i]);
+    fitBands();
+}
+
+void mdiMenu::saveBands()
+{
+    QList<QWidget *> widgets;
+    for (const Band &b : m_bands)
+        widgets << b.widget;
+    BarsSaveWidth(widgets, ProgramTitle());
+}
+
 void mdiMenu::fitBands()
 {
     if (!m_cool || m_bands.isEmpty() || m_fitting)
@@ -488,13 +567,14 @@ void mdiMenu::fitBands()
         w << b.minimum;
         free -= b.minimum;
     }
-    // Extra room goes first to the database and register bands up to the
-    // database band's designed width, then to the whole toolbar, then to the
-    // progress bar, and last to the selectors up to their starting width.
+    // Extra room goes first to the whole toolbar (every main command in
+    // sight), then to the database and register bands up to the database
+    // band's designed width, then to the progress bar, and last to the
+    // selectors up to their starting width.
     const int designed = twipsX(this, 1695);
-    const QList<QPair<int, int>> stages = {{1, designed},
+    const QList<QPair<int, int>> stages = {{0, m_bands[0].preferred},
+                                           {1, designed},
                                            {2, designed},
-                                           {0, m_bands[0].preferred},
                                            {4, m_bands[4].preferred},
                                            {3, m_bands[3].preferred},
                                            {1, m_bands[1].preferred},
@@ -824,6 +904,7 @@ void mdiMenu::StoreChoices()
 void mdiMenu::closeEvent(QCloseEvent *e)
 {
     StoreChoices();
+    saveBands();
     e->accept();
 }
 

@@ -101,6 +101,9 @@ protected:
 
 private:
     void buildMenus();
+    // The band widths the user's last session left, per screen width.
+    void restoreBands();
+    void saveBands();
     void buildCoolBar();
     void buildStatusBar();
     QAction *addItem(QMenu *menu, const QString &name, const QString &caption, QChar key = QChar());

@@ -1,6 +1,7 @@
 #include "cashdocs/dokKADOK.h"
 
 #include "cashdocs/documentprinter.h"
+#include "engine/cashdocs/podpowiedzi.h"
 #include "engine/cashdocs/rozrachunki.h"
 #include "controls/formhelpers.h"
 #include "controls/kvlcombo.h"
@@ -441,11 +442,7 @@ void dokKADOK::UstawDotyczy()
     txtDotyczy->clear();
     if (DotLinie >= 1) {
         PassOver([&] {
-            Statement st(db(), QStringLiteral("SELECT Dotyczy, count(*) FROM kadok WHERE indrka = ? AND inddok = ? "
-                                              "GROUP BY Dotyczy ORDER BY 2 DESC LIMIT ?"));
-            st.bindAll({m_indrka, cmbDok->Value().toString(), int(DotLinie)});
-            while (st.step())
-                txtDotyczy->addItem(st.value(0).toString());
+            txtDotyczy->addItems(DotyczyPodpowiedzi(db(), m_indrka, cmbDok->Value().toString(), int(DotLinie)));
         });
     }
     txtDotyczy->setCurrentIndex(-1);

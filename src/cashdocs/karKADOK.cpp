@@ -90,6 +90,8 @@ KadokRejestrSprawdz setKadokRejestrSprawdz(KadokRejestrSprawdz check)
     return std::exchange(rejestrSprawdz(), std::move(check));
 }
 
+bool SprawdzRejestrKasowy() { return rejestrSprawdz() ? rejestrSprawdz()() : kontekst().indrka > 0; }
+
 QString KadokPrefixPattern(const QString &typed)
 {
     QString p;
@@ -132,7 +134,8 @@ karKADOK::karKADOK(QWidget *parent, Database *db) : ListWindowBase(parent)
     s.captions = captions;
     s.kinds = kinds;
     s.joinedLines = {int(s.captions.indexOf(QStringLiteral("Nazwa kontrahenta")))};
-    s.defaultOrder = QStringLiteral("kadok.rok DESC, kadok.miesiac DESC, Val(kadok.numer) DESC ");
+    s.defaultOrder =
+        QStringLiteral("kadok.rok DESC, kadok.miesiac DESC, CAST(kadok.Numer AS INTEGER) DESC, kadok.Numer DESC ");
     s.specialColumn = kNumer;
     s.sumSelect = sums.join(QStringLiteral(", "));
     s.fontSetting = QStringLiteral("Rozmiar czcionki kartoteki");
@@ -325,8 +328,7 @@ void karKADOK::cmdNowy_Click()
     // The main window and the popup call it by name: the rights hold there too.
     if (!cmdNowy->isEnabled())
         return;
-    const bool ok = rejestrSprawdz() ? rejestrSprawdz()() : kontekst().indrka > 0;
-    if (!ok)
+    if (!SprawdzRejestrKasowy())
         return;
     BusyCursor busy;
     dokKADOK *w = ShowDokKADOK(QString(), kontekst().indrka, m_dbOverride);

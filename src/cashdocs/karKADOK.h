@@ -35,6 +35,8 @@ KadokKontekstZrodlo setKadokKontekst(KadokKontekstZrodlo source);
 // register); true when a register is current. Returns the previous check.
 using KadokRejestrSprawdz = std::function<bool()>;
 KadokRejestrSprawdz setKadokRejestrSprawdz(KadokRejestrSprawdz check);
+// The check itself, for every list whose "Nowy" needs a register.
+bool SprawdzRejestrKasowy();
 
 // A "begins with" pattern for the LIKE of the old wildcards: the typed text
 // matched literally (? # [ enclosed in brackets), except the asterisk, the

@@ -222,6 +222,7 @@ void karKAROZ::Form_Load()
     s.members = unsigned(ListMember::FiltrOpis) | unsigned(ListMember::KarSumuj) | unsigned(ListMember::MonthChange)
                 | unsigned(ListMember::RejestrChange);
     s.restoreColumns = false;
+    s.storeOnClose = true; // a sort chosen by a header click outlives the window
     s.joinedLines = {int(s.captions.indexOf(QStringLiteral("Nazwa kontrahenta")))};
     setup(s);
 

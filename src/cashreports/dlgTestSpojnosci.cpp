@@ -188,7 +188,10 @@ bool dlgTestSpojnosci::Napraw()
     BusyCursor busy;
     bool ok = true;
     try {
-        NaprawRejestr(*baza(), m_wynik);
+        NaprawRejestr(*baza(), m_wynik, [this](const QString &opis) {
+            m_opis->setPlainText(opis);
+            m_opis->repaint();
+        });
     } catch (const Error &e) {
         busy.restore();
         ErrorReport(QStringLiteral("Napraw"), e);

@@ -1,5 +1,6 @@
 #include "cashreports/karKARAP.h"
 
+#include "cashdocs/karKADOK.h"
 #include "cashreports/dokKARAP.h"
 #include "engine/cashreports/raportkasowy.h"
 #include "controls/formhelpers.h"
@@ -95,7 +96,8 @@ karKARAP::karKARAP(QWidget *parent, Database *db) : ListWindowBase(parent)
     s.kinds = {ColumnKind::Number, ColumnKind::Text,  ColumnKind::Date,  ColumnKind::Date,  ColumnKind::Date,
                ColumnKind::Money,  ColumnKind::Money, ColumnKind::Money, ColumnKind::Money, ColumnKind::Text,
                ColumnKind::Text,   ColumnKind::Text,  ColumnKind::YesNo, ColumnKind::Text};
-    s.defaultOrder = QStringLiteral("karap.rok DESC, karap.miesiac DESC, Val(karap.numer) DESC ");
+    s.defaultOrder =
+        QStringLiteral("karap.rok DESC, karap.miesiac DESC, CAST(karap.Numer AS INTEGER) DESC, karap.Numer DESC ");
     s.specialColumn = cNumer;
     s.sumSelect = QStringLiteral("NULL, count(*), NULL, NULL, NULL, NULL, sum(karap.SumaMa), sum(karap.SumaWn), NULL, "
                                  "NULL, NULL, NULL, NULL, NULL");
@@ -160,9 +162,14 @@ karKARAP::karKARAP(QWidget *parent, Database *db) : ListWindowBase(parent)
 
 void karKARAP::enableEditing()
 {
-    const bool readOnly = UserReadOnly(QStringLiteral("swrka"), qint32(RaportBiezacyKontekst().rejestr));
+    const qint64 rejestr = RaportBiezacyKontekst().rejestr;
+    const bool readOnly = UserReadOnly(QStringLiteral("swrka"), qint32(rejestr));
     for (QPushButton *b : {cmdNowy, cmdPopraw, cmdUsun})
         b->setEnabled(!readOnly);
+    // Without a register "Nowy" stays offered to a user who may edit: it asks
+    // whether to define one.
+    if (rejestr == 0)
+        cmdNowy->setEnabled(!UserReadOnly(QString(), 0));
 }
 
 void karKARAP::quickConditions(QVector<ListCondition> &c, QString &opis)
@@ -259,7 +266,12 @@ bool karKARAP::mayEdit()
 
 void karKARAP::cmdNowy_Click()
 {
-    if (RaportBiezacyKontekst().rejestr == 0 || !mayEdit())
+    // Without a register the user is asked whether to define one.
+    if (RaportBiezacyKontekst().rejestr == 0) {
+        SprawdzRejestrKasowy();
+        return;
+    }
+    if (!mayEdit())
         return;
     ShowRaportKasowy(mainFrame() ? mainFrame()->frameWindow() : this, this);
 }

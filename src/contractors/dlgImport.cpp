@@ -295,7 +295,9 @@ void dlgImport::cmdSymulacja_Click()
     try {
         m_odczyt = ImportSymulacja(*db, bytes, separator(), cbRoznice->isChecked(), [this](int n) {
             if (n % 200 == 0) {
-                labLicznik->setText(QStringLiteral("Symulacja importu, wiersz: ") + QString::number(n));
+                // A line is read whole: its last cell is field 16.
+                labLicznik->setText(QStringLiteral("Symulacja importu, wiersz: ") + QString::number(n)
+                                    + QStringLiteral(", kolumna: 16"));
                 progress->setValue(qMin(n, progress->maximum()));
                 QApplication::processEvents();
             }
@@ -393,12 +395,13 @@ void dlgImport::cmdImport_Click()
     if (!db)
         return;
     ImportWynik w;
+    int rekord = 0;
     try {
         BusyCursor busy;
-        w = ImportKontrahenci(*db, m_odczyt, p);
+        w = ImportKontrahenci(*db, m_odczyt, p, &rekord);
     } catch (const Error &e) {
         // One transaction: nothing of the import stays.
-        ErrorReport(QStringLiteral("Błąd importu danych"), e);
+        ErrorReport(QStringLiteral("Błąd importu danych, rekord: ") + QString::number(rekord), e);
         return;
     }
     MsgBox(ImportRaport(w), MsgButtons::Ok, w.odrzucone.isEmpty() ? MsgIcon::Information : MsgIcon::Exclamation,

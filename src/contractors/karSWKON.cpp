@@ -10,6 +10,7 @@
 #include "core/reg.h"
 #include "lists/listgrid.h"
 #include "lists/listmodel.h"
+#include "lists/listpopup.h"
 #include "platform/desktop.h"
 #include "platform/qt/twips.h"
 
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -153,6 +155,7 @@ KontrahenciLista::KontrahenciLista(bool picker, const QString &name, QWidget *pa
         connect(e, &QLineEdit::returnPressed, this, [this] { KarRefresh(false); });
     connect(grid(), &QAbstractItemView::doubleClicked, this, [this] { gridDoubleClick(); });
     grid()->installEventFilter(this);
+    grid()->viewport()->installEventFilter(this); // the popup menu
 
     const bool edit = !UserReadOnly();
     cmdNowy->setEnabled(edit);
@@ -310,6 +313,14 @@ QWidget *KontrahenciLista::firstFilterField() const { return cmbGrupa; }
 
 bool KontrahenciLista::eventFilter(QObject *o, QEvent *e)
 {
+    if (o == grid()->viewport() && e->type() == QEvent::MouseButtonRelease) {
+        auto *me = static_cast<QMouseEvent *>(e);
+        if (me->button() == Qt::RightButton) {
+            KarPopupMenu(m_picker ? QStringLiteral("daj") : QStringLiteral("slownik"), 2, int(me->position().x()),
+                         int(me->position().y()), this, grid(), false, cmdNowy->isEnabled());
+            return true;
+        }
+    }
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
         if (o == grid()) {

@@ -380,6 +380,22 @@ void StatusText(const QString &text)
         mainFrame()->setStatusText(text);
 }
 
+OkCancelButtons AddOkCancelButtons(QWidget *dialog, QBoxLayout *layout)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    OkCancelButtons b;
+    b.cmdZapisz = new QPushButton(QStringLiteral("OK"), dialog);
+    b.cmdZapisz->setObjectName(QStringLiteral("cmdZapisz"));
+    b.cmdZapisz->setDefault(true);
+    b.cmdAnuluj = new QPushButton(QStringLiteral("Anuluj"), dialog);
+    b.cmdAnuluj->setObjectName(QStringLiteral("cmdAnuluj"));
+    row->addWidget(b.cmdZapisz);
+    row->addWidget(b.cmdAnuluj);
+    layout->addLayout(row);
+    return b;
+}
+
 ApplyButtons AddApplyButtons(QDialog *dialog, QBoxLayout *layout, const std::function<bool()> &save)
 {
     ApplyButtons b;

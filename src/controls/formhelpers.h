@@ -84,6 +84,13 @@ struct ApplyButtons {
     QPushButton *zastosuj = nullptr;
 };
 ApplyButtons AddApplyButtons(QDialog *dialog, QBoxLayout *layout, const std::function<bool()> &save);
+// The row "OK" (cmdZapisz, the default) and "Anuluj" (cmdAnuluj) at the
+// bottom right; the caller connects them.
+struct OkCancelButtons {
+    QPushButton *cmdZapisz = nullptr;
+    QPushButton *cmdAnuluj = nullptr;
+};
+OkCancelButtons AddOkCancelButtons(QWidget *dialog, QBoxLayout *layout);
 
 // A one-line input box through the desktop; the empty text when cancelled.
 // (Positions in twips are kept for the callers; the desktop places the box.)

@@ -40,6 +40,13 @@ KvlNumber::KvlNumber(QWidget *parent) : QLineEdit(parent)
 void KvlNumber::setMask(const QString &mask)
 {
     m_mask = mask;
+    m_general = mask.compare(QLatin1String("General Number"), Qt::CaseInsensitive) == 0;
+    if (m_general) {
+        m_decimals = 4;
+        m_group = false;
+        show(m_value);
+        return;
+    }
     const int dot = mask.indexOf(QLatin1Char('.'));
     m_decimals = dot < 0 ? 0 : qMin(4, int(mask.size() - dot - 1));
     const QString whole = dot < 0 ? mask : mask.left(dot);
@@ -62,7 +69,13 @@ QVariant KvlNumber::Max() const { return asVariant(m_max); }
 void KvlNumber::setMin(const QVariant &v) { m_min = ToAmount(v); }
 void KvlNumber::setMax(const QVariant &v) { m_max = ToAmount(v); }
 
-void KvlNumber::show(std::optional<Currency> v) { QLineEdit::setText(v ? v->format(m_decimals, m_group) : QString()); }
+void KvlNumber::show(std::optional<Currency> v)
+{
+    if (v && m_general)
+        QLineEdit::setText(v->toPlainString().replace(QLatin1Char('.'), QLatin1Char(',')));
+    else
+        QLineEdit::setText(v ? v->format(m_decimals, m_group) : QString());
+}
 
 void KvlNumber::setAmount(std::optional<Currency> v)
 {

@@ -1,7 +1,9 @@
 #pragma once
 // A number field: an exact value (lumo::Currency, four decimals) or empty,
 // shown in Polish form by its display mask ("#0", "# ##0.00", "#,##0.00":
-// the digits after "." are the decimals shown, "," or " " groups thousands).
+// the digits after "." are the decimals shown, "," or " " groups thousands;
+// "General Number" shows the number as it is, without grouping or trailing
+// zeros: "12,5", "0,125", "12").
 // Typed text is checked when the user leaves the field or presses Enter: text
 // that is no number, has decimals the mask does not allow, or lies outside
 // Min..Max gets a message and the previous value comes back.
@@ -62,6 +64,7 @@ private:
     QString m_mask;
     int m_decimals = 2;
     bool m_group = true;
+    bool m_general = false;
     bool m_committing = false;
 };
 

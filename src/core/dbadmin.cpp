@@ -67,8 +67,9 @@ void notAvailable()
 
 QString MaintenanceDateText(const QDateTime &t)
 {
-    // One form whatever the machine's regional settings: ISO.
-    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // The short date and time that the suite's other programs read from the
+    // same entry; the ISO form of earlier versions is still read.
+    return t.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
 }
 
 QDateTime ParseMaintenanceDate(const QString &text)
@@ -215,14 +216,18 @@ void BaseDefrag(const QString &dbPath, const QString &password, bool &force)
         });
 }
 
-void BaseToArchiw(const QString &dbPath, const QString &password, bool &force)
+QString BackupFolder(const QString &entry)
+{
+    const QString folder = RegValueRead(entryKey(entry), QStringLiteral("Kopia folder"), QString());
+    return folder.isEmpty() ? Program().folderArchiwum : folder;
+}
+
+void BaseToArchiw(const QString &dbPath, const QString &password, bool &force, const std::optional<QString> &chosen)
 {
     runScheduled(MaintenanceKind::Backup, dbPath, force, QStringLiteral("BaseToArchiw"), QStringLiteral("kopia"),
                  QStringLiteral("kopię"), QStringLiteral("Archiwizacja bazy"), [&](const MaintenanceSchedule &s) {
                      const QString key = entryKey(s.entry);
-                     QString folder = RegValueRead(key, QStringLiteral("Kopia folder"), QString());
-                     if (folder.isEmpty())
-                         folder = Program().folderArchiwum;
+                     const QString folder = chosen ? chosen->trimmed() : BackupFolder(s.entry);
                      if (folder.isEmpty()) {
                          MsgBox(QStringLiteral("Ustaw folder kopiowania. Menu Baza, polecenie Właściwości, zakładka "
                                                "Kopia bazy."),

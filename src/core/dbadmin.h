@@ -7,6 +7,7 @@
 // administration replaces with its own.
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 class QWidget;
 
@@ -55,8 +56,13 @@ DatabaseMaintenance *setDatabaseMaintenance(DatabaseMaintenance *m);
 // with the confirmation on, when the user agrees; stores the date on success.
 // Never raises an error; needs the session closed and does not reopen it.
 void BaseDefrag(const QString &dbPath, const QString &password, bool &force);
-// The automatic or forced backup copy, on the same rules.
-void BaseToArchiw(const QString &dbPath, const QString &password, bool &force);
+// The automatic or forced backup copy, on the same rules; into folder when
+// given (what the properties dialog shows), else into BackupFolder.
+void BaseToArchiw(const QString &dbPath, const QString &password, bool &force,
+                  const std::optional<QString> &folder = std::nullopt);
+// Where the copies of a handy-list entry go: its "Kopia folder", else the
+// program's archive folder.
+QString BackupFolder(const QString &entry);
 
 // The maintenance commands of the Baza menu, done by the administration.
 // Until it installs them they tell the user the command is not available.

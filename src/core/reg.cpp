@@ -358,4 +358,9 @@ void RegParProgSaveAll()
     });
 }
 
+QString ProgramWebPage()
+{
+    return RegProgKeyRead(QStringLiteral("Strona internetowa"), QStringLiteral("https://www.korvelsoftware.pl/lumo"));
+}
+
 } // namespace lumo

@@ -56,5 +56,7 @@ QString RegProgKeyRead(const QString &name, const QString &def);
 QString RegParProgRead(const QString &name, const QString &def);
 void RegParProgSave(const QString &name, const QString &text);
 void RegParProgSaveAll();
+// The maker's web page of this program (program key "Strona internetowa").
+QString ProgramWebPage();
 
 } // namespace lumo

@@ -375,7 +375,16 @@ QVector<TableDef> buildSchema()
              .index("Data", {"indrka", "data"})
              .index("Raport", {"indrka", "Numrap"})
              .index("Rozliczenie", {"ZRodzaj", "ZRejestr", "ZNumer"})
-             .index("Miesiac", {"rok", "miesiac"});
+             .index("Miesiac", {"rok", "miesiac"})
+             // The closed mark of a register's month, the documents of a
+             // month still open, and a register's latest documents of a kind
+             // are found without reading the month or the register.
+             .index("Zamkniecie", {"indrka", "rok", "miesiac", "wskzam"})
+             .index("MiesiacZamkniecie", {"wskzam", "rok", "miesiac"})
+             .index("Rodzaj", {"indrka", "Inddok"})
+             // The largest amounts of a register's documents without a report.
+             .index("RaportMa", {"indrka", "Numrap", "Ma"})
+             .index("RaportWn", {"indrka", "Numrap", "Wn"});
 
     s << T("karap",
            {
@@ -402,7 +411,8 @@ QVector<TableDef> buildSchema()
              .index("NumerOkres", {"indrka", "rok", "miesiac", "CAST(Numer AS INTEGER)"})
              .index("NumerRok", {"indrka", "rok", "CAST(Numer AS INTEGER)"})
              .index("Data", {"indrka", "data"})
-             .index("Miesiac", {"rok", "miesiac"});
+             .index("Miesiac", {"rok", "miesiac"})
+             .index("Zamkniecie", {"indrka", "rok", "miesiac", "wskzam"});
 
     // ---- sibling programs' tables (read, and paid amounts marked) ---------
     s << T("swrsp",

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <vector>
 
@@ -431,10 +433,122 @@ void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
                             [](void *p) { delete static_cast<Pattern *>(p); });
 }
 
+// The place in Polish order (digits, then the alphabet a ą b c ć d e ę f g h
+// i j k l ł m n ń o ó p q r s ś t u v w x y z ź ż, without regard to case) of
+// the UTF-8 character at s[i..n): its rank and length; rank -1 for any other
+// character.
+struct Letter {
+    int rank = -1;
+    int length = 1;
+};
+Letter polishLetter(const unsigned char *s, int i, int n)
+{
+    // Letters of the alphabet in order; a Polish letter follows its base.
+    static const int base[26] = {10, 12, 13, 15, 16, 18, 19, 20, 21, 22, 23, 24, 26,
+                                 27, 29, 31, 32, 33, 34, 36, 37, 38, 39, 40, 41, 42};
+    const unsigned char c = s[i];
+    if (c >= '0' && c <= '9')
+        return {c - '0', 1};
+    if (c >= 'a' && c <= 'z')
+        return {base[c - 'a'], 1};
+    if (c >= 'A' && c <= 'Z')
+        return {base[c - 'A'], 1};
+    if (i + 1 >= n || (c != 0xC3 && c != 0xC4 && c != 0xC5))
+        return {};
+    const unsigned code = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
+    int rank = -1;
+    switch (code) {
+    case 0x0104:
+    case 0x0105: rank = 11; break; // ą
+    case 0x0106:
+    case 0x0107: rank = 14; break; // ć
+    case 0x0118:
+    case 0x0119: rank = 17; break; // ę
+    case 0x0141:
+    case 0x0142: rank = 25; break; // ł
+    case 0x0143:
+    case 0x0144: rank = 28; break; // ń
+    case 0x00D3:
+    case 0x00F3: rank = 30; break; // ó
+    case 0x015A:
+    case 0x015B: rank = 35; break; // ś
+    case 0x0179:
+    case 0x017A: rank = 43; break; // ź
+    case 0x017B:
+    case 0x017C: rank = 44; break; // ż
+    default: break;
+    }
+    return rank < 0 ? Letter{} : Letter{rank, 2};
+}
+
+// Where the character holding byte i of s starts.
+int charStart(const unsigned char *s, int i)
+{
+    while (i > 0 && (s[i] & 0xC0) == 0x80)
+        --i;
+    return i;
+}
+
+// The Polish order of two UTF-8 texts decided on their bytes where that is
+// certain: equal bytes have equal weights, and the first character where the
+// texts differ, when both are digits or letters of the Polish alphabet of
+// different rank, with such a character (or nothing) on either side, decides
+// the order as the collator would (case alone is no difference; Polish has
+// no contractions, and a combining mark next to them is excluded); so does
+// an ASCII space, punctuation mark or symbol against a digit or letter. A
+// text that ends first is before a rest of such characters. Anything else
+// is left to the collator: false.
+bool bytesOrder(const unsigned char *a, int na, const unsigned char *b, int nb, int &result)
+{
+    auto plain = [](const unsigned char *s, int i, int n) { return i >= n || polishLetter(s, i, n).rank >= 0; };
+    auto mark = [](unsigned char c) { return c >= 0x20 && c < 0x7F; }; // printable ASCII
+    auto plainOrMark = [&](const unsigned char *s, int i, int n) { return i >= n || mark(s[i]) || plain(s, i, n); };
+    const int n = std::min(na, nb);
+    for (int i = 0; i < n; ++i) {
+        if (a[i] == b[i])
+            continue;
+        const int at = charStart(a, i);
+        const Letter la = polishLetter(a, at, na), lb = polishLetter(b, at, nb);
+        // A space, punctuation mark or symbol of ASCII weighs less than any
+        // digit or letter (their order among themselves is the collator's).
+        const bool pa = la.rank < 0 && mark(a[at]), pb = lb.rank < 0 && mark(b[at]);
+        if ((pa && lb.rank >= 0) || (pb && la.rank >= 0)) {
+            if (!plainOrMark(a, at + 1, na) || !plainOrMark(b, at + 1, nb))
+                return false;
+            result = pa ? -1 : 1;
+            return true;
+        }
+        if (la.rank < 0 || lb.rank < 0)
+            return false;
+        // (Any ASCII character before is fine: none joins a letter.)
+        if (at > 0 && a[at - 1] >= 0x80 && !plain(a, charStart(a, at - 1), na))
+            return false;
+        if (la.rank == lb.rank) { // the same letter in another case
+            i = at + la.length - 1;
+            continue;
+        }
+        if (!plain(a, at + la.length, na) || !plain(b, at + lb.length, nb))
+            return false;
+        result = la.rank < lb.rank ? -1 : 1;
+        return true;
+    }
+    const unsigned char *rest = na > nb ? a : b;
+    const int longer = std::max(na, nb);
+    if (na != nb && (rest[n] & 0xC0) == 0x80) // the shorter ends inside a character of the longer
+        return false;
+    for (int i = n; i < longer;) {
+        const Letter l = polishLetter(rest, i, longer);
+        if (l.rank < 0 && !mark(rest[i]))
+            return false;
+        i += l.rank < 0 ? 1 : l.length;
+    }
+    result = na == nb ? 0 : (na < nb ? -1 : 1);
+    return true;
+}
+
 int collatePL(void *, int n1, const void *s1, int n2, const void *s2)
 {
-    return polishCollator().compare(QString::fromUtf8(static_cast<const char *>(s1), n1),
-                                    QString::fromUtf8(static_cast<const char *>(s2), n2));
+    return PolishCompareUtf8(static_cast<const char *>(s1), n1, static_cast<const char *>(s2), n2);
 }
 
 using Fn = void (*)(sqlite3_context *, int, sqlite3_value **);
@@ -459,6 +573,14 @@ QString SqlDateValue(const QString &text)
 bool SqlLike(const QString &text, const QString &pattern) { return likeMatch(text, compilePattern(pattern, QChar())); }
 
 int PolishCompare(const QString &a, const QString &b) { return polishCollator().compare(a, b); }
+
+int PolishCompareUtf8(const char *a, int na, const char *b, int nb)
+{
+    int r = 0;
+    if (bytesOrder(reinterpret_cast<const unsigned char *>(a), na, reinterpret_cast<const unsigned char *>(b), nb, r))
+        return r;
+    return polishCollator().compare(QString::fromUtf8(a, na), QString::fromUtf8(b, nb));
+}
 
 QString SqlQuote(const QString &text)
 {

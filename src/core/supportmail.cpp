@@ -107,27 +107,49 @@ SupportMail QuestionMail(const QString &route)
     return m;
 }
 
+SupportMail ReportMail(const QString &route, const QString &to, const QString &subject, const QString &attachment)
+{
+    SupportMail m;
+    m.needsRecipient = false;
+    m.to = to.trimmed();
+    m.subject = subject;
+    m.attachments << QFileInfo(attachment).absoluteFilePath();
+    if (linkRoute(route)) {
+        m.link = true;
+        m.url = MailtoLink(m.to, subject) + QStringLiteral("&attachment=")
+                + encoded(QUrl::fromLocalFile(m.attachments.first()).toString(QUrl::FullyEncoded));
+        return m;
+    }
+    m.body = QStringLiteral("Poczta z załącznikiem");
+    return m;
+}
+
+bool ReportMailSend(const QString &route, const QString &to, const QString &subject, const QString &attachment)
+{
+    return SupportMailSend(ReportMail(route, to, subject, attachment));
+}
+
 bool SupportMailSend(const SupportMail &m)
 {
     BusyCursor busy;
-    if (m.to.trimmed().isEmpty() || m.to.trimmed().startsWith(QLatin1Char('-'))) {
+    if ((m.needsRecipient && m.to.trimmed().isEmpty()) || m.to.trimmed().startsWith(QLatin1Char('-'))) {
         busy.restore();
         refuse(QStringLiteral("Nieprawidłowy adres odbiorcy: \"") + m.to
                + QStringLiteral("\". Wiadomość nie została przekazana do programu pocztowego."));
         return false;
     }
+    for (const QString &a : m.attachments) {
+        if (!QFileInfo(a).isFile()) {
+            busy.restore();
+            refuse(QStringLiteral("Brak pliku załącznika: ") + a
+                   + QStringLiteral(". Wiadomość nie została przekazana do programu pocztowego."));
+            return false;
+        }
+    }
     if (m.link) {
         if (desktop().shellOpen(m.url))
             return true;
     } else {
-        for (const QString &a : m.attachments) {
-            if (!QFileInfo(a).isFile()) {
-                busy.restore();
-                refuse(QStringLiteral("Brak pliku załącznika: ") + a
-                       + QStringLiteral(". Wiadomość nie została przekazana do programu pocztowego."));
-                return false;
-            }
-        }
         if (desktop().sendMail(m.to, m.subject, m.body, m.attachments))
             return true;
     }

@@ -26,6 +26,7 @@ struct SupportMail {
     QString url;       // the mailto: link, percent-encoded
     QString to, subject, body;
     QStringList attachments;
+    bool needsRecipient = true; // false: an empty recipient lets the mail program ask
 };
 
 // The program's version as the mails give it: major.minor.revision.
@@ -42,6 +43,16 @@ QString MailtoLink(const QString &to, const QString &subject, const QString &bod
 // on the routes that carry attachments when the file exists.
 SupportMail ErrorMail(const QString &route, const ErrorMailFields &f, const QString &logPath);
 SupportMail QuestionMail(const QString &route);
+
+// The mail of an exported report: subject the default export file name, body
+// "Poczta z załącznikiem", the file attached. Route "1": a mailto: link whose
+// parts (the attachment as a file: URL) are percent-encoded; any other route
+// the mail program with the attachment. An empty recipient is allowed (the
+// mail program asks).
+SupportMail ReportMail(const QString &route, const QString &to, const QString &subject, const QString &attachment);
+// Sends ReportMail through SupportMailSend; false (the user told why) when it
+// could not be handed over: then the export does not count as sent.
+bool ReportMailSend(const QString &route, const QString &to, const QString &subject, const QString &attachment);
 
 // Hands the mail to the desktop. On failure tells the user why (no mail
 // program, a missing attachment) and returns false.

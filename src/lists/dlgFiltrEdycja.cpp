@@ -73,6 +73,7 @@ dlgFiltrEdycja::dlgFiltrEdycja(QWidget *parent)
     cmbWartosc->setObjectName(QStringLiteral("cmbWartosc"));
     numWartosc = new KvlNumber(fraWlas);
     numWartosc->setObjectName(QStringLiteral("numWartosc"));
+    numWartosc->setMask(QStringLiteral("General Number")); // the value as typed: "12,5", "0,125"
     datWartosc = new KvlDate(fraWlas);
     datWartosc->setObjectName(QStringLiteral("datWartosc"));
     for (QWidget *w : {static_cast<QWidget *>(txtWartosc), static_cast<QWidget *>(cmbWartosc),

@@ -28,6 +28,22 @@ QPointer<dlgZnajdz> g_find;
 const QString kQuick = QStringLiteral("Szybkie wyszukiwanie");
 } // namespace
 
+namespace {
+// An amount matches as the list shows it ("1 234,50") and as the user types
+// it, without the grouping ("1234,50").
+bool matches(const ListModel *model, int row, int column, const QString &needle)
+{
+    const QString text = model->cellText(row, column).toUpper();
+    if (text.contains(needle))
+        return true;
+    if (model->kind(column) != ColumnKind::Money)
+        return false;
+    QString plain = text;
+    plain.remove(QLatin1Char(' ')).remove(QChar(0x00A0)).remove(QChar(0x202F));
+    return plain.contains(needle);
+}
+} // namespace
+
 dlgZnajdz::dlgZnajdz(ListWindow &target, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                           | Qt::WindowSystemMenuHint)
@@ -156,7 +172,7 @@ bool dlgZnajdz::cmdSzukaj_Click()
         for (int c : columns) {
             if (model->value(row, c).isNull())
                 continue;
-            if (model->cellText(row, c).toUpper().contains(needle)) {
+            if (matches(model, row, c, needle)) {
                 found = true;
                 break;
             }
@@ -207,9 +223,10 @@ void dlgZnajdz::cmdAnuluj_Click()
     if (m_searching)
         m_stop = true;
     else
-        close();
+        QDialog::reject(); // hides the dialog, which then goes away
 }
 
+// Escape, and the closing of the window once it is allowed, come here.
 void dlgZnajdz::reject() { cmdAnuluj_Click(); }
 
 void dlgZnajdz::closeEvent(QCloseEvent *e)

@@ -429,7 +429,7 @@ QString KarCopyRows(ListWindow *w)
 
     auto appendRow = [&](int row) {
         for (int c = 0; c < cols; ++c)
-            text += ClipboardCell(model->cellText(row, c)) + QLatin1Char('\t');
+            text += ClipboardCell(model->plainText(row, c)) + QLatin1Char('\t');
         text += QLatin1String("\r\n");
     };
 

@@ -1,10 +1,13 @@
 #include "lists/listmodel.h"
 
+#include "core/currency.h"
 #include "core/schema.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <cmath>
+#include <optional>
 #include <sqlcipher/sqlite3.h>
 
 namespace lumo {
@@ -70,20 +73,28 @@ QString numberText(const QVariant &v)
 
 } // namespace
 
+QVariant TypedCell(const QVariant &v, ColumnKind kind)
+{
+    if (kind != ColumnKind::Money || v.isNull() || !v.isValid() || v.metaType() == QMetaType::fromType<Currency>())
+        return v;
+    if (v.metaType().id() == QMetaType::LongLong || v.metaType().id() == QMetaType::Int)
+        return QVariant::fromValue(Currency::fromRaw(v.toLongLong()));
+    if (v.metaType().id() == QMetaType::Double)
+        return QVariant::fromValue(Currency::fromRaw(qint64(std::llround(v.toDouble()))));
+    if (auto c = Currency::parse(v.toString()))
+        return QVariant::fromValue(*c);
+    return v;
+}
+
 QString FormatCell(const QVariant &v, ColumnKind kind)
 {
     if (v.isNull() || !v.isValid())
         return QString();
     switch (kind) {
     case ColumnKind::Money: {
-        if (v.canConvert<Currency>() && v.metaType() == QMetaType::fromType<Currency>())
-            return v.value<Currency>().format(2);
-        if (v.metaType().id() == QMetaType::LongLong || v.metaType().id() == QMetaType::Int)
-            return Currency::fromRaw(v.toLongLong()).format(2);
-        if (v.metaType().id() == QMetaType::Double)
-            return Currency::fromRaw(qint64(std::llround(v.toDouble()))).format(2);
-        if (auto c = Currency::parse(v.toString()))
-            return c->format(2);
+        const QVariant t = TypedCell(v, kind);
+        if (t.metaType() == QMetaType::fromType<Currency>())
+            return t.value<Currency>().format(2);
         return v.toString();
     }
     case ColumnKind::Date: return dateText(v.toString(), false);
@@ -272,6 +283,27 @@ QVariant ListModel::value(int row, int column) const
 }
 
 QString ListModel::cellText(int row, int column) const { return FormatCell(value(row, column), kind(column)); }
+
+QString ListModel::plainText(int row, int column) const
+{
+    if (kind(column) != ColumnKind::Money)
+        return cellText(row, column);
+    const QVariant v = value(row, column);
+    std::optional<Currency> c;
+    if (v.isNull() || !v.isValid())
+        return QString();
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        c = v.value<Currency>();
+    else if (v.metaType().id() == QMetaType::LongLong || v.metaType().id() == QMetaType::Int)
+        c = Currency::fromRaw(v.toLongLong());
+    else if (v.metaType().id() == QMetaType::Double)
+        c = Currency::fromRaw(qint64(std::llround(v.toDouble())));
+    else
+        c = Currency::parse(v.toString());
+    if (!c)
+        return v.toString();
+    return c->toPlainString().replace(QLatin1Char('.'), QLatin1Char(','));
+}
 
 QString JoinLines(const QString &text)
 {

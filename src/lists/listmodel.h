@@ -39,6 +39,10 @@ enum class ColumnKind { Auto, Text, Number, Money, Date, DateTime, YesNo };
 // The text a value is shown as in a column of that kind; Null gives "".
 QString FormatCell(const QVariant &v, ColumnKind kind);
 
+// A stored value as the program's own type: in a Money column the stored
+// units (or a text amount) as a Currency; anything else as it is.
+QVariant TypedCell(const QVariant &v, ColumnKind kind);
+
 class ListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -68,6 +72,9 @@ public:
 
     QVariant value(int row, int column) const;   // the stored value
     QString cellText(int row, int column) const; // as shown
+    // The stored value as plain text, for other programs: amounts without
+    // grouping or trailing zeros ("1234567,89", "100,5", "7"); the rest as shown.
+    QString plainText(int row, int column) const;
     // Every row of the result (reads the rest now).
     int totalRows();
     void fetchAll();

@@ -266,6 +266,10 @@ void ListWindowBase::KarDeactivate()
 
 void ListWindowBase::closeEvent(QCloseEvent *e)
 {
+    if (m_setup.storeOnClose) {
+        RegParProgSave(QStringLiteral("Order ") + m_setup.caption, m_order);
+        BarsSaveWidth(m_bands, m_setup.caption);
+    }
     if (m_active)
         KarDeactivate();
     QWidget::closeEvent(e);

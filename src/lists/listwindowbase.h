@@ -33,6 +33,7 @@ struct ListSetup {
     QString fontSetting;       // "Rozmiar czcionki kartoteki"
     unsigned members = unsigned(ListMember::FiltrOpis);
     bool restoreColumns = true; // the settlements list keeps its designed widths
+    bool storeOnClose = false;  // the sort order and band widths are stored when it closes
     QList<int> joinedLines;     // columns (0-based) whose lines show joined by ", " (contractor names)
 };
 

@@ -120,20 +120,30 @@ void ColumnsSaveWidth(ListGrid *grid, const QString &name, const QString &opcja)
     }
 }
 
-void BarsSetWidth(const QList<QWidget *> &bands, const QString &name, int rows, QWidget *bar)
+QList<int> BarsStoredWidths(const QList<QWidget *> &bands, const QString &name)
 {
-    bool set = false;
+    QList<int> px;
     const QString key = barSubKey(name);
     RegKeyCreate(key);
     try {
         for (int i = 1; i <= bands.size(); ++i) {
             const int w = StoredNumber(RegValueRead(key, QStringLiteral("Bar %1 Width").arg(i), QStringLiteral("0")));
-            if (w > 0) {
-                bands[i - 1]->setFixedWidth(TwipsToPx(bands[i - 1], w));
-                set = true;
-            }
+            px << (w > 0 ? TwipsToPx(bands[i - 1], w) : 0);
         }
     } catch (...) {
+    }
+    return px;
+}
+
+void BarsSetWidth(const QList<QWidget *> &bands, const QString &name, int rows, QWidget *bar)
+{
+    bool set = false;
+    const QList<int> stored = BarsStoredWidths(bands, name);
+    for (int i = 0; i < stored.size(); ++i) {
+        if (stored[i] > 0) {
+            bands[i]->setFixedWidth(stored[i]);
+            set = true;
+        }
     }
     // Bands that no longer fit the rows the bar is designed for go back to
     // their smallest widths.

@@ -31,6 +31,8 @@ void ColumnsSaveWidth(ListGrid *grid, const QString &name, const QString &opcja)
 // the window is designed for; bar: the bar holding them (its width tells
 // whether the bands still fit).
 void BarsSetWidth(const QList<QWidget *> &bands, const QString &name, int rows, QWidget *bar = nullptr);
+// The stored widths of the bands in pixels, 0 where none is stored.
+QList<int> BarsStoredWidths(const QList<QWidget *> &bands, const QString &name);
 void BarsSaveWidth(const QList<QWidget *> &bands, const QString &name);
 
 } // namespace lumo

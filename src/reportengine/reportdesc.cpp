@@ -278,6 +278,7 @@ private:
             ob->format = choice<ValueFormat>(o.value(QLatin1String("format")),
                                              {{"text", ValueFormat::Text},
                                               {"amount", ValueFormat::Amount},
+                                              {"amountOrZero", ValueFormat::AmountOrZero},
                                               {"number", ValueFormat::Number},
                                               {"integer", ValueFormat::Integer},
                                               {"date", ValueFormat::Date},

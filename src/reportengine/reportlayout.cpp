@@ -648,6 +648,10 @@ void paint(QPainter &p, Fonts &fonts, const Report &r, const Placed &pl, int pag
     }
     case ItemType::Picture: {
         const QImage &img = (o.logo && !r.logo.isNull()) ? r.logo : o.picture;
+        if (o.dropShadow) { // a shadow under a white sheet, as boxes have
+            p.fillRect(rect.translated(60, 60), QColor(96, 96, 96));
+            p.fillRect(rect, Qt::white);
+        }
         if (!img.isNull()) {
             QSizeF s = QSizeF(img.size()).scaled(rect.size(), Qt::KeepAspectRatio);
             p.drawImage(QRectF(rect.topLeft(), s), img);
@@ -688,6 +692,29 @@ void Pages::draw(QPainter &p, int page) const
         paint(p, g.m_fonts, m_report, pl, page, count());
     p.restore();
 }
+
+std::vector<PageText> Pages::texts(int page) const
+{
+    std::vector<PageText> out;
+    if (page < 1 || page > count())
+        return out;
+    Paginator g(m_report, m_starts[size_t(page - 1)]);
+    std::vector<Placed> items;
+    g.page(page, &items);
+    for (const Placed &pl : items) {
+        const Item &it = pl.item;
+        if (it.type != ItemType::Text && it.type != ItemType::TextLine && it.type != ItemType::Special)
+            continue;
+        const QRectF rect = it.rect.translated(pl.at);
+        if (rect.bottom() <= pl.clipTop || rect.top() >= pl.clipBottom)
+            continue;
+        const QString text = it.type == ItemType::Special ? specialText(*it.obj, m_report, page, count()) : it.text;
+        out.push_back({rect, text, it.obj});
+    }
+    return out;
+}
+
+std::vector<PageText> PageTexts(Report &report, int page) { return report.pages().texts(page); }
 
 void RenderPage(Report &report, QPainter &p, int page)
 {

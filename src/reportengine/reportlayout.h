@@ -12,6 +12,8 @@
 #include "reportengine/reportmodel.h"
 
 #include <QImage>
+#include <QRectF>
+#include <vector>
 
 class QPainter;
 class QPagedPaintDevice;
@@ -34,12 +36,24 @@ struct PageStart {
     std::vector<Accum> sums;
 };
 
+// One text a laid-out page shows: a text or field object (or one wrapped
+// line of a growing one), or a special field with its page numbers filled in;
+// the rectangle in twips from the paper's top-left corner. The text exports
+// (plain text, RTF, HTML) are built from these.
+struct PageText {
+    QRectF rect;
+    QString text;
+    const ReportObject *object = nullptr;
+};
+
 class Pages {
 public:
     explicit Pages(Report &report);
     int count() const { return int(m_starts.size()); }
     // Draws page n (1-based) in twips from the paper's top-left corner.
     void draw(QPainter &p, int page) const;
+    // The texts page n (1-based) shows, in drawing order (see PageTexts).
+    std::vector<PageText> texts(int page) const;
 
 private:
     Report &m_report;
@@ -53,6 +67,8 @@ struct PrintRange {
     int copies = 1;
     bool collate = true;
 };
+
+std::vector<PageText> PageTexts(Report &report, int page);
 
 // Draws page n (1-based) onto p, scaled from twips to p's device resolution.
 void RenderPage(Report &report, QPainter &p, int page);

@@ -195,7 +195,9 @@ static QString numberText(double d)
 QString FormatValue(const QVariant &v, ValueFormat format, FieldKind kind)
 {
     if (!v.isValid() || v.isNull())
-        return QString();
+        return format == ValueFormat::AmountOrZero ? Currency().format(2) : QString();
+    if (format == ValueFormat::AmountOrZero)
+        format = ValueFormat::Amount;
     if (format == ValueFormat::Auto) {
         switch (kind) {
         case FieldKind::Amount: format = ValueFormat::Amount; break;
@@ -227,6 +229,7 @@ QString FormatValue(const QVariant &v, ValueFormat format, FieldKind kind)
         return numberText(v.toDouble());
     case ValueFormat::YesNo: return v.toBool() ? QStringLiteral("Tak") : QStringLiteral("Nie");
     case ValueFormat::Text:
+    case ValueFormat::AmountOrZero:
     case ValueFormat::Auto: break;
     }
     if (v.metaType() == QMetaType::fromType<Currency>())

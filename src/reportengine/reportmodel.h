@@ -37,8 +37,9 @@ enum class Align { Left, Center, Right };
 enum class Side { Left = 0, Top = 1, Right = 2, Bottom = 3 };
 // Special fields: "1", "3", "Strona 1 z 3", the print date and time.
 enum class Special { None, PageNumber, PageCount, PageNofM, PrintDate, PrintTime };
-// How a value is shown: Auto follows the kind of the field.
-enum class ValueFormat { Auto, Text, Amount, Number, Integer, Date, DateTime, YesNo };
+// How a value is shown: Auto follows the kind of the field; AmountOrZero is
+// an amount that prints "0,00" where the value is Null.
+enum class ValueFormat { Auto, Text, Amount, AmountOrZero, Number, Integer, Date, DateTime, YesNo };
 // The kinds of record fields (a designer's record layout).
 enum class FieldKind { Text, Integer, Number, Amount, Date, YesNo };
 enum class Summary { None, Sum, Count };

@@ -20,8 +20,9 @@ struct PrintoutRequest {
     bool sortuj = true;  // collated copies
     int odStrony = 0;    // 0: all pages
     int doStrony = 0;
-    QString plik;   // "Export" for mail: the PDF file to write
-    QString format; // "Export" for mail: "PDF"
+    QString plik;               // "Export" for mail: the PDF file to write
+    QString format;             // "Export" for mail: "PDF"
+    bool opcjeEksportu = false; // "Export" from the export dialog (its options)
 };
 
 // The run: prints, previews or exports one template for the dialog (its

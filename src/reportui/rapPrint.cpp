@@ -16,6 +16,7 @@
 #include "engine/reports/repparam.h"
 #include "platform/desktop.h"
 #include "platform/qt/twips.h"
+#include "reportengine/reportmodel.h"
 #include "reportui/printoutrun.h"
 #include "reportui/reportprint.h"
 
@@ -410,7 +411,7 @@ void rapPrint::unloadSteps()
     });
     ignoring([&] { SetCurrentPrinterName(m_printerAtLoad); });
     ignoring([&] { RepParamReset(); });
-    objReport = nullptr;
+    objReport.reset();
     ignoring([&] {
         if (m_owner) {
             m_owner->activateWindow();

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 class QAction;
 class QButtonGroup;
@@ -18,6 +19,10 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
+
+namespace lumo::report {
+class Report;
+}
 
 namespace lumo {
 
@@ -42,8 +47,9 @@ public:
     // ParRap[1] .. ParRap[9] (ParRap[0] unused).
     QString MasSzabDok, MasSzabRap, MasSzab;
     QVariant ParRap[10];
-    // What the last printout run loaded (the run's own object); may be empty.
-    QPointer<QObject> objReport;
+    // The designer the last printout run loaded (shared with a preview that
+    // still shows it); empty before the first run and after a failed one.
+    std::shared_ptr<report::Report> objReport;
 
     // The printout run with the dialog's defaults (copies from "Liczba kopii").
     bool RepPrint(const PrintoutRequest &request, bool &powtorz);

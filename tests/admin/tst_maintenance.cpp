@@ -195,13 +195,14 @@ private slots:
         QVERIFY(whole(m_path, password));
         if (!password.isEmpty())
             QVERIFY_THROWS_EXCEPTION(lumo::Error, contents(m_path, QString()));
-        // The work files stay, private to the user; the date is stored in ISO form.
+        // The work files stay, private to the user; the date is stored as the
+        // suite's other programs read it.
         const QString kept = m_work + QStringLiteral("/Kasa przed defrag.mdb");
         QCOMPARE(contents(kept, password), rows);
         QVERIFY(privateToUser(kept));
         QVERIFY(privateToUser(m_work + QStringLiteral("/Kasa po defrag.mdb")));
         const QString date = lumo::RegValueRead(entryKey(kEntry), QStringLiteral("Defragmentacja data"), QString());
-        QVERIFY2(QDateTime::fromString(date, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid(), qPrintable(date));
+        QVERIFY2(QDateTime::fromString(date, QStringLiteral("dd.MM.yyyy HH:mm:ss")).isValid(), qPrintable(date));
     }
 
     void compactionOfADatabaseInUseChangesNothing()

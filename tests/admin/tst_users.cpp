@@ -495,7 +495,11 @@ private slots:
         choose(d.lstUzytBazy, QStringLiteral("JK"));
         d.UsunUzytBazy();
         QVERIFY(!f.exists(QStringLiteral("JK")));
-        QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM dbupr WHERE Indoso = 'JK'")).toInt(), 0);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM dbupr WHERE Indoso = 'JK' AND Indprg = 'LU'")).toInt(),
+                 0);
+        // Another program's rights are that program's to manage.
+        QCOMPARE(f.scalar(QStringLiteral("SELECT Poziom FROM dbupr WHERE Indoso = 'JK' AND Indprg = 'FK'")).toString(),
+                 QStringLiteral("P"));
         for (const char *key : {"UPRJKswrka", "WYKJKswrka", "USEREDJK"})
             QVERIFY2(!f.par(QString::fromLatin1(key)).isValid(), key);
         QCOMPARE(d.lstUzytProg->ListCount(), 1); // the lists followed

@@ -447,6 +447,43 @@ private slots:
         lumo::RegKeyDeleteTree(lumo::BasesKey(), QStringLiteral("Nowa"));
     }
 
+    // "Kopiuj bazę..." copies to the folder the tab shows, even before OK
+    // stores it; a restore starts its file choice in the backup folder.
+    void backupAndRestoreUseTheBackupFolder()
+    {
+        lumo::Program().folderRoboczy = m_dir->path();
+        lumo::Program().folderArchiwum.clear();
+        makeCurrent(QString());
+        const QString typed = m_dir->filePath(QStringLiteral("kopie"));
+        QDir().mkpath(typed);
+        lumo::dlgBazaWlas d;
+        QCOMPARE(d.txtKopiaFolder->Text(), QString());
+        QTest::keyClicks(d.txtKopiaFolder->edit(), typed);
+        {
+            ScriptedDesktop desk;
+            desk.expectMessage(QStringLiteral("Wykonana zostanie kopia bazy: Kasa. Ostatni raz kopia została wykonana: "
+                                              "?. Wykonać kopię teraz?"),
+                               QStringLiteral("Archiwizacja bazy"), MsgAnswer::Yes);
+            desk.expectMessage(QStringLiteral("Kopia bazy: Kasa została wykonana poprawnie. Kopia znajduje się w "
+                                              "katalogu: ")
+                                   + typed,
+                               QStringLiteral("Sukces"), MsgAnswer::Ok);
+            d.cmdKopiuj->click();
+        }
+        QVERIFY(QFileInfo::exists(typed + QStringLiteral("/Kopia Kasa.mdb")));
+        QVERIFY(lumo::BaseConnected());
+
+        lumo::RegValueSave(entryKey(), QStringLiteral("Kopia folder"), typed);
+        {
+            ScriptedDesktop desk;
+            desk.expectOpenFile(QString()); // the user cancels the choice
+            lumo::BaseFromArchiw(m_path);
+            QCOMPARE(desk.fileRequests.size(), 1);
+            QCOMPARE(desk.fileRequests[0].folder, typed);
+        }
+        lumo::RegKeyDeleteTree(lumo::BasesKey(), kEntry);
+    }
+
     // The figures of the first tab for a fixture file.
     void dialogFigures()
     {

@@ -3,9 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QPushButton>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +19,7 @@
 #include <QToolBar>
 
 #include "app/basecheck.h"
+#include "app/frmAbout.h"
 #include "app/mdiMenu.h"
 #include "app/startup.h"
 #include "app/workingcontext.h"
@@ -25,6 +31,8 @@
 #include "core/reg.h"
 #include "core/session.h"
 #include "core/settingsstore.h"
+#include "lists/widths.h"
+#include "controls/windows.h"
 
 using apptest::calls;
 using apptest::FakeWindow;
@@ -212,6 +220,17 @@ private slots:
                                        "jednego rejestru kasowego. Chcesz zdefiniować rejestr teraz?"),
                         QString(), MsgAnswer::No);
         main()->runCommand(QStringLiteral("mnuParRejestr"));
+        // So does "Nowy" of the cash report list.
+        main()->runCommand(QStringLiteral("mnuKarKasaRap"));
+        auto *raporty = main()->findChild<QWidget *>(QStringLiteral("karKARAP"));
+        QVERIFY(raporty);
+        auto *nowy = raporty->findChild<QPushButton *>(QStringLiteral("cmdNowy"));
+        QVERIFY(nowy && nowy->isEnabled());
+        d.expectMessage(QStringLiteral("Dla wykonania operacji niezbędne jest zdefiniowanie przynajmniej "
+                                       "jednego rejestru kasowego. Chcesz zdefiniować rejestr teraz?"),
+                        QString(), MsgAnswer::No);
+        nowy->click();
+        QVERIFY(!main()->findChild<QWidget *>(QStringLiteral("dokKARAP")));
     }
 
     void commandLineDatabaseIsAddedAndOpened()
@@ -664,10 +683,18 @@ private slots:
         QVERIFY(w.cmbKasaRejestr()->width() >= 45);
         QVERIFY(w.cmbOkres()->width() >= w.cmbOkres()->fontMetrics().horizontalAdvance(QStringLiteral("12.2024")));
         QVERIFY(w.cmbBaza()->width() >= 80);
-        // The toolbar keeps its first buttons in sight; the rest wait behind its arrow.
-        for (const QString &tip : {QStringLiteral("Dokumenty kasowe"), QStringLiteral("Raporty kasowe")}) {
+        // The toolbar keeps its first buttons in sight; from 800 pixels on every
+        // one of them, nothing waits behind its arrow.
+        QStringList tips{QStringLiteral("Dokumenty kasowe"), QStringLiteral("Raporty kasowe")};
+        if (progress)
+            tips << QStringLiteral("Drukuj...") << QStringLiteral("Rozrachunki") << QStringLiteral("Kontrahenci")
+                 << QStringLiteral("Sumuj") << QStringLiteral("Filtr...");
+        for (const QString &tip : tips) {
             QWidget *b = w.toolMenu()->widgetForAction(w.toolButton(tip));
             QVERIFY2(b && shown(b), qPrintable(tip));
+            QVERIFY2(QRect(QPoint(0, 0), w.toolMenu()->size())
+                         .contains(QRect(b->mapTo(w.toolMenu(), QPoint(0, 0)), b->size())),
+                     qPrintable(tip));
         }
         QStatusBar *sb = w.statusBar();
         for (int i = 2; i <= 7; ++i) {
@@ -675,6 +702,126 @@ private slots:
             QVERIFY2(p->isVisibleTo(&w) && sb->rect().contains(QRect(p->mapTo(sb, QPoint(0, 0)), p->size())),
                      qPrintable(p->objectName()));
         }
+    }
+
+    // The frame and the windows inside it carry the program's own icon, the
+    // one the about box draws, never the toolkit's logo.
+    void programIconEverywhere()
+    {
+        lumotest::ScriptedDesktop d;
+        lumo::mdiMenu w;
+        w.resize(800, 600);
+        w.show();
+        const QImage own = lumo::SuiteProgramIcon(QStringLiteral("LU")).toImage();
+        auto image = [](const QIcon &i) { return i.pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32); };
+        QVERIFY(!w.windowIcon().isNull());
+        QCOMPARE(image(w.windowIcon()), own.convertToFormat(QImage::Format_ARGB32));
+        auto *child = new QWidget;
+        child->setObjectName(QStringLiteral("karDOWOLNY"));
+        lumo::mainFrame()->addChild(child); // as every list window is added
+        QMdiSubWindow *sw = w.mdiArea()->subWindowList().value(0);
+        QVERIFY(sw && sw->isMaximized());
+        QCOMPARE(image(sw->windowIcon()), own.convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(image(child->windowIcon()), own.convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(image(QApplication::windowIcon()), own.convertToFormat(QImage::Format_ARGB32));
+        delete sw; // a maximised child goes before its frame, as the program closes it
+    }
+
+    // "Uporządkuj ikony" lines up the minimised windows at the bottom and
+    // leaves the others where the user put them.
+    void arrangeIconsMovesOnlyTheMinimised()
+    {
+        lumotest::ScriptedDesktop d;
+        lumo::mdiMenu w;
+        w.resize(800, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QMdiArea *area = w.mdiArea();
+        QList<QMdiSubWindow *> subs;
+        for (int i = 0; i < 3; ++i) {
+            auto *c = new QWidget;
+            c->setWindowTitle(QStringLiteral("Okno %1").arg(i));
+            QMdiSubWindow *s = area->addSubWindow(c);
+            s->show();
+            s->setGeometry(40 * i + 100, 30 * i + 20, 300, 200);
+            subs << s;
+        }
+        subs[0]->showMinimized();
+        subs[2]->showMinimized();
+        subs[0]->move(250, 40);
+        subs[2]->move(10, 10);
+        const QRect normal = subs[1]->geometry();
+        QAction *arrange = w.findChild<QAction *>(QStringLiteral("mnuOknoUporzadkuj"));
+        QVERIFY(arrange && arrange->isEnabled());
+        arrange->trigger();
+        QCOMPARE(subs[1]->geometry(), normal);
+        QVERIFY(subs[1]->isVisible() && !subs[1]->isMinimized());
+        const int bottom = area->viewport()->rect().bottom();
+        QCOMPARE(subs[0]->geometry().bottom(), bottom);
+        QCOMPARE(subs[2]->geometry().bottom(), bottom);
+        QCOMPARE(qMin(subs[0]->x(), subs[2]->x()), 0);
+        QVERIFY(!subs[0]->geometry().intersects(subs[2]->geometry()));
+        qDeleteAll(subs); // the children go before their frame, as the program closes them
+    }
+
+    // A dictionary opened from the menu stands inside the work area, not over
+    // the menus and the toolbar.
+    void ownWindowsOpenInsideTheWorkArea()
+    {
+        rememberTwo(QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("2024"));
+        lumotest::ScriptedDesktop d;
+        QVERIFY(lumo::Main({}));
+        main()->ResolutionSet(QStringLiteral("800x600"));
+        QVERIFY(QTest::qWaitForWindowExposed(main()));
+        for (const char *command : {"mnuSloOkresy", "mnuSloForma"}) {
+            const int before = int(QApplication::topLevelWidgets().size());
+            main()->runCommand(QString::fromLatin1(command));
+            QWidget *opened = nullptr;
+            for (QWidget *t : QApplication::topLevelWidgets())
+                if (t != main() && t->isVisible() && t->parentWidget() && t->parentWidget()->window() == main()
+                    && t->objectName().startsWith(QLatin1String("slo")))
+                    opened = t;
+            QVERIFY2(opened, command);
+            QVERIFY(int(QApplication::topLevelWidgets().size()) >= before);
+            QMdiArea *area = main()->mdiArea();
+            const QRect work(area->viewport()->mapToGlobal(QPoint(0, 0)), area->viewport()->size());
+            QVERIFY2(work.contains(opened->frameGeometry()), qPrintable(opened->objectName()));
+            opened->close();
+        }
+    }
+
+    // The widths of the bands are stored when the main window closes and
+    // come back the next time on the same screen width.
+    void bandWidthsKeptPerScreenWidth()
+    {
+        lumotest::ScriptedDesktop d;
+        auto oldWidth = lumo::setScreenWidthSource([] { return 1024; });
+        auto restore = qScopeGuard([&] { lumo::setScreenWidthSource(oldWidth); });
+        const QString bars = lumo::ProgramKey() + QStringLiteral("\\Bar ") + lumo::ProgramTitle();
+        lumo::RegKeyDeleteTree(bars, QStringLiteral("1024"));
+        const QString key = bars + QStringLiteral("\\1024");
+        int stored = 0;
+        {
+            lumo::mdiMenu w;
+            w.ResolutionSet(QStringLiteral("1024x768"));
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            auto *baza = w.findChild<QWidget *>(QStringLiteral("pboxBaza"));
+            QVERIFY(baza);
+            stored = lumo::PxToTwips(baza, baza->width());
+            w.close();
+            QCOMPARE(lumo::RegValueRead(key, QStringLiteral("Bar 2 Width"), QStringLiteral("0")).toInt(), stored);
+        }
+        // The user's narrower database band comes back.
+        QVERIFY(stored > 1500);
+        lumo::RegValueSave(key, QStringLiteral("Bar 2 Width"), QStringLiteral("1500"));
+        lumo::mdiMenu w;
+        w.ResolutionSet(QStringLiteral("1024x768"));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *baza = w.findChild<QWidget *>(QStringLiteral("pboxBaza"));
+        QCOMPARE(baza->width(), lumo::TwipsToPx(baza, 1500));
+        lumo::RegKeyDeleteTree(bars, QStringLiteral("1024"));
     }
 
     // "Drukuj" shows a printer, never the floppy disk of saving.

@@ -327,6 +327,7 @@ private slots:
         row("dlgImport", "cmd:mnuNarzImport");
         row("frmAbout", "cmd:mnuPomocOprog");
         row("rapPrint", "list:mnuSloKontrah|mnuBazaDrukuj");
+        row("rapParStyl", "cmd:mnuBazaUstawStyl");
         row("dlgUserLista", "make:");
         row("dlgUserHaslo", "make:");
         row("dlgBazaHaslo", "make:");

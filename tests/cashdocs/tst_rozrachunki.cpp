@@ -19,6 +19,8 @@
 #include "lists/listgrid.h"
 #include "lists/listmodel.h"
 #include "lists/sumrow.h"
+#include "lists/widths.h"
+#include "core/reg.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -181,6 +183,33 @@ private slots:
         for (int c = 0; c < w.DataSource()->columnCount(); ++c)
             QVERIFY2(w.grid()->columnWidth(c) >= fm.horizontalAdvance(w.DataSource()->caption(c)) + 8,
                      qPrintable(w.DataSource()->caption(c)));
+    }
+
+    // A sort chosen by a header click and the band widths outlive the window.
+    void closingStoresTheOrderAndBands()
+    {
+        Rozrachunki k;
+        lumo::RegParProgSave(QStringLiteral("Order Rozrachunki"), QStringLiteral("5"));
+        const QString bars = lumo::ProgramKey() + QStringLiteral("\\Bar Rozrachunki");
+        const QString px = QString::number(lumo::ScreenWidthPx());
+        lumo::RegKeyDeleteTree(bars, px);
+        {
+            karKAROZ w(nullptr, k.db.get(), kDzis);
+            w.resize(800, 500);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QHeaderView *h = w.grid()->horizontalHeader();
+            const QPoint at(h->sectionViewportPosition(2) + h->sectionSize(2) / 2, h->height() / 2);
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+            QCOMPARE(w.order(), QStringLiteral("3 ASC"));
+            QVERIFY(w.close());
+        }
+        QCOMPARE(lumo::RegParProgRead(QStringLiteral("Order Rozrachunki"), QString()), QStringLiteral("3 ASC"));
+        const QString key = bars + QLatin1Char('\\') + px;
+        QVERIFY(lumo::RegValueRead(key, QStringLiteral("Bar 1 Width"), QStringLiteral("0")).toInt() > 0);
+        karKAROZ again(nullptr, k.db.get(), kDzis);
+        QCOMPARE(again.order(), QStringLiteral("3 ASC"));
+        lumo::RegParProgSave(QStringLiteral("Order Rozrachunki"), QStringLiteral("5"));
     }
 
     // Alt+Left goes back from the grid to the first filter, the kind of documents.

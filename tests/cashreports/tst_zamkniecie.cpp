@@ -303,7 +303,17 @@ private slots:
 
             biezacy = b; // the user chose another register meanwhile
             desk.expectMessage(kPytanie, QStringLiteral("Naprawa rejestru"), MsgAnswer::Yes);
+            QStringList shown; // each step says what it repairs
+            auto watch =
+                connect(d.txtOpis(), &QPlainTextEdit::textChanged, [&] { shown << d.txtOpis()->toPlainText(); });
             d.cmdNapraw()->click();
+            disconnect(watch);
+            QCOMPARE(shown.mid(0, 4),
+                     (QStringList{QStringLiteral("Naprawa błędnych dokumentów kasowych..."),
+                                  QStringLiteral("Naprawa błędnych numerów raportów w dokumentach "
+                                                 "kasowych..."),
+                                  QStringLiteral("Naprawa przychodów i rozchodów raportów..."),
+                                  QStringLiteral("Naprawa sum początkowych i końcowych raportów...")}));
             QCOMPARE(d.txtOpis()->toPlainText(), QStringLiteral("Nie znaleziono nieprawidłowości."));
             QVERIFY(!d.cmdNapraw()->isEnabled());
             QCOMPARE(SprawdzSpojnosc(k.db, a, SpojnoscZakres()).opis, QString());

@@ -229,8 +229,11 @@ private slots:
         }
         QCOMPARE(m_errors.size(), refuse ? 1 : 0);
         if (refuse)
-            QVERIFY2(m_errors[0].startsWith(QStringLiteral("Błąd importu danych ")) && m_errors[0].contains("odmowa"),
-                     qPrintable(m_errors[0]));
+            QVERIFY2(
+                m_errors[0].startsWith(
+                    QStringLiteral("Błąd importu danych, rekord: %1 ").arg(d.gridSym->rowCount())) // the refused row
+                    && m_errors[0].contains("odmowa"),
+                qPrintable(m_errors[0]));
     }
 
     // "Przerwij" during the simulation: the reading stops, the grid shows
@@ -244,11 +247,14 @@ private slots:
         prepare(d, writeFile(file, "duzy.csv"));
         d.cbRoznice->setChecked(false);
         // Pressed while the simulation runs: it lets events through every 200 lines.
-        QTimer::singleShot(0, d.cmdStop, [&d] {
+        QString counter;
+        QTimer::singleShot(0, d.cmdStop, [&d, &counter] {
             QVERIFY(d.cmdStop->isEnabled());
+            counter = d.labLicznik->text();
             d.cmdStop->click();
         });
         d.cmdSymulacja->click();
+        QCOMPARE(counter, QStringLiteral("Symulacja importu, wiersz: 200, kolumna: 16"));
         QCOMPARE(d.gridSym->rowCount(), 200);
         QCOMPARE(d.labLicznik->text(), QStringLiteral("Wiersze do importu: 200 (przerwano)"));
         QVERIFY(!d.cmdImport->isEnabled());

@@ -20,12 +20,17 @@
 #include "core/schema.h"
 #include "core/session.h"
 #include "lists/listgrid.h"
+#include "lists/listhost.h"
 #include "lists/listmodel.h"
+#include "lists/listpopup.h"
+#include "lists/listwindowbase.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScopeGuard>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -56,6 +61,34 @@ struct DocumentStandIn : QWidget {
     qint64 indkon = 0;
     QString nazwa, adres, nip;
     int calls = 0;
+};
+
+// The main window's hidden popup menu, as much of it as the lists use.
+class PopupHost : public lumo::ListHost {
+public:
+    PopupHost()
+    {
+        menu.setObjectName(QStringLiteral("mnuRSlownik"));
+        items.insert(QStringLiteral("mnuRSlownik"), menu.menuAction());
+        for (const char *n :
+             {"mnuRSNowy", "mnuRSPopraw", "mnuRSUsun", "mnuRSSep1", "mnuRSSep10", "mnuRSRaport", "mnuRSSep11",
+              "mnuRSKasa", "mnuRSDrukuj", "mnuRSSep2", "mnuRSZnajdz", "mnuRSFiltr", "mnuRSSep3", "mnuRSSumuj",
+              "mnuRSSep4", "mnuRSZaznacz", "mnuRSKopiuj", "mnuRSSep5", "mnuRSZapisz"}) {
+            const QString name = QString::fromLatin1(n);
+            QAction *a = menu.addAction(name.mid(5));
+            a->setSeparator(name.startsWith(QLatin1String("mnuRSSep")));
+            items.insert(name, a);
+        }
+    }
+    QAction *listCommand(const QString &n) override { return items.value(n); }
+    QAction *listToolButton(const QString &) override { return nullptr; }
+    QWidget *activeListWindow() override { return nullptr; }
+    QProgressBar *listProgressBar() override { return nullptr; }
+    void setListStatusText(const QString &) override {}
+    void setFilterIndicator(bool) override {}
+
+    QMenu menu;
+    QHash<QString, QAction *> items;
 };
 
 } // namespace
@@ -324,6 +357,48 @@ private slots:
         card->BaseChange();
         QTRY_VERIFY(!card);
         delete picker;
+    }
+
+    // A right click on the contractor list or the picker shows the list popup
+    // with the items of its kind, on the clicked row.
+    void popupMenuOnTheGrid()
+    {
+        addKon(QStringLiteral("Alfa"), QStringLiteral("521"));
+        addKon(QStringLiteral("Beta"), QStringLiteral("777"));
+        PopupHost host;
+        lumo::ListHost *old = lumo::setListHost(&host);
+        auto restore = qScopeGuard([&] {
+            lumo::setListHost(old);
+            lumo::setPopupExec({});
+        });
+        QStringList seen;
+        lumo::setPopupExec([&](QMenu *m) {
+            for (QAction *a : m->actions())
+                if (a->isVisible() && !a->isSeparator())
+                    seen << a->text();
+        });
+        auto rightClickRow = [](lumo::ListWindowBase &w, int row) {
+            QWidget *vp = w.grid()->viewport();
+            const QPoint at(5, w.grid()->rowViewportPosition(row) + 2);
+            QTest::mousePress(vp, Qt::RightButton, {}, at);
+            QTest::mouseRelease(vp, Qt::RightButton, {}, at);
+        };
+        karSWKON lista;
+        lista.resize(600, 400);
+        lista.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&lista));
+        rightClickRow(lista, 1);
+        QCOMPARE(seen,
+                 (QStringList{"Nowy", "Popraw", "Usun", "Drukuj", "Znajdz", "Filtr", "Zaznacz", "Kopiuj", "Zapisz"}));
+        QCOMPARE(lista.grid()->currentRow(), 1);
+
+        seen.clear();
+        DocumentStandIn doc;
+        std::unique_ptr<dajSWKON> picker(WpiszSWKON(&doc, QString(), [](const KontrahentWybrany &) {}));
+        QVERIFY(picker);
+        QVERIFY(QTest::qWaitForWindowExposed(picker.get()));
+        rightClickRow(*picker, 0);
+        QCOMPARE(seen, (QStringList{"Nowy", "Popraw", "Znajdz", "Filtr", "Zapisz"}));
     }
 
     void failedSaveKeepsCardOpen()

@@ -1,6 +1,8 @@
+#include <QCollator>
 #include <QDate>
 #include <QDateTime>
 #include <QTest>
+#include <QLocale>
 #include <QVariant>
 #include <sqlcipher/sqlite3.h>
 
@@ -272,6 +274,146 @@ private slots:
         QVERIFY(lumo::PolishCompare(QStringLiteral("Łódź"), QStringLiteral("Mielec")) < 0);
         QVERIFY(lumo::PolishCompare(QStringLiteral("ąb"), QStringLiteral("AC")) > 0); // ą after a
         QCOMPARE(lumo::PolishCompare(QStringLiteral("ŚWIT"), QStringLiteral("świt")), 0);
+    }
+
+    // The collation's comparison on the stored bytes gives the collator's
+    // order for every pair: ASCII, case, digits, Polish letters, combining
+    // marks, punctuation, prefixes.
+    void collationPLBytesAgreeWithCollator()
+    {
+        const QStringList texts{"",
+                                "a",
+                                "A",
+                                "ab",
+                                "Ab",
+                                "aB",
+                                "abc",
+                                "ABC",
+                                "abd",
+                                "ac",
+                                "b",
+                                "z",
+                                "Z",
+                                "0",
+                                "9",
+                                "10",
+                                "1a",
+                                "a1",
+                                "a 1",
+                                "a-b",
+                                "a_b",
+                                "a.b",
+                                "ab ",
+                                "ab-",
+                                "ą",
+                                "Ą",
+                                "ąb",
+                                "ac",
+                                "ć",
+                                "cz",
+                                "d",
+                                "Łódź",
+                                "Lublin",
+                                "lx",
+                                "mielec",
+                                "Mielec",
+                                "a\u0328",
+                                "a\u0328b",
+                                "a\u0301",
+                                "ab\u0301",
+                                "abc\u0301d",
+                                "zażółć",
+                                "zazolc",
+                                "Zażółć gęślą",
+                                "Przedsiębiorstwo A",
+                                "Przedsiębiorstwo b",
+                                "Przedsiębiorstwo Ą",
+                                "ęa",
+                                "ęb",
+                                "x\u0e40a",
+                                "\u00c5ngstr",
+                                "Angstr",
+                                "q",
+                                "v",
+                                "w",
+                                "x",
+                                "y",
+                                "ß",
+                                "ss",
+                                "st",
+                                "ae",
+                                "\u00e6",
+                                "af",
+                                "\t",
+                                "a\tb",
+                                "łódź",
+                                "ŁÓDŹ",
+                                "lodz",
+                                "Ćma",
+                                "cma",
+                                "cna",
+                                "żaba",
+                                "źle",
+                                "Óla",
+                                "ola",
+                                "opa",
+                                "Ósemka Firma 5",
+                                "Ósemka Firma 12",
+                                "Ąbel x",
+                                "Ąbel y",
+                                "Jan K",
+                                "Jan Ł",
+                                "Jan L",
+                                "Jan M",
+                                "Śliwa 1",
+                                "Śliwa 10",
+                                "Źdźbło",
+                                "Żaneta",
+                                "e\u0328",
+                                "ę\u0301",
+                                "ęz",
+                                "ńa",
+                                "n\u0301a",
+                                "ś",
+                                "s\u0301",
+                                "x\u00e9",
+                                "xé1",
+                                "ó",
+                                "o\u0301",
+                                "ż\u0307",
+                                "Ż1",
+                                "Firma 12 sp",
+                                "Firma 123 sp",
+                                "Firma 1.2",
+                                "Firma 1-2",
+                                "Firma 1_2",
+                                "x~",
+                                "x9",
+                                "x!",
+                                "x{",
+                                "x ",
+                                "x  a",
+                                "x \u0301",
+                                "x~\u0301",
+                                "x",
+                                "a\u007f",
+                                "a\u007fb",
+                                "ab~",
+                                "ą ",
+                                "ą-",
+                                "ąb"};
+        QCollator c(QLocale(QLocale::Polish, QLocale::Poland));
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        auto sign = [](int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
+        for (const QString &x : texts) {
+            const QByteArray ux = x.toUtf8();
+            for (const QString &y : texts) {
+                const QByteArray uy = y.toUtf8();
+                QCOMPARE_EQ(
+                    sign(lumo::PolishCompareUtf8(ux.constData(), int(ux.size()), uy.constData(), int(uy.size()))),
+                    sign(c.compare(x, y)));
+            }
+        }
     }
 
     void sqlQuote()

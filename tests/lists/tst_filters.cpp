@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QComboBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,6 +17,7 @@
 #include "core/reg.h"
 #include "core/schema.h"
 #include "core/settingsstore.h"
+#include "controls/kvlnumber.h"
 #include "lists/dlgFiltrEdycja.h"
 #include "lists/dlgFiltrUstaw.h"
 #include "lists/dlgZnajdz.h"
@@ -473,6 +476,51 @@ private slots:
         QCOMPARE(numbers(w), (QStringList{"1", "2"}));
     }
 
+    // The number field keeps the value as typed; only "," becomes ".".
+    void numberValueStoredAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("decimal") << "12,5"
+                                 << "12,5"
+                                 << "12.5";
+        QTest::newRow("three decimals") << "0,125"
+                                        << "0,125"
+                                        << "0.125";
+        QTest::newRow("whole") << "12"
+                               << "12"
+                               << "12";
+        QTest::newRow("grouped") << "1 234,50"
+                                 << "1234,5"
+                                 << "1234.5";
+    }
+    void numberValueStoredAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, stored);
+        karFILTR w(m_db.get());
+        lumo::dlgFiltrUstaw chooser(w);
+        lumo::dlgFiltrUstaw::setEditorRunner([&](lumo::dlgFiltrEdycja &e) {
+            QTest::keyClicks(e.txtNazwa, QStringLiteral("Kwota"));
+            e.cmdNowy->click();
+            e.chooseColumn(3); // Wpłata
+            e.chooseOperator(QStringLiteral(">"));
+            QVERIFY(e.numWartosc->isVisible() || !e.isVisible());
+            QTest::keyClicks(e.numWartosc, typed);
+            QTest::keyClick(e.numWartosc, Qt::Key_Return);
+            QCOMPARE(e.numWartosc->text(), shown);
+            e.cmdDodaj->click();
+            e.cmdZapisz->click();
+            QCOMPARE(e.result(), int(QDialog::Accepted));
+        });
+        chooser.cmdNowy_Click();
+        const QVector<FilterCondition> f = lumo::ReadFilter(kSection, QStringLiteral("Kwota"));
+        QCOMPARE(f.size(), 1);
+        QCOMPARE(f[0].wartosc, stored);
+    }
+
     void renamingRemovesTheOldName()
     {
         karFILTR w(m_db.get());
@@ -577,6 +625,51 @@ private slots:
         QCOMPARE(slices, 2);
         QCOMPARE(w.grid()->currentRow(), 2); // where it stopped
         QVERIFY(!d.searching());
+    }
+
+    // Anuluj and Escape close the dialog, as does the window's close button.
+    void findDialogCloses_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("Anuluj") << 0;
+        QTest::newRow("Escape") << 1;
+        QTest::newRow("close button") << 2;
+    }
+    void findDialogCloses()
+    {
+        QFETCH(int, how);
+        karFILTR w(m_db.get());
+        w.show();
+        QPointer<lumo::dlgZnajdz> d = lumo::ShowFindDialog(w);
+        QVERIFY(d && d->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(d));
+        if (how == 0)
+            QTest::mouseClick(d->cmdAnuluj, Qt::LeftButton);
+        else if (how == 1)
+            QTest::keyClick(d->txtSzukaj, Qt::Key_Escape);
+        else
+            d->close();
+        QVERIFY(!d || !d->isVisible());
+        QTRY_VERIFY(!d);
+        QVERIFY(!lumo::FindDialog());
+    }
+
+    // An amount is found as shown ("1 234,50") and as typed ("1234,50").
+    void findAmountsWithAndWithoutGrouping()
+    {
+        addDoc(QStringLiteral("7"), QStringLiteral("2024-03-06"), QStringLiteral("Duży"), 12345000, false);
+        auto removeRow = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE Numer = '7'")); });
+        karFILTR w(m_db.get());
+        lumo::dlgZnajdz d(w);
+        for (const QString &typed : {QStringLiteral("1 234,50"), QStringLiteral("1234,50"), QStringLiteral("234,5")}) {
+            w.grid()->clearMarks();
+            w.grid()->setCurrentRow(0);
+            QTest::keyClicks(d.txtSzukaj, typed);
+            QTest::mouseClick(d.cmdSzukaj, Qt::LeftButton);
+            QCOMPARE(w.grid()->currentRow(), 6);
+            QCOMPARE(w.grid()->markedRows(), QList<int>{6});
+            d.txtSzukaj->clear();
+        }
     }
 
     void findInAClosedWindowReports()

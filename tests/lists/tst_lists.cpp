@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -313,11 +314,12 @@ private slots:
         QTest::addColumn<QList<int>>("marks");
         QTest::addColumn<QString>("expected");
         const QString header = QStringLiteral("Numer\tData\tNazwa kontrahenta\tWpłata\tWypłata\tZamknięty\t\r\n");
+        // Amounts as stored, without grouping or trailing zeros.
         const QString r0 = QStringLiteral("1\t02.01.2024\tKowalski Jan\t123,45\t\tNie\t\r\n");
         const QString r1 = QStringLiteral("2\t03.01.2024\tFirma ORDER WHERE\t\t9,99\tTak\t\r\n");
-        const QString r2 = QStringLiteral("3\t04.01.2024\t\t5,00\t\tNie\t\r\n");
-        const QString r3 = QStringLiteral("4\t05.01.2024\tSklep ORDER WHERE\t200,00\t\tNie\t\r\n");
-        const QString r4 = QStringLiteral("10\t06.01.2024\tNowak\t1,00\t\tNie\t\r\n");
+        const QString r2 = QStringLiteral("3\t04.01.2024\t\t5\t\tNie\t\r\n");
+        const QString r3 = QStringLiteral("4\t05.01.2024\tSklep ORDER WHERE\t200\t\tNie\t\r\n");
+        const QString r4 = QStringLiteral("10\t06.01.2024\tNowak\t1\t\tNie\t\r\n");
         QTest::newRow("nothing marked: the header") << QList<int>{} << header;
         QTest::newRow("marked rows in marking order") << QList<int>{2, 0} << header + r2 + r0;
         QTest::newRow("every row") << QList<int>{0, 1, 2, 3, 4} << header + r0 + r1 + r2 + r3 + r4;
@@ -339,6 +341,22 @@ private slots:
         QCOMPARE(w.grid()->markedCount(), 0);
     }
 
+    // A spreadsheet reads the copied amounts as numbers: no digit grouping.
+    void copiedAmountsHaveNoGrouping()
+    {
+        addDoc(1, QStringLiteral("20"), QStringLiteral("2024-01-07"), QStringLiteral("A"), 1005000, 70000, false);
+        addDoc(1, QStringLiteral("21"), QStringLiteral("2024-01-08"), QStringLiteral("B"), 12345678900, 0, false);
+        auto removeRows = qScopeGuard(
+            [&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE Numer IN ('20', '21') AND indrka = 1")); });
+        karTEST w(m_db.get());
+        QCOMPARE(w.DataSource()->cellText(6, 3), QStringLiteral("1 234 567,89")); // the grid groups them
+        w.grid()->markRow(5);
+        w.grid()->markRow(6);
+        const QStringList lines = lumo::KarCopyRows(&w).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.value(1), QStringLiteral("20\t07.01.2024\tA\t100,5\t7\tNie\t"));
+        QCOMPARE(lines.value(2), QStringLiteral("21\t08.01.2024\tB\t1234567,89\t\tNie\t"));
+    }
+
     void copyTakesTheRowsOfItsOwnWindow()
     {
         FakeHost host;
@@ -350,7 +368,7 @@ private slots:
         b.grid()->markRow(3);
         host.active = &b; // another window became active meanwhile
         const QString text = lumo::KarCopyRows(&a);
-        QVERIFY(text.endsWith(QStringLiteral("10\t06.01.2024\tNowak\t1,00\t\tNie\t\r\n")));
+        QVERIFY(text.endsWith(QStringLiteral("10\t06.01.2024\tNowak\t1\t\tNie\t\r\n")));
         QCOMPARE(text.count(QStringLiteral("\r\n")), 2);
         QCOMPARE(b.grid()->markedRows(), (QList<int>{1, 3}));
         lumo::setListHost(old);
@@ -376,8 +394,8 @@ private slots:
                         MsgAnswer(answer));
         const QString text = lumo::KarCopyRows(&w);
         QCOMPARE(text.count(QStringLiteral("\r\n")), lines);
-        QVERIFY(text.endsWith(answer == int(MsgAnswer::Yes) ? QStringLiteral("3\t04.01.2024\t\t5,00\t\tNie\t\r\n")
-                                                            : QStringLiteral("Nowak\t1,00\t\tNie\t\r\n")));
+        QVERIFY(text.endsWith(answer == int(MsgAnswer::Yes) ? QStringLiteral("3\t04.01.2024\t\t5\t\tNie\t\r\n")
+                                                            : QStringLiteral("Nowak\t1\t\tNie\t\r\n")));
         QCOMPARE(d.messages.value(0).defaultButton, 2);
         QCOMPARE(w.grid()->markedCount(), 0);
     }

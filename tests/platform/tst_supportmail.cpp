@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 #include <QUrl>
 
 #include "common/scripteddesktop.h"
@@ -211,6 +212,56 @@ private slots:
                         QString(), MsgAnswer::Ok);
         QVERIFY(!SupportMailSend(m));
         QCOMPARE(d.mails.size(), 1); // only the question that the door refused
+    }
+
+    // The mail of an exported report: xdg-email with the attachment (no
+    // recipient: the mail program asks), or an encoded mailto: link.
+    void reportMail()
+    {
+        QDir().mkpath(m_dir.filePath(QStringLiteral("Łódź & co")));
+        const QString file = m_dir.filePath(QStringLiteral("Łódź & co/Raport 1.pdf"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("%PDF");
+        }
+        Recorded r;
+        QVERIFY(ReportMailSend(QStringLiteral("0"), QStringLiteral("jan@firma.pl"), QStringLiteral("Raport"), file));
+        QVERIFY(ReportMailSend(QStringLiteral("2"), QString(), QStringLiteral("Raport"), file));
+        QCOMPARE(r.launches.size(), 2);
+        QCOMPARE(r.launches[0].program, QStringLiteral("xdg-email"));
+        QCOMPARE(r.launches[0].args, QStringList({"--utf8", "--subject", "Raport", "--body", "Poczta z załącznikiem",
+                                                  "--attach", file, "jan@firma.pl"}));
+        QCOMPARE(r.launches[1].args,
+                 QStringList({"--utf8", "--subject", "Raport", "--body", "Poczta z załącznikiem", "--attach", file}));
+        QVERIFY(ReportMailSend(QStringLiteral("1"), QString(), QStringLiteral("Raport Łódź"), file));
+        QCOMPARE(r.urls.size(), 1);
+        const QString url = QString::fromLatin1(r.urls[0].toEncoded());
+        QVERIFY2(url.startsWith(QStringLiteral("mailto:?subject=Raport%20%C5%81%C3%B3d%C5%BA&attachment=file")),
+                 qPrintable(url));
+        QVERIFY2(!url.contains(QLatin1Char(' ')) && !url.mid(7).contains(QStringLiteral("& ")), qPrintable(url));
+        // The link's attachment leads back to the file.
+        const QUrlQuery q(r.urls[0]);
+        QCOMPARE(QUrl(q.queryItemValue(QStringLiteral("attachment"), QUrl::FullyDecoded)).toLocalFile(), file);
+    }
+
+    // A report mail that cannot be handed over is said and not counted as sent.
+    void reportMailFailures()
+    {
+        lumotest::ScriptedDesktop d;
+        const QString missing = m_dir.filePath(QStringLiteral("nie ma.pdf"));
+        for (const char *route : {"0", "1"}) {
+            d.expectMessage(QStringLiteral("Brak pliku załącznika: ") + missing
+                                + QStringLiteral(". Wiadomość nie została przekazana do programu pocztowego."),
+                            QString(), MsgAnswer::Ok);
+            QVERIFY(!ReportMailSend(QString::fromLatin1(route), QString(), QStringLiteral("Raport"), missing));
+        }
+        QVERIFY(d.mails.isEmpty() && d.opened.isEmpty());
+        d.shellOpenResult = false;
+        d.expectMessage(QStringLiteral("Nie można przekazać wiadomości do programu pocztowego. Sprawdź, czy w systemie "
+                                       "jest zainstalowany program pocztowy. Wiadomość nie została wysłana."),
+                        QString(), MsgAnswer::Ok);
+        QVERIFY(!ReportMailSend(QStringLiteral("0"), QString(), QStringLiteral("Raport"), m_log));
     }
 };
 LUMO_TEST(TstSupportMail)

@@ -11,6 +11,7 @@
 #include <QMdiArea>
 #include <QPainter>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -43,6 +44,7 @@
 #include "core/session.h"
 #include "dialogs/modal.h"
 #include "engine/reports/repparam.h"
+#include "reportengine/repprint.h"
 #include "reportui/printoutrun.h"
 #include "reportui/rapPrint.h"
 #include "reportui/reportprint.h"
@@ -252,8 +254,9 @@ private slots:
         QVERIFY(main()->isEnabled());
     }
 
-    // Drukuj, Podgląd, "..." and Wyślij go through the one seam; without a
-    // run they say so. Drukuj closes the dialog unless told to keep it open.
+    // Drukuj, Podgląd, "..." and Wyślij go through the one seam; the
+    // program's run refuses a template without a record source with a
+    // message. Drukuj closes the dialog unless told to keep it open.
     void buttonsThroughTheSeam()
     {
         start();
@@ -261,10 +264,15 @@ private slots:
             lumotest::ScriptedDesktop desk;
             rapPrint *d = open(QStringLiteral("mnuSloKontrah"), QStringLiteral("mnuBazaDrukuj"));
             QVERIFY(d);
-            desk.expectMessage(lumo::PrintoutMissingText(), QString(), lumo::MsgAnswer::Ok);
+            // The program's own run: a template without a record source says so.
+            lumotest::HookGuard none(lumo::report::setRapRecordSource,
+                                     [](const QString &) { return lumo::report::RapZrodlo{}; });
+            const QString refused = lumo::report::RepBrakSqlText(d->SelectedTemplate());
+            desk.expectMessage(refused, QString(), lumo::MsgAnswer::Ok);
             QTest::mouseClick(d->cmdPodglad, Qt::LeftButton);
             QVERIFY(d->isVisible() && d->isEnabled());
-            desk.expectMessage(lumo::PrintoutMissingText(), QString(), lumo::MsgAnswer::Ok);
+            QCOMPARE(d->barDruk->value(), 0);
+            desk.expectMessage(refused, QString(), lumo::MsgAnswer::Ok);
             QPointer<rapPrint> guard(d);
             QTest::mouseClick(d->cmdDrukuj, Qt::LeftButton);
             QTRY_VERIFY(guard.isNull());

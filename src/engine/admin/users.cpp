@@ -169,8 +169,9 @@ QString UserDelete(Database &db, const QString &symbol)
     if (!OtherActiveAdministrator(db, symbol))
         return UserTexts::AdminNeededDelete();
     db.execute(QStringLiteral("DELETE FROM dboso WHERE Indoso = ?"), {symbol});
-    // Whatever rights the user held, in any program of the suite, go with him.
-    db.execute(QStringLiteral("DELETE FROM dbupr WHERE Indoso = ?"), {symbol});
+    // His rights in this program go with him (a user of the same symbol added
+    // later starts afresh); the rows of the suite's other programs are theirs.
+    db.execute(QStringLiteral("DELETE FROM dbupr WHERE Indoso = ? AND Indprg = ?"), {symbol, ProgramCode()});
     QStringList keys{OwnDocumentsKey(symbol)};
     for (const RegisterGroup &g : RegisterGroups(ProgramCode()))
         keys << RegisterRightsKey(symbol, g.table) << RegisterHiddenKey(symbol, g.table);

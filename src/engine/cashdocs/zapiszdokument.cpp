@@ -12,6 +12,9 @@
 
 #include <QThread>
 
+#include <algorithm>
+#include <limits>
+
 namespace lumo {
 
 namespace ZapisTexts {
@@ -257,13 +260,42 @@ std::optional<ZapisWynik> closedRule(Database &db, const DokumentKasowy &doc)
 }
 std::optional<ZapisWynik> unreportedRule(Database &db, const DokumentKasowy &doc, const RejestrZasady &z)
 {
+    // (Each form of "no report" looked up on its own, so that the index on
+    // register and report answers without reading the register.)
     if (z.AutoRaport
-        && db.scalar(QStringLiteral("SELECT 1 FROM kadok WHERE indrka = ? AND (Numrap IS NULL OR Numrap = '') "
-                                    "LIMIT 1"),
+        && db.scalar(QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM kadok WHERE indrka = ?1 AND Numrap IS NULL) "
+                                    "OR EXISTS (SELECT 1 FROM kadok WHERE indrka = ?1 AND Numrap = '')"),
                      {doc.indrka})
                .isValid())
         return refusal(ZapisTexts::unreported(), MsgIcon::Exclamation);
     return std::nullopt;
+}
+
+// Whether the register's documents without a report could sum their
+// receipts or payments past what a money value holds.
+bool unreportedSumsMayOverflow(Database &db, qint64 reg)
+{
+    Statement rows(db, QStringLiteral("SELECT (SELECT min(rowid) FROM kadok), (SELECT max(rowid) FROM kadok)"));
+    rows.step();
+    const qint64 lowest = rows.value(0).toLongLong(), count = rows.value(1).toLongLong();
+    if (lowest < 1)
+        return true;
+    quint64 largest = 0;
+    Statement st(db, QStringLiteral("SELECT (SELECT max(Ma) FROM kadok WHERE indrka = ?1 AND Numrap IS NULL), "
+                                    "(SELECT min(Ma) FROM kadok WHERE indrka = ?1 AND Numrap IS NULL), "
+                                    "(SELECT max(Ma) FROM kadok WHERE indrka = ?1 AND Numrap = ''), "
+                                    "(SELECT min(Ma) FROM kadok WHERE indrka = ?1 AND Numrap = ''), "
+                                    "(SELECT max(Wn) FROM kadok WHERE indrka = ?1 AND Numrap IS NULL), "
+                                    "(SELECT min(Wn) FROM kadok WHERE indrka = ?1 AND Numrap IS NULL), "
+                                    "(SELECT max(Wn) FROM kadok WHERE indrka = ?1 AND Numrap = ''), "
+                                    "(SELECT min(Wn) FROM kadok WHERE indrka = ?1 AND Numrap = '')"));
+    st.bind(1, reg);
+    st.step();
+    for (int i = 0; i < 8; ++i) {
+        const qint64 v = st.value(i).toLongLong();
+        largest = std::max(largest, v < 0 ? quint64(0) - quint64(v) : quint64(v));
+    }
+    return count > 0 && largest > quint64(std::numeric_limits<qint64>::max()) / quint64(count);
 }
 
 ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczenie &env, const Answers &answers)
@@ -298,6 +330,17 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
     const qint64 firstBefore = firstDocument(db, reg, &registerOpening);
     qint64 oldPredecessor = -1; // -1: no old place
 
+    // The daily report's rules, checked before anything is written: a
+    // refused save costs no insert and no balance walk (the report's own
+    // placing checks them again on the rows as written).
+    auto dailyReportRule = [&](qint64 replacedRow) {
+        if (!z.AutoRaport)
+            return;
+        const QString refused = RaportKasowyOdmowaPrzed(db, reg, doc.data, replacedRow);
+        if (!refused.isEmpty())
+            throw Refused{refusal(refused, MsgIcon::Information)};
+    };
+
     if (correction) {
         // 12a-f
         busy.restore();
@@ -323,6 +366,8 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
             if (doc.data != reportDay)
                 throw Refused{refusal(ZapisTexts::otherReport(), MsgIcon::Information, ZapisPole::Data)};
         }
+        // Before the questions: a save the daily report refuses asks nothing.
+        dailyReportRule(stored->rowid);
         const std::optional<MsgAnswer> zapisac = answers.of(kZapisac);
         if (!zapisac)
             throw NeedAnswer{MakeQuestion(kZapisac, ZapisTexts::confirmChange(doc.PoprawNumer), MsgButtons::YesNo,
@@ -363,6 +408,7 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
         // 13b-c
         if (!z.NumEdycja && !lastNumber.isEmpty() && doc.data < lastDate)
             throw Refused{refusal(ZapisTexts::earlierDate(lastDate), MsgIcon::Information, ZapisPole::Data)};
+        dailyReportRule(0);
         opcja = QStringLiteral("Nowy");
         if (firstBefore == 0)
             registerOpening = doc.SaldoPocz.value_or(Currency());
@@ -436,13 +482,19 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
     // together, and all their payments. Summed exactly by the engine (the
     // index on the report number finds them), which says when a sum passes
     // the limit. A balance that would pass it is refused at the walk below.
-    try {
-        Statement sums(db, QStringLiteral("SELECT sum(abs(ifnull(Ma, 0))), sum(abs(ifnull(Wn, 0))) FROM kadok "
-                                          "WHERE indrka = ? AND (Numrap IS NULL OR Numrap = '')"));
-        sums.bind(1, reg);
-        sums.step();
-    } catch (const Error &) {
-        throw Refused{refusal(ZapisTexts::tooLarge(), MsgIcon::Exclamation, ZapisPole::Kwota)};
+    // The exact sums are needed only when the documents' count times their
+    // largest amount could pass it (the largest read from the ends of the
+    // indexes on register, report and amount; the count bounded by the
+    // highest row number), so a save costs no pass over the register.
+    if (unreportedSumsMayOverflow(db, reg)) {
+        try {
+            Statement sums(db, QStringLiteral("SELECT sum(abs(ifnull(Ma, 0))), sum(abs(ifnull(Wn, 0))) FROM kadok "
+                                              "WHERE indrka = ? AND (Numrap IS NULL OR Numrap = '')"));
+            sums.bind(1, reg);
+            sums.step();
+        } catch (const Error &) {
+            throw Refused{refusal(ZapisTexts::tooLarge(), MsgIcon::Exclamation, ZapisPole::Kwota)};
+        }
     }
 
     // 15: the balance walk, from the document before the saved one (and

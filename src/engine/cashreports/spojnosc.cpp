@@ -196,14 +196,19 @@ SpojnoscWynik SprawdzSpojnosc(Database &db, qint64 rejestr, const SpojnoscZakres
     return w;
 }
 
-void NaprawRejestr(Database &db, const SpojnoscWynik &test)
+void NaprawRejestr(Database &db, const SpojnoscWynik &test, const NaprawaStatus &status)
 {
     if (test.przerwany || test.rejestr == 0)
         return;
+    auto powiedz = [&](const char *opis) {
+        if (status)
+            status(QString::fromUtf8(opis));
+    };
     const qint64 rejestr = test.rejestr;
     Transaction t(db);
 
     if (test.zakres.saldaDokumentow && test.bladSaldDokumentow) {
+        powiedz("Naprawa błędnych dokumentów kasowych...");
         const QVariant pierwszy =
             db.scalar(QStringLiteral("SELECT Numer FROM kadok WHERE indrka = ?") + QStringLiteral(" ORDER BY ")
                           + DocumentOrder() + QLatin1String(" LIMIT 1"),
@@ -212,11 +217,13 @@ void NaprawRejestr(Database &db, const SpojnoscWynik &test)
             PrzeliczDokKasy(db, rejestr, pierwszy.toString(), true);
     }
 
-    if (test.zakres.raporty && test.bladNumerowRaportow)
+    if (test.zakres.raporty && test.bladNumerowRaportow) {
+        powiedz("Naprawa błędnych numerów raportów w dokumentach kasowych...");
         db.execute(
             QStringLiteral("UPDATE kadok SET Numrap = NULL WHERE indrka = ?1 AND length(Numrap) > 0 "
                            "AND Numrap NOT IN (SELECT Numer FROM karap WHERE indrka = ?1 AND Numer IS NOT NULL)"),
             {rejestr});
+    }
 
     if (test.zakres.saldaRaportow && (test.bladSumRaportow || test.bladSaldRaportow)) {
         std::unordered_map<std::string, size_t> indeks;
@@ -236,6 +243,7 @@ void NaprawRejestr(Database &db, const SpojnoscWynik &test)
         }
         // Sums from the documents; the closing balance follows them.
         if (test.bladSumRaportow) {
+            powiedz("Naprawa przychodów i rozchodów raportów...");
             Statement upd(db, QStringLiteral("UPDATE karap SET SumaWn = ?, SumaMa = ? WHERE rowid = ?"));
             auto suma = [](Currency c) { return c.isZero() ? QVariant() : QVariant::fromValue(c); };
             for (const Raport &r : raporty) {
@@ -251,6 +259,7 @@ void NaprawRejestr(Database &db, const SpojnoscWynik &test)
         // The balances chained on from the first report: each report's own
         // closing balance, and the next report's opening balance from it. A
         // report without an opening balance starts again from zero.
+        powiedz("Naprawa sum początkowych i końcowych raportów...");
         PrzeliczSaldaRaportow(db, rejestr);
     }
     t.commit();

@@ -52,8 +52,10 @@ SpojnoscWynik SprawdzSpojnosc(Database &db, qint64 rejestr, const SpojnoscZakres
 // cleared, report sums rewritten from their documents, and the reports'
 // balances chained on from the first report. Amounts that come out as zero
 // are stored: a sum as Null, a closing balance as 0. A stopped test repairs
-// nothing. Throws lumo::Error.
-void NaprawRejestr(Database &db, const SpojnoscWynik &test);
+// nothing. Each step first says what it repairs through status. Throws
+// lumo::Error.
+using NaprawaStatus = std::function<void(const QString &opis)>;
+void NaprawRejestr(Database &db, const SpojnoscWynik &test, const NaprawaStatus &status = {});
 
 // The text shown when a test finds nothing.
 QString TekstBrakNieprawidlowosci();

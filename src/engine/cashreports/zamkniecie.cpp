@@ -11,12 +11,15 @@ QList<OkresMiesiaca> okresy(Database &db, bool zamkniete)
 {
     // The period's name may be missing: the row then shows the empty name,
     // as the old text join did.
+    // The documents are counted per month through the index on the closed
+    // mark, year and month (no sort of the register); the few months found
+    // are then named from the periods.
     const QString sql =
-        QStringLiteral("SELECT kadok.miesiac, kadok.rok, IFNULL(dboko.nazwa, ''), count(*) "
-                       "FROM dboko, kadok WHERE dboko.rok = kadok.rok AND dboko.miesiac = kadok.miesiac "
-                       "AND kadok.wskzam %1 0 GROUP BY dboko.nazwa, kadok.miesiac, kadok.rok "
-                       "ORDER BY kadok.rok %2, kadok.miesiac %2")
-            .arg(zamkniete ? QStringLiteral("<>") : QStringLiteral("="),
+        QStringLiteral("SELECT k.miesiac, k.rok, IFNULL(dboko.nazwa, ''), k.n "
+                       "FROM (SELECT rok, miesiac, count(*) AS n FROM kadok WHERE %1 GROUP BY rok, miesiac) AS k, "
+                       "dboko WHERE dboko.rok = k.rok AND dboko.miesiac = k.miesiac "
+                       "ORDER BY k.rok %2, k.miesiac %2")
+            .arg(zamkniete ? QStringLiteral("wskzam > 0 OR wskzam < 0") : QStringLiteral("wskzam = 0"),
                  zamkniete ? QStringLiteral("DESC") : QStringLiteral("ASC"));
     Statement st(db, sql);
     QList<OkresMiesiaca> out;
@@ -57,11 +60,13 @@ void OtworzMiesiac(Database &db, int miesiac, int rok) { oznacz(db, miesiac, rok
 
 bool MiesiacZamkniety(Database &db, qint64 rejestr, int rok, int miesiac)
 {
-    const QVariant v =
-        db.scalar(QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM kadok WHERE indrka = ?1 AND rok = ?2 "
-                                 "AND miesiac = ?3 AND wskzam <> 0) OR EXISTS (SELECT 1 FROM karap "
-                                 "WHERE indrka = ?1 AND rok = ?2 AND miesiac = ?3 AND wskzam <> 0)"),
-                  {rejestr, rok, miesiac});
+    const QVariant v = db.scalar(
+        QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM kadok WHERE indrka = ?1 AND rok = ?2 "
+                       "AND miesiac = ?3 AND wskzam > 0) OR EXISTS (SELECT 1 FROM kadok WHERE indrka = ?1 "
+                       "AND rok = ?2 AND miesiac = ?3 AND wskzam < 0) OR EXISTS (SELECT 1 FROM karap "
+                       "WHERE indrka = ?1 AND rok = ?2 AND miesiac = ?3 AND wskzam > 0) OR EXISTS "
+                       "(SELECT 1 FROM karap WHERE indrka = ?1 AND rok = ?2 AND miesiac = ?3 AND wskzam < 0)"),
+        {rejestr, rok, miesiac});
     return v.isValid() && !v.isNull();
 }
 

@@ -178,9 +178,11 @@ double terDniImport(const QString &t)
 }
 } // namespace
 
-ImportWynik ImportKontrahenci(Database &db, const ImportOdczyt &odczyt, const ImportParametry &p)
+ImportWynik ImportKontrahenci(Database &db, const ImportOdczyt &odczyt, const ImportParametry &p, int *rekord)
 {
     ImportWynik w;
+    if (rekord)
+        *rekord = 0;
     if (!p.indgko.isValid() || p.indgko.isNull())
         throw Error(3314, QStringLiteral("Lumo"), QStringLiteral("Brak grupy kontrahentów."));
     QList<int> odrzucone = odczyt.nieczytelne;
@@ -199,6 +201,8 @@ ImportWynik ImportKontrahenci(Database &db, const ImportOdczyt &odczyt, const Im
     const QVariant user = p.user.isEmpty() ? QVariant() : QVariant(p.user);
     const QVariant now = p.now;
     for (const ImportWiersz &r : odczyt.wiersze) {
+        if (rekord)
+            ++*rekord;
         // The name is required; every other text is stored as cleaned.
         if (r.pola.value(0).isEmpty()) {
             odrzucone << r.linia;

@@ -70,8 +70,11 @@ struct ImportWynik {
 
 // Stores the rows read by the simulation in one transaction: a row the
 // table refuses (no name) is rejected and counted. A database failure
-// throws Error and nothing at all is stored (nor deleted).
-ImportWynik ImportKontrahenci(Database &db, const ImportOdczyt &odczyt, const ImportParametry &p);
+// throws Error and nothing at all is stored (nor deleted); rekord, when
+// given, then holds the row of the simulation (from 1) being stored, 0
+// before the first.
+ImportWynik ImportKontrahenci(Database &db, const ImportOdczyt &odczyt, const ImportParametry &p,
+                              int *rekord = nullptr);
 
 // The message that reports an import.
 QString ImportRaport(const ImportWynik &w);

@@ -25,14 +25,8 @@ Amount amount(const QVariant &v)
 
 QVariant stored(const Amount &a) { return a ? QVariant::fromValue(*a) : QVariant(); }
 
-struct Document {
-    qint64 rowid = 0;
-    QString number;
-    Amount opening; // SaldoPocz
-    Amount closing; // SaldoKonc
-    Currency wn;    // payments out (Null as zero)
-    Currency ma;    // receipts in (Null as zero)
-};
+// The columns the walk reads of each document, in this order.
+const QString kWalkColumns = QStringLiteral("SELECT rowid, Numer, SaldoPocz, SaldoKonc, Wn, Ma FROM kadok ");
 
 } // namespace
 
@@ -40,74 +34,90 @@ qint64 PrzeliczDokKasy(Database &db, qint64 registerKey, const QString &number, 
 {
     Transaction t(db);
 
-    // The whole register in document order, read before anything is written.
-    // A walk after a named document reads from that document's month on
-    // (the index on register, year and month finds it), not the whole register.
-    std::vector<Document> docs;
-    QVariant fromYear, fromMonth;
-    if (!fromStart) {
-        Statement st(db, QStringLiteral("SELECT rok, miesiac FROM kadok WHERE indrka = ? AND Numer = ?"));
-        st.bindAll({registerKey, number});
-        if (st.step()) {
-            fromYear = st.value(0);
-            fromMonth = st.value(1);
-        }
-    }
+    // The named document and its place in document order.
+    qint64 namedRow = 0;
+    QVariant year, month, value;
+    Amount carry;
     {
-        const bool part = fromYear.isValid() && !fromYear.isNull() && fromMonth.isValid() && !fromMonth.isNull();
-        Statement st(db,
-                     QStringLiteral("SELECT rowid, Numer, SaldoPocz, SaldoKonc, Wn, Ma FROM kadok WHERE indrka = ? ")
-                         + (part ? QStringLiteral("AND (rok, miesiac) >= (?, ?) ") : QString())
-                         + QStringLiteral("ORDER BY ") + DocumentOrder());
-        st.bind(1, registerKey);
-        if (part) {
-            st.bind(2, fromYear);
-            st.bind(3, fromMonth);
-        }
-        while (st.step()) {
-            Document d;
-            d.rowid = st.value(0).toLongLong();
-            d.number = st.value(1).toString();
-            d.opening = amount(st.value(2));
-            d.closing = amount(st.value(3));
-            d.wn = amount(st.value(4)).value_or(Currency());
-            d.ma = amount(st.value(5)).value_or(Currency());
-            docs.push_back(std::move(d));
-        }
+        Statement st(db, QStringLiteral("SELECT rowid, rok, miesiac, CAST(Numer AS INTEGER), SaldoKonc FROM kadok "
+                                        "WHERE indrka = ? AND Numer = ?"));
+        st.bindAll({registerKey, number});
+        if (!st.step())
+            Raise(ErrNo::NoCurrentRecord,
+                  QStringLiteral("Rejestr kasowy nie zawiera dokumentu o numerze \"%1\".").arg(number));
+        namedRow = st.value(0).toLongLong();
+        year = st.value(1);
+        month = st.value(2);
+        value = st.value(3);
+        carry = amount(st.value(4));
     }
 
-    size_t named = 0;
-    while (named < docs.size() && docs[named].number != number)
-        ++named;
-    if (named == docs.size())
-        Raise(ErrNo::NoCurrentRecord,
-              QStringLiteral("Rejestr kasowy nie zawiera dokumentu o numerze \"%1\".").arg(number));
-
-    size_t from = named + 1;
-    Amount carry = docs[named].closing;
-    if (fromStart) {
-        from = 0;
-        carry = docs.front().opening.value_or(Currency());
-    }
-
+    // The documents are read in document order straight from the index on
+    // register, month and number, each written as it is passed: the walk
+    // costs the documents after the named one, not the register. Only the
+    // balances change, which no index holds, so the reading goes on undisturbed.
     Statement update(db, QStringLiteral("UPDATE kadok SET SaldoPocz = ?, SaldoKonc = ? WHERE rowid = ?"));
     qint64 rewritten = 0;
-    for (size_t i = from; i < docs.size(); ++i) {
-        Document &d = docs[i];
-        // A starting document without a closing balance hands on its Null;
-        // the amounts after it count from zero.
-        const Amount opening = carry;
-        const Currency closing = opening.value_or(Currency()) - d.wn + d.ma;
-        if (d.opening != opening || d.closing != Amount(closing)) {
-            update.reset();
-            update.bindAll({stored(opening), QVariant::fromValue(closing), d.rowid});
-            update.step();
-            if (sqlite3_changes(db.handle()) != 1)
-                Raise(ErrNo::NoCurrentRecord,
-                      QStringLiteral("Nie zapisano sald dokumentu kasowego \"%1\".").arg(d.number));
-            ++rewritten;
+    bool first = fromStart;
+    auto walk = [&](Statement &st, qint64 after) {
+        bool passed = after == 0;
+        while (st.step()) {
+            const qint64 rowid = st.value(0).toLongLong();
+            if (!passed) {
+                passed = rowid == after;
+                continue;
+            }
+            const Amount opening = amount(st.value(2));
+            const Amount closingNow = amount(st.value(3));
+            // The register's first document keeps its opening balance.
+            if (first) {
+                carry = opening.value_or(Currency());
+                first = false;
+            }
+            // A starting document without a closing balance hands on its
+            // Null; the amounts after it count from zero.
+            const Amount open = carry;
+            const Currency closing = open.value_or(Currency()) - amount(st.value(4)).value_or(Currency())
+                                     + amount(st.value(5)).value_or(Currency());
+            if (opening != open || closingNow != Amount(closing)) {
+                update.reset();
+                update.bindAll({stored(open), QVariant::fromValue(closing), rowid});
+                update.step();
+                if (sqlite3_changes(db.handle()) != 1)
+                    Raise(ErrNo::NoCurrentRecord,
+                          QStringLiteral("Nie zapisano sald dokumentu kasowego \"%1\".").arg(st.value(1).toString()));
+                ++rewritten;
+            }
+            carry = closing;
         }
-        carry = closing;
+    };
+    if (fromStart) {
+        Statement all(db, kWalkColumns
+                              + QStringLiteral("WHERE indrka = ? ORDER BY rok, miesiac, "
+                                               "CAST(Numer AS INTEGER), Numer, rowid"));
+        all.bind(1, registerKey);
+        walk(all, 0);
+    } else {
+        // The rest of its month, from its number's value on, then the later months.
+        Statement rest(db, kWalkColumns
+                               + QStringLiteral("WHERE indrka = ? AND rok = ? AND miesiac = ? AND "
+                                                "CAST(Numer AS INTEGER) >= ? ORDER BY "
+                                                "CAST(Numer AS INTEGER), Numer, rowid"));
+        rest.bindAll({registerKey, year, month, value});
+        walk(rest, namedRow);
+        // (The later months of its year, then the later years: each a plain
+        // range of the index, where the engine would seek a pair of year and
+        // month by the year alone and pass over the rest of that year.)
+        Statement laterMonths(db, kWalkColumns
+                                      + QStringLiteral("WHERE indrka = ? AND rok = ? AND miesiac > ? ORDER BY "
+                                                       "miesiac, CAST(Numer AS INTEGER), Numer, rowid"));
+        laterMonths.bindAll({registerKey, year, month});
+        walk(laterMonths, 0);
+        Statement laterYears(db, kWalkColumns
+                                     + QStringLiteral("WHERE indrka = ? AND rok > ? ORDER BY rok, miesiac, "
+                                                      "CAST(Numer AS INTEGER), Numer, rowid"));
+        laterYears.bindAll({registerKey, year});
+        walk(laterYears, 0);
     }
     t.commit();
     return rewritten;

@@ -28,6 +28,21 @@ Currency money(const QVariant &v) { return Currency::fromRaw(v.isNull() ? 0 : v.
 QVariant nullIfZero(Currency c) { return c.isZero() ? QVariant() : QVariant::fromValue(c); }
 bool isEmpty(const QVariant &v) { return !v.isValid() || v.isNull() || v.toString().isEmpty(); }
 
+// The register's last report by year, month and number, and its date.
+void lastReportOf(Database &db, qint64 registerKey, QString &lastReport, QDate &lastDate)
+{
+    lastReport.clear();
+    lastDate = NumerBrakDaty();
+    Statement st(
+        db,
+        QStringLiteral("SELECT Numer, data FROM karap WHERE indrka = ? ORDER BY %1 LIMIT 1").arg(DocumentOrderDesc()));
+    st.bind(1, registerKey);
+    if (st.step()) {
+        lastReport = st.value(0).toString();
+        lastDate = QDate::fromString(st.value(1).toString().left(10), Qt::ISODate);
+    }
+}
+
 // Links the document to a report; the document was just stored, so a
 // missing row is a failure.
 void setReport(Database &db, qint64 reg, const QString &kind, const QString &number, const QString &report)
@@ -126,6 +141,30 @@ RaportDzienny AktualizujRaportKasowy(Database &db, qint64 registerKey, const QSt
     return r;
 }
 
+QString RaportKasowyOdmowaPrzed(Database &db, qint64 registerKey, const QDate &date, qint64 replacedRow)
+{
+    if (!date.isValid())
+        return QString();
+    QString lastReport;
+    QDate lastDate;
+    lastReportOf(db, registerKey, lastReport, lastDate);
+    // The same decisions as the placing below, on the rows as they will be.
+    if (date == lastDate && !lastReport.isEmpty())
+        return db.scalar(QStringLiteral("SELECT 1 FROM kadok WHERE indrka = ? AND Numrap = ? AND data <> ? "
+                                        "AND rowid <> ? LIMIT 1"),
+                         {registerKey, lastReport, date, replacedRow})
+                       .isValid()
+                   ? kOtherDay
+                   : QString();
+    if (date > lastDate || lastReport.isEmpty())
+        return db.scalar(QStringLiteral("SELECT 1 FROM karap WHERE indrka = ? AND data = ? LIMIT 1"),
+                         {registerKey, date})
+                       .isValid()
+                   ? kNotLastReport
+                   : QString();
+    return kEarlierDay;
+}
+
 RaportDzienny ZapiszRaportKasowy(Database &db, qint64 registerKey, const QString &kind, const QString &number,
                                  const QDate &date, const QString &userKey, const QDateTime &now)
 {
@@ -133,18 +172,9 @@ RaportDzienny ZapiszRaportKasowy(Database &db, qint64 registerKey, const QString
         Raise(ErrNo::TypeMismatch, QStringLiteral("Niepoprawna data dokumentu kasowego."));
     Transaction t(db);
 
-    // The register's last report by year, month and number, and its date.
     QString lastReport;
-    QDate lastDate = NumerBrakDaty();
-    {
-        Statement st(db, QStringLiteral("SELECT Numer, data FROM karap WHERE indrka = ? ORDER BY %1 LIMIT 1")
-                             .arg(DocumentOrderDesc()));
-        st.bind(1, registerKey);
-        if (st.step()) {
-            lastReport = st.value(0).toString();
-            lastDate = QDate::fromString(st.value(1).toString().left(10), Qt::ISODate);
-        }
-    }
+    QDate lastDate;
+    lastReportOf(db, registerKey, lastReport, lastDate);
     // The report the document belonged to until now.
     const QVariant previous =
         db.scalar(QStringLiteral("SELECT Numrap FROM kadok WHERE indrka = ? AND Inddok = ? AND Numer = ?"),

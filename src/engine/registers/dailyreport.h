@@ -55,4 +55,10 @@ RaportDzienny ZapiszRaportKasowy(Database &db, qint64 registerKey, const QString
                                  const QDate &date, const QString &userKey,
                                  const QDateTime &now = QDateTime::currentDateTime());
 
+// The refusal ZapiszRaportKasowy would give a document of this date, found
+// before the save writes anything (empty: none), so that a refused save
+// costs no insert and no balance walk. replacedRow: the stored row a
+// correction replaces (0: none).
+QString RaportKasowyOdmowaPrzed(Database &db, qint64 registerKey, const QDate &date, qint64 replacedRow);
+
 } // namespace lumo

@@ -254,9 +254,12 @@ bool ZamknietyRejestr(Database &db, const QString &docTable, const QString &regi
     try {
         const Names n = names(docTable, registerTable);
         // A month without rows of the register is open; with rows it is closed
-        // when any of them carries the closed mark.
-        Statement st(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND rok = ? AND miesiac = ? "
-                                        "AND wskzam <> 0 LIMIT 1")
+        // when any of them carries the closed mark. The mark is looked up on
+        // either side of zero, so that the index on register, month and mark
+        // answers without reading the month.
+        Statement st(db, QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM %1 WHERE %2 = ?1 AND rok = ?2 "
+                                        "AND miesiac = ?3 AND wskzam > 0) OR EXISTS (SELECT 1 FROM %1 WHERE %2 = ?1 "
+                                        "AND rok = ?2 AND miesiac = ?3 AND wskzam < 0)")
                              .arg(n.doc, n.key));
         st.bindAll({wholeKey(registerKey), year, month});
         return st.step();

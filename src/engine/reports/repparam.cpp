@@ -270,4 +270,10 @@ QString SqlWherePart(const QString &sql)
     return part.isEmpty() ? QString() : QStringLiteral("WHERE ") + part;
 }
 
+QString SqlOrderPart(const QString &sql)
+{
+    const int order = findWord(sql, QStringLiteral("ORDER"), 0);
+    return order < 0 ? QString() : sql.mid(order);
+}
+
 } // namespace lumo

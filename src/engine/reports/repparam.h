@@ -115,6 +115,9 @@ QString RepWhereErrorText(const QString &caption);
 // "ORDER" (both upper case, as whole words outside quoted texts), or to the
 // end; empty without "WHERE" or with nothing after it.
 QString SqlWherePart(const QString &sql);
+// The ORDER part of a list window's SQL: from the first "ORDER" (upper case,
+// a whole word outside quoted texts) to the end; empty without one.
+QString SqlOrderPart(const QString &sql);
 
 } // namespace lumo
 

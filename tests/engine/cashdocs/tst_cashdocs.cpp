@@ -581,12 +581,11 @@ private slots:
         QCOMPARE(m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); }).status,
                  ZapisStatus::Zapisano);
         QCOMPARE(k.reports().last(), QStringLiteral("2 2024-03-05 70 +25 -Null =95 3-3"));
-        // A day before the last report is refused by the report's own rule.
+        // A day before the last report is refused by the report's own rule,
+        // before any question is asked or any row written.
         const QString before = k.snapshot();
         doc = k.popraw(QStringLiteral("1"));
         Kasa::setAmount(doc, amount("90"));
-        m_q.expect(ZapisTexts::confirmChange(QStringLiteral("1")), MsgAnswer::Yes);
-        m_q.expect(ZapisTexts::recalculate(), MsgAnswer::Yes);
         w = m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); });
         QCOMPARE(w.status, ZapisStatus::Odmowa);
         QVERIFY(w.message.startsWith(QStringLiteral("Ustawione jest automatyczne tworzenie dziennego raportu")));

@@ -534,6 +534,8 @@ private slots:
         f.db->execute(QStringLiteral("UPDATE kadok SET Numrap = '2'"));
         if (!setup.isEmpty())
             f.db->execute(setup);
+        // The same refusal is found before the document is written.
+        QCOMPARE(RaportKasowyOdmowaPrzed(*f.db, reg, day(docDay), 0), message);
         f.addDoc(reg, "2", "KW", "10", day(docDay), "100", "90");
         const QString before = f.snapshot();
         try {

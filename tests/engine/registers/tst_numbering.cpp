@@ -301,9 +301,53 @@ private slots:
         QVERIFY(!ZamknietyRejestr(*f.db, "kadok", "swrka", reg, 4, 2021));
         QVERIFY(ZamknietyRejestr(*f.db, "kadok", "swrka", reg, 5, 2021));
         QVERIFY(!ZamknietyRejestr(*f.db, "kadok", "swrka", reg, 5, 2020));
+        // The old engine's True (-1) is a closed mark too.
+        f.add(reg, "4", d(1, 6, 2021), false);
+        f.db->execute(QStringLiteral("UPDATE kadok SET wskzam = -1 WHERE indrka = ? AND Numer = '4'"), {reg});
+        QVERIFY(ZamknietyRejestr(*f.db, "kadok", "swrka", reg, 6, 2021));
         // No register, or an error: closed, so that a write is refused.
         QVERIFY(ZamknietyRejestr(*f.db, "kadok", "swrka", QVariant(), 4, 2021));
         QVERIFY(m_errors.isEmpty());
+    }
+
+    // The lists and the document order sort by CAST(Numer AS INTEGER), which
+    // an index holds, where the old order was Val(Numer): for every number a
+    // template makes the two give the same order (ties by the number's text).
+    void numericOrderEqualsValOrder()
+    {
+        Fixture f;
+        const QStringList templates{"Numer",           "Numer/Rok[4]", "Numer/Miesiąc/Rok[4]", "Numer/Miesiąc/Rok[2]",
+                                    "KP/Numer/Rok[4]", "KP Numer",     " Numer/Rok[2]",        "0Numer",
+                                    "2021-Numer",      "1.Numer",      "Numer.Numer",          "Numer e3",
+                                    "Numere3",         "-Numer",       "+Numer/Rok[4]",        "Numer,5/Rok[4]",
+                                    "Numer 7/Miesiąc"};
+        const QList<qint64> numbers{1,   2,   9,    10,    11,    19,     99,      100,
+                                    101, 999, 1000, 10000, 99999, 100000, 1000000, 2147483648LL};
+        // A register numbers by one template: its numbers, of two years' dates.
+        f.db->execute(QStringLiteral("CREATE TEMP TABLE n (Numer TEXT COLLATE NOCASE, t INTEGER)"));
+        for (int t = 0; t < templates.size(); ++t)
+            for (qint64 n : numbers)
+                for (const QDate &day : {d(5, 1, 2021), d(28, 12, 2024)})
+                    f.db->execute(QStringLiteral("INSERT INTO n VALUES (?, ?)"),
+                                  {NumberUtworz(n, day, templates[t]), t});
+        auto order = [&](const QString &by, int t) {
+            QStringList out;
+            Statement st(*f.db, QStringLiteral("SELECT Numer FROM n WHERE t = ? ORDER BY %1 DESC, Numer DESC").arg(by));
+            st.bind(1, t);
+            while (st.step())
+                out << st.value(0).toString();
+            return out;
+        };
+        for (int t = 0; t < templates.size(); ++t) {
+            const QStringList byVal = order(QStringLiteral("Val(Numer)"), t);
+            QCOMPARE(byVal.size(), int(numbers.size() * 2));
+            QVERIFY2(order(QStringLiteral("CAST(Numer AS INTEGER)"), t) == byVal, qPrintable(templates[t]));
+        }
+        // Where Val is whole, both give the same value.
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT count(*) FROM n WHERE Val(Numer) = CAST(Val(Numer) AS INTEGER) "
+                                             "AND Val(Numer) <> CAST(Numer AS INTEGER)"))
+                     .toLongLong(),
+                 0);
     }
 
     void emptyRegister()

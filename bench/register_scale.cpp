@@ -1,0 +1,302 @@
+// The interactive actions on one register of many documents, each beside the
+// bare SQLite statements that do the same reads and writes, in the same run:
+// the list's first page, the editor's title suggestions, the closed-month
+// check, a new document saved at the end, a correction refused by the daily
+// report rule, the month closing list. Prints medians and ratios.
+//
+//   bench_register_scale [documents] [month|spread]
+//
+// month: every document in December 2024 (the shown month); spread: the
+// documents over the eight years 2017-2024. The register is filled by one
+// prepared insert in one transaction.
+#include "benchutil.h"
+#include "core/currency.h"
+#include "core/database.h"
+#include "core/recordset.h"
+#include "engine/cashdocs/podpowiedzi.h"
+#include "engine/cashdocs/zapiszdokument.h"
+#include "engine/cashreports/zamkniecie.h"
+#include "engine/registers/numbering.h"
+#include "platform/desktop.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace lumo;
+using benchutil::check;
+using benchutil::NewSchemaDatabase;
+
+namespace {
+
+int gDocs = 100000;
+bool gSpread = false;
+constexpr qint64 kReg = 1;
+constexpr qint64 kOne = 10000; // 1.00
+
+void exec(sqlite3 *db, const char *sql) { check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr)); }
+
+QDate dateOf(int i) { return benchutil::RegisterDate(i, gDocs, gSpread); }
+
+void fill(Database &db) { benchutil::FillRegister(db, gDocs, gSpread); }
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double timeMs(const std::function<void()> &f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e6;
+}
+
+// Runs ours and bare alternately, prints both medians and the ratio.
+void compare(const char *what, int runs, const std::function<void()> &ours, const std::function<void()> &bare)
+{
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        a.push_back(timeMs(ours));
+        b.push_back(timeMs(bare));
+    }
+    const double ma = median(a), mb = median(b);
+    std::printf("%-40s %10.3f ms %10.3f ms %7.2fx\n", what, ma, mb, ma / mb);
+    std::fflush(stdout);
+}
+
+// Steps a raw statement through `rows` rows (all when negative), reading every column.
+void bareRead(sqlite3 *h, const char *sql, const std::vector<qint64> &params, int rows = -1)
+{
+    sqlite3_stmt *st = nullptr;
+    check(h, sqlite3_prepare_v2(h, sql, -1, &st, nullptr));
+    for (size_t i = 0; i < params.size(); ++i)
+        sqlite3_bind_int64(st, int(i + 1), params[i]);
+    int rc;
+    while (rows-- != 0 && (rc = sqlite3_step(st)) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            (void)sqlite3_column_text(st, c);
+    sqlite3_finalize(st);
+}
+
+long peakRssKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+const char *kListSql = "SELECT kadok.Inddok, swopk.nazwa, kadok.Numer, kadok.data, kadok.Numrap, kadok.Nazkon, "
+                       "kadok.Dotyczy, kadok.SaldoPocz, kadok.Ma, kadok.Wn, kadok.SaldoKonc, swfpl.nazwa "
+                       "FROM kadok LEFT JOIN swrka ON kadok.Indrka = swrka.Indrka "
+                       "LEFT JOIN swopk ON kadok.Indopk = swopk.Indopk LEFT JOIN swfpl ON kadok.Indfpl = swfpl.Indfpl "
+                       "WHERE kadok.indrka = ? AND kadok.rok = ? AND kadok.miesiac = ? ";
+const char *kListOrder = "ORDER BY kadok.rok DESC, kadok.miesiac DESC, CAST(kadok.Numer AS INTEGER) DESC, "
+                         "kadok.Numer DESC";
+const char *kOldOrder = "ORDER BY kadok.rok DESC, kadok.miesiac DESC, Val(kadok.numer) DESC";
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 1)
+        gDocs = std::max(1000, std::atoi(argv[1]));
+    gSpread = argc > 2 && QByteArray(argv[2]) == "spread";
+    benchutil::YesDesktop yes;
+    setDesktop(&yes);
+    QTemporaryDir dir;
+    auto db = NewSchemaDatabase(dir.filePath(QStringLiteral("bench.mdb")));
+    sqlite3 *h = db->handle();
+    const double fillMs = timeMs([&] { fill(*db); });
+    std::printf("register of %d cash documents, %s: filled in %.0f ms\n", gDocs,
+                gSpread ? "spread over 2017-2024" : "all in 12.2024", fillMs);
+    std::printf("%-40s %13s %13s %8s\n", "(medians)", "ours", "bare", "ratio");
+
+    // The list's first page of the shown month (50 rows), through the Recordset.
+    const QString listSql = QString::fromUtf8(kListSql) + QString::fromUtf8(kListOrder);
+    const QByteArray listBare = listSql.toUtf8();
+    compare(
+        "list: first page of 12.2024", 9,
+        [&] {
+            Recordset rs(*db);
+            rs.open(listSql, {kReg, 2024, 12});
+            for (int i = 0; i < 50 && !rs.eof(); ++i, rs.moveNext())
+                for (int c = 0; c < 12; ++c)
+                    (void)rs.value(c);
+        },
+        [&] {
+            bareRead(h, listBare.constData(), {kReg, 2024, 12}, 50);
+        });
+    {
+        const QByteArray old = QByteArray(kListSql) + kOldOrder;
+        const double oldMs = timeMs([&] {
+            Statement st(*db, QString::fromUtf8(old));
+            st.bindAll({kReg, 2024, 12});
+            st.step();
+        });
+        std::printf("%-40s %10.3f ms (once, for comparison)\n", "list: first row in the former Val order", oldMs);
+    }
+
+    // The editor's title suggestions (5 lines).
+    compare(
+        "editor: title suggestions", 9, [&] { (void)DotyczyPodpowiedzi(*db, kReg, QStringLiteral("KP"), 5); },
+        [&] {
+            bareRead(h,
+                     "SELECT Dotyczy, count(*), max(r) FROM (SELECT Dotyczy, rowid AS r FROM kadok WHERE "
+                     "indrka = ?1 AND Inddok = 'KP' ORDER BY rowid DESC LIMIT ?2) GROUP BY Dotyczy "
+                     "ORDER BY 2 DESC, 3 DESC LIMIT 5",
+                     {kReg, DotyczyOkno});
+        });
+    std::printf("%-40s %10.3f ms (once, for comparison)\n", "editor: former grouping of the register", timeMs([&] {
+                    bareRead(h,
+                             "SELECT Dotyczy, count(*) FROM kadok WHERE indrka = ?1 AND inddok = 'KP' GROUP BY "
+                             "Dotyczy ORDER BY 2 DESC LIMIT 5",
+                             {kReg});
+                }));
+
+    // Is the month closed.
+    compare(
+        "closed-month check", 15, [&] { (void)ZamknietyRejestr(*db, "kadok", "swrka", kReg, 12, 2024); },
+        [&] {
+            bareRead(h, "SELECT 1 FROM kadok WHERE indrka = ?1 AND rok = 2024 AND miesiac = 12 AND wskzam = 1", {kReg},
+                     1);
+        });
+
+    // A new document at the end; the bare way reads the last closing balance,
+    // inserts the row and writes its balances, in one transaction.
+    {
+        int next = gDocs + 1;
+        ZapisOtoczenie env;
+        env.userKey = QStringLiteral("AD");
+        compare(
+            "save: new document at the end", 15,
+            [&] {
+                DokumentKasowy d;
+                d.indrka = kReg;
+                d.Inddok = QStringLiteral("KP");
+                d.Numer = QString::number(next++);
+                d.data = QDate(2024, 12, 31);
+                d.Indopk = 1;
+                d.SaldoPocz = Currency();
+                d.Kwota = Currency::fromRaw(kOne);
+                d.SaldoKonc = d.Kwota;
+                const ZapisWynik w = ZapiszDokumentKasowy(*db, d, env);
+                if (w.status != ZapisStatus::Zapisano) {
+                    std::fprintf(stderr, "refused: %s\n", qPrintable(w.message));
+                    std::exit(1);
+                }
+            },
+            [&] {
+                exec(h, "BEGIN IMMEDIATE");
+                sqlite3_stmt *last = nullptr, *ins = nullptr;
+                check(h, sqlite3_prepare_v2(h,
+                                            "SELECT SaldoKonc FROM kadok WHERE indrka = 1 ORDER BY rok DESC, "
+                                            "miesiac DESC, CAST(Numer AS INTEGER) DESC LIMIT 1",
+                                            -1, &last, nullptr));
+                check(h, sqlite3_step(last));
+                const qint64 opening = sqlite3_column_int64(last, 0);
+                check(h, sqlite3_prepare_v2(h,
+                                            "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
+                                            "SaldoPocz, Ma, SaldoKonc, Numrap, Indoso, Datazap) VALUES (1, ?, "
+                                            "'2024-12-31', 12, 2024, 'KP', 1, ?, 10000, ?, '1', 'AD', "
+                                            "'2024-12-31 10:00:00')",
+                                            -1, &ins, nullptr));
+                const QByteArray num = QByteArray::number(next++);
+                sqlite3_bind_text(ins, 1, num.constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int64(ins, 2, opening);
+                sqlite3_bind_int64(ins, 3, opening + kOne);
+                check(h, sqlite3_step(ins));
+                sqlite3_finalize(last);
+                sqlite3_finalize(ins);
+                exec(h, "COMMIT");
+            });
+    }
+
+    // A correction of document 2 refused by the daily report rule (the
+    // register makes daily reports; its only report is of a later day). The
+    // bare way makes the same reads: the register's rules, the period, the
+    // month's closed mark, the documents without a report, the stored row,
+    // the last and the first document, the last report.
+    {
+        db->execute(QStringLiteral("UPDATE kadok SET Numrap = '1' WHERE Numrap IS NULL OR Numrap = ''"));
+        db->execute(QStringLiteral("UPDATE swrka SET AutoRaport = 1"));
+        ZapisOtoczenie env;
+        env.userKey = QStringLiteral("AD");
+        const QDate day = dateOf(1);
+        compare(
+            "save: correction refused by the report", 9,
+            [&] {
+                DokumentKasowy d;
+                d.indrka = kReg;
+                d.Inddok = QStringLiteral("KP");
+                d.Numer = QStringLiteral("2");
+                d.poprawa = true;
+                d.PoprawNumer = QStringLiteral("2");
+                d.PoprawNumrap = QStringLiteral("1");
+                d.data = day;
+                d.Indopk = 1;
+                d.SaldoPocz = Currency::fromRaw(kOne);
+                d.Kwota = Currency::fromRaw(5 * kOne);
+                d.SaldoKonc = Currency::fromRaw(6 * kOne);
+                const ZapisWynik w = ZapiszDokumentKasowy(*db, d, env);
+                if (w.status != ZapisStatus::Odmowa) {
+                    std::fprintf(stderr, "not refused\n");
+                    std::exit(1);
+                }
+            },
+            [&] {
+                bareRead(h, "SELECT AutoRaport, BlokPopraw, NumEdycja, NumAuto FROM swrka WHERE indrka = 1", {});
+                bareRead(h, "SELECT 1 FROM dboko WHERE rok = ?1 AND miesiac = ?2", {day.year(), day.month()});
+                bareRead(h, "SELECT 1 FROM kadok WHERE indrka = 1 AND rok = ?1 AND miesiac = ?2 AND wskzam = 1",
+                         {day.year(), day.month()}, 1);
+                bareRead(h, "SELECT 1 FROM kadok WHERE indrka = 1 AND Numrap IS NULL", {}, 1);
+                bareRead(h, "SELECT 1 FROM kadok WHERE indrka = 1 AND Numrap = ''", {}, 1);
+                exec(h, "BEGIN");
+                bareRead(h,
+                         "SELECT rowid, SaldoPocz, SaldoKonc, wskzam, Numrap, data FROM kadok WHERE "
+                         "indrka = 1 AND Numer = '2'",
+                         {});
+                bareRead(h,
+                         "SELECT Numer, data FROM kadok WHERE indrka = 1 ORDER BY rok DESC, miesiac DESC, "
+                         "CAST(Numer AS INTEGER) DESC LIMIT 1",
+                         {});
+                bareRead(h,
+                         "SELECT rowid, SaldoPocz FROM kadok WHERE indrka = 1 ORDER BY rok, miesiac, "
+                         "CAST(Numer AS INTEGER) LIMIT 1",
+                         {});
+                bareRead(h,
+                         "SELECT Numer, data FROM karap WHERE indrka = 1 ORDER BY rok DESC, miesiac DESC, "
+                         "CAST(Numer AS INTEGER) DESC LIMIT 1",
+                         {});
+                exec(h, "COMMIT");
+            });
+        db->execute(QStringLiteral("UPDATE swrka SET AutoRaport = 0"));
+    }
+
+    // The month closing dialog's list of open months; the bare way counts the
+    // open documents of each month over the same index.
+    compare(
+        "month closing: open months listed", 5, [&] { (void)OkresyOtwarte(*db); },
+        [&] { bareRead(h, "SELECT rok, miesiac, count(*) FROM kadok WHERE wskzam = 0 GROUP BY rok, miesiac", {}); });
+    compare(
+        "month closing: bare scan of the register", 5,
+        [&] { bareRead(h, "SELECT rok, miesiac, count(*) FROM kadok WHERE wskzam = 0 GROUP BY rok, miesiac", {}); },
+        [&] { bareRead(h, "SELECT sum(miesiac) FROM kadok", {}); });
+    std::printf("peak resident memory %.1f MB\n", peakRssKb() / 1024.0);
+    setDesktop(nullptr);
+    return 0;
+}

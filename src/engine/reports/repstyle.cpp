@@ -1,0 +1,400 @@
+#include "engine/reports/repstyle.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/apperror.h"
+#include "core/database.h"
+#include "core/reg.h"
+#include "core/session.h"
+#include "platform/desktop.h"
+
+namespace lumo {
+
+namespace {
+
+// A whole number as the old runtime reads the start of a text: blanks, a
+// sign and digits; false when no digit leads.
+bool leadingWhole(const QString &text, qint64 &out)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        negative = t[i++] == QLatin1Char('-');
+    qint64 v = 0;
+    const int first = i;
+    while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128) {
+        v = v * 10 + (t[i].unicode() - '0');
+        if (v > (qint64(1) << 40))
+            return false;
+        ++i;
+    }
+    if (i == first)
+        return false;
+    out = negative ? -v : v;
+    return true;
+}
+
+template <typename T>
+bool setWhole(T &field, const QString &text)
+{
+    qint64 v = 0;
+    if (!leadingWhole(text, v) || v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
+        return false;
+    field = T(v);
+    return true;
+}
+
+struct Defaults {
+    const char *key;
+    const char *def;
+};
+
+// The keys in the order of reading and saving, with the defaults a missing
+// key is added with.
+const Defaults kKeys[] = {
+    {"RapStandard", "1"},     {"RapRamStyl", "1"},          {"RapRamGrub", "0"},        {"RapRamCien", "0"},
+    {"RapRamKolLini", "0"},   {"RapRamKolTla", "16777215"}, {"RapLogoMiejsce", "Lewy"}, {"RapLogoRamka", "0"},
+    {"RapLogoKolRamki", "0"}, {"RapLogoCien", "0"},         {"RapLinieStyl", "1"},      {"RapLinieKolor", "0"},
+    {"RapEleNaglowek", ""},   {"RapEleIdentRap", ""},       {"RapEleTytulRap", ""},     {"RapElePodtytul", ""},
+    {"RapEleFiltrRap", ""},   {"RapEleNagKolum", ""},       {"RapElePoleText", ""},     {"RapElePoleNume", ""},
+    {"RapElePoleData", ""},   {"RapElePoleSuma", ""},       {"RapElePoleUwag", ""},     {"RapElePoleOpis", ""},
+    {"RapElePoleInne", ""},
+};
+
+} // namespace
+
+const QStringList &RepStyle::ElementKeys()
+{
+    static const QStringList keys = [] {
+        QStringList k;
+        for (int i = 12; i < 25; ++i)
+            k << QString::fromLatin1(kKeys[i].key);
+        return k;
+    }();
+    return keys;
+}
+
+const QStringList &RepStyle::Keys()
+{
+    static const QStringList keys = [] {
+        QStringList k;
+        for (const Defaults &d : kKeys)
+            k << QString::fromLatin1(d.key);
+        return k;
+    }();
+    return keys;
+}
+
+QString RepStyle::element(const QString &key) const
+{
+    const int i = ElementKeys().indexOf(key);
+    return i < 0 ? QString() : elements[size_t(i)];
+}
+
+void RepStyle::setElement(const QString &key, const QString &style)
+{
+    const int i = ElementKeys().indexOf(key);
+    if (i >= 0)
+        elements[size_t(i)] = style;
+}
+
+QString RepStyle::value(const QString &key) const
+{
+    const QString k = key;
+    if (k == QLatin1String("RapStandard"))
+        return RapStandard;
+    if (k == QLatin1String("RapLogoMiejsce"))
+        return RapLogoMiejsce;
+    const std::pair<const char *, qint64> numbers[] = {
+        {"RapRamStyl", RapRamStyl},           {"RapRamGrub", RapRamGrub},     {"RapRamCien", RapRamCien},
+        {"RapRamKolLini", RapRamKolLini},     {"RapRamKolTla", RapRamKolTla}, {"RapLogoRamka", RapLogoRamka},
+        {"RapLogoKolRamki", RapLogoKolRamki}, {"RapLogoCien", RapLogoCien},   {"RapLinieStyl", RapLinieStyl},
+        {"RapLinieKolor", RapLinieKolor},
+    };
+    for (const auto &[name, v] : numbers)
+        if (k == QLatin1String(name))
+            return QString::number(v);
+    return element(k);
+}
+
+bool RepStyle::setValue(const QString &key, const QString &text)
+{
+    if (key == QLatin1String("RapStandard")) {
+        RapStandard = text;
+        return true;
+    }
+    if (key == QLatin1String("RapLogoMiejsce")) {
+        RapLogoMiejsce = text;
+        return true;
+    }
+    if (key == QLatin1String("RapRamStyl"))
+        return setWhole(RapRamStyl, text);
+    if (key == QLatin1String("RapRamGrub"))
+        return setWhole(RapRamGrub, text);
+    if (key == QLatin1String("RapRamCien"))
+        return setWhole(RapRamCien, text);
+    if (key == QLatin1String("RapRamKolLini"))
+        return setWhole(RapRamKolLini, text);
+    if (key == QLatin1String("RapRamKolTla"))
+        return setWhole(RapRamKolTla, text);
+    if (key == QLatin1String("RapLogoRamka"))
+        return setWhole(RapLogoRamka, text);
+    if (key == QLatin1String("RapLogoKolRamki"))
+        return setWhole(RapLogoKolRamki, text);
+    if (key == QLatin1String("RapLogoCien"))
+        return setWhole(RapLogoCien, text);
+    if (key == QLatin1String("RapLinieStyl"))
+        return setWhole(RapLinieStyl, text);
+    if (key == QLatin1String("RapLinieKolor"))
+        return setWhole(RapLinieKolor, text);
+    const int i = ElementKeys().indexOf(key);
+    if (i < 0)
+        return false;
+    elements[size_t(i)] = text;
+    return true;
+}
+
+RepStyle &RapStyl()
+{
+    static RepStyle style;
+    return style;
+}
+
+void RepStyleRead(Database *db, RepStyle &style)
+{
+    for (const Defaults &d : kKeys) {
+        try {
+            const QString key = QString::fromLatin1(d.key);
+            style.setValue(key, BaseParRead(db, key, QString::fromLatin1(d.def)));
+        } catch (...) {
+            // each key on its own: one that cannot be read keeps its value
+        }
+    }
+}
+
+bool RepStyleSave(Database *db, const RepStyle &style)
+{
+    BusyCursor busy;
+    if (!db)
+        return BaseParSave(db, QStringLiteral("RapStandard"), style.RapStandard); // says there is no database
+    try {
+        Transaction t(*db);
+        if (!BaseParSave(db, QStringLiteral("RapStandard"), style.RapStandard))
+            return false; // told by the parameter table; nothing kept
+        qint64 standard = 0;
+        // The standard style writes its own key alone: the stored style stays.
+        if (leadingWhole(style.RapStandard, standard) && standard == 0)
+            for (const QString &key : RepStyle::Keys().mid(1))
+                if (!BaseParSave(db, key, style.value(key)))
+                    return false; // all or none: the stored style stays whole
+        t.commit();
+        return true;
+    } catch (const Error &e) {
+        ErrorReport(QStringLiteral("RepStyleSave"), e);
+    }
+    return false;
+}
+
+RepStyle RepStyleStandard()
+{
+    RepStyle s;
+    s.RapStandard = QStringLiteral("1");
+    s.RapRamStyl = 1;
+    s.RapRamGrub = 0;
+    s.RapRamCien = 0;
+    s.RapRamKolLini = 0;
+    s.RapRamKolTla = 16777215;
+    s.RapLogoMiejsce = QStringLiteral("Lewy");
+    s.RapLogoRamka = 0;
+    s.RapLogoKolRamki = 0;
+    s.RapLogoCien = 0;
+    s.RapLinieStyl = 1;
+    s.RapLinieKolor = 0;
+    for (const QString &key : RepStyle::ElementKeys()) {
+        const bool bold = key == QLatin1String("RapEleIdentRap") || key == QLatin1String("RapEleTytulRap")
+                          || key == QLatin1String("RapEleNagKolum");
+        s.setElement(key, bold ? QStringLiteral("1,0,0,0") : QStringLiteral("0,0,0,0"));
+    }
+    return s;
+}
+
+RepElementStyle RepElementParse(const QString &style)
+{
+    RepElementStyle e;
+    // Split at the first three commas: the colour takes the rest.
+    QStringList parts;
+    QString rest = style;
+    for (int i = 0; i < 3; ++i) {
+        const int comma = rest.indexOf(QLatin1Char(','));
+        if (comma < 0)
+            break;
+        parts << rest.left(comma);
+        rest = rest.mid(comma + 1);
+    }
+    parts << rest;
+    auto whole = [&](int i) -> qint64 {
+        qint64 v = 0;
+        if (i >= parts.size() || !leadingWhole(parts.at(i), v))
+            return 0;
+        return v;
+    };
+    e.bold = int(whole(0));
+    e.italic = int(whole(1));
+    e.underline = int(whole(2));
+    const qint64 c = whole(3);
+    e.color = (c < std::numeric_limits<qint32>::min() || c > std::numeric_limits<qint32>::max()) ? 0 : qint32(c);
+    return e;
+}
+
+QString RepElementText(const RepElementStyle &e)
+{
+    return QStringLiteral("%1,%2,%3,%4").arg(e.bold).arg(e.italic).arg(e.underline).arg(e.color);
+}
+
+QStringList RepHeaderRead(Database *db, const QString &mode, const QVariant &key, bool nipUe)
+{
+    const bool dokument = mode == QLatin1String("dokument");
+    QStringList lines;
+    for (int i = 0; i < (dokument ? 6 : 3); ++i)
+        lines << QString();
+    if (!db)
+        return lines;
+    try {
+        Statement st(*db, QStringLiteral("SELECT Naglowek1, Naglowek2, Naglowek3, NIP, NIPU FROM dbfir"));
+        if (st.step()) {
+            for (int i = 0; i < 3; ++i)
+                lines[i] = st.value(i).toString();
+            if (dokument && !st.value(3).isNull()) {
+                const QString nip = st.value(3).toString();
+                const QString nipu = st.value(4).toString();
+                qint64 number = 0;
+                if (leadingWhole(nip, number) && number > 0)
+                    lines[5] = nipUe ? QStringLiteral("NIP UE: ") + nipu : QStringLiteral("NIP: ") + nip;
+                else
+                    lines[5] = nipUe ? nipu : nip;
+            }
+        }
+    } catch (...) {
+        // an unreadable company row leaves the lines empty
+    }
+    qint64 bankKey = 0;
+    if (dokument && !key.isNull() && leadingWhole(key.toString(), bankKey) && bankKey > 0) {
+        try {
+            Statement st(*db, QStringLiteral("SELECT Bank, RachLk, RachBank, Rachunek FROM swrch WHERE Indrch = ?"));
+            st.bind(1, bankKey);
+            if (st.step() && !st.value(0).toString().isEmpty()) {
+                lines[3] = QStringLiteral("Bank: ") + st.value(0).toString();
+                QString account = QStringLiteral("Nr rach.: ") + st.value(1).toString();
+                for (int i : {2, 3})
+                    if (!st.value(i).toString().isEmpty())
+                        account += QLatin1Char(' ') + st.value(i).toString();
+                lines[4] = account;
+            }
+        } catch (...) {
+        }
+    }
+    return lines;
+}
+
+QString RepIdentRead(Database *db, const QString &szablon) { return BaseParRead(db, szablon, QString()); }
+
+bool RepIdentSave(Database *db, const QString &szablon, const QString &ident)
+{
+    return BaseParSave(db, szablon, ident.left(RepIdentMaxLength));
+}
+
+bool RepIdentSaveAll(Database *db, const QList<std::pair<QString, QString>> &idents)
+{
+    if (!db)
+        return BaseParSave(db, QString(), QString()); // says there is no database
+    try {
+        Transaction t(*db);
+        for (const auto &[szablon, ident] : idents)
+            if (!RepIdentSave(db, szablon, ident))
+                return false; // told by the parameter table; nothing kept
+        t.commit();
+        return true;
+    } catch (const Error &e) {
+        ErrorReport(QStringLiteral("RepIdentSaveAll"), e);
+    }
+    return false;
+}
+
+namespace {
+QString marginsKey(const QString &printer, const QString &format)
+{
+    return PrintersKey() + QLatin1Char('\\') + printer + QLatin1Char('\\') + format;
+}
+} // namespace
+
+RepMargins RepMarginsRead(const QString &printer, const QString &format)
+{
+    RepMargins m;
+    const QString key = marginsKey(printer, format);
+    m.stored = RegKeyExists(key);
+    if (!m.stored)
+        return m;
+    auto read = [&](const char *name, qint16 &field) {
+        const std::optional<QString> v = RegKeyValueGet(key, QString::fromLatin1(name));
+        if (v)
+            setWhole(field, *v);
+    };
+    read("Standard", m.standard);
+    read("Margines gorny", m.top);
+    read("Margines dolny", m.bottom);
+    read("Margines lewy", m.left);
+    return m;
+}
+
+void RepMarginsSave(const QString &printer, const QString &format, const RepMargins &m)
+{
+    RegPrintKeySave(printer, format, m.standard, m.top, m.bottom, m.left);
+}
+
+QString RepMarginLeftTooWideText(int left)
+{
+    return QStringLiteral("Lewy margines %1 mm nie zostawia miejsca na szablon raportu: lewy i prawy margines "
+                          "razem mają %2 mm, więc lewy może mieć najwyżej %2 mm.")
+        .arg(left)
+        .arg(RepSideMarginsMm);
+}
+
+bool RepMarginsTwips(const RepMargins &m, QMarginsF &twips, QString *message)
+{
+    if (m.left > RepSideMarginsMm || m.left < 0 || m.top < 0 || m.bottom < 0) {
+        if (message)
+            *message = m.left > RepSideMarginsMm ? RepMarginLeftTooWideText(m.left)
+                                                 : QStringLiteral("Margines nie może być ujemny.");
+        return false;
+    }
+    twips = QMarginsF(m.left * RepTwipsPerMm, m.top * RepTwipsPerMm, (RepSideMarginsMm - m.left) * RepTwipsPerMm,
+                      m.bottom * RepTwipsPerMm);
+    return true;
+}
+
+const QList<RepPageFormat> &RepPageFormats()
+{
+    static const QList<RepPageFormat> formats = {
+        {QStringLiteral("A4"), QStringLiteral("185 mm - papier A4"), 210, 297},
+        {QStringLiteral("A4<->"), QStringLiteral("272 mm - papier A4 poziomo"), 297, 210},
+        {QStringLiteral("A5"), QStringLiteral("123 mm - papier A5"), 148, 210},
+    };
+    return formats;
+}
+
+int RepTemplateWidthTwips(const QString &format)
+{
+    for (const RepPageFormat &f : RepPageFormats())
+        if (f.key == format)
+            return int(std::lround((f.widthMm - RepSideMarginsMm) * RepTwipsPerMm));
+    return int(std::lround((210 - RepSideMarginsMm) * RepTwipsPerMm));
+}
+
+int RepRightMarginMm(double pageWidthTwips, const QString &format, int leftMm)
+{
+    return int(std::floor((pageWidthTwips - RepTemplateWidthTwips(format)) / RepTwipsPerMm - leftMm));
+}
+
+} // namespace lumo

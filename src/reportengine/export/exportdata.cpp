@@ -1,0 +1,154 @@
+// The data formats: comma- and tab-separated values, character-separated
+// text, tab-separated text (TTX) and DIF, one record per line.
+#include "core/apperror.h"
+#include "reportengine/export/exportfile.h"
+
+namespace lumo::report::detail {
+
+namespace {
+
+QString shown(const QVariant &v, const ExportColumn &c, bool numbersAsReport, bool datesAsReport)
+{
+    const bool asReport = c.kind == FieldKind::Date ? datesAsReport : IsNumeric(c.kind) ? numbersAsReport : true;
+    return asReport ? FormatValue(v, c.format, c.kind) : PlainValue(v, c.kind);
+}
+
+// Appends a field of a line: texts enclosed in the delimiter (a delimiter inside
+// doubled); numbers and dates only when they hold the separator, the
+// delimiter or a line break.
+void appendQuoted(QString &line, const QString &text, bool isText, const QString &sep, const QString &delim)
+{
+    if (delim.isEmpty()) {
+        line += text;
+        return;
+    }
+    const bool hasDelim = text.contains(delim);
+    const bool needs = isText || hasDelim || (!sep.isEmpty() && text.contains(sep)) || text.contains(QLatin1Char('\n'))
+                       || text.contains(QLatin1Char('\r'));
+    if (!needs) {
+        line += text;
+        return;
+    }
+    line += delim;
+    if (hasDelim)
+        line += QString(text).replace(delim, delim + delim);
+    else
+        line += text;
+    line += delim;
+}
+
+} // namespace
+
+void ExportDelimited(Report &report, const ExpOpcje &opcje, int format, const QString &path,
+                     const ExportProgress &progress)
+{
+    const std::vector<ExportColumn> cols = ExportColumns(report);
+    QString sep = opcje.CharFieldDelimiter;
+    QString delim = opcje.CharStringDelimiter;
+    bool numbers = opcje.NumberFormatAsReport, dates = opcje.DateFormatAsReport;
+    if (format == ExpFormat::TSV) {
+        sep = QStringLiteral("\t");
+    } else if (format == ExpFormat::TTX) {
+        sep = QStringLiteral("\t");
+        delim = QStringLiteral("\"");
+        numbers = dates = true;
+    } else if (format == ExpFormat::CharSeparated) {
+        numbers = dates = true; // formatted text
+    }
+    const QString eol = QStringLiteral("\r\n");
+    StagedFile file(path);
+    // A byte-order mark, so spreadsheets read the Polish letters as UTF-8.
+    file.write(QByteArray("\xEF\xBB\xBF"));
+    QString line;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        if (i)
+            line += sep;
+        appendQuoted(line, cols[i].heading, true, sep, delim);
+    }
+    file.write(line + eol);
+    const RowTable &rows = report.rows();
+    const int n = rows.rowCount();
+    line.reserve(256);
+    for (int r = 0; r < n; ++r) {
+        if (r % 2000 == 0)
+            Progress(progress, r, n);
+        line.resize(0); // keeps its room
+        for (size_t i = 0; i < cols.size(); ++i) {
+            if (i)
+                line += sep;
+            const QVariant &v = rows.at(r, cols[i].column);
+            if (v.isNull() || !v.isValid())
+                continue;
+            const bool isText = cols[i].kind == FieldKind::Text || cols[i].kind == FieldKind::YesNo;
+            appendQuoted(line, shown(v, cols[i], numbers, dates), isText, sep, delim);
+        }
+        line += eol;
+        file.write(line);
+    }
+    Progress(progress, n, n);
+    file.commit();
+}
+
+namespace {
+
+QString difString(const QString &s)
+{
+    QString t = s;
+    t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    t.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+} // namespace
+
+void ExportDif(Report &report, const ExpOpcje &opcje, const QString &path, const ExportProgress &progress)
+{
+    // DIF: a header of TABLE, VECTORS (columns), TUPLES (rows, the headings
+    // included) and DATA; then per row "-1,0 BOT" and one entry per value:
+    // "0,<number>" + "V" for numbers, "1,0" + "<quoted text>" for the rest;
+    // last "-1,0 EOD". Lines end with CR LF; texts are UTF-8.
+    const std::vector<ExportColumn> cols = ExportColumns(report);
+    const RowTable &rows = report.rows();
+    const int n = rows.rowCount();
+    const QString eol = QStringLiteral("\r\n");
+    StagedFile file(path);
+    QString out;
+    auto entry = [&](const QString &a, const QString &b) { out += a + eol + b + eol; };
+    entry(QStringLiteral("TABLE"), QStringLiteral("0,1"));
+    out += difString(report.title) + eol;
+    entry(QStringLiteral("VECTORS"), QStringLiteral("0,%1").arg(cols.size()));
+    out += QStringLiteral("\"\"") + eol;
+    entry(QStringLiteral("TUPLES"), QStringLiteral("0,%1").arg(n + 1));
+    out += QStringLiteral("\"\"") + eol;
+    entry(QStringLiteral("DATA"), QStringLiteral("0,0"));
+    out += QStringLiteral("\"\"") + eol;
+    entry(QStringLiteral("-1,0"), QStringLiteral("BOT"));
+    for (const ExportColumn &c : cols)
+        entry(QStringLiteral("1,0"), difString(c.heading));
+    file.write(out);
+    for (int r = 0; r < n; ++r) {
+        if (r % 2000 == 0)
+            Progress(progress, r, n);
+        out.clear();
+        entry(QStringLiteral("-1,0"), QStringLiteral("BOT"));
+        for (const ExportColumn &c : cols) {
+            const QVariant &v = rows.at(r, c.column);
+            if (!v.isValid() || v.isNull())
+                entry(QStringLiteral("1,0"), QStringLiteral("\"\""));
+            else if (IsNumeric(c.kind))
+                entry(QStringLiteral("0,") + PlainValue(v, c.kind), QStringLiteral("V"));
+            else if (c.kind == FieldKind::Date)
+                entry(QStringLiteral("1,0"),
+                      difString(opcje.DateFormatAsReport ? FormatValue(v, c.format, c.kind) : PlainValue(v, c.kind)));
+            else
+                entry(QStringLiteral("1,0"), difString(FormatValue(v, c.format, c.kind)));
+        }
+        file.write(out);
+    }
+    file.write(QStringLiteral("-1,0") + eol + QStringLiteral("EOD") + eol);
+    Progress(progress, n, n);
+    file.commit();
+}
+
+} // namespace lumo::report::detail

@@ -1,0 +1,217 @@
+#include "reportengine/programtexts.h"
+
+#include "engine/reports/kwotaslownie.h"
+#include "engine/reports/rapteksty.h"
+#include "reportengine/reportmodel.h"
+
+#include <QDate>
+
+namespace lumo::report {
+
+namespace {
+
+// One write: a missing object or a value that cannot be read skips it alone.
+template <class F>
+void step(F &&fn)
+{
+    try {
+        fn();
+    } catch (...) {
+    }
+}
+
+void setText(Report &r, const QString &name, const QString &text)
+{
+    step([&] { r.object(name).setText(text); });
+}
+
+QString text(const QVariant &v) { return v.isValid() && !v.isNull() ? v.toString() : QString(); }
+
+QDate dateOf(const QVariant &v)
+{
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate();
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    const QString t = text(v).trimmed();
+    QDate d = QDate::fromString(t, QStringLiteral("dd.MM.yyyy"));
+    if (!d.isValid())
+        d = QDate::fromString(t.left(10), Qt::ISODate);
+    return d;
+}
+
+// The cash document's texts; suffix "2" addresses the copy on rapDOKKP2.
+void dokumentTexts(const TekstyKontekst &k, Report &r, const QString &suffix)
+{
+    const auto name = [&](const char *base) { return QString::fromLatin1(base) + suffix; };
+    setText(r, name("ptyRejestr"), k.rejestrNazwa);
+    const bool kp = text(k.parRap[2]) == QLatin1String("KP");
+    setText(r, name("tytDokument"), kp ? QStringLiteral("Dowód wpłaty") : QStringLiteral("Dowód wypłaty"));
+    setText(r, name("kolNabywca"), kp ? QStringLiteral("Od kogo:") : QStringLiteral("Dla kogo:"));
+    step([&] {
+        Currency kwota;
+        if (KwotaZWartosci(k.parRap[kp ? 5 : 6], kwota))
+            r.object(name("txtSlownie")).setText(KwotaSlownie(kwota, k.waluta));
+    });
+    step([&] { r.object(name("rapWystawil")).setText(k.db ? OsobaNazwisko(*k.db, k.parRap[7]) : QString()); });
+    setText(r, name("ptyWaluta"), k.waluta);
+    step([&] {
+        r.object(name("txtNumrap")).setText(k.db ? RaportNumerPoz(*k.db, k.parRap[1], text(k.parRap[3])) : QString());
+    });
+    if (suffix == QLatin1String("2"))
+        for (int n = 1; n <= 3; ++n)
+            step([&] {
+                r.object(QStringLiteral("nagRap2%1").arg(n)).setText(r.object(QStringLiteral("nagRap%1").arg(n)).text);
+            });
+    setText(r, name("kolOtrzymal"), QStringLiteral("Kwotę powyższą otrzymałem: ") + text(k.parRap[8]));
+}
+
+struct Koperta {
+    const char *format;
+    double wysokosc, szerokosc; // twips
+    double czcionka;
+};
+
+void kopertaTexts(const TekstyKontekst &k, Report &r, bool podglad)
+{
+    step([&] { r.margins = QMarginsF(0, 0, 0, 0); });
+    if (!podglad)
+        step([&] { r.object(QStringLiteral("Box1")).suppressed = true; });
+    step([&] { r.object(QStringLiteral("adrAdres")).textColor = Qt::black; });
+    static const Koperta formats[] = {
+        {"#10", 5940, 13680, 13},
+        {"DL", 4.33 * 1440, 8.66 * 1440, 12},
+        {"C6", 4.49 * 1440, 6.37 * 1440, 12},
+        {"B0", 5.19 * 1440, 8.66 * 1440, 14},
+    };
+    const QString format = text(k.parametr(2));
+    step([&] {
+        ReportObject &box = r.object(QStringLiteral("Box1"));
+        for (const Koperta &f : formats) {
+            if (format != QLatin1String(f.format))
+                continue;
+            if (podglad) {
+                box.setBottom(f.wysokosc);
+                box.setRight(f.szerokosc);
+            }
+            step([&] { r.object(QStringLiteral("adrAdres")).font.size = f.czcionka; });
+        }
+        if (format == QLatin1String("A4")) {
+            if (podglad) {
+                box.setBottom(209 / 25.4 * 1440 - r.margins.top() - r.margins.bottom());
+                box.setRight(r.pageSizeTwips().width() - r.margins.left() - r.margins.right());
+            }
+            step([&] { r.object(QStringLiteral("adrAdres")).font.size = 16; });
+        }
+    });
+    step([&] {
+        const ReportObject &box = r.object(QStringLiteral("Box1"));
+        ReportObject &adres = r.object(QStringLiteral("adrAdres"));
+        adres.top = box.bottom() / 2;
+        adres.left = box.right() / 3;
+        adres.width = box.right() * 2 / 3.5;
+    });
+}
+
+} // namespace
+
+bool KwotaZWartosci(const QVariant &v, Currency &out)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    if (v.canConvert<Currency>() && v.metaType() == QMetaType::fromType<Currency>()) {
+        out = v.value<Currency>();
+        return true;
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: out = Currency::fromInt(v.toLongLong()); return true;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        // A value a list row carries as a floating number: read through its text.
+        if (auto c = Currency::parse(QString::number(v.toDouble(), 'f', 4))) {
+            out = *c;
+            return true;
+        }
+        return false;
+    default: break;
+    }
+    if (auto c = Currency::parse(v.toString())) {
+        out = *c;
+        return true;
+    }
+    return false;
+}
+
+void RapZestawienieSumy(Database &db, Report &report, const QVariant &registerKey, const QDate &od, const QDate &do_)
+{
+    const QString zero = Currency().format();
+    for (const char *n : {"txtStanPocz", "txtWplaty", "txtWyplaty", "txtStanKonc"})
+        setText(report, QString::fromLatin1(n), zero);
+    const ZestawienieSumy s = ZestawienieRaportow(db, registerKey, od, do_);
+    if (s.raporty > 0)
+        setText(report, QStringLiteral("txtStanPocz"), s.stanPocz.format());
+    const auto day = [](const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("dd.MM.yyyy")) : QString(); };
+    setText(report, QStringLiteral("ptyZaokres"),
+            QStringLiteral("Za okres:  ") + day(s.od) + QStringLiteral("  -  ") + day(s.do_));
+    setText(report, QStringLiteral("txtWplaty"), s.wplaty.format());
+    setText(report, QStringLiteral("txtWyplaty"), s.wyplaty.format());
+    setText(report, QStringLiteral("txtStanKonc"), s.stanKonc.format());
+}
+
+void RapSetTexts(const TekstyKontekst &k, Report &r, const QString &szablon, const QString &opcja, bool &powtorz)
+{
+    Q_UNUSED(powtorz); // no template of this program asks to be printed again
+    const auto in = [&](std::initializer_list<const char *> names) {
+        for (const char *n : names)
+            if (szablon == QLatin1String(n))
+                return true;
+        return false;
+    };
+    if (in({"rapDOKKP1", "rapDOKKP2", "rapDOKKP3"})) {
+        dokumentTexts(k, r, QString());
+        if (szablon == QLatin1String("rapDOKKP2"))
+            dokumentTexts(k, r, QStringLiteral("2"));
+    } else if (in({"rapKADOK1", "rapKADOK2", "rapKADOK3", "rapKADOK6"})) {
+        setText(r, QStringLiteral("ptyRejestr"), k.rejestrNazwa);
+    } else if (szablon == QLatin1String("rapKADOK4")) {
+        setText(r, QStringLiteral("ptyRejestr"), k.rejestrNazwa);
+        // The listing's issuer is the user who saved the document (ParRap7).
+        step([&] {
+            r.object(QStringLiteral("rapWystawil")).setText(k.db ? OsobaNazwisko(*k.db, k.parRap[7]) : QString());
+        });
+    } else if (in({"rapRPDOK1", "rapRPDOK2", "rapRPDOK3", "rapRPDOK4", "rapRPDOK5"})) {
+        step([&] {
+            r.object(QStringLiteral("ptyRejestr"))
+                .setText(QStringLiteral("Waluta: ") + (k.db ? RejestrWaluta(*k.db, k.parametr(1)) : QString()));
+        });
+    } else if (szablon == QLatin1String("rapKAZRK1")) {
+        setText(r, QStringLiteral("ptyRejestr"), k.parametrTekst(1));
+        step([&] {
+            r.object(QStringLiteral("ptyWaluta")).setText(k.db ? RejestrWaluta(*k.db, k.parametr(1)) : QString());
+        });
+        step([&] {
+            if (k.db)
+                RapZestawienieSumy(*k.db, r, k.parametr(1), dateOf(k.parametr(2)), dateOf(k.parametr(3)));
+        });
+    } else if (in({"rapDOKRK1", "rapDOKRK2", "rapDOKRK3", "rapDOKRK4", "rapDOKRK5", "rapDOKRK6"})) {
+        setText(r, QStringLiteral("ptyRejestr"), k.rejestrNazwa);
+        step([&] {
+            r.object(QStringLiteral("rapWystawil"))
+                .setText(k.autoRaport ? k.uzytkownik : (k.db ? OsobaNazwisko(*k.db, k.parRap[4]) : QString()));
+        });
+        setText(r, QStringLiteral("ptyWaluta"), k.waluta);
+    } else if (szablon == QLatin1String("rapKARAP1")) {
+        setText(r, QStringLiteral("ptyRejestr"), QStringLiteral("Waluta: ") + k.waluta);
+    } else if (in({"rapWIKON1", "rapWIKON2"})) {
+        const bool pelna = szablon == QLatin1String("rapWIKON2");
+        for (const char *s : {"Section8", "Section10"})
+            step([&] { r.section(QString::fromLatin1(s)).suppressed = !pelna; });
+    } else if (szablon == QLatin1String("rapKOKON1")) {
+        kopertaTexts(k, r, opcja == QLatin1String("Podglad"));
+    }
+}
+
+} // namespace lumo::report

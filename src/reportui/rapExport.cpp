@@ -1,0 +1,359 @@
+#include "reportui/rapExport.h"
+
+#include "controls/formhelpers.h"
+#include "controls/kvlcombo.h"
+#include "controls/kvlfields.h"
+#include "controls/windowopeners.h"
+#include "controls/windows.h"
+#include "core/apperror.h"
+#include "core/database.h"
+#include "core/login.h"
+#include "core/programsettings.h"
+#include "core/recordset.h"
+#include "core/reg.h"
+#include "core/session.h"
+#include "core/supportmail.h"
+#include "engine/reports/expopcje.h"
+#include "platform/desktop.h"
+#include "reportui/printoutrun.h"
+#include "reportui/rapExppar.h"
+#include "reportui/rapPrint.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lumo {
+
+namespace {
+
+const QString kKey = QStringLiteral("Eksport");
+
+template <class T>
+T *named(T *w, const char *name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+// The addressees: every representative and contractor with an address, shown
+// as "surname first name [address]" or the contractor's name (30 characters)
+// and the address, sorted by that text; the value is the address.
+const QString kAdresaci = QStringLiteral(
+    "SELECT Email, coalesce(Nazwisko, '') || ' ' || coalesce(Imie, '') || ' [' || Email || ']' FROM swpko "
+    "WHERE length(Email) > 0 "
+    "UNION SELECT Email, substr(coalesce(Nazwa, ''), 1, 30) || ' [' || Email || ']' FROM swkon "
+    "WHERE length(Email) > 0 ORDER BY 2");
+
+} // namespace
+
+rapExport::rapExport(QWidget *owner) : QDialog(owner), m_print(qobject_cast<rapPrint *>(owner))
+{
+    setWindowTitle(QStringLiteral("Zapisz, wyślij raport"));
+    auto *top = new QVBoxLayout(this);
+    fraZapisz = named(new QGroupBox(QStringLiteral("Zapisz raport")), "fraZapisz");
+    auto *zl = new QGridLayout(fraZapisz);
+    labForma = named(new QLabel(QStringLiteral("&Forma pliku:")), "labForma");
+    cmbFormat = named(new KvlCombo, "cmbFormat");
+    cmdParametry = named(new QPushButton(QStringLiteral("&Parametry")), "cmdParametry");
+    labForma->setBuddy(cmbFormat);
+    labNazwa = named(new QLabel(QStringLiteral("&Nazwa pliku:")), "labNazwa");
+    txtPlik = named(new KvlClick, "txtPlik");
+    txtPlik->setButtonText(QStringLiteral("Przeglądaj..."));
+    labNazwa->setBuddy(txtPlik->edit());
+    txtPlik->edit()->setAccessibleName(QStringLiteral("Nazwa pliku"));
+    cbBezLogo = named(new QCheckBox(QStringLiteral("Nie załączaj logo firmy")), "cbBezLogo");
+    zl->addWidget(labForma, 0, 0);
+    zl->addWidget(cmbFormat, 0, 1);
+    zl->addWidget(cmdParametry, 0, 2);
+    zl->addWidget(labNazwa, 1, 0);
+    zl->addWidget(txtPlik, 1, 1, 1, 2);
+    zl->addWidget(cbBezLogo, 2, 1, 1, 2);
+    zl->setColumnStretch(1, 1);
+    top->addWidget(fraZapisz);
+
+    fraMail = named(new QGroupBox, "fraMail");
+    auto *ml = new QGridLayout(fraMail);
+    cbMail = named(new QCheckBox(QStringLiteral("Wyślij pocztą jako &załącznik wiadomości")), "cbMail");
+    labAdresat = named(new QLabel(QStringLiteral("Adresat:")), "labAdresat");
+    cmbAdresat = named(new KvlCombo, "cmbAdresat");
+    labAdresat->setBuddy(cmbAdresat);
+    cmbAdresat->setNullstring(QStringLiteral("(brak) - wybór z książki adresowej"));
+    cmbAdresat->setCanbenull(true);
+    ml->addWidget(cbMail, 0, 0, 1, 2);
+    ml->addWidget(labAdresat, 1, 0);
+    ml->addWidget(cmbAdresat, 1, 1);
+    ml->setColumnStretch(1, 1);
+    top->addWidget(fraMail);
+
+    auto *buttons = new QHBoxLayout;
+    cmdOK = named(new QPushButton(QStringLiteral("OK")), "cmdOK");
+    cmdAnuluj = named(new QPushButton(QStringLiteral("Anuluj")), "cmdAnuluj");
+    cmdOK->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdAnuluj);
+    top->addLayout(buttons);
+    setMinimumWidth(560);
+
+    connect(cmbFormat, &KvlCombo::Click, this, [this] { cmbFormat_Click(); });
+    connect(cmdParametry, &QPushButton::clicked, this, [this] { cmdParametry_Click(); });
+    connect(txtPlik, &KvlClick::ButtonClick, this, [this] { txtPlik_ButtonClick(); });
+    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(cmdAnuluj, &QPushButton::clicked, this, [this] { cmdAnuluj_Click(); });
+
+    // Opening: every step runs on, whatever failed before it.
+    BusyCursor busy;
+    m_cwd = QDir::currentPath();
+    QString folder;
+    try {
+        folder = RegReportKeyRead(kKey, QStringLiteral("Folder"));
+    } catch (const Error &) {
+    }
+    if (folder.isEmpty())
+        folder = Program().folderRaport;
+    if (folder.isEmpty())
+        folder = qEnvironmentVariable("TEMP");
+    if (folder.isEmpty())
+        folder = QDir::tempPath(); // no TEMP on this system: its temporary folder
+    try {
+        const QString key = QStringLiteral("rap") + BaseUser().key + QStringLiteral("ExpPlik");
+        m_defaultName = ExpBezpiecznaNazwa(DaoDatabase() ? BaseParRead(DaoDatabase(), key, QStringLiteral("Raport"))
+                                                         : QStringLiteral("Raport"));
+    } catch (const Error &) {
+        m_defaultName = QStringLiteral("Raport");
+    }
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    txtPlik->setText(folder + QLatin1Char('/') + m_defaultName + QStringLiteral(".pdf"));
+    {
+        QStringList entries;
+        for (const ExpFormatInfo &f : ExpFormaty())
+            entries << QString::number(f.code) + QLatin1Char(';') + f.text;
+        cmbFormat->setSql(QStringLiteral("LIST ") + entries.join(QLatin1Char('|')));
+    }
+    QString remembered;
+    try {
+        remembered = RegReportKeyRead(kKey, QStringLiteral("Format"));
+    } catch (const Error &) {
+    }
+    const QRegularExpressionMatch lead = QRegularExpression(QStringLiteral("^\\s*(\\d+)")).match(remembered);
+    const int code = lead.hasMatch() ? lead.captured(1).toInt() : 31;
+    cmbFormat->setValue(QString::number(ExpFormatInfoOf(code) ? code : 31));
+    cmbFormat_Click();
+    try {
+        cbMail->setChecked(RegReportKeyRead(kKey, QStringLiteral("Mail")) == QLatin1String("1"));
+        cbBezLogo->setChecked(RegReportKeyRead(kKey, QStringLiteral("Logo")) == QLatin1String("1"));
+    } catch (const Error &) {
+    }
+    try {
+        cmbAdresat->setSlownik(QStringLiteral("SWPKO"));
+        cmbAdresat->setSql(kAdresaci);
+        cmbAdresat->refresh();
+        cmbAdresat->setValue(QVariant());
+    } catch (const Error &) {
+    }
+}
+
+rapExport::~rapExport() { closing(); }
+
+int rapExport::Format() const { return cmbFormat->Value().toInt(); }
+
+void rapExport::ExpUstawEmail(const QString &par_opcja, qint32 par_indmail)
+{
+    if (par_opcja != QLatin1String("swkon") || par_indmail <= 0 || !DaoDatabase())
+        return;
+    try {
+        QString email;
+        {
+            Recordset rs(*DaoDatabase());
+            rs.open(QStringLiteral("SELECT Email FROM swkon WHERE indkon = ?"), {par_indmail});
+            if (!rs.eof())
+                email = rs.value(0).toString();
+        }
+        if (email.isEmpty()) {
+            Recordset rs(*DaoDatabase());
+            rs.open(QStringLiteral("SELECT Email FROM swpko WHERE indkon = ?"), {par_indmail});
+            for (; !rs.eof() && email.isEmpty(); rs.moveNext())
+                email = rs.value(0).toString();
+        }
+        if (!email.isEmpty())
+            cmbAdresat->setValue(email);
+    } catch (const Error &) {
+    }
+}
+
+void rapExport::cmbFormat_Click()
+{
+    const int code = Format();
+    const ExpFormatInfo *f = ExpFormatInfoOf(code);
+    cmdParametry->setEnabled(f && f->parametry);
+    txtPlik->setText(ExpZmienRozszerzenie(txtPlik->Text(), code));
+}
+
+void rapExport::cmdParametry_Click()
+{
+    BusyCursor busy;
+    rapExppar *p = LoadForm<rapExppar>(this);
+    p->UstawOkno(Format());
+    busy.restore();
+    ShowModal(p, this);
+}
+
+void rapExport::txtPlik_ButtonClick()
+{
+    const ExpFormatInfo *f = ExpFormatInfoOf(Format());
+    FileRequest r;
+    r.title = QStringLiteral("Zapisz raport jako...");
+    r.folder = ExpFolder(txtPlik->Text());
+    r.fileName = txtPlik->Text();
+    r.filter = f ? f->filter : QString();
+    r.owner = this;
+    try {
+        const QString chosen = desktop().saveFile(r);
+        if (!chosen.isEmpty())
+            txtPlik->setText(chosen);
+    } catch (const Error &e) {
+        ErrorReport(QStringLiteral("Eksport:Plik"), e);
+    }
+}
+
+void rapExport::cmdOK_Click()
+{
+    const QString path = txtPlik->Text().trimmed();
+    const QString folder = ExpFolder(path);
+    if (ExpNazwa(path).isEmpty()) {
+        MsgBox(QStringLiteral("Wprowadź nazwę pliku."), MsgButtons::Ok, MsgIcon::Exclamation);
+        txtPlik->edit()->setFocus();
+        return;
+    }
+    if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        if (MsgBox(QStringLiteral("Folder: ") + folder + QStringLiteral(" nie istnieje. Utworzyć nowy folder?"),
+                   MsgButtons::YesNo, MsgIcon::Question)
+            != MsgAnswer::Yes)
+            return;
+        if (!QDir().mkpath(folder)) {
+            MsgBox(QStringLiteral("Błąd tworzenia folderu: ") + folder, MsgButtons::Ok, MsgIcon::Exclamation);
+            return;
+        }
+    }
+    const QFileInfo target(path);
+    if (target.exists()) {
+        if (MsgBox(QStringLiteral("Plik: ") + path + QStringLiteral(" istnieje na dysku. Zastąpić istniejący plik?"),
+                   MsgButtons::YesNo, MsgIcon::Question, QString(), 2)
+            != MsgAnswer::Yes)
+            return;
+        // The file is replaced only when the new one is complete; here it is
+        // only checked that it can be replaced.
+        const QFileInfo dir(target.absolutePath());
+        if (!target.isFile() || !target.isWritable() || !dir.isWritable()) {
+            MsgBox(QStringLiteral("Brak dostępu do pliku: ") + path
+                       + QStringLiteral(". Sprawdź czy plik nie jest otwarty przez inny program / użytkownika. Usuń "
+                                        "przyczynę błędu lub zmień nazwę pliku i spróbuj ponownie."),
+                   MsgButtons::Ok, MsgIcon::Information);
+            return;
+        }
+    }
+    hide();
+    QApplication::processEvents();
+    if (!runExport()) {
+        setModal(false);
+        show();
+        return;
+    }
+    close();
+}
+
+bool rapExport::runExport()
+{
+    const QString path = txtPlik->Text().trimmed();
+    try {
+        ExpOpcje &o = ProcessExpOpcje();
+        rapExppar *p = rapExppar::Loaded();
+        const ExpParametry values = p ? p->Parametry() : ExpParametry();
+        ExpUstawFormat(o, Format(), p ? &values : nullptr, path);
+        o.DestinationType = 1;
+        o.DiskFileName = path;
+        if (!m_print)
+            Raise(ErrNo::General, QStringLiteral("Brak okna wydruku: raportu nie można zapisać."));
+        PrintoutRequest r;
+        r.opcja = QStringLiteral("Export");
+        r.opcjeEksportu = true;
+        r.szablon = m_print->SelectedTemplate();
+        r.bezlogo = cbBezLogo->isChecked();
+        r.liczbaKopii = 0;
+        r.sortuj = false;
+        bool powtorz = false;
+        if (!m_print->RepPrint(r, powtorz))
+            return false;
+        if (cbMail->isChecked()) {
+            BusyCursor busy;
+            if (!ReportMailSend(Program().bezMapi, cmbAdresat->Value().toString(), m_defaultName, path))
+                return false;
+        }
+        RepReportKeySave(kKey, QStringLiteral("Format"), QString::number(Format()));
+        RepReportKeySave(kKey, QStringLiteral("Folder"), ExpFolder(path));
+        RepReportKeySave(kKey, QStringLiteral("Mail"), cbMail->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        RepReportKeySave(kKey, QStringLiteral("Logo"),
+                         cbBezLogo->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        return true;
+    } catch (const Error &e) {
+        ErrorReport(QStringLiteral("Eksport:OK"), e);
+        return false;
+    }
+}
+
+void rapExport::cmdAnuluj_Click() { close(); }
+
+void rapExport::reject() { close(); }
+
+void rapExport::closing()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    QDir::setCurrent(m_cwd);
+    if (rapExppar *p = rapExppar::Loaded())
+        delete p;
+}
+
+void rapExport::closeEvent(QCloseEvent *e)
+{
+    closing();
+    QDialog::closeEvent(e);
+}
+
+void ShowRapExport(QWidget *owner)
+{
+    QPointer<rapExport> d = LoadForm<rapExport>(owner);
+    const ExpOpcje &o = ProcessExpOpcje();
+    d->ExpUstawEmail(o.AddresseeSource, o.AddresseeKey);
+    d->setModal(true);
+    ShowModal(d, owner);
+    if (!d)
+        return;
+    if (d->isVisible())
+        d->setAttribute(Qt::WA_DeleteOnClose); // shown again after a failed export
+    else
+        delete d.data();
+}
+
+void InstallExportWindows()
+{
+    if (!HasWindowOpener(QStringLiteral("rapExport")))
+        setWindowOpener(QStringLiteral("rapExport"), [](const WindowOpenRequest &r) { ShowRapExport(r.owner); });
+}
+
+} // namespace lumo

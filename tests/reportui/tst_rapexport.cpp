@@ -1,0 +1,271 @@
+// The export dialog and its options dialog on the demo database, over the
+// real print dialog: the opening values, the extension rule, the folder and
+// overwrite questions, the export through the printout run (a stand-in that
+// lays out the synthetic listing and calls ExportReport with the process's
+// export options), the mail, what is remembered, and a failed run.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/mdiMenu.h"
+#include "app/workingcontext.h"
+#include "common/demomain.h"
+#include "common/dialogrunner.h"
+#include "common/hookguard.h"
+#include "common/runsettings.h"
+#include "common/scripteddesktop.h"
+#include "common/testregistry.h"
+#include "controls/kvlcombo.h"
+#include "controls/kvlfields.h"
+#include "controls/windows.h"
+#include "core/apperror.h"
+#include "core/programsettings.h"
+#include "core/reg.h"
+#include "dialogs/modal.h"
+#include "engine/reports/expopcje.h"
+#include "reportengine/export/reportexport.h"
+#include "reportengine/reporttestutil.h"
+#include "reportui/printoutrun.h"
+#include "reportui/rapExport.h"
+#include "reportui/rapExppar.h"
+#include "reportui/rapPrint.h"
+#include "reportui/reportprint.h"
+
+using namespace lumo;
+
+namespace {
+
+// The run as the printout run will do it for "Export": the report made and
+// bound, then written with the process's export options.
+bool exportRun(rapPrint &, const PrintoutRequest &r, bool &)
+{
+    if (r.opcja != QLatin1String("Export"))
+        return false;
+    auto rep = reporttest::listing();
+    rep->bind(reporttest::listingRows(30));
+    const ExpOpcje &o = ProcessExpOpcje();
+    ExportReport(*rep, o, o.FormatType, o.DiskFileName);
+    return true;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TstRapExport : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_db;
+    mdiMenu *main() { return MainWindow(); }
+
+    rapPrint *printDialog()
+    {
+        return ReportPrintDialog(main(), QString(), QStringLiteral("RPDOK"),
+                                 QStringLiteral("Raport - dokumenty kasowe"), {1, 2, 3, 4, 5, 6, 7, QString()});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = m_dir.filePath(QStringLiteral("Demo.mdb"));
+        QByteArray errors;
+        QVERIFY2(lumotest::MakeDemoDatabase(m_db, &errors), errors.constData());
+    }
+    void cleanupTestCase()
+    {
+        WorkingContextClear();
+        QVERIFY(lumotest::RestoreRunSettings());
+    }
+    void init()
+    {
+        QVERIFY(lumotest::StartOnDemo(m_db, QSize(800, 600)));
+        Program().folderRaport = m_dir.filePath(QStringLiteral("raporty"));
+    }
+    void cleanup()
+    {
+        if (rapPrint *d = rapPrint::Loaded())
+            UnloadWindow(d);
+        lumotest::StopMain();
+    }
+
+    // Without remembered values: PDF, Raport.pdf in "Folder raport", boxes
+    // unticked, no addressee; a change of format changes the extension and
+    // the options button; the options dialog shows the format's pages.
+    void opening()
+    {
+        rapPrint *p = printDialog();
+        QVERIFY(p);
+        rapExport d(p);
+        QCOMPARE(d.windowTitle(), QStringLiteral("Zapisz, wyślij raport"));
+        QCOMPARE(d.Format(), 31);
+        QCOMPARE(d.txtPlik->Text(), m_dir.filePath(QStringLiteral("raporty/Raport.pdf")));
+        QVERIFY(!d.cbMail->isChecked() && !d.cbBezLogo->isChecked());
+        QVERIFY(d.cmbAdresat->Value().isNull());
+        QCOMPARE(d.cmbAdresat->currentText(), QStringLiteral("(brak) - wybór z książki adresowej"));
+        QVERIFY(d.cmbAdresat->ListCount() > 1); // the demo's addresses
+        QCOMPARE(d.cmbFormat->ListCount(), 15);
+        d.cmbFormat->setValue(22);
+        d.cmbFormat_Click();
+        QCOMPARE(d.txtPlik->Text(), m_dir.filePath(QStringLiteral("raporty/Raport.xlsx")));
+        QVERIFY(d.cmdParametry->isEnabled());
+        d.cmbFormat->setValue(14);
+        d.cmbFormat_Click();
+        QVERIFY(!d.cmdParametry->isEnabled());
+        QCOMPARE(d.txtPlik->Text(), m_dir.filePath(QStringLiteral("raporty/Raport.doc")));
+
+        d.cmbFormat->setValue(25);
+        d.cmbFormat_Click();
+        lumotest::HookGuard runner(setModalRunner, lumotest::dialogRunner([](QDialog &w) {
+                                       auto *o = qobject_cast<rapExppar *>(&w);
+                                       QVERIFY(o);
+                                       QVERIFY(o->tabParam->isTabVisible(0) && o->tabParam->isTabVisible(3));
+                                       QVERIFY(!o->tabParam->isTabVisible(1) && !o->tabParam->isTabVisible(2));
+                                       QVERIFY(!o->txtOdStrony->isEnabled());
+                                       o->obZakres->setChecked(true);
+                                       QVERIFY(o->txtOdStrony->isEnabled());
+                                       o->cmdOK_Click();
+                                   }));
+        d.cmdParametry_Click();
+        QVERIFY(rapExppar::Loaded());
+        d.close();
+        QVERIFY(!rapExppar::Loaded()); // closing unloads the options
+    }
+
+    // OK: two missing folder levels asked once and made; the CSV written
+    // with the options' separator; the mail handed over; the values
+    // remembered; the next opening takes them.
+    void exportAndMail()
+    {
+        lumotest::HookGuard run(setPrintoutRun, exportRun);
+        rapPrint *p = printDialog();
+        QVERIFY(p);
+        lumotest::ScriptedDesktop desk;
+        const QString folder = m_dir.filePath(QStringLiteral("nowy/podfolder"));
+        const QString file = folder + QStringLiteral("/Zestawienie.csv");
+        {
+            rapExport d(p);
+            d.cmbFormat->setValue(5);
+            d.cmbFormat_Click();
+            d.txtPlik->setText(file);
+            d.cbMail->setChecked(true);
+            {
+                lumotest::HookGuard runner(setModalRunner, lumotest::dialogRunner([](QDialog &w) {
+                                               auto *o = qobject_cast<rapExppar *>(&w);
+                                               QVERIFY(o->tabParam->isTabVisible(1));
+                                               o->txtSeparator->setText(QStringLiteral(";"));
+                                               o->cmdOK_Click();
+                                           }));
+                d.cmdParametry_Click();
+            }
+            desk.expectMessage(QStringLiteral("Folder: ") + folder
+                                   + QStringLiteral(" nie istnieje. Utworzyć nowy folder?"),
+                               QString(), MsgAnswer::Yes);
+            d.cmdOK_Click();
+            desk.verifyDone();
+            QVERIFY(!d.isVisible());
+        }
+        const QByteArray csv = readAll(file);
+        QVERIFY2(csv.contains("\"KP/1\";2024-03-02;\"Kontrahent 1 Łódź\";1.50;"), csv.left(300).constData());
+        QCOMPARE(ProcessExpOpcje().CharFieldDelimiter, QStringLiteral(";"));
+        QCOMPARE(desk.mails.size(), 1);
+        QCOMPARE(desk.mails[0].to, QString());
+        QCOMPARE(desk.mails[0].subject, QStringLiteral("Raport"));
+        QCOMPARE(desk.mails[0].body, QStringLiteral("Poczta z załącznikiem"));
+        QCOMPARE(desk.mails[0].attachments, QStringList{file});
+        QCOMPARE(RegReportKeyRead(QStringLiteral("Eksport"), QStringLiteral("Format")), QStringLiteral("5"));
+        QCOMPARE(RegReportKeyRead(QStringLiteral("Eksport"), QStringLiteral("Folder")), folder);
+        QCOMPARE(RegReportKeyRead(QStringLiteral("Eksport"), QStringLiteral("Mail")), QStringLiteral("1"));
+        rapExport again(p);
+        QCOMPARE(again.Format(), 5);
+        QCOMPARE(again.txtPlik->Text(), folder + QStringLiteral("/Raport.csv"));
+        QVERIFY(again.cbMail->isChecked());
+
+        // An existing file: No leaves it, Yes replaces it with the new export.
+        again.txtPlik->setText(file);
+        again.cbMail->setChecked(false);
+        QFile::remove(file);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("stary");
+        f.close();
+        const QString question =
+            QStringLiteral("Plik: ") + file + QStringLiteral(" istnieje na dysku. Zastąpić istniejący plik?");
+        desk.expectMessage(question, QString(), MsgAnswer::No);
+        again.cmdOK_Click();
+        QCOMPARE(readAll(file), QByteArray("stary"));
+        desk.expectMessage(question, QString(), MsgAnswer::Yes);
+        again.cmdOK_Click();
+        QVERIFY(readAll(file).contains("KP/30"));
+        QCOMPARE(desk.mails.size(), 1); // no mail this time
+    }
+
+    // A failed run: the dialog shows again, not modal, nothing remembered;
+    // an empty name is refused.
+    void failedRun()
+    {
+        lumotest::HookGuard run(setPrintoutRun, [](rapPrint &, const PrintoutRequest &, bool &) { return false; });
+        rapPrint *p = printDialog();
+        lumotest::ScriptedDesktop desk;
+        rapExport d(p);
+        d.show();
+        d.txtPlik->setText(m_dir.filePath(QStringLiteral("raporty/")));
+        desk.expectMessage(QStringLiteral("Wprowadź nazwę pliku."), QString(), MsgAnswer::Ok);
+        d.cmdOK_Click();
+        d.txtPlik->setText(m_dir.filePath(QStringLiteral("x.pdf")));
+        d.cmdOK_Click();
+        QVERIFY(d.isVisible());
+        QVERIFY(!d.isModal());
+        QCOMPARE(RegReportKeyRead(QStringLiteral("Eksport"), QStringLiteral("Format")), QString());
+        desk.verifyDone();
+    }
+
+    // Both dialogs at 800x600 on the demo database, pictured for a person.
+    void screenshot()
+    {
+        rapPrint *p = printDialog();
+        rapExport d(p);
+        d.show();
+        QVERIFY(d.width() <= 800 && d.height() <= 600);
+        rapExppar *o = LoadForm<rapExppar>(&d);
+        o->UstawOkno(30);
+        o->show();
+        QVERIFY(o->width() <= 800 && o->height() <= 600);
+        QApplication::processEvents();
+        const QString folder = qEnvironmentVariable("LUMO_SHOTS");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        auto shot = [&](QWidget *w, const QString &name) {
+            w->move(main()->geometry().center() - QPoint(w->width() / 2, w->height() / 2));
+            QApplication::processEvents();
+            QPixmap screen = main()->grab();
+            QPainter painter(&screen);
+            painter.drawPixmap(w->geometry().topLeft() - main()->geometry().topLeft(), w->grab());
+            painter.end();
+            screen.save(folder + QLatin1Char('/') + name);
+        };
+        shot(&d, QStringLiteral("rapExport-800x600.png"));
+        shot(o, QStringLiteral("rapExppar-excel-800x600.png"));
+        o->UstawOkno(24);
+        o->adjustSize();
+        o->grab().save(folder + QStringLiteral("/rapExppar-html.png"));
+        o->UstawOkno(5);
+        o->grab().save(folder + QStringLiteral("/rapExppar-format.png"));
+    }
+};
+
+LUMO_TEST(TstRapExport)
+#include "tst_rapexport.moc"

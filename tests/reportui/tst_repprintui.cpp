@@ -1,0 +1,504 @@
+// The printout run from the print dialog on the demo database: a KP printed
+// through a real CUPS queue (a private cupsd) with copies, collation and a
+// page range, read back against the PDF export; the preview window of a KP.
+// The first cases use the small test designers with the program's object
+// names (a printout of two pages); the cases of "the program's own" open the
+// print dialog from the list windows and run the program's record sources,
+// designers and texts end to end.
+#include <QApplication>
+#include <QDir>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/mdiMenu.h"
+#include "app/workingcontext.h"
+#include "common/cupsfixture.h"
+#include "common/demomain.h"
+#include "common/hookguard.h"
+#include "common/runsettings.h"
+#include "common/scripteddesktop.h"
+#include "common/testregistry.h"
+#include "controls/windows.h"
+#include "core/apperror.h"
+#include "core/database.h"
+#include "core/recordset.h"
+#include "core/reportcalls.h"
+#include "core/session.h"
+#include "dialogs/modal.h"
+#include "reportengine/reportdesc.h"
+#include "reportengine/repprint.h"
+#include "reportui/printoutrun.h"
+#include "reportui/rapPrint.h"
+#include "reportui/rapView.h"
+#include "reportui/reportprint.h"
+#include "controls/kvllist.h"
+#include "engine/reports/kwotaslownie.h"
+#include "lists/listgrid.h"
+#include "lists/listmodel.h"
+#include "lists/listwindow.h"
+#include "lists/listwindowbase.h"
+
+using lumo::rapPrint;
+using namespace lumo::report;
+
+namespace {
+
+QString pdfText(const QByteArray &pdf)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("in.pdf"));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size())
+        return QString();
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {file});
+    p.waitForFinished(30000);
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Pages:")))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+struct Doc {
+    QString numer;
+    QVariant ma;
+};
+
+// The first two KP documents of register 1 in the demo database.
+QList<Doc> demoKp()
+{
+    QList<Doc> out;
+    lumo::Recordset rs(*lumo::DaoDatabase());
+    rs.open(QStringLiteral("SELECT Numer, Ma FROM kadok WHERE indrka = 1 AND Inddok = 'KP' "
+                           "ORDER BY rok, miesiac, Val(Numer) LIMIT 2"));
+    for (; !rs.eof(); rs.moveNext())
+        out.push_back({rs.text(QStringLiteral("Numer")), QVariant::fromValue(rs.currency(QStringLiteral("Ma")))});
+    return out;
+}
+
+// The test record source: the given documents of register 1, one page each.
+RapZrodlo documents(const QStringList &numbers)
+{
+    QString in;
+    QVariantList values{1};
+    for (const QString &n : numbers) {
+        in += in.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
+        values << n;
+    }
+    return {QStringLiteral("SELECT Numer, data AS Data, Nazkon, Dotyczy, Ma, Wn FROM kadok "
+                           "WHERE indrka = ? AND Numer IN (")
+                + in + QStringLiteral(") ORDER BY Val(Numer)"),
+            values,
+            {},
+            QString()};
+}
+
+// The text of a PDF file (of pages from..to when given), blanks folded.
+QString pdfFileText(const QString &file, int from = 0, int to = 0)
+{
+    QStringList args{QStringLiteral("-layout")};
+    if (from > 0)
+        args << QStringLiteral("-f") << QString::number(from) << QStringLiteral("-l") << QString::number(to);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), args << file << QStringLiteral("-"));
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The program's own designers while it lives (the class points the designer
+// folder at the test designers).
+struct ProgramDesigners {
+    ProgramDesigners() { setDesignerFolder(QString()); }
+    ~ProgramDesigners() { setDesignerFolder(QStringLiteral(LUMO_TEST_DATA "/../reportengine/designers")); }
+};
+
+// Opens the list window of the command, puts its current row on the first
+// row whose column `column` reads `value` (any row when value is empty) and
+// opens the print dialog the way the main window's print command does.
+rapPrint *printFromList(const char *command, const char *window, int column, const QString &value, int *rowOut)
+{
+    lumo::MainWindow()->runCommand(QString::fromLatin1(command));
+    QApplication::processEvents();
+    lumo::ListWindow *lw = lumo::AsListWindow(lumo::FindWindow(QString::fromLatin1(window)));
+    if (!lw || !lw->grid() || !lw->grid()->listModel())
+        return nullptr;
+    lumo::ListModel *m = lw->grid()->listModel();
+    m->fetchAll();
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (value.isEmpty() || m->cellText(r, column) == value) {
+            lw->grid()->setCurrentRow(r);
+            *rowOut = r;
+            lumo::MainWindow()->runCommand(QStringLiteral("mnuBazaDrukuj"));
+            QApplication::processEvents();
+            return rapPrint::Loaded();
+        }
+    return nullptr;
+}
+
+// Prints 2 collated copies of page 1 of the request's template on the
+// queue: the text of the job CUPS took, or why there is none (no job, the
+// copies or the collation lost).
+QString printTwoCollatedOfPageOne(rapPrint *d, lumotest::PrivateCups &cups, lumo::PrintoutRequest &r, QString *why)
+{
+    r.opcja = QStringLiteral("Drukuj");
+    r.liczbaKopii = 2;
+    r.sortuj = true;
+    r.odStrony = 1;
+    r.doStrony = 1;
+    bool powtorz = false;
+    if (!d->RepPrint(r, powtorz)) {
+        *why = QStringLiteral("RepPrint refused");
+        return QString();
+    }
+    const auto job = cups.waitForJob(why);
+    if (!job)
+        return QString();
+    if (job->attribute(QStringLiteral("copies")) != QLatin1String("2")
+        || job->attribute(QStringLiteral("Collate")) != QLatin1String("true")) {
+        *why = QStringLiteral("copies/Collate: ") + job->attribute(QStringLiteral("copies")) + QLatin1Char('/')
+               + job->attribute(QStringLiteral("Collate"));
+        return QString();
+    }
+    return pdfText(job->document);
+}
+
+// A picture of the preview at 800x600 in the folder LUMO_SHOTS names (none without it).
+void shoot(rapView *view, const QString &file)
+{
+    const QString folder = qEnvironmentVariable("LUMO_SHOTS");
+    if (folder.isEmpty())
+        return;
+    view->resize(800, 600);
+    view->show();
+    QApplication::processEvents();
+    QDir().mkpath(folder);
+    view->grab().save(folder + QLatin1Char('/') + file);
+}
+
+void clickPreview(rapPrint *d)
+{
+    lumotest::ScriptedDesktop desk;
+    QTest::mouseClick(d->cmdPodglad, Qt::LeftButton);
+}
+
+bool selectTemplate(rapPrint *d, const QString &name)
+{
+    for (int i = 0; i < d->lstSzablon->ListCount(); ++i)
+        if (d->lstSzablon->ItemValue(i).toString() == name) {
+            d->lstSzablon->setListIndex(i);
+            return d->SelectedTemplate() == name;
+        }
+    return false;
+}
+
+std::unique_ptr<Report> pagePerDocument(const QString &name)
+{
+    auto r = CreateDesigner(name);
+    if (r)
+        r->section(QStringLiteral("Section3")).newPageAfter = true;
+    return r;
+}
+
+} // namespace
+
+class TstRepPrintUi : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_db;
+
+    // The print dialog of a KP from the cash document list's caller.
+    rapPrint *openKp(const Doc &d)
+    {
+        rapPrint *dlg = lumo::ReportPrintDialog(lumo::MainWindow(), QStringLiteral("DOKKP"), QString(),
+                                                QStringLiteral("Wydruk dokumentu KP ") + d.numer,
+                                                {1, QStringLiteral("KP"), d.numer, QDate(2024, 1, 5), d.ma, d.ma,
+                                                 QStringLiteral("AD"), QStringLiteral("Gotówka")});
+        return dlg;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = m_dir.filePath(QStringLiteral("Demo.mdb"));
+        QByteArray errors;
+        QVERIFY2(lumotest::MakeDemoDatabase(m_db, &errors), errors.constData());
+        setDesignerFolder(QStringLiteral(LUMO_TEST_DATA "/../reportengine/designers"));
+    }
+    void cleanupTestCase()
+    {
+        setDesignerFolder(QString());
+        lumo::WorkingContextClear();
+        QVERIFY(lumotest::RestoreRunSettings());
+    }
+    void init() { QVERIFY(lumotest::StartOnDemo(m_db, QSize(800, 600))); }
+    void cleanup()
+    {
+        if (rapPrint *d = rapPrint::Loaded())
+            lumo::UnloadWindow(d);
+        lumotest::StopMain();
+        lumo::SetCurrentPrinterName(QString());
+    }
+
+    // A KP of two pages (two documents) printed from the dialog to a CUPS
+    // queue with 2 collated copies of page 1: the queue gets page 1 once,
+    // CUPS keeps the copies and the collation, and the printed text equals
+    // the export of the same printout to PDF.
+    void printsKpThroughCups()
+    {
+        lumotest::PrivateCups cups;
+        LUMO_START_PRIVATE_CUPS(cups);
+        QVERIFY(QPrinterInfo::availablePrinterNames().contains(cups.queueName()));
+        const QList<Doc> kp = demoKp();
+        QCOMPARE(kp.size(), 2);
+        lumotest::HookGuard source(setRapRecordSource, [&](const QString &) {
+            return documents({kp[0].numer, kp[1].numer});
+        });
+        lumotest::HookGuard create(setRapCreate, pagePerDocument);
+        rapPrint *d = openKp(kp[0]);
+        QVERIFY(d);
+        lumo::SetCurrentPrinterName(cups.queueName());
+        lumo::PrintoutRequest r;
+        r.opcja = QStringLiteral("Drukuj");
+        r.szablon = QStringLiteral("rapDOKKP1");
+        QString why;
+        const QString printed = printTwoCollatedOfPageOne(d, cups, r, &why);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QCOMPARE(d->barDruk->value(), 0);
+        QVERIFY2(printed.contains(QStringLiteral("Dowód wpłaty")), qPrintable(printed));
+        QVERIFY2(printed.contains(kp[0].numer), qPrintable(printed));
+
+        // The same printout exported: page 1 of it reads as the job.
+        r.opcja = QStringLiteral("Export");
+        r.plik = m_dir.filePath(QStringLiteral("kp.pdf"));
+        bool powtorz = false;
+        QVERIFY(d->RepPrint(r, powtorz));
+        QCOMPARE(pdfPages(r.plik), 2);
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QStringLiteral("1"),
+                                              QStringLiteral("-l"), QStringLiteral("1"), r.plik, QStringLiteral("-")});
+        p.waitForFinished(30000);
+        QCOMPARE(printed, QString::fromUtf8(p.readAllStandardOutput()));
+    }
+
+    // Printing with no printer of that name is an error the user is told
+    // about, not a silent nothing.
+    void missingPrinterIsReported()
+    {
+        const QList<Doc> kp = demoKp();
+        lumotest::HookGuard source(setRapRecordSource, [&](const QString &) { return documents({kp[0].numer}); });
+        QStringList labels;
+        lumotest::HookGuard errors(lumo::setErrorReporter,
+                                   [&](const QString &label, const lumo::AppError &) { labels << label; });
+        rapPrint *d = openKp(kp[0]);
+        QVERIFY(d);
+        lumo::SetCurrentPrinterName(QStringLiteral("NieMaTakiej"));
+        lumo::PrintoutRequest r;
+        r.opcja = QStringLiteral("Drukuj");
+        r.szablon = QStringLiteral("rapDOKKP1");
+        bool powtorz = false;
+        QVERIFY(!d->RepPrint(r, powtorz));
+        QCOMPARE(labels, QStringList{QStringLiteral("RepPrint:Drukuj")});
+        QVERIFY(!d->objReport);
+        QCOMPARE(d->barDruk->value(), 0);
+    }
+
+    // "Podgląd" of a KP: the preview window over the dialog with the KP's
+    // page; a picture of it at 800x600 when LUMO_SHOTS names a folder.
+    void previewOfKp()
+    {
+        const QList<Doc> kp = demoKp();
+        lumotest::HookGuard source(setRapRecordSource, [&](const QString &) { return documents({kp[0].numer}); });
+        rapPrint *d = openKp(kp[0]);
+        QVERIFY(d);
+        int shown = 0;
+        lumotest::HookGuard modal(lumo::setModalRunner, [&](QWidget *w, QWidget *owner) {
+            auto *view = qobject_cast<rapView *>(w);
+            QVERIFY(view);
+            QCOMPARE(owner, static_cast<QWidget *>(d));
+            QCOMPARE(view->pageCount(), 1);
+            QCOMPARE(view->zoomLevel(), 100);
+            QCOMPARE(view->report(), d->objReport);
+            QCOMPARE(view->report()->object(QStringLiteral("tytDokument")).text, QStringLiteral("Dowód wpłaty"));
+            ++shown;
+            shoot(view, QStringLiteral("rapView-KP-800x600.png"));
+            view->close();
+        });
+        clickPreview(d);
+        QCOMPARE(shown, 1);
+        QVERIFY(d->isVisible() && d->isEnabled());
+    }
+
+    // The program's own: a KP and a KW picked on the cash document list and
+    // written to PDF from its print dialog hold the title, register, number,
+    // payer, amount, the amount in words and the issuer.
+    void programKpKwToPdf_data()
+    {
+        QTest::addColumn<QString>("rodzaj");
+        QTest::addColumn<QString>("tytul");
+        QTest::addColumn<QString>("strona");
+        QTest::newRow("KP") << QStringLiteral("KP") << QStringLiteral("Dowód wpłaty") << QStringLiteral("Od kogo:");
+        QTest::newRow("KW") << QStringLiteral("KW") << QStringLiteral("Dowód wypłaty") << QStringLiteral("Dla kogo:");
+    }
+    void programKpKwToPdf()
+    {
+        QFETCH(QString, rodzaj);
+        QFETCH(QString, tytul);
+        QFETCH(QString, strona);
+        ProgramDesigners designers;
+        int row = -1;
+        rapPrint *d = printFromList("mnuKarKasaDok", "karKADOK", 1, rodzaj, &row);
+        QVERIFY(d);
+        QVERIFY(selectTemplate(d, QStringLiteral("rapDOKKP1")));
+        const QString numer = d->ParRap[3].toString();
+        lumo::Recordset rs(*lumo::DaoDatabase());
+        rs.open(QStringLiteral("SELECT kadok.Nazkon, kadok.Ma, kadok.Wn, kadok.Dotyczy, swrka.Nazwa, swrka.Waluta, "
+                               "dboso.Imie, dboso.nazwisko FROM kadok INNER JOIN swrka ON kadok.indrka = "
+                               "swrka.Indrka LEFT JOIN dboso ON kadok.indoso = dboso.Indoso "
+                               "WHERE kadok.indrka = 1 AND kadok.Inddok = ? AND kadok.Numer = ? AND kadok.data = ?"),
+                {rodzaj, numer, d->ParRap[4]});
+        QVERIFY2(!rs.eof(), qPrintable(numer));
+        const lumo::Currency kwota =
+            rs.currency(rodzaj == QLatin1String("KP") ? QStringLiteral("Ma") : QStringLiteral("Wn"));
+        QVERIFY(!kwota.isZero());
+        // The list's print command hands the amount as an amount, not as its stored units.
+        QCOMPARE(d->ParRap[rodzaj == QLatin1String("KP") ? 5 : 6].value<lumo::Currency>(), kwota);
+        const QString wystawil =
+            rs.text(QStringLiteral("Imie")) + QLatin1Char(' ') + rs.text(QStringLiteral("nazwisko"));
+        QVERIFY(!wystawil.trimmed().isEmpty());
+
+        lumo::PrintoutRequest r;
+        r.opcja = QStringLiteral("Export");
+        r.szablon = d->SelectedTemplate();
+        r.plik = m_dir.filePath(rodzaj + QStringLiteral(".pdf"));
+        bool powtorz = false;
+        QVERIFY(d->RepPrint(r, powtorz));
+        QCOMPARE(pdfPages(r.plik), 1);
+        const QString text = pdfFileText(r.plik).simplified();
+        for (const QString &want :
+             {tytul, strona, numer, rs.text(QStringLiteral("Nazwa")), rs.text(QStringLiteral("Nazkon")),
+              rs.text(QStringLiteral("Dotyczy")), kwota.format(2),
+              KwotaSlownie(kwota, rs.text(QStringLiteral("Waluta"))).simplified(), wystawil, QStringLiteral("Wystawił"),
+              QStringLiteral("Nr raportu:")})
+            QVERIFY2(text.contains(want.simplified()),
+                     qPrintable(QStringLiteral("no \"") + want + QStringLiteral("\" in\n") + text));
+        const QString shots = qEnvironmentVariable("LUMO_SHOTS");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            QFile::remove(shots + QLatin1Char('/') + rodzaj + QStringLiteral(".pdf"));
+            QFile::copy(r.plik, shots + QLatin1Char('/') + rodzaj + QStringLiteral(".pdf"));
+        }
+    }
+
+    // The program's own: a cash report picked on the report list printed on
+    // rapDOKRK1 shows every document of the report, the balances and the
+    // report's turnover.
+    void programCashReportToPdf()
+    {
+        ProgramDesigners designers;
+        int row = -1;
+        rapPrint *d = printFromList("mnuKarKasaRap", "karKARAP", 1, QString(), &row);
+        QVERIFY(d);
+        QVERIFY(selectTemplate(d, QStringLiteral("rapDOKRK1")));
+        const QString numer = d->ParRap[2].toString();
+        lumo::Recordset rap(*lumo::DaoDatabase());
+        rap.open(QStringLiteral("SELECT SaldoPocz, SaldoKonc FROM karap WHERE indrka = 1 AND Numer = ?"), {numer});
+        QVERIFY(!rap.eof());
+        QStringList want{QStringLiteral("Raport kasowy"), numer, rap.currency(QStringLiteral("SaldoPocz")).format(2),
+                         rap.currency(QStringLiteral("SaldoKonc")).format(2), QStringLiteral("Obroty raportu:")};
+        lumo::Recordset dok(*lumo::DaoDatabase());
+        dok.open(QStringLiteral("SELECT Numer, Ma, Wn FROM kadok WHERE indrka = 1 AND Numrap = ?"), {numer});
+        lumo::Currency ma, wn;
+        int n = 0;
+        for (; !dok.eof(); dok.moveNext(), ++n) {
+            want << dok.text(QStringLiteral("Numer"));
+            ma += dok.currency(QStringLiteral("Ma"));
+            wn += dok.currency(QStringLiteral("Wn"));
+        }
+        QVERIFY(n > 1);
+        want << ma.format(2) << wn.format(2);
+
+        lumo::PrintoutRequest r;
+        r.opcja = QStringLiteral("Export");
+        r.szablon = d->SelectedTemplate();
+        r.plik = m_dir.filePath(QStringLiteral("rk.pdf"));
+        bool powtorz = false;
+        QVERIFY(d->RepPrint(r, powtorz));
+        const QString text = pdfFileText(r.plik);
+        for (const QString &w : want)
+            QVERIFY2(text.contains(w), qPrintable(QStringLiteral("no \"") + w + QStringLiteral("\" in\n") + text));
+        const QString shots = qEnvironmentVariable("LUMO_SHOTS");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            QFile::remove(shots + QStringLiteral("/RK.pdf"));
+            QFile::copy(r.plik, shots + QStringLiteral("/RK.pdf"));
+        }
+    }
+
+    // The program's own KP through the CUPS queue: 2 collated copies of page
+    // 1; the job's text is the text of the same KP exported to PDF.
+    void programKpThroughCups()
+    {
+        lumotest::PrivateCups cups;
+        LUMO_START_PRIVATE_CUPS(cups);
+        ProgramDesigners designers;
+        int row = -1;
+        rapPrint *d = printFromList("mnuKarKasaDok", "karKADOK", 1, QStringLiteral("KP"), &row);
+        QVERIFY(d);
+        QVERIFY(selectTemplate(d, QStringLiteral("rapDOKKP1")));
+        lumo::SetCurrentPrinterName(cups.queueName());
+        lumo::PrintoutRequest r;
+        r.opcja = QStringLiteral("Drukuj");
+        r.szablon = d->SelectedTemplate();
+        QString why;
+        const QString printed = printTwoCollatedOfPageOne(d, cups, r, &why);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QVERIFY2(printed.contains(QStringLiteral("Dowód wpłaty")), qPrintable(printed));
+        QVERIFY2(printed.contains(d->ParRap[3].toString()), qPrintable(printed));
+
+        r.opcja = QStringLiteral("Export");
+        r.plik = m_dir.filePath(QStringLiteral("kp-cups.pdf"));
+        bool powtorz = false;
+        QVERIFY(d->RepPrint(r, powtorz));
+        QCOMPARE(pdfPages(r.plik), 1);
+        QCOMPARE(printed, pdfFileText(r.plik, 1, 1));
+    }
+
+    // The program's own KP in the preview window; a picture of it at
+    // 800x600 when LUMO_SHOTS names a folder.
+    void programKpPreview()
+    {
+        ProgramDesigners designers;
+        int row = -1;
+        rapPrint *d = printFromList("mnuKarKasaDok", "karKADOK", 1, QStringLiteral("KP"), &row);
+        QVERIFY(d);
+        QVERIFY(selectTemplate(d, QStringLiteral("rapDOKKP1")));
+        int shown = 0;
+        lumotest::HookGuard modal(lumo::setModalRunner, [&](QWidget *w, QWidget *) {
+            auto *view = qobject_cast<rapView *>(w);
+            QVERIFY(view);
+            QCOMPARE(view->pageCount(), 1);
+            QCOMPARE(view->report()->object(QStringLiteral("txtSlownie")).text.isEmpty(), false);
+            ++shown;
+            shoot(view, QStringLiteral("rapView-program-KP-800x600.png"));
+            view->close();
+        });
+        clickPreview(d);
+        QCOMPARE(shown, 1);
+    }
+};
+
+LUMO_TEST(TstRepPrintUi)
+#include "tst_repprintui.moc"
