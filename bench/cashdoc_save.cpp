@@ -155,7 +155,8 @@ int main(int argc, char **argv)
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
-        const ZapisWynik w = ZapiszDokumentKasowy(*db, newDocument(reg, next), env);
+        const ZapisWynik w = AskUntilAnswered(
+            nullptr, [&](const Answers &a) { return ZapiszDokumentKasowy(*db, newDocument(reg, next), env, a); });
         saveNew.push_back(t.nsecsElapsed() / 1e6);
         if (w.status != ZapisStatus::Zapisano) {
             std::fprintf(stderr, "refused: %s\n", qPrintable(w.message));
@@ -183,7 +184,8 @@ int main(int argc, char **argv)
         d.SaldoKonc = *d.SaldoPocz + *d.Kwota;
         QElapsedTimer t;
         t.start();
-        const ZapisWynik w = ZapiszDokumentKasowy(*db, d, env);
+        const ZapisWynik w =
+            AskUntilAnswered(nullptr, [&](const Answers &a) { return ZapiszDokumentKasowy(*db, d, env, a); });
         saveFix.push_back(t.nsecsElapsed() / 1e6);
         if (w.status != ZapisStatus::Zapisano) {
             std::fprintf(stderr, "refused: %s\n", qPrintable(w.message));

@@ -1,3 +1,4 @@
+#include "controls/documentschange.h"
 #include "app/links.h"
 
 #include <QApplication>
@@ -263,9 +264,9 @@ void LinkRegisterCommands(mdiMenu *w)
     z.usuniety = [refreshLists] {
         refreshLists();
         OdczytKasaRejestr();
-        for (const char *name : {"karKADOK", "karKARAP"})
-            if (auto *list = dynamic_cast<ListWindow *>(FindWindow(QString::fromLatin1(name))))
-                list->KarRefresh(false, QString(), QString(), QString(), QString());
+        RegisterDocumentsChange c;
+        c.whole = true;
+        BroadcastRegisterDocumentsChanged(c);
     };
     z.zapisany = [refreshLists](qint64 key) {
         refreshLists();

@@ -14,6 +14,8 @@
 #include "core/recordset.h"
 #include "core/session.h"
 #include "lists/listwindow.h"
+#include "controls/documentschange.h"
+#include "engine/registers/documentorder.h"
 #include "platform/desktop.h"
 #include "platform/qt/twips.h"
 #include "engine/registers/numbering.h"
@@ -62,15 +64,6 @@ std::optional<Currency> typed(const KvlNumber *n)
 }
 
 // A step whose failure is passed over.
-template <class F>
-void attempt(F &&f)
-{
-    try {
-        f();
-    } catch (const Error &) {
-    }
-}
-
 QLabel *label(const QString &name, const QString &text, QWidget *buddy, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
@@ -382,7 +375,7 @@ void dokKADOK::NowyKADOK()
     setWindowTitle(kNowy);
     UstawPocz();
     UstawNumer();
-    attempt([&] {
+    PassOver([&] {
         const QVariant w = db().scalar(QStringLiteral("SELECT waluta FROM swrka WHERE indrka = ?"), {m_indrka});
         labWaluta->setText(w.isValid() && !w.toString().isEmpty() ? w.toString() : QStringLiteral("PLN"));
     });
@@ -411,19 +404,9 @@ void dokKADOK::UstawPocz()
                 DotLinie = qint16(st.value(2).isNull() ? 0 : st.value(2).toInt());
             }
         }
-        bool found = false;
-        {
-            Statement st(db(), QStringLiteral("SELECT SaldoKonc FROM kadok WHERE indrka = ? ORDER BY rok DESC, "
-                                              "miesiac DESC, CAST(Numer AS INTEGER) DESC, Numer DESC, rowid DESC "
-                                              "LIMIT 1"));
-            st.bind(1, m_indrka);
-            if (st.step()) {
-                found = true;
-                txtSaldoPocz->setAmount(st.value(0).isNull() ? Currency()
-                                                             : Currency::fromRaw(st.value(0).toLongLong()));
-            }
-        }
-        if (found) {
+        const std::optional<Currency> available = LastDocumentBalance(db(), m_indrka);
+        if (available) {
+            txtSaldoPocz->setAmount(*available);
             ControlEnable(txtSaldoPocz, false);
             labSaldoPocz->setText(QStringLiteral("Dostępne środki"));
         } else {
@@ -442,9 +425,9 @@ void dokKADOK::UstawPocz()
 void dokKADOK::UstawNumer()
 {
     NumerSzablon s;
-    attempt([&] { NumerSzablonOdczyt(db(), QStringLiteral("swrka"), m_indrka, s); });
+    PassOver([&] { NumerSzablonOdczyt(db(), QStringLiteral("swrka"), m_indrka, s); });
     if (!correctionMode()) {
-        attempt([&] {
+        PassOver([&] {
             txtNumer->setText(s.NumAuto ? NumerNastepny(db(), QStringLiteral("kadok"), QStringLiteral("swrka"),
                                                         QStringLiteral("data"), m_indrka, txtData->date())
                                         : QString());
@@ -458,7 +441,7 @@ void dokKADOK::UstawDotyczy()
     const QString typedText = txtDotyczy->currentText();
     txtDotyczy->clear();
     if (DotLinie >= 1) {
-        attempt([&] {
+        PassOver([&] {
             txtDotyczy->addItems(DotyczyPodpowiedzi(db(), m_indrka, cmbDok->Value().toString(), int(DotLinie)));
         });
     }
@@ -473,7 +456,7 @@ void dokKADOK::UstawWyroznik()
         cmbIndwks->setValue(QVariant());
         return;
     }
-    attempt([&] {
+    PassOver([&] {
         Statement st(db(), QStringLiteral("SELECT Indwks FROM swopk WHERE indopk = ?"));
         st.bind(1, op);
         if (st.step())
@@ -487,7 +470,7 @@ void dokKADOK::kindSwitch()
     const bool kp = cmbDok->Value().toString() != QLatin1String("KW");
     cmbOperacja->setSql(kp ? QStringLiteral("SELECT indopk, nazwa FROM swopk WHERE rodzaj = 'KP' ")
                            : QStringLiteral("SELECT indopk, nazwa FROM swopk WHERE rodzaj = 'KW' "));
-    attempt([&] { cmbOperacja->refresh(); });
+    PassOver([&] { cmbOperacja->refresh(); });
     amountHandling();
     labKontrahent->setText(kp ? QStringLiteral("Od kogo (&kontrahent)") : QStringLiteral("Dla kogo (&kontrahent)"));
     labKwota->setText(kp ? QStringLiteral("Wpłata") : QStringLiteral("Do wyłaty"));
@@ -643,7 +626,7 @@ void dokKADOK::cmdWpiszKon_Click()
     }
     BusyCursor busy;
     qint64 grupa = 0;
-    attempt([&] {
+    PassOver([&] {
         grupa = BaseParRead(&db(), QStringLiteral("Rej") + QString::number(m_indrka) + QStringLiteral("StartKon"),
                             QStringLiteral("0"))
                     .toLongLong();
@@ -770,9 +753,9 @@ void dokKADOK::WyczyscKADOK()
     WybranyIndkon = 0;
     kontrahentOdblokuj();
     const QDate date = txtData->date();
-    attempt([&] { FormClear(this); });
+    PassOver([&] { FormClear(this); });
     txtData->setDate(date);
-    attempt([&] {
+    PassOver([&] {
         txtNumer->setText(NumerNastepny(db(), QStringLiteral("kadok"), QStringLiteral("swrka"), QStringLiteral("data"),
                                         m_indrka, date));
     });
@@ -833,24 +816,21 @@ bool dokKADOK::ZapiszDokument()
 
     ZapisOtoczenie env;
     env.userKey = BaseUser().key;
-    env.owner = this;
-    attempt([&] { env.bankProgram = BasePrgExists(&db(), QStringLiteral("YC")); });
-    env.openOperations = [] {
-        if (commandRunner())
-            commandRunner()(QStringLiteral("mnuSloOperKasa"));
-    };
+    PassOver([&] { env.bankProgram = BasePrgExists(&db(), QStringLiteral("YC")); });
 
     ZapisWynik w;
     RejestrZasady z;
     try {
         z = RejestrZasadyOdczyt(db(), m_indrka);
-        w = ZapiszDokumentKasowy(db(), doc, env);
+        w = AskUntilAnswered(this, [&](const Answers &a) { return ZapiszDokumentKasowy(db(), doc, env, a); });
     } catch (const Error &e) {
         ErrorReport(caption() + QStringLiteral(":ZapiszDokument"), e);
         return false;
     }
     if (w.status == ZapisStatus::BezZmian)
         return true;
+    if (w.otworzOperacje && commandRunner())
+        commandRunner()(QStringLiteral("mnuSloOperKasa"));
     if (w.status == ZapisStatus::Odmowa) {
         if (!w.message.isEmpty())
             MsgBox(w.message, MsgButtons::Ok, w.icon, QString(), 1, this);
@@ -870,17 +850,6 @@ bool dokKADOK::ZapiszDokument()
 void dokKADOK::refreshAfterSave(const ZapisWynik &w, bool autoRaport, bool numEdycja)
 {
     // From here on the document is saved: a failing step is passed over.
-    auto list = [](const char *name) -> ListWindow * {
-        QWidget *win = FindWindow(QString::fromLatin1(name));
-        return win ? dynamic_cast<ListWindow *>(win) : nullptr;
-    };
-    if (ListWindow *l = list("karKADOK")) {
-        KarParent = l->listWidget();
-        attempt([&] { l->KarRefreshRow(w.opcja, {w.numer}); });
-    }
-    if (autoRaport)
-        if (ListWindow *l = list("karKARAP"))
-            attempt([&] { l->KarRefresh(true); });
     if (cbDrukuj->isChecked()) {
         showMinimized();
         PrintRequest r;
@@ -904,19 +873,17 @@ void dokKADOK::refreshAfterSave(const ZapisWynik &w, bool autoRaport, bool numEd
         hide();
         MsgBox(ZapisTexts::numberEditingNote(), MsgButtons::Ok, MsgIcon::Information);
     }
-    if (ListWindow *l = list("karKAROZ")) {
-        if (RozRejestr < 1) {
-            attempt([&] { l->KarRefresh(true); });
-        } else {
-            attempt([&] { l->KarRefreshRow(QStringLiteral("odswiez"), {RozRodzaj, RozRejestr, RozDokument}); });
-            // A child window of the main frame comes forward through the frame.
-            QWidget *lw = l->listWidget();
-            if (mainFrame() && mainFrame()->holdsChild(lw))
-                mainFrame()->raiseChild(lw);
-            else
-                lw->raise();
-        }
-    }
+    // The open lists follow: the cash documents move to the saved row, the
+    // reports read anew under automatic daily reports, the settlement list
+    // shows the settled document and comes forward.
+    RegisterDocumentsChange c;
+    c.registerKey = m_indrka;
+    c.opcja = w.opcja;
+    c.numer = w.numer;
+    c.reports = autoRaport;
+    if (RozRejestr >= 1)
+        c.settled = {RozRodzaj, RozRejestr, RozDokument};
+    BroadcastRegisterDocumentsChanged(c);
     RozRodzaj.clear();
     RozDokument.clear();
     RozRejestr = 0;

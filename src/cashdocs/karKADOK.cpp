@@ -17,6 +17,7 @@
 #include "lists/listmodel.h"
 #include "lists/listpopup.h"
 #include "lists/sumrow.h"
+#include "controls/documentschange.h"
 #include "platform/desktop.h"
 
 #include <QHBoxLayout>
@@ -76,21 +77,6 @@ const Kolumna kKolumny[] = {
     {"kadok.indoso", "Wprowadził", ColumnKind::Text},
 };
 constexpr int kNumer = 3;
-
-ListWindow *loadedList(const char *name)
-{
-    QWidget *w = FindWindow(QString::fromLatin1(name));
-    return w ? dynamic_cast<ListWindow *>(w) : nullptr;
-}
-
-template <class F>
-void passOver(F f)
-{
-    try {
-        f();
-    } catch (...) {
-    }
-}
 
 } // namespace
 
@@ -370,7 +356,7 @@ void karKADOK::cmdPopraw_Click()
     m_edytor = w;
     // The row is looked up by register and number; a row that is gone
     // leaves the editor as it opened.
-    passOver([&] {
+    PassOver([&] {
         Database *db = database();
         if (!db)
             return;
@@ -403,27 +389,39 @@ void karKADOK::cmdUsun_Click()
 
     UsunOtoczenie env;
     env.userKey = BaseUser().key;
-    env.owner = this;
-    passOver([&] { env.bankProgram = BasePrgExists(db, QStringLiteral("YC")); });
+    PassOver([&] { env.bankProgram = BasePrgExists(db, QStringLiteral("YC")); });
     UsunWynik w;
     try {
-        w = UsunDokumentKasowy(*db, kontekst().indrka, numer, env);
+        w = AskUntilAnswered(
+            this, [&](const Answers &a) { return UsunDokumentKasowy(*db, kontekst().indrka, numer, env, a); });
     } catch (const Error &e) {
         ErrorReport(kCaption + QStringLiteral(":UsunClick"), e);
         return;
     }
+    if (!w.message.isEmpty())
+        MsgBox(w.message, MsgButtons::Ok, w.icon, QStringLiteral("Komunikat"), 1, this);
     if (w.status == UsunStatus::Popraw) {
         cmdPopraw_Click();
         return;
     }
     if (w.status != UsunStatus::Usunieto)
         return;
-    KarRefreshRow(QStringLiteral("Usun"), {sasiad});
-    if (w.autoRaport)
-        if (ListWindow *l = loadedList("karKARAP"))
-            passOver([&] { l->KarRefresh(true); });
-    if (ListWindow *l = loadedList("karKAROZ"))
-        passOver([&] { l->KarRefresh(true); });
+    RegisterDocumentsChange c;
+    c.registerKey = kontekst().indrka;
+    c.opcja = QStringLiteral("Usun");
+    c.numer = sasiad;
+    c.reports = w.autoRaport;
+    c.source = this;
+    RegisterDocumentsChanged(c);
+    BroadcastRegisterDocumentsChanged(c);
+}
+
+void karKADOK::RegisterDocumentsChanged(const RegisterDocumentsChange &c)
+{
+    if (c.whole)
+        KarRefresh(false, QString(), QString(), QString(), QString());
+    else if (!c.opcja.isEmpty())
+        KarRefreshRow(c.opcja, {c.numer});
 }
 
 void karKADOK::BaseChange() { zaladuj(); }

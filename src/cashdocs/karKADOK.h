@@ -5,6 +5,7 @@
 // bound as values), the sum row, the advanced filter and the popup menu. It
 // opens the cash document editor for a new document or a correction and
 // deletes a document through UsunDokumentKasowy (usundokument.h).
+#include "controls/documentschange.h"
 #include "cashdocs/dokKADOK.h"
 #include "core/contextbroadcasts.h"
 #include "lists/listwindowbase.h"
@@ -45,7 +46,10 @@ QString KadokPrefixPattern(const QString &typed);
 // The payment-form repair: a database without payment form 1 gets it as
 // "Gotówka", and documents with no payment form or one missing from the
 // dictionary are given form 1. Every step passes over its own failure.
-class karKADOK : public ListWindowBase, public RejestrChangeable, public MonthChangeable {
+class karKADOK : public ListWindowBase,
+                 public RegisterDocumentsListener,
+                 public RejestrChangeable,
+                 public MonthChangeable {
     Q_OBJECT
 public:
     // db: the database to read; nullptr for the session's.
@@ -69,6 +73,7 @@ public:
     dokKADOK *edytor() const { return m_edytor; }
 
     void KarRefreshRow(const QString &opcja, const QVariantList &key) override;
+    void RegisterDocumentsChanged(const RegisterDocumentsChange &c) override;
     void cmdNowy_Click() override;
     void cmdPopraw_Click() override;
     void cmdUsun_Click() override;

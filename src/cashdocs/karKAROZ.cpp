@@ -339,6 +339,24 @@ void karKAROZ::KarSumuj(bool wsk_suma) { ListWindowBase::KarSumuj(wsk_suma); }
 
 void karKAROZ::BaseChange() { Form_Load(); }
 
+void karKAROZ::RegisterDocumentsChanged(const RegisterDocumentsChange &c)
+{
+    if (c.whole)
+        return;
+    if (c.settled.isEmpty()) {
+        KarRefresh(true);
+        return;
+    }
+    KarRefreshRow(QStringLiteral("odswiez"), c.settled);
+    // The settled document's row comes forward; a child window of the main
+    // frame through the frame.
+    QWidget *lw = listWidget();
+    if (mainFrame() && mainFrame()->holdsChild(lw))
+        mainFrame()->raiseChild(lw);
+    else
+        lw->raise();
+}
+
 void karKAROZ::RejestrChange()
 {
     KarRefresh(false);

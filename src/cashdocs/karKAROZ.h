@@ -5,6 +5,7 @@
 // by kind, payment state, number, title, contractor and the current period.
 // A row is paid through a new cash document in the register chosen from the
 // context menu (RSKasa); the editor's save refreshes the row.
+#include "controls/documentschange.h"
 #include "lists/listwindowbase.h"
 
 #include <QDate>
@@ -26,7 +27,7 @@ struct RozrachunkiOtoczenie {
 };
 RozrachunkiOtoczenie setRozrachunkiOtoczenie(RozrachunkiOtoczenie otoczenie);
 
-class karKAROZ : public ListWindowBase, public MonthChangeable {
+class karKAROZ : public ListWindowBase, public RegisterDocumentsListener, public MonthChangeable {
     Q_OBJECT
 public:
     // db: the database to read (the session's when nullptr); today: the day
@@ -51,6 +52,7 @@ public:
     }
     // key: kind, register, number of the settled document.
     void KarRefreshRow(const QString &opcja, const QVariantList &key) override;
+    void RegisterDocumentsChanged(const RegisterDocumentsChange &c) override;
     void KarSumuj(bool wsk_suma) override;
     void BaseChange() override;
     void RejestrChange() override;

@@ -367,6 +367,14 @@ bool karKARAP::eventFilter(QObject *o, QEvent *e)
     return ListWindowBase::eventFilter(o, e);
 }
 
+void karKARAP::RegisterDocumentsChanged(const RegisterDocumentsChange &c)
+{
+    if (c.whole)
+        KarRefresh(false, QString(), QString(), QString(), QString());
+    else if (c.reports)
+        KarRefresh(true);
+}
+
 karKARAP *ShowKarKARAP(QWidget *owner)
 {
     if (auto *w = qobject_cast<karKARAP *>(FindWindow(QStringLiteral("karKARAP")))) {

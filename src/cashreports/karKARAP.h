@@ -3,6 +3,7 @@
 // quick filters (number, date, amount, remarks), the sum row (count,
 // receipts, payments), the editor for a new report or a correction, and the
 // delete, which releases the report's documents.
+#include "controls/documentschange.h"
 #include "core/contextbroadcasts.h"
 #include "lists/listwindowbase.h"
 
@@ -13,12 +14,16 @@ namespace lumo {
 
 class KvlDate;
 
-class karKARAP : public ListWindowBase, public RejestrChangeable, public MonthChangeable {
+class karKARAP : public ListWindowBase,
+                 public RegisterDocumentsListener,
+                 public RejestrChangeable,
+                 public MonthChangeable {
     Q_OBJECT
 public:
     explicit karKARAP(QWidget *parent = nullptr, Database *db = nullptr);
 
     void KarRefreshRow(const QString &opcja, const QVariantList &key) override;
+    void RegisterDocumentsChanged(const RegisterDocumentsChange &c) override;
     void RejestrChange() override;
     void MonthChange() override;
     void cmdNowy_Click() override;

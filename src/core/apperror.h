@@ -75,4 +75,15 @@ inline void ErrorReport(const QString &label, const Error &e) { ErrorReport(labe
 using ErrorReporterFn = std::function<void(const QString &label, const AppError &)>;
 ErrorReporterFn setErrorReporter(ErrorReporterFn fn);
 
+// Runs f and passes over a lumo::Error it throws: for a step that may fail
+// without harm (a refresh after the data is stored, an optional read).
+template <class F>
+void PassOver(F &&f)
+{
+    try {
+        f();
+    } catch (const Error &) {
+    }
+}
+
 } // namespace lumo

@@ -4,6 +4,7 @@
 // questions and refusals word for word, and the balances of every later
 // document right afterwards.
 #include "common/cashdocsfixture.h"
+#include "common/questionscript.h"
 #include "common/hookguard.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
@@ -480,11 +481,14 @@ private slots:
         auto paid = [&] { return moneyText(k.db->scalar(QStringLiteral("SELECT Zaplacono FROM fadok"))); };
         QCOMPARE(paid(), QStringLiteral("150"));
         UsunOtoczenie env;
-        env.pytaj = [](const QString &, MsgButtons, MsgIcon, int) { return MsgAnswer::Yes; };
-        QCOMPARE(UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("2"), env).status, UsunStatus::Usunieto);
+        auto usun = [&] {
+            return lumotest::QuestionScript::yesToAll(
+                [&](const Answers &a) { return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("2"), env, a); });
+        };
+        QCOMPARE(usun().status, UsunStatus::Usunieto);
         QCOMPARE(paid(), QStringLiteral("100"));
         // A document that is gone: an error, nothing written.
-        QVERIFY_THROWS_EXCEPTION(Error, UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("2"), env));
+        QVERIFY_THROWS_EXCEPTION(Error, usun());
     }
 };
 

@@ -1,35 +1,23 @@
 #include "engine/cashdocs/formyplatnosci.h"
 
+#include "core/apperror.h"
 #include "core/database.h"
 
 #include <QString>
 
 namespace lumo {
 
-namespace {
-
-template <typename F>
-void passOver(F f)
-{
-    try {
-        f();
-    } catch (...) {
-    }
-}
-
-} // namespace
-
 void SprawdzFormyPlatnosci(Database &db)
 {
     if (db.readOnly())
         return;
-    passOver([&] {
+    PassOver([&] {
         if (db.scalar(QStringLiteral("SELECT count(*) FROM swfpl WHERE Indfpl = 1")).toLongLong() > 0)
             return;
         Transaction t(db);
         // Each step in a guard of its own: a failing step is passed over.
         auto step = [&db](const QString &sql) {
-            passOver([&] {
+            PassOver([&] {
                 Transaction s(db);
                 db.execute(sql);
                 s.commit();

@@ -1,5 +1,6 @@
 #include "engine/cashdocs/usundokument.h"
 
+#include "engine/registers/documentorder.h"
 #include "core/apperror.h"
 #include "core/currency.h"
 #include "core/database.h"
@@ -89,25 +90,6 @@ bool readStored(Database &db, qint64 reg, const QString &numer, Stored &s)
     return true;
 }
 
-// Document order of a register: year, month, the number's leading digits,
-// then the number's text and the row.
-const QString kOrderKey = QStringLiteral("(rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid)");
-
-// The document before the row in document order (its rowid; 0 for the first).
-qint64 predecessor(Database &db, qint64 reg, qint64 rowid)
-{
-    Statement me(db, QStringLiteral("SELECT rok, miesiac, CAST(Numer AS INTEGER), Numer FROM kadok WHERE rowid = ?"));
-    me.bind(1, rowid);
-    if (!me.step())
-        return 0;
-    const QVariant v = db.scalar(
-        QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND (rok, miesiac) <= (?, ?) AND ") + kOrderKey
-            + QStringLiteral(" < (?, ?, ?, ?, ?) ORDER BY rok DESC, miesiac DESC, CAST(Numer AS INTEGER) DESC, "
-                             "Numer DESC, rowid DESC LIMIT 1"),
-        {reg, me.value(0), me.value(1), me.value(0), me.value(1), me.value(2), me.value(3), rowid});
-    return v.isValid() && !v.isNull() ? v.toLongLong() : 0;
-}
-
 // The first report, in report order, holding a document after the place
 // (year, month, number value, number, rowid); empty when none does.
 QString firstLaterReport(Database &db, qint64 reg, const QVariantList &place)
@@ -116,9 +98,9 @@ QString firstLaterReport(Database &db, qint64 reg, const QVariantList &place)
     p += place;
     const QVariant v = db.scalar(
         QStringLiteral("SELECT Numer FROM karap WHERE indrka = ? AND Numer IN (SELECT Numrap FROM kadok WHERE "
-                       "indrka = ? AND Numrap IS NOT NULL AND Numrap <> '' AND ")
-            + kOrderKey
-            + QStringLiteral(" > (?, ?, ?, ?, ?)) ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid LIMIT 1"),
+                       "indrka = ? AND Numrap IS NOT NULL AND Numrap <> '' AND (%1) > (?, ?, ?, ?, ?)) "
+                       "ORDER BY %1 LIMIT 1")
+            .arg(DocumentOrder()),
         p);
     return v.isValid() && !v.isNull() ? v.toString() : QString();
 }
@@ -134,7 +116,8 @@ void rewriteReport(Database &db, qint64 reg, const QString &report, const UsunOt
     Currency wn, ma;
     {
         Statement st(db, QStringLiteral("SELECT Numer, data, Wn, Ma FROM kadok WHERE indrka = ? AND Numrap = ? "
-                                        "ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid"));
+                                        "ORDER BY ")
+                             + DocumentOrder());
         st.bindAll({reg, report});
         while (st.step()) {
             if (first.isEmpty()) {
@@ -191,13 +174,25 @@ void deleteDocument(Database &db, qint64 reg, const Stored &s, bool autoRaport, 
 
 } // namespace
 
-UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, const UsunOtoczenie &env)
+UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, const UsunOtoczenie &env,
+                             const Answers &answers)
 {
-    const UsunPytanie ask =
-        env.pytaj ? env.pytaj : UsunPytanie([&env](const QString &text, MsgButtons b, MsgIcon i, int def) {
-            return MsgBox(text, b, i, QStringLiteral("Komunikat"), def, env.owner);
-        });
     UsunWynik w;
+    auto refuse = [&w](const QString &text) {
+        w.message = text;
+        w.icon = MsgIcon::Exclamation;
+        return w;
+    };
+    // The answer to the question under key, or none yet: then w asks it.
+    auto answer = [&](const QString &key, const QString &text, MsgButtons b, MsgIcon i, int def) {
+        const std::optional<MsgAnswer> a = answers.of(key);
+        if (!a) {
+            w.status = UsunStatus::Pytanie;
+            w.question = MakeQuestion(key, text, b, i, def, QStringLiteral("Komunikat"));
+        }
+        return a;
+    };
+    const QString kEdycja = QStringLiteral("edycja");
 
     // The rules are asked with no lock held, then asked again under the
     // write lock: another station may have closed the month, saved a later
@@ -205,9 +200,6 @@ UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, con
     // transaction goes back and the rules run again, so that the user sees
     // the message of the rule that now refuses.
     Stored s;
-    bool confirmed = false;
-    qint64 confirmedRow = 0;
-    bool notLastAgreed = false;
     for (int attempt = 0;; ++attempt) {
         if (attempt >= 5)
             Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
@@ -218,34 +210,30 @@ UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, con
         w.raport = s.numrap;
 
         // 1. A closed month: the row's own mark, or any row of its month.
-        if (v.closed) {
-            ask(UsunTexts::closedMonth(), MsgButtons::Ok, MsgIcon::Exclamation, 1);
-            return w;
-        }
+        if (v.closed)
+            return refuse(UsunTexts::closedMonth());
         // 2. Only the last document of its numbering period.
-        if (v.notLast && !(notLastAgreed && v.numEdycja)) {
+        if (v.notLast) {
             if (v.numEdycja) {
-                if (ask(UsunTexts::numberEditing(), MsgButtons::YesNo, MsgIcon::Information, 2) != MsgAnswer::Yes)
+                if (answer(kEdycja, UsunTexts::numberEditing(), MsgButtons::YesNo, MsgIcon::Information, 2)
+                    != MsgAnswer::Yes)
                     return w;
-                notLastAgreed = true;
             } else {
-                if (ask(UsunTexts::onlyLast(v.last), MsgButtons::YesNo, MsgIcon::Question, 2) == MsgAnswer::Yes)
+                if (answer(QStringLiteral("popraw"), UsunTexts::onlyLast(v.last), MsgButtons::YesNo, MsgIcon::Question,
+                           2)
+                    == MsgAnswer::Yes)
                     w.status = UsunStatus::Popraw;
                 return w;
             }
         }
         // 3. A document of a report only with automatic daily reports.
-        if (v.inReport) {
-            ask(UsunTexts::inReport(s.numrap), MsgButtons::Ok, MsgIcon::Exclamation, 1);
+        if (v.inReport)
+            return refuse(UsunTexts::inReport(s.numrap));
+        // 4. Confirmation, of this very row (another row of the number is asked anew).
+        if (answer(QStringLiteral("usun:%1").arg(s.rowid), UsunTexts::confirm(s.inddok, s.numer), MsgButtons::YesNo,
+                   MsgIcon::Question, 1)
+            != MsgAnswer::Yes)
             return w;
-        }
-        // 4. Confirmation.
-        if (!confirmed || confirmedRow != s.rowid) {
-            if (ask(UsunTexts::confirm(s.inddok, s.numer), MsgButtons::YesNo, MsgIcon::Question, 1) != MsgAnswer::Yes)
-                return w;
-            confirmed = true;
-            confirmedRow = s.rowid;
-        }
 
         // 5. One transaction. The row and the rules are read again under the lock.
         Transaction t(db);
@@ -255,7 +243,7 @@ UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, con
         const Verdict again = verdictOf(db, reg, now);
         if (now.rowid != s.rowid || now.wskzam != s.wskzam || now.numrap != s.numrap || now.data != s.data
             || again.closed || again.inReport || again.autoRaport != v.autoRaport
-            || (again.notLast && !(notLastAgreed && again.numEdycja))) {
+            || (again.notLast && !(answers.of(kEdycja) == MsgAnswer::Yes && again.numEdycja))) {
             t.rollback();
             continue;
         }
@@ -273,13 +261,12 @@ void deleteDocument(Database &db, qint64 reg, const Stored &s, bool autoRaport, 
     const QString &numer = s.numer;
     QVariantList place;
     {
-        Statement st(db, QStringLiteral("SELECT rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid FROM kadok "
-                                        "WHERE rowid = ?"));
+        Statement st(db, QStringLiteral("SELECT %1 FROM kadok WHERE rowid = ?").arg(DocumentOrder()));
         st.bind(1, s.rowid);
         st.step();
         place = {st.value(0), st.value(1), st.value(2), st.value(3), st.value(4)};
     }
-    const qint64 before = predecessor(db, reg, s.rowid);
+    const qint64 before = DocumentBefore(db, reg, s.rowid);
 
     if (db.execute(QStringLiteral("DELETE FROM kadok WHERE rowid = ?"), {s.rowid}) != 1)
         Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
@@ -317,8 +304,8 @@ void deleteDocument(Database &db, qint64 reg, const Stored &s, bool autoRaport, 
         qint64 rowid = 0;
         QString number;
         {
-            Statement first(db, QStringLiteral("SELECT rowid, Numer FROM kadok WHERE indrka = ? ORDER BY rok, "
-                                               "miesiac, CAST(Numer AS INTEGER), Numer, rowid LIMIT 1"));
+            Statement first(db, QStringLiteral("SELECT rowid, Numer FROM kadok WHERE indrka = ? ORDER BY %1 LIMIT 1")
+                                    .arg(DocumentOrder()));
             first.bind(1, reg);
             if (first.step()) {
                 rowid = first.value(0).toLongLong();

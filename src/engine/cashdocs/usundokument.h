@@ -1,7 +1,7 @@
 #pragma once
 // Deleting a cash document without any window. The rules come first, each
-// with its message or question asked through a callback before anything is
-// written: a document of a closed month is never deleted; only the last
+// with its message (a refusal) or question (the outcome: the window asks it and
+// calls again with the answers) before anything is written: a document of a closed month is never deleted; only the last
 // document of its numbering period may be (number editing allows any after a
 // warning; without it the user is offered the correction instead); a
 // document of a cash report only in a register with automatic daily reports.
@@ -11,45 +11,43 @@
 // balance through every later document of the register and re-chains the
 // balances of every later report, automatic or made by hand (their sums
 // stay), so both chains hold.
-#include "platform/desktop.h"
+#include "platform/question.h"
 
 #include <QDateTime>
 #include <QString>
-#include <functional>
 
 namespace lumo {
 
 class Database;
 
-// How the delete asks: text, buttons, icon, 1-based default button. The
-// default asks through the desktop door with the title "Komunikat".
-using UsunPytanie = std::function<MsgAnswer(const QString &text, MsgButtons buttons, MsgIcon icon, int defaultButton)>;
-
 struct UsunOtoczenie {
     QString userKey;          // Indoso of a rewritten report row
     bool bankProgram = false; // the bank program "YC" is registered
     QDateTime now = QDateTime::currentDateTime();
-    UsunPytanie pytaj;        // empty: the desktop door
-    QWidget *owner = nullptr; // owner of the door's questions
 };
 
 enum class UsunStatus {
     Usunieto, // deleted and committed
-    Odmowa,   // refused (the message was shown) or not confirmed
+    Odmowa,   // refused (message to show) or not confirmed
     Popraw,   // not the last document: the user asked for its correction
+    Pytanie,  // the question to ask (title "Komunikat"); then call again with its answer
 };
 
 struct UsunWynik {
     UsunStatus status = UsunStatus::Odmowa;
     bool autoRaport = false; // the register keeps automatic daily reports
     QString raport;          // the report the document belonged to
+    QString message;         // the refusal to show; empty: nothing to show
+    MsgIcon icon = MsgIcon::None;
+    Question question;
 };
 
 // Deletes the document `numer` of register `registerKey` (the first such row
 // when a database holds two of one number). A document that is no longer
 // there, and any database failure, throw lumo::Error with nothing written:
 // the caller reports it under its caption and ":UsunClick".
-UsunWynik UsunDokumentKasowy(Database &db, qint64 registerKey, const QString &numer, const UsunOtoczenie &env);
+UsunWynik UsunDokumentKasowy(Database &db, qint64 registerKey, const QString &numer, const UsunOtoczenie &env,
+                             const Answers &answers = Answers());
 
 // The texts of the delete.
 namespace UsunTexts {

@@ -1,5 +1,6 @@
 #include "engine/cashdocs/zapiszdokument.h"
 
+#include "engine/registers/documentorder.h"
 #include "core/apperror.h"
 #include "core/database.h"
 #include "core/recordhelpers.h"
@@ -118,7 +119,6 @@ const QString kDoc = QStringLiteral("kadok");
 const QString kReg = QStringLiteral("swrka");
 const QString kDate = QStringLiteral("data");
 // Document order of a register; ties by the number's text, then the row.
-const QString kOrder = QStringLiteral("rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid");
 
 ZapisWynik refusal(const QString &message, MsgIcon icon, ZapisPole focus = ZapisPole::Brak)
 {
@@ -132,20 +132,26 @@ ZapisWynik refusal(const QString &message, MsgIcon icon, ZapisPole focus = Zapis
 
 // A refusal found inside the transaction: thrown through the guard, which
 // rolls everything back.
+ZapisWynik asking(const Question &q)
+{
+    ZapisWynik w;
+    w.status = ZapisStatus::Pytanie;
+    w.question = q;
+    return w;
+}
+
 struct Refused {
     ZapisWynik result;
 };
 
-// A question to be asked with no lock held: thrown through the guard; the
-// save asks it and starts again with the answer.
-enum class Pytanie { Zapisac, Przeliczyc };
+// A question of the correction, found under the lock: thrown through the
+// guard, so the lock is given up before the caller asks it.
 struct NeedAnswer {
-    Pytanie question;
+    Question question;
 };
-struct Odpowiedzi {
-    std::optional<MsgAnswer> zapisac;
-    std::optional<MsgAnswer> przeliczyc;
-};
+const QString kZapisac = QStringLiteral("zapisac");
+const QString kPrzeliczyc = QStringLiteral("przeliczyc");
+const QString kOperacje = QStringLiteral("operacje");
 
 QVariant money(const std::optional<Currency> &c) { return c ? QVariant::fromValue(*c) : QVariant(); }
 Currency moneyOf(const QVariant &v) { return Currency::fromRaw(v.isNull() || !v.isValid() ? 0 : v.toLongLong()); }
@@ -189,44 +195,10 @@ std::optional<Stored> findStored(Database &db, qint64 reg, const QString &number
     return s;
 }
 
-// The document before the row in document order: its rowid, or 0 for the first.
-// Looked up in the row's month from its number's value down, then in the
-// months before: the index on register, month and number finds each place.
-qint64 predecessor(Database &db, qint64 reg, qint64 rowid)
-{
-    Statement me(db, QStringLiteral("SELECT rok, miesiac, CAST(Numer AS INTEGER) FROM kadok WHERE rowid = ?"));
-    me.bind(1, rowid);
-    if (!me.step())
-        return 0;
-    {
-        Statement st(db, QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND rok = ? AND miesiac = ? AND "
-                                        "CAST(Numer AS INTEGER) <= ? ORDER BY CAST(Numer AS INTEGER) DESC, "
-                                        "Numer DESC, rowid DESC"));
-        st.bindAll({reg, me.value(0), me.value(1), me.value(2)});
-        bool passed = false;
-        while (st.step()) {
-            const qint64 r = st.value(0).toLongLong();
-            if (passed)
-                return r;
-            passed = r == rowid;
-        }
-    }
-    // (Earlier months of its year, then earlier years: plain ranges of the index.)
-    QVariant v =
-        db.scalar(QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND rok = ? AND miesiac < ? "
-                                 "ORDER BY miesiac DESC, CAST(Numer AS INTEGER) DESC, Numer DESC, rowid DESC LIMIT 1"),
-                  {reg, me.value(0), me.value(1)});
-    if (!v.isValid())
-        v = db.scalar(QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND rok < ? ORDER BY rok DESC, "
-                                     "miesiac DESC, CAST(Numer AS INTEGER) DESC, Numer DESC, rowid DESC LIMIT 1"),
-                      {reg, me.value(0)});
-    return v.isValid() ? v.toLongLong() : 0;
-}
-
 // The register's first document: its rowid and opening balance; 0 when none.
 qint64 firstDocument(Database &db, qint64 reg, Currency *opening = nullptr)
 {
-    Statement st(db, QStringLiteral("SELECT rowid, SaldoPocz FROM kadok WHERE indrka = ? ORDER BY ") + kOrder
+    Statement st(db, QStringLiteral("SELECT rowid, SaldoPocz FROM kadok WHERE indrka = ? ORDER BY ") + DocumentOrder()
                          + QStringLiteral(" LIMIT 1"));
     st.bind(1, reg);
     if (!st.step())
@@ -326,7 +298,7 @@ bool unreportedSumsMayOverflow(Database &db, qint64 reg)
     return count > 0 && largest > quint64(std::numeric_limits<qint64>::max()) / quint64(count);
 }
 
-ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczenie &env, const Odpowiedzi &answers)
+ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczenie &env, const Answers &answers)
 {
     const qint64 reg = doc.indrka;
     Transaction t(db);
@@ -396,20 +368,24 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
         }
         // Before the questions: a save the daily report refuses asks nothing.
         dailyReportRule(stored->rowid);
-        if (!answers.zapisac)
-            throw NeedAnswer{Pytanie::Zapisac};
-        if (*answers.zapisac != MsgAnswer::Yes)
+        const std::optional<MsgAnswer> zapisac = answers.of(kZapisac);
+        if (!zapisac)
+            throw NeedAnswer{MakeQuestion(kZapisac, ZapisTexts::confirmChange(doc.PoprawNumer), MsgButtons::YesNo,
+                                          MsgIcon::Question, 1)};
+        if (*zapisac != MsgAnswer::Yes)
             throw Refused{refusal(QString(), MsgIcon::None)};
         const Currency newClosing = doc.SaldoKonc.value_or(Currency());
         if (lastNumber != numer && newClosing != stored->saldoKonc) {
-            if (!answers.przeliczyc)
-                throw NeedAnswer{Pytanie::Przeliczyc};
+            const std::optional<MsgAnswer> przeliczyc = answers.of(kPrzeliczyc);
+            if (!przeliczyc)
+                throw NeedAnswer{MakeQuestion(kPrzeliczyc, ZapisTexts::recalculate(), MsgButtons::YesNoCancel,
+                                              MsgIcon::Question, 3)};
             // No goes on as Yes: the balances of the later documents are
             // carried on either way, so that the chain stays whole.
-            if (*answers.przeliczyc == MsgAnswer::Cancel)
+            if (*przeliczyc == MsgAnswer::Cancel)
                 throw Refused{refusal(QString(), MsgIcon::None)};
         }
-        oldPredecessor = predecessor(db, reg, stored->rowid);
+        oldPredecessor = DocumentBefore(db, reg, stored->rowid);
         if (stored->rowid == firstBefore)
             registerOpening = doc.SaldoPocz.value_or(stored->saldoPocz);
         // 12g-h
@@ -524,11 +500,11 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
     // 15: the balance walk, from the document before the saved one (and
     // before the place a correction left), so that the chain holds whatever
     // the editor read when it opened.
-    qint64 start = predecessor(db, reg, rowid);
+    qint64 start = DocumentBefore(db, reg, rowid);
     if (oldPredecessor == 0)
         start = 0;
     else if (oldPredecessor > 0 && start > 0 && oldPredecessor != start)
-        start = db.scalar(QStringLiteral("SELECT rowid FROM kadok WHERE rowid IN (?, ?) ORDER BY ") + kOrder
+        start = db.scalar(QStringLiteral("SELECT rowid FROM kadok WHERE rowid IN (?, ?) ORDER BY ") + DocumentOrder()
                               + QStringLiteral(" LIMIT 1"),
                           {start, oldPredecessor})
                     .toLongLong();
@@ -585,7 +561,8 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
 
 } // namespace
 
-ZapisWynik ZapiszDokumentKasowy(Database &db, const DokumentKasowy &doc, const ZapisOtoczenie &env)
+ZapisWynik ZapiszDokumentKasowy(Database &db, const DokumentKasowy &doc, const ZapisOtoczenie &env,
+                                const Answers &answers)
 {
     // 1. Nothing changed.
     if (!doc.zmieniony) {
@@ -616,21 +593,17 @@ ZapisWynik ZapiszDokumentKasowy(Database &db, const DokumentKasowy &doc, const Z
         return *r;
     // 8. Operation.
     if (emptyValue(doc.Indopk)) {
-        MessageRequest r;
-        r.text = ZapisTexts::noOperation();
-        r.buttons = MsgButtons::YesNo;
-        r.icon = MsgIcon::Question;
-        r.defaultButton = 2;
-        r.owner = env.owner;
-        if (desktop().message(r) == MsgAnswer::Yes && env.openOperations)
-            env.openOperations();
-        return refusal(QString(), MsgIcon::None);
+        const std::optional<MsgAnswer> a = answers.of(kOperacje);
+        if (!a)
+            return asking(MakeQuestion(kOperacje, ZapisTexts::noOperation(), MsgButtons::YesNo, MsgIcon::Question, 2));
+        ZapisWynik w = refusal(QString(), MsgIcon::None);
+        w.otworzOperacje = *a == MsgAnswer::Yes;
+        return w;
     }
     // 9. Documents without a report, under automatic reports.
     if (const auto r = unreportedRule(db, doc, z))
         return *r;
 
-    Odpowiedzi answers;
     int busyTries = 0;
     for (;;) {
         try {
@@ -638,20 +611,7 @@ ZapisWynik ZapiszDokumentKasowy(Database &db, const DokumentKasowy &doc, const Z
         } catch (const Refused &r) {
             return r.result;
         } catch (const NeedAnswer &q) {
-            MessageRequest r;
-            r.icon = MsgIcon::Question;
-            r.owner = env.owner;
-            if (q.question == Pytanie::Zapisac) {
-                r.text = ZapisTexts::confirmChange(doc.PoprawNumer);
-                r.buttons = MsgButtons::YesNo;
-                r.defaultButton = 1;
-                answers.zapisac = desktop().message(r);
-            } else {
-                r.text = ZapisTexts::recalculate();
-                r.buttons = MsgButtons::YesNoCancel;
-                r.defaultButton = 3;
-                answers.przeliczyc = desktop().message(r);
-            }
+            return asking(q.question);
         } catch (const Error &e) {
             // Another station held the file longer than the busy timeout:
             // nothing was written, so the whole save may run again.

@@ -7,12 +7,12 @@
 // with automatic daily reports, places the document in the report of its day.
 //
 // Refusals come back as a result with the message to show; the editor shows
-// it and keeps the user's input. The questions of a correction are asked
-// through the desktop door, never while the database is locked: the
-// transaction is rolled back, the question asked, and the save started again
-// with the answer.
+// it and keeps the user's input. The save never asks: a question (no
+// operation chosen, the two questions of a correction) comes back as the
+// outcome, found with no lock held (the transaction is rolled back first); the
+// editor asks it and saves again with the answers.
 #include "core/currency.h"
-#include "platform/desktop.h"
+#include "platform/question.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -68,15 +68,13 @@ struct ZapisOtoczenie {
     QString userKey;          // Indoso of the saved row
     bool bankProgram = false; // the bank program "YC" is registered
     QDateTime now = QDateTime::currentDateTime();
-    // Yes to "Chcesz zdefiniować teraz operacje kasowe?": opens that dictionary.
-    std::function<void()> openOperations;
-    QWidget *owner = nullptr; // owner of the questions
 };
 
 enum class ZapisStatus {
     Zapisano, // stored and committed
     BezZmian, // nothing changed: nothing written, the editor may close
     Odmowa,   // refused (message to show) or cancelled by the user (no message)
+    Pytanie,  // the question to ask; then save again with its answer
 };
 
 // Where the editor puts the focus after a refusal.
@@ -93,7 +91,10 @@ struct ZapisWynik {
     Currency saldoPocz; // the stored balances after the walk
     Currency saldoKonc;
     QString raport; // the daily report the document went to (AutoRaport)
-    bool ok() const { return status != ZapisStatus::Odmowa; }
+    Question question;
+    // Yes to "Chcesz zdefiniować teraz operacje kasowe?": the editor opens that dictionary.
+    bool otworzOperacje = false;
+    bool ok() const { return status == ZapisStatus::Zapisano || status == ZapisStatus::BezZmian; }
 };
 
 // The save. Runs the checks in order (nothing changed, report lock, number,
@@ -109,7 +110,8 @@ struct ZapisWynik {
 // refused. A busy database is waited for and the save tried again a few
 // times. Any other failure throws lumo::Error after the rollback: the caller
 // reports it under its caption and ":ZapiszDokument".
-ZapisWynik ZapiszDokumentKasowy(Database &db, const DokumentKasowy &doc, const ZapisOtoczenie &env);
+ZapisWynik ZapiszDokumentKasowy(Database &db, const DokumentKasowy &doc, const ZapisOtoczenie &env,
+                                const Answers &answers = Answers());
 
 // The texts of the save.
 namespace ZapisTexts {

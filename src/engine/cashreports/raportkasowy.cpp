@@ -1,5 +1,6 @@
 #include "engine/cashreports/raportkasowy.h"
 
+#include "engine/registers/documentorder.h"
 #include "engine/cashreports/zamkniecie.h"
 #include "core/apperror.h"
 #include "core/database.h"
@@ -80,7 +81,6 @@ QString deleteOnlyLast(const QString &last)
 
 namespace {
 
-const QString kOrder = QStringLiteral(" ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid");
 const QString kUnassigned = QStringLiteral("(Numrap IS NULL OR Numrap = ''");
 
 std::optional<Currency> money(const QVariant &v)
@@ -123,8 +123,9 @@ std::optional<Currency> openingOf(Database &db, qint64 rejestr, const QString &s
         st.bindAll({rejestr, stored});
         return st.step() ? money(st.value(0)) : std::nullopt;
     }
-    Statement st(db, QStringLiteral("SELECT SaldoKonc FROM karap WHERE indrka = ? ORDER BY rok DESC, miesiac DESC, "
-                                    "CAST(Numer AS INTEGER) DESC, Numer DESC, rowid DESC LIMIT 1"));
+    Statement st(
+        db,
+        QStringLiteral("SELECT SaldoKonc FROM karap WHERE indrka = ? ORDER BY %1 LIMIT 1").arg(DocumentOrderDesc()));
     st.bind(1, rejestr);
     return st.step() ? money(st.value(0)) : std::nullopt;
 }
@@ -138,7 +139,7 @@ SkladRaportu compose(Database &db, qint64 rejestr, const QString &poprawNumer, c
     const QString cond = candidates(poprawNumer, params);
     Statement st(db, QStringLiteral("SELECT Inddok, Numer, data, Indopk, Ma, Wn, Dotyczy, Indkon, Nazkon, Uwagi, "
                                     "Indwks, SaldoPocz FROM kadok WHERE indrka = ? AND ")
-                         + cond + kOrder);
+                         + cond + QStringLiteral(" ORDER BY ") + DocumentOrder());
     st.bindAll(params);
     while (st.step()) {
         PozycjaRaportu p;
@@ -203,7 +204,8 @@ QStringList RaportNumeryDokumentow(Database &db, qint64 rejestr, const QString &
 {
     QVariantList params{rejestr};
     const QString cond = candidates(poprawNumer, params);
-    Statement st(db, QStringLiteral("SELECT Numer FROM kadok WHERE indrka = ? AND ") + cond + kOrder);
+    Statement st(db, QStringLiteral("SELECT Numer FROM kadok WHERE indrka = ? AND ") + cond
+                         + QStringLiteral(" ORDER BY ") + DocumentOrder());
     st.bindAll(params);
     QStringList out;
     while (st.step())

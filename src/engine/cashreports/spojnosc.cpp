@@ -1,5 +1,6 @@
 #include "engine/cashreports/spojnosc.h"
 
+#include "engine/registers/documentorder.h"
 #include "core/apperror.h"
 #include "core/currency.h"
 #include "core/database.h"
@@ -19,7 +20,6 @@ namespace {
 using Kwota = std::optional<Currency>;
 
 // Documents and reports of a register in document order.
-const char kPorzadek[] = " ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid";
 
 Kwota kwota(sqlite3_stmt *st, int i)
 {
@@ -59,7 +59,7 @@ std::vector<Raport> czytajRaporty(Database &db, qint64 rejestr, std::unordered_m
     std::vector<Raport> out;
     Statement st(db, QStringLiteral("SELECT rowid, Numer, SaldoPocz, SumaWn, SumaMa, SaldoKonc FROM karap "
                                     "WHERE indrka = ?")
-                         + QLatin1String(kPorzadek));
+                         + QStringLiteral(" ORDER BY ") + DocumentOrder());
     st.bind(1, rejestr);
     sqlite3_stmt *h = st.handle();
     while (st.step()) {
@@ -116,7 +116,7 @@ SpojnoscWynik SprawdzSpojnosc(Database &db, qint64 rejestr, const SpojnoscZakres
     {
         Statement st(db, QStringLiteral("SELECT Inddok, Numer, SaldoPocz, SaldoKonc, Wn, Ma, Numrap FROM kadok "
                                         "WHERE indrka = ?")
-                             + QLatin1String(kPorzadek));
+                             + QStringLiteral(" ORDER BY ") + DocumentOrder());
         st.bind(1, rejestr);
         sqlite3_stmt *h = st.handle();
         const bool liczRaporty = zakres.saldaRaportow || zakres.raporty;
@@ -209,9 +209,10 @@ void NaprawRejestr(Database &db, const SpojnoscWynik &test, const NaprawaStatus 
 
     if (test.zakres.saldaDokumentow && test.bladSaldDokumentow) {
         powiedz("Naprawa błędnych dokumentów kasowych...");
-        const QVariant pierwszy = db.scalar(QStringLiteral("SELECT Numer FROM kadok WHERE indrka = ?")
-                                                + QLatin1String(kPorzadek) + QLatin1String(" LIMIT 1"),
-                                            {rejestr});
+        const QVariant pierwszy =
+            db.scalar(QStringLiteral("SELECT Numer FROM kadok WHERE indrka = ?") + QStringLiteral(" ORDER BY ")
+                          + DocumentOrder() + QLatin1String(" LIMIT 1"),
+                      {rejestr});
         if (pierwszy.isValid() && !pierwszy.isNull())
             PrzeliczDokKasy(db, rejestr, pierwszy.toString(), true);
     }

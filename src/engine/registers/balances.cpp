@@ -1,5 +1,6 @@
 #include "engine/registers/balances.h"
 
+#include "engine/registers/documentorder.h"
 #include "core/apperror.h"
 #include "core/currency.h"
 #include "core/database.h"
@@ -143,9 +144,9 @@ qint64 PrzeliczSaldaRaportow(Database &db, qint64 registerKey, const QString &fr
     Transaction t(db);
     std::vector<Raport> raporty;
     {
-        Statement st(db,
-                     QStringLiteral("SELECT rowid, Numer, SaldoPocz, SumaWn, SumaMa, SaldoKonc FROM karap "
-                                    "WHERE indrka = ? ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid"));
+        Statement st(db, QStringLiteral("SELECT rowid, Numer, SaldoPocz, SumaWn, SumaMa, SaldoKonc FROM karap "
+                                        "WHERE indrka = ? ORDER BY ")
+                             + DocumentOrder());
         st.bind(1, registerKey);
         sqlite3_stmt *h = st.handle();
         while (st.step()) {

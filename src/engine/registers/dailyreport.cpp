@@ -1,5 +1,6 @@
 #include "engine/registers/dailyreport.h"
 
+#include "engine/registers/documentorder.h"
 #include "core/currency.h"
 #include "core/database.h"
 #include "core/schema.h"
@@ -32,8 +33,9 @@ void lastReportOf(Database &db, qint64 registerKey, QString &lastReport, QDate &
 {
     lastReport.clear();
     lastDate = NumerBrakDaty();
-    Statement st(db, QStringLiteral("SELECT Numer, data FROM karap WHERE indrka = ? ORDER BY rok DESC, "
-                                    "miesiac DESC, CAST(Numer AS INTEGER) DESC, Numer DESC, rowid DESC LIMIT 1"));
+    Statement st(
+        db,
+        QStringLiteral("SELECT Numer, data FROM karap WHERE indrka = ? ORDER BY %1 LIMIT 1").arg(DocumentOrderDesc()));
     st.bind(1, registerKey);
     if (st.step()) {
         lastReport = st.value(0).toString();
@@ -74,7 +76,8 @@ RaportDzienny AktualizujRaportKasowy(Database &db, qint64 registerKey, const QSt
     Currency opening;
     {
         Statement st(db, QStringLiteral("SELECT Numer, SaldoPocz FROM kadok WHERE indrka = ? AND data = ? "
-                                        "ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid"));
+                                        "ORDER BY ")
+                             + DocumentOrder());
         st.bindAll({registerKey, date});
         if (!st.step())
             Raise(ErrNo::NoCurrentRecord, QStringLiteral("Rejestr kasowy nie zawiera dokumentów z dnia %1.")

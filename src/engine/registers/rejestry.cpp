@@ -1,5 +1,6 @@
 // Cash registers: the row of swrka, the opening balance in the first cash
 // document, the register's contractor group and the example numbers.
+#include "engine/registers/documentorder.h"
 #include "engine/registers/rejestry.h"
 
 #include "core/apperror.h"
@@ -124,20 +125,15 @@ qint64 RejestrUtworz(Database &db, const RejestrDane &d)
     return key;
 }
 
-namespace {
-
-// Document order of a register, as the balances walk it.
-const char *const kDocumentOrder = "rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid";
-
-} // namespace
+namespace {} // namespace
 
 RejestrSaldoPocz RejestrSaldoPoczOdczyt(Database &db, qint64 registerKey)
 {
     RejestrSaldoPocz r;
     Recordset rs(db);
-    rs.open(QStringLiteral("SELECT SaldoPocz, Numer FROM kadok WHERE indrka = ? ORDER BY %1 LIMIT 1")
-                .arg(QLatin1String(kDocumentOrder)),
-            {registerKey});
+    rs.open(
+        QStringLiteral("SELECT SaldoPocz, Numer FROM kadok WHERE indrka = ? ORDER BY %1 LIMIT 1").arg(DocumentOrder()),
+        {registerKey});
     if (!rs.eof() && !rs.isNull(QStringLiteral("SaldoPocz"))) {
         r.pierwszyNumer = rs.text(QStringLiteral("Numer"));
         r.saldo = rs.currency(QStringLiteral("SaldoPocz"));

@@ -5,6 +5,7 @@
 // write lock.
 #include "common/cashdocsfixture.h"
 #include "common/otherstation.h"
+#include "common/questionscript.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 
@@ -57,11 +58,11 @@ const char *const kCloseMarch = "UPDATE kadok SET wskzam = 1 WHERE rok = 2024 AN
 
 class TstCashdocs : public QObject {
     Q_OBJECT
-    std::unique_ptr<lumotest::ScriptedDesktop> m_desktop;
+    lumotest::QuestionScript m_q;
 
 private slots:
-    void init() { m_desktop = std::make_unique<lumotest::ScriptedDesktop>(); }
-    void cleanup() { m_desktop.reset(); }
+    void init() { m_q = lumotest::QuestionScript(); }
+    void cleanup() { m_q.verifyDone(); }
 
     void newReceiptAndPayment()
     {
@@ -112,12 +113,53 @@ private slots:
         QVERIFY(st.value(8).isNull());
     }
 
+    // The texts the user reads, written out here as the program shows them,
+    // so a slip in the code's own table does not pass.
+    void textsAsWritten_data()
+    {
+        QTest::addColumn<QString>("actual");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("save: closed month")
+            << ZapisTexts::closedMonth()
+            << QStringLiteral("Dokument należy do zamkniętego miesiąca. Zapis zabroniony.");
+        QTest::newRow("save: correction of a closed document")
+            << ZapisTexts::correctionClosed(QStringLiteral("5"))
+            << QStringLiteral("Dokument kasowy nr 5 należy do zamkniętego miesiąca. Zapis zabroniony.");
+        QTest::newRow("save: confirm the change") << ZapisTexts::confirmChange(QStringLiteral("5"))
+                                                  << QStringLiteral("Dokument nr 5 został zmieniony. Zapisać zmiany?");
+        QTest::newRow("save: recalculate")
+            << ZapisTexts::recalculate()
+            << QStringLiteral("Wartość dokumentu kasowego została zmieniona. Ponieważ poprawiany dokument nie jest "
+                              "ostatnim dokumentem wymagane jest przeliczenie wartości początkowych i końcowych "
+                              "dokumentów następujących po poprawianym dokumencie. Przeliczyć wartości dokumentów?");
+        QTest::newRow("delete: closed month")
+            << UsunTexts::closedMonth()
+            << QStringLiteral("Dokument należy do zamkniętego miesiąca. Otwórz miesiąc (menu Narzędzia, polecenie "
+                              "Zamknięcie miesiąca) i spróbuj ponownie.");
+        QTest::newRow("delete: only the last")
+            << UsunTexts::onlyLast(QStringLiteral("7"))
+            << QStringLiteral("Usunięty może zostać tylko ostatni dokument (7). Możesz poprawić dokument z "
+                              "niezamkniętego miesiąca. Chcesz poprawić dokument teraz?");
+        QTest::newRow("delete: in a report")
+            << UsunTexts::inReport(QStringLiteral("R/1"))
+            << QStringLiteral("Dokument należy do raportu kasowego nr R/1. Usuń raport kasowy i spróbuj ponownie.");
+        QTest::newRow("delete: confirm") << UsunTexts::confirm(QStringLiteral("KP"), QStringLiteral("3"))
+                                         << QStringLiteral("Dokument: KP Nr 3 zostanie usunięty. Usunąć dokument?");
+    }
+    void textsAsWritten()
+    {
+        QFETCH(QString, actual);
+        QFETCH(QString, expected);
+        QCOMPARE(actual, expected);
+    }
+
     void nothingChanged()
     {
         Kasa k;
         DokumentKasowy doc = k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100");
         doc.zmieniony = false;
-        QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, env()).status, ZapisStatus::BezZmian);
+        QCOMPARE(m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); }).status,
+                 ZapisStatus::BezZmian);
         QCOMPARE(k.rows(), QStringList());
     }
 
@@ -132,26 +174,27 @@ private slots:
         const QString before = k.snapshot();
         DokumentKasowy doc = k.popraw(QStringLiteral("1"));
         Kasa::setAmount(doc, amount("70"));
-        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::Yes);
-        m_desktop->expectMessage(ZapisTexts::recalculate(), QString(), MsgAnswer::Cancel);
-        ZapisWynik w = ZapiszDokumentKasowy(*k.db, doc, env());
+        m_q.expect(ZapisTexts::confirmChange(QStringLiteral("1")), MsgAnswer::Yes);
+        m_q.expect(ZapisTexts::recalculate(), MsgAnswer::Cancel);
+        ZapisWynik w = m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); });
         QCOMPARE(w.status, ZapisStatus::Odmowa);
         QCOMPARE(w.message, QString());
         QCOMPARE(k.snapshot(), before);
         // No to "Zapisać zmiany?" as well.
-        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::No);
-        QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, env()).status, ZapisStatus::Odmowa);
+        m_q.expect(ZapisTexts::confirmChange(QStringLiteral("1")), MsgAnswer::No);
+        QCOMPARE(m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); }).status,
+                 ZapisStatus::Odmowa);
         QCOMPARE(k.snapshot(), before);
 
-        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::Yes);
-        m_desktop->expectMessage(ZapisTexts::recalculate(), QString(), MsgAnswer::Yes);
-        w = ZapiszDokumentKasowy(*k.db, doc, env());
+        m_q.expect(ZapisTexts::confirmChange(QStringLiteral("1")), MsgAnswer::Yes);
+        m_q.expect(ZapisTexts::recalculate(), MsgAnswer::Yes);
+        w = m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); });
         QCOMPARE(w.status, ZapisStatus::Zapisano);
         QCOMPARE(w.opcja, QStringLiteral("Popraw"));
         QCOMPARE(k.rows(), (QStringList{QStringLiteral("1 2024-03-04 KP 0 +70 =70 []"),
                                         QStringLiteral("2 2024-03-05 KW 70 -30 =40 []"),
                                         QStringLiteral("3 2024-03-06 KP 40 +10 =50 []")}));
-        const QList<MessageRequest> asked = m_desktop->messages;
+        const QList<MessageRequest> asked = {m_q.asked.last().request};
         QCOMPARE(asked.last().buttons, MsgButtons::YesNoCancel);
         QCOMPARE(asked.last().defaultButton, 3);
         QCOMPARE(asked.last().icon, MsgIcon::Question);
@@ -159,8 +202,9 @@ private slots:
         // The register's last document: only the first question.
         doc = k.popraw(QStringLiteral("3"));
         Kasa::setAmount(doc, amount("15"));
-        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("3")), QString(), MsgAnswer::Yes);
-        QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, env()).status, ZapisStatus::Zapisano);
+        m_q.expect(ZapisTexts::confirmChange(QStringLiteral("3")), MsgAnswer::Yes);
+        QCOMPARE(m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); }).status,
+                 ZapisStatus::Zapisano);
         QCOMPARE(k.rows().last(), QStringLiteral("3 2024-03-06 KP 40 +15 =55 []"));
     }
 
@@ -174,16 +218,18 @@ private slots:
         // keeps its opening balance of 500 and the chain follows the new order.
         DokumentKasowy doc = k.popraw(QStringLiteral("1"));
         doc.data = d(2, 4);
-        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::Yes);
-        QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, env()).status, ZapisStatus::Zapisano);
+        m_q.expect(ZapisTexts::confirmChange(QStringLiteral("1")), MsgAnswer::Yes);
+        QCOMPARE(m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); }).status,
+                 ZapisStatus::Zapisano);
         QCOMPARE(k.rows(), (QStringList{QStringLiteral("2 2024-03-05 KW 500 -30 =470 []"),
                                         QStringLiteral("3 2024-03-06 KP 470 +10 =480 []"),
                                         QStringLiteral("1 2024-04-02 KP 480 +100 =580 []")}));
         // And back within March: the walk starts before the place it left.
         doc = k.popraw(QStringLiteral("1"));
         doc.data = d(4);
-        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::Yes);
-        QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, env()).status, ZapisStatus::Zapisano);
+        m_q.expect(ZapisTexts::confirmChange(QStringLiteral("1")), MsgAnswer::Yes);
+        QCOMPARE(m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); }).status,
+                 ZapisStatus::Zapisano);
         QCOMPARE(k.rows(), (QStringList{QStringLiteral("1 2024-03-04 KP 500 +100 =600 []"),
                                         QStringLiteral("2 2024-03-05 KW 600 -30 =570 []"),
                                         QStringLiteral("3 2024-03-06 KP 570 +10 =580 []")}));
@@ -215,8 +261,9 @@ private slots:
         // The correction pays the other invoice: both are marked anew.
         doc = k.popraw(QStringLiteral("1"));
         doc.ZNumer = QStringLiteral("FV 2/2024");
-        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::Yes);
-        QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, env()).status, ZapisStatus::Zapisano);
+        m_q.expect(ZapisTexts::confirmChange(QStringLiteral("1")), MsgAnswer::Yes);
+        QCOMPARE(m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); }).status,
+                 ZapisStatus::Zapisano);
         QCOMPARE(k.rows(), QStringList{QStringLiteral("1 2024-03-04 KP 0 +120 =120 [] SPR:FV 2/2024")});
         QCOMPARE(paid(), (QStringList{QStringLiteral("FV 1/2024 0 2024-03-10 00:00:00"),
                                       QStringLiteral("FV 2/2024 120 2024-03-10 00:00:00")}));
@@ -302,7 +349,7 @@ private slots:
             doc.Inddok = QString();
         }
         const QString before = k.snapshot();
-        const ZapisWynik w = ZapiszDokumentKasowy(*k.db, doc, env());
+        const ZapisWynik w = m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); });
         QCOMPARE(w.status, ZapisStatus::Odmowa);
         QCOMPARE(w.message, message);
         QCOMPARE(int(w.icon), icon);
@@ -323,7 +370,7 @@ private slots:
         DokumentKasowy doc = k.nowy(QStringLiteral("KP"), QStringLiteral("7"), d(5), "1", "100");
         doc.numerEdytowalny = true;
         const QString before = k.snapshot();
-        const ZapisWynik w = ZapiszDokumentKasowy(*k.db, doc, env());
+        const ZapisWynik w = m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); });
         QCOMPARE(w.status, ZapisStatus::Odmowa);
         QCOMPARE(w.message, ZapisTexts::duplicateNumber(QStringLiteral("7")));
         QCOMPARE(k.snapshot(), before);
@@ -339,10 +386,11 @@ private slots:
                                            "BEGIN SELECT RAISE(ABORT, 'zablokowany'); END"));
         DokumentKasowy doc = k.popraw(QStringLiteral("1"));
         Kasa::setAmount(doc, amount("50"));
-        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::Yes);
-        m_desktop->expectMessage(ZapisTexts::recalculate(), QString(), MsgAnswer::Yes);
+        m_q.expect(ZapisTexts::confirmChange(QStringLiteral("1")), MsgAnswer::Yes);
+        m_q.expect(ZapisTexts::recalculate(), MsgAnswer::Yes);
         const QString before = k.snapshot();
-        QVERIFY_THROWS_EXCEPTION(Error, ZapiszDokumentKasowy(*k.db, doc, env()));
+        QVERIFY_THROWS_EXCEPTION(Error,
+                                 m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); }));
         QCOMPARE(k.snapshot(), before);
         QVERIFY(!k.db->inTransaction());
     }
@@ -352,14 +400,16 @@ private slots:
         Kasa k;
         DokumentKasowy doc = k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100");
         doc.Indopk = QVariant();
-        bool opened = false;
-        ZapisOtoczenie e = env();
-        e.openOperations = [&] { opened = true; };
-        m_desktop->expectMessage(ZapisTexts::noOperation(), QString(), MsgAnswer::Yes);
-        const ZapisWynik w = ZapiszDokumentKasowy(*k.db, doc, e);
+        m_q.expect(ZapisTexts::noOperation(), MsgAnswer::Yes);
+        ZapisWynik w = m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); });
         QCOMPARE(w.status, ZapisStatus::Odmowa);
-        QVERIFY(opened);
-        QCOMPARE(m_desktop->messages.last().defaultButton, 2);
+        QVERIFY(w.otworzOperacje);
+        QCOMPARE(m_q.asked.last().request.defaultButton, 2);
+        // No: nothing is opened, nothing saved.
+        m_q.expect(ZapisTexts::noOperation(), MsgAnswer::No);
+        w = m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); });
+        QCOMPARE(w.status, ZapisStatus::Odmowa);
+        QVERIFY(!w.otworzOperacje);
         QCOMPARE(k.rows(), QStringList());
     }
 
@@ -473,11 +523,12 @@ private slots:
         QStringList asked;
         UsunOtoczenie e;
         e.userKey = QStringLiteral("AD");
-        e.pytaj = [&](const QString &text, MsgButtons, MsgIcon, int) {
-            asked << text;
-            return text.startsWith(QStringLiteral("Usunięty może")) ? MsgAnswer::No : MsgAnswer::Yes;
-        };
-        const UsunWynik w = UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("2"), e);
+        const UsunWynik w = lumotest::QuestionScript::answering(
+            [&](const Answers &a) { return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("2"), e, a); },
+            [&](const Question &q) {
+                asked << q.request.text;
+                return q.request.text.startsWith(QStringLiteral("Usunięty może")) ? MsgAnswer::No : MsgAnswer::Yes;
+            });
         QVERIFY2(other.finish(), qPrintable(other.output()));
         QCOMPARE(w.status, UsunStatus::Odmowa);
         QCOMPARE(asked, (QStringList{UsunTexts::confirm(QStringLiteral("KW"), QStringLiteral("2")),
@@ -498,14 +549,16 @@ private slots:
         QVERIFY2(other.started(), qPrintable(other.output()));
         QStringList asked;
         UsunOtoczenie e;
-        e.pytaj = [&](const QString &text, MsgButtons, MsgIcon, int) {
-            asked << text;
-            return MsgAnswer::Yes;
-        };
-        const UsunWynik w = UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("2"), e);
+        const UsunWynik w = lumotest::QuestionScript::answering(
+            [&](const Answers &a) { return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("2"), e, a); },
+            [&](const Question &q) {
+                asked << q.request.text;
+                return MsgAnswer::Yes;
+            });
         QVERIFY2(other.finish(), qPrintable(other.output()));
         QCOMPARE(w.status, UsunStatus::Odmowa);
-        QCOMPARE(asked.last(), UsunTexts::closedMonth());
+        QCOMPARE(asked, QStringList{UsunTexts::confirm(QStringLiteral("KW"), QStringLiteral("2"))});
+        QCOMPARE(w.message, UsunTexts::closedMonth());
         QCOMPARE(k.rows().size(), before.size());
     }
     void automaticDailyReports()
@@ -524,15 +577,16 @@ private slots:
         // A correction of the last day's document rewrites its report.
         DokumentKasowy doc = k.popraw(QStringLiteral("3"));
         Kasa::setAmount(doc, amount("25"));
-        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("3")), QString(), MsgAnswer::Yes);
-        QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, env()).status, ZapisStatus::Zapisano);
+        m_q.expect(ZapisTexts::confirmChange(QStringLiteral("3")), MsgAnswer::Yes);
+        QCOMPARE(m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); }).status,
+                 ZapisStatus::Zapisano);
         QCOMPARE(k.reports().last(), QStringLiteral("2 2024-03-05 70 +25 -Null =95 3-3"));
         // A day before the last report is refused by the report's own rule,
         // before any question is asked or any row written.
         const QString before = k.snapshot();
         doc = k.popraw(QStringLiteral("1"));
         Kasa::setAmount(doc, amount("90"));
-        w = ZapiszDokumentKasowy(*k.db, doc, env());
+        w = m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); });
         QCOMPARE(w.status, ZapisStatus::Odmowa);
         QVERIFY(w.message.startsWith(QStringLiteral("Ustawione jest automatyczne tworzenie dziennego raportu")));
         QCOMPARE(k.snapshot(), before);

@@ -4,7 +4,7 @@
 // stays, so the save refuses it before anything is written; a correction
 // that keeps the report's day goes through as before.
 #include "common/cashdocsfixture.h"
-#include "common/scripteddesktop.h"
+#include "common/questionscript.h"
 #include "common/testregistry.h"
 
 #include "engine/cashdocs/zapiszdokument.h"
@@ -52,11 +52,11 @@ void consistent(Kasa &k)
 
 class TstKorektaDaty : public QObject {
     Q_OBJECT
-    std::unique_ptr<lumotest::ScriptedDesktop> m_desktop;
+    lumotest::QuestionScript m_q;
 
 private slots:
-    void init() { m_desktop = std::make_unique<lumotest::ScriptedDesktop>(); }
-    void cleanup() { m_desktop.reset(); }
+    void init() { m_q = lumotest::QuestionScript(); }
+    void cleanup() { m_q.verifyDone(); }
 
     void moveToAnotherReportRefused_data()
     {
@@ -83,7 +83,7 @@ private slots:
         DokumentKasowy doc = k.popraw(numer);
         doc.data = data;
         // Refused before any question: the scripted door fails on one.
-        const ZapisWynik w = ZapiszDokumentKasowy(*k.db, doc, env());
+        const ZapisWynik w = m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); });
         QCOMPARE(w.status, ZapisStatus::Odmowa);
         QCOMPARE(w.message, QStringLiteral("Zmiana daty przeniosłaby dokument do innego raportu kasowego. Aby zmienić "
                                            "datę, usuń dokument i wprowadź go ponownie."));
@@ -103,8 +103,8 @@ private slots:
         DokumentKasowy doc = k.popraw(QStringLiteral("4"));
         doc.data = d(6);
         Kasa::setAmount(doc, amount("17"));
-        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("4")), QString(), MsgAnswer::Yes);
-        const ZapisWynik w = ZapiszDokumentKasowy(*k.db, doc, env());
+        m_q.expect(ZapisTexts::confirmChange(QStringLiteral("4")), MsgAnswer::Yes);
+        const ZapisWynik w = m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); });
         QCOMPARE(w.status, ZapisStatus::Zapisano);
         QCOMPARE(w.raport, QStringLiteral("3"));
         QCOMPARE(k.rows().last(), QStringLiteral("4 2024-03-06 KP 75 +17 =92 [3]"));
@@ -123,15 +123,15 @@ private slots:
         const QString before = k.snapshot();
         DokumentKasowy doc = k.popraw(QStringLiteral("1"));
         doc.data = d(5);
-        ZapisWynik w = ZapiszDokumentKasowy(*k.db, doc, env());
+        ZapisWynik w = m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); });
         QCOMPARE(w.status, ZapisStatus::Odmowa);
         QCOMPARE(w.message, ZapisTexts::reportLock(QStringLiteral("1")));
         QCOMPARE(k.snapshot(), before);
 
         doc = k.popraw(QStringLiteral("2"));
         doc.data = d(6);
-        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("2")), QString(), MsgAnswer::Yes);
-        w = ZapiszDokumentKasowy(*k.db, doc, env());
+        m_q.expect(ZapisTexts::confirmChange(QStringLiteral("2")), MsgAnswer::Yes);
+        w = m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); });
         QCOMPARE(w.status, ZapisStatus::Zapisano);
         QCOMPARE(k.rows().last(), QStringLiteral("2 2024-03-06 KW 100 -30 =70 []"));
     }
@@ -146,7 +146,7 @@ private slots:
         k.db->execute(QStringLiteral("UPDATE kadok SET Numrap = '1' WHERE Numer = '1'"));
         const QString before = k.snapshot();
         doc.Kwota = lumo::Currency::parse(QStringLiteral("120"));
-        const ZapisWynik w = ZapiszDokumentKasowy(*k.db, doc, env());
+        const ZapisWynik w = m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); });
         QCOMPARE(w.status, ZapisStatus::Odmowa);
         QCOMPARE(w.message, ZapisTexts::reportLock(QStringLiteral("1")));
         QCOMPARE(k.snapshot(), before);

@@ -3,6 +3,7 @@
 // the balances on, so that the consistency test finds nothing and every
 // report opens with the closing balance of the one before.
 #include "common/cashdocsfixture.h"
+#include "common/questionscript.h"
 #include "common/testregistry.h"
 
 #include "engine/cashdocs/usundokument.h"
@@ -52,8 +53,8 @@ UsunWynik remove(Kasa &k, const QString &numer)
 {
     UsunOtoczenie env;
     env.userKey = QStringLiteral("AD");
-    env.pytaj = [](const QString &, MsgButtons, MsgIcon, int) { return MsgAnswer::Yes; };
-    return UsunDokumentKasowy(*k.db, k.reg, numer, env);
+    return lumotest::QuestionScript::yesToAll(
+        [&](const Answers &a) { return UsunDokumentKasowy(*k.db, k.reg, numer, env, a); });
 }
 
 // Every report opens with the closing balance of the report before it.

@@ -1,0 +1,58 @@
+#include "engine/registers/documentorder.h"
+
+#include "core/database.h"
+
+namespace lumo {
+
+QString DocumentOrder() { return QStringLiteral("rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid"); }
+
+QString DocumentOrderDesc()
+{
+    return QStringLiteral("rok DESC, miesiac DESC, CAST(Numer AS INTEGER) DESC, Numer DESC, rowid DESC");
+}
+
+// Looked up in the row's month from its number's value down, then in the
+// months before: the index on register, month and number finds each place.
+qint64 DocumentBefore(Database &db, qint64 reg, qint64 rowid)
+{
+    Statement me(db, QStringLiteral("SELECT rok, miesiac, CAST(Numer AS INTEGER) FROM kadok WHERE rowid = ?"));
+    me.bind(1, rowid);
+    if (!me.step())
+        return 0;
+    {
+        Statement st(db, QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND rok = ? AND miesiac = ? AND "
+                                        "CAST(Numer AS INTEGER) <= ? ORDER BY CAST(Numer AS INTEGER) DESC, "
+                                        "Numer DESC, rowid DESC"));
+        st.bindAll({reg, me.value(0), me.value(1), me.value(2)});
+        bool passed = false;
+        while (st.step()) {
+            const qint64 r = st.value(0).toLongLong();
+            if (passed)
+                return r;
+            passed = r == rowid;
+        }
+    }
+    // (Earlier months of its year, then earlier years: plain ranges of the index.)
+    QVariant v =
+        db.scalar(QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND rok = ? AND miesiac < ? "
+                                 "ORDER BY miesiac DESC, CAST(Numer AS INTEGER) DESC, Numer DESC, rowid DESC LIMIT 1"),
+                  {reg, me.value(0), me.value(1)});
+    if (!v.isValid())
+        v = db.scalar(QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND rok < ? ORDER BY rok DESC, "
+                                     "miesiac DESC, CAST(Numer AS INTEGER) DESC, Numer DESC, rowid DESC LIMIT 1"),
+                      {reg, me.value(0)});
+    return v.isValid() ? v.toLongLong() : 0;
+}
+
+std::optional<Currency> LastDocumentBalance(Database &db, qint64 reg)
+{
+    Statement st(
+        db,
+        QStringLiteral("SELECT SaldoKonc FROM kadok WHERE indrka = ? ORDER BY %1 LIMIT 1").arg(DocumentOrderDesc()));
+    st.bind(1, reg);
+    if (!st.step())
+        return std::nullopt;
+    return st.value(0).isNull() ? Currency() : Currency::fromRaw(st.value(0).toLongLong());
+}
+
+} // namespace lumo

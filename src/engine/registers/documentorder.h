@@ -1,0 +1,30 @@
+#pragma once
+// The order of a register's cash documents, written once: year, month, the
+// number's leading digits (CAST(Numer AS INTEGER), as the number indexes
+// take them), then the number's text and the row. Every balance walk, report
+// and list of the engine reads the documents in this order.
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+#include "core/currency.h"
+
+namespace lumo {
+
+class Database;
+
+// "rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid": the ORDER BY list,
+// and as a row value "(…)" the place of a document to compare with.
+QString DocumentOrder();
+// The same list backwards ("rok DESC, …, rowid DESC").
+QString DocumentOrderDesc();
+
+// The document before the row (a kadok rowid) in document order: its rowid,
+// or 0 for the register's first document or a row that is not there.
+qint64 DocumentBefore(Database &db, qint64 registerKey, qint64 rowid);
+
+// The closing balance of the register's last document (Null counts as 0);
+// none when the register has no documents.
+std::optional<Currency> LastDocumentBalance(Database &db, qint64 registerKey);
+
+} // namespace lumo
