@@ -1,6 +1,6 @@
 // Login, the current user and his rights: the administrator row, silent
 // login, the login list, the commands BaseSetUser switches and UserReadOnly.
-#include "common/dialogrunner.h"
+#include "common/gui/dialogrunner.h"
 #include "common/hookguard.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"

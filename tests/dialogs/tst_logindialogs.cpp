@@ -1,6 +1,6 @@
 // The password dialogs: the check, the change with its stored form, and the
 // new-password and database-password entry.
-#include "common/dialogrunner.h"
+#include "common/gui/dialogrunner.h"
 #include "common/hookguard.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
