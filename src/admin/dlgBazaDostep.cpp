@@ -82,8 +82,8 @@ void dlgBazaDostep::Odczyt(const QString &programCode, const QString &symbol, co
         Database *db = DaoDatabase();
         if (!db)
             Raise(ErrNo::General, QStringLiteral("Brak otwartej bazy danych."));
-        m_rows = RegisterAccessRead(*db, programCode, symbol);
-        for (const RegisterAccessRow &r : m_rows) {
+        m_rows = DostepCzytaj(*db, programCode, symbol);
+        for (const DostepDoRejestru &r : m_rows) {
             KvlParamRow row;
             row.caption = r.caption;
             row.key = r.key;
@@ -103,12 +103,12 @@ void dlgBazaDostep::Odczyt(const QString &programCode, const QString &symbol, co
     cmbOk->setEnabled(any && !symbol.isEmpty());
 }
 
-QVector<RegisterAccessRow> dlgBazaDostep::rows() const
+QVector<DostepDoRejestru> dlgBazaDostep::rows() const
 {
-    QVector<RegisterAccessRow> out;
+    QVector<DostepDoRejestru> out;
     for (int i = 1; i <= parDostep->Rows(); ++i) {
         const KvlParamRow &info = parDostep->rowInfo(i);
-        RegisterAccessRow r;
+        DostepDoRejestru r;
         r.caption = info.caption;
         r.key = info.key;
         r.group = info.group;
@@ -131,7 +131,7 @@ bool dlgBazaDostep::OkClick()
         Database *db = DaoDatabase();
         if (!db)
             Raise(ErrNo::General, QStringLiteral("Brak otwartej bazy danych."));
-        const QString refusal = RegisterAccessSave(*db, m_program, m_symbol, rows());
+        const QString refusal = DostepZapisz(*db, m_program, m_symbol, rows());
         if (!refusal.isEmpty()) {
             MsgBox(refusal, MsgButtons::Ok, MsgIcon::Exclamation, windowTitle(), 1, this);
             return false;
