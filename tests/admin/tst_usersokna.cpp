@@ -7,6 +7,7 @@
 #include "engine/admin/users.h"
 #include "common/loginfixture.h"
 #include "common/scripteddesktop.h"
+#include "common/errorcapture.h"
 #include "common/testregistry.h"
 #include "common/usersfixture.h"
 #include "controls/kvlcombo.h"
@@ -97,12 +98,7 @@ QHash<QString, QString> accessShown(dlgBazaDostep &a)
 class TstUsersOkna : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        setErrorReporter([](const QString &label, const AppError &e) {
-            QFAIL(qPrintable("unexpected error report " + label + ": " + e.description));
-        });
-    }
+    void init() { setErrorReporter(lumotest::FailOnErrorReport()); }
     void cleanup() { setErrorReporter({}); }
 
     // Saving an existing user who would not be an active administrator.
@@ -197,9 +193,6 @@ private slots:
             QVERIFY(d.lstUzytBazy->Selected()); // the next user is shown
     }
 
-    // Another station takes away the other administrator while this one
-    // waits for the write lock: the guard is asked again under it, so the
-    // database never ends without an administrator.
     void newUserAndDuplicateSymbol()
     {
         UsersFixture f;
@@ -335,6 +328,8 @@ private slots:
         QCOMPARE(f.par(QStringLiteral("WYKJKswrka")).toString(), QString());
     }
 
+    // A list longer than the stored width is refused as a whole: cutting it
+    // would lose the last digit of a key and hide another register.
     void accessListTooLongRefused()
     {
         UsersFixture f;
@@ -438,7 +433,7 @@ private slots:
         QVERIFY(UserCanPrint());
     }
 
-    // An administrator works with "E+W" whatever rights row is left over.
+    // The stored password is never shown; it changes only when the boxes are edited.
     void passwordNeverShown_data()
     {
         QTest::addColumn<QString>("typed");  // "-": the boxes are left as shown

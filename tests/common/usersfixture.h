@@ -2,8 +2,8 @@
 // A database of the program's own structure as the session database, with
 // the administrator "AD", the users "JK" (Kowal Jan) and "BH" and the cash
 // registers 3, 5 and 7.
+#include "common/schemadb.h"
 #include "core/database.h"
-#include "core/schema.h"
 #include "core/session.h"
 
 #include <QTemporaryDir>
@@ -16,18 +16,13 @@ public:
     UsersFixture()
     {
         path = dir.path() + QStringLiteral("/Firma.mdb");
-        {
-            lumo::OpenOptions o;
-            o.create = true;
-            auto db = lumo::Database::open(path, o);
-            lumo::SchemaCreate(*db);
-            db->executeScript(QStringLiteral(
-                "INSERT INTO dboso (Indoso, nazwisko, Imie, Aktywny, Admin) VALUES "
-                "('AD', 'Administrator', 'Programu', 1, 1), ('JK', 'Kowal', 'Jan', 1, 0), "
-                "('BH', 'Hajduk', 'Beata', 1, 0);"
-                "INSERT INTO swrka (indrka, nazwa, rodzaj, waluta) VALUES "
-                "(3, 'Kasa główna', 'S', 'PLN'), (5, 'Kasa walutowa', 'S', 'EUR'), (7, 'Kasa sklepu', 'S', 'PLN');"));
-        }
+        lumotest::MakeSchemaDatabase(
+            path, QStringLiteral("INSERT INTO dboso (Indoso, nazwisko, Imie, Aktywny, Admin) VALUES "
+                                 "('AD', 'Administrator', 'Programu', 1, 1), ('JK', 'Kowal', 'Jan', 1, 0), "
+                                 "('BH', 'Hajduk', 'Beata', 1, 0);"
+                                 "INSERT INTO swrka (indrka, nazwa, rodzaj, waluta) VALUES "
+                                 "(3, 'Kasa główna', 'S', 'PLN'), (5, 'Kasa walutowa', 'S', 'EUR'), "
+                                 "(7, 'Kasa sklepu', 'S', 'PLN');"));
         QVERIFY(lumo::BaseConnect(path, QString(), false, false));
         db = lumo::DaoDatabase();
     }

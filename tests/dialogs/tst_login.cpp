@@ -3,6 +3,7 @@
 #include "common/gui/dialogrunner.h"
 #include "common/hookguard.h"
 #include "common/scripteddesktop.h"
+#include "common/errorcapture.h"
 #include "common/testregistry.h"
 #include "core/login.h"
 #include "dialogs/logindialogs.h"
@@ -72,9 +73,7 @@ private slots:
     void init()
     {
         SetRememberedLoginPassword(QString());
-        setErrorReporter([](const QString &label, const AppError &e) {
-            QFAIL(qPrintable("unexpected error report " + label + ": " + e.description));
-        });
+        setErrorReporter(lumotest::FailOnErrorReport());
     }
     void cleanup() { setErrorReporter({}); }
 

@@ -3,6 +3,7 @@
 #include "common/gui/dialogrunner.h"
 #include "common/hookguard.h"
 #include "common/scripteddesktop.h"
+#include "common/errorcapture.h"
 #include "common/testregistry.h"
 #include "dialogs/logindialogs.h"
 #include "dialogs/modal.h"
@@ -46,12 +47,7 @@ struct RunnerGuard {
 class TstLoginDialogs : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        setErrorReporter([](const QString &label, const AppError &e) {
-            QFAIL(qPrintable("unexpected error report " + label + ": " + e.description));
-        });
-    }
+    void init() { setErrorReporter(lumotest::FailOnErrorReport()); }
     void cleanup() { setErrorReporter({}); }
 
     void passwordCheck_data()

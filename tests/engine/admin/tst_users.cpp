@@ -5,6 +5,7 @@
 #include "engine/admin/users.h"
 #include "common/loginfixture.h"
 #include "common/otherstation.h"
+#include "common/errorcapture.h"
 #include "common/testregistry.h"
 #include "common/usersfixture.h"
 #include "core/database.h"
@@ -20,15 +21,12 @@ using userstest::UsersFixture;
 class TstUsers : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        setErrorReporter([](const QString &label, const AppError &e) {
-            QFAIL(qPrintable("unexpected error report " + label + ": " + e.description));
-        });
-    }
+    void init() { setErrorReporter(lumotest::FailOnErrorReport()); }
     void cleanup() { setErrorReporter({}); }
 
-    // Saving an existing user who would not be an active administrator.
+    // Another station takes away the other administrator while this one
+    // waits for the write lock: the guard is asked again under it, so the
+    // database never ends without an administrator.
     void adminGuardUnderTheLock_data()
     {
         QTest::addColumn<bool>("deleting");
@@ -93,8 +91,7 @@ private slots:
         QCOMPARE(DostepWybor(id, rights, hidden), choice);
     }
 
-    // A list longer than the stored width is refused as a whole: cutting it
-    // would lose the last digit of a key and hide another register.
+    // An administrator works with "E+W" whatever rights row is left over.
     void administratorAlwaysFullRights()
     {
         UsersFixture f;
@@ -106,8 +103,6 @@ private slots:
         QVERIFY(!UserReadOnly());
         QVERIFY(UserCanPrint());
     }
-
-    // The stored password is never shown; it changes only when the boxes are edited.
 
     // Each refusal as the user reads it; nothing is written.
     void refusalsAsWritten()

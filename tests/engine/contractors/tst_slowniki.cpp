@@ -21,6 +21,14 @@ const SlownikOpis &opis(const QString &okno)
     return *d;
 }
 
+SlownikWartosci jakWartosci(const QVariantMap &m)
+{
+    SlownikWartosci v;
+    for (auto it = m.cbegin(); it != m.cend(); ++it)
+        v.insert(it.key(), it.value());
+    return v;
+}
+
 qint64 rows(Database &db, const QString &tabela)
 {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + tabela).toLongLong();
@@ -60,9 +68,7 @@ private slots:
         QFETCH(QString, komunikat);
         lumotest::SchemaDatabase sd;
         const SlownikOpis &d = opis(okno);
-        SlownikWartosci v;
-        for (auto it = wartosci.cbegin(); it != wartosci.cend(); ++it)
-            v.insert(it.key(), it.value());
+        const SlownikWartosci v = jakWartosci(wartosci);
         const SlownikWynik w = SlownikZapisz(*sd.db, d, true, v);
         QVERIFY(!w.ok);
         QCOMPARE(w.komunikat, komunikat);
@@ -97,9 +103,7 @@ private slots:
         QFETCH(QString, komunikat);
         lumotest::SchemaDatabase sd(QStringLiteral("test.mdb"), seed);
         const SlownikOpis &d = opis(okno);
-        SlownikWartosci v;
-        for (auto it = wartosci.cbegin(); it != wartosci.cend(); ++it)
-            v.insert(it.key(), it.value());
+        const SlownikWartosci v = jakWartosci(wartosci);
         try {
             SlownikZapisz(*sd.db, d, true, v);
             QFAIL("a duplicate key was stored");
