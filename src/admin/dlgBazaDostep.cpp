@@ -85,12 +85,12 @@ void dlgBazaDostep::Odczyt(const QString &programCode, const QString &symbol, co
         m_rows = DostepCzytaj(*db, programCode, symbol);
         for (const DostepDoRejestru &r : m_rows) {
             KvlParamRow row;
-            row.caption = r.caption;
-            row.key = r.key;
+            row.caption = r.opis;
+            row.key = r.klucz;
             row.control = QStringLiteral("COMBO");
-            row.value = r.value.isEmpty() ? QVariant() : QVariant(r.value);
+            row.value = r.wybor.isEmpty() ? QVariant() : QVariant(r.wybor);
             row.dataType = QStringLiteral("TEXT");
-            row.group = r.group;
+            row.group = r.grupa;
             row.listSource = QString::fromUtf8(kChoices);
             row.nullText = QString::fromUtf8(kNoChoice);
             parDostep->AddRow(row);
@@ -109,11 +109,11 @@ QVector<DostepDoRejestru> dlgBazaDostep::rows() const
     for (int i = 1; i <= parDostep->Rows(); ++i) {
         const KvlParamRow &info = parDostep->rowInfo(i);
         DostepDoRejestru r;
-        r.caption = info.caption;
-        r.key = info.key;
-        r.group = info.group;
+        r.opis = info.caption;
+        r.klucz = info.key;
+        r.grupa = info.group;
         const QVariant v = parDostep->rowValue(i);
-        r.value = v.isNull() ? QString() : v.toString();
+        r.wybor = v.isNull() ? QString() : v.toString();
         out << r;
     }
     return out;

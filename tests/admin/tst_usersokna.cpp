@@ -89,7 +89,7 @@ QHash<QString, QString> accessShown(dlgBazaDostep &a)
 {
     QHash<QString, QString> out;
     for (const DostepDoRejestru &r : a.rows())
-        out.insert(r.key, r.value);
+        out.insert(r.klucz, r.wybor);
     return out;
 }
 
@@ -397,7 +397,7 @@ private slots:
         QVERIFY(!f.level(QStringLiteral("JK")).isValid());
         QVERIFY(!WlasneDokumentyCzytaj(*f.db, QStringLiteral("JK")));
         for (const DostepDoRejestru &r : DostepCzytaj(*f.db, QStringLiteral("LU"), QStringLiteral("JK")))
-            QCOMPARE(r.value, QString());
+            QCOMPARE(r.wybor, QString());
     }
 
     // What a "P+W" user may change per register after the access dialog.

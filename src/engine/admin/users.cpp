@@ -174,7 +174,7 @@ QString UzytkownikUsun(Database &db, const QString &symbol)
     db.execute(QStringLiteral("DELETE FROM dbupr WHERE Indoso = ? AND Indprg = ?"), {symbol, ProgramCode()});
     QStringList keys{WlasneDokumentyKlucz(symbol)};
     for (const GrupaRejestrow &g : GrupyRejestrow(ProgramCode()))
-        keys << RejestryPrawaKlucz(symbol, g.table) << RejestryUkryteKlucz(symbol, g.table);
+        keys << RejestryPrawaKlucz(symbol, g.tabela) << RejestryUkryteKlucz(symbol, g.tabela);
     for (const QString &k : keys)
         db.execute(QStringLiteral("DELETE FROM dbpar WHERE Indpar = ? COLLATE NOCASE"), {k});
     t.commit();
@@ -289,17 +289,17 @@ QVector<DostepDoRejestru> DostepCzytaj(Database &db, const QString &programCode,
 {
     QVector<DostepDoRejestru> rows;
     for (const GrupaRejestrow &g : GrupyRejestrow(programCode)) {
-        const QString rights = BaseParRead(&db, RejestryPrawaKlucz(symbol, g.table), QString());
-        const QString hidden = BaseParRead(&db, RejestryUkryteKlucz(symbol, g.table), QString());
+        const QString rights = BaseParRead(&db, RejestryPrawaKlucz(symbol, g.tabela), QString());
+        const QString hidden = BaseParRead(&db, RejestryUkryteKlucz(symbol, g.tabela), QString());
         // Table and key names come from the fixed group list above, never from input.
         Statement st(db, QStringLiteral("SELECT %1, nazwa FROM %2 ORDER BY nazwa")
-                             .arg(QuoteIdentifier(g.keyField), QuoteIdentifier(g.table)));
+                             .arg(QuoteIdentifier(g.poleKlucza), QuoteIdentifier(g.tabela)));
         while (st.step()) {
             DostepDoRejestru r;
-            r.key = text(st.value(0));
-            r.caption = g.title + QStringLiteral(" / ") + text(st.value(1));
-            r.value = DostepWybor(r.key, rights, hidden);
-            r.group = g.table;
+            r.klucz = text(st.value(0));
+            r.opis = g.tytul + QStringLiteral(" / ") + text(st.value(1));
+            r.wybor = DostepWybor(r.klucz, rights, hidden);
+            r.grupa = g.tabela;
             rows << r;
         }
     }
@@ -310,12 +310,12 @@ QPair<QString, QString> DostepListy(const QVector<DostepDoRejestru> &rows, const
 {
     QString rights, hidden;
     for (const DostepDoRejestru &r : rows) {
-        if (r.group != group || r.value.isEmpty())
+        if (r.grupa != group || r.wybor.isEmpty())
             continue;
-        if (r.value == QLatin1String("x"))
-            hidden += r.key + QLatin1Char(',');
+        if (r.wybor == QLatin1String("x"))
+            hidden += r.klucz + QLatin1Char(',');
         else
-            rights += r.key + r.value + QLatin1Char(',');
+            rights += r.klucz + r.wybor + QLatin1Char(',');
     }
     return {rights, hidden};
 }
@@ -326,10 +326,10 @@ QString DostepZapisz(Database &db, const QString &programCode, const QString &sy
     requireSymbol(symbol);
     QStringList groups;
     for (const GrupaRejestrow &g : GrupyRejestrow(programCode))
-        groups << g.table;
+        groups << g.tabela;
     for (const DostepDoRejestru &r : rows)
-        if (!r.group.isEmpty() && !groups.contains(r.group))
-            groups << r.group;
+        if (!r.grupa.isEmpty() && !groups.contains(r.grupa))
+            groups << r.grupa;
     QVector<QPair<QString, QString>> lists;
     for (const QString &g : groups) {
         const auto l = DostepListy(rows, g);

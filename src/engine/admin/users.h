@@ -101,9 +101,9 @@ void WlasneDokumentyZapisz(Database &db, const QString &symbol, bool on);
 
 // One register dictionary of a program: title, table and key field.
 struct GrupaRejestrow {
-    QString title;
-    QString table;
-    QString keyField;
+    QString tytul;
+    QString tabela;
+    QString poleKlucza;
 };
 // The register dictionaries of a program code ("LU": the cash registers).
 QVector<GrupaRejestrow> GrupyRejestrow(const QString &programCode);
@@ -113,10 +113,10 @@ QString RejestryUkryteKlucz(const QString &symbol, const QString &table); // "WY
 
 // One row of the access grid.
 struct DostepDoRejestru {
-    QString caption; // group title + " / " + register name
-    QString key;     // the register's id as text
-    QString value;   // "e", "p", "x" or empty (the user's level decides)
-    QString group;   // the register table
+    QString opis;  // group title + " / " + register name
+    QString klucz; // the register's id as text
+    QString wybor; // "e", "p", "x" or empty (the user's level decides)
+    QString grupa; // the register table
 };
 
 // The choice of register id in the stored lists: "e" or "p" from the rights
