@@ -3,8 +3,9 @@
 // writes in one transaction and reports the count and the rejected lines;
 // "Przerwij" stops the simulation and then nothing can be imported; a change
 // of the file or of what is read from it ends the simulation, and the import
-// refuses a simulation of another file or other parameters; the refusals (no
-// file, no separator, a UTF-8 file) change nothing.
+// refuses a simulation of another file or other parameters; the grid shows
+// the first rows of a long file, the import stores them all; the refusals
+// (no file, no separator, a UTF-8 file) change nothing.
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 
@@ -17,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,7 +68,7 @@ const QString kAsk = QStringLiteral("Dane z tablicy symulacji zostaną wczytane 
 
 } // namespace
 
-class TstImport : public QObject {
+class TstImportOkno : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     std::unique_ptr<ScriptedDesktop> m_desktop;
@@ -278,6 +280,61 @@ private slots:
         QVERIFY(m_errors.isEmpty());
     }
 
+    // A file of more lines than the grid shows: the grid holds the first
+    // ones, the counter says how many will be imported, and the import
+    // stores every line.
+    void previewShowsTheFirstRows()
+    {
+        QByteArray file;
+        for (int i = 1; i <= 1500; ++i)
+            file += "Kontrahent " + QByteArray::number(i) + ";K\r\n";
+        dlgImport d;
+        prepare(d, writeFile(file, "duzy.csv"));
+        d.cmdSymulacja->click();
+        QCOMPARE(d.gridSym->rowCount(), ImportPodgladMax);
+        QCOMPARE(d.gridSym->item(ImportPodgladMax - 1, 0)->text(),
+                 QStringLiteral("Kontrahent %1").arg(ImportPodgladMax));
+        QCOMPARE(d.labLicznik->text(), QStringLiteral("Wiersze do importu: 1500 (w tablicy pierwsze 1000)"));
+        QVERIFY(d.cmdImport->isEnabled());
+        m_desktop->expectMessage(kAsk, QString(), MsgAnswer::Yes);
+        m_desktop->expectMessage(QStringLiteral("Zaimportowano: 1500 kontrahentów."), QString(), MsgAnswer::Ok);
+        d.cmdImport->click();
+        m_desktop->verifyDone();
+        QCOMPARE(contractors().size(), 1501);
+        QCOMPARE(contractors().last(), QStringLiteral("Kontrahent 1500|2|NIP|"));
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    // The file rewritten unseen with as many bytes and its old time: the
+    // size and time the dialog checks first match the simulation's, the
+    // bytes read again do not. Nothing is stored and the simulation ends.
+    void sameSizeRewriteStoresNothing()
+    {
+        const QString path = writeFile(kFile);
+        dlgImport d;
+        prepare(d, path);
+        d.cmdSymulacja->click();
+        QVERIFY(d.cmdImport->isEnabled());
+        const QDateTime time = QFileInfo(path).lastModified();
+        QByteArray other = kFile;
+        other.replace("Hurtownia", "Magazynek");
+        QCOMPARE(other.size(), kFile.size());
+        writeFile(other);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+        }
+        m_desktop->expectMessage(kAsk, QString(), MsgAnswer::Yes);
+        m_desktop->expectMessage(kStale, QString(), MsgAnswer::Ok);
+        d.cmdImport->click();
+        m_desktop->verifyDone();
+        QCOMPARE(contractors(), QStringList{kStary});
+        QVERIFY(!d.cmdImport->isEnabled());
+        QCOMPARE(d.gridSym->rowCount(), 0);
+        QVERIFY(m_errors.isEmpty());
+    }
+
     // After a simulation, a change of the file or of what is read from it
     // ends the simulation: the grid is emptied and nothing of it can be
     // imported, not even by name. Choosing a typed separator that is not in
@@ -443,5 +500,5 @@ private slots:
     }
 };
 
-LUMO_TEST(TstImport)
-#include "tst_import.moc"
+LUMO_TEST(TstImportOkno)
+#include "tst_importokno.moc"
