@@ -252,7 +252,8 @@ private slots:
         QCOMPARE(stopped.liczba, 3);
         QByteArray utf8 = numbered(5000, 200);
         utf8 += QStringLiteral("Złota;Z\r\n").toUtf8();
-        const ImportOdczyt refused = ImportSymulacjaPliku(db(), writeFile(utf8, "utf8.csv"), QStringLiteral(";"), false);
+        const ImportOdczyt refused =
+            ImportSymulacjaPliku(db(), writeFile(utf8, "utf8.csv"), QStringLiteral(";"), false);
         QVERIFY2(refused.blad.contains(QStringLiteral("UTF-8")), qPrintable(refused.blad));
         QVERIFY(refused.wiersze.isEmpty());
         QCOMPARE(refused.liczba, 0);
