@@ -66,7 +66,7 @@ namespace {
 // whether the bytes read are all UTF-8 with some beyond ASCII.
 class LineReader {
 public:
-    explicit LineReader(QIODevice &dev) : m_dev(dev), m_hash(QCryptographicHash::Sha256) {}
+    explicit LineReader(QIODevice &dev) : m_dev(dev), m_hash(QCryptographicHash::Blake2b_256) {}
 
     bool next(QByteArray &line)
     {
