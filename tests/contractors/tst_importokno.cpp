@@ -8,12 +8,13 @@
 // (no file, no separator, a UTF-8 file) change nothing.
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
+#include "common/importfixture.h"
+#include "common/schemadb.h"
 
 #include "contractors/dlgImport.h"
 #include "controls/kvlcombo.h"
 #include "core/apperror.h"
 #include "core/database.h"
-#include "core/schema.h"
 #include "core/session.h"
 
 #include <QCheckBox>
@@ -30,33 +31,15 @@
 #include <QTimer>
 
 using namespace lumo;
+using importtest::kFile;
+using importtest::kStary;
 using lumotest::ScriptedDesktop;
 
 namespace {
 
 Database &db() { return *DaoDatabase(); }
 
-// Windows-1250 bytes: ł B3, ó F3, Ż AF, Ł A3, ą B9; 0x98 is no character.
-const QByteArray kFile = "Hurtownia Z\xb3ota;Z\xb3ota;;;Krak\xf3w;;;;;;;;;;;;EXT1\r\n" // 1: good
-                         ";bez nazwy\r\n"                                              // 2: no name
-                         "Zak\xb3"
-                         "ad \x98le;A\r\n" // 3: unreadable
-                         "\xaf"
-                         "abka;\xa3\xb9ka\r\n"             // 4: good
-                         "Stary;S;;;;;;;;;;;;;;;EXT9\r\n"; // 5: its external number is stored
-
-// "nazwa|Indgko|SymIde|NumZew" of every contractor, in key order.
-QStringList contractors()
-{
-    QStringList out;
-    Statement st(db(), QStringLiteral("SELECT nazwa, Indgko, SymIde, NumZew FROM swkon ORDER BY indkon"));
-    while (st.step())
-        out << st.value(0).toString() + QLatin1Char('|') + st.value(1).toString() + QLatin1Char('|')
-                   + st.value(2).toString() + QLatin1Char('|') + st.value(3).toString();
-    return out;
-}
-
-const QString kStary = QStringLiteral("Stary|1||EXT9");
+QStringList contractors() { return importtest::Contractors(db()); }
 
 // Another file: one contractor, ";" and "," both separate its fields.
 const QByteArray kFileB = "Nowy;N,1\r\n";
@@ -77,12 +60,7 @@ class TstImportOkno : public QObject {
 
     QString writeFile(const QByteArray &bytes, const char *name = "import.csv")
     {
-        const QString path = m_dir.filePath(QString::fromLatin1(name));
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return QString();
-        f.write(bytes);
-        return path;
+        return importtest::WriteFile(m_dir.path(), bytes, name);
     }
     // The dialog with the file chosen, ";" as separator, group 2 and NIP.
     static void prepare(dlgImport &d, const QString &path)
@@ -97,12 +75,7 @@ private slots:
     void initTestCase()
     {
         const QString path = m_dir.filePath(QStringLiteral("import.mdb"));
-        {
-            OpenOptions o;
-            o.create = true;
-            auto d = Database::open(path, o);
-            SchemaCreate(*d);
-        }
+        lumotest::MakeSchemaDatabase(path);
         QVERIFY(BaseConnect(path, QString(), false, false));
     }
     void cleanupTestCase() { BaseDisconnect(); }

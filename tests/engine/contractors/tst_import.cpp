@@ -5,6 +5,7 @@
 // names the row; a file changed after the simulation stores nothing.
 #include "common/schemadb.h"
 #include "common/testregistry.h"
+#include "common/importfixture.h"
 
 #include "core/apperror.h"
 #include "core/database.h"
@@ -14,19 +15,10 @@
 #include <QTest>
 
 using namespace lumo;
+using importtest::kFile;
+using importtest::kStary;
 
 namespace {
-
-// Windows-1250 bytes: ł B3, ó F3, Ż AF, Ł A3, ą B9; 0x98 is no character.
-const QByteArray kFile = "Hurtownia Z\xb3ota;Z\xb3ota;;;Krak\xf3w;;;;;;;;;;;;EXT1\r\n" // 1: good
-                         ";bez nazwy\r\n"                                              // 2: no name
-                         "Zak\xb3"
-                         "ad \x98le;A\r\n" // 3: unreadable
-                         "\xaf"
-                         "abka;\xa3\xb9ka\r\n"             // 4: good
-                         "Stary;S;;;;;;;;;;;;;;;EXT9\r\n"; // 5: its external number is stored
-
-const QString kStary = QStringLiteral("Stary|1||EXT9");
 
 // n lines "Kontrahent i;K<padding>" (i from 1), each of about width bytes.
 QByteArray numbered(int n, int width = 0)
@@ -62,23 +54,9 @@ class TstImport : public QObject {
 
     QString writeFile(const QByteArray &bytes, const char *name = "import.csv")
     {
-        const QString path = m_base->dir.filePath(QString::fromLatin1(name));
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return QString();
-        f.write(bytes);
-        return path;
+        return importtest::WriteFile(m_base->dir.path(), bytes, name);
     }
-    // "nazwa|Indgko|SymIde|NumZew" of every contractor, in key order.
-    QStringList contractors()
-    {
-        QStringList out;
-        Statement st(db(), QStringLiteral("SELECT nazwa, Indgko, SymIde, NumZew FROM swkon ORDER BY indkon"));
-        while (st.step())
-            out << st.value(0).toString() + QLatin1Char('|') + st.value(1).toString() + QLatin1Char('|')
-                       + st.value(2).toString() + QLatin1Char('|') + st.value(3).toString();
-        return out;
-    }
+    QStringList contractors() { return importtest::Contractors(db()); }
     int stored() { return db().scalar(QStringLiteral("SELECT count(*) FROM swkon")).toInt(); }
 
 private slots:
