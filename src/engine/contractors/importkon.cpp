@@ -68,8 +68,11 @@ class LineReader {
 public:
     explicit LineReader(QIODevice &dev) : m_dev(dev), m_hash(QCryptographicHash::Blake2b_256) {}
 
-    bool next(QByteArray &line)
+    // The next line; tooLong: the line ran over kMaxLine bytes, and only its
+    // end was kept track of (line is then empty).
+    bool next(QByteArray &line, bool &tooLong)
     {
+        tooLong = false;
         for (;;) {
             qsizetype end = m_scan;
             const qsizetype n = m_buf.size();
@@ -77,7 +80,7 @@ public:
             while (end < n && b[end] != '\r' && b[end] != '\n')
                 ++end;
             if (end < n && !(b[end] == '\r' && end + 1 == n && !m_eof)) {
-                line = m_buf.mid(m_pos, end - m_pos);
+                line = tooLong ? QByteArray() : m_buf.mid(m_pos, end - m_pos);
                 m_pos = end;
                 if (b[m_pos] == '\r')
                     ++m_pos;
@@ -87,11 +90,15 @@ public:
                 return true;
             }
             if (m_eof) {
-                if (m_pos >= n)
+                if (m_pos >= n && !tooLong)
                     return false;
-                line = m_buf.mid(m_pos);
+                line = tooLong ? QByteArray() : m_buf.mid(m_pos);
                 m_pos = m_scan = n;
                 return true;
+            }
+            if (end - m_pos > kMaxLine) {
+                tooLong = true; // what was read of it is let go
+                m_pos = end;
             }
             m_scan = end;
             fill();
@@ -142,6 +149,8 @@ private:
     }
 
     static constexpr qsizetype kChunk = 256 * 1024;
+    // No record comes near this (seventeen fields of at most 255 characters).
+    static constexpr qsizetype kMaxLine = 1024 * 1024;
     QIODevice &m_dev;
     QByteArray m_buf;
     qsizetype m_pos = 0;  // start of the next line
@@ -170,11 +179,16 @@ public:
     {}
     bool next(Linia &l)
     {
-        if (!lines.next(m_line))
+        bool tooLong = false;
+        if (!lines.next(m_line, tooLong))
             return false;
         const QVector<ImportKolumna> &kol = ImportKolumny();
         l.wiersz.linia = ++m_linia;
         l.wiersz.pola.clear();
+        if (tooLong) {
+            l.rodzaj = Linia::Nieczytelna;
+            return true;
+        }
         if (!DecodeWindows1250(m_line, m_text)) {
             // Not a record unless it holds the separator; then it is named as unread.
             l.rodzaj = m_line.contains(m_sepBytes) ? Linia::Nieczytelna : Linia::Pominieta;

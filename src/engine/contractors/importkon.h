@@ -5,7 +5,7 @@
 // reads the file again line by line and stores each row as it goes, in one
 // transaction. Neither holds more of the file than a read buffer and the
 // preview. A line the program cannot read (bytes that are no Windows-1250
-// text) is rejected and named; a file that is UTF-8 rather than Windows-1250
+// text, or more than a megabyte) is rejected and named; a file that is UTF-8 rather than Windows-1250
 // is refused whole; a file whose bytes changed after the simulation is
 // refused at the import with nothing stored.
 #include <QDateTime>

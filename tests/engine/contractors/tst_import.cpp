@@ -247,6 +247,22 @@ private slots:
         }
     }
 
+    // A line of more than a megabyte is no record: it is named unreadable
+    // and not held, in the middle of the file or last without a line end.
+    void anOverlongLineIsNamedUnreadable()
+    {
+        const QByteArray overlong = "Dluga;" + QByteArray(3 * 1024 * 1024, 'x');
+        const QByteArray file = numbered(5) + overlong + "\r\nPo;P\r\n" + overlong;
+        const ImportOdczyt o = ImportSymulacjaPliku(db(), writeFile(file), QStringLiteral(";"), false);
+        QVERIFY(o.blad.isEmpty());
+        QCOMPARE(o.liczba, 6);
+        QCOMPARE(o.nieczytelne, (QList<int>{6, 8}));
+        QCOMPARE(o.wiersze.last().pola.first(), QStringLiteral("Po"));
+        const ImportWynik w = ImportKontrahenci(db(), o, params());
+        QCOMPARE(w.zaimportowane, 6);
+        QCOMPARE(w.odrzucone, (QList<int>{6, 8}));
+    }
+
     // Many rejected lines: all are counted, the first ten are named.
     void rejectedLinesAreCountedAndTheFirstNamed()
     {
