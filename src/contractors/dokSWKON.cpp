@@ -513,9 +513,8 @@ bool dokSWKON::ZapiszPrzed()
         Database *db = DaoDatabase();
         if (!db)
             return false;
-        const PrzedstawicielZapisWynik w =
-            PrzedstawicielZapisz(*db, KluczKontrahenta(txtIndkon->text()), p, BaseUser().key,
-                                 QDateTime::currentDateTime());
+        const PrzedstawicielZapisWynik w = PrzedstawicielZapisz(*db, KluczKontrahenta(txtIndkon->text()), p,
+                                                                BaseUser().key, QDateTime::currentDateTime());
         if (!w.message.isEmpty())
             MsgBox(w.message, MsgButtons::Ok, MsgIcon::Information, QString(), 1, this);
         if (!w.zapisano)

@@ -266,8 +266,8 @@ RaportWynik ZapiszRaport(Database &db, const RaportKasowy &r, const RaportOtocze
             const QString zastap = QStringLiteral("zastap");
             const std::optional<MsgAnswer> a = answers.of(zastap);
             if (!a)
-                return asking(t, MakeQuestion(zastap, RaportTexts::confirmReplace(key), MsgButtons::YesNo,
-                                              MsgIcon::Question, 1));
+                return asking(
+                    t, MakeQuestion(zastap, RaportTexts::confirmReplace(key), MsgButtons::YesNo, MsgIcon::Question, 1));
             if (*a != MsgAnswer::Yes)
                 return refusal(QString());
             opcja = QStringLiteral("Popraw");
