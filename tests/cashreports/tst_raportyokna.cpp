@@ -27,6 +27,22 @@ using namespace lumo;
 using lumo::MsgAnswer;
 using namespace raportytest;
 
+namespace {
+
+// The windows' register and period: January 2024 of the register.
+RaportKontekstFn styczen(qint64 reg)
+{
+    return [reg] {
+        RaportKontekst c;
+        c.rejestr = reg;
+        c.miesiac = 1;
+        c.rok = 2024;
+        return c;
+    };
+}
+
+} // namespace
+
 class TstRaportyOkna : public QObject {
     Q_OBJECT
 private slots:
@@ -40,13 +56,7 @@ private slots:
         QVERIFY(k.zapisz(k.raport(QStringLiteral("2"), QStringLiteral("3"))).zapisano);
         QVERIFY(BaseConnect(k.sd.path, QString(), false, false));
         const qint64 reg = k.reg;
-        lumotest::HookGuard g(lumo::setRaportKontekst, [reg] {
-            RaportKontekst c;
-            c.rejestr = reg;
-            c.miesiac = 1;
-            c.rok = 2024;
-            return c;
-        });
+        lumotest::HookGuard g(lumo::setRaportKontekst, styczen(reg));
         {
             karKARAP list;
             RegisterWindow(&list);
@@ -134,13 +144,7 @@ private slots:
         QVERIFY(k.zapisz(k.raport(QStringLiteral("1"), QStringLiteral("2"))).zapisano);
         QVERIFY(BaseConnect(k.sd.path, QString(), false, false));
         const qint64 reg = k.reg;
-        lumotest::HookGuard g(lumo::setRaportKontekst, [reg] {
-            RaportKontekst c;
-            c.rejestr = reg;
-            c.miesiac = 1;
-            c.rok = 2024;
-            return c;
-        });
+        lumotest::HookGuard g(lumo::setRaportKontekst, styczen(reg));
         {
             const QString before = k.stan();
             lumotest::ScriptedDesktop d;

@@ -5,6 +5,7 @@
 // and the picker's callback. The procedures under them:
 // engine/contractors/tst_kontrahenci.cpp.
 #include "common/scripteddesktop.h"
+#include "common/kontrahencifixture.h"
 #include "common/testregistry.h"
 
 #include "contractors/dokSWKON.h"
@@ -15,9 +16,7 @@
 #include "controls/kvllist.h"
 #include "core/apperror.h"
 #include "core/database.h"
-#include "core/login.h"
 #include "core/recordhelpers.h"
-#include "core/schema.h"
 #include "core/session.h"
 #include "lists/listgrid.h"
 #include "lists/listhost.h"
@@ -38,23 +37,10 @@
 #include <QTest>
 
 using namespace lumo;
+using namespace kontrahencitest;
 using lumotest::ScriptedDesktop;
 
 namespace {
-
-Database &db() { return *DaoDatabase(); }
-
-qint64 addKon(const QString &nazwa, const QString &numide, qint64 grupa = 1, bool aktywny = true,
-              const QString &symbol = QString())
-{
-    db().execute(QStringLiteral("INSERT INTO swkon (Indgko, nazwa, NumIde, Aktywny, symbol, Miejscowosc) "
-                                "VALUES (?, ?, ?, ?, ?, 'Kraków')"),
-                 {grupa, nazwa, numide.isEmpty() ? QVariant() : QVariant(numide), aktywny ? 1 : 0,
-                  symbol.isEmpty() ? QVariant() : QVariant(symbol)});
-    return db().lastInsertId();
-}
-
-qint64 count(const QString &sql, const QVariantList &p = {}) { return db().scalar(sql, p).toLongLong(); }
 
 // A stand-in for the cash document: it keeps what the picker hands it.
 struct DocumentStandIn : QWidget {
@@ -101,20 +87,7 @@ class TstKontrahenciOkna : public QObject {
     ErrorReporterFn m_oldReporter;
 
 private slots:
-    void initTestCase()
-    {
-        const QString path = m_dir.filePath(QStringLiteral("kontrahenci.mdb"));
-        {
-            OpenOptions o;
-            o.create = true;
-            auto d = Database::open(path, o);
-            SchemaCreate(*d);
-            d->execute(QStringLiteral("INSERT INTO dboso (Indoso, nazwisko, Imie, Aktywny, Admin) "
-                                      "VALUES ('AD', 'Kowalski', 'Jan', 1, 1)"));
-        }
-        QVERIFY(BaseConnect(path, QString(), false, false));
-        QVERIFY(BaseSetUser(DaoDatabase(), QStringLiteral("AD")));
-    }
+    void initTestCase() { QVERIFY(ConnectNewBase(m_dir.filePath(QStringLiteral("kontrahenci.mdb")))); }
     void cleanupTestCase()
     {
         for (QWidget *w : LoadedWindows())
@@ -124,10 +97,7 @@ private slots:
     }
     void init()
     {
-        for (const char *t : {"swkon", "swpko", "swgko", "swfpl"})
-            db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
-        db().execute(QStringLiteral("INSERT INTO swgko (Indgko, nazwa) VALUES (1, 'Hurt'), (2, 'Detal')"));
-        db().execute(QStringLiteral("INSERT INTO swfpl (Indfpl, nazwa) VALUES (1, 'Gotówka')"));
+        ResetTables();
         m_errors.clear();
         m_desktop = std::make_unique<ScriptedDesktop>();
         m_oldReporter = setErrorReporter(

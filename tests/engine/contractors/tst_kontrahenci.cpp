@@ -5,12 +5,11 @@
 // of a Windows-1250 file with good and bad lines. The card, the list and the
 // picker over them: contractors/tst_kontrahenciokna.cpp.
 #include "common/questionscript.h"
+#include "common/kontrahencifixture.h"
 #include "common/testregistry.h"
 
 #include "core/apperror.h"
 #include "core/database.h"
-#include "core/login.h"
-#include "core/schema.h"
 #include "core/session.h"
 #include "engine/contractors/importkon.h"
 #include "engine/contractors/kontrahent.h"
@@ -20,21 +19,10 @@
 #include <QTest>
 
 using namespace lumo;
+using namespace kontrahencitest;
 using lumotest::QuestionScript;
 
 namespace {
-
-Database &db() { return *DaoDatabase(); }
-
-qint64 addKon(const QString &nazwa, const QString &numide, qint64 grupa = 1)
-{
-    db().execute(QStringLiteral("INSERT INTO swkon (Indgko, nazwa, NumIde, Aktywny, Miejscowosc) "
-                                "VALUES (?, ?, ?, 1, 'Kraków')"),
-                 {grupa, nazwa, numide.isEmpty() ? QVariant() : QVariant(numide)});
-    return db().lastInsertId();
-}
-
-qint64 count(const QString &sql, const QVariantList &p = {}) { return db().scalar(sql, p).toLongLong(); }
 
 // The questions as the user reads them.
 QString numberQuestion(const QString &numer)
@@ -64,27 +52,11 @@ class TstKontrahenci : public QObject {
     ErrorReporterFn m_oldReporter;
 
 private slots:
-    void initTestCase()
-    {
-        const QString path = m_dir.filePath(QStringLiteral("kontrahenci.mdb"));
-        {
-            OpenOptions o;
-            o.create = true;
-            auto d = Database::open(path, o);
-            SchemaCreate(*d);
-            d->execute(QStringLiteral("INSERT INTO dboso (Indoso, nazwisko, Imie, Aktywny, Admin) "
-                                      "VALUES ('AD', 'Kowalski', 'Jan', 1, 1)"));
-        }
-        QVERIFY(BaseConnect(path, QString(), false, false));
-        QVERIFY(BaseSetUser(DaoDatabase(), QStringLiteral("AD")));
-    }
+    void initTestCase() { QVERIFY(ConnectNewBase(m_dir.filePath(QStringLiteral("kontrahenci.mdb")))); }
     void cleanupTestCase() { BaseDisconnect(); }
     void init()
     {
-        for (const char *t : {"swkon", "swpko", "swgko", "swfpl"})
-            db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
-        db().execute(QStringLiteral("INSERT INTO swgko (Indgko, nazwa) VALUES (1, 'Hurt'), (2, 'Detal')"));
-        db().execute(QStringLiteral("INSERT INTO swfpl (Indfpl, nazwa) VALUES (1, 'Gotówka')"));
+        ResetTables();
         m_errors.clear();
         m_oldReporter = setErrorReporter(
             [this](const QString &label, const AppError &e) { m_errors << label + QLatin1Char(' ') + e.description; });
@@ -226,7 +198,7 @@ private slots:
         QVERIFY(w.brakGrupy);
         QCOMPARE(w.otworzGrupy, opens);
         QCOMPARE(q.asked.value(0).request.defaultButton, 1); // Yes
-        QCOMPARE(k.indkon, QString()); // the key box is unchanged
+        QCOMPARE(k.indkon, QString());                       // the key box is unchanged
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM swkon")), 0);
     }
 
@@ -278,7 +250,8 @@ private slots:
     {
         Przedstawiciel p;
         p.nazwisko = QStringLiteral("Sierota");
-        PrzedstawicielZapisWynik w = PrzedstawicielZapisz(db(), 0, p, QStringLiteral("AD"), QDateTime::currentDateTime());
+        PrzedstawicielZapisWynik w =
+            PrzedstawicielZapisz(db(), 0, p, QStringLiteral("AD"), QDateTime::currentDateTime());
         QVERIFY(!w.zapisano);
         QCOMPARE(w.message, QStringLiteral("Przedstawiciela można dodać tylko do zapisanego kontrahenta. "
                                            "Zapisz najpierw kontrahenta."));
@@ -332,11 +305,16 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("sent");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("address") << " anna@alfa.pl " << "anna@alfa.pl" << false;
-        QTest::newRow("empty: nothing happens") << "  " << "" << false;
-        QTest::newRow("option") << "--attach=/etc/passwd" << "" << true;
-        QTest::newRow("two addresses") << "a@alfa.pl,b@alfa.pl" << "" << true;
-        QTest::newRow("no at sign") << "alfa.pl" << "" << true;
+        QTest::newRow("address") << " anna@alfa.pl "
+                                 << "anna@alfa.pl" << false;
+        QTest::newRow("empty: nothing happens") << "  "
+                                                << "" << false;
+        QTest::newRow("option") << "--attach=/etc/passwd"
+                                << "" << true;
+        QTest::newRow("two addresses") << "a@alfa.pl,b@alfa.pl"
+                                       << "" << true;
+        QTest::newRow("no at sign") << "alfa.pl"
+                                    << "" << true;
     }
     void mailAddresses()
     {

@@ -5,6 +5,7 @@
 // carry it. The wizard and the parameters dialog over them:
 // registers/tst_rejestryokna.cpp.
 #include "common/otherstation.h"
+#include "common/rejestryfixture.h"
 #include "common/schemadb.h"
 #include "common/testregistry.h"
 
@@ -17,44 +18,9 @@
 #include <QTest>
 
 using namespace lumo;
+using namespace rejestrytest;
 
 namespace {
-
-Database &db() { return *DaoDatabase(); }
-
-qint64 addRegister(const QString &name, const QString &templ = QStringLiteral("Numer/Rok[4]"))
-{
-    db().execute(QStringLiteral("INSERT INTO swrka (nazwa, rodzaj, waluta, NumAuto, NumSzablon) "
-                                "VALUES (?, 'S', 'PLN', 1, ?)"),
-                 {name, templ});
-    return db().lastInsertId();
-}
-
-// A receipt (KP, amount in Ma) or a payment (KW, amount in Wn) with its balances.
-void addDoc(qint64 reg, const QString &number, const QString &kind, const QString &amount, const QString &opening,
-            const QString &closing, const QDate &date = QDate(2024, 3, 15))
-{
-    const Currency a = *Currency::parse(amount);
-    db().execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
-                                "Ma, Wn, SaldoPocz, SaldoKonc) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?)"),
-                 {reg, number, date, date.month(), date.year(), kind,
-                  kind == QLatin1String("KP") ? QVariant::fromValue(a) : QVariant(),
-                  kind == QLatin1String("KW") ? QVariant::fromValue(a) : QVariant(),
-                  QVariant::fromValue(*Currency::parse(opening)), QVariant::fromValue(*Currency::parse(closing))});
-}
-
-// The balances of a register in document order: "500>550".
-QStringList balances(qint64 reg)
-{
-    QStringList out;
-    Statement st(db(), QStringLiteral("SELECT SaldoPocz, SaldoKonc FROM kadok WHERE indrka = ? "
-                                      "ORDER BY rok, miesiac, CAST(Numer AS INTEGER)"));
-    st.bindAll({reg});
-    while (st.step())
-        out << Currency::fromRaw(st.value(0).toLongLong()).toPlainString() + QLatin1Char('>')
-                   + Currency::fromRaw(st.value(1).toLongLong()).toPlainString();
-    return out;
-}
 
 const QString kBezNumeru =
     QStringLiteral("Postać numeru musi zawierać składnik „Numer”. Zmień postać numeru i spróbuj ponownie.");
@@ -171,10 +137,10 @@ private slots:
         const RejestrWynik w =
             RejestrParametryZapisz(db(), reg, dane(QStringLiteral("Kasa U")), 3, std::nullopt, RejestrSaldoPocz());
         QVERIFY(!w.zapisano);
-        QCOMPARE(w.message,
-                 QStringLiteral("Rejestr nie istnieje w bazie: mógł zostać usunięty na innym stanowisku."));
+        QCOMPARE(w.message, QStringLiteral("Rejestr nie istnieje w bazie: mógł zostać usunięty na innym stanowisku."));
         QVERIFY(!db().inTransaction());
-        QVERIFY(!db().scalar(QStringLiteral("SELECT 1 FROM dbpar WHERE Indpar = ?"), {RejestrGrupaKlucz(reg)}).isValid());
+        QVERIFY(
+            !db().scalar(QStringLiteral("SELECT 1 FROM dbpar WHERE Indpar = ?"), {RejestrGrupaKlucz(reg)}).isValid());
     }
 
     // The opening balance lives in the first document; every later balance
