@@ -6,7 +6,6 @@
 // engine/registers/tst_rejestry.cpp.
 #include "common/errorcapture.h"
 #include "common/rejestryfixture.h"
-#include "common/schemadb.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 
@@ -78,18 +77,9 @@ class TstRejestryOkna : public QObject {
     QTemporaryDir m_dir;
 
 private slots:
-    void initTestCase()
-    {
-        const QString path = m_dir.filePath(QStringLiteral("rejestry.mdb"));
-        lumotest::MakeSchemaDatabase(path);
-        QVERIFY(BaseConnect(path, QString(), false, false));
-    }
+    void initTestCase() { QVERIFY(ConnectNewBase(m_dir.filePath(QStringLiteral("rejestry.mdb")))); }
     void cleanupTestCase() { BaseDisconnect(); }
-    void init()
-    {
-        for (const char *t : {"kadok", "karap", "swrka", "fadok", "dbpar"})
-            db().execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-    }
+    void init() { ResetTables(); }
 
     // The default road creates the register with the usual settings.
     void wizardCreatesWithDefaults()

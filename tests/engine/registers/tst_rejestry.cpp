@@ -6,7 +6,6 @@
 // registers/tst_rejestryokna.cpp.
 #include "common/otherstation.h"
 #include "common/rejestryfixture.h"
-#include "common/schemadb.h"
 #include "common/testregistry.h"
 
 #include "core/currency.h"
@@ -42,18 +41,9 @@ class TstRejestry : public QObject {
     QTemporaryDir m_dir;
 
 private slots:
-    void initTestCase()
-    {
-        const QString path = m_dir.filePath(QStringLiteral("rejestry.mdb"));
-        lumotest::MakeSchemaDatabase(path);
-        QVERIFY(BaseConnect(path, QString(), false, false));
-    }
+    void initTestCase() { QVERIFY(ConnectNewBase(m_dir.filePath(QStringLiteral("rejestry.mdb")))); }
     void cleanupTestCase() { BaseDisconnect(); }
-    void init()
-    {
-        for (const char *t : {"kadok", "karap", "swrka", "fadok", "dbpar"})
-            db().execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-    }
+    void init() { ResetTables(); }
 
     void exampleNumbers_data()
     {
