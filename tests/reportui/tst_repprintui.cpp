@@ -44,6 +44,7 @@
 
 using lumo::rapPrint;
 using namespace lumo::report;
+using lumo::RapZrodlo;
 
 namespace {
 
@@ -263,9 +264,10 @@ private slots:
         QVERIFY(QPrinterInfo::availablePrinterNames().contains(cups.queueName()));
         const QList<Doc> kp = demoKp();
         QCOMPARE(kp.size(), 2);
-        lumotest::HookGuard source(setRapRecordSource, [&](const QString &) {
-            return documents({kp[0].numer, kp[1].numer});
-        });
+        lumotest::HookGuard source(setRapRecordSource,
+                                   [&](lumo::Database &, const QString &, const lumo::RapWejscie &) {
+                                       return documents({kp[0].numer, kp[1].numer});
+                                   });
         lumotest::HookGuard create(setRapCreate, pagePerDocument);
         rapPrint *d = openKp(kp[0]);
         QVERIFY(d);
@@ -298,7 +300,9 @@ private slots:
     void missingPrinterIsReported()
     {
         const QList<Doc> kp = demoKp();
-        lumotest::HookGuard source(setRapRecordSource, [&](const QString &) { return documents({kp[0].numer}); });
+        lumotest::HookGuard source(
+            setRapRecordSource,
+            [&](lumo::Database &, const QString &, const lumo::RapWejscie &) { return documents({kp[0].numer}); });
         QStringList labels;
         lumotest::HookGuard errors(lumo::setErrorReporter,
                                    [&](const QString &label, const lumo::AppError &) { labels << label; });
@@ -320,7 +324,9 @@ private slots:
     void previewOfKp()
     {
         const QList<Doc> kp = demoKp();
-        lumotest::HookGuard source(setRapRecordSource, [&](const QString &) { return documents({kp[0].numer}); });
+        lumotest::HookGuard source(
+            setRapRecordSource,
+            [&](lumo::Database &, const QString &, const lumo::RapWejscie &) { return documents({kp[0].numer}); });
         rapPrint *d = openKp(kp[0]);
         QVERIFY(d);
         int shown = 0;

@@ -45,6 +45,7 @@ struct RapWejscie {
     QVariant par(int n) const { return n >= 1 && n <= parRap.size() ? parRap.at(n - 1) : QVariant(); }
 };
 
+// What a template prints, as the printout run reads it.
 struct RapZrodlo {
     QString sql;                      // empty: the template has no source (komunikat says why)
     QVariantList params;              // bound in the order of the placeholders
