@@ -7,10 +7,13 @@
 // designers and texts end to end.
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -453,6 +456,57 @@ private slots:
             QFile::remove(shots + QStringLiteral("/RK.pdf"));
             QFile::copy(r.plik, shots + QStringLiteral("/RK.pdf"));
         }
+    }
+
+    // The program's own cash report previewed in page-width mode: the page
+    // fills the width without a horizontal scroll bar, at 800x600 and in a
+    // wider window, whatever the zoom before (pictures of both when
+    // LUMO_SHOTS names a folder).
+    void cashReportPreviewFitsThePageWidth()
+    {
+        ProgramDesigners designers;
+        int row = -1;
+        rapPrint *d = printFromList("mnuKarKasaRap", "karKARAP", 1, QString(), &row);
+        QVERIFY(d);
+        QVERIFY(selectTemplate(d, QStringLiteral("rapDOKRK1")));
+        int shown = 0;
+        lumotest::HookGuard modal(lumo::setModalRunner, [&](QWidget *w, QWidget *) {
+            auto *view = qobject_cast<rapView *>(w);
+            QVERIFY(view);
+            auto *viewer = view->findChild<QScrollArea *>(QStringLiteral("CRView"));
+            auto *image = view->findChild<QLabel *>(QStringLiteral("lblStrona"));
+            QVERIFY(viewer && image);
+            view->show();
+            const struct {
+                int width, height, zoomBefore;
+                const char *shot;
+            } sizes[] = {{800, 600, 100, "rapView-RK-width-800x600.png"},
+                         {1280, 900, 400, "rapView-RK-width-1280x900.png"},
+                         {1013, 677, rapView::ZoomWholePage, nullptr},
+                         {800, 600, 25, nullptr}};
+            for (const auto &s : sizes) {
+                const QString at = QStringLiteral("%1x%2 from %3").arg(s.width).arg(s.height).arg(s.zoomBefore);
+                view->zoom(s.zoomBefore);
+                view->resize(s.width, s.height);
+                QApplication::processEvents();
+                view->command(QStringLiteral("Width"));
+                QVERIFY2(!viewer->horizontalScrollBar()->isVisible(), qPrintable(at));
+                QApplication::processEvents();
+                QVERIFY2(viewer->horizontalScrollBar()->maximum() == 0, qPrintable(at));
+                QVERIFY2(!viewer->horizontalScrollBar()->isVisible(), qPrintable(at));
+                QVERIFY2(image->width() >= viewer->viewport()->width() - 14, qPrintable(at));
+                // a page taller than the window: the vertical bar is there, the page beside it
+                QVERIFY2(viewer->verticalScrollBar()->isVisible(), qPrintable(at));
+                if (s.shot && !qEnvironmentVariableIsEmpty("LUMO_SHOTS")) {
+                    QDir().mkpath(qEnvironmentVariable("LUMO_SHOTS"));
+                    view->grab().save(qEnvironmentVariable("LUMO_SHOTS") + QLatin1Char('/') + QLatin1String(s.shot));
+                }
+            }
+            ++shown;
+            view->close();
+        });
+        clickPreview(d);
+        QCOMPARE(shown, 1);
     }
 
     // The program's own KP through the CUPS queue: 2 collated copies of page
