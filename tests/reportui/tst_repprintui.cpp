@@ -233,6 +233,14 @@ class TstRepPrintUi : public QObject {
         return dlg;
     }
 
+    // The print dialog of the first cash report of the report list, on rapDOKRK1.
+    static rapPrint *cashReportDialog()
+    {
+        int row = -1;
+        rapPrint *d = printFromList("mnuKarKasaRap", "karKARAP", 1, QString(), &row);
+        return d && selectTemplate(d, QStringLiteral("rapDOKRK1")) ? d : nullptr;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -419,10 +427,8 @@ private slots:
     void programCashReportToPdf()
     {
         ProgramDesigners designers;
-        int row = -1;
-        rapPrint *d = printFromList("mnuKarKasaRap", "karKARAP", 1, QString(), &row);
+        rapPrint *d = cashReportDialog();
         QVERIFY(d);
-        QVERIFY(selectTemplate(d, QStringLiteral("rapDOKRK1")));
         const QString numer = d->ParRap[2].toString();
         lumo::Recordset rap(*lumo::DaoDatabase());
         rap.open(QStringLiteral("SELECT SaldoPocz, SaldoKonc FROM karap WHERE indrka = 1 AND Numer = ?"), {numer});
@@ -465,10 +471,8 @@ private slots:
     void cashReportPreviewFitsThePageWidth()
     {
         ProgramDesigners designers;
-        int row = -1;
-        rapPrint *d = printFromList("mnuKarKasaRap", "karKARAP", 1, QString(), &row);
+        rapPrint *d = cashReportDialog();
         QVERIFY(d);
-        QVERIFY(selectTemplate(d, QStringLiteral("rapDOKRK1")));
         int shown = 0;
         lumotest::HookGuard modal(lumo::setModalRunner, [&](QWidget *w, QWidget *) {
             auto *view = qobject_cast<rapView *>(w);
