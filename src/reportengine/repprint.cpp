@@ -47,17 +47,6 @@ RapCreateFn setRapCreate(RapCreateFn fn) { return std::exchange(createFn(), std:
 
 namespace {
 
-// What the record source gets of the dialog: its parameters and the current
-// register's name.
-RapWejscie wejscie(const TekstyKontekst &k)
-{
-    RapWejscie we;
-    for (int i = 1; i <= 8; ++i)
-        we.parRap << k.parRap[i];
-    we.rejestrNazwa = k.rejestrNazwa;
-    return we;
-}
-
 // Without a database no template has a source.
 RapZrodlo recordSource(Database *db, const QString &szablon, const RapWejscie &we)
 {
@@ -121,7 +110,7 @@ bool RepPrint(RepPrintHost &host, const RepPrintRequest &request, bool &powtorz,
         host.progress(5);
         const TekstyKontekst teksty = host.teksty();
         Database *db = host.database();
-        const RapZrodlo zrodlo = recordSource(db, request.szablon, wejscie(teksty));
+        const RapZrodlo zrodlo = recordSource(db, request.szablon, teksty);
         if (zrodlo.sql.trimmed().isEmpty()) {
             busy.restore();
             host.progress(0);

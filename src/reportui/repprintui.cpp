@@ -62,7 +62,7 @@ report::TekstyKontekst DialogTeksty(rapPrint &dlg)
     report::TekstyKontekst k;
     k.db = DaoDatabase();
     for (int i = 1; i <= 8; ++i)
-        k.parRap[i] = dlg.ParRap[i];
+        k.parRap << dlg.ParRap[i];
     k.rejestr = RepBiezacyRejestr();
     if (k.db) {
         const RejestrOpis r = RejestrCzytaj(*k.db, k.rejestr);

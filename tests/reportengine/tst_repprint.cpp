@@ -56,13 +56,13 @@ TekstyKontekst kontekst(lumo::Database &db, const QString &kind, const QString &
     k.rejestrNazwa = QStringLiteral("Kasa główna");
     k.waluta = QStringLiteral("PLN");
     k.uzytkownik = QStringLiteral("Administrator Systemu");
-    k.parRap[1] = 1;
-    k.parRap[2] = kind;
-    k.parRap[3] = numer;
-    k.parRap[5] = QVariant::fromValue(lumo::Currency::fromParts(1234, 50));
-    k.parRap[6] = QStringLiteral("0,50");
-    k.parRap[7] = QStringLiteral("BN");
-    k.parRap[8] = QStringLiteral("Gotówka");
+    k.setPar(1, 1);
+    k.setPar(2, kind);
+    k.setPar(3, numer);
+    k.setPar(5, QVariant::fromValue(lumo::Currency::fromParts(1234, 50)));
+    k.setPar(6, QStringLiteral("0,50"));
+    k.setPar(7, QStringLiteral("BN"));
+    k.setPar(8, QStringLiteral("Gotówka"));
     return k;
 }
 
@@ -219,8 +219,8 @@ private slots:
         for (auto &s : r->sections)
             std::erase_if(s->objects, [](const auto &o) { return o->name == QLatin1String("tytDokument"); });
         TekstyKontekst k = kontekst(db(), QStringLiteral("KP"), QStringLiteral("2"));
-        k.parRap[5] = QStringLiteral("dużo");
-        k.parRap[8] = QVariant();
+        k.setPar(5, QStringLiteral("dużo"));
+        k.setPar(8, QVariant());
         bool powtorz = false;
         RapSetTexts(k, *r, QStringLiteral("rapDOKKP1"), QStringLiteral("Drukuj"), powtorz);
         QCOMPARE(textOf(*r, "txtSlownie"), QString());
@@ -235,7 +235,7 @@ private slots:
     {
         auto r = CreateDesigner(QStringLiteral("rapDOKRK1"));
         TekstyKontekst k = kontekst(db(), QString(), QString());
-        k.parRap[4] = QStringLiteral("BN");
+        k.setPar(4, QStringLiteral("BN"));
         bool powtorz = false;
         RapSetTexts(k, *r, QStringLiteral("rapDOKRK1"), QStringLiteral("Drukuj"), powtorz);
         QCOMPARE(textOf(*r, "rapWystawil"), QStringLiteral("Anna Nowak"));
