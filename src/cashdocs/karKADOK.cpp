@@ -6,6 +6,7 @@
 #include "controls/formhelpers.h"
 #include "controls/kvlcombo.h"
 #include "controls/windows.h"
+#include "controls/workingcontext.h"
 #include "core/apperror.h"
 #include "core/database.h"
 #include "core/login.h"
@@ -33,19 +34,11 @@ namespace lumo {
 
 namespace {
 
-KadokKontekstZrodlo &kontekstZrodlo()
-{
-    static KadokKontekstZrodlo s;
-    return s;
-}
-
 KadokRejestrSprawdz &rejestrSprawdz()
 {
     static KadokRejestrSprawdz s;
     return s;
 }
-
-KadokKontekst kontekst() { return kontekstZrodlo() ? kontekstZrodlo()() : KadokKontekst(); }
 
 const QString kCaption = QStringLiteral("Dokumenty kasowe");
 
@@ -80,17 +73,15 @@ constexpr int kNumer = 3;
 
 } // namespace
 
-KadokKontekstZrodlo setKadokKontekst(KadokKontekstZrodlo source)
-{
-    return std::exchange(kontekstZrodlo(), std::move(source));
-}
-
 KadokRejestrSprawdz setKadokRejestrSprawdz(KadokRejestrSprawdz check)
 {
     return std::exchange(rejestrSprawdz(), std::move(check));
 }
 
-bool SprawdzRejestrKasowy() { return rejestrSprawdz() ? rejestrSprawdz()() : kontekst().indrka > 0; }
+bool SprawdzRejestrKasowy()
+{
+    return rejestrSprawdz() ? rejestrSprawdz()() : CurrentWorkingContext().registerKey() > 0;
+}
 
 QString KadokPrefixPattern(const QString &typed)
 {
@@ -222,10 +213,10 @@ karKADOK::karKADOK(QWidget *parent, Database *db) : ListWindowBase(parent)
 
 void karKADOK::ustawPrawa()
 {
-    const KadokKontekst k = kontekst();
-    const bool edit = !UserReadOnly(QStringLiteral("swrka"), qint32(k.indrka));
+    const qint64 rejestr = CurrentWorkingContext().registerKey();
+    const bool edit = !UserReadOnly(QStringLiteral("swrka"), qint32(rejestr));
     // Without a register Nowy offers to define one, which a view-only user may not.
-    cmdNowy->setEnabled(edit || (k.indrka <= 0 && !UserReadOnly()));
+    cmdNowy->setEnabled(edit || (rejestr <= 0 && !UserReadOnly()));
     cmdPopraw->setEnabled(edit);
     cmdUsun->setEnabled(edit);
 }
@@ -255,8 +246,8 @@ void karKADOK::zaladuj()
 
 void karKADOK::quickConditions(QVector<ListCondition> &c, QString &opis)
 {
-    const KadokKontekst k = kontekst();
-    c.append({QStringLiteral("kadok.indrka = ?"), {k.indrka}});
+    const WorkingContext &k = CurrentWorkingContext();
+    c.append({QStringLiteral("kadok.indrka = ?"), {k.registerKey()}});
     const QVariant operacja = cmbOperacja->Value();
     if (operacja.isValid() && !operacja.isNull()) {
         c.append({QStringLiteral("kadok.Indopk = ?"), {operacja}});
@@ -275,10 +266,12 @@ void karKADOK::quickConditions(QVector<ListCondition> &c, QString &opis)
         c.append({QStringLiteral("kadok.Inddok = ?"), {dokument.toString()}});
         opis += QStringLiteral("Dokument = ") + dokument.toString() + QStringLiteral("; ");
     }
-    if (k.miesiac > 0 && k.rok > 0) {
-        c.append({QStringLiteral("kadok.miesiac = ? AND kadok.rok = ?"), {k.miesiac, k.rok}});
-        opis += QStringLiteral("Okres obliczeniowy = ") + QString::number(k.miesiac) + QLatin1Char('.')
-                + QString::number(k.rok) + QStringLiteral("; ");
+    const int miesiac = k.month();
+    const int rok = k.year();
+    if (miesiac > 0 && rok > 0) {
+        c.append({QStringLiteral("kadok.miesiac = ? AND kadok.rok = ?"), {miesiac, rok}});
+        opis += QStringLiteral("Okres obliczeniowy = ") + QString::number(miesiac) + QLatin1Char('.')
+                + QString::number(rok) + QStringLiteral("; ");
     }
 }
 
@@ -331,7 +324,7 @@ void karKADOK::cmdNowy_Click()
     if (!SprawdzRejestrKasowy())
         return;
     BusyCursor busy;
-    dokKADOK *w = ShowDokKADOK(QString(), kontekst().indrka, m_dbOverride);
+    dokKADOK *w = ShowDokKADOK(QString(), CurrentWorkingContext().registerKey(), m_dbOverride);
     if (!w)
         return;
     if (w->correctionMode()) {
@@ -348,7 +341,7 @@ void karKADOK::cmdPopraw_Click()
     if (numer.isEmpty() || !cmdPopraw->isEnabled())
         return;
     BusyCursor busy;
-    const qint64 reg = kontekst().indrka;
+    const qint64 reg = CurrentWorkingContext().registerKey();
     dokKADOK *w = ShowDokKADOK(QString(), reg, m_dbOverride);
     if (!w)
         return;
@@ -392,8 +385,9 @@ void karKADOK::cmdUsun_Click()
     PassOver([&] { env.bankProgram = BasePrgExists(db, QStringLiteral("YC")); });
     UsunWynik w;
     try {
-        w = AskUntilAnswered(
-            this, [&](const Answers &a) { return UsunDokumentKasowy(*db, kontekst().indrka, numer, env, a); });
+        w = AskUntilAnswered(this, [&](const Answers &a) {
+            return UsunDokumentKasowy(*db, CurrentWorkingContext().registerKey(), numer, env, a);
+        });
     } catch (const Error &e) {
         ErrorReport(kCaption + QStringLiteral(":UsunClick"), e);
         return;
@@ -407,7 +401,7 @@ void karKADOK::cmdUsun_Click()
     if (w.status != UsunStatus::Usunieto)
         return;
     RegisterDocumentsChange c;
-    c.registerKey = kontekst().indrka;
+    c.registerKey = CurrentWorkingContext().registerKey();
     c.opcja = QStringLiteral("Usun");
     c.numer = sasiad;
     c.reports = w.autoRaport;

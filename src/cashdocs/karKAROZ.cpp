@@ -5,6 +5,7 @@
 #include "controls/formhelpers.h"
 #include "controls/kvlcombo.h"
 #include "controls/windowopeners.h"
+#include "controls/workingcontext.h"
 #include "core/apperror.h"
 #include "core/session.h"
 #include "lists/filters.h"
@@ -25,12 +26,6 @@
 namespace lumo {
 
 namespace {
-
-RozrachunkiOtoczenie &otoczenie()
-{
-    static RozrachunkiOtoczenie o;
-    return o;
-}
 
 const QString kCaption = QStringLiteral("Rozrachunki");
 
@@ -87,11 +82,6 @@ QString part(const QString &day, const char *rodzaj)
 }
 
 } // namespace
-
-RozrachunkiOtoczenie setRozrachunkiOtoczenie(RozrachunkiOtoczenie o)
-{
-    return std::exchange(otoczenie(), std::move(o));
-}
 
 karKAROZ::karKAROZ(QWidget *parent, Database *db, const QDate &today) : ListWindowBase(parent), m_today(today)
 {
@@ -275,8 +265,9 @@ void karKAROZ::quickConditions(QVector<ListCondition> &c, QString &opis)
         c.append({QStringLiteral("roz.Wartosc = ifnull(roz.Zaplacono, 0)"), {}});
     if (!stan.isEmpty())
         opis += QStringLiteral("Stan = ") + cmbStan->Text() + QStringLiteral("; ");
-    if (otoczenie().okres) {
-        const auto [m, y] = otoczenie().okres();
+    {
+        const int m = CurrentWorkingContext().month();
+        const int y = CurrentWorkingContext().year();
         if (m > 0 && y > 0) {
             c.append({QStringLiteral("roz.miesiac = ? AND roz.rok = ?"), {m, y}});
             opis += QStringLiteral("Okres obliczeniowy = ") + QString::number(m) + QLatin1Char('.') + QString::number(y)
@@ -384,8 +375,7 @@ void karKAROZ::RSKasa(qint32 par_indrka)
         const qint32 rejestr = qint32(m->value(row, 1).toLongLong());
         const QString numer = m->value(row, 3).toString();
         // The register becomes current, the cash documents come forward.
-        if (otoczenie().wybierzRejestr)
-            otoczenie().wybierzRejestr(par_indrka);
+        CurrentWorkingContext().chooseRegister(par_indrka);
         if (HasWindowOpener(QStringLiteral("karKADOK"))) {
             OpenWindowCommand(QStringLiteral("karKADOK"), QStringLiteral("Dokumenty kasowe"));
             QApplication::processEvents();

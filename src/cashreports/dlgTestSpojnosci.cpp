@@ -3,6 +3,7 @@
 #include "controls/escapewatch.h"
 #include "controls/formhelpers.h"
 #include "controls/windows.h"
+#include "controls/workingcontext.h"
 #include "core/apperror.h"
 #include "core/database.h"
 #include "core/session.h"
@@ -20,7 +21,6 @@ namespace lumo {
 
 namespace {
 
-BiezacyRejestrFn g_rejestr;
 TestEscapeProbe g_probe;
 
 void odswiezListe(const QString &nazwa)
@@ -32,13 +32,6 @@ void odswiezListe(const QString &nazwa)
 }
 
 } // namespace
-
-BiezacyRejestrFn setBiezacyRejestr(BiezacyRejestrFn fn)
-{
-    BiezacyRejestrFn old = std::move(g_rejestr);
-    g_rejestr = std::move(fn);
-    return old;
-}
 
 TestEscapeProbe setTestEscapeProbe(TestEscapeProbe probe)
 {
@@ -126,7 +119,7 @@ void dlgTestSpojnosci::zablokuj(bool on)
         m_napraw->setEnabled(false);
 }
 
-void dlgTestSpojnosci::SprawdzSpojnosc() { sprawdz(g_rejestr ? g_rejestr() : 0); }
+void dlgTestSpojnosci::SprawdzSpojnosc() { sprawdz(CurrentWorkingContext().registerKey()); }
 
 void dlgTestSpojnosci::sprawdz(qint64 rejestr)
 {

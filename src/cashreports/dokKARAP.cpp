@@ -3,6 +3,7 @@
 #include "engine/cashreports/raportkasowy.h"
 #include "controls/formhelpers.h"
 #include "controls/kvldate.h"
+#include "controls/workingcontext.h"
 #include "core/apperror.h"
 #include "core/login.h"
 #include "core/recordset.h"
@@ -30,8 +31,6 @@
 namespace lumo {
 
 namespace {
-
-RaportKontekstFn g_kontekst;
 
 const QString kCaptionNew = QStringLiteral("Raport kasowy [Nowy]");
 const QString kCaptionFix = QStringLiteral("Raport kasowy [Poprawa]");
@@ -89,15 +88,6 @@ QLabel *labelFor(QWidget *parent, const QString &text, QWidget *buddy)
 }
 
 } // namespace
-
-RaportKontekstFn setRaportKontekst(RaportKontekstFn fn)
-{
-    RaportKontekstFn old = std::move(g_kontekst);
-    g_kontekst = std::move(fn);
-    return old;
-}
-
-RaportKontekst RaportBiezacyKontekst() { return g_kontekst ? g_kontekst() : RaportKontekst(); }
 
 dokKARAP::dokKARAP(QWidget *parent) : QDialog(parent)
 {
@@ -290,12 +280,12 @@ void dokKARAP::fillRows(const SkladRaportu &s)
 
 void dokKARAP::NowyKARAP()
 {
-    const RaportKontekst k = RaportBiezacyKontekst();
-    m_rejestr = k.rejestr;
+    const WorkingContext &k = CurrentWorkingContext();
+    m_rejestr = k.registerKey();
     m_poprawNumer.clear();
     cmdZapisz->setEnabled(!RegisterReadOnly(m_rejestr));
     setCaption();
-    labWaluta->setText(k.waluta);
+    labWaluta->setText(k.registerCurrency());
     m_loading = true;
     const QDate today = QDate::currentDate();
     txtData->setDate(today);
@@ -348,7 +338,7 @@ bool dokKARAP::PoprawKARAP(const QString &numer)
     try {
         if (!db)
             Raise(ErrNo::NoCurrentRecord, QStringLiteral("Brak otwartej bazy danych."));
-        m_rejestr = RaportBiezacyKontekst().rejestr;
+        m_rejestr = CurrentWorkingContext().registerKey();
         Recordset rs(*db);
         rs.open(QStringLiteral("SELECT * FROM karap WHERE indrka = ? AND Numer = ?"), {m_rejestr, numer});
         if (rs.eof())
@@ -400,7 +390,7 @@ bool dokKARAP::ZapiszDokument()
         return false;
     }
     // The editor never saves one register's report under another.
-    if (RaportBiezacyKontekst().rejestr != m_rejestr) {
+    if (CurrentWorkingContext().registerKey() != m_rejestr) {
         MsgBox(QStringLiteral("Zmieniony został bieżący rejestr kasowy. Raport zostanie przygotowany od nowa dla "
                               "bieżącego rejestru."),
                MsgButtons::Ok, MsgIcon::Information, QString(), 1, this);

@@ -15,6 +15,7 @@
 #include "controls/kvlfields.h"
 #include "controls/kvlnumber.h"
 #include "controls/windows.h"
+#include "controls/workingcontext.h"
 #include "core/recordset.h"
 #include "lists/listgrid.h"
 #include "lists/listmodel.h"
@@ -229,7 +230,8 @@ private slots:
     void sumRowAndPeriod()
     {
         Rozrachunki k;
-        lumotest::HookGuard okres(setRozrachunkiOtoczenie, RozrachunkiOtoczenie{{}, [] { return std::pair(3, 2024); }});
+        FixedWorkingContext marzec(0, 3, 2024);
+        lumotest::HookGuard okres(setWorkingContext, &marzec);
         karKAROZ w(nullptr, k.db.get(), kDzis);
         // February's invoice is outside the period.
         QCOMPARE(wiersze(w).size(), 5);

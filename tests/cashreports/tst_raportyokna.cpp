@@ -6,6 +6,7 @@
 #include "common/hookguard.h"
 #include "controls/kvldate.h"
 #include "controls/windows.h"
+#include "controls/workingcontext.h"
 #include "core/session.h"
 #include "lists/listgrid.h"
 #include "lists/listmodel.h"
@@ -40,13 +41,8 @@ private slots:
         QVERIFY(k.zapisz(k.raport(QStringLiteral("2"), QStringLiteral("3"))).zapisano);
         QVERIFY(BaseConnect(k.sd.path, QString(), false, false));
         const qint64 reg = k.reg;
-        lumotest::HookGuard g(lumo::setRaportKontekst, [reg] {
-            RaportKontekst c;
-            c.rejestr = reg;
-            c.miesiac = 1;
-            c.rok = 2024;
-            return c;
-        });
+        FixedWorkingContext kontekst(reg, 1, 2024);
+        lumotest::HookGuard g(lumo::setWorkingContext, &kontekst);
         {
             karKARAP list;
             RegisterWindow(&list);
