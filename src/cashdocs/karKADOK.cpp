@@ -21,7 +21,6 @@
 #include "controls/documentschange.h"
 #include "platform/desktop.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -135,37 +134,19 @@ karKADOK::karKADOK(QWidget *parent, Database *db) : ListWindowBase(parent)
                 | unsigned(ListMember::CmdUsun);
     setup(s);
 
-    cmbDokument = new KvlCombo;
-    cmbDokument->setObjectName(QStringLiteral("cmbDokument"));
-    cmbDokument->setCanbenull(true);
-    cmbDokument->setMinimumContentsLength(4);
-    cmbOperacja = new KvlCombo;
-    cmbOperacja->setObjectName(QStringLiteral("cmbOperacja"));
-    cmbOperacja->setCanbenull(true);
-    cmbOperacja->setSlownik(QStringLiteral("SWOPK"));
-    cmbOperacja->setMinimumContentsLength(12);
-    txtNazkon = new QLineEdit;
-    txtNazkon->setObjectName(QStringLiteral("txtNazkon"));
-    txtDotyczy = new QLineEdit;
-    txtDotyczy->setObjectName(QStringLiteral("txtDotyczy"));
-    for (QLineEdit *e : {txtNazkon, txtDotyczy})
-        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
+    cmbDokument = FilterCombo("cmbDokument", 4);
+    cmbOperacja = FilterCombo("cmbOperacja", 12, true, QStringLiteral("SWOPK"));
+    txtNazkon = FilterText("txtNazkon", 10);
+    txtDotyczy = FilterText("txtDotyczy", 10);
     addBand(FilterBand("pboxRodzaj", QStringLiteral("&Dokument"), cmbDokument));
     addBand(FilterBand("pboxNumer", QStringLiteral("&Operacja"), cmbOperacja));
     addBand(FilterBand("pboxNazkon", QStringLiteral("Nazwa kontrahenta"), txtNazkon));
     addBand(FilterBand("pboxDotyczy", QStringLiteral("Tytułem (za co)"), txtDotyczy));
-    auto *buttons = new QWidget;
-    buttons->setObjectName(QStringLiteral("pboxButtons"));
-    auto *h = new QHBoxLayout(buttons);
-    h->setContentsMargins(4, 2, 4, 2);
-    cmdWybierz = BarButton(buttons, "cmdWybierz", QStringLiteral("Wybierz"));
-    cmdWybierz->setDefault(true);
-    cmdNowy = BarButton(buttons, "cmdNowy", QStringLiteral("&Nowy"));
-    cmdPopraw = BarButton(buttons, "cmdPopraw", QStringLiteral("&Popraw"));
-    cmdUsun = BarButton(buttons, "cmdUsun", QStringLiteral("&Usuń"));
-    cmdZamknij = BarButton(buttons, "cmdZamknij", QStringLiteral("Z&amknij"));
-    for (QPushButton *b : {cmdWybierz, cmdNowy, cmdPopraw, cmdUsun, cmdZamknij})
-        h->addWidget(b);
+    QWidget *buttons = ButtonBand({{&cmdWybierz, "cmdWybierz", QStringLiteral("Wybierz")},
+                                   {&cmdNowy, "cmdNowy", QStringLiteral("&Nowy")},
+                                   {&cmdPopraw, "cmdPopraw", QStringLiteral("&Popraw")},
+                                   {&cmdUsun, "cmdUsun", QStringLiteral("&Usuń")},
+                                   {&cmdZamknij, "cmdZamknij", QStringLiteral("Z&amknij")}});
     // The buttons take a row of their own under the filters, so that at
     // 800 pixels nothing hides behind the bar's arrow.
     auto *buttonBar = new QToolBar(this);
@@ -175,15 +156,11 @@ karKADOK::karKADOK(QWidget *parent, Database *db) : ListWindowBase(parent)
         v->insertWidget(v->indexOf(bar()) + 1, buttonBar);
     bar()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    connect(cmdWybierz, &QPushButton::clicked, this, [this] { KarRefresh(false); });
+    refreshOn({cmdWybierz, cmbDokument, cmbOperacja, txtNazkon, txtDotyczy});
     connect(cmdNowy, &QPushButton::clicked, this, [this] { cmdNowy_Click(); });
     connect(cmdPopraw, &QPushButton::clicked, this, [this] { cmdPopraw_Click(); });
     connect(cmdUsun, &QPushButton::clicked, this, [this] { cmdUsun_Click(); });
     connect(cmdZamknij, &QPushButton::clicked, this, [this] { close(); });
-    connect(cmbDokument, &KvlCombo::Click, this, [this] { KarRefresh(false); });
-    connect(cmbOperacja, &KvlCombo::Click, this, [this] { KarRefresh(false); });
-    for (QLineEdit *e : {txtNazkon, txtDotyczy})
-        connect(e, &QLineEdit::returnPressed, this, [this] { KarRefresh(false); });
     connect(grid(), &QAbstractItemView::doubleClicked, this, [this] {
         if (Program().popraw2Click == QLatin1String("1"))
             cmdPopraw_Click();
@@ -288,31 +265,14 @@ bool karKADOK::KarSetRow(const QString &numer)
 {
     if (numer.isEmpty())
         return false;
-    ListModel *m = DataSource();
-    for (int r = 0;; ++r) {
-        while (r >= m->rowCount() && m->canFetchMore({}))
-            m->fetchMore({});
-        if (r >= m->rowCount())
-            return false;
-        if (m->value(r, kNumer).toString() == numer) {
-            grid()->setCurrentRow(r);
-            return true;
-        }
-    }
+    return selectRow([&](ListModel &m, int r) { return m.value(r, kNumer).toString() == numer; });
 }
 
 void karKADOK::KarRefreshRow(const QString &opcja, const QVariantList &key)
 {
-    ListGrid *g = grid();
-    const int offset = g->currentRow() - g->firstVisibleRow();
+    const QString numer = key.isEmpty() ? QString() : key.first().toString();
     setUpdatesEnabled(false);
-    KarRefresh(true);
-    {
-        BusyCursor busy;
-        const QString numer = key.isEmpty() ? QString() : key.first().toString();
-        if (KarSetRow(numer) && opcja != QLatin1String("Nowy") && offset >= 0)
-            g->setFirstVisibleRow(qMax(0, g->currentRow() - offset));
-    }
+    refreshToRow(true, opcja, [&] { return KarSetRow(numer); });
     setUpdatesEnabled(true);
 }
 

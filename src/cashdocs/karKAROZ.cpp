@@ -16,7 +16,6 @@
 #include "platform/desktop.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -88,22 +87,12 @@ karKAROZ::karKAROZ(QWidget *parent, Database *db, const QDate &today) : ListWind
     setObjectName(QStringLiteral("karKAROZ"));
     setDatabase(db);
 
-    cmbRodzaj = new KvlCombo;
-    cmbRodzaj->setObjectName(QStringLiteral("cmbRodzaj"));
-    cmbRodzaj->setMinimumContentsLength(12);
-    cmbStan = new KvlCombo;
-    cmbStan->setObjectName(QStringLiteral("cmbStan"));
-    cmbStan->setCanbenull(true);
-    cmbStan->setMinimumContentsLength(14);
+    cmbRodzaj = FilterCombo("cmbRodzaj", 12, false);
+    cmbStan = FilterCombo("cmbStan", 14);
     cmbStan->setSql(QStringLiteral("LIST NW;Niezapłacone|NP;Przeterminowane|ZA;Zapłacone"));
-    txtNumer = new QLineEdit;
-    txtNumer->setObjectName(QStringLiteral("txtNumer"));
-    txtNazkon = new QLineEdit;
-    txtNazkon->setObjectName(QStringLiteral("txtNazkon"));
-    txtDotyczy = new QLineEdit;
-    txtDotyczy->setObjectName(QStringLiteral("txtDotyczy"));
-    for (QLineEdit *e : {txtNumer, txtNazkon, txtDotyczy})
-        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00000000")));
+    txtNumer = FilterText("txtNumer", 8);
+    txtNazkon = FilterText("txtNazkon", 8);
+    txtDotyczy = FilterText("txtDotyczy", 8);
     addBand(FilterBand("pboxOperacja", QStringLiteral("&Dokumenty"), cmbRodzaj));
     addBand(FilterBand("pboxStan", QStringLiteral("&Stan"), cmbStan));
     addBand(FilterBand("pboxNumer", QStringLiteral("Numer"), txtNumer));
@@ -112,24 +101,13 @@ karKAROZ::karKAROZ(QWidget *parent, Database *db, const QDate &today) : ListWind
     // 800 pixels nothing hides behind the bar's arrow.
     QToolBar *row2 = addBarRow(QStringLiteral("coolKAROZButtons"));
     addBand(FilterBand("pboxDotyczy", QStringLiteral("Dotyczy"), txtDotyczy), row2);
-    auto *buttons = new QWidget;
-    buttons->setObjectName(QStringLiteral("pboxButtons"));
-    auto *h = new QHBoxLayout(buttons);
-    h->setContentsMargins(4, 2, 4, 2);
-    cmdWybierz = BarButton(buttons, "cmdWybierz", QStringLiteral("Wybierz"));
-    cmdWybierz->setDefault(true);
-    cmdZamknij = BarButton(buttons, "cmdZamknij", QStringLiteral("Z&amknij"));
-    h->addWidget(cmdWybierz);
-    h->addWidget(cmdZamknij);
-    addBand(buttons, row2);
+    addBand(ButtonBand({{&cmdWybierz, "cmdWybierz", QStringLiteral("Wybierz")},
+                        {&cmdZamknij, "cmdZamknij", QStringLiteral("Z&amknij")}}),
+            row2);
     bar()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    connect(cmdWybierz, &QPushButton::clicked, this, [this] { KarRefresh(false); });
+    refreshOn({cmdWybierz, cmbRodzaj, cmbStan, txtNumer, txtNazkon, txtDotyczy});
     connect(cmdZamknij, &QPushButton::clicked, this, [this] { close(); });
-    connect(cmbRodzaj, &KvlCombo::Click, this, [this] { KarRefresh(false); });
-    connect(cmbStan, &KvlCombo::Click, this, [this] { KarRefresh(false); });
-    for (QLineEdit *e : {txtNumer, txtNazkon, txtDotyczy})
-        connect(e, &QLineEdit::returnPressed, this, [this] { KarRefresh(false); });
     grid()->viewport()->installEventFilter(this);
     Form_Load();
 }
@@ -299,31 +277,17 @@ void karKAROZ::KarRefresh(bool UseFilter, const QString &Query, const QString &Q
 
 bool karKAROZ::KarSetRow(const QString &rodzaj, qint64 rejestr, const QString &numer)
 {
-    ListModel *m = DataSource();
-    for (int r = 0;; ++r) {
-        while (r >= m->rowCount() && m->canFetchMore({}))
-            m->fetchMore({});
-        if (r >= m->rowCount())
-            return false;
-        if (m->value(r, 0).toString() == rodzaj && m->value(r, 1).toLongLong() == rejestr
-            && m->value(r, 3).toString() == numer) {
-            grid()->setCurrentRow(r);
-            return true;
-        }
-    }
+    return selectRow([&](ListModel &m, int r) {
+        return m.value(r, 0).toString() == rodzaj && m.value(r, 1).toLongLong() == rejestr
+               && m.value(r, 3).toString() == numer;
+    });
 }
 
 void karKAROZ::KarRefreshRow(const QString &opcja, const QVariantList &key)
 {
-    ListGrid *g = grid();
-    const int offset = g->currentRow() - g->firstVisibleRow();
-    KarRefresh(false);
-    if (key.size() < 3)
-        return;
-    BusyCursor busy;
-    if (KarSetRow(key.at(0).toString(), key.at(1).toLongLong(), key.at(2).toString()) && opcja != QLatin1String("Nowy")
-        && offset >= 0)
-        g->setFirstVisibleRow(qMax(0, g->currentRow() - offset));
+    refreshToRow(false, opcja, [&] {
+        return key.size() >= 3 && KarSetRow(key.at(0).toString(), key.at(1).toLongLong(), key.at(2).toString());
+    });
 }
 
 void karKAROZ::KarSumuj(bool wsk_suma) { ListWindowBase::KarSumuj(wsk_suma); }

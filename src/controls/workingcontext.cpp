@@ -5,21 +5,17 @@
 namespace lumo {
 
 namespace {
-WorkingContext *&installed()
-{
-    static WorkingContext *c = nullptr;
-    return c;
-}
+WorkingContext *g_installed = nullptr; // constant-initialized: set before any window asks
 } // namespace
 
-WorkingContext *setWorkingContext(WorkingContext *context) { return std::exchange(installed(), context); }
+WorkingContext *setWorkingContext(WorkingContext *context) { return std::exchange(g_installed, context); }
 
 WorkingContext &CurrentWorkingContext()
 {
     static FixedWorkingContext none;
-    return installed() ? *installed() : none;
+    return g_installed ? *g_installed : none;
 }
 
-bool HasWorkingContext() { return installed() != nullptr; }
+bool HasWorkingContext() { return g_installed != nullptr; }
 
 } // namespace lumo

@@ -36,8 +36,7 @@ public:
     FixedWorkingContext() = default;
     FixedWorkingContext(qint64 rejestr, int miesiac, int rok, const QString &waluta = QStringLiteral("PLN"))
         : rejestr(rejestr), waluta(waluta), miesiac(miesiac), rok(rok)
-    {
-    }
+    {}
 
     qint64 rejestr = 0;
     QString waluta = QStringLiteral("PLN");
