@@ -376,6 +376,8 @@ void karKADOK::RegisterDocumentsChanged(const RegisterDocumentsChange &c)
         KarRefresh(false, QString(), QString(), QString(), QString());
     else if (!c.opcja.isEmpty())
         KarRefreshRow(c.opcja, {c.numer});
+    else if (c.reports) // a cash report took or released documents
+        KarRefresh(true);
 }
 
 void karKADOK::BaseChange() { zaladuj(); }

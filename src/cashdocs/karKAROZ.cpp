@@ -296,7 +296,8 @@ void karKAROZ::BaseChange() { Form_Load(); }
 
 void karKAROZ::RegisterDocumentsChanged(const RegisterDocumentsChange &c)
 {
-    if (c.whole)
+    // A cash report taking or releasing documents settles nothing.
+    if (c.whole || (c.reports && c.opcja.isEmpty()))
         return;
     if (c.settled.isEmpty()) {
         KarRefresh(true);
@@ -338,24 +339,24 @@ void karKAROZ::RSKasa(qint32 par_indrka)
         const QString rodzaj = m->value(row, 0).toString();
         const qint32 rejestr = qint32(m->value(row, 1).toLongLong());
         const QString numer = m->value(row, 3).toString();
-        // The register becomes current, the cash documents come forward.
+        // The register becomes current; the editor open on another document
+        // closes (there is one editor), and the cash documents come forward
+        // with a new document.
         CurrentWorkingContext().chooseRegister(par_indrka);
-        if (HasWindowOpener(QStringLiteral("karKADOK"))) {
-            OpenWindowCommand(QStringLiteral("karKADOK"), QStringLiteral("Dokumenty kasowe"));
-            QApplication::processEvents();
-        }
         if (QWidget *loaded = FindWindow(QStringLiteral("dokKADOK")))
             UnloadWindow(loaded);
+        if (HasWindowOpener(QStringLiteral("karKADOK"))) {
+            WindowOpenRequest nowy;
+            nowy.name = QStringLiteral("karKADOK");
+            nowy.caption = QStringLiteral("Dokumenty kasowe");
+            nowy.args.insert(QStringLiteral("Tag"), QStringLiteral("Nowy"));
+            OpenWindowCommand(nowy);
+            QApplication::processEvents();
+        }
         const QString kind = rodzaj == QLatin1String("SPR") ? QStringLiteral("KP") : QStringLiteral("KW");
-        if (ListWindow *list = AsListWindow(FindWindow(QStringLiteral("karKADOK"))))
-            if (list->offers(ListMember::CmdNowy)) {
-                list->cmdNowy_Click();
-                QApplication::processEvents();
-            }
-        auto *editor = qobject_cast<dokKADOK *>(FindWindow(QStringLiteral("dokKADOK")));
-        if (!editor)
-            // The session's database is not handed over: the editor follows a switch.
-            editor = ShowDokKADOK(kind, par_indrka, database() == DaoDatabase() ? nullptr : database());
+        // The editor the list opened, else a new one (the session's database
+        // is not handed over: the editor follows a switch).
+        dokKADOK *editor = ShowDokKADOK(kind, par_indrka, database() == DaoDatabase() ? nullptr : database());
         if (!editor)
             return;
         editor->RozRodzaj = rodzaj;

@@ -7,7 +7,7 @@
 #include "core/apperror.h"
 #include "core/database.h"
 #include "core/session.h"
-#include "lists/listwindow.h"
+#include "controls/documentschange.h"
 #include "platform/desktop.h"
 
 #include <QCheckBox>
@@ -22,14 +22,6 @@ namespace lumo {
 namespace {
 
 TestEscapeProbe g_probe;
-
-void odswiezListe(const QString &nazwa)
-{
-    QWidget *w = nullptr;
-    if (FormIsLoaded(nazwa, &w))
-        if (auto *l = dynamic_cast<ListWindow *>(w))
-            l->KarRefresh(false);
-}
 
 } // namespace
 
@@ -191,8 +183,11 @@ bool dlgTestSpojnosci::Napraw()
         ok = false;
     }
     m_napraw->setEnabled(false);
-    odswiezListe(QStringLiteral("karKADOK"));
-    odswiezListe(QStringLiteral("karKARAP"));
+    // The repaired register's documents and reports are read anew by the open lists.
+    RegisterDocumentsChange c;
+    c.registerKey = m_wynik.rejestr;
+    c.whole = true;
+    BroadcastRegisterDocumentsChanged(c);
     return ok;
 }
 

@@ -9,7 +9,7 @@
 #include "core/recordset.h"
 #include "core/reportcalls.h"
 #include "core/session.h"
-#include "lists/listwindow.h"
+#include "controls/documentschange.h"
 #include "platform/desktop.h"
 #include "engine/registers/numbering.h"
 
@@ -432,16 +432,14 @@ bool dokKARAP::ZapiszDokument()
     txtNumer->setText(w.numer);
     // What follows a stored report never undoes it.
     try {
-        QWidget *list = nullptr;
-        if (FormIsLoaded(QStringLiteral("karKARAP"), &list)) {
-            KarParent = list;
-            if (ListWindow *l = AsListWindow(list))
-                l->KarRefreshRow(w.opcja, {w.numer});
-        }
-        QWidget *docs = nullptr;
-        if (FormIsLoaded(QStringLiteral("karKADOK"), &docs))
-            if (ListWindow *l = AsListWindow(docs))
-                l->KarRefresh(true);
+        // The open lists follow: the report list moves to the report, the
+        // documents show their report.
+        RegisterDocumentsChange c;
+        c.registerKey = m_rejestr;
+        c.reports = true;
+        c.raportOpcja = w.opcja;
+        c.raportNumer = w.numer;
+        BroadcastRegisterDocumentsChanged(c);
         if (cbDrukuj->isChecked()) {
             showMinimized();
             QWidget *owner = mainFrame() ? mainFrame()->frameWindow() : parentWidget();

@@ -346,10 +346,12 @@ void karKARAP::cmdUsun_Click()
             return;
         }
         KarRefreshRow(QStringLiteral("Usun"), {neighbour});
-        QWidget *docs = nullptr;
-        if (FormIsLoaded(QStringLiteral("karKADOK"), &docs))
-            if (ListWindow *l = AsListWindow(docs))
-                l->KarRefresh(true);
+        // The released documents lose their report number in the open lists.
+        RegisterDocumentsChange c;
+        c.registerKey = rejestr;
+        c.reports = true;
+        c.source = this;
+        BroadcastRegisterDocumentsChanged(c);
     } catch (const Error &e) {
         ErrorReport(kCaption + QStringLiteral(":UsunClick"), e);
     }
@@ -374,6 +376,8 @@ void karKARAP::RegisterDocumentsChanged(const RegisterDocumentsChange &c)
 {
     if (c.whole)
         KarRefresh(false, QString(), QString(), QString(), QString());
+    else if (!c.raportNumer.isEmpty())
+        KarRefreshRow(c.raportOpcja, {c.raportNumer});
     else if (c.reports)
         KarRefresh(true);
 }

@@ -313,10 +313,16 @@ private slots:
     void aPaidDocumentIsNotChosen()
     {
         Rozrachunki k;
+        // The register chosen in the menu becomes the current one.
+        QList<qint64> wybrane;
+        FixedWorkingContext kontekst;
+        kontekst.wybierz = [&wybrane](qint64 key) { wybrane << key; };
+        lumotest::HookGuard g(setWorkingContext, &kontekst);
         karKAROZ list(nullptr, k.db.get(), kDzis);
         RegisterWindow(&list);
         QVERIFY(list.KarSetRow(QStringLiteral("ZAK"), k.rza, QStringLiteral("Z1")));
         list.RSKasa(qint32(k.reg));
+        QCOMPARE(wybrane, QList<qint64>{k.reg});
         QPointer<dokKADOK> w = qobject_cast<dokKADOK *>(FindWindow(QStringLiteral("dokKADOK")));
         QVERIFY(w);
         QCOMPARE(w->cmbDok->Value().toString(), QStringLiteral("KW"));

@@ -1,5 +1,6 @@
 // The cash report windows over a file with the real schema: the list and the
 // editor (the procedures they call: engine/cashreports/tst_raporty.cpp).
+#include "cashdocs/karKADOK.h"
 #include "cashreports/dokKARAP.h"
 #include "cashreports/karKARAP.h"
 #include "engine/cashreports/raportkasowy.h"
@@ -118,6 +119,52 @@ private slots:
             QCOMPARE(ed->gridPoz->rowCount(), 2);
             QCOMPARE(ed->txtStanKonc->text(), Currency::fromRaw(700000).format(2));
             delete ed;
+        }
+        BaseDisconnect();
+    }
+
+    // The cash document list is never looked up by the report windows: it
+    // hears the editor's save and the list's delete and shows the report
+    // numbers its documents now carry. It goes here under another name, which
+    // no look-up by name would find.
+    void theDocumentListFollowsTheReports()
+    {
+        Kasa k;
+        QVERIFY(BaseConnect(k.sd.path, QString(), false, false));
+        FixedWorkingContext kontekst(k.reg, 1, 2024);
+        lumotest::HookGuard g(lumo::setWorkingContext, &kontekst);
+        {
+            karKADOK docs;
+            docs.setObjectName(QStringLiteral("karKADOK_drugi"));
+            RegisterWindow(&docs);
+            karKARAP list;
+            RegisterWindow(&list);
+            const auto raporty = [&docs] {
+                QStringList r;
+                ListModel *m = docs.DataSource();
+                for (int i = 0; i < m->rowCount(); ++i)
+                    r << m->cellText(i, 3) + QLatin1Char(':') + m->cellText(i, 5);
+                return r.join(QLatin1Char(' '));
+            };
+            QCOMPARE(raporty(), QStringLiteral("3: 2: 1:"));
+
+            dokKARAP *ed = ShowRaportKasowy(nullptr, &list);
+            ed->txtData->setDate(QDate(2024, 1, 31));
+            ed->txtNumer->setText(QStringLiteral("1"));
+            QVERIFY(ed->ZapiszDokument());
+            delete ed;
+            QCOMPARE(raporty(), QStringLiteral("3:1 2:1 1:1"));
+            QCOMPARE(list.currentNumber(), QStringLiteral("1"));
+
+            list.grid()->setCurrentRow(0);
+            {
+                lumotest::ScriptedDesktop d;
+                d.expectMessage(RaportTexts::deleteConfirm(QStringLiteral("1")), QStringLiteral("Komunikat"),
+                                MsgAnswer::Yes);
+                list.cmdUsun_Click();
+            }
+            QCOMPARE(list.DataSource()->rowCount(), 0);
+            QCOMPARE(raporty(), QStringLiteral("3: 2: 1:"));
         }
         BaseDisconnect();
     }
