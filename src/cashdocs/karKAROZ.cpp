@@ -243,14 +243,12 @@ void karKAROZ::quickConditions(QVector<ListCondition> &c, QString &opis)
         c.append({QStringLiteral("roz.Wartosc = ifnull(roz.Zaplacono, 0)"), {}});
     if (!stan.isEmpty())
         opis += QStringLiteral("Stan = ") + cmbStan->Text() + QStringLiteral("; ");
-    {
-        const int m = CurrentWorkingContext().month();
-        const int y = CurrentWorkingContext().year();
-        if (m > 0 && y > 0) {
-            c.append({QStringLiteral("roz.miesiac = ? AND roz.rok = ?"), {m, y}});
-            opis += QStringLiteral("Okres obliczeniowy = ") + QString::number(m) + QLatin1Char('.') + QString::number(y)
-                    + QStringLiteral("; ");
-        }
+    const int m = CurrentWorkingContext().month();
+    const int y = CurrentWorkingContext().year();
+    if (m > 0 && y > 0) {
+        c.append({QStringLiteral("roz.miesiac = ? AND roz.rok = ?"), {m, y}});
+        opis += QStringLiteral("Okres obliczeniowy = ") + QString::number(m) + QLatin1Char('.') + QString::number(y)
+                + QStringLiteral("; ");
     }
     const QString rodzaj = cmbRodzaj->Value().toString();
     if (!rodzaj.isEmpty()) {
