@@ -18,13 +18,17 @@
 #include "controls/workingcontext.h"
 #include "core/recordset.h"
 #include "lists/listgrid.h"
+#include "lists/listhost.h"
 #include "lists/listmodel.h"
+#include "lists/listpopup.h"
 #include "lists/sumrow.h"
 #include "lists/widths.h"
 #include "core/reg.h"
+#include "core/session.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMenu>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QLineEdit>
@@ -308,6 +312,61 @@ private slots:
         QCOMPARE(list->DataSource()->cellText(row, 15), QStringLiteral("0,00"));
         delete w.data();
         delete list;
+    }
+
+    // The popup's register submenu over the settlements list: the entry of a
+    // register pays the current row from that register, on the list the menu
+    // was shown over (the active list window).
+    void thePopupPaysFromTheChosenRegister()
+    {
+        Rozrachunki k;
+        QVERIFY(BaseConnect(k.path, QString(), false, false));
+        {
+            struct Host : ListHost {
+                Host()
+                {
+                    menu.setObjectName(QStringLiteral("mnuRSlownik"));
+                    kasa.setObjectName(QStringLiteral("mnuRSKasa"));
+                    kasa.addAction(QStringLiteral("(brak)"))->setObjectName(QStringLiteral("mnuRSKasaElement"));
+                    menu.addMenu(&kasa);
+                }
+                QAction *listCommand(const QString &n) override
+                {
+                    if (n == QLatin1String("mnuRSlownik"))
+                        return menu.menuAction();
+                    return n == QLatin1String("mnuRSKasa") ? kasa.menuAction() : nullptr;
+                }
+                QAction *listToolButton(const QString &) override { return nullptr; }
+                QWidget *activeListWindow() override { return active; }
+                QProgressBar *listProgressBar() override { return nullptr; }
+                void setListStatusText(const QString &) override {}
+                void setFilterIndicator(bool) override {}
+                QMenu menu, kasa;
+                QWidget *active = nullptr;
+            } host;
+            karKAROZ list(nullptr, nullptr, kDzis);
+            RegisterWindow(&list);
+            host.active = &list;
+            lumotest::HookGuard hostGuard(setListHost, &host);
+            QVERIFY(list.KarSetRow(QStringLiteral("SPR"), k.rsp, QStringLiteral("2/2024")));
+            QStringList entries;
+            lumotest::HookGuard exec(setPopupExec, [&](QMenu *) {
+                for (QAction *a : host.kasa.actions()) {
+                    entries << a->text();
+                    if (a->property("Tag").toLongLong() == k.reg)
+                        a->trigger();
+                }
+            });
+            KarPopupMenu(QStringLiteral("pozycje"), 2, 0, -1, &list, list.grid(), false, false);
+            QCOMPARE(entries, QStringList{QStringLiteral("Kasa główna")});
+            QPointer<dokKADOK> w = qobject_cast<dokKADOK *>(FindWindow(QStringLiteral("dokKADOK")));
+            QVERIFY(w);
+            QCOMPARE(w->cmbDok->Value().toString(), QStringLiteral("KP"));
+            QCOMPARE(w->cmbZRodzaj->Value().toString(), QStringLiteral("SPR"));
+            QCOMPARE(w->cmbZNumer->Value().toString(), QStringLiteral("2/2024"));
+            delete w.data();
+        }
+        BaseDisconnect();
     }
 
     void aPaidDocumentIsNotChosen()
