@@ -168,6 +168,59 @@ private slots:
         }
         BaseDisconnect();
     }
+
+    // The editor's save asks the procedure's questions through the door,
+    // word for word: No keeps the editor with its input and changes nothing.
+    void editorAsksTheSaveQuestions()
+    {
+        Kasa k;
+        QVERIFY(k.zapisz(k.raport(QStringLiteral("1"), QStringLiteral("2"))).zapisano);
+        QVERIFY(BaseConnect(k.sd.path, QString(), false, false));
+        const qint64 reg = k.reg;
+        FixedWorkingContext kontekst(reg, 1, 2024);
+        lumotest::HookGuard g(lumo::setWorkingContext, &kontekst);
+        {
+            const QString before = k.stan();
+            lumotest::ScriptedDesktop d;
+            // A new report dated before the last report.
+            dokKARAP *ed = ShowRaportKasowy(nullptr, nullptr);
+            ed->txtData->setDate(QDate(2024, 1, 20));
+            ed->txtNumer->setText(QStringLiteral("2"));
+            const QString earlier =
+                QStringLiteral("Błędna data dokumentu. Ostatni dokument został wystawiony z datą 31.01.2024. "
+                               "Zapisanie dokumentu może doprowadzić do utraty spójności rejestru kasowego. Zapisać "
+                               "dokument z datą wcześniejszą od daty ostatniego dokumentu?");
+            d.expectMessage(earlier, QString(), MsgAnswer::No);
+            QVERIFY(!ed->ZapiszDokument());
+            QCOMPARE(ed->txtNumer->text(), QStringLiteral("2"));
+            QCOMPARE(ed->txtData->date(), QDate(2024, 1, 20));
+            QCOMPARE(k.stan(), before);
+            d.expectMessage(earlier, QString(), MsgAnswer::Yes);
+            QVERIFY(ed->ZapiszDokument());
+            delete ed;
+            const QString saved = k.stan();
+            QVERIFY(saved != before);
+
+            // The correction of report 2 asks before replacing it.
+            ed = ShowRaportKasowy(nullptr, nullptr, QStringLiteral("2"));
+            const QString replace =
+                QStringLiteral("Raport kasowy nr 2 został zmieniony. Zapisać aktualną wersję raportu?");
+            d.expectMessage(replace, QString(), MsgAnswer::No);
+            QVERIFY(!ed->ZapiszDokument());
+            QCOMPARE(k.stan(), saved);
+            d.expectMessage(replace, QString(), MsgAnswer::Yes);
+            QVERIFY(ed->ZapiszDokument());
+            delete ed;
+
+            QCOMPARE(d.messages.size(), 4);
+            for (const MessageRequest &m : std::as_const(d.messages)) {
+                QCOMPARE(m.buttons, MsgButtons::YesNo);
+                QCOMPARE(m.icon, MsgIcon::Question);
+                QCOMPARE(m.defaultButton, m.text == replace ? 1 : 2);
+            }
+        }
+        BaseDisconnect();
+    }
 };
 
 LUMO_TEST(TstRaportyOkna)
