@@ -266,8 +266,9 @@ private slots:
             rapPrint *d = open(QStringLiteral("mnuSloKontrah"), QStringLiteral("mnuBazaDrukuj"));
             QVERIFY(d);
             // The program's own run: a template without a record source says so.
-            lumotest::HookGuard none(lumo::report::setRapRecordSource,
-                                     [](const QString &) { return lumo::report::RapZrodlo{}; });
+            lumotest::HookGuard none(
+                lumo::report::setRapRecordSource,
+                [](lumo::Database &, const QString &, const lumo::RapWejscie &) { return lumo::RapZrodlo{}; });
             const QString refused = lumo::report::RepBrakSqlText(d->SelectedTemplate());
             desk.expectMessage(refused, QString(), lumo::MsgAnswer::Ok);
             QTest::mouseClick(d->cmdPodglad, Qt::LeftButton);
