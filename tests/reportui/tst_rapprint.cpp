@@ -38,6 +38,7 @@
 #include "controls/kvlnumber.h"
 #include "controls/kvlparam.h"
 #include "controls/windows.h"
+#include "controls/workingcontext.h"
 #include "core/apperror.h"
 #include "core/reg.h"
 #include "core/reportcalls.h"
@@ -419,9 +420,13 @@ private slots:
         lumotest::ScriptedDesktop desk;
         lumo::RepReportKeySave(QStringLiteral("Raport - dokumenty kasowe"), QStringLiteral("Szablon"),
                                QStringLiteral("rapRPDOK3"));
-        lumotest::HookGuard boom(lumo::setRepBiezacyRejestr, []() -> QVariant {
-            throw lumo::Error(3078, QStringLiteral("DAO.Database"), QStringLiteral("Brak tabeli."));
-        });
+        struct BrokenContext : lumo::FixedWorkingContext {
+            qint64 registerKey() const override
+            {
+                throw lumo::Error(3078, QStringLiteral("DAO.Database"), QStringLiteral("Brak tabeli."));
+            }
+        } broken;
+        lumotest::HookGuard boom(lumo::setWorkingContext, &broken);
         main()->runCommand(QStringLiteral("mnuRapDokumenty"));
         QApplication::processEvents();
         QCOMPARE(m_reports, QStringList{QStringLiteral("ReportPrint")});
