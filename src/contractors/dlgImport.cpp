@@ -1,6 +1,6 @@
 #include "contractors/dlgImport.h"
 
-#include "contractors/karSWKON.h"
+#include "controls/contractorschange.h"
 #include "controls/formhelpers.h"
 #include "controls/kvlcombo.h"
 #include "core/apperror.h"
@@ -400,10 +400,7 @@ void dlgImport::cmdImport_Click()
     }
     MsgBox(ImportRaport(w), MsgButtons::Ok, w.liczbaOdrzuconych == 0 ? MsgIcon::Information : MsgIcon::Exclamation,
            QString(), 1, this);
-    QWidget *lista = nullptr;
-    if (FormIsLoaded(QStringLiteral("karSWKON"), &lista))
-        if (auto *l = qobject_cast<karSWKON *>(lista))
-            l->KarRefresh(false);
+    BroadcastContractorsChanged();
     cmdImport->setEnabled(false);
 }
 

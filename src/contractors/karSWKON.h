@@ -6,6 +6,7 @@
 // card. The list deletes; the picker lists active contractors only and hands
 // the chosen one to its owner through a callback.
 #include "contractors/dokSWKON.h"
+#include "controls/contractorschange.h"
 #include "lists/filters.h" // PrefixPattern
 #include "lists/listwindowbase.h"
 
@@ -65,11 +66,12 @@ private:
     void zaladujGrupy();
 };
 
-class karSWKON : public KontrahenciLista {
+class karSWKON : public KontrahenciLista, public ContractorsListener {
     Q_OBJECT
 public:
     explicit karSWKON(QWidget *parent = nullptr);
     void cmdUsun_Click() override;
+    void ContractorsChanged() override { KarRefresh(false); }
 };
 
 // The chosen contractor: its swkon row.

@@ -12,7 +12,9 @@
 #include "common/schemadb.h"
 
 #include "contractors/dlgImport.h"
+#include "contractors/karSWKON.h"
 #include "controls/kvlcombo.h"
+#include "controls/windows.h"
 #include "core/apperror.h"
 #include "core/database.h"
 #include "core/session.h"
@@ -209,6 +211,28 @@ private slots:
                     QStringLiteral("Błąd importu danych, rekord: %1 ").arg(d.gridSym->rowCount())) // the refused row
                     && m_errors[0].contains("odmowa"),
                 qPrintable(m_errors[0]));
+    }
+
+    // An open contractor list shows the imported contractors at once: the
+    // import tells the listening lists, it does not look one up by its name.
+    void theOpenListFollowsTheImport()
+    {
+        karSWKON lista;
+        lista.setObjectName(QStringLiteral("innaLista"));
+        RegisterWindow(&lista);
+        lista.show();
+        QCOMPARE(lista.DataSource()->rowCount(), 1);
+        dlgImport d;
+        prepare(d, writeFile(kFile));
+        d.cmdSymulacja->click();
+        m_desktop->expectMessage(kAsk, QString(), MsgAnswer::Yes);
+        m_desktop->expectMessage(QStringLiteral("Zaimportowano: 2 kontrahentów.\nOdrzucono: 2 wiersze (wiersze "
+                                                "pliku: 2, 3)."),
+                                 QString(), MsgAnswer::Ok);
+        d.cmdImport->click();
+        m_desktop->verifyDone();
+        QCOMPARE(lista.DataSource()->rowCount(), 3);
+        QVERIFY(m_errors.isEmpty());
     }
 
     // "Przerwij" during the simulation: the reading stops, the grid shows
