@@ -276,8 +276,8 @@ void dokKARAP::fillRows(const SkladRaportu &s)
     }
     if (!s.pozycje.isEmpty()) {
         gridPoz->selectRow(row - 1);
-        txtRazemMa->setText(s.sumaMa.format(2));
-        txtRazemWn->setText(s.sumaWn.format(2));
+        txtRazemMa->setText(s.sumy.ma.format(2));
+        txtRazemWn->setText(s.sumy.wn.format(2));
         txtStanPocz->setText(amountText(s.saldoPocz));
         txtStanKonc->setText(s.saldoKonc().format(2));
     } else {

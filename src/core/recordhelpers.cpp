@@ -178,11 +178,7 @@ QVariant RstToText(const Recordset &rs, const QString &field)
         case OldType::Text:
         case OldType::Memo: return v;
         case OldType::YesNo: return v.toBool() ? 1 : 0;
-        case OldType::Currency: {
-            if (v.metaType() == QMetaType::fromType<Currency>())
-                return generalText(v);
-            return generalText(QVariant::fromValue(Currency::fromRaw(v.toLongLong())));
-        }
+        case OldType::Currency: return generalText(QVariant::fromValue(*StoredMoney(v)));
         case OldType::Date: return dateText(storedDate(v));
         case OldType::DateTime: return dateTimeText(storedDateTime(v));
         default: return generalText(v);
