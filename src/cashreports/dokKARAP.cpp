@@ -346,8 +346,7 @@ bool dokKARAP::PoprawKARAP(const QString &numer)
 {
     Database *db = DaoDatabase();
     try {
-        if (!db)
-            Raise(ErrNo::NoCurrentRecord, QStringLiteral("Brak otwartej bazy danych."));
+        OpenDatabaseOrRaise(db);
         m_rejestr = RaportBiezacyKontekst().rejestr;
         Recordset rs(*db);
         rs.open(QStringLiteral("SELECT * FROM karap WHERE indrka = ? AND Numer = ?"), {m_rejestr, numer});

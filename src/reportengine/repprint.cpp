@@ -111,8 +111,7 @@ bool RepPrint(RepPrintHost &host, const RepPrintRequest &request, bool &powtorz,
         }
         host.progress(10);
         Database *db = host.database();
-        if (!db)
-            throw Error(91, ProductName(), QStringLiteral("Brak otwartej bazy danych."));
+        OpenDatabaseOrRaise(db);
         Recordset rs(*db);
         rs.open(zrodlo.sql, zrodlo.values);
         if (rs.eof()) {

@@ -227,14 +227,9 @@ std::optional<QString> checkRow(const QStringList &names, const QVariantList &va
         for (int i = 0; i < names.size(); ++i)
             if (names[i].compare(f.name, Qt::CaseInsensitive) == 0)
                 v = values[i];
-        const bool isNull = !v.isValid() || v.isNull();
-        if (f.required && isNull)
-            return RecordTexts::requiredField(f.displayName());
-        if (!f.allowZeroLength && !isNull && v.metaType().id() == QMetaType::QString && v.toString().isEmpty())
-            return RecordTexts::emptyField(f.displayName());
         const FieldCheck c = SchemaCheckValue(*t, f, v);
-        if (c.problem == FieldProblem::TooLong)
-            return c.description;
+        if (!c.ok())
+            return FieldCheckMessage(c);
     }
     return std::nullopt;
 }

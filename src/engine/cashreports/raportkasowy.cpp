@@ -23,10 +23,7 @@ QString noDocuments()
     return QStringLiteral("Raport musi zawierać przynajmniej jeden dokument kasowy. Wprowadź dokumenty kasowe: "
                           "menu Kartoteka, polecenie Dokumenty kasowe, przycisk Nowy.");
 }
-QString closedMonth(const QString &numer)
-{
-    return TekstMiesiacZamkniety(QStringLiteral("Raport kasowy nr ") + numer);
-}
+QString closedMonth(const QString &numer) { return TekstMiesiacZamkniety(QStringLiteral("Raport kasowy nr ") + numer); }
 QString notLast(const QString &numer)
 {
     return QStringLiteral("Raport kasowy nr ") + numer

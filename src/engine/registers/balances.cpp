@@ -181,7 +181,8 @@ qint64 PrzeliczSaldaRaportow(Database &db, qint64 registerKey, const QString &fr
         if (!r.zmieniony)
             continue;
         upd.reset();
-        upd.bindAll({r.pocz ? QVariant::fromValue(*r.pocz) : QVariant(), QVariant::fromValue(r.konc.value_or(Currency())), r.rowid});
+        upd.bindAll({r.pocz ? QVariant::fromValue(*r.pocz) : QVariant(),
+                     QVariant::fromValue(r.konc.value_or(Currency())), r.rowid});
         upd.step();
         if (sqlite3_changes(db.handle()) != 1)
             Raise(ErrNo::NoCurrentRecord, QStringLiteral("Nie zapisano raportu kasowego \"%1\".").arg(r.numer));
