@@ -1,7 +1,12 @@
-// The consistency test of a register of 100,000 cash documents (all three
-// checks, reports one a day) beside one bare ordered scan of the same rows in
-// plain SQLite, in the same run. The test reads the documents once and the
-// reports once, so its goal is within twice the bare scan.
+// The consistency test of a register of 100,000 and of 1,000,000 cash
+// documents (all three checks, reports one a day), until its findings are
+// there to be shown, beside the bare reads of the same rows in plain SQLite
+// (one ordered scan of the documents, one of the reports), in the same run.
+// The test reads the documents once and the reports once, so its goal is
+// within twice the bare reads at each size, and growing with the register
+// no faster than they do.
+//
+//   bench_consistency [documents...]
 #include "benchutil.h"
 #include "engine/cashreports/spojnosc.h"
 #include "core/currency.h"
@@ -12,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -43,25 +49,35 @@ long long bareScan(Database &lumoDb, qint64 reg)
     }
     check(db, rc);
     sqlite3_finalize(sel);
+    check(db, sqlite3_prepare_v2(db,
+                                 "SELECT Numer, SaldoPocz, SumaWn, SumaMa, SaldoKonc FROM karap WHERE indrka = ? "
+                                 "ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid",
+                                 -1, &sel, nullptr));
+    sqlite3_bind_int64(sel, 1, reg);
+    while ((rc = sqlite3_step(sel)) == SQLITE_ROW)
+        sum += sqlite3_column_bytes(sel, 0) + sqlite3_column_int64(sel, 1) + sqlite3_column_int64(sel, 2)
+               - sqlite3_column_int64(sel, 3) + sqlite3_column_int64(sel, 4);
+    check(db, rc);
+    sqlite3_finalize(sel);
     return sum;
 }
 
-} // namespace
+struct Figures {
+    double ours = 0, bare = 0;
+    bool findings = false;
+};
 
-int main(int argc, char **argv)
+Figures measure(const QString &path, const int documents)
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    auto db = NewSchemaDatabase(dir.filePath(QStringLiteral("bench.mdb")));
+    auto db = NewSchemaDatabase(path);
     db->execute(QStringLiteral("INSERT INTO swrka (nazwa, rodzaj, waluta) VALUES ('Kasa', 'K', 'PLN')"));
     const qint64 reg = db->lastInsertId();
     db->execute(QStringLiteral("INSERT INTO swrka (nazwa, rodzaj, waluta) VALUES ('Inna', 'K', 'PLN')"));
     const qint64 other = db->lastInsertId();
 
-    // 100,000 documents over four years, numbered monthly, with a right
-    // balance chain; each day's documents in one report of that day with its
-    // right sums and balances. Another register of 20,000 beside it.
-    const int documents = 100000;
+    // The documents over four years, numbered monthly, with a right balance
+    // chain; each day's documents in one report of that day with its right
+    // sums and balances. Another register of a fifth as many beside it.
     const int days = 4 * 365;
     qint64 reports = 0;
     {
@@ -137,10 +153,36 @@ int main(int argc, char **argv)
     }
     std::sort(ours.begin(), ours.end());
     std::sort(bare.begin(), bare.end());
-    const double o50 = ours[rounds / 2], b50 = bare[rounds / 2];
-    std::printf("consistency test, all checks: %8.1f ms (median of %d; %s)\n", o50, rounds,
-                findings.isEmpty() ? "no findings" : "FINDINGS");
-    std::printf("bare ordered scan, same rows: %8.1f ms (median of %d; %lld)\n", b50, rounds, sink % 1000);
-    std::printf("ratio: %.2fx (goal 2x)\n", o50 / b50);
-    return findings.isEmpty() ? 0 : 1;
+    Figures f{ours[rounds / 2], bare[rounds / 2], !findings.isEmpty()};
+    std::printf("consistency test, all checks: %8.1f ms (median of %d; %s)\n", f.ours, rounds,
+                f.findings ? "FINDINGS" : "no findings");
+    std::printf("bare ordered reads, same rows: %7.1f ms (median of %d; %lld)\n", f.bare, rounds, sink % 1000);
+    std::printf("ratio: %.2fx (goal 2x)\n", f.ours / f.bare);
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QList<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes << QByteArray(argv[i]).toInt();
+    if (sizes.isEmpty())
+        sizes = {100000, 1000000};
+    QTemporaryDir dir;
+    std::vector<Figures> all;
+    for (int i = 0; i < sizes.size(); ++i) {
+        const QString path = dir.filePath(QStringLiteral("bench%1.mdb").arg(i));
+        all.push_back(measure(path, sizes[i]));
+        QFile::remove(path);
+        if (all.back().findings)
+            return 1;
+    }
+    if (all.size() > 1)
+        std::printf("growth %d -> %d documents: ours %.2fx, bare %.2fx (goal: ours within twice bare at each size)\n",
+                    sizes.first(), sizes.last(), all.back().ours / all.front().ours,
+                    all.back().bare / all.front().bare);
+    return 0;
 }

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <sys/resource.h>
 #include <sqlcipher/sqlite3.h>
 
 namespace {
@@ -110,18 +111,29 @@ Sums readRecordsetByName(lumo::Database &db)
     return s;
 }
 
-// Runs f five times; returns the first (cold) and the best time in ms.
+long minorFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+// Runs f five times; returns the first (cold) and the best time in ms. The
+// first run's page faults (memory touched for the first time) go to faults.
 template <class F>
-std::pair<double, double> timed(F f, Sums &sums)
+std::pair<double, double> timed(F f, Sums &sums, long &faults)
 {
     double first = 0, bestMs = 1e18;
     for (int run = 0; run < 5; ++run) {
+        const long before = minorFaults();
         QElapsedTimer t;
         t.start();
         sums = f();
         const double ms = t.nsecsElapsed() / 1e6;
-        if (run == 0)
+        if (run == 0) {
             first = ms;
+            faults = minorFaults() - before;
+        }
         bestMs = std::min(bestMs, ms);
     }
     return {first, bestMs};
@@ -142,14 +154,19 @@ int main(int argc, char **argv)
     std::printf("write %d rows in one transaction: %.1f ms\n", kRows, t.nsecsElapsed() / 1e6);
 
     Sums bare, rec, named;
-    const auto [bareFirst, bareMs] = timed([&] { return readBare(*db); }, bare);
-    const auto [recFirst, recMs] = timed([&] { return readRecordset(*db); }, rec);
-    const auto [namedFirst, namedMs] = timed([&] { return readRecordsetByName(*db); }, named);
+    long bareFaults = 0, recFaults = 0, namedFaults = 0;
+    const auto [bareFirst, bareMs] = timed([&] { return readBare(*db); }, bare, bareFaults);
+    const auto [recFirst, recMs] = timed([&] { return readRecordset(*db); }, rec, recFaults);
+    const auto [namedFirst, namedMs] = timed([&] { return readRecordsetByName(*db); }, named, namedFaults);
     std::printf("bare sqlite3_step loop:     first %.1f ms, best of 5 %.1f ms\n", bareFirst, bareMs);
     std::printf("Recordset, by index:        first %.1f ms, best of 5 %.1f ms\n", recFirst, recMs);
     std::printf("Recordset, by name, typed:  first %.1f ms, best of 5 %.1f ms\n", namedFirst, namedMs);
     std::printf("ratio to bare (best): by index %.2f, by name %.2f; first runs %.2f, %.2f\n", recMs / bareMs,
                 namedMs / bareMs, recFirst / bareFirst, namedFirst / bareFirst);
+    // A Recordset keeps the rows it read (it can move back); its first read
+    // takes that memory from the system, later ones reuse it.
+    std::printf("page faults of the first run: bare %ld, by index %ld, by name %ld\n", bareFaults, recFaults,
+                namedFaults);
     const bool same =
         bare.ints == rec.ints && bare.chars == rec.chars && bare.ints == named.ints && bare.chars == named.chars;
     std::printf("same values read: %s\n", same ? "yes" : "NO");

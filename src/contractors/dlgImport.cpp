@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -213,10 +212,6 @@ QString dlgImport::separator() const
     return txtSeparator->text();
 }
 
-namespace {
-QByteArray skrot(const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
-} // namespace
-
 dlgImport::Zrodlo dlgImport::zrodloTeraz() const
 {
     const QString plik = txtPlik->text();
@@ -235,10 +230,17 @@ void dlgImport::zakonczSymulacje()
     m_stop = true;
     m_symulacja = false;
     m_odczyt = ImportOdczyt();
-    m_skrot.clear();
     gridSym->setRowCount(0);
     cmdImport->setEnabled(false);
     labLicznik->setText(QStringLiteral("Zmieniono plik lub parametry importu. Przeprowadź symulację ponownie."));
+}
+
+void dlgImport::odrzucNieaktualna()
+{
+    zakonczSymulacje();
+    MsgBox(QStringLiteral("Tablica symulacji nie odpowiada wskazanemu plikowi lub parametrom importu. "
+                          "Przeprowadź symulację ponownie."),
+           MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
 }
 
 void dlgImport::cmdPrzegladaj_Click()
@@ -268,14 +270,6 @@ void dlgImport::cmdSymulacja_Click()
         txtPlik->setFocus();
         return;
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        MsgBox(QStringLiteral("Nie można odczytać pliku importu: ") + f.errorString(), MsgButtons::Ok,
-               MsgIcon::Exclamation, QString(), 1, this);
-        return;
-    }
-    const QByteArray bytes = f.readAll();
-    f.close();
     Database *db = DaoDatabase();
     if (!db)
         return;
@@ -287,18 +281,19 @@ void dlgImport::cmdSymulacja_Click()
     m_odczyt = ImportOdczyt();
     m_symulacja = true;
     m_zrodlo = zrodloTeraz();
-    m_skrot = skrot(bytes);
-    // A rough count of the lines sets the bar's range.
-    const int lines = qMax<qsizetype>(1, bytes.count('\n') + (bytes.endsWith('\n') ? 0 : 1));
-    progress->setRange(0, lines);
+    const QFileInfo info(path);
+    m_zmieniony = info.lastModified();
+    // The bar shows the share of the file's bytes read.
+    const qint64 size = qMax<qint64>(1, info.size());
+    progress->setRange(0, 1000);
     progress->setValue(0);
     try {
-        m_odczyt = ImportSymulacja(*db, bytes, separator(), cbRoznice->isChecked(), [this](int n) {
+        m_odczyt = ImportSymulacjaPliku(*db, path, separator(), cbRoznice->isChecked(), [this, size](int n, qint64 at) {
             if (n % 200 == 0) {
                 // A line is read whole: its last cell is field 16.
                 labLicznik->setText(QStringLiteral("Symulacja importu, wiersz: ") + QString::number(n)
                                     + QStringLiteral(", kolumna: 16"));
-                progress->setValue(qMin(n, progress->maximum()));
+                progress->setValue(int(qMin<qint64>(1000, at * 1000 / size)));
                 QApplication::processEvents();
             }
             return !m_stop;
@@ -322,16 +317,16 @@ void dlgImport::cmdSymulacja_Click()
         return;
     }
     pokazWiersze();
-    QString t = QStringLiteral("Wiersze do importu: ") + QString::number(m_odczyt.wiersze.size());
-    if (!m_odczyt.nieczytelne.isEmpty()) {
-        ImportWynik w;
-        w.odrzucone = m_odczyt.nieczytelne;
-        t += QStringLiteral("; nieczytelne wiersze pliku: ") + w.opisOdrzuconych();
-    }
+    QString t = QStringLiteral("Wiersze do importu: ") + QString::number(m_odczyt.liczba);
+    if (m_odczyt.liczba > m_odczyt.wiersze.size())
+        t += QStringLiteral(" (w tablicy pierwsze ") + QString::number(m_odczyt.wiersze.size()) + QLatin1Char(')');
+    if (m_odczyt.liczbaNieczytelnych > 0)
+        t += QStringLiteral("; nieczytelne wiersze pliku: ")
+             + ImportOpisWierszy(m_odczyt.nieczytelne, m_odczyt.liczbaNieczytelnych);
     if (m_odczyt.przerwano)
         t += QStringLiteral(" (przerwano)");
     labLicznik->setText(t);
-    cmdImport->setEnabled(!m_odczyt.przerwano && !m_odczyt.wiersze.isEmpty());
+    cmdImport->setEnabled(!m_odczyt.przerwano && m_odczyt.liczba > 0);
     cbUsun->setEnabled(!cbRoznice->isChecked());
 }
 
@@ -354,16 +349,11 @@ void dlgImport::cmdImport_Click()
     // now chosen.
     if (!cmdImport->isEnabled() || !m_symulacja)
         return;
-    bool zgodna = zrodloTeraz() == m_zrodlo;
-    if (zgodna) {
-        QFile f(m_zrodlo.plik);
-        zgodna = f.open(QIODevice::ReadOnly) && skrot(f.readAll()) == m_skrot;
-    }
-    if (!zgodna) {
-        zakonczSymulacje();
-        MsgBox(QStringLiteral("Tablica symulacji nie odpowiada wskazanemu plikowi lub parametrom importu. "
-                              "Przeprowadź symulację ponownie."),
-               MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
+    // The file's size and time here; its bytes while it is read again.
+    const QFileInfo info(m_zrodlo.plik);
+    if (!(zrodloTeraz() == m_zrodlo) || !info.isFile() || info.size() != m_odczyt.rozmiar
+        || info.lastModified() != m_zmieniony) {
+        odrzucNieaktualna();
         return;
     }
     const QString slownik = cmbSlownik->Text();
@@ -404,7 +394,11 @@ void dlgImport::cmdImport_Click()
         ErrorReport(QStringLiteral("Błąd importu danych, rekord: ") + QString::number(rekord), e);
         return;
     }
-    MsgBox(ImportRaport(w), MsgButtons::Ok, w.odrzucone.isEmpty() ? MsgIcon::Information : MsgIcon::Exclamation,
+    if (w.zmienionyPlik) {
+        odrzucNieaktualna(); // nothing was stored
+        return;
+    }
+    MsgBox(ImportRaport(w), MsgButtons::Ok, w.liczbaOdrzuconych == 0 ? MsgIcon::Information : MsgIcon::Exclamation,
            QString(), 1, this);
     QWidget *lista = nullptr;
     if (FormIsLoaded(QStringLiteral("karSWKON"), &lista))

@@ -1,11 +1,12 @@
 #pragma once
 // The import dialog dlgImport ("Import danych słownikowych"): the file, its
 // separator and the values the file does not carry; the simulation reads the
-// whole file into the grid (with a progress bar, stoppable), the import then
-// stores exactly those rows in one transaction and reports how many lines
-// were imported and which were rejected. A change of the file, the separator
-// or the differences option ends the simulation (the grid is emptied), and
-// the import refuses a simulation of another file, other bytes or other
+// whole file (with a progress bar, stoppable), shows its first rows in the
+// grid and counts them all; the import then reads the file again and stores
+// the same rows in one transaction, and reports how many lines were imported
+// and which were rejected. A change of the file, the separator or the
+// differences option ends the simulation (the grid is emptied), and the
+// import refuses a simulation of another file, other bytes or other
 // parameters than those now chosen.
 #include "engine/contractors/importkon.h"
 
@@ -52,7 +53,8 @@ public:
 
 private:
     // What a simulation reads: the file's absolute path, the separator and
-    // the differences option (the file's bytes are compared at the import).
+    // the differences option (the file's size, time and bytes are compared
+    // at the import).
     struct Zrodlo {
         QString plik;
         QString separator;
@@ -63,11 +65,12 @@ private:
     void parametryZmienione();
     void zakonczSymulacje();
     void pokazWiersze();
+    void odrzucNieaktualna();
     ImportOdczyt m_odczyt;
     bool m_stop = false;
     bool m_symulacja = false; // a simulation is running or its rows are shown
     Zrodlo m_zrodlo;          // what that simulation reads
-    QByteArray m_skrot;       // digest of the bytes it read
+    QDateTime m_zmieniony;    // the file's time when it was read
 };
 
 // The main window's "Importuj...": the dialog, modal over owner.

@@ -35,10 +35,10 @@ int Cp1250Code(QChar c)
 
 QString FromCp1250(const QByteArray &bytes)
 {
-    QString s;
-    s.reserve(bytes.size());
+    QString s(bytes.size(), Qt::Uninitialized);
+    QChar *out = s.data();
     for (char c : bytes)
-        s += Cp1250Char(static_cast<unsigned char>(c));
+        *out++ = Cp1250Char(static_cast<unsigned char>(c));
     return s;
 }
 

@@ -8,6 +8,10 @@
 #include <numeric>
 #include <vector>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace lumo {
 
 namespace {
@@ -55,12 +59,53 @@ struct Cell {
 
 // Rows are kept in fixed-size chunks that never move, taken from a small
 // process-wide pool: a requery or the next recordset reuses the memory of the
-// last one instead of asking the system for fresh pages.
+// last one instead of asking the system for fresh pages. The pool's chunks
+// are carved from slabs whose pages the system hands over at once (one call
+// instead of a page fault per 4 kB touched, which made the first read of a
+// large result several times slower than the later ones); slabs stay for
+// reuse. Beyond the slabs' size, chunks come from the heap and go back to it.
 constexpr size_t kChunkBytes = 64 * 1024;
 constexpr size_t kPoolMax = 512; // at most 32 MB kept for reuse
+constexpr size_t kSlabBytes = 2 * 1024 * 1024;
+constexpr size_t kSlabMax = kPoolMax * kChunkBytes / kSlabBytes;
 
 std::mutex g_poolMutex;
 std::vector<char *> g_pool;
+std::vector<char *> g_slabs;
+
+bool inSlab(const char *c)
+{
+    for (const char *s : g_slabs)
+        if (c >= s && c < s + kSlabBytes)
+            return true;
+    return false;
+}
+
+// A new slab's chunks but the first go to the pool; null when none can be had.
+char *newSlab()
+{
+#ifdef __linux__
+    if (g_slabs.size() >= kSlabMax)
+        return nullptr;
+    // Aligned to its size, so that the system may back it by one large page.
+    void *p = mmap(nullptr, 2 * kSlabBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    char *raw = static_cast<char *>(p);
+    char *slab = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(raw) + kSlabBytes - 1) & ~(kSlabBytes - 1));
+    if (slab > raw)
+        munmap(raw, size_t(slab - raw));
+    if (slab + kSlabBytes < raw + 2 * kSlabBytes)
+        munmap(slab + kSlabBytes, size_t(raw + 2 * kSlabBytes - (slab + kSlabBytes)));
+    madvise(slab, kSlabBytes, MADV_HUGEPAGE);
+    g_slabs.push_back(slab);
+    for (size_t off = kSlabBytes - kChunkBytes; off > 0; off -= kChunkBytes)
+        g_pool.push_back(slab + off);
+    return slab;
+#else
+    return nullptr;
+#endif
+}
 
 char *takeChunk()
 {
@@ -71,6 +116,8 @@ char *takeChunk()
             g_pool.pop_back();
             return c;
         }
+        if (char *c = newSlab())
+            return c;
     }
     return static_cast<char *>(::operator new(kChunkBytes));
 }
@@ -79,7 +126,7 @@ void giveChunk(char *c)
 {
     {
         std::lock_guard<std::mutex> lock(g_poolMutex);
-        if (g_pool.size() < kPoolMax) {
+        if (inSlab(c) || (g_slabs.empty() && g_pool.size() < kPoolMax)) {
             g_pool.push_back(c);
             return;
         }

@@ -3,20 +3,23 @@
 // writes in one transaction and reports the count and the rejected lines;
 // "Przerwij" stops the simulation and then nothing can be imported; a change
 // of the file or of what is read from it ends the simulation, and the import
-// refuses a simulation of another file or other parameters; the refusals (no
-// file, no separator, a UTF-8 file) change nothing.
+// refuses a simulation of another file or other parameters; the grid shows
+// the first rows of a long file, the import stores them all; the refusals
+// (no file, no separator, a UTF-8 file) change nothing.
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
+#include "common/importfixture.h"
+#include "common/schemadb.h"
 
 #include "contractors/dlgImport.h"
 #include "controls/kvlcombo.h"
 #include "core/apperror.h"
 #include "core/database.h"
-#include "core/schema.h"
 #include "core/session.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,33 +31,15 @@
 #include <QTimer>
 
 using namespace lumo;
+using importtest::kFile;
+using importtest::kStary;
 using lumotest::ScriptedDesktop;
 
 namespace {
 
 Database &db() { return *DaoDatabase(); }
 
-// Windows-1250 bytes: ł B3, ó F3, Ż AF, Ł A3, ą B9; 0x98 is no character.
-const QByteArray kFile = "Hurtownia Z\xb3ota;Z\xb3ota;;;Krak\xf3w;;;;;;;;;;;;EXT1\r\n" // 1: good
-                         ";bez nazwy\r\n"                                              // 2: no name
-                         "Zak\xb3"
-                         "ad \x98le;A\r\n" // 3: unreadable
-                         "\xaf"
-                         "abka;\xa3\xb9ka\r\n"             // 4: good
-                         "Stary;S;;;;;;;;;;;;;;;EXT9\r\n"; // 5: its external number is stored
-
-// "nazwa|Indgko|SymIde|NumZew" of every contractor, in key order.
-QStringList contractors()
-{
-    QStringList out;
-    Statement st(db(), QStringLiteral("SELECT nazwa, Indgko, SymIde, NumZew FROM swkon ORDER BY indkon"));
-    while (st.step())
-        out << st.value(0).toString() + QLatin1Char('|') + st.value(1).toString() + QLatin1Char('|')
-                   + st.value(2).toString() + QLatin1Char('|') + st.value(3).toString();
-    return out;
-}
-
-const QString kStary = QStringLiteral("Stary|1||EXT9");
+QStringList contractors() { return importtest::Contractors(db()); }
 
 // Another file: one contractor, ";" and "," both separate its fields.
 const QByteArray kFileB = "Nowy;N,1\r\n";
@@ -66,7 +51,7 @@ const QString kAsk = QStringLiteral("Dane z tablicy symulacji zostaną wczytane 
 
 } // namespace
 
-class TstImport : public QObject {
+class TstImportOkno : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     std::unique_ptr<ScriptedDesktop> m_desktop;
@@ -75,12 +60,7 @@ class TstImport : public QObject {
 
     QString writeFile(const QByteArray &bytes, const char *name = "import.csv")
     {
-        const QString path = m_dir.filePath(QString::fromLatin1(name));
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return QString();
-        f.write(bytes);
-        return path;
+        return importtest::WriteFile(m_dir.path(), bytes, name);
     }
     // The dialog with the file chosen, ";" as separator, group 2 and NIP.
     static void prepare(dlgImport &d, const QString &path)
@@ -95,12 +75,7 @@ private slots:
     void initTestCase()
     {
         const QString path = m_dir.filePath(QStringLiteral("import.mdb"));
-        {
-            OpenOptions o;
-            o.create = true;
-            auto d = Database::open(path, o);
-            SchemaCreate(*d);
-        }
+        lumotest::MakeSchemaDatabase(path);
         QVERIFY(BaseConnect(path, QString(), false, false));
     }
     void cleanupTestCase() { BaseDisconnect(); }
@@ -278,6 +253,61 @@ private slots:
         QVERIFY(m_errors.isEmpty());
     }
 
+    // A file of more lines than the grid shows: the grid holds the first
+    // ones, the counter says how many will be imported, and the import
+    // stores every line.
+    void previewShowsTheFirstRows()
+    {
+        QByteArray file;
+        for (int i = 1; i <= 1500; ++i)
+            file += "Kontrahent " + QByteArray::number(i) + ";K\r\n";
+        dlgImport d;
+        prepare(d, writeFile(file, "duzy.csv"));
+        d.cmdSymulacja->click();
+        QCOMPARE(d.gridSym->rowCount(), ImportPodgladMax);
+        QCOMPARE(d.gridSym->item(ImportPodgladMax - 1, 0)->text(),
+                 QStringLiteral("Kontrahent %1").arg(ImportPodgladMax));
+        QCOMPARE(d.labLicznik->text(), QStringLiteral("Wiersze do importu: 1500 (w tablicy pierwsze 1000)"));
+        QVERIFY(d.cmdImport->isEnabled());
+        m_desktop->expectMessage(kAsk, QString(), MsgAnswer::Yes);
+        m_desktop->expectMessage(QStringLiteral("Zaimportowano: 1500 kontrahentów."), QString(), MsgAnswer::Ok);
+        d.cmdImport->click();
+        m_desktop->verifyDone();
+        QCOMPARE(contractors().size(), 1501);
+        QCOMPARE(contractors().last(), QStringLiteral("Kontrahent 1500|2|NIP|"));
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    // The file rewritten unseen with as many bytes and its old time: the
+    // size and time the dialog checks first match the simulation's, the
+    // bytes read again do not. Nothing is stored and the simulation ends.
+    void sameSizeRewriteStoresNothing()
+    {
+        const QString path = writeFile(kFile);
+        dlgImport d;
+        prepare(d, path);
+        d.cmdSymulacja->click();
+        QVERIFY(d.cmdImport->isEnabled());
+        const QDateTime time = QFileInfo(path).lastModified();
+        QByteArray other = kFile;
+        other.replace("Hurtownia", "Magazynek");
+        QCOMPARE(other.size(), kFile.size());
+        writeFile(other);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(time, QFileDevice::FileModificationTime));
+        }
+        m_desktop->expectMessage(kAsk, QString(), MsgAnswer::Yes);
+        m_desktop->expectMessage(kStale, QString(), MsgAnswer::Ok);
+        d.cmdImport->click();
+        m_desktop->verifyDone();
+        QCOMPARE(contractors(), QStringList{kStary});
+        QVERIFY(!d.cmdImport->isEnabled());
+        QCOMPARE(d.gridSym->rowCount(), 0);
+        QVERIFY(m_errors.isEmpty());
+    }
+
     // After a simulation, a change of the file or of what is read from it
     // ends the simulation: the grid is emptied and nothing of it can be
     // imported, not even by name. Choosing a typed separator that is not in
@@ -443,5 +473,5 @@ private slots:
     }
 };
 
-LUMO_TEST(TstImport)
-#include "tst_import.moc"
+LUMO_TEST(TstImportOkno)
+#include "tst_importokno.moc"
