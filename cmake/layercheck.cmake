@@ -1,8 +1,12 @@
 # Fails when a file of the engine (src/core, src/engine, src/platform without
 # its qt/ folder) includes a header of Qt's GUI or widget modules or of a layer
 # above it, or when a file of the report engine (src/reportengine) includes a
-# widget or print-support header or a header of a window layer.
+# widget or print-support header or a header of a window layer. A file of
+# src/engine must never ask or tell the user anything itself: it may not
+# include the desktop door (platform/desktop.h) nor call MsgBox, InputBox or
+# desktop(); it returns the question or the refusal as its outcome.
 # Run as: cmake -DROOT=<source dir> -P cmake/layercheck.cmake
+cmake_policy(SET CMP0007 NEW)
 set(_windows "platform/qt|dialogs|controls|lists|registers|cashdocs|cashreports|contractors|admin|reportui|app|tools")
 set(_widgets "QtWidgets|QtPrintSupport|QWidget|QDialog|QMessageBox|QApplication|QComboBox|QLineEdit|QLabel|QPrinter|QPrintDialog|QFileDialog|QInputDialog|QAbstractButton|QPushButton|QCheckBox|QLayout|QVBoxLayout|QHBoxLayout|QGridLayout|QMdiArea|QMainWindow")
 set(_gui "QtGui|QGuiApplication|QCursor|QColor|QFont|QPixmap|QImage|QIcon|QPalette|QScreen|QKeyEvent|QMouseEvent|QPainter|QPdfWriter")
@@ -28,4 +32,23 @@ _check(_report "#[ \t]*include[ \t]*[<\"](${_widgets}|(${_windows})/)")
 if(_bad)
   list(JOIN _bad "\n  " _text)
   message(FATAL_ERROR "A lower layer includes a header of a layer above it:\n  ${_text}")
+endif()
+
+# The engine never asks: no door, no message box, no input box.
+set(_asks "")
+foreach(f IN LISTS _engine2)
+  file(STRINGS ${f} _lines REGEX "(^|[^A-Za-z0-9_])(MsgBox|InputBox|desktop)[ \t]*\\(|#[ \t]*include[ \t]*[<\"]platform/desktop\\.h")
+  foreach(l IN LISTS _lines)
+    # A comment may name them.
+    if(NOT l MATCHES "^[ \t]*//")
+      file(RELATIVE_PATH _rel ${ROOT} ${f})
+      list(APPEND _asks "${_rel}: ${l}")
+    endif()
+  endforeach()
+endforeach()
+if(_asks)
+  list(JOIN _asks "\n  " _text)
+  message(FATAL_ERROR "The engine (src/engine) must not ask or tell the user itself: return the question "
+                      "(platform/question.h) or the refusal text as the outcome and let the window show it "
+                      "through the desktop door:\n  ${_text}")
 endif()

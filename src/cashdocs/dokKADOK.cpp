@@ -421,11 +421,13 @@ void dokKADOK::UstawNumer()
     NumerSzablon s;
     PassOver([&] { NumerSzablonOdczyt(db(), QStringLiteral("swrka"), m_indrka, s); });
     if (!correctionMode()) {
+        MessageRequest komunikat;
         PassOver([&] {
             txtNumer->setText(s.NumAuto ? NumerNastepny(db(), QStringLiteral("kadok"), QStringLiteral("swrka"),
-                                                        QStringLiteral("data"), m_indrka, txtData->date())
+                                                        QStringLiteral("data"), m_indrka, txtData->date(), &komunikat)
                                         : QString());
         });
+        MsgBox(komunikat, this);
     }
     ControlEnable(txtNumer, txtSaldoPocz->isEnabled() || s.NumEdycja);
 }
@@ -749,10 +751,12 @@ void dokKADOK::WyczyscKADOK()
     const QDate date = txtData->date();
     PassOver([&] { FormClear(this); });
     txtData->setDate(date);
+    MessageRequest komunikat;
     PassOver([&] {
         txtNumer->setText(NumerNastepny(db(), QStringLiteral("kadok"), QStringLiteral("swrka"), QStringLiteral("data"),
-                                        m_indrka, date));
+                                        m_indrka, date, &komunikat));
     });
+    MsgBox(komunikat, this);
     FormDataChangedSet(this, false);
 }
 

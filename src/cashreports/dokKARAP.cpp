@@ -10,6 +10,7 @@
 #include "core/session.h"
 #include "lists/listwindow.h"
 #include "platform/desktop.h"
+#include "platform/question.h"
 #include "engine/registers/numbering.h"
 
 #include <QCheckBox>
@@ -241,10 +242,12 @@ void dokKARAP::UstawNumer()
     if (db)
         NumerSzablonOdczyt(*db, QStringLiteral("swrka"), m_rejestr, s);
     if (!correction()) {
-        if (s.NumAuto && db)
+        if (s.NumAuto && db) {
+            MessageRequest komunikat;
             txtNumer->setText(NumerNastepny(*db, QStringLiteral("karap"), QStringLiteral("swrka"),
-                                            QStringLiteral("Data"), m_rejestr, txtData->date()));
-        else
+                                            QStringLiteral("Data"), m_rejestr, txtData->date(), &komunikat));
+            MsgBox(komunikat, this);
+        } else
             txtNumer->clear();
     }
     // The first report's number can always be typed.
@@ -370,8 +373,10 @@ bool dokKARAP::PoprawKARAP(const QString &numer)
         // Only the last report of its numbering period may change its range.
         qint64 lastNumber = 0;
         QDate lastDate;
+        MessageRequest komunikat;
         const QString last = NumerOstatni(*db, QStringLiteral("karap"), QStringLiteral("swrka"), QStringLiteral("Data"),
-                                          m_rejestr, rs.date(QStringLiteral("data")), lastNumber, lastDate);
+                                          m_rejestr, rs.date(QStringLiteral("data")), lastNumber, lastDate, &komunikat);
+        MsgBox(komunikat, this);
         cmbNumerdo->setEnabled(last == numer);
         NumerSzablon s;
         NumerSzablonOdczyt(*db, QStringLiteral("swrka"), m_rejestr, s);
@@ -418,17 +423,16 @@ bool dokKARAP::ZapiszDokument()
     r.numerZablokowany = !txtNumer->isEnabled();
     RaportOtoczenie env;
     env.userKey = BaseUser().key;
-    env.owner = this;
     RaportWynik w;
-    BusyCursor busy;
     try {
-        w = ZapiszRaport(*db, r, env);
+        w = AskUntilAnswered(this, [&](const Answers &a) {
+            BusyCursor busy;
+            return ZapiszRaport(*db, r, env, a);
+        });
     } catch (const Error &e) {
-        busy.restore();
         ErrorReport(windowTitle() + QStringLiteral(":ZapiszDokument"), e);
         return false;
     }
-    busy.restore();
     if (!w.zapisano) {
         if (!w.message.isEmpty())
             MsgBox(w.message, MsgButtons::Ok, w.icon, QString(), 1, this);

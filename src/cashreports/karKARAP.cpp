@@ -303,8 +303,10 @@ void karKARAP::cmdUsun_Click()
     const QDate data = QDate::fromString(m->value(row, cData).toString().left(10), Qt::ISODate);
     qint64 lastNumber = 0;
     QDate lastDate;
+    MessageRequest komunikat;
     const QString last = NumerOstatni(*db, QStringLiteral("karap"), QStringLiteral("swrka"), QStringLiteral("data"),
-                                      rejestr, data, lastNumber, lastDate);
+                                      rejestr, data, lastNumber, lastDate, &komunikat);
+    MsgBox(komunikat, this);
     if (last != numer) {
         NumerSzablon s;
         NumerSzablonOdczyt(*db, QStringLiteral("swrka"), rejestr, s);

@@ -11,6 +11,7 @@
 #include "core/session.h"
 #include "lists/listwindow.h"
 #include "platform/desktop.h"
+#include "platform/question.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -52,6 +53,28 @@ W *row(QFormLayout *f, const QString &label, W *w)
 }
 
 QString kartaEtykieta(const QWidget *w, const QString &proc) { return w->windowTitle() + QLatin1Char(':') + proc; }
+
+// The mail and web buttons: the refusal of the address is shown, else the
+// address goes to the desktop door; nothing happens for an empty one.
+void wyslijMail(const QString &text, QWidget *owner)
+{
+    const AdresWynik a = MailDoWyslania(text);
+    if (!a.message.isEmpty()) {
+        MsgBox(a.message, MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, owner);
+    } else if (!a.adres.isEmpty()) {
+        BusyCursor busy;
+        desktop().sendMail(a.adres, QString(), QString(), {});
+    }
+}
+
+void otworzStrone(const QString &text, QWidget *owner)
+{
+    const AdresWynik a = StronaDoOtwarcia(text);
+    if (!a.message.isEmpty())
+        MsgBox(a.message, MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, owner);
+    else if (!a.adres.isEmpty())
+        desktop().shellOpen(a.adres);
+}
 
 const QString kNowy = QStringLiteral("Nowy");
 const QString kPopraw = QStringLiteral("Popraw");
@@ -449,7 +472,7 @@ void dokSWKON::lstSWPKO_Click()
 void dokSWKON::cmdPNowy_Click()
 {
     if (KluczKontrahenta(txtIndkon->text()) <= 0) {
-        MsgBox(KontrahentTeksty::przedstawicielBezKontrahenta(), MsgButtons::Ok, MsgIcon::Information, QString(), 1,
+        MsgBox(KontrahentTexts::przedstawicielBezKontrahenta(), MsgButtons::Ok, MsgIcon::Information, QString(), 1,
                this);
         return;
     }
@@ -490,10 +513,11 @@ bool dokSWKON::ZapiszPrzed()
         Database *db = DaoDatabase();
         if (!db)
             return false;
-        BusyCursor busy;
-        busy.restore();
-        if (!PrzedstawicielZapisz(*db, KluczKontrahenta(txtIndkon->text()), p, BaseUser().key,
-                                  QDateTime::currentDateTime(), this))
+        const PrzedstawicielZapisWynik w = PrzedstawicielZapisz(*db, KluczKontrahenta(txtIndkon->text()), p,
+                                                                BaseUser().key, QDateTime::currentDateTime());
+        if (!w.message.isEmpty())
+            MsgBox(w.message, MsgButtons::Ok, MsgIcon::Information, QString(), 1, this);
+        if (!w.zapisano)
             return false;
     } catch (const Error &e) {
         ErrorReport(kartaEtykieta(this, QStringLiteral("ZapiszPrzed")), e);
@@ -533,9 +557,9 @@ void dokSWKON::UsunPrzed()
     lstSWPKO_Click();
 }
 
-void dokSWKON::txtEmail_ButtonClick() { WyslijMail(txtEmail->Text(), this); }
-void dokSWKON::txtPEmail_ButtonClick() { WyslijMail(txtPEmail->Text(), this); }
-void dokSWKON::txtWww_ButtonClick() { OtworzStrone(txtWww->Text(), this); }
+void dokSWKON::txtEmail_ButtonClick() { wyslijMail(txtEmail->Text(), this); }
+void dokSWKON::txtPEmail_ButtonClick() { wyslijMail(txtPEmail->Text(), this); }
+void dokSWKON::txtWww_ButtonClick() { otworzStrone(txtWww->Text(), this); }
 
 bool dokSWKON::KarZapisz(const QString &opcja)
 {
@@ -545,7 +569,9 @@ bool dokSWKON::KarZapisz(const QString &opcja)
     KontrahentKarta k = karta();
     KontrahentZapisWynik w;
     try {
-        w = KontrahentZapisz(*db, k, opcja, BaseUser().key, QDateTime::currentDateTime(), this);
+        w = AskUntilAnswered(this, [&](const Answers &a) {
+            return KontrahentZapisz(*db, k, opcja, BaseUser().key, QDateTime::currentDateTime(), a);
+        });
     } catch (const Error &e) {
         ErrorReport(kartaEtykieta(this, QStringLiteral("KarZapisz")), e);
         // The card keeps what the user typed; a new contractor stays new.

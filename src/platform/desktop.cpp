@@ -81,6 +81,15 @@ QList<MsgAnswer> buttonAnswers(MsgButtons b)
     return {MsgAnswer::Ok};
 }
 
+BusyCursor::BusyCursor() : m_door(&desktop()) { m_door->setBusy(true); }
+
+void BusyCursor::restore()
+{
+    if (m_door)
+        m_door->setBusy(false);
+    m_door = nullptr;
+}
+
 MsgAnswer escapeAnswer(MsgButtons buttons)
 {
     const QList<MsgAnswer> answers = buttonAnswers(buttons);
@@ -104,6 +113,14 @@ MsgAnswer MsgBox(const QString &text, MsgButtons buttons, MsgIcon icon, const QS
     r.buttons = buttons;
     r.icon = icon;
     r.defaultButton = defaultButton;
+    r.owner = owner;
+    return desktop().message(r);
+}
+
+MsgAnswer MsgBox(MessageRequest r, QWidget *owner)
+{
+    if (r.text.isEmpty())
+        return escapeAnswer(r.buttons);
     r.owner = owner;
     return desktop().message(r);
 }

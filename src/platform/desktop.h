@@ -5,10 +5,14 @@
 // Windows never call QMessageBox or QFileDialog themselves. Tests install a
 // scripted double (tests/common/scripteddesktop.h).
 //
-// This header is free of widget headers: the engine asks its questions
-// through it too. The Qt implementation lives in platform/qt/ and is
+// This header is free of widget headers. The engine never includes it: its
+// questions are built from platform/message.h (platform/question.h) and its
+// busy cursor is platform/busy.h. The Qt implementation lives in platform/qt/ and is
 // installed by the program's main (InstallQtDesktop); without it a quiet
 // door answers every question as the user's Escape would.
+#include "platform/busy.h"
+#include "platform/message.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,20 +22,6 @@ class QPrinter;
 class QWidget;
 
 namespace lumo {
-
-// Buttons and answers follow the old message box constants.
-enum class MsgButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
-enum class MsgIcon { None, Critical, Question, Exclamation, Information };
-enum class MsgAnswer { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
-
-struct MessageRequest {
-    QString text;
-    QString title; // empty: the program's title is shown
-    MsgButtons buttons = MsgButtons::Ok;
-    MsgIcon icon = MsgIcon::None;
-    int defaultButton = 1; // 1st, 2nd or 3rd button
-    QWidget *owner = nullptr;
-};
 
 struct FileRequest {
     QString title;
@@ -97,34 +87,6 @@ Desktop *setDesktop(Desktop *d);
 // Returns the previous one. platform/qt's InstallQtDesktop() calls it.
 Desktop *setDefaultDesktop(Desktop *d);
 
-// The busy cursor while the object lives, through the door.
-// restore() ends it early (before a question to the user).
-class BusyCursor {
-public:
-    BusyCursor() : m_door(&desktop()) { m_door->setBusy(true); }
-    ~BusyCursor() { restore(); }
-    void restore()
-    {
-        if (m_door)
-            m_door->setBusy(false);
-        m_door = nullptr;
-    }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-
-private:
-    Desktop *m_door;
-};
-
-// The answer a message box gives when the user closes it without a button
-// (Escape or the window's close box): Cancel where there is one, else No,
-// else Abort; Ok for a box with Ok alone. Also the safe answer of test doubles.
-MsgAnswer escapeAnswer(MsgButtons buttons);
-// The answers a box with these buttons offers, in the old button order.
-QList<MsgAnswer> buttonAnswers(MsgButtons buttons);
-// True when a box with these buttons can give this answer.
-bool buttonsOffer(MsgButtons buttons, MsgAnswer answer);
-
 // The printer choice that means "print to a PDF file"; the only choice when
 // the machine has no printer installed.
 inline constexpr char PdfPrinter[] = "PDF";
@@ -137,5 +99,8 @@ void setInsertMode(bool on);
 // Shorthand for the common message box.
 MsgAnswer MsgBox(const QString &text, MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None,
                  const QString &title = QString(), int defaultButton = 1, QWidget *owner = nullptr);
+// Shows a message an engine procedure handed back (owned by owner); an
+// empty text shows nothing and answers as Escape would.
+MsgAnswer MsgBox(MessageRequest r, QWidget *owner);
 
 } // namespace lumo

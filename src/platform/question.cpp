@@ -1,5 +1,7 @@
 #include "platform/question.h"
 
+#include "platform/desktop.h"
+
 namespace lumo {
 
 Question MakeQuestion(const QString &key, const QString &text, MsgButtons buttons, MsgIcon icon, int defaultButton,

@@ -4,7 +4,7 @@
 // own key); the window asks it through the desktop door and calls the
 // procedure again with every answer given so far. So a procedure runs the
 // same where nobody answers: the caller passes the answers it already has.
-#include "platform/desktop.h"
+#include "platform/message.h"
 
 #include <QHash>
 #include <QString>

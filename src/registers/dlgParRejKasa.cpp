@@ -403,17 +403,20 @@ bool dlgParRejKasa::Zapisz()
     d.StartForma = m_cmbStartForma->Value();
     d.StartDotLinie = m_txtStartDotLinie->value();
     const qint64 group = m_cmbStartKontrah->Value().isNull() ? 0 : m_cmbStartKontrah->Value().toLongLong();
-    bool stored = false;
+    RejestrWynik w;
     try {
         Database *db = DaoDatabase();
         if (!db)
             Raise(ErrNo::General, QStringLiteral("Brak połączenia z bazą danych."));
-        stored = RejestrParametryZapisz(*db, m_numRejestr, d, group, m_txtSaldoPocz->amount(), m_saldo);
+        w = RejestrParametryZapisz(*db, m_numRejestr, d, group, m_txtSaldoPocz->amount(), m_saldo);
     } catch (const Error &e) {
         ErrorReport(windowTitle() + QStringLiteral(":Zapisz"), e);
         return false;
     }
-    if (!stored)
+    // Shown once the save is over and the write lock released.
+    if (!w.message.isEmpty())
+        MsgBox(w.message, MsgButtons::Ok, w.icon, QString(), 1, this);
+    if (!w.zapisano)
         return false;
     if (const auto &after = rejestrZdarzenia().zapisany)
         after(m_numRejestr);

@@ -641,15 +641,19 @@ bool kreRejKasa::Utworz()
     d.NumAuto = m_cbNumAuto->isChecked();
     d.NumMiesieczna = m_obNumMiesieczna->isChecked();
     d.NumSzablon = NumerSzablonZloz(m_cmbNumS1, m_cmbNumS2, m_cmbNumS3, m_txtNumPo);
+    RejestrWynik w;
     try {
         if (!DaoDatabase())
             Raise(ErrNo::General, QStringLiteral("Brak połączenia z bazą danych."));
-        if (RejestrUtworz(*DaoDatabase(), d) == 0)
-            return false;
+        w = RejestrUtworz(*DaoDatabase(), d);
     } catch (const Error &e) {
         ErrorReport(windowTitle() + QStringLiteral(":Utwórz"), e);
         return false;
     }
+    if (!w.message.isEmpty())
+        MsgBox(w.message, MsgButtons::Ok, w.icon, QString(), 1, this);
+    if (!w.zapisano)
+        return false;
     if (const auto &after = rejestrZdarzenia().utworzony)
         after();
     else

@@ -27,6 +27,22 @@ using namespace lumo;
 using lumo::MsgAnswer;
 using namespace raportytest;
 
+namespace {
+
+// The windows' register and period: January 2024 of the register.
+RaportKontekstFn styczen(qint64 reg)
+{
+    return [reg] {
+        RaportKontekst c;
+        c.rejestr = reg;
+        c.miesiac = 1;
+        c.rok = 2024;
+        return c;
+    };
+}
+
+} // namespace
+
 class TstRaportyOkna : public QObject {
     Q_OBJECT
 private slots:
@@ -40,13 +56,7 @@ private slots:
         QVERIFY(k.zapisz(k.raport(QStringLiteral("2"), QStringLiteral("3"))).zapisano);
         QVERIFY(BaseConnect(k.sd.path, QString(), false, false));
         const qint64 reg = k.reg;
-        lumotest::HookGuard g(lumo::setRaportKontekst, [reg] {
-            RaportKontekst c;
-            c.rejestr = reg;
-            c.miesiac = 1;
-            c.rok = 2024;
-            return c;
-        });
+        lumotest::HookGuard g(lumo::setRaportKontekst, styczen(reg));
         {
             karKARAP list;
             RegisterWindow(&list);
@@ -122,6 +132,58 @@ private slots:
             QCOMPARE(ed->gridPoz->rowCount(), 2);
             QCOMPARE(ed->txtStanKonc->text(), Currency::fromRaw(700000).format(2));
             delete ed;
+        }
+        BaseDisconnect();
+    }
+
+    // The editor's save asks the procedure's questions through the door,
+    // word for word: No keeps the editor with its input and changes nothing.
+    void editorAsksTheSaveQuestions()
+    {
+        Kasa k;
+        QVERIFY(k.zapisz(k.raport(QStringLiteral("1"), QStringLiteral("2"))).zapisano);
+        QVERIFY(BaseConnect(k.sd.path, QString(), false, false));
+        const qint64 reg = k.reg;
+        lumotest::HookGuard g(lumo::setRaportKontekst, styczen(reg));
+        {
+            const QString before = k.stan();
+            lumotest::ScriptedDesktop d;
+            // A new report dated before the last report.
+            dokKARAP *ed = ShowRaportKasowy(nullptr, nullptr);
+            ed->txtData->setDate(QDate(2024, 1, 20));
+            ed->txtNumer->setText(QStringLiteral("2"));
+            const QString earlier =
+                QStringLiteral("Błędna data dokumentu. Ostatni dokument został wystawiony z datą 31.01.2024. "
+                               "Zapisanie dokumentu może doprowadzić do utraty spójności rejestru kasowego. Zapisać "
+                               "dokument z datą wcześniejszą od daty ostatniego dokumentu?");
+            d.expectMessage(earlier, QString(), MsgAnswer::No);
+            QVERIFY(!ed->ZapiszDokument());
+            QCOMPARE(ed->txtNumer->text(), QStringLiteral("2"));
+            QCOMPARE(ed->txtData->date(), QDate(2024, 1, 20));
+            QCOMPARE(k.stan(), before);
+            d.expectMessage(earlier, QString(), MsgAnswer::Yes);
+            QVERIFY(ed->ZapiszDokument());
+            delete ed;
+            const QString saved = k.stan();
+            QVERIFY(saved != before);
+
+            // The correction of report 2 asks before replacing it.
+            ed = ShowRaportKasowy(nullptr, nullptr, QStringLiteral("2"));
+            const QString replace =
+                QStringLiteral("Raport kasowy nr 2 został zmieniony. Zapisać aktualną wersję raportu?");
+            d.expectMessage(replace, QString(), MsgAnswer::No);
+            QVERIFY(!ed->ZapiszDokument());
+            QCOMPARE(k.stan(), saved);
+            d.expectMessage(replace, QString(), MsgAnswer::Yes);
+            QVERIFY(ed->ZapiszDokument());
+            delete ed;
+
+            QCOMPARE(d.messages.size(), 4);
+            for (const MessageRequest &m : std::as_const(d.messages)) {
+                QCOMPARE(m.buttons, MsgButtons::YesNo);
+                QCOMPARE(m.icon, MsgIcon::Question);
+                QCOMPARE(m.defaultButton, m.text == replace ? 1 : 2);
+            }
         }
         BaseDisconnect();
     }

@@ -1,6 +1,7 @@
 #pragma once
 // A register with three documents and the helpers of the cash report tests,
 // shared by the engine's tests and the windows' tests.
+#include "common/questionscript.h"
 #include "common/schemadb.h"
 #include "core/currency.h"
 #include "core/database.h"
@@ -77,12 +78,21 @@ struct Kasa {
         r.PoprawNumer = popraw;
         return r;
     }
-    RaportWynik zapisz(const RaportKasowy &r)
+    // The save answering its questions from q (none planned: a question
+    // fails the test).
+    RaportWynik zapisz(const RaportKasowy &r, lumotest::QuestionScript &q)
     {
         RaportOtoczenie env;
         env.userKey = QStringLiteral("AD");
         env.now = QDateTime(QDate(2024, 2, 1), QTime(12, 0));
-        return ZapiszRaport(db, r, env);
+        const RaportWynik w = q.run([&](const Answers &a) { return ZapiszRaport(db, r, env, a); });
+        q.verifyDone();
+        return w;
+    }
+    RaportWynik zapisz(const RaportKasowy &r)
+    {
+        lumotest::QuestionScript none;
+        return zapisz(r, none);
     }
     // "numer: Numerod-Numerdo pocz/ma/wn/konc" per report, in number order.
     QString raporty()

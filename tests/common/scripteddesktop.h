@@ -21,7 +21,7 @@
 
 namespace lumotest {
 
-class ScriptedDesktop final : public lumo::Desktop {
+class ScriptedDesktop : public lumo::Desktop {
 public:
     using Loc = std::source_location;
 

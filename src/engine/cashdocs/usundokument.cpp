@@ -143,6 +143,7 @@ struct Verdict {
     bool notLast = false;  // a later document of its numbering period exists
     QString last;          // the last number of that period
     bool inReport = false; // it belongs to a report made by hand
+    QString numbering;     // the numbering's refusal (no settings); empty: none
 };
 
 Verdict verdictOf(Database &db, qint64 reg, const Stored &s)
@@ -159,7 +160,9 @@ Verdict verdictOf(Database &db, qint64 reg, const Stored &s)
     v.closed = s.wskzam || MiesiacZamkniety(db, reg, s.rok, s.miesiac);
     qint64 lastValue = 0;
     QDate lastDate;
-    v.last = NumerOstatni(db, kDoc, kReg, kDate, reg, s.data, lastValue, lastDate);
+    MessageRequest komunikat;
+    v.last = NumerOstatni(db, kDoc, kReg, kDate, reg, s.data, lastValue, lastDate, &komunikat);
+    v.numbering = komunikat.text;
     v.notLast = s.numer != v.last;
     v.inReport = !v.autoRaport && !s.numrap.isEmpty();
     return v;
@@ -204,6 +207,9 @@ UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, con
         w.autoRaport = v.autoRaport;
         w.raport = s.numrap;
 
+        // Without its numbering settings no document is known to be the last.
+        if (!v.numbering.isEmpty())
+            return refuse(v.numbering);
         // 1. A closed month: the row's own mark, or any row of its month.
         if (v.closed)
             return refuse(UsunTexts::closedMonth());
@@ -237,7 +243,7 @@ UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, con
             Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
         const Verdict again = verdictOf(db, reg, now);
         if (now.rowid != s.rowid || now.wskzam != s.wskzam || now.numrap != s.numrap || now.data != s.data
-            || again.closed || again.inReport || again.autoRaport != v.autoRaport
+            || again.closed || again.inReport || again.autoRaport != v.autoRaport || !again.numbering.isEmpty()
             || (again.notLast && !(answers.of(kEdycja) == MsgAnswer::Yes && again.numEdycja))) {
             t.rollback();
             continue;

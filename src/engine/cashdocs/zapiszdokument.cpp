@@ -10,6 +10,7 @@
 #include "engine/registers/dailyreport.h"
 #include "engine/registers/numbering.h"
 #include "engine/registers/settlement.h"
+#include "platform/busy.h"
 
 #include <QThread>
 

@@ -202,7 +202,7 @@ SkladRaportu RaportSklad(Database &db, qint64 rejestr, const QString &poprawNume
     return compose(db, rejestr, poprawNumer, numerdo, openingOf(db, rejestr, poprawNumer));
 }
 
-RaportWynik ZapiszRaport(Database &db, const RaportKasowy &r, const RaportOtoczenie &env)
+RaportWynik ZapiszRaport(Database &db, const RaportKasowy &r, const RaportOtoczenie &env, const Answers &answers)
 {
     if (r.Numer.trimmed().isEmpty())
         return refusal(RaportTexts::noNumber(), MsgIcon::Information, RaportPole::Numer);
@@ -215,12 +215,16 @@ RaportWynik ZapiszRaport(Database &db, const RaportKasowy &r, const RaportOtocze
         return refusal(RaportTexts::noDocuments());
 
     const QString key = r.PoprawNumer.isEmpty() ? r.Numer : r.PoprawNumer;
-    // What the user has already agreed to; a question is asked again only when
-    // what it was about changed meanwhile.
-    bool replaceAgreed = false;
-    QDate earlierAgreed;
+    // A question goes back to the caller with nothing held: the work so far
+    // is rolled back first.
+    auto asking = [](Transaction &t, const Question &q) {
+        t.rollback();
+        RaportWynik w;
+        w.question = q;
+        return w;
+    };
 
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    {
         Transaction t(db);
         const Rules rules = rulesOf(db, r.indrka);
         QString numer = r.Numer;
@@ -243,28 +247,27 @@ RaportWynik ZapiszRaport(Database &db, const RaportKasowy &r, const RaportOtocze
                                                        QStringLiteral("Data"), r.indrka, lastDate);
             if (key != last && rules.BlokPopraw)
                 return refusal(RaportTexts::notLast(key), MsgIcon::Exclamation);
-            if (!replaceAgreed) {
-                t.rollback();
-                if (MsgBox(RaportTexts::confirmReplace(key), MsgButtons::YesNo, MsgIcon::Question, QString(), 1,
-                           env.owner)
-                    != MsgAnswer::Yes)
-                    return refusal(QString());
-                replaceAgreed = true;
-                continue;
-            }
+            const QString zastap = QStringLiteral("zastap");
+            const std::optional<MsgAnswer> a = answers.of(zastap);
+            if (!a)
+                return asking(
+                    t, MakeQuestion(zastap, RaportTexts::confirmReplace(key), MsgButtons::YesNo, MsgIcon::Question, 1));
+            if (*a != MsgAnswer::Yes)
+                return refusal(QString());
             opcja = QStringLiteral("Popraw");
         } else {
             QDate lastDate;
             NumerOstatniKartoteki(db, QStringLiteral("karap"), QStringLiteral("swrka"), QStringLiteral("Data"),
                                   r.indrka, lastDate);
-            if (lastDate.isValid() && r.data < lastDate && earlierAgreed != lastDate) {
-                t.rollback();
-                if (MsgBox(RaportTexts::earlierDate(lastDate), MsgButtons::YesNo, MsgIcon::Question, QString(), 2,
-                           env.owner)
-                    != MsgAnswer::Yes)
+            if (lastDate.isValid() && r.data < lastDate) {
+                // Asked anew when the last report's date changed meanwhile.
+                const QString wczesniej = QStringLiteral("wczesniej:") + lastDate.toString(Qt::ISODate);
+                const std::optional<MsgAnswer> a = answers.of(wczesniej);
+                if (!a)
+                    return asking(t, MakeQuestion(wczesniej, RaportTexts::earlierDate(lastDate), MsgButtons::YesNo,
+                                                  MsgIcon::Question, 2));
+                if (*a != MsgAnswer::Yes)
                     return refusal(QString(), MsgIcon::Information, RaportPole::Data);
-                earlierAgreed = lastDate;
-                continue;
             }
             if (r.numerZablokowany && rules.NumAuto && !rules.NumEdycja)
                 numer = NumerNastepny(db, QStringLiteral("karap"), QStringLiteral("swrka"), QStringLiteral("Data"),
@@ -330,7 +333,6 @@ RaportWynik ZapiszRaport(Database &db, const RaportKasowy &r, const RaportOtocze
         w.sklad = s;
         return w;
     }
-    Raise(ErrNo::ValidationRule, QStringLiteral("Raport kasowy zmieniał się w trakcie zapisu. Spróbuj ponownie."));
 }
 
 QString UsunRaport(Database &db, qint64 rejestr, const QString &numer)

@@ -9,7 +9,7 @@
 // or empty.
 #include "core/currency.h"
 #include "engine/registers/reportsums.h"
-#include "platform/desktop.h"
+#include "platform/question.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -18,8 +18,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <optional>
-
-class QWidget;
 
 namespace lumo {
 
@@ -80,7 +78,6 @@ struct RaportKasowy {
 struct RaportOtoczenie {
     QString userKey; // Indoso of the row
     QDateTime now = QDateTime::currentDateTime();
-    QWidget *owner = nullptr; // owner of the questions
 };
 
 enum class RaportPole { Brak, Numer, Data };
@@ -93,6 +90,7 @@ struct RaportWynik {
     QString numer;      // the number stored
     QString opcja;      // "Nowy" or "Popraw"
     SkladRaportu sklad; // the documents linked and the row's amounts
+    Question question;  // asked with no lock held; then save again with its answer
 };
 
 // The save: the checks of the input (number, date, accounting period, at
@@ -106,11 +104,13 @@ struct RaportWynik {
 // first unassigned one up to Numerdo linked to it. The row's range, opening
 // balance, sums and closing balance come from the documents linked at that
 // moment. A correction cannot take the number of another stored report, and
-// a report of a closed month is never written. Questions are asked with no
-// lock held: the work so far is rolled back, the question asked, and the save
-// starts again. Refusals come back in the result and change nothing; any
-// other failure throws lumo::Error after the rollback.
-RaportWynik ZapiszRaport(Database &db, const RaportKasowy &r, const RaportOtoczenie &env);
+// a report of a closed month is never written. The save never asks: a
+// question (the replacement, default Yes; the earlier date, default No)
+// comes back as the outcome with the work so far rolled back, until
+// `answers` holds its answer; No is a refusal without a text. Refusals come
+// back in the result and change nothing; any other failure throws
+// lumo::Error after the rollback.
+RaportWynik ZapiszRaport(Database &db, const RaportKasowy &r, const RaportOtoczenie &env, const Answers &answers);
 
 // Deletes the register's report: its documents become unassigned and the row
 // is removed, in one transaction. A report of a closed month is refused (the

@@ -4,14 +4,14 @@
 #include "core/database.h"
 #include "core/recordhelpers.h"
 #include "core/recordset.h"
-#include "platform/desktop.h"
+#include "platform/busy.h"
 
 #include <QRegularExpression>
 #include <QUrl>
 
 namespace lumo {
 
-namespace KontrahentTeksty {
+namespace KontrahentTexts {
 QString brakGrupy()
 {
     return QStringLiteral("Brak danych w polu Grupa kontrahenta. Dane te pochodzą ze słownika. "
@@ -34,7 +34,7 @@ QString przedstawicielBezKontrahenta()
 }
 QString zlyAdresWww() { return QStringLiteral("Otworzyć można tylko stronę o adresie http:// lub https://."); }
 QString zlyAdresMail() { return QStringLiteral("Adres poczty elektronicznej jest nieprawidłowy."); }
-} // namespace KontrahentTeksty
+} // namespace KontrahentTexts
 
 qint64 KluczKontrahenta(const QString &indkon)
 {
@@ -112,18 +112,25 @@ bool KontrahentCzytaj(Database &db, qint64 indkon, KontrahentKarta &k)
 }
 
 KontrahentZapisWynik KontrahentZapisz(Database &db, KontrahentKarta &k, const QString &opcja, const QString &user,
-                                      const QDateTime &now, QWidget *owner)
+                                      const QDateTime &now, const Answers &answers)
 {
     KontrahentZapisWynik w;
     w.opcja = opcja;
     const qint64 key = KluczKontrahenta(k.indkon);
     if (key <= 0)
         w.opcja = QStringLiteral("Nowy");
+    // The answer to a question, or none yet: then w asks it.
+    auto answer = [&](const QString &questionKey, const QString &text, int defaultButton) {
+        const std::optional<MsgAnswer> a = answers.of(questionKey);
+        if (!a)
+            w.question = MakeQuestion(questionKey, text, MsgButtons::YesNo, MsgIcon::Question, defaultButton);
+        return a;
+    };
 
     if (!k.indgko.isValid() || k.indgko.isNull()) {
+        const std::optional<MsgAnswer> a = answer(QStringLiteral("grupa"), KontrahentTexts::brakGrupy(), 1);
         w.brakGrupy = true;
-        w.otworzGrupy = MsgBox(KontrahentTeksty::brakGrupy(), MsgButtons::YesNo, MsgIcon::Question, QString(), 1, owner)
-                        == MsgAnswer::Yes;
+        w.otworzGrupy = a == MsgAnswer::Yes;
         return w;
     }
 
@@ -131,14 +138,10 @@ KontrahentZapisWynik KontrahentZapisz(Database &db, KontrahentKarta &k, const QS
     if (nowy) {
         k.indkon = QStringLiteral("0");
         if (!k.numIde.isEmpty() && exists(db, QStringLiteral("numide"), k.numIde)
-            && MsgBox(KontrahentTeksty::duplikatNumeru(k.numIde), MsgButtons::YesNo, MsgIcon::Question, QString(), 2,
-                      owner)
-                   != MsgAnswer::Yes)
+            && answer(QStringLiteral("numer"), KontrahentTexts::duplikatNumeru(k.numIde), 2) != MsgAnswer::Yes)
             return w;
         if (!k.nazwa.isEmpty() && exists(db, QStringLiteral("nazwa"), k.nazwa)
-            && MsgBox(KontrahentTeksty::duplikatNazwy(k.nazwa), MsgButtons::YesNo, MsgIcon::Question, QString(), 2,
-                      owner)
-                   != MsgAnswer::Yes)
+            && answer(QStringLiteral("nazwa"), KontrahentTexts::duplikatNazwy(k.nazwa), 2) != MsgAnswer::Yes)
             return w;
     }
 
@@ -209,15 +212,15 @@ bool PrzedstawicielCzytaj(Database &db, qint64 indpko, Przedstawiciel &p)
     return true;
 }
 
-bool PrzedstawicielZapisz(Database &db, qint64 indkon, Przedstawiciel &p, const QString &user, const QDateTime &now,
-                          QWidget *owner)
+PrzedstawicielZapisWynik PrzedstawicielZapisz(Database &db, qint64 indkon, Przedstawiciel &p, const QString &user,
+                                              const QDateTime &now)
 {
+    PrzedstawicielZapisWynik w;
     if (p.imie.isEmpty() && p.nazwisko.isEmpty())
-        return false;
+        return w;
     if (indkon <= 0) {
-        MsgBox(KontrahentTeksty::przedstawicielBezKontrahenta(), MsgButtons::Ok, MsgIcon::Information, QString(), 1,
-               owner);
-        return false;
+        w.message = KontrahentTexts::przedstawicielBezKontrahenta();
+        return w;
     }
     const bool nowy = !p.indpko.isValid() || p.indpko.isNull() || p.indpko.toLongLong() <= 0;
     Transaction t(db);
@@ -241,12 +244,13 @@ bool PrzedstawicielZapisz(Database &db, qint64 indkon, Przedstawiciel &p, const 
     rs.setValue(QStringLiteral("Datazap"), now);
     if (!RstCheck(db, rs, QStringLiteral("SWPKO"))) {
         rs.cancelUpdate();
-        return false;
+        return w;
     }
     rs.update();
     p.indpko = rs.integer(QStringLiteral("Indpko"));
     t.commit();
-    return true;
+    w.zapisano = true;
+    return w;
 }
 
 void PrzedstawicielUsun(Database &db, qint64 indpko)
@@ -293,29 +297,28 @@ bool AdresMailPoprawny(const QString &text)
     return text.contains(QLatin1Char('@'));
 }
 
-void WyslijMail(const QString &address, QWidget *owner)
+AdresWynik MailDoWyslania(const QString &text)
 {
-    const QString a = address.trimmed();
+    AdresWynik w;
+    const QString a = text.trimmed();
     if (a.isEmpty())
-        return;
-    if (!AdresMailPoprawny(a)) {
-        MsgBox(KontrahentTeksty::zlyAdresMail(), MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, owner);
-        return;
-    }
-    BusyCursor busy;
-    desktop().sendMail(a, QString(), QString(), {});
+        return w;
+    if (AdresMailPoprawny(a))
+        w.adres = a;
+    else
+        w.message = KontrahentTexts::zlyAdresMail();
+    return w;
 }
 
-void OtworzStrone(const QString &address, QWidget *owner)
+AdresWynik StronaDoOtwarcia(const QString &text)
 {
-    if (address.trimmed().isEmpty())
-        return;
-    const QString url = AdresWwwDoOtwarcia(address);
-    if (url.isEmpty()) {
-        MsgBox(KontrahentTeksty::zlyAdresWww(), MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, owner);
-        return;
-    }
-    desktop().shellOpen(url);
+    AdresWynik w;
+    if (text.trimmed().isEmpty())
+        return w;
+    w.adres = AdresWwwDoOtwarcia(text);
+    if (w.adres.isEmpty())
+        w.message = KontrahentTexts::zlyAdresWww();
+    return w;
 }
 
 } // namespace lumo

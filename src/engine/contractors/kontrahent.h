@@ -4,11 +4,16 @@
 // the duplicate questions, the representatives' save and delete, the
 // payment-term number of a text, and the checks that keep mail and web
 // addresses from doing anything but mail and web.
+//
+// Nothing here asks the user or shows a message: a question comes back as
+// the outcome (the card asks it through the desktop door and calls again
+// with the answers), a refusal as its text, and the mail and web buttons get
+// the address to hand to the door or the refusal to show.
+#include "platform/question.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
-
-class QWidget;
 
 namespace lumo {
 
@@ -46,19 +51,22 @@ struct KontrahentZapisWynik {
     bool brakGrupy = false;   // refused: no group
     bool otworzGrupy = false; // ... and the user wants the group dictionary
     QString opcja;            // "Nowy" when a row was inserted, else the given one
+    Question question;        // asked before anything is written; then save again
 };
 
 // Saves the card's values: a key box without a positive key inserts
 // (whatever opcja says), otherwise the row with that key is corrected. No
-// group: the group question, nothing written. A new contractor whose
-// identification number or name is already stored: a question each, No
-// saves nothing. A field the table refuses: the check's message, nothing
-// written. The row is written in one transaction; the new key goes into
-// k.indkon. For a new contractor whose checks began, k.indkon is "0" after
-// a refusal. A database failure (a lock, a row deleted meanwhile) throws
-// Error with nothing written.
+// group: the group question (default Yes; its answer comes back in
+// otworzGrupy), nothing written. A new contractor whose identification
+// number or name is already stored: a question each (default No), No saves
+// nothing. Each question comes back as the outcome until `answers` holds its
+// answer. A field the table refuses: the check's message, nothing written.
+// The row is written in one transaction; the new key goes into k.indkon. For
+// a new contractor whose checks began, k.indkon is "0" after a refusal. A
+// database failure (a lock, a row deleted meanwhile) throws Error with
+// nothing written.
 KontrahentZapisWynik KontrahentZapisz(Database &db, KontrahentKarta &k, const QString &opcja, const QString &user,
-                                      const QDateTime &now, QWidget *owner = nullptr);
+                                      const QDateTime &now, const Answers &answers);
 
 struct Przedstawiciel {
     QVariant indpko; // invalid: a new one
@@ -68,12 +76,17 @@ struct Przedstawiciel {
 // The representative with that key; false when gone. Throws Error.
 bool PrzedstawicielCzytaj(Database &db, qint64 indpko, Przedstawiciel &p);
 
+struct PrzedstawicielZapisWynik {
+    bool zapisano = false;
+    QString message; // a refusal to show (information); empty: none
+};
+
 // Saves a representative of a saved contractor (indkon > 0; 0 is refused
-// with a message and nothing is written). Both names empty: nothing to save
-// (false, no message). A refusal by the table's check shows its message.
+// with its text and nothing is written). Both names empty: nothing to save
+// (not saved, no text). A refusal by the table's check shows its message.
 // The key of a new one goes into p.indpko. Throws Error on a database failure.
-bool PrzedstawicielZapisz(Database &db, qint64 indkon, Przedstawiciel &p, const QString &user, const QDateTime &now,
-                          QWidget *owner = nullptr);
+PrzedstawicielZapisWynik PrzedstawicielZapisz(Database &db, qint64 indkon, Przedstawiciel &p, const QString &user,
+                                              const QDateTime &now);
 // Deletes one representative. Throws Error.
 void PrzedstawicielUsun(Database &db, qint64 indpko);
 // Deletes one contractor; one that is already gone throws Error 3167.
@@ -89,18 +102,23 @@ QString AdresWwwDoOtwarcia(const QString &text);
 // no blank or control character, not beginning with "-" (an option).
 bool AdresMailPoprawny(const QString &text);
 
-// The mail and web buttons: through the desktop door, with a message for an
-// address that is refused; nothing happens for an empty one.
-void WyslijMail(const QString &address, QWidget *owner = nullptr);
-void OtworzStrone(const QString &address, QWidget *owner = nullptr);
+// What the mail or the web button does with the typed text: the address to
+// hand to the desktop door, or the refusal to show (exclamation); both empty
+// for an empty text, when nothing happens.
+struct AdresWynik {
+    QString adres;
+    QString message;
+};
+AdresWynik MailDoWyslania(const QString &text);
+AdresWynik StronaDoOtwarcia(const QString &text);
 
-namespace KontrahentTeksty {
+namespace KontrahentTexts {
 QString brakGrupy();
 QString duplikatNumeru(const QString &numer);
 QString duplikatNazwy(const QString &nazwa);
 QString przedstawicielBezKontrahenta();
 QString zlyAdresWww();
 QString zlyAdresMail();
-} // namespace KontrahentTeksty
+} // namespace KontrahentTexts
 
 } // namespace lumo

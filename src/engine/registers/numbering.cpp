@@ -2,7 +2,7 @@
 
 #include "core/apperror.h"
 #include "core/database.h"
-#include "platform/desktop.h"
+#include "platform/busy.h"
 
 namespace lumo {
 
@@ -76,10 +76,21 @@ QDate storedDate(const QVariant &v) { return QDate::fromString(v.toString().left
 
 bool flag(const QVariant &v) { return v.isValid() && !v.isNull() && v.toLongLong() != 0; }
 
+// A message for the user, into *komunikat when the caller wants it.
+void tell(MessageRequest *komunikat, const QString &text, MsgIcon icon)
+{
+    if (!komunikat)
+        return;
+    *komunikat = MessageRequest();
+    komunikat->text = text;
+    komunikat->icon = icon;
+}
+
 // The last number of the date's period under the register's settings s.
 // Empty text on a failure that was already shown or reported.
 QString lastNumber(Database &db, const QString &docTable, const QString &registerTable, const QString &dateColumn,
-                   qint64 registerKey, const QDate &date, qint64 &lastNo, QDate &lastDate, const NumerSzablon &s)
+                   qint64 registerKey, const QDate &date, qint64 &lastNo, QDate &lastDate, const NumerSzablon &s,
+                   MessageRequest *komunikat)
 {
     try {
         const Names n = names(docTable, registerTable, dateColumn);
@@ -87,9 +98,7 @@ QString lastNumber(Database &db, const QString &docTable, const QString &registe
         QVariantList params{registerKey, date.isValid() ? date.year() : 0};
         if (s.NumMiesieczna) {
             if (!date.isValid() || date.month() <= 0) {
-                MsgBox(QStringLiteral("Brak daty dokumentu. Przy numeracji miesięcznej wymagane "
-                                      "jest wprowadzenie daty wystawienia dokumentu."),
-                       MsgButtons::Ok, MsgIcon::Information);
+                tell(komunikat, NumeracjaTexts::brakDaty(), MsgIcon::Information);
                 return QString();
             }
             where += QStringLiteral(" AND miesiac = ?");
@@ -116,6 +125,19 @@ QString lastNumber(Database &db, const QString &docTable, const QString &registe
 }
 
 } // namespace
+
+namespace NumeracjaTexts {
+QString brakDaty()
+{
+    return QStringLiteral("Brak daty dokumentu. Przy numeracji miesięcznej wymagane "
+                          "jest wprowadzenie daty wystawienia dokumentu.");
+}
+QString brakDefinicji()
+{
+    return QStringLiteral("Brak definicji sposobu numeracji. Zdefiniuj sposób numeracji - "
+                          "menu Narzędzia polecenie Parametry rejestru.");
+}
+} // namespace NumeracjaTexts
 
 QDate NumerBrakDaty() { return QDate(2000, 12, 31); }
 
@@ -174,20 +196,18 @@ QString NumberUtworz(qint64 number, const QDate &date, const QString &templ)
 }
 
 QString NumerOstatni(Database &db, const QString &docTable, const QString &registerTable, const QString &dateColumn,
-                     qint64 registerKey, const QDate &date, qint64 &lastNo, QDate &lastDate)
+                     qint64 registerKey, const QDate &date, qint64 &lastNo, QDate &lastDate, MessageRequest *komunikat)
 {
     NumerSzablon s;
     if (!NumerSzablonOdczyt(db, registerTable, registerKey, s)) {
-        MsgBox(QStringLiteral("Brak definicji sposobu numeracji. Zdefiniuj sposób numeracji - "
-                              "menu Narzędzia polecenie Parametry rejestru."),
-               MsgButtons::Ok, MsgIcon::Exclamation);
+        tell(komunikat, NumeracjaTexts::brakDefinicji(), MsgIcon::Exclamation);
         return QString();
     }
-    return lastNumber(db, docTable, registerTable, dateColumn, registerKey, date, lastNo, lastDate, s);
+    return lastNumber(db, docTable, registerTable, dateColumn, registerKey, date, lastNo, lastDate, s, komunikat);
 }
 
 QString NumerNastepny(Database &db, const QString &docTable, const QString &registerTable, const QString &dateColumn,
-                      qint64 registerKey, const QDate &date)
+                      qint64 registerKey, const QDate &date, MessageRequest *komunikat)
 {
     // One read of the database for the whole search: the numbers it sees stay
     // the same, and the file is not locked again for every candidate. A
@@ -204,7 +224,8 @@ QString NumerNastepny(Database &db, const QString &docTable, const QString &regi
         QDate lastDate;
         // A failed look-up of the last number (already shown or reported)
         // must not restart the numbering at 1.
-        if (lastNumber(db, docTable, registerTable, dateColumn, registerKey, date, last, lastDate, s).isEmpty())
+        if (lastNumber(db, docTable, registerTable, dateColumn, registerKey, date, last, lastDate, s, komunikat)
+                .isEmpty())
             return kFailure;
         const Names n = names(docTable, registerTable);
         Statement exists(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND Numer = ? LIMIT 1").arg(n.doc, n.key));

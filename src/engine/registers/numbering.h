@@ -13,6 +13,8 @@
 // Numbers are text. Within a period they are ordered by the numeric value of
 // their leading digits, which the queries take as CAST(Numer AS INTEGER) so
 // that the indexes on that expression serve them.
+#include "platform/message.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -50,17 +52,27 @@ QString NumberUtworz(qint64 number, const QDate &date, const QString &templ);
 
 // The last number of the date's numbering period, formatted (with the last
 // document's own date); 0 formatted when the period is empty, lastNumber 0
-// and lastDate NumerBrakDaty(). The empty text after a message (no numbering
-// settings, or no date under monthly numbering) or a reported error.
+// and lastDate NumerBrakDaty(). The empty text when there are no numbering
+// settings or no date under monthly numbering (the message for the user
+// then goes into *komunikat, which the window shows) or after a reported
+// error.
 QString NumerOstatni(Database &db, const QString &docTable, const QString &registerTable, const QString &dateColumn,
-                     qint64 registerKey, const QDate &date, qint64 &lastNumber, QDate &lastDate);
+                     qint64 registerKey, const QDate &date, qint64 &lastNumber, QDate &lastDate,
+                     MessageRequest *komunikat = nullptr);
 
 // The next free number of the date's period: the last number + 1, skipping
 // every number that any row of the register holds in any period. The empty
 // text when the register does not number automatically; "?" on any failure
-// (no settings, no date where one is needed, a database error).
+// (no settings, no date where one is needed, a database error). No date
+// under monthly numbering puts its message into *komunikat.
 QString NumerNastepny(Database &db, const QString &docTable, const QString &registerTable, const QString &dateColumn,
-                      qint64 registerKey, const QDate &date);
+                      qint64 registerKey, const QDate &date, MessageRequest *komunikat = nullptr);
+
+// The messages of numbering.
+namespace NumeracjaTexts {
+QString brakDaty();
+QString brakDefinicji();
+} // namespace NumeracjaTexts
 
 // The register's last number over all periods as stored, with its date; the
 // empty text and NumerBrakDaty() when the register has none or on error.

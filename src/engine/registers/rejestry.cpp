@@ -8,7 +8,7 @@
 #include "core/recordhelpers.h"
 #include "core/recordset.h"
 #include "core/session.h"
-#include "platform/desktop.h"
+#include "platform/busy.h"
 #include "engine/registers/balances.h"
 #include "engine/registers/numbering.h"
 #include "engine/registers/settlement.h"
@@ -17,6 +17,40 @@
 #include <tuple>
 
 namespace lumo {
+
+namespace RejestrTexts {
+QString szablonBezNumeru()
+{
+    return QStringLiteral("Postać numeru musi zawierać składnik „Numer”. Zmień postać numeru i "
+                          "spróbuj ponownie.");
+}
+QString nazwaIstnieje(const QString &nazwa)
+{
+    return QStringLiteral("Rejestr o nazwie: ") + nazwa
+           + QStringLiteral(" istnieje w bazie. Zmień nazwę rejestru i spróbuj ponownie.");
+}
+QString rejestrUsuniety()
+{
+    return QStringLiteral("Rejestr nie istnieje w bazie: mógł zostać usunięty na innym stanowisku.");
+}
+QString saldoBezDokumentu()
+{
+    return QStringLiteral("Zmiana salda początkowego wymaga istnienia przynajmniej jednego "
+                          "dokumentu kasowego. Wprowadź saldo początkowe do pierwszego "
+                          "numeru kasowego.");
+}
+} // namespace RejestrTexts
+
+namespace {
+
+RejestrWynik refusal(const QString &text)
+{
+    RejestrWynik w;
+    w.message = text;
+    return w;
+}
+
+} // namespace
 
 QString RejestrRodzajLista() { return QStringLiteral("LIST S;Standardowy|R;Rozliczeniowy"); }
 
@@ -71,37 +105,23 @@ bool RejestrNazwaIstnieje(Database &db, const QString &name, qint64 exceptKey)
     return false;
 }
 
-bool RejestrSzablonSprawdz(const QString &templ)
+QString RejestrSzablonOdmowa(const QString &templ)
 {
-    if (NumerSzablonPoprawny(templ))
-        return true;
-    MsgBox(QStringLiteral("Postać numeru musi zawierać składnik „Numer”. Zmień postać numeru i "
-                          "spróbuj ponownie."),
-           MsgButtons::Ok, MsgIcon::Information);
-    return false;
+    return NumerSzablonPoprawny(templ) ? QString() : RejestrTexts::szablonBezNumeru();
 }
 
-qint64 RejestrUtworz(Database &db, const RejestrDane &d)
+RejestrWynik RejestrUtworz(Database &db, const RejestrDane &d)
 {
     BusyCursor wait;
-    auto nameTaken = [&] {
-        wait.restore();
-        MsgBox(QStringLiteral("Rejestr o nazwie: ") + d.nazwa
-                   + QStringLiteral(" istnieje w bazie. Zmień nazwę rejestru i spróbuj ponownie."),
-               MsgButtons::Ok, MsgIcon::Information);
-        return qint64(0);
-    };
     if (RejestrNazwaIstnieje(db, d.nazwa))
-        return nameTaken();
-    if (!RejestrSzablonSprawdz(d.NumSzablon))
-        return 0;
+        return refusal(RejestrTexts::nazwaIstnieje(d.nazwa));
+    if (const QString odmowa = RejestrSzablonOdmowa(d.NumSzablon); !odmowa.isEmpty())
+        return refusal(odmowa);
     Transaction t(db);
     // Once more under the write lock: another station may have created a
-    // register of that name meanwhile. The message waits for the lock to go.
-    if (RejestrNazwaIstnieje(db, d.nazwa)) {
-        t.rollback();
-        return nameTaken();
-    }
+    // register of that name meanwhile. The refusal is shown after the lock goes.
+    if (RejestrNazwaIstnieje(db, d.nazwa))
+        return refusal(RejestrTexts::nazwaIstnieje(d.nazwa));
     Recordset rs(db);
     rs.openTable(QStringLiteral("swrka"), QStringLiteral("0 = 1"));
     rs.addNew();
@@ -114,18 +134,19 @@ qint64 RejestrUtworz(Database &db, const RejestrDane &d)
     rs.setValue(QStringLiteral("NumAuto"), d.NumAuto);
     rs.setValue(QStringLiteral("NumMiesieczna"), d.NumMiesieczna);
     rs.setValue(QStringLiteral("NumSzablon"), d.NumSzablon);
+    wait.restore();
     if (!RstCheck(db, rs, QStringLiteral("swrka"))) {
         rs.cancelUpdate();
-        return 0;
+        return RejestrWynik();
     }
     rs.update();
-    const qint64 key = rs.integer(QStringLiteral("indrka"));
+    RejestrWynik w;
+    w.klucz = rs.integer(QStringLiteral("indrka"));
     rs.close();
     t.commit();
-    return key;
+    w.zapisano = true;
+    return w;
 }
-
-namespace {} // namespace
 
 RejestrSaldoPocz RejestrSaldoPoczOdczyt(Database &db, qint64 registerKey)
 {
@@ -141,20 +162,19 @@ RejestrSaldoPocz RejestrSaldoPoczOdczyt(Database &db, qint64 registerKey)
     return r;
 }
 
-bool RejestrParametryZapisz(Database &db, qint64 registerKey, const RejestrDane &d, qint64 group,
-                            const std::optional<Currency> &saldo, const RejestrSaldoPocz &loaded)
+RejestrWynik RejestrParametryZapisz(Database &db, qint64 registerKey, const RejestrDane &d, qint64 group,
+                                    const std::optional<Currency> &saldo, const RejestrSaldoPocz &loaded)
 {
-    if (!RejestrSzablonSprawdz(d.NumSzablon))
-        return false;
+    if (const QString odmowa = RejestrSzablonOdmowa(d.NumSzablon); !odmowa.isEmpty())
+        return refusal(odmowa);
     BusyCursor wait;
+    RejestrWynik w;
+    w.klucz = registerKey;
     Transaction t(db);
     Recordset rs(db);
     rs.openTable(QStringLiteral("swrka"), QStringLiteral("indrka = ?"), {registerKey});
-    if (rs.eof()) {
-        MsgBox(QStringLiteral("Rejestr nie istnieje w bazie: mógł zostać usunięty na innym stanowisku."),
-               MsgButtons::Ok, MsgIcon::Information);
-        return false;
-    }
+    if (rs.eof())
+        return refusal(RejestrTexts::rejestrUsuniety());
     rs.edit();
     rs.setValue(QStringLiteral("nazwa"), NullIfEmpty(d.nazwa));
     rs.setValue(QStringLiteral("rodzaj"), NullIfEmpty(d.rodzaj));
@@ -169,9 +189,10 @@ bool RejestrParametryZapisz(Database &db, qint64 registerKey, const RejestrDane 
     rs.setValue(QStringLiteral("StartOper"), NullIfEmpty(d.StartOper));
     rs.setValue(QStringLiteral("StartForma"), NullIfEmpty(d.StartForma));
     rs.setValue(QStringLiteral("StartDotLinie"), d.StartDotLinie);
+    wait.restore();
     if (!RstCheck(db, rs, QStringLiteral("swrka"))) {
         rs.cancelUpdate();
-        return false;
+        return RejestrWynik();
     }
     rs.update();
     rs.close();
@@ -183,10 +204,7 @@ bool RejestrParametryZapisz(Database &db, qint64 registerKey, const RejestrDane 
     // later balance follows it in the same transaction.
     if (saldo && *saldo != loaded.saldo) {
         if (loaded.pierwszyNumer.isEmpty()) {
-            MsgBox(QStringLiteral("Zmiana salda początkowego wymaga istnienia przynajmniej jednego "
-                                  "dokumentu kasowego. Wprowadź saldo początkowe do pierwszego "
-                                  "numeru kasowego."),
-                   MsgButtons::Ok, MsgIcon::Information);
+            w.message = RejestrTexts::saldoBezDokumentu();
         } else {
             const int n = db.execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE indrka = ? AND Numer = ?"),
                                      {QVariant::fromValue(*saldo), registerKey, loaded.pierwszyNumer});
@@ -197,7 +215,8 @@ bool RejestrParametryZapisz(Database &db, qint64 registerKey, const RejestrDane 
         }
     }
     t.commit();
-    return true;
+    w.zapisano = true;
+    return w;
 }
 
 void RejestrUsun(Database &db, qint64 registerKey, bool bankProgram, const QDate &today)

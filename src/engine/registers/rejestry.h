@@ -5,9 +5,11 @@
 // template gives. Plain procedures over a Database; the windows that drive
 // them are kreRejKasa (the wizard) and dlgParRejKasa (the parameters).
 //
-// Refusals are told to the user through the desktop door and change nothing;
-// every write runs in one lumo::Transaction.
+// Refusals come back as their text for the window to show and change
+// nothing; every write runs in one lumo::Transaction, and nothing is shown
+// while it holds the write lock.
 #include "core/currency.h"
+#include "platform/message.h"
 
 #include <QDate>
 #include <QList>
@@ -58,16 +60,25 @@ QString PrzykladNumeracji(const QString &templ, bool monthly, const QDate &today
 // letters included). The key of the register to leave out may be given.
 bool RejestrNazwaIstnieje(Database &db, const QString &name, qint64 exceptKey = 0);
 
-// Checks a template before it is stored; a template without "Numer" is
-// refused with a message (false).
-bool RejestrSzablonSprawdz(const QString &templ);
+// The refusal of a template before it is stored: a template without
+// "Numer" gets its text; empty when the template may be stored.
+QString RejestrSzablonOdmowa(const QString &templ);
+
+// What a create or a save of a register did.
+struct RejestrWynik {
+    bool zapisano = false; // stored and committed
+    qint64 klucz = 0;      // the register created or saved
+    QString message;       // to show after the work: the refusal, or what a save left out
+    MsgIcon icon = MsgIcon::Information;
+};
 
 // Adds the register of the wizard: nazwa, rodzaj, waluta, StartDok,
 // StartOper, StartDotLinie, NumAuto, NumMiesieczna and NumSzablon; the other
-// fields keep the table's defaults. A name already taken, a template without
-// "Numer" or a missing required field is refused with a message and gives 0;
-// a failed write throws lumo::Error. Returns the new key.
-qint64 RejestrUtworz(Database &db, const RejestrDane &d);
+// fields keep the table's defaults. A name already taken (looked for again
+// under the write lock) or a template without "Numer" is refused with its
+// text; a missing required field shows the table's check. A failed write
+// throws lumo::Error. The new key comes back in klucz.
+RejestrWynik RejestrUtworz(Database &db, const RejestrDane &d);
 
 // What the parameters dialog read of a register to be able to change its
 // opening balance: the first document (document order) and its balance.
@@ -81,12 +92,21 @@ RejestrSaldoPocz RejestrSaldoPoczOdczyt(Database &db, qint64 registerKey);
 // its contractor group ("0" for none) and, when `saldo` differs from the
 // loaded opening balance, the new opening balance of the first document with
 // every later balance carried through (PrzeliczDokKasy), all in one
-// transaction. A template without "Numer", a missing required field or a
-// register that no longer exists is refused with a message and changes
-// nothing (false). An opening balance asked for a register without a first
-// document gets a message and the rest is stored. Failures throw lumo::Error.
-bool RejestrParametryZapisz(Database &db, qint64 registerKey, const RejestrDane &d, qint64 group,
-                            const std::optional<Currency> &saldo, const RejestrSaldoPocz &loaded);
+// transaction. A template without "Numer" or a register that no longer
+// exists is refused with its text and changes nothing; a missing required
+// field shows the table's check. An opening balance asked for a register
+// without a first document is left out: the rest is stored and the result
+// carries the text telling why. Failures throw lumo::Error.
+RejestrWynik RejestrParametryZapisz(Database &db, qint64 registerKey, const RejestrDane &d, qint64 group,
+                                    const std::optional<Currency> &saldo, const RejestrSaldoPocz &loaded);
+
+// The texts of the register procedures.
+namespace RejestrTexts {
+QString szablonBezNumeru();
+QString nazwaIstnieje(const QString &nazwa);
+QString rejestrUsuniety();
+QString saldoBezDokumentu();
+} // namespace RejestrTexts
 
 // Deletes a register with every cash document and cash report of it and its
 // own dbpar values, and re-marks the paid amount of every sibling document

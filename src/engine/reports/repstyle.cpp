@@ -7,7 +7,7 @@
 #include "core/database.h"
 #include "core/reg.h"
 #include "core/session.h"
-#include "platform/desktop.h"
+#include "platform/busy.h"
 
 namespace lumo {
 

@@ -483,7 +483,7 @@ private slots:
         r.Numer = QStringLiteral("1");
         r.data = d(5);
         r.Numerdo = QStringLiteral("2");
-        const RaportWynik rw = ZapiszRaport(*k.db, r, RaportOtoczenie{});
+        const RaportWynik rw = ZapiszRaport(*k.db, r, RaportOtoczenie{}, Answers());
         QVERIFY2(rw.zapisano, qPrintable(rw.message));
         QCOMPARE(k.reports(), QStringList{QStringLiteral("1 2024-03-05 0 +500000000000000 -500000000000000 =0 1-2")});
     }

@@ -43,7 +43,7 @@ bool report(Kasa &k, const QString &numer, const QDate &date, const QString &num
     r.Numer = numer;
     r.data = date;
     r.Numerdo = numerdo;
-    const RaportWynik w = ZapiszRaport(*k.db, r, RaportOtoczenie{});
+    const RaportWynik w = ZapiszRaport(*k.db, r, RaportOtoczenie{}, Answers());
     if (!w.zapisano)
         qWarning() << "report not stored:" << w.message;
     return w.zapisano;

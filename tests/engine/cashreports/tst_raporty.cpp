@@ -6,7 +6,7 @@
 #include "core/session.h"
 #include "common/raportyfixture.h"
 #include "common/schemadb.h"
-#include "common/scripteddesktop.h"
+#include "common/questionscript.h"
 #include "common/testregistry.h"
 #include "core/currency.h"
 #include "core/database.h"
@@ -104,9 +104,9 @@ private slots:
         QVERIFY(k.zapisz(k.raport(QStringLiteral("1"), przed)).zapisano);
         // The editor's correction lists the report's own and the unassigned documents.
         QCOMPARE(RaportNumeryDokumentow(k.db, k.reg, QStringLiteral("1")), QStringList({"1", "2", "3"}));
-        lumotest::ScriptedDesktop d;
-        d.expectMessage(RaportTexts::confirmReplace(QStringLiteral("1")), QString(), MsgAnswer::Yes);
-        const RaportWynik w = k.zapisz(k.raport(nowyNumer, po, QStringLiteral("1")));
+        lumotest::QuestionScript q;
+        q.expect(RaportTexts::confirmReplace(QStringLiteral("1")), MsgAnswer::Yes);
+        const RaportWynik w = k.zapisz(k.raport(nowyNumer, po, QStringLiteral("1")), q);
         QVERIFY2(w.zapisano, qPrintable(w.message));
         QCOMPARE(w.opcja, QStringLiteral("Popraw"));
         QCOMPARE(w.numer, nowyNumer);
@@ -119,9 +119,9 @@ private slots:
         Kasa k;
         QVERIFY(k.zapisz(k.raport(QStringLiteral("1"), QStringLiteral("2"))).zapisano);
         QVERIFY(k.zapisz(k.raport(QStringLiteral("2"), QStringLiteral("3"))).zapisano);
-        lumotest::ScriptedDesktop d;
-        d.expectMessage(RaportTexts::confirmReplace(QStringLiteral("2")), QString(), MsgAnswer::Yes);
-        QVERIFY(k.zapisz(k.raport(QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("2"))).zapisano);
+        lumotest::QuestionScript q;
+        q.expect(RaportTexts::confirmReplace(QStringLiteral("2")), MsgAnswer::Yes);
+        QVERIFY(k.zapisz(k.raport(QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("2")), q).zapisano);
         QCOMPARE(k.stan(), QStringLiteral("1: 1-2 0/100/30/70; 2: 3-3 70/50/Null/120 | 1,1,2"));
     }
 
@@ -196,11 +196,11 @@ private slots:
             r = k.raport(QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("2"));
         const QString stanPrzed = k.stan();
 
-        lumotest::ScriptedDesktop d;
+        lumotest::QuestionScript q;
         if (!pytanie.isEmpty())
-            d.expectMessage(pytanie, QString(),
-                            przypadek == QLatin1String("rename onto another") ? MsgAnswer::Yes : MsgAnswer::No);
-        const RaportWynik w = k.zapisz(r);
+            q.expect(pytanie, przypadek == QLatin1String("rename onto another") ? MsgAnswer::Yes : MsgAnswer::No);
+        const RaportWynik w = k.zapisz(r, q);
+        QVERIFY(!w.question.pending());
         QVERIFY(!w.zapisano);
         QCOMPARE(w.message, komunikat);
         QCOMPARE(k.stan(), stanPrzed);
@@ -219,9 +219,9 @@ private slots:
         QCOMPARE(w.numer, QStringLiteral("1"));
         QCOMPARE(k.stan(), QStringLiteral("1: 1-1 0/100/Null/100 | 1,-,-"));
 
-        lumotest::ScriptedDesktop d;
-        d.expectMessage(RaportTexts::confirmReplace(QStringLiteral("1")), QString(), MsgAnswer::Yes);
-        w = k.zapisz(k.raport(QStringLiteral("1"), QStringLiteral("2")));
+        lumotest::QuestionScript q;
+        q.expect(RaportTexts::confirmReplace(QStringLiteral("1")), MsgAnswer::Yes);
+        w = k.zapisz(k.raport(QStringLiteral("1"), QStringLiteral("2")), q);
         QVERIFY2(w.zapisano, qPrintable(w.message));
         QCOMPARE(w.opcja, QStringLiteral("Popraw"));
         QCOMPARE(k.stan(), QStringLiteral("1: 1-2 0/100/30/70 | 1,1,-"));

@@ -57,6 +57,7 @@ private slots:
     void init()
     {
         m_errors.clear();
+        // Numbering shows nothing itself: a message through the door fails.
         m_desktop = std::make_unique<lumotest::ScriptedDesktop>();
         m_oldReporter = setErrorReporter([this](const QString &label, const AppError &) { m_errors << label; });
     }
@@ -180,15 +181,18 @@ private slots:
         const qint64 yearly = f.addRegister("Numer/Rok[4]", false);
         QCOMPARE(NumerNastepny(*f.db, "kadok", "swrka", "data", yearly, QDate()), QString("?"));
 
-        // Monthly numbering without a date: the message, then a failure.
+        // Monthly numbering without a date: a failure, and the message for
+        // the window to show (nothing is shown here).
         const qint64 monthly = f.addRegister("Numer/Miesiąc", true);
         f.add(monthly, "5/03", d(1, 3, 2021));
-        m_desktop->expectMessage("Brak daty dokumentu. Przy numeracji miesięcznej wymagane jest wprowadzenie "
-                                 "daty wystawienia dokumentu.",
-                                 "", MsgAnswer::Ok);
+        MessageRequest komunikat;
+        QCOMPARE(NumerNastepny(*f.db, "kadok", "swrka", "data", monthly, QDate(), &komunikat), QString("?"));
+        QCOMPARE(komunikat.text, QString("Brak daty dokumentu. Przy numeracji miesięcznej wymagane jest wprowadzenie "
+                                         "daty wystawienia dokumentu."));
+        QCOMPARE(komunikat.icon, MsgIcon::Information);
+        QCOMPARE(komunikat.buttons, MsgButtons::Ok);
         QCOMPARE(NumerNastepny(*f.db, "kadok", "swrka", "data", monthly, QDate()), QString("?"));
-        m_desktop->verifyDone();
-        QCOMPARE(m_desktop->messages.at(0).icon, MsgIcon::Information);
+        QVERIFY(m_desktop->messages.isEmpty());
 
         // A template without "Numer" would never find a free number.
         const qint64 broken = f.addRegister("KP", false);
@@ -236,13 +240,23 @@ private slots:
         QCOMPARE(last, qint64(0));
         QCOMPARE(lastDate, d(31, 12, 2000));
 
-        // No numbering settings: the message and the empty text.
-        m_desktop->expectMessage("Brak definicji sposobu numeracji. Zdefiniuj sposób numeracji - "
-                                 "menu Narzędzia polecenie Parametry rejestru.",
-                                 "", MsgAnswer::Ok);
-        QCOMPARE(NumerOstatni(*f.db, "kadok", "swrka", "data", 999, d(1, 4, 2021), last, lastDate), QString());
-        m_desktop->verifyDone();
-        QCOMPARE(m_desktop->messages.at(0).icon, MsgIcon::Exclamation);
+        // No numbering settings: the empty text and the message for the
+        // window to show (nothing is shown here); a good call tells nothing.
+        MessageRequest komunikat;
+        QCOMPARE(NumerOstatni(*f.db, "kadok", "swrka", "data", 999, d(1, 4, 2021), last, lastDate, &komunikat),
+                 QString());
+        QCOMPARE(komunikat.text, QString("Brak definicji sposobu numeracji. Zdefiniuj sposób numeracji - "
+                                         "menu Narzędzia polecenie Parametry rejestru."));
+        QCOMPARE(komunikat.icon, MsgIcon::Exclamation);
+        QVERIFY(m_desktop->messages.isEmpty());
+        MessageRequest none;
+        QCOMPARE(NumerOstatni(*f.db, "kadok", "swrka", "data", reg, d(31, 3, 2021), last, lastDate, &none),
+                 QString("10/03/2021"));
+        QVERIFY(none.text.isEmpty());
+        // Monthly numbering and no date.
+        QCOMPARE(NumerOstatni(*f.db, "kadok", "swrka", "data", reg, QDate(), last, lastDate, &komunikat), QString());
+        QCOMPARE(komunikat.text, NumeracjaTexts::brakDaty());
+        QCOMPARE(komunikat.icon, MsgIcon::Information);
     }
 
     void lastNumberOfRegister()

@@ -1,13 +1,14 @@
-// Contractors: the save with its group demand and duplicate questions, the
-// card protocol (new, correct, the hidden card reused by the list and the
-// picker), representatives only on a saved contractor, the mail and web
-// buttons, the list's prefix filters and delete, the picker's callback, and
-// the import of a Windows-1250 file with good and bad lines.
+// The contractor windows: the card protocol (new, correct, the hidden card
+// reused by the list and the picker), the card's save asking the group and
+// duplicate questions through the door, representatives only on a saved
+// contractor, the mail and web buttons, the list's prefix filters and delete,
+// and the picker's callback. The procedures under them:
+// engine/contractors/tst_kontrahenci.cpp.
 #include "common/scripteddesktop.h"
+#include "common/kontrahencifixture.h"
 #include "common/testregistry.h"
 
 #include "contractors/dokSWKON.h"
-#include "engine/contractors/importkon.h"
 #include "contractors/karSWKON.h"
 #include "engine/contractors/kontrahent.h"
 #include "controls/kvlcombo.h"
@@ -15,9 +16,7 @@
 #include "controls/kvllist.h"
 #include "core/apperror.h"
 #include "core/database.h"
-#include "core/login.h"
 #include "core/recordhelpers.h"
-#include "core/schema.h"
 #include "core/session.h"
 #include "lists/listgrid.h"
 #include "lists/listhost.h"
@@ -38,23 +37,10 @@
 #include <QTest>
 
 using namespace lumo;
+using namespace kontrahencitest;
 using lumotest::ScriptedDesktop;
 
 namespace {
-
-Database &db() { return *DaoDatabase(); }
-
-qint64 addKon(const QString &nazwa, const QString &numide, qint64 grupa = 1, bool aktywny = true,
-              const QString &symbol = QString())
-{
-    db().execute(QStringLiteral("INSERT INTO swkon (Indgko, nazwa, NumIde, Aktywny, symbol, Miejscowosc) "
-                                "VALUES (?, ?, ?, ?, ?, 'Kraków')"),
-                 {grupa, nazwa, numide.isEmpty() ? QVariant() : QVariant(numide), aktywny ? 1 : 0,
-                  symbol.isEmpty() ? QVariant() : QVariant(symbol)});
-    return db().lastInsertId();
-}
-
-qint64 count(const QString &sql, const QVariantList &p = {}) { return db().scalar(sql, p).toLongLong(); }
 
 // A stand-in for the cash document: it keeps what the picker hands it.
 struct DocumentStandIn : QWidget {
@@ -93,7 +79,7 @@ public:
 
 } // namespace
 
-class TstKontrahenci : public QObject {
+class TstKontrahenciOkna : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     std::unique_ptr<ScriptedDesktop> m_desktop;
@@ -101,20 +87,7 @@ class TstKontrahenci : public QObject {
     ErrorReporterFn m_oldReporter;
 
 private slots:
-    void initTestCase()
-    {
-        const QString path = m_dir.filePath(QStringLiteral("kontrahenci.mdb"));
-        {
-            OpenOptions o;
-            o.create = true;
-            auto d = Database::open(path, o);
-            SchemaCreate(*d);
-            d->execute(QStringLiteral("INSERT INTO dboso (Indoso, nazwisko, Imie, Aktywny, Admin) "
-                                      "VALUES ('AD', 'Kowalski', 'Jan', 1, 1)"));
-        }
-        QVERIFY(BaseConnect(path, QString(), false, false));
-        QVERIFY(BaseSetUser(DaoDatabase(), QStringLiteral("AD")));
-    }
+    void initTestCase() { QVERIFY(ConnectNewBase(m_dir.filePath(QStringLiteral("kontrahenci.mdb")))); }
     void cleanupTestCase()
     {
         for (QWidget *w : LoadedWindows())
@@ -124,10 +97,7 @@ private slots:
     }
     void init()
     {
-        for (const char *t : {"swkon", "swpko", "swgko", "swfpl"})
-            db().execute(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
-        db().execute(QStringLiteral("INSERT INTO swgko (Indgko, nazwa) VALUES (1, 'Hurt'), (2, 'Detal')"));
-        db().execute(QStringLiteral("INSERT INTO swfpl (Indfpl, nazwa) VALUES (1, 'Gotówka')"));
+        ResetTables();
         m_errors.clear();
         m_desktop = std::make_unique<ScriptedDesktop>();
         m_oldReporter = setErrorReporter(
@@ -141,144 +111,6 @@ private slots:
             static_cast<dokSWKON *>(k)->BaseChange(); // leaves without a question
         }
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
-    }
-
-    // ---- the save without a window -------------------------------------
-
-    void saveQuestions_data()
-    {
-        QTest::addColumn<QString>("opcja");
-        QTest::addColumn<QString>("numide");
-        QTest::addColumn<QString>("nazwa");
-        QTest::addColumn<QStringList>("asked"); // "N" number, "Z" name, each with its answer
-        QTest::addColumn<QList<int>>("answers");
-        QTest::addColumn<bool>("saved");
-        QTest::addColumn<int>("rows"); // swkon rows after
-        QTest::newRow("new, nothing alike") << "Nowy"
-                                            << "999"
-                                            << "Inna" << QStringList() << QList<int>() << true << 3;
-        QTest::newRow("same number, No") << "Nowy"
-                                         << "521"
-                                         << "Inna" << QStringList{"N"} << QList<int>{int(MsgAnswer::No)} << false << 2;
-        QTest::newRow("same number Yes, same name No")
-            << "Nowy"
-            << "521"
-            << "Alfa O'Hara" << QStringList{"N", "Z"} << QList<int>{int(MsgAnswer::Yes), int(MsgAnswer::No)} << false
-            << 2;
-        QTest::newRow("both Yes") << "Nowy"
-                                  << "521"
-                                  << "alfa o'hara" << QStringList{"N", "Z"}
-                                  << QList<int>{int(MsgAnswer::Yes), int(MsgAnswer::Yes)} << true << 3;
-        QTest::newRow("empty number is not looked up")
-            << "Nowy"
-            << ""
-            << "Beta" << QStringList{"Z"} << QList<int>{int(MsgAnswer::Yes)} << true << 3;
-        QTest::newRow("Popraw with no key inserts")
-            << "Popraw"
-            << "521"
-            << "Inna" << QStringList{"N"} << QList<int>{int(MsgAnswer::Yes)} << true << 3;
-    }
-    void saveQuestions()
-    {
-        QFETCH(QString, opcja);
-        QFETCH(QString, numide);
-        QFETCH(QString, nazwa);
-        QFETCH(QStringList, asked);
-        QFETCH(QList<int>, answers);
-        QFETCH(bool, saved);
-        QFETCH(int, rows);
-        addKon(QStringLiteral("Alfa O'Hara"), QStringLiteral("521"));
-        addKon(QStringLiteral("Beta"), QString());
-        for (int i = 0; i < asked.size(); ++i)
-            m_desktop->expectMessage(asked[i] == QLatin1String("N") ? KontrahentTeksty::duplikatNumeru(numide)
-                                                                    : KontrahentTeksty::duplikatNazwy(nazwa),
-                                     QString(), MsgAnswer(answers[i]));
-        KontrahentKarta k;
-        k.indgko = 1;
-        k.numIde = numide;
-        k.nazwa = nazwa;
-        const KontrahentZapisWynik w =
-            KontrahentZapisz(db(), k, opcja, QStringLiteral("AD"), QDateTime::currentDateTime());
-        QCOMPARE(w.zapisano, saved);
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM swkon")), rows);
-        if (saved) {
-            QCOMPARE(w.opcja, QStringLiteral("Nowy"));
-            QCOMPARE(k.indkon, QString::number(db().lastInsertId()));
-        } else {
-            QCOMPARE(k.indkon, QStringLiteral("0")); // still a new contractor
-        }
-        QCOMPARE(m_desktop->messages.size(), asked.size());
-        for (const MessageRequest &m : std::as_const(m_desktop->messages))
-            QCOMPARE(m.defaultButton, 2); // No
-    }
-
-    void correctionAsksNothing()
-    {
-        addKon(QStringLiteral("Alfa"), QStringLiteral("521"));
-        const qint64 b = addKon(QStringLiteral("Beta"), QStringLiteral("777"));
-        KontrahentKarta k;
-        QVERIFY(KontrahentCzytaj(db(), b, k));
-        k.nazwa = QStringLiteral("Alfa");
-        k.numIde = QStringLiteral("521");
-        QVERIFY(KontrahentZapisz(db(), k, QStringLiteral("Popraw"), QStringLiteral("AD"), QDateTime::currentDateTime())
-                    .zapisano);
-        QCOMPARE(db().scalar(QStringLiteral("SELECT nazwa FROM swkon WHERE indkon = ?"), {b}).toString(),
-                 QStringLiteral("Alfa"));
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM swkon")), 2);
-    }
-
-    void noGroupAsksAndWritesNothing()
-    {
-        m_desktop->expectMessage(KontrahentTeksty::brakGrupy(), QString(), MsgAnswer::No);
-        KontrahentKarta k;
-        k.nazwa = QStringLiteral("Bez grupy");
-        k.indkon = QString();
-        const KontrahentZapisWynik w =
-            KontrahentZapisz(db(), k, QStringLiteral("Nowy"), QStringLiteral("AD"), QDateTime::currentDateTime());
-        QVERIFY(!w.zapisano);
-        QVERIFY(w.brakGrupy);
-        QVERIFY(!w.otworzGrupy);
-        QCOMPARE(k.indkon, QString()); // the key box is unchanged
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM swkon")), 0);
-    }
-
-    void storedFields()
-    {
-        KontrahentKarta k;
-        k.indgko = 2;
-        k.nazwa = QStringLiteral("Zakład Łódź");
-        k.terDni = QStringLiteral("14 dni");
-        k.terPlat = QStringLiteral("od daty otrzymania faktury - przelewem");
-        k.symIde = QStringLiteral("(brak)");
-        k.poziom = 0;
-        QVERIFY(KontrahentZapisz(db(), k, QStringLiteral("Nowy"), QStringLiteral("AD"), QDateTime::currentDateTime())
-                    .zapisano);
-        Statement st(db(), QStringLiteral("SELECT TerDni, TerPlat, SymIde, symbol, Indoso, nazwa, Aktywny FROM swkon"));
-        QVERIFY(st.step());
-        QCOMPARE(st.value(0).toDouble(), 14.0);
-        QCOMPARE(st.value(1).toString(), QStringLiteral("od daty otrzymania faktury - p"));
-        QVERIFY(st.value(2).isNull());
-        QVERIFY(st.value(3).isNull());
-        QCOMPARE(st.value(4).toString(), QStringLiteral("AD"));
-        QCOMPARE(st.value(5).toString(), QStringLiteral("Zakład Łódź"));
-        QCOMPARE(st.value(6).toInt(), 1);
-    }
-
-    void terDniValues_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<double>("days");
-        QTest::newRow("number") << "14" << 14.0;
-        QTest::newRow("number and word") << "14 dni" << 14.0;
-        QTest::newRow("decimal point") << "2.5" << 2.5;
-        QTest::newRow("empty") << "" << 0.0;
-        QTest::newRow("word") << "dni 14" << 0.0;
-    }
-    void terDniValues()
-    {
-        QFETCH(QString, text);
-        QFETCH(double, days);
-        QCOMPARE(TerDniWartosc(text), days);
     }
 
     // ---- the card -------------------------------------------------------
@@ -450,45 +282,78 @@ private slots:
         QCOMPARE(m_desktop->mails.size(), 1);
         QCOMPARE(m_desktop->mails[0].to, QStringLiteral("anna@alfa.pl"));
         card->txtEmail->setText(QStringLiteral("--attach=/etc/passwd"));
-        m_desktop->expectMessage(KontrahentTeksty::zlyAdresMail(), QString(), MsgAnswer::Ok);
+        m_desktop->expectMessage(KontrahentTexts::zlyAdresMail(), QString(), MsgAnswer::Ok);
         card->txtEmail_ButtonClick();
         QCOMPARE(m_desktop->mails.size(), 1);
+        QCOMPARE(m_desktop->messages.last().icon, MsgIcon::Exclamation);
 
-        // The procedure refuses a representative without a saved contractor.
-        Przedstawiciel p;
-        p.nazwisko = QStringLiteral("Sierota");
-        m_desktop->expectMessage(KontrahentTeksty::przedstawicielBezKontrahenta(), QString(), MsgAnswer::Ok);
-        QVERIFY(!PrzedstawicielZapisz(db(), 0, p, QStringLiteral("AD"), QDateTime::currentDateTime()));
+        // The web button opens http and https pages only.
+        card->txtWww->setText(QStringLiteral("www.alfa.pl"));
+        card->txtWww_ButtonClick();
+        QCOMPARE(m_desktop->opened, QStringList{QStringLiteral("http://www.alfa.pl")});
+        card->txtWww->setText(QStringLiteral("file:///etc/passwd"));
+        m_desktop->expectMessage(QStringLiteral("Otworzyć można tylko stronę o adresie http:// lub https://."),
+                                 QString(), MsgAnswer::Ok);
+        card->txtWww_ButtonClick();
+        QCOMPARE(m_desktop->opened.size(), 1);
+
+        // A new contractor has no representative yet: "Nowy" there is refused.
+        lista.cmdNowy_Click();
+        QCOMPARE(card->Klucz(), QString());
+        m_desktop->expectMessage(QStringLiteral("Przedstawiciela można dodać tylko do zapisanego kontrahenta. "
+                                                "Zapisz najpierw kontrahenta."),
+                                 QString(), MsgAnswer::Ok);
+        card->cmdPNowy_Click();
+        QCOMPARE(m_desktop->messages.last().icon, MsgIcon::Information);
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM swpko")), 1);
     }
 
-    void webAddresses_data()
+    // The card's save asks the procedure's questions through the door, in
+    // order, word for word; No keeps the card open with the input.
+    void cardAsksTheSaveQuestions()
     {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("opened");
-        QTest::newRow("https") << "https://alfa.pl/o-nas"
-                               << "https://alfa.pl/o-nas";
-        QTest::newRow("www") << "www.alfa.pl"
-                             << "http://www.alfa.pl";
-        QTest::newRow("old backslashes") << "http:\\\\www.alfa.pl"
-                                         << "http://www.alfa.pl";
-        QTest::newRow("file") << "file:///etc/passwd"
-                              << "";
-        QTest::newRow("program") << "/usr/bin/xterm"
-                                 << "";
-        QTest::newRow("javascript") << "javascript:alert(1)"
-                                    << "";
-        QTest::newRow("option") << "--help"
-                                << "";
-    }
-    void webAddresses()
-    {
-        QFETCH(QString, typed);
-        QFETCH(QString, opened);
-        if (opened.isEmpty())
-            m_desktop->expectMessage(KontrahentTeksty::zlyAdresWww(), QString(), MsgAnswer::Ok);
-        OtworzStrone(typed);
-        QCOMPARE(m_desktop->opened, opened.isEmpty() ? QStringList() : QStringList{opened});
+        addKon(QStringLiteral("Alfa"), QStringLiteral("521"));
+        karSWKON lista;
+        lista.show();
+        lista.cmdNowy_Click();
+        dokSWKON *card = lista.karta();
+        card->cmbGrupa->setValue(QVariant());
+        card->txtNazwa->setText(QStringLiteral("Alfa"));
+        card->txtNumIde->setText(QStringLiteral("521"));
+        m_desktop->expectMessage(QStringLiteral("Brak danych w polu Grupa kontrahenta. Dane te pochodzą ze "
+                                                "słownika. Chcesz teraz edytować słownik?"),
+                                 QString(), MsgAnswer::No);
+        card->cmdZapisz_Click();
+        QVERIFY(card->isVisible());
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM swkon")), 1);
+
+        card->cmbGrupa->setValue(1);
+        const QString number = QStringLiteral("Kontrahent o podanym numerze identyfikacyjnym: 521 istnieje w bazie "
+                                              "danych. Zapisać kontrahenta?");
+        const QString name =
+            QStringLiteral("Kontrahent o podanej nazwie: Alfa istnieje w bazie danych. Zapisać kontrahenta?");
+        m_desktop->expectMessage(number, QString(), MsgAnswer::Yes);
+        m_desktop->expectMessage(name, QString(), MsgAnswer::No);
+        card->cmdZapisz_Click();
+        QVERIFY(card->isVisible());
+        QCOMPARE(card->txtNazwa->Text(), QStringLiteral("Alfa"));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM swkon")), 1);
+        const QList<MessageRequest> &asked = m_desktop->messages;
+        QCOMPARE(asked.size(), 3);
+        QCOMPARE(asked[0].defaultButton, 1);
+        QCOMPARE(asked[1].defaultButton, 2);
+        QCOMPARE(asked[2].defaultButton, 2);
+        for (const MessageRequest &m : asked) {
+            QCOMPARE(m.buttons, MsgButtons::YesNo);
+            QCOMPARE(m.icon, MsgIcon::Question);
+            QCOMPARE(m.owner, static_cast<QWidget *>(card));
+        }
+
+        m_desktop->expectMessage(number, QString(), MsgAnswer::Yes);
+        m_desktop->expectMessage(name, QString(), MsgAnswer::Yes);
+        card->cmdZapisz_Click();
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM swkon WHERE nazwa = 'Alfa'")), 2);
+        QCOMPARE(card->Tag(), QStringLiteral("Popraw"));
     }
 
     // ---- the list and the picker ---------------------------------------
@@ -592,121 +457,7 @@ private slots:
         doc.reset();
         QVERIFY(!guard); // owned by the document, gone with it
     }
-
-    // ---- the import -----------------------------------------------------
-
-    void importFixtureFile()
-    {
-        // Windows-1250 bytes: ł B3, ó F3, ż BF, ś 9C, Ł A3, ą B9, ę EA, Ż AF.
-        QByteArray file;
-        file +=
-            "\"Hurtownia Z\xb3ota\";\"Z\xb3ota\";SYMBOL12345;30-001;Krak\xf3w;D\xb3uga;5;5213;12 345;;PKO;1234;14 dni;"
-            "biuro@zlota.pl;www.zlota.pl;uwagi;EXT1;nadmiarowe\r\n"; // line 1: good
-        file += "\r\n";                                              // line 2: empty, skipped
-        file += "bez separatora\r\n";                                // line 3: skipped
-        file += ";bez nazwy;X\r\n";                                  // line 4: rejected (no name)
-        file += "Zak\xb3"
-                "ad \x98le;A\r\n"; // line 5: byte 0x98, unreadable
-        file += "\xaf"
-                "abka \x9cwi\xeaty;\xa3\xb9ka;S2;;;;;;;;;;7\r\n"; // line 6: good, short line
-        file += "Bez ko\xf1"
-                "ca;B"; // line 7: good, no line end
-        const QString path = m_dir.filePath(QStringLiteral("import.csv"));
-        {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(file);
-        }
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const ImportOdczyt o = ImportSymulacja(db(), f.readAll(), QStringLiteral(";"), true);
-        QVERIFY(o.blad.isEmpty());
-        QCOMPARE(o.wiersze.size(), 4);
-        QCOMPARE(o.nieczytelne, QList<int>{5});
-        QCOMPARE(o.pominiete, 2);
-
-        ImportParametry par;
-        par.indgko = 2;
-        par.symIde = QStringLiteral("Regon");
-        par.user = QStringLiteral("AD");
-        par.now = QDateTime::currentDateTime();
-        const ImportWynik w = ImportKontrahenci(db(), o, par);
-        QCOMPARE(w.zaimportowane, 3);
-        QCOMPARE(w.odrzucone, (QList<int>{4, 5}));
-        QCOMPARE(ImportRaport(w), QStringLiteral("Zaimportowano: 3 kontrahentów.\nOdrzucono: 2 wiersze "
-                                                 "(wiersze pliku: 4, 5)."));
-
-        Statement st(db(), QStringLiteral("SELECT nazwa, Skrot, symbol, Miejscowosc, Ulica, TerDni, TerPlat, NumZew, "
-                                          "Indgko, SymIde, Aktywny, Indfpl, Faks, Www FROM swkon ORDER BY indkon"));
-        QVERIFY(st.step());
-        QCOMPARE(st.value(0).toString(), QStringLiteral("Hurtownia Złota"));
-        QCOMPARE(st.value(1).toString(), QStringLiteral("Złota"));
-        QCOMPARE(st.value(2).toString(), QStringLiteral("SYMBOL1234")); // cut to 10
-        QCOMPARE(st.value(3).toString(), QStringLiteral("Kraków"));
-        QCOMPARE(st.value(4).toString(), QStringLiteral("Długa"));
-        QCOMPARE(st.value(5).toDouble(), 14.0); // "14 dni"
-        QCOMPARE(st.value(6).toString(), QStringLiteral("[data]"));
-        QCOMPARE(st.value(7).toString(), QStringLiteral("EXT1"));
-        QCOMPARE(st.value(8).toLongLong(), 2);
-        QCOMPARE(st.value(9).toString(), QStringLiteral("Regon"));
-        QCOMPARE(st.value(10).toInt(), 1);
-        QVERIFY(st.value(11).isNull());
-        QCOMPARE(st.value(12).toString(), QString()); // an empty field: empty text
-        QVERIFY(!st.value(12).isNull());
-        QCOMPARE(st.value(13).toString(), QStringLiteral("www.zlota.pl"));
-        QVERIFY(st.step());
-        QCOMPARE(st.value(0).toString(), QStringLiteral("Żabka święty"));
-        QCOMPARE(st.value(1).toString(), QStringLiteral("Łąka"));
-        QCOMPARE(st.value(5).toDouble(), 7.0);
-        QCOMPARE(st.value(7).toString(), QString()); // Q missing
-        QVERIFY(st.step());
-        QCOMPARE(st.value(0).toString(), QStringLiteral("Bez końca"));
-        QVERIFY(!st.step());
-
-        // With the differences option a second run leaves out EXT1.
-        const ImportOdczyt again = ImportSymulacja(db(), file, QStringLiteral(";"), true);
-        QCOMPARE(again.istniejace, 1);
-        QCOMPARE(again.wiersze.size(), 3);
-    }
-
-    void importRefusesWhatItCannotRead()
-    {
-        addKon(QStringLiteral("Stary"), QString());
-        // UTF-8 rather than Windows-1250: refused whole, nothing stored.
-        const ImportOdczyt utf =
-            ImportSymulacja(db(), QStringLiteral("Złota;Z\n").toUtf8(), QStringLiteral(";"), false);
-        QVERIFY(utf.blad.contains(QStringLiteral("UTF-8")));
-        QVERIFY(utf.wiersze.isEmpty());
-        // A database failure in the middle keeps everything as it was, the delete included.
-        ImportOdczyt o = ImportSymulacja(db(), QByteArray("Nowy;N\r\nDrugi;D\r\n"), QStringLiteral(";"), false);
-        QCOMPARE(o.wiersze.size(), 2);
-        db().execute(QStringLiteral("CREATE TRIGGER swkon_refuse BEFORE INSERT ON swkon WHEN NEW.nazwa = 'Drugi' "
-                                    "BEGIN SELECT RAISE(ABORT, 'odmowa'); END"));
-        ImportParametry par;
-        par.indgko = 1;
-        par.usunPrzed = true;
-        bool thrown = false;
-        try {
-            ImportKontrahenci(db(), o, par);
-        } catch (const Error &) {
-            thrown = true;
-        }
-        db().execute(QStringLiteral("DROP TRIGGER swkon_refuse"));
-        QVERIFY(thrown);
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM swkon")), 1);
-        QCOMPARE(db().scalar(QStringLiteral("SELECT nazwa FROM swkon")).toString(), QStringLiteral("Stary"));
-    }
-
-    void importStops()
-    {
-        QByteArray file;
-        for (int i = 0; i < 10; ++i)
-            file += "Kontrahent " + QByteArray::number(i) + ";K\r\n";
-        const ImportOdczyt o = ImportSymulacja(db(), file, QStringLiteral(";"), false, [](int n) { return n < 3; });
-        QVERIFY(o.przerwano);
-        QCOMPARE(o.wiersze.size(), 3);
-    }
 };
 
-LUMO_TEST(TstKontrahenci)
-#include "tst_kontrahenci.moc"
+LUMO_TEST(TstKontrahenciOkna)
+#include "tst_kontrahenciokna.moc"

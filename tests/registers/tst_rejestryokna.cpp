@@ -1,10 +1,11 @@
-// Cash registers: the wizard creating and deleting registers, the parameters
-// dialog's lock of the numbering, its opening balance carried through the
-// register's documents, and the settled invoices re-marked when a register
-// goes.
+// The register windows: the wizard creating and deleting registers (its
+// refusals shown through the door), the parameters dialog's lock of the
+// numbering, its opening balance carried through the register's documents
+// (what it leaves out told once the save is over), and the settled invoices
+// re-marked when a register goes. The procedures under them:
+// engine/registers/tst_rejestry.cpp.
 #include "common/errorcapture.h"
-#include "common/otherstation.h"
-#include "common/schemadb.h"
+#include "common/rejestryfixture.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 
@@ -31,44 +32,9 @@
 
 using namespace lumo;
 using lumotest::ScriptedDesktop;
+using namespace rejestrytest;
 
 namespace {
-
-Database &db() { return *DaoDatabase(); }
-
-qint64 addRegister(const QString &name, const QString &templ = QStringLiteral("Numer/Rok[4]"))
-{
-    db().execute(QStringLiteral("INSERT INTO swrka (nazwa, rodzaj, waluta, NumAuto, NumSzablon) "
-                                "VALUES (?, 'S', 'PLN', 1, ?)"),
-                 {name, templ});
-    return db().lastInsertId();
-}
-
-// A receipt (KP, amount in Ma) or a payment (KW, amount in Wn) with its balances.
-void addDoc(qint64 reg, const QString &number, const QString &kind, const QString &amount, const QString &opening,
-            const QString &closing, const QDate &date = QDate(2024, 3, 15))
-{
-    const Currency a = *Currency::parse(amount);
-    db().execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
-                                "Ma, Wn, SaldoPocz, SaldoKonc) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?)"),
-                 {reg, number, date, date.month(), date.year(), kind,
-                  kind == QLatin1String("KP") ? QVariant::fromValue(a) : QVariant(),
-                  kind == QLatin1String("KW") ? QVariant::fromValue(a) : QVariant(),
-                  QVariant::fromValue(*Currency::parse(opening)), QVariant::fromValue(*Currency::parse(closing))});
-}
-
-// The balances of a register in document order: "500>550".
-QStringList balances(qint64 reg)
-{
-    QStringList out;
-    Statement st(db(), QStringLiteral("SELECT SaldoPocz, SaldoKonc FROM kadok WHERE indrka = ? "
-                                      "ORDER BY rok, miesiac, CAST(Numer AS INTEGER)"));
-    st.bindAll({reg});
-    while (st.step())
-        out << Currency::fromRaw(st.value(0).toLongLong()).toPlainString() + QLatin1Char('>')
-                   + Currency::fromRaw(st.value(1).toLongLong()).toPlainString();
-    return out;
-}
 
 template <class T>
 T *child(QWidget *w, const char *name)
@@ -93,42 +59,27 @@ void toSummary(kreRejKasa &k, const QString &name)
     QCOMPARE(child<QPushButton>(&k, "cmdDalej")->text(), QStringLiteral("Utwórz"));
 }
 
+// The door that notes whether a message was shown while the database held
+// a transaction (and with it the write lock).
+struct LockWatch : ScriptedDesktop {
+    bool locked = false;
+    MsgAnswer message(const MessageRequest &r) override
+    {
+        locked = locked || db().inTransaction();
+        return ScriptedDesktop::message(r);
+    }
+};
+
 } // namespace
 
-class TstRejestry : public QObject {
+class TstRejestryOkna : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
 
 private slots:
-    void initTestCase()
-    {
-        const QString path = m_dir.filePath(QStringLiteral("rejestry.mdb"));
-        lumotest::MakeSchemaDatabase(path);
-        QVERIFY(BaseConnect(path, QString(), false, false));
-    }
+    void initTestCase() { QVERIFY(ConnectNewBase(m_dir.filePath(QStringLiteral("rejestry.mdb")))); }
     void cleanupTestCase() { BaseDisconnect(); }
-    void init()
-    {
-        for (const char *t : {"kadok", "karap", "swrka", "fadok", "dbpar"})
-            db().execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-    }
-
-    void exampleNumbers_data()
-    {
-        QTest::addColumn<QString>("templ");
-        QTest::addColumn<bool>("monthly");
-        QTest::addColumn<QString>("examples");
-        QTest::newRow("yearly") << "Numer/Miesiąc/Rok[2]" << false << "1/03/24; 2/03/24; 3/04/24; 4/04/24";
-        QTest::newRow("monthly") << "Numer/Miesiąc/Rok[2]" << true << "1/03/24; 2/03/24; 1/04/24; 2/04/24";
-        QTest::newRow("text") << "Numer/Rok[4]/KP" << false << "1/2024/KP; 2/2024/KP; 3/2024/KP; 4/2024/KP";
-    }
-    void exampleNumbers()
-    {
-        QFETCH(QString, templ);
-        QFETCH(bool, monthly);
-        QFETCH(QString, examples);
-        QCOMPARE(PrzykladNumeracji(templ, monthly, QDate(2024, 3, 15)), examples);
-    }
+    void init() { ResetTables(); }
 
     // The default road creates the register with the usual settings.
     void wizardCreatesWithDefaults()
@@ -376,11 +327,11 @@ private slots:
     }
 
     // Without a first document the balance is refused with a message; the
-    // rest is stored.
+    // rest is stored, and the message waits until the write lock is released.
     void openingBalanceNeedsDocument()
     {
         const qint64 reg = addRegister(QStringLiteral("Kasa P"));
-        ScriptedDesktop d;
+        LockWatch d;
         dlgParRejKasa dlg;
         dlg.setNumRejestr(qint32(reg));
         dlg.RejestrChange();
@@ -390,53 +341,35 @@ private slots:
                                        "kasowego. Wprowadź saldo początkowe do pierwszego numeru kasowego."),
                         QString(), MsgAnswer::Ok);
         QVERIFY(dlg.Zapisz());
+        QVERIFY(!d.locked);
+        QCOMPARE(d.messages.size(), 1);
+        QCOMPARE(d.messages[0].icon, MsgIcon::Information);
+        QCOMPARE(d.messages[0].owner, static_cast<QWidget *>(&dlg));
         QCOMPARE(db().scalar(QStringLiteral("SELECT nazwa FROM swrka WHERE indrka = ?"), {reg}).toString(),
                  QStringLiteral("Kasa P2"));
         QCOMPARE(BaseParRead(&db(), RejestrGrupaKlucz(reg), QStringLiteral("x")), QStringLiteral("0"));
     }
 
-    // A template without "Numer" never reaches the table.
-    void templateWithoutNumberRefused()
+    // A register deleted on another station while the dialog was open: the
+    // save is refused with the message, shown with no lock held, and the
+    // dialog stays with the input.
+    void parametersOfDeletedRegister()
     {
-        const qint64 reg = addRegister(QStringLiteral("Kasa N"));
-        ScriptedDesktop d;
-        RejestrDane dane;
-        dane.nazwa = QStringLiteral("Kasa N");
-        dane.rodzaj = QStringLiteral("S");
-        dane.waluta = QStringLiteral("PLN");
-        dane.NumSzablon = QStringLiteral("Miesiąc/Rok[4]");
-        const QString msg = QStringLiteral("Postać numeru musi zawierać składnik „Numer”. Zmień postać numeru i "
-                                           "spróbuj ponownie.");
-        d.expectMessage(msg, QString(), MsgAnswer::Ok);
-        QVERIFY(!RejestrParametryZapisz(db(), reg, dane, 0, std::nullopt, RejestrSaldoPocz()));
-        d.expectMessage(msg, QString(), MsgAnswer::Ok);
-        dane.nazwa = QStringLiteral("Kasa nowa");
-        QCOMPARE(RejestrUtworz(db(), dane), qint64(0));
-        QCOMPARE(db().scalar(QStringLiteral("SELECT NumSzablon FROM swrka WHERE indrka = ?"), {reg}).toString(),
-                 QStringLiteral("Numer/Rok[4]"));
-        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM swrka")).toInt(), 1);
-    }
-
-    // Another station creates a register of the same name while this one
-    // waits for the write lock: the name is looked for again under it.
-    void nameTakenMeanwhileOnAnotherStation()
-    {
-        lumotest::OtherStation other(db().path(),
-                                     QStringLiteral("INSERT INTO swrka (nazwa, rodzaj, waluta, NumAuto, "
-                                                    "NumSzablon) VALUES ('ŁÓDŹ', 'S', 'PLN', 1, 'Numer')"));
-        QVERIFY2(other.started(), qPrintable(other.output()));
-        ScriptedDesktop d;
-        d.expectMessage(QStringLiteral("Rejestr o nazwie: łódź istnieje w bazie. Zmień nazwę rejestru i spróbuj "
-                                       "ponownie."),
+        const qint64 reg = addRegister(QStringLiteral("Kasa U"));
+        QVERIFY(BaseParSave(&db(), RejestrGrupaKlucz(reg), QStringLiteral("7")));
+        LockWatch d;
+        dlgParRejKasa dlg;
+        dlg.setNumRejestr(qint32(reg));
+        dlg.RejestrChange();
+        child<QLineEdit>(&dlg, "txtNazdzial")->setText(QStringLiteral("Kasa U2"));
+        db().execute(QStringLiteral("DELETE FROM swrka WHERE indrka = ?"), {reg});
+        d.expectMessage(QStringLiteral("Rejestr nie istnieje w bazie: mógł zostać usunięty na innym stanowisku."),
                         QString(), MsgAnswer::Ok);
-        RejestrDane dane;
-        dane.nazwa = QStringLiteral("łódź");
-        dane.rodzaj = QStringLiteral("S");
-        dane.waluta = QStringLiteral("PLN");
-        dane.NumSzablon = QStringLiteral("Numer");
-        QCOMPARE(RejestrUtworz(db(), dane), qint64(0));
-        QVERIFY2(other.finish(), qPrintable(other.output()));
-        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM swrka")).toInt(), 1);
+        QVERIFY(!dlg.Zapisz());
+        QVERIFY(!d.locked);
+        QCOMPARE(child<QLineEdit>(&dlg, "txtNazdzial")->text(), QStringLiteral("Kasa U2"));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM swrka")).toInt(), 0);
+        QCOMPARE(BaseParRead(&db(), RejestrGrupaKlucz(reg), QString()), QStringLiteral("7"));
     }
 
     // Deleting a register through the wizard takes its documents, reports
@@ -520,5 +453,5 @@ private slots:
     }
 };
 
-LUMO_TEST(TstRejestry)
-#include "tst_rejestry.moc"
+LUMO_TEST(TstRejestryOkna)
+#include "tst_rejestryokna.moc"
