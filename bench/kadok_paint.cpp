@@ -9,6 +9,7 @@
 #include "benchutil.h"
 #include "paintwatch.h"
 #include "cashdocs/karKADOK.h"
+#include "controls/workingcontext.h"
 #include "core/settingsstore.h"
 #include "lists/listgrid.h"
 #include "lists/listmodel.h"
@@ -61,7 +62,8 @@ private:
 double measure(const QString &kind, const QString &path)
 {
     auto db = lumo::Database::open(path, lumo::OpenOptions{});
-    lumo::setKadokKontekst([] { return lumo::KadokKontekst{1, 12, 2024}; });
+    static lumo::FixedWorkingContext grudzien(1, 12, 2024);
+    lumo::setWorkingContext(&grudzien);
     QElapsedTimer t;
     t.start();
     if (kind == QLatin1String("bare")) {

@@ -15,6 +15,7 @@
 #include "admin/maintenance.h"
 #include "controls/combohelpers.h"
 #include "controls/windowopeners.h"
+#include "controls/workingcontext.h"
 #include "core/apperror.h"
 #include "core/database.h"
 #include "core/reg.h"
@@ -162,6 +163,24 @@ private:
     mdiMenu *m_w;
 };
 
+// The working context every window reads: the current register and month
+// of the main window; a register is chosen through its register combo (the
+// usual register change).
+class ContextAdapter : public WorkingContext {
+public:
+    explicit ContextAdapter(mdiMenu *w) : m_w(w) {}
+    qint64 registerKey() const override { return KasaRejestr().indrka; }
+    QString registerCurrency() const override { return KasaRejestr().waluta; }
+    int month() const override { return OkresBiezacy().miesiac; }
+    int year() const override { return OkresBiezacy().rok; }
+    void chooseRegister(qint64 key) override { m_w->registerCombo()->setValue(key); }
+    void reread() override { PrgRejestrChange(); }
+
+private:
+    mdiMenu *m_w;
+};
+std::unique_ptr<ContextAdapter> g_context;
+
 // The current database of the maintenance commands: the database box.
 class MaintenanceAdapter : public MaintenanceHost {
 public:
@@ -215,26 +234,12 @@ void LinkMonthCommands(mdiMenu *w)
         defaultOpener(QStringLiteral("dlgZamMies"), [](const WindowOpenRequest &r) { ShowZamMies(r.owner); });
         defaultOpener(QStringLiteral("dlgTestSpojnosci"),
                       [](const WindowOpenRequest &r) { ShowTestSpojnosci(r.owner); });
-        setOdswiezRejestry([] { PrgRejestrChange(); });
-        setBiezacyRejestr([] { return qint64(KasaRejestr().indrka); });
         // The cash report list and editor.
-        setRaportKontekst([] {
-            RaportKontekst k;
-            k.rejestr = KasaRejestr().indrka;
-            k.waluta = KasaRejestr().waluta;
-            k.miesiac = OkresBiezacy().miesiac;
-            k.rok = OkresBiezacy().rok;
-            return k;
-        });
         defaultOpener(QStringLiteral("karKARAP"), [](const WindowOpenRequest &r) { ShowKarKARAP(r.owner); });
         defaultOpener(QStringLiteral("dokKARAP"), [](const WindowOpenRequest &r) {
             auto *parent = qobject_cast<QWidget *>(r.args.value(QStringLiteral("KarParent")).value<QObject *>());
             ShowRaportKasowy(r.owner, parent ? parent : r.owner);
         });
-    } else {
-        setOdswiezRejestry(nullptr);
-        setBiezacyRejestr(nullptr);
-        setRaportKontekst(nullptr);
     }
 }
 
@@ -303,7 +308,6 @@ void LinkReportCommands(mdiMenu *w)
         setDocumentPrinter([](const PrintRequest &r) {
             ReportPrint(r.owner, r.documentKey, r.listKey, r.caption, r.params, r.noShow);
         });
-    setRepBiezacyRejestr([] { return QVariant(qint64(KasaRejestr().indrka)); });
     // The style step looks the margins up for the printer the user chose,
     // else the desktop's default one.
     report::setRepStyleSources({[] {
@@ -343,9 +347,13 @@ void LinkMainWindow(mdiMenu *w)
         defaultOpener(QStringLiteral("dlgBazaRejestr"), [](const WindowOpenRequest &) { ShowBazaRejestr(); });
         g_frame = std::make_unique<FrameAdapter>(w);
         setMainFrame(g_frame.get());
+        g_context = std::make_unique<ContextAdapter>(w);
+        setWorkingContext(g_context.get());
     } else {
         setMainFrame(nullptr);
         g_frame.reset();
+        setWorkingContext(nullptr);
+        g_context.reset();
     }
     if (w) {
         // Find and filter work on the active list window.
@@ -382,7 +390,6 @@ void LinkMainWindow(mdiMenu *w)
     LinkReportCommands(w);
     // The cash document editor: the current register and the frame's commands.
     if (w) {
-        setRegisterSource([] { return qint64(KasaRejestr().indrka); });
         setCommandRunner([w](const QString &name) { w->runCommand(name); });
         // The editor's contractor button shows the contractor picker.
         setKontrahentPicker([](QWidget *owner, qint64 grupa, qint64 indkon, KontrahentWybor chosen) {
@@ -400,23 +407,8 @@ void LinkMainWindow(mdiMenu *w)
                 },
                 grupa, indkon);
         });
-        // The settlements list: its register choice goes through the
-        // register combo (the usual register change), its period is the
-        // month combo's.
-        RozrachunkiOtoczenie roz;
-        roz.wybierzRejestr = [w](qint64 key) { w->registerCombo()->setValue(key); };
-        roz.okres = [] { return std::pair<int, int>(OkresBiezacy().miesiac, OkresBiezacy().rok); };
-        setRozrachunkiOtoczenie(std::move(roz));
         defaultOpener(QStringLiteral("karKAROZ"), [](const WindowOpenRequest &) {
             FormShowMdi(QStringLiteral("karKAROZ"), [] { return new karKAROZ; });
-        });
-        // The cash document list reads the current register and month.
-        setKadokKontekst([] {
-            KadokKontekst k;
-            k.indrka = KasaRejestr().indrka;
-            k.miesiac = OkresBiezacy().miesiac;
-            k.rok = OkresBiezacy().rok;
-            return k;
         });
         setKadokRejestrSprawdz([] { return SprawdzRejestr(); });
         defaultOpener(QStringLiteral("karKADOK"), [](const WindowOpenRequest &r) {
@@ -430,12 +422,9 @@ void LinkMainWindow(mdiMenu *w)
                 list->cmdNowy_Click();
         });
     } else {
-        setRegisterSource({});
         setCommandRunner({});
-        setKadokKontekst({});
         setKadokRejestrSprawdz({});
         setKontrahentPicker({});
-        setRozrachunkiOtoczenie({});
     }
 }
 

@@ -8,6 +8,7 @@
 #include "controls/kvldate.h"
 #include "controls/kvlfields.h"
 #include "controls/kvlnumber.h"
+#include "controls/workingcontext.h"
 #include "core/apperror.h"
 #include "core/database.h"
 #include "core/login.h"
@@ -45,12 +46,6 @@ namespace {
 const QString kCaption = QStringLiteral("Dokument kasowy");
 const QString kNowy = QStringLiteral("Dokument kasowy [Nowy]");
 const QString kPoprawa = QStringLiteral("Dokument kasowy [Poprawa]");
-
-RegisterSource &registerSource()
-{
-    static RegisterSource s;
-    return s;
-}
 
 // The amount a number box holds, the typed text included.
 std::optional<Currency> typed(const KvlNumber *n)
@@ -114,16 +109,14 @@ KontrahentPicker setKontrahentPicker(KontrahentPicker picker)
     return std::exchange(kontrahentPicker(), std::move(picker));
 }
 
-RegisterSource setRegisterSource(RegisterSource source) { return std::exchange(registerSource(), std::move(source)); }
-
 dokKADOK::dokKADOK(QWidget *owner, Database *db, qint64 registerKey)
     : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint),
       m_db(db), m_indrka(registerKey)
 {
     setObjectName(QStringLiteral("dokKADOK"));
     setAttribute(Qt::WA_DeleteOnClose);
-    if (registerSource() && m_indrka == 0)
-        m_indrka = registerSource()();
+    if (m_indrka == 0)
+        m_indrka = CurrentWorkingContext().registerKey();
     build();
     Form_Load();
 }
@@ -764,8 +757,8 @@ void dokKADOK::RejestrChange()
 {
     // A correction never goes over to another register: the editor starts
     // a new document of the register now chosen.
-    if (registerSource())
-        m_indrka = registerSource()();
+    if (HasWorkingContext())
+        m_indrka = CurrentWorkingContext().registerKey();
     PoprawNumer.clear();
     PoprawNumrap.clear();
     NowyKADOK();

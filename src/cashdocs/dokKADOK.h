@@ -28,12 +28,6 @@ class KvlMultiText;
 class KvlNumber;
 class Recordset;
 
-// Where the editor learns the current register (the main window's working
-// context). Returns the previous source; an empty one restores the default
-// (the register the editor was opened for).
-using RegisterSource = std::function<qint64()>;
-RegisterSource setRegisterSource(RegisterSource source);
-
 // Runs a command of the main window by its name ("mnuSloOperKasa"); the main
 // window installs it. Returns the previous runner.
 using CommandRunner = std::function<void(const QString &)>;

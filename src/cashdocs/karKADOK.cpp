@@ -6,6 +6,7 @@
 #include "controls/formhelpers.h"
 #include "controls/kvlcombo.h"
 #include "controls/windows.h"
+#include "controls/workingcontext.h"
 #include "core/apperror.h"
 #include "core/database.h"
 #include "core/login.h"
@@ -20,7 +21,6 @@
 #include "controls/documentschange.h"
 #include "platform/desktop.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -33,19 +33,11 @@ namespace lumo {
 
 namespace {
 
-KadokKontekstZrodlo &kontekstZrodlo()
-{
-    static KadokKontekstZrodlo s;
-    return s;
-}
-
 KadokRejestrSprawdz &rejestrSprawdz()
 {
     static KadokRejestrSprawdz s;
     return s;
 }
-
-KadokKontekst kontekst() { return kontekstZrodlo() ? kontekstZrodlo()() : KadokKontekst(); }
 
 const QString kCaption = QStringLiteral("Dokumenty kasowe");
 
@@ -80,17 +72,15 @@ constexpr int kNumer = 3;
 
 } // namespace
 
-KadokKontekstZrodlo setKadokKontekst(KadokKontekstZrodlo source)
-{
-    return std::exchange(kontekstZrodlo(), std::move(source));
-}
-
 KadokRejestrSprawdz setKadokRejestrSprawdz(KadokRejestrSprawdz check)
 {
     return std::exchange(rejestrSprawdz(), std::move(check));
 }
 
-bool SprawdzRejestrKasowy() { return rejestrSprawdz() ? rejestrSprawdz()() : kontekst().indrka > 0; }
+bool SprawdzRejestrKasowy()
+{
+    return rejestrSprawdz() ? rejestrSprawdz()() : CurrentWorkingContext().registerKey() > 0;
+}
 
 QString KadokPrefixPattern(const QString &typed)
 {
@@ -144,37 +134,19 @@ karKADOK::karKADOK(QWidget *parent, Database *db) : ListWindowBase(parent)
                 | unsigned(ListMember::CmdUsun);
     setup(s);
 
-    cmbDokument = new KvlCombo;
-    cmbDokument->setObjectName(QStringLiteral("cmbDokument"));
-    cmbDokument->setCanbenull(true);
-    cmbDokument->setMinimumContentsLength(4);
-    cmbOperacja = new KvlCombo;
-    cmbOperacja->setObjectName(QStringLiteral("cmbOperacja"));
-    cmbOperacja->setCanbenull(true);
-    cmbOperacja->setSlownik(QStringLiteral("SWOPK"));
-    cmbOperacja->setMinimumContentsLength(12);
-    txtNazkon = new QLineEdit;
-    txtNazkon->setObjectName(QStringLiteral("txtNazkon"));
-    txtDotyczy = new QLineEdit;
-    txtDotyczy->setObjectName(QStringLiteral("txtDotyczy"));
-    for (QLineEdit *e : {txtNazkon, txtDotyczy})
-        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")));
+    cmbDokument = FilterCombo("cmbDokument", 4);
+    cmbOperacja = FilterCombo("cmbOperacja", 12, true, QStringLiteral("SWOPK"));
+    txtNazkon = FilterText("txtNazkon", 10);
+    txtDotyczy = FilterText("txtDotyczy", 10);
     addBand(FilterBand("pboxRodzaj", QStringLiteral("&Dokument"), cmbDokument));
     addBand(FilterBand("pboxNumer", QStringLiteral("&Operacja"), cmbOperacja));
     addBand(FilterBand("pboxNazkon", QStringLiteral("Nazwa kontrahenta"), txtNazkon));
     addBand(FilterBand("pboxDotyczy", QStringLiteral("Tytułem (za co)"), txtDotyczy));
-    auto *buttons = new QWidget;
-    buttons->setObjectName(QStringLiteral("pboxButtons"));
-    auto *h = new QHBoxLayout(buttons);
-    h->setContentsMargins(4, 2, 4, 2);
-    cmdWybierz = BarButton(buttons, "cmdWybierz", QStringLiteral("Wybierz"));
-    cmdWybierz->setDefault(true);
-    cmdNowy = BarButton(buttons, "cmdNowy", QStringLiteral("&Nowy"));
-    cmdPopraw = BarButton(buttons, "cmdPopraw", QStringLiteral("&Popraw"));
-    cmdUsun = BarButton(buttons, "cmdUsun", QStringLiteral("&Usuń"));
-    cmdZamknij = BarButton(buttons, "cmdZamknij", QStringLiteral("Z&amknij"));
-    for (QPushButton *b : {cmdWybierz, cmdNowy, cmdPopraw, cmdUsun, cmdZamknij})
-        h->addWidget(b);
+    QWidget *buttons = ButtonBand({{&cmdWybierz, "cmdWybierz", QStringLiteral("Wybierz")},
+                                   {&cmdNowy, "cmdNowy", QStringLiteral("&Nowy")},
+                                   {&cmdPopraw, "cmdPopraw", QStringLiteral("&Popraw")},
+                                   {&cmdUsun, "cmdUsun", QStringLiteral("&Usuń")},
+                                   {&cmdZamknij, "cmdZamknij", QStringLiteral("Z&amknij")}});
     // The buttons take a row of their own under the filters, so that at
     // 800 pixels nothing hides behind the bar's arrow.
     auto *buttonBar = new QToolBar(this);
@@ -184,15 +156,11 @@ karKADOK::karKADOK(QWidget *parent, Database *db) : ListWindowBase(parent)
         v->insertWidget(v->indexOf(bar()) + 1, buttonBar);
     bar()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    connect(cmdWybierz, &QPushButton::clicked, this, [this] { KarRefresh(false); });
+    refreshOn({cmdWybierz, cmbDokument, cmbOperacja, txtNazkon, txtDotyczy});
     connect(cmdNowy, &QPushButton::clicked, this, [this] { cmdNowy_Click(); });
     connect(cmdPopraw, &QPushButton::clicked, this, [this] { cmdPopraw_Click(); });
     connect(cmdUsun, &QPushButton::clicked, this, [this] { cmdUsun_Click(); });
     connect(cmdZamknij, &QPushButton::clicked, this, [this] { close(); });
-    connect(cmbDokument, &KvlCombo::Click, this, [this] { KarRefresh(false); });
-    connect(cmbOperacja, &KvlCombo::Click, this, [this] { KarRefresh(false); });
-    for (QLineEdit *e : {txtNazkon, txtDotyczy})
-        connect(e, &QLineEdit::returnPressed, this, [this] { KarRefresh(false); });
     connect(grid(), &QAbstractItemView::doubleClicked, this, [this] {
         if (Program().popraw2Click == QLatin1String("1"))
             cmdPopraw_Click();
@@ -222,10 +190,10 @@ karKADOK::karKADOK(QWidget *parent, Database *db) : ListWindowBase(parent)
 
 void karKADOK::ustawPrawa()
 {
-    const KadokKontekst k = kontekst();
-    const bool edit = !UserReadOnly(QStringLiteral("swrka"), qint32(k.indrka));
+    const qint64 rejestr = CurrentWorkingContext().registerKey();
+    const bool edit = !UserReadOnly(QStringLiteral("swrka"), qint32(rejestr));
     // Without a register Nowy offers to define one, which a view-only user may not.
-    cmdNowy->setEnabled(edit || (k.indrka <= 0 && !UserReadOnly()));
+    cmdNowy->setEnabled(edit || (rejestr <= 0 && !UserReadOnly()));
     cmdPopraw->setEnabled(edit);
     cmdUsun->setEnabled(edit);
 }
@@ -255,8 +223,8 @@ void karKADOK::zaladuj()
 
 void karKADOK::quickConditions(QVector<ListCondition> &c, QString &opis)
 {
-    const KadokKontekst k = kontekst();
-    c.append({QStringLiteral("kadok.indrka = ?"), {k.indrka}});
+    const WorkingContext &k = CurrentWorkingContext();
+    c.append({QStringLiteral("kadok.indrka = ?"), {k.registerKey()}});
     const QVariant operacja = cmbOperacja->Value();
     if (operacja.isValid() && !operacja.isNull()) {
         c.append({QStringLiteral("kadok.Indopk = ?"), {operacja}});
@@ -275,10 +243,12 @@ void karKADOK::quickConditions(QVector<ListCondition> &c, QString &opis)
         c.append({QStringLiteral("kadok.Inddok = ?"), {dokument.toString()}});
         opis += QStringLiteral("Dokument = ") + dokument.toString() + QStringLiteral("; ");
     }
-    if (k.miesiac > 0 && k.rok > 0) {
-        c.append({QStringLiteral("kadok.miesiac = ? AND kadok.rok = ?"), {k.miesiac, k.rok}});
-        opis += QStringLiteral("Okres obliczeniowy = ") + QString::number(k.miesiac) + QLatin1Char('.')
-                + QString::number(k.rok) + QStringLiteral("; ");
+    const int miesiac = k.month();
+    const int rok = k.year();
+    if (miesiac > 0 && rok > 0) {
+        c.append({QStringLiteral("kadok.miesiac = ? AND kadok.rok = ?"), {miesiac, rok}});
+        opis += QStringLiteral("Okres obliczeniowy = ") + QString::number(miesiac) + QLatin1Char('.')
+                + QString::number(rok) + QStringLiteral("; ");
     }
 }
 
@@ -295,31 +265,14 @@ bool karKADOK::KarSetRow(const QString &numer)
 {
     if (numer.isEmpty())
         return false;
-    ListModel *m = DataSource();
-    for (int r = 0;; ++r) {
-        while (r >= m->rowCount() && m->canFetchMore({}))
-            m->fetchMore({});
-        if (r >= m->rowCount())
-            return false;
-        if (m->value(r, kNumer).toString() == numer) {
-            grid()->setCurrentRow(r);
-            return true;
-        }
-    }
+    return selectRow([&](ListModel &m, int r) { return m.value(r, kNumer).toString() == numer; });
 }
 
 void karKADOK::KarRefreshRow(const QString &opcja, const QVariantList &key)
 {
-    ListGrid *g = grid();
-    const int offset = g->currentRow() - g->firstVisibleRow();
+    const QString numer = key.isEmpty() ? QString() : key.first().toString();
     setUpdatesEnabled(false);
-    KarRefresh(true);
-    {
-        BusyCursor busy;
-        const QString numer = key.isEmpty() ? QString() : key.first().toString();
-        if (KarSetRow(numer) && opcja != QLatin1String("Nowy") && offset >= 0)
-            g->setFirstVisibleRow(qMax(0, g->currentRow() - offset));
-    }
+    refreshToRow(true, opcja, [&] { return KarSetRow(numer); });
     setUpdatesEnabled(true);
 }
 
@@ -331,7 +284,7 @@ void karKADOK::cmdNowy_Click()
     if (!SprawdzRejestrKasowy())
         return;
     BusyCursor busy;
-    dokKADOK *w = ShowDokKADOK(QString(), kontekst().indrka, m_dbOverride);
+    dokKADOK *w = ShowDokKADOK(QString(), CurrentWorkingContext().registerKey(), m_dbOverride);
     if (!w)
         return;
     if (w->correctionMode()) {
@@ -348,7 +301,7 @@ void karKADOK::cmdPopraw_Click()
     if (numer.isEmpty() || !cmdPopraw->isEnabled())
         return;
     BusyCursor busy;
-    const qint64 reg = kontekst().indrka;
+    const qint64 reg = CurrentWorkingContext().registerKey();
     dokKADOK *w = ShowDokKADOK(QString(), reg, m_dbOverride);
     if (!w)
         return;
@@ -392,8 +345,9 @@ void karKADOK::cmdUsun_Click()
     PassOver([&] { env.bankProgram = BasePrgExists(db, QStringLiteral("YC")); });
     UsunWynik w;
     try {
-        w = AskUntilAnswered(
-            this, [&](const Answers &a) { return UsunDokumentKasowy(*db, kontekst().indrka, numer, env, a); });
+        w = AskUntilAnswered(this, [&](const Answers &a) {
+            return UsunDokumentKasowy(*db, CurrentWorkingContext().registerKey(), numer, env, a);
+        });
     } catch (const Error &e) {
         ErrorReport(kCaption + QStringLiteral(":UsunClick"), e);
         return;
@@ -407,7 +361,7 @@ void karKADOK::cmdUsun_Click()
     if (w.status != UsunStatus::Usunieto)
         return;
     RegisterDocumentsChange c;
-    c.registerKey = kontekst().indrka;
+    c.registerKey = CurrentWorkingContext().registerKey();
     c.opcja = QStringLiteral("Usun");
     c.numer = sasiad;
     c.reports = w.autoRaport;
@@ -422,6 +376,8 @@ void karKADOK::RegisterDocumentsChanged(const RegisterDocumentsChange &c)
         KarRefresh(false, QString(), QString(), QString(), QString());
     else if (!c.opcja.isEmpty())
         KarRefreshRow(c.opcja, {c.numer});
+    else if (c.reports) // a cash report took or released documents
+        KarRefresh(true);
 }
 
 void karKADOK::BaseChange() { zaladuj(); }

@@ -20,17 +20,6 @@ namespace lumo {
 
 class KvlCombo;
 
-// The working context the list reads: the current register (0 when none)
-// and the current month and year (0 when no period is chosen).
-struct KadokKontekst {
-    qint64 indrka = 0;
-    int miesiac = 0;
-    int rok = 0;
-};
-using KadokKontekstZrodlo = std::function<KadokKontekst()>;
-// The main window installs its working context; returns the previous source
-// (an empty one: no register, no month).
-KadokKontekstZrodlo setKadokKontekst(KadokKontekstZrodlo source);
 // Asks whether to define a register when none is current (Nowy without a
 // register); true when a register is current. Returns the previous check.
 using KadokRejestrSprawdz = std::function<bool()>;

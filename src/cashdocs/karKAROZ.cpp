@@ -5,6 +5,7 @@
 #include "controls/formhelpers.h"
 #include "controls/kvlcombo.h"
 #include "controls/windowopeners.h"
+#include "controls/workingcontext.h"
 #include "core/apperror.h"
 #include "core/session.h"
 #include "lists/filters.h"
@@ -15,7 +16,6 @@
 #include "platform/desktop.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -25,12 +25,6 @@
 namespace lumo {
 
 namespace {
-
-RozrachunkiOtoczenie &otoczenie()
-{
-    static RozrachunkiOtoczenie o;
-    return o;
-}
 
 const QString kCaption = QStringLiteral("Rozrachunki");
 
@@ -88,32 +82,17 @@ QString part(const QString &day, const char *rodzaj)
 
 } // namespace
 
-RozrachunkiOtoczenie setRozrachunkiOtoczenie(RozrachunkiOtoczenie o)
-{
-    return std::exchange(otoczenie(), std::move(o));
-}
-
 karKAROZ::karKAROZ(QWidget *parent, Database *db, const QDate &today) : ListWindowBase(parent), m_today(today)
 {
     setObjectName(QStringLiteral("karKAROZ"));
     setDatabase(db);
 
-    cmbRodzaj = new KvlCombo;
-    cmbRodzaj->setObjectName(QStringLiteral("cmbRodzaj"));
-    cmbRodzaj->setMinimumContentsLength(12);
-    cmbStan = new KvlCombo;
-    cmbStan->setObjectName(QStringLiteral("cmbStan"));
-    cmbStan->setCanbenull(true);
-    cmbStan->setMinimumContentsLength(14);
+    cmbRodzaj = FilterCombo("cmbRodzaj", 12, false);
+    cmbStan = FilterCombo("cmbStan", 14);
     cmbStan->setSql(QStringLiteral("LIST NW;Niezapłacone|NP;Przeterminowane|ZA;Zapłacone"));
-    txtNumer = new QLineEdit;
-    txtNumer->setObjectName(QStringLiteral("txtNumer"));
-    txtNazkon = new QLineEdit;
-    txtNazkon->setObjectName(QStringLiteral("txtNazkon"));
-    txtDotyczy = new QLineEdit;
-    txtDotyczy->setObjectName(QStringLiteral("txtDotyczy"));
-    for (QLineEdit *e : {txtNumer, txtNazkon, txtDotyczy})
-        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("00000000")));
+    txtNumer = FilterText("txtNumer", 8);
+    txtNazkon = FilterText("txtNazkon", 8);
+    txtDotyczy = FilterText("txtDotyczy", 8);
     addBand(FilterBand("pboxOperacja", QStringLiteral("&Dokumenty"), cmbRodzaj));
     addBand(FilterBand("pboxStan", QStringLiteral("&Stan"), cmbStan));
     addBand(FilterBand("pboxNumer", QStringLiteral("Numer"), txtNumer));
@@ -122,24 +101,13 @@ karKAROZ::karKAROZ(QWidget *parent, Database *db, const QDate &today) : ListWind
     // 800 pixels nothing hides behind the bar's arrow.
     QToolBar *row2 = addBarRow(QStringLiteral("coolKAROZButtons"));
     addBand(FilterBand("pboxDotyczy", QStringLiteral("Dotyczy"), txtDotyczy), row2);
-    auto *buttons = new QWidget;
-    buttons->setObjectName(QStringLiteral("pboxButtons"));
-    auto *h = new QHBoxLayout(buttons);
-    h->setContentsMargins(4, 2, 4, 2);
-    cmdWybierz = BarButton(buttons, "cmdWybierz", QStringLiteral("Wybierz"));
-    cmdWybierz->setDefault(true);
-    cmdZamknij = BarButton(buttons, "cmdZamknij", QStringLiteral("Z&amknij"));
-    h->addWidget(cmdWybierz);
-    h->addWidget(cmdZamknij);
-    addBand(buttons, row2);
+    addBand(ButtonBand({{&cmdWybierz, "cmdWybierz", QStringLiteral("Wybierz")},
+                        {&cmdZamknij, "cmdZamknij", QStringLiteral("Z&amknij")}}),
+            row2);
     bar()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    connect(cmdWybierz, &QPushButton::clicked, this, [this] { KarRefresh(false); });
+    refreshOn({cmdWybierz, cmbRodzaj, cmbStan, txtNumer, txtNazkon, txtDotyczy});
     connect(cmdZamknij, &QPushButton::clicked, this, [this] { close(); });
-    connect(cmbRodzaj, &KvlCombo::Click, this, [this] { KarRefresh(false); });
-    connect(cmbStan, &KvlCombo::Click, this, [this] { KarRefresh(false); });
-    for (QLineEdit *e : {txtNumer, txtNazkon, txtDotyczy})
-        connect(e, &QLineEdit::returnPressed, this, [this] { KarRefresh(false); });
     grid()->viewport()->installEventFilter(this);
     Form_Load();
 }
@@ -275,13 +243,12 @@ void karKAROZ::quickConditions(QVector<ListCondition> &c, QString &opis)
         c.append({QStringLiteral("roz.Wartosc = ifnull(roz.Zaplacono, 0)"), {}});
     if (!stan.isEmpty())
         opis += QStringLiteral("Stan = ") + cmbStan->Text() + QStringLiteral("; ");
-    if (otoczenie().okres) {
-        const auto [m, y] = otoczenie().okres();
-        if (m > 0 && y > 0) {
-            c.append({QStringLiteral("roz.miesiac = ? AND roz.rok = ?"), {m, y}});
-            opis += QStringLiteral("Okres obliczeniowy = ") + QString::number(m) + QLatin1Char('.') + QString::number(y)
-                    + QStringLiteral("; ");
-        }
+    const int m = CurrentWorkingContext().month();
+    const int y = CurrentWorkingContext().year();
+    if (m > 0 && y > 0) {
+        c.append({QStringLiteral("roz.miesiac = ? AND roz.rok = ?"), {m, y}});
+        opis += QStringLiteral("Okres obliczeniowy = ") + QString::number(m) + QLatin1Char('.') + QString::number(y)
+                + QStringLiteral("; ");
     }
     const QString rodzaj = cmbRodzaj->Value().toString();
     if (!rodzaj.isEmpty()) {
@@ -308,31 +275,17 @@ void karKAROZ::KarRefresh(bool UseFilter, const QString &Query, const QString &Q
 
 bool karKAROZ::KarSetRow(const QString &rodzaj, qint64 rejestr, const QString &numer)
 {
-    ListModel *m = DataSource();
-    for (int r = 0;; ++r) {
-        while (r >= m->rowCount() && m->canFetchMore({}))
-            m->fetchMore({});
-        if (r >= m->rowCount())
-            return false;
-        if (m->value(r, 0).toString() == rodzaj && m->value(r, 1).toLongLong() == rejestr
-            && m->value(r, 3).toString() == numer) {
-            grid()->setCurrentRow(r);
-            return true;
-        }
-    }
+    return selectRow([&](ListModel &m, int r) {
+        return m.value(r, 0).toString() == rodzaj && m.value(r, 1).toLongLong() == rejestr
+               && m.value(r, 3).toString() == numer;
+    });
 }
 
 void karKAROZ::KarRefreshRow(const QString &opcja, const QVariantList &key)
 {
-    ListGrid *g = grid();
-    const int offset = g->currentRow() - g->firstVisibleRow();
-    KarRefresh(false);
-    if (key.size() < 3)
-        return;
-    BusyCursor busy;
-    if (KarSetRow(key.at(0).toString(), key.at(1).toLongLong(), key.at(2).toString()) && opcja != QLatin1String("Nowy")
-        && offset >= 0)
-        g->setFirstVisibleRow(qMax(0, g->currentRow() - offset));
+    refreshToRow(false, opcja, [&] {
+        return key.size() >= 3 && KarSetRow(key.at(0).toString(), key.at(1).toLongLong(), key.at(2).toString());
+    });
 }
 
 void karKAROZ::KarSumuj(bool wsk_suma) { ListWindowBase::KarSumuj(wsk_suma); }
@@ -341,7 +294,8 @@ void karKAROZ::BaseChange() { Form_Load(); }
 
 void karKAROZ::RegisterDocumentsChanged(const RegisterDocumentsChange &c)
 {
-    if (c.whole)
+    // A cash report taking or releasing documents settles nothing.
+    if (c.whole || (c.reports && c.opcja.isEmpty()))
         return;
     if (c.settled.isEmpty()) {
         KarRefresh(true);
@@ -383,25 +337,24 @@ void karKAROZ::RSKasa(qint32 par_indrka)
         const QString rodzaj = m->value(row, 0).toString();
         const qint32 rejestr = qint32(m->value(row, 1).toLongLong());
         const QString numer = m->value(row, 3).toString();
-        // The register becomes current, the cash documents come forward.
-        if (otoczenie().wybierzRejestr)
-            otoczenie().wybierzRejestr(par_indrka);
-        if (HasWindowOpener(QStringLiteral("karKADOK"))) {
-            OpenWindowCommand(QStringLiteral("karKADOK"), QStringLiteral("Dokumenty kasowe"));
-            QApplication::processEvents();
-        }
+        // The register becomes current; the editor open on another document
+        // closes (there is one editor), and the cash documents come forward
+        // with a new document.
+        CurrentWorkingContext().chooseRegister(par_indrka);
         if (QWidget *loaded = FindWindow(QStringLiteral("dokKADOK")))
             UnloadWindow(loaded);
+        if (HasWindowOpener(QStringLiteral("karKADOK"))) {
+            WindowOpenRequest nowy;
+            nowy.name = QStringLiteral("karKADOK");
+            nowy.caption = QStringLiteral("Dokumenty kasowe");
+            nowy.args.insert(QStringLiteral("Tag"), QStringLiteral("Nowy"));
+            OpenWindowCommand(nowy);
+            QApplication::processEvents();
+        }
         const QString kind = rodzaj == QLatin1String("SPR") ? QStringLiteral("KP") : QStringLiteral("KW");
-        if (ListWindow *list = AsListWindow(FindWindow(QStringLiteral("karKADOK"))))
-            if (list->offers(ListMember::CmdNowy)) {
-                list->cmdNowy_Click();
-                QApplication::processEvents();
-            }
-        auto *editor = qobject_cast<dokKADOK *>(FindWindow(QStringLiteral("dokKADOK")));
-        if (!editor)
-            // The session's database is not handed over: the editor follows a switch.
-            editor = ShowDokKADOK(kind, par_indrka, database() == DaoDatabase() ? nullptr : database());
+        // The editor the list opened, else a new one (the session's database
+        // is not handed over: the editor follows a switch).
+        dokKADOK *editor = ShowDokKADOK(kind, par_indrka, database() == DaoDatabase() ? nullptr : database());
         if (!editor)
             return;
         editor->RozRodzaj = rodzaj;

@@ -9,7 +9,6 @@
 #include "lists/listwindowbase.h"
 
 #include <QDate>
-#include <functional>
 
 class QLineEdit;
 class QPushButton;
@@ -17,15 +16,6 @@ class QPushButton;
 namespace lumo {
 
 class KvlCombo;
-
-// What the settlements list needs of the main window: making a register
-// current (the register combo, with the usual register change) and the
-// current month and year (0 when none). app/links.cpp installs it.
-struct RozrachunkiOtoczenie {
-    std::function<void(qint64)> wybierzRejestr;
-    std::function<std::pair<int, int>()> okres;
-};
-RozrachunkiOtoczenie setRozrachunkiOtoczenie(RozrachunkiOtoczenie otoczenie);
 
 class karKAROZ : public ListWindowBase, public RegisterDocumentsListener, public MonthChangeable {
     Q_OBJECT

@@ -3,10 +3,11 @@
 #include "controls/escapewatch.h"
 #include "controls/formhelpers.h"
 #include "controls/windows.h"
+#include "controls/workingcontext.h"
 #include "core/apperror.h"
 #include "core/database.h"
 #include "core/session.h"
-#include "lists/listwindow.h"
+#include "controls/documentschange.h"
 #include "platform/desktop.h"
 
 #include <QCheckBox>
@@ -20,25 +21,9 @@ namespace lumo {
 
 namespace {
 
-BiezacyRejestrFn g_rejestr;
 TestEscapeProbe g_probe;
 
-void odswiezListe(const QString &nazwa)
-{
-    QWidget *w = nullptr;
-    if (FormIsLoaded(nazwa, &w))
-        if (auto *l = dynamic_cast<ListWindow *>(w))
-            l->KarRefresh(false);
-}
-
 } // namespace
-
-BiezacyRejestrFn setBiezacyRejestr(BiezacyRejestrFn fn)
-{
-    BiezacyRejestrFn old = std::move(g_rejestr);
-    g_rejestr = std::move(fn);
-    return old;
-}
 
 TestEscapeProbe setTestEscapeProbe(TestEscapeProbe probe)
 {
@@ -126,7 +111,7 @@ void dlgTestSpojnosci::zablokuj(bool on)
         m_napraw->setEnabled(false);
 }
 
-void dlgTestSpojnosci::SprawdzSpojnosc() { sprawdz(g_rejestr ? g_rejestr() : 0); }
+void dlgTestSpojnosci::SprawdzSpojnosc() { sprawdz(CurrentWorkingContext().registerKey()); }
 
 void dlgTestSpojnosci::sprawdz(qint64 rejestr)
 {
@@ -198,8 +183,11 @@ bool dlgTestSpojnosci::Napraw()
         ok = false;
     }
     m_napraw->setEnabled(false);
-    odswiezListe(QStringLiteral("karKADOK"));
-    odswiezListe(QStringLiteral("karKARAP"));
+    // The repaired register's documents and reports are read anew by the open lists.
+    RegisterDocumentsChange c;
+    c.registerKey = m_wynik.rejestr;
+    c.whole = true;
+    BroadcastRegisterDocumentsChanged(c);
     return ok;
 }
 

@@ -61,11 +61,6 @@ private:
     bool m_trwa = false;
 };
 
-// The register the dialog works on at each click: the working context's
-// current register (the main window installs it). Returns the previous hook.
-using BiezacyRejestrFn = std::function<qint64()>;
-BiezacyRejestrFn setBiezacyRejestr(BiezacyRejestrFn fn);
-
 // Asked while a test runs: true when the user pressed Escape. Tests replace
 // it; returns the previous probe (empty: the keyboard).
 using TestEscapeProbe = std::function<bool()>;

@@ -3,6 +3,7 @@
 #include "controls/kvlcombo.h"
 #include "controls/kvllist.h"
 #include "controls/windows.h"
+#include "controls/workingcontext.h"
 #include "core/apperror.h"
 #include "core/database.h"
 #include "core/login.h"
@@ -16,17 +17,6 @@
 #include <QVBoxLayout>
 
 namespace lumo {
-
-namespace {
-OdswiezRejestryFn g_odswiez;
-}
-
-OdswiezRejestryFn setOdswiezRejestry(OdswiezRejestryFn fn)
-{
-    OdswiezRejestryFn old = std::move(g_odswiez);
-    g_odswiez = std::move(fn);
-    return old;
-}
 
 dlgZamMies::dlgZamMies(QWidget *parent, Database *db) : QDialog(parent), m_db(db)
 {
@@ -205,9 +195,10 @@ bool dlgZamMies::wykonaj(bool zamknij)
         }
         OdswiezOkresy();
     }
-    if (g_odswiez && m_rejestry->Value().toString() == QLatin1String("K")) {
+    // The current register is read again and the cash windows are told.
+    if (m_rejestry->Value().toString() == QLatin1String("K")) {
         try {
-            g_odswiez();
+            CurrentWorkingContext().reread();
         } catch (const Error &e) {
             ErrorReport(windowTitle() + QStringLiteral(":OdswiezRejestry"), e);
         }

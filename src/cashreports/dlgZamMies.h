@@ -4,7 +4,6 @@
 // buttons always name the month they act on; which entry the user selects in
 // a list plays no part. Escape closes the dialog, as "OK" does.
 #include <QDialog>
-#include <functional>
 
 #include "engine/cashreports/zamkniecie.h"
 
@@ -48,12 +47,6 @@ private:
     OkresMiesiaca m_doZamkniecia; // 0 and 0 when there is none
     OkresMiesiaca m_doOtwarcia;
 };
-
-// After a month was closed or reopened: the current register is read again
-// and the cash windows are told (the main window installs it). Returns the
-// previous hook; an empty one does nothing.
-using OdswiezRejestryFn = std::function<void()>;
-OdswiezRejestryFn setOdswiezRejestry(OdswiezRejestryFn fn);
 
 // The menu command: the dialog, modal over the owner.
 void ShowZamMies(QWidget *owner);

@@ -3,12 +3,13 @@
 #include "engine/cashreports/raportkasowy.h"
 #include "controls/formhelpers.h"
 #include "controls/kvldate.h"
+#include "controls/workingcontext.h"
 #include "core/apperror.h"
 #include "core/login.h"
 #include "core/recordset.h"
 #include "core/reportcalls.h"
 #include "core/session.h"
-#include "lists/listwindow.h"
+#include "controls/documentschange.h"
 #include "platform/desktop.h"
 #include "platform/question.h"
 #include "engine/registers/numbering.h"
@@ -31,8 +32,6 @@
 namespace lumo {
 
 namespace {
-
-RaportKontekstFn g_kontekst;
 
 const QString kCaptionNew = QStringLiteral("Raport kasowy [Nowy]");
 const QString kCaptionFix = QStringLiteral("Raport kasowy [Poprawa]");
@@ -90,15 +89,6 @@ QLabel *labelFor(QWidget *parent, const QString &text, QWidget *buddy)
 }
 
 } // namespace
-
-RaportKontekstFn setRaportKontekst(RaportKontekstFn fn)
-{
-    RaportKontekstFn old = std::move(g_kontekst);
-    g_kontekst = std::move(fn);
-    return old;
-}
-
-RaportKontekst RaportBiezacyKontekst() { return g_kontekst ? g_kontekst() : RaportKontekst(); }
 
 dokKARAP::dokKARAP(QWidget *parent) : QDialog(parent)
 {
@@ -293,12 +283,12 @@ void dokKARAP::fillRows(const SkladRaportu &s)
 
 void dokKARAP::NowyKARAP()
 {
-    const RaportKontekst k = RaportBiezacyKontekst();
-    m_rejestr = k.rejestr;
+    const WorkingContext &k = CurrentWorkingContext();
+    m_rejestr = k.registerKey();
     m_poprawNumer.clear();
     cmdZapisz->setEnabled(!RegisterReadOnly(m_rejestr));
     setCaption();
-    labWaluta->setText(k.waluta);
+    labWaluta->setText(k.registerCurrency());
     m_loading = true;
     const QDate today = QDate::currentDate();
     txtData->setDate(today);
@@ -350,7 +340,7 @@ bool dokKARAP::PoprawKARAP(const QString &numer)
     Database *db = DaoDatabase();
     try {
         OpenDatabaseOrRaise(db);
-        m_rejestr = RaportBiezacyKontekst().rejestr;
+        m_rejestr = CurrentWorkingContext().registerKey();
         Recordset rs(*db);
         rs.open(QStringLiteral("SELECT * FROM karap WHERE indrka = ? AND Numer = ?"), {m_rejestr, numer});
         if (rs.eof())
@@ -404,7 +394,7 @@ bool dokKARAP::ZapiszDokument()
         return false;
     }
     // The editor never saves one register's report under another.
-    if (RaportBiezacyKontekst().rejestr != m_rejestr) {
+    if (CurrentWorkingContext().registerKey() != m_rejestr) {
         MsgBox(QStringLiteral("Zmieniony został bieżący rejestr kasowy. Raport zostanie przygotowany od nowa dla "
                               "bieżącego rejestru."),
                MsgButtons::Ok, MsgIcon::Information, QString(), 1, this);
@@ -445,16 +435,14 @@ bool dokKARAP::ZapiszDokument()
     txtNumer->setText(w.numer);
     // What follows a stored report never undoes it.
     try {
-        QWidget *list = nullptr;
-        if (FormIsLoaded(QStringLiteral("karKARAP"), &list)) {
-            KarParent = list;
-            if (ListWindow *l = AsListWindow(list))
-                l->KarRefreshRow(w.opcja, {w.numer});
-        }
-        QWidget *docs = nullptr;
-        if (FormIsLoaded(QStringLiteral("karKADOK"), &docs))
-            if (ListWindow *l = AsListWindow(docs))
-                l->KarRefresh(true);
+        // The open lists follow: the report list moves to the report, the
+        // documents show their report.
+        RegisterDocumentsChange c;
+        c.registerKey = m_rejestr;
+        c.reports = true;
+        c.raportOpcja = w.opcja;
+        c.raportNumer = w.numer;
+        BroadcastRegisterDocumentsChanged(c);
         if (cbDrukuj->isChecked()) {
             showMinimized();
             QWidget *owner = mainFrame() ? mainFrame()->frameWindow() : parentWidget();

@@ -9,7 +9,6 @@
 
 #include <QDialog>
 #include <QPointer>
-#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -23,19 +22,6 @@ namespace lumo {
 
 class KvlDate;
 struct SkladRaportu;
-
-// The working context the cash report windows read at the moment they need
-// it (the main window installs it): register, its currency, the period.
-struct RaportKontekst {
-    qint64 rejestr = 0;
-    QString waluta = QStringLiteral("PLN");
-    int miesiac = 0;
-    int rok = 0;
-};
-using RaportKontekstFn = std::function<RaportKontekst()>;
-// Returns the previous source; an empty one gives no register.
-RaportKontekstFn setRaportKontekst(RaportKontekstFn fn);
-RaportKontekst RaportBiezacyKontekst();
 
 class dokKARAP : public QDialog, public RejestrChangeable, public BaseChangeable {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "engine/cashreports/raportkasowy.h"
 #include "controls/formhelpers.h"
 #include "controls/kvldate.h"
+#include "controls/workingcontext.h"
 #include "core/apperror.h"
 #include "core/currency.h"
 #include "core/login.h"
@@ -162,7 +163,7 @@ karKARAP::karKARAP(QWidget *parent, Database *db) : ListWindowBase(parent)
 
 void karKARAP::enableEditing()
 {
-    const qint64 rejestr = RaportBiezacyKontekst().rejestr;
+    const qint64 rejestr = CurrentWorkingContext().registerKey();
     const bool readOnly = UserReadOnly(QStringLiteral("swrka"), qint32(rejestr));
     for (QPushButton *b : {cmdNowy, cmdPopraw, cmdUsun})
         b->setEnabled(!readOnly);
@@ -174,8 +175,8 @@ void karKARAP::enableEditing()
 
 void karKARAP::quickConditions(QVector<ListCondition> &c, QString &opis)
 {
-    const RaportKontekst k = RaportBiezacyKontekst();
-    c.append({QStringLiteral("karap.indrka = ?"), {k.rejestr}});
+    const WorkingContext &k = CurrentWorkingContext();
+    c.append({QStringLiteral("karap.indrka = ?"), {k.registerKey()}});
     // The amount: a comma becomes a point, and the field shows it.
     QString kwota = txtKwota->text();
     kwota.replace(QLatin1Char(','), QLatin1Char('.'));
@@ -202,9 +203,11 @@ void karKARAP::quickConditions(QVector<ListCondition> &c, QString &opis)
         c.append({QStringLiteral("karap.Numer LIKE ?"), {txtNumer->text() + QLatin1Char('*')}});
         opis += QStringLiteral("Numer = ") + txtNumer->text() + QStringLiteral("; ");
     }
-    if (k.miesiac > 0 && k.rok > 0) {
-        c.append({QStringLiteral("karap.miesiac = ? AND karap.rok = ?"), {k.miesiac, k.rok}});
-        opis += QStringLiteral("Okres obliczeniowy = %1.%2; ").arg(k.miesiac).arg(k.rok);
+    const int miesiac = k.month();
+    const int rok = k.year();
+    if (miesiac > 0 && rok > 0) {
+        c.append({QStringLiteral("karap.miesiac = ? AND karap.rok = ?"), {miesiac, rok}});
+        opis += QStringLiteral("Okres obliczeniowy = %1.%2; ").arg(miesiac).arg(rok);
     }
 }
 
@@ -258,7 +261,7 @@ void karKARAP::MonthChange() { KarRefresh(false); }
 // register; every road (button, key, popup) comes through the handlers.
 bool karKARAP::mayEdit()
 {
-    if (!RegisterReadOnly(RaportBiezacyKontekst().rejestr))
+    if (!RegisterReadOnly(CurrentWorkingContext().registerKey()))
         return true;
     MsgBox(RegisterReadOnlyText(), MsgButtons::Ok, MsgIcon::Exclamation, kTitle, 1, this);
     return false;
@@ -267,7 +270,7 @@ bool karKARAP::mayEdit()
 void karKARAP::cmdNowy_Click()
 {
     // Without a register the user is asked whether to define one.
-    if (RaportBiezacyKontekst().rejestr == 0) {
+    if (CurrentWorkingContext().registerKey() == 0) {
         SprawdzRejestrKasowy();
         return;
     }
@@ -299,7 +302,7 @@ void karKARAP::cmdUsun_Click()
     Database *db = database();
     if (!db)
         return;
-    const qint64 rejestr = RaportBiezacyKontekst().rejestr;
+    const qint64 rejestr = CurrentWorkingContext().registerKey();
     const QDate data = QDate::fromString(m->value(row, cData).toString().left(10), Qt::ISODate);
     qint64 lastNumber = 0;
     QDate lastDate;
@@ -345,10 +348,12 @@ void karKARAP::cmdUsun_Click()
             return;
         }
         KarRefreshRow(QStringLiteral("Usun"), {neighbour});
-        QWidget *docs = nullptr;
-        if (FormIsLoaded(QStringLiteral("karKADOK"), &docs))
-            if (ListWindow *l = AsListWindow(docs))
-                l->KarRefresh(true);
+        // The released documents lose their report number in the open lists.
+        RegisterDocumentsChange c;
+        c.registerKey = rejestr;
+        c.reports = true;
+        c.source = this;
+        BroadcastRegisterDocumentsChanged(c);
     } catch (const Error &e) {
         ErrorReport(kCaption + QStringLiteral(":UsunClick"), e);
     }
@@ -373,6 +378,8 @@ void karKARAP::RegisterDocumentsChanged(const RegisterDocumentsChange &c)
 {
     if (c.whole)
         KarRefresh(false, QString(), QString(), QString(), QString());
+    else if (!c.raportNumer.isEmpty())
+        KarRefreshRow(c.raportOpcja, {c.raportNumer});
     else if (c.reports)
         KarRefresh(true);
 }

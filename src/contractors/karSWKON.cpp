@@ -16,7 +16,6 @@
 #include "platform/qt/twips.h"
 
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -99,61 +98,36 @@ KontrahenciLista::KontrahenciLista(bool picker, const QString &name, QWidget *pa
     s.joinedLines = {int(s.captions.indexOf(QStringLiteral("Nazwa kontrahenta")))};
     setup(s);
 
-    cmbGrupa = new KvlCombo;
-    cmbGrupa->setObjectName(QStringLiteral("cmbGrupa"));
-    cmbGrupa->setCanbenull(true);
-    cmbGrupa->setSlownik(QStringLiteral("SWGKO"));
-    cmbGrupa->setMinimumContentsLength(12);
-    txtSymbol = new QLineEdit;
-    txtSymbol->setObjectName(QStringLiteral("txtSymbol"));
-    txtNazwa = new QLineEdit;
-    txtNazwa->setObjectName(QStringLiteral("txtNazwa"));
-    txtMiejscowosc = new QLineEdit;
-    txtMiejscowosc->setObjectName(QStringLiteral("txtMiejscowosc"));
-    txtUlica = new QLineEdit;
-    txtUlica->setObjectName(QStringLiteral("txtUlica"));
-    for (QLineEdit *e : {txtSymbol, txtNazwa, txtMiejscowosc, txtUlica})
-        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
+    cmbGrupa = FilterCombo("cmbGrupa", 12, true, QStringLiteral("SWGKO"));
+    txtSymbol = FilterText("txtSymbol", 7);
+    txtNazwa = FilterText("txtNazwa", 7);
+    txtMiejscowosc = FilterText("txtMiejscowosc", 7);
+    txtUlica = FilterText("txtUlica", 7);
     addBand(FilterBand("pboxGrupa", QStringLiteral("&Grupa"), cmbGrupa));
     addBand(FilterBand("pboxSymbol", picker ? QStringLiteral("&Symbol") : QStringLiteral("Symbol"), txtSymbol));
     addBand(FilterBand("pboxNazwa", picker ? QStringLiteral("Na&zwa, nip") : QStringLiteral("Nazwa, nip"), txtNazwa));
     addBand(FilterBand("pboxMiejscowosc", picker ? QStringLiteral("&Miejscowość") : QStringLiteral("Miejscowość"),
                        txtMiejscowosc));
     addBand(FilterBand("pboxUlica", QStringLiteral("Ulica"), txtUlica));
-    auto *buttons = new QWidget;
-    buttons->setObjectName(QStringLiteral("pboxButtons"));
-    auto *h = new QHBoxLayout(buttons);
-    h->setContentsMargins(4, 2, 4, 2);
-    cmdWybierz = BarButton(buttons, "cmdWybierz", QStringLiteral("Wybierz"));
-    cmdWybierz->setDefault(true);
-    cmdNowy = BarButton(buttons, "cmdNowy", QStringLiteral("&Nowy"));
-    cmdPopraw = BarButton(buttons, "cmdPopraw", QStringLiteral("&Popraw"));
-    h->addWidget(cmdWybierz);
-    h->addWidget(cmdNowy);
-    h->addWidget(cmdPopraw);
-    if (picker) {
-        cmdWpisz = BarButton(buttons, "cmdWpisz", QStringLiteral("&Wpisz"));
-        h->addWidget(cmdWpisz);
-    } else {
-        cmdUsun = BarButton(buttons, "cmdUsun", QStringLiteral("&Usuń"));
-        h->addWidget(cmdUsun);
-    }
-    cmdZamknij = BarButton(buttons, "cmdZamknij", QStringLiteral("Z&amknij"));
-    h->addWidget(cmdZamknij);
+    QList<BandButton> buttons{{&cmdWybierz, "cmdWybierz", QStringLiteral("Wybierz")},
+                              {&cmdNowy, "cmdNowy", QStringLiteral("&Nowy")},
+                              {&cmdPopraw, "cmdPopraw", QStringLiteral("&Popraw")}};
+    if (picker)
+        buttons.append({&cmdWpisz, "cmdWpisz", QStringLiteral("&Wpisz")});
+    else
+        buttons.append({&cmdUsun, "cmdUsun", QStringLiteral("&Usuń")});
+    buttons.append({&cmdZamknij, "cmdZamknij", QStringLiteral("Z&amknij")});
     // The buttons take a row of their own, so that at 800 pixels nothing
     // hides behind the bar's arrow.
-    addBand(buttons, addBarRow(QStringLiteral("coolSWKONButtons")));
+    addBand(ButtonBand(buttons), addBarRow(QStringLiteral("coolSWKONButtons")));
     bar()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    connect(cmdWybierz, &QPushButton::clicked, this, [this] { KarRefresh(false); });
+    refreshOn({cmdWybierz, cmbGrupa, txtSymbol, txtNazwa, txtMiejscowosc, txtUlica});
     connect(cmdNowy, &QPushButton::clicked, this, [this] { cmdNowy_Click(); });
     connect(cmdPopraw, &QPushButton::clicked, this, [this] { cmdPopraw_Click(); });
     if (cmdUsun)
         connect(cmdUsun, &QPushButton::clicked, this, [this] { cmdUsun_Click(); });
     connect(cmdZamknij, &QPushButton::clicked, this, [this] { close(); });
-    connect(cmbGrupa, &KvlCombo::Click, this, [this] { KarRefresh(false); });
-    for (QLineEdit *e : {txtSymbol, txtNazwa, txtMiejscowosc, txtUlica})
-        connect(e, &QLineEdit::returnPressed, this, [this] { KarRefresh(false); });
     connect(grid(), &QAbstractItemView::doubleClicked, this, [this] { gridDoubleClick(); });
     grid()->installEventFilter(this);
     grid()->viewport()->installEventFilter(this); // the popup menu
@@ -236,29 +210,15 @@ bool KontrahenciLista::KarSetRow(qint64 indkon)
     if (indkon <= 0)
         return false;
     BusyCursor busy;
-    ListModel *m = DataSource();
-    for (int r = 0;; ++r) {
-        while (r >= m->rowCount() && m->canFetchMore({}))
-            m->fetchMore({});
-        if (r >= m->rowCount())
-            return false;
-        if (m->value(r, 0).toLongLong() == indkon) {
-            grid()->setCurrentRow(r);
-            return true;
-        }
-    }
+    return selectRow([indkon](ListModel &m, int r) { return m.value(r, 0).toLongLong() == indkon; });
 }
 
 void KontrahenciLista::KarRefreshRow(const QString &opcja, const QVariantList &key)
 {
-    ListGrid *g = grid();
-    const int offset = g->currentRow() - g->firstVisibleRow();
+    const qint64 k = key.isEmpty() ? 0 : key.first().toLongLong();
     if (!m_picker)
         setUpdatesEnabled(false);
-    KarRefresh(true);
-    const qint64 k = key.isEmpty() ? 0 : key.first().toLongLong();
-    if (KarSetRow(k) && opcja != QLatin1String("Nowy") && offset >= 0)
-        g->setFirstVisibleRow(qMax(0, g->currentRow() - offset));
+    refreshToRow(true, opcja, [&] { return KarSetRow(k); });
     if (!m_picker)
         setUpdatesEnabled(true);
 }

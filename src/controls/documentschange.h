@@ -17,6 +17,10 @@ struct RegisterDocumentsChange {
     QString opcja;        // how the cash document's row changed: "Nowy", "Popraw", "Usun"; empty: refresh all
     QString numer;        // the row the cash document list moves to
     bool reports = false; // the register's cash reports changed too (automatic daily reports)
+    // A cash report saved or deleted: the row the report list moves to and
+    // how it changed ("Nowy", "Popraw", "Usun"); empty: no report row.
+    QString raportOpcja;
+    QString raportNumer;
     // The document a cash document settles (kind, register, number), when the
     // settlement list should show that row and come forward; empty: refresh it.
     QVariantList settled;

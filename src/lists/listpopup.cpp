@@ -52,9 +52,10 @@ void step(F f)
     }
 }
 
+// The entry is offered over the settlements list, the active list window.
 void payFromRegister(qint32 key)
 {
-    QWidget *w = FindWindow(QStringLiteral("karKAROZ"));
+    QWidget *w = listHost() ? listHost()->activeListWindow() : nullptr;
     if (!w || !QMetaObject::invokeMethod(w, "RSKasa", Q_ARG(qint32, key)))
         MsgBox(WindowMissingText(QStringLiteral("Rozrachunki")), MsgButtons::Ok, MsgIcon::Information,
                QStringLiteral("Komunikat"));

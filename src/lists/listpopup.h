@@ -23,7 +23,8 @@ void KarPopupMenu(const QString &kind, int button, int x, int y, QWidget *window
 
 // Fills the register submenu "mnuRSKasa" with the registers the current user
 // may see, sorted by name ("(brak)", disabled, when there is none). A click
-// on an entry calls RSKasa(register key) on the settlements window karKAROZ.
+// on an entry calls RSKasa(register key) on the active list window (the
+// settlements list karKAROZ, the only one it is offered over).
 void WczytajMenuKasa();
 
 // How the menu is popped up; tests replace it to look at the menu and pick

@@ -1,5 +1,6 @@
 #include "lists/listwindowbase.h"
 
+#include "controls/kvlcombo.h"
 #include "core/reg.h"
 #include "core/session.h"
 #include "lists/listcommands.h"
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -40,6 +42,40 @@ QPushButton *BarButton(QWidget *parent, const char *name, const QString &text)
     auto *b = new QPushButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
     return b;
+}
+
+QLineEdit *FilterText(const char *name, int digits)
+{
+    auto *e = new QLineEdit;
+    e->setObjectName(QString::fromLatin1(name));
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))));
+    return e;
+}
+
+KvlCombo *FilterCombo(const char *name, int characters, bool canBeNull, const QString &slownik)
+{
+    auto *c = new KvlCombo;
+    c->setObjectName(QString::fromLatin1(name));
+    c->setCanbenull(canBeNull);
+    if (!slownik.isEmpty())
+        c->setSlownik(slownik);
+    c->setMinimumContentsLength(characters);
+    return c;
+}
+
+QWidget *ButtonBand(const QList<BandButton> &buttons)
+{
+    auto *band = new QWidget;
+    band->setObjectName(QStringLiteral("pboxButtons"));
+    auto *h = new QHBoxLayout(band);
+    h->setContentsMargins(4, 2, 4, 2);
+    for (const BandButton &b : buttons) {
+        *b.slot = BarButton(band, b.name, b.text);
+        h->addWidget(*b.slot);
+    }
+    if (!buttons.isEmpty())
+        (*buttons.first().slot)->setDefault(true);
+    return band;
 }
 
 ListWindowBase::ListWindowBase(QWidget *parent) : QWidget(parent)
@@ -272,6 +308,44 @@ void ListWindowBase::closeEvent(QCloseEvent *e)
     if (m_active)
         KarDeactivate();
     QWidget::closeEvent(e);
+}
+
+void ListWindowBase::refreshOn(const QList<QObject *> &sources)
+{
+    const auto refresh = [this] { KarRefresh(false); };
+    for (QObject *o : sources) {
+        if (auto *b = qobject_cast<QPushButton *>(o))
+            connect(b, &QPushButton::clicked, this, refresh);
+        else if (auto *c = qobject_cast<KvlCombo *>(o))
+            connect(c, &KvlCombo::Click, this, refresh);
+        else if (auto *e = qobject_cast<QLineEdit *>(o))
+            connect(e, &QLineEdit::returnPressed, this, refresh);
+    }
+}
+
+bool ListWindowBase::selectRow(const std::function<bool(ListModel &m, int row)> &match)
+{
+    ListModel *m = DataSource();
+    for (int r = 0;; ++r) {
+        while (r >= m->rowCount() && m->canFetchMore({}))
+            m->fetchMore({});
+        if (r >= m->rowCount())
+            return false;
+        if (match(*m, r)) {
+            grid()->setCurrentRow(r);
+            return true;
+        }
+    }
+}
+
+void ListWindowBase::refreshToRow(bool useFilter, const QString &opcja, const std::function<bool()> &select)
+{
+    ListGrid *g = grid();
+    const int offset = g->currentRow() - g->firstVisibleRow();
+    KarRefresh(useFilter);
+    BusyCursor busy;
+    if (select() && opcja != QLatin1String("Nowy") && offset >= 0)
+        g->setFirstVisibleRow(qMax(0, g->currentRow() - offset));
 }
 
 } // namespace lumo

@@ -10,14 +10,18 @@
 #include "lists/listmodel.h"
 #include "lists/listwindow.h"
 
+#include <QList>
 #include <QWidget>
+#include <functional>
 
+class QLineEdit;
 class QPushButton;
 class QToolBar;
 class QVBoxLayout;
 
 namespace lumo {
 
+class KvlCombo;
 class ListGrid;
 class SumRow;
 
@@ -42,6 +46,19 @@ struct ListSetup {
 QWidget *FilterBand(const char *name, const QString &label, QWidget *field, QWidget *parent = nullptr);
 // A button of the bar, named with its design name.
 QPushButton *BarButton(QWidget *parent, const char *name, const QString &text);
+// A quick-filter text field (its design name) wide enough for that many digits.
+QLineEdit *FilterText(const char *name, int digits);
+// A quick-filter combo (its design name) wide enough for that many
+// characters; it may be left empty, and lists the dictionary when one is named.
+KvlCombo *FilterCombo(const char *name, int characters, bool canBeNull = true, const QString &slownik = QString());
+// The band of a list's buttons ("pboxButtons"): each button made where slot
+// points, in order; the first is the default button (Enter).
+struct BandButton {
+    QPushButton **slot;
+    const char *name;
+    QString text;
+};
+QWidget *ButtonBand(const QList<BandButton> &buttons);
 
 class ListWindowBase : public QWidget, public ListWindow, public BaseChangeable, public GridRefreshable {
     Q_OBJECT
@@ -89,6 +106,17 @@ public:
 
     // A header click: the new order, then a re-query with the filter kept.
     void headerClicked(int column, bool ctrl);
+
+    // The quick filters read again (KarRefresh(false)) when one of these is
+    // used: a button clicked, a combo's choice made, Enter in a text field.
+    void refreshOn(const QList<QObject *> &sources);
+    // Makes current the first row match accepts, fetching further rows as
+    // needed; false when no row does.
+    bool selectRow(const std::function<bool(ListModel &m, int row)> &match);
+    // Reads the list again (with the stored filter when useFilter), makes
+    // current the row select finds and, unless the row is new (opcja
+    // "Nowy"), keeps it where it stood on the screen.
+    void refreshToRow(bool useFilter, const QString &opcja, const std::function<bool()> &select);
 
 protected:
     // Describes the window; call once from the constructor, then KarOpen().

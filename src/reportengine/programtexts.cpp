@@ -45,25 +45,25 @@ void dokumentTexts(const TekstyKontekst &k, Report &r, const QString &suffix)
 {
     const auto name = [&](const char *base) { return QString::fromLatin1(base) + suffix; };
     setText(r, name("ptyRejestr"), k.rejestrNazwa);
-    const bool kp = text(k.parRap[2]) == QLatin1String("KP");
+    const bool kp = text(k.par(2)) == QLatin1String("KP");
     setText(r, name("tytDokument"), kp ? QStringLiteral("Dowód wpłaty") : QStringLiteral("Dowód wypłaty"));
     setText(r, name("kolNabywca"), kp ? QStringLiteral("Od kogo:") : QStringLiteral("Dla kogo:"));
     step([&] {
         Currency kwota;
-        if (KwotaZWartosci(k.parRap[kp ? 5 : 6], kwota))
+        if (KwotaZWartosci(k.par(kp ? 5 : 6), kwota))
             r.object(name("txtSlownie")).setText(KwotaSlownie(kwota, k.waluta));
     });
-    step([&] { r.object(name("rapWystawil")).setText(k.db ? OsobaNazwisko(*k.db, k.parRap[7]) : QString()); });
+    step([&] { r.object(name("rapWystawil")).setText(k.db ? OsobaNazwisko(*k.db, k.par(7)) : QString()); });
     setText(r, name("ptyWaluta"), k.waluta);
     step([&] {
-        r.object(name("txtNumrap")).setText(k.db ? RaportNumerPoz(*k.db, k.parRap[1], text(k.parRap[3])) : QString());
+        r.object(name("txtNumrap")).setText(k.db ? RaportNumerPoz(*k.db, k.par(1), text(k.par(3))) : QString());
     });
     if (suffix == QLatin1String("2"))
         for (int n = 1; n <= 3; ++n)
             step([&] {
                 r.object(QStringLiteral("nagRap2%1").arg(n)).setText(r.object(QStringLiteral("nagRap%1").arg(n)).text);
             });
-    setText(r, name("kolOtrzymal"), QStringLiteral("Kwotę powyższą otrzymałem: ") + text(k.parRap[8]));
+    setText(r, name("kolOtrzymal"), QStringLiteral("Kwotę powyższą otrzymałem: ") + text(k.par(8)));
 }
 
 struct Koperta {
@@ -180,7 +180,7 @@ void RapSetTexts(const TekstyKontekst &k, Report &r, const QString &szablon, con
         setText(r, QStringLiteral("ptyRejestr"), k.rejestrNazwa);
         // The listing's issuer is the user who saved the document (ParRap7).
         step([&] {
-            r.object(QStringLiteral("rapWystawil")).setText(k.db ? OsobaNazwisko(*k.db, k.parRap[7]) : QString());
+            r.object(QStringLiteral("rapWystawil")).setText(k.db ? OsobaNazwisko(*k.db, k.par(7)) : QString());
         });
     } else if (in({"rapRPDOK1", "rapRPDOK2", "rapRPDOK3", "rapRPDOK4", "rapRPDOK5"})) {
         step([&] {
@@ -200,7 +200,7 @@ void RapSetTexts(const TekstyKontekst &k, Report &r, const QString &szablon, con
         setText(r, QStringLiteral("ptyRejestr"), k.rejestrNazwa);
         step([&] {
             r.object(QStringLiteral("rapWystawil"))
-                .setText(k.autoRaport ? k.uzytkownik : (k.db ? OsobaNazwisko(*k.db, k.parRap[4]) : QString()));
+                .setText(k.autoRaport ? k.uzytkownik : (k.db ? OsobaNazwisko(*k.db, k.par(4)) : QString()));
         });
         setText(r, QStringLiteral("ptyWaluta"), k.waluta);
     } else if (szablon == QLatin1String("rapKARAP1")) {

@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include "core/currency.h"
+#include "engine/reports/raprecordsource.h"
 
 namespace lumo {
 class Database;
@@ -20,14 +21,13 @@ namespace lumo::report {
 
 class Report;
 
-// What the texts are made of: the print dialog's parameters, the working
-// context and the report parameter rows.
-struct TekstyKontekst {
+// What the texts are made of: the print dialog's parameters and the current
+// register's name as the record source gets them (par(1) .. par(8)), the
+// working context and the report parameter rows.
+struct TekstyKontekst : RapWejscie {
     Database *db = nullptr;
-    QVariant parRap[10]; // ParRap1 .. ParRap8 (0 unused)
-    // The current register (its key, name, currency, automatic reports).
+    // The current register (its key, currency, automatic reports).
     QVariant rejestr;
-    QString rejestrNazwa;
     QString waluta;
     bool autoRaport = false;
     QString uzytkownik; // the logged-in user's full name

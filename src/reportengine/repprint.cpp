@@ -6,7 +6,7 @@
 #include "engine/reports/expopcje.h"
 #include "platform/desktop.h"
 #include "reportengine/export/reportexport.h"
-#include "reportengine/reportdesc.h"
+#include "reportengine/rapcreate.h"
 
 #include <utility>
 
@@ -45,16 +45,22 @@ RepStyleHook setRepStyleHook(RepStyleHook hook)
 RapRecordSourceFn setRapRecordSource(RapRecordSourceFn fn) { return std::exchange(sourceFn(), std::move(fn)); }
 RapCreateFn setRapCreate(RapCreateFn fn) { return std::exchange(createFn(), std::move(fn)); }
 
-RapZrodlo RapRecordSource(const QString &szablon) { return sourceFn() ? sourceFn()(szablon) : RapZrodlo{}; }
+namespace {
 
-std::unique_ptr<Report> RapCreate(const QString &szablon)
+// Without a database no template has a source.
+RapZrodlo recordSource(Database *db, const QString &szablon, const RapWejscie &we)
 {
-    if (createFn())
-        return createFn()(szablon);
-    if (szablon.isEmpty() || !DesignerExists(szablon))
-        return nullptr;
-    return CreateDesigner(szablon);
+    if (!db)
+        return {};
+    return sourceFn() ? sourceFn()(*db, szablon, we) : lumo::RapRecordSource(*db, szablon, we);
 }
+
+std::unique_ptr<Report> create(const QString &szablon)
+{
+    return createFn() ? createFn()(szablon) : lumo::RapCreate(szablon);
+}
+
+} // namespace
 
 QString RepBrakSqlText(const QString &szablon)
 {
@@ -102,7 +108,9 @@ bool RepPrint(RepPrintHost &host, const RepPrintRequest &request, bool &powtorz,
             styleRead() = true;
         }
         host.progress(5);
-        const RapZrodlo zrodlo = RapRecordSource(request.szablon);
+        const TekstyKontekst teksty = host.teksty();
+        Database *db = host.database();
+        const RapZrodlo zrodlo = recordSource(db, request.szablon, teksty);
         if (zrodlo.sql.trimmed().isEmpty()) {
             busy.restore();
             host.progress(0);
@@ -110,10 +118,9 @@ bool RepPrint(RepPrintHost &host, const RepPrintRequest &request, bool &powtorz,
             return false;
         }
         host.progress(10);
-        Database *db = host.database();
         OpenDatabaseOrRaise(db);
         Recordset rs(*db);
-        rs.open(zrodlo.sql, zrodlo.values);
+        rs.open(zrodlo.sql, zrodlo.params);
         if (rs.eof()) {
             busy.restore();
             host.progress(0);
@@ -124,7 +131,7 @@ bool RepPrint(RepPrintHost &host, const RepPrintRequest &request, bool &powtorz,
         const QString ident = BaseParRead(db, request.szablon, QString());
         host.progress(30);
         objReport.reset();
-        std::shared_ptr<Report> report(RapCreate(request.szablon));
+        std::shared_ptr<Report> report(create(request.szablon));
         if (!report) {
             busy.restore();
             MsgBox(RepBrakSzablonuText(), MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, host.owner());
@@ -137,10 +144,10 @@ bool RepPrint(RepPrintHost &host, const RepPrintRequest &request, bool &powtorz,
         rs.close();
         host.progress(60);
         if (styleHook().apply)
-            styleHook().apply(
-                *report, {zrodlo.naglowki, zrodlo.filtrOpis, request.opis, request.format, ident, request.bezlogo});
+            styleHook().apply(*report, {zrodlo.naglowek, zrodlo.filtrOpis.value_or(QString()), request.opis,
+                                        request.format, ident, request.bezlogo});
         host.progress(80);
-        RapSetTexts(host.teksty(), *report, request.szablon, opcja, powtorz);
+        RapSetTexts(teksty, *report, request.szablon, opcja, powtorz);
         host.progress(100);
 
         if (opcja == QLatin1String("Podglad")) {

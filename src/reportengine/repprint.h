@@ -7,8 +7,10 @@
 // nothing: no SQL text for the template, no rows, no designer.
 //
 // The run holds no window: what it needs of its caller (the print dialog or a
-// test) is a RepPrintHost. The record sources, the designer factory and the
-// style step are installed hooks, so each lives with its own subsystem.
+// test) is a RepPrintHost. The record source and the designer factory are
+// the program's own, with seams for stand-ins; the style step is an installed
+// hook, so it lives with its own subsystem.
+#include "engine/reports/raprecordsource.h"
 #include "reportengine/programtexts.h"
 #include "reportengine/reportlayout.h"
 
@@ -25,16 +27,6 @@ class Database;
 }
 
 namespace lumo::report {
-
-// What a template prints: the SQL with its bound values (an empty SQL: the
-// template has no record source), the company header lines and the filter
-// description.
-struct RapZrodlo {
-    QString sql;
-    QVariantList values;
-    QStringList naglowki;
-    QString filtrOpis;
-};
 
 // What the style step gets beside the report.
 struct RepStyleArgs {
@@ -54,16 +46,13 @@ struct RepStyleHook {
 };
 RepStyleHook setRepStyleHook(RepStyleHook hook);
 
-// The record sources and the designer factory: the template's SQL, header
-// lines and filter; the designer of a template name (nullptr: none). Until
-// they are installed no template has a source, and a designer is made from
-// the description of the same name when one exists.
-using RapRecordSourceFn = std::function<RapZrodlo(const QString &szablon)>;
+// The record source and the designer factory the run asks: the program's
+// own (RapRecordSource of the engine's reports, RapCreate), unless a stand-in
+// is installed (an empty one puts the program's back).
+using RapRecordSourceFn = std::function<RapZrodlo(Database &db, const QString &szablon, const RapWejscie &we)>;
 using RapCreateFn = std::function<std::unique_ptr<Report>(const QString &szablon)>;
 RapRecordSourceFn setRapRecordSource(RapRecordSourceFn fn);
 RapCreateFn setRapCreate(RapCreateFn fn);
-RapZrodlo RapRecordSource(const QString &szablon);
-std::unique_ptr<Report> RapCreate(const QString &szablon);
 
 struct RepPrintRequest {
     QString opcja;   // "Podglad", "Drukuj" or "Export" (exact); another text outputs nothing
@@ -91,7 +80,8 @@ public:
     virtual void progress(int percent) { Q_UNUSED(percent); }
     // The copies when the request gives none.
     virtual int liczbaKopii() { return 1; }
-    // The parameters, working context and report parameter rows of the texts.
+    // The dialog's parameters, the working context and the report parameter
+    // rows: what the record source and the program's texts read.
     virtual TekstyKontekst teksty() = 0;
     // Shows the report and returns when the preview is closed.
     virtual void preview(std::shared_ptr<Report> report) = 0;

@@ -368,32 +368,21 @@ rapParStyl::rapParStyl(QWidget *owner, Database *db) : QDialog(owner), m_db(db ?
         PokazStyl();
 
     // Every edit goes into the working copy and the miniature, and unticks "Standard".
-    auto comboEdit = [this](QComboBox *c, auto apply) {
-        connect(c, &QComboBox::currentIndexChanged, this, [this, c, apply] {
-            if (m_filling)
-                return;
-            apply(m_copy, c->currentData());
-            apply(m_preview, c->currentData());
-            edited();
-        });
+    auto edit = [this](auto apply, const auto &value) {
+        if (m_filling)
+            return;
+        apply(m_copy, value);
+        apply(m_preview, value);
+        edited();
     };
-    auto checkEdit = [this](QCheckBox *c, auto apply) {
-        connect(c, &QCheckBox::toggled, this, [this, apply](bool on) {
-            if (m_filling)
-                return;
-            apply(m_copy, qint16(on ? 1 : 0));
-            apply(m_preview, qint16(on ? 1 : 0));
-            edited();
-        });
+    auto comboEdit = [this, edit](QComboBox *c, auto apply) {
+        connect(c, &QComboBox::currentIndexChanged, this, [c, apply, edit] { edit(apply, c->currentData()); });
     };
-    auto colorEdit = [this](KvlColor *c, auto apply) {
-        connect(c, &KvlColor::Change, this, [this, c, apply] {
-            if (m_filling)
-                return;
-            apply(m_copy, frameColor(c));
-            apply(m_preview, frameColor(c));
-            edited();
-        });
+    auto checkEdit = [this, edit](QCheckBox *c, auto apply) {
+        connect(c, &QCheckBox::toggled, this, [apply, edit](bool on) { edit(apply, qint16(on ? 1 : 0)); });
+    };
+    auto colorEdit = [this, edit](KvlColor *c, auto apply) {
+        connect(c, &KvlColor::Change, this, [c, apply, edit] { edit(apply, frameColor(c)); });
     };
     comboEdit(cmbObraStylLini, [](RepStyle &s, const QVariant &v) { s.RapRamStyl = qint16(v.toInt()); });
     comboEdit(cmbObraBrubLini, [](RepStyle &s, const QVariant &v) { s.RapRamGrub = qint16(v.toInt()); });

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -48,6 +49,21 @@ std::optional<double> numberOf(const QString &text)
 }
 
 } // namespace
+
+// The page viewer: a scroll area that tells the room it has without scroll
+// bars and the width a vertical bar takes from it.
+class rapViewArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize roomWithoutBars() const { return maximumViewportSize(); }
+    int verticalBarWidth() const
+    {
+        int w = verticalScrollBar()->sizeHint().width();
+        if (style()->styleHint(QStyle::SH_ScrollView_FrameOnlyAroundContents, nullptr, this))
+            w += style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, this);
+        return w;
+    }
+};
 
 rapView::rapView(std::shared_ptr<Report> report, QWidget *parent) : QDialog(parent), m_report(std::move(report))
 {
@@ -116,7 +132,7 @@ rapView::rapView(std::shared_ptr<Report> report, QWidget *parent) : QDialog(pare
     bandLayout->addWidget(m_close);
     bandLayout->addStretch(1);
 
-    m_viewer = new QScrollArea(this);
+    m_viewer = new rapViewArea(this);
     m_viewer->setObjectName(QStringLiteral("CRView"));
     m_viewer->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_viewer->setBackgroundRole(QPalette::Dark);
@@ -172,9 +188,16 @@ double rapView::zoomPercent() const
     if (!m_report)
         return 100;
     const QSizeF page = m_report->pageSizeTwips() / TwipsPerInch * logicalDpiX(); // pixels at 100 %
-    const QSize room = m_viewer->viewport()->size() - QSize(12, 12);
-    if (m_zoom == ZoomPageWidth)
-        return std::max(1.0, (room.width() - m_viewer->verticalScrollBar()->sizeHint().width()) * 100.0 / page.width());
+    // The room without any scroll bar, whichever is shown now, less a grey
+    // border around the page.
+    const QSize room = m_viewer->roomWithoutBars() - QSize(2 * PageBorder, 2 * PageBorder);
+    if (m_zoom == ZoomPageWidth) {
+        const double whole = room.width() * 100.0 / page.width();
+        if (page.height() * whole / 100.0 <= room.height())
+            return std::max(1.0, whole);
+        // Taller than the window: the page goes beside the vertical scroll bar.
+        return std::max(1.0, (room.width() - m_viewer->verticalBarWidth()) * 100.0 / page.width());
+    }
     if (m_zoom == ZoomWholePage)
         return std::max(1.0, std::min(room.width() * 100.0 / page.width(), room.height() * 100.0 / page.height()));
     return m_zoom;
@@ -184,6 +207,10 @@ void rapView::render()
 {
     if (!m_report)
         return;
+    // A page fitted to the window never scrolls across: no bar left over
+    // from the zoom before.
+    m_viewer->setHorizontalScrollBarPolicy(m_zoom == ZoomPageWidth || m_zoom == ZoomWholePage ? Qt::ScrollBarAlwaysOff
+                                                                                              : Qt::ScrollBarAsNeeded);
     const double dpi = logicalDpiX() * zoomPercent() / 100.0;
     const QImage img = PageImage(*m_report, m_page, dpi);
     m_pageImage->setPixmap(QPixmap::fromImage(img));

@@ -16,8 +16,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPrinter;
-class QScrollArea;
 class QToolBar;
+class rapViewArea;
 
 class rapView : public QDialog {
     Q_OBJECT
@@ -25,6 +25,8 @@ public:
     // Zoom levels as the viewer takes them: 1 page width, 2 whole page,
     // otherwise a percentage (25 to 400; other values are brought inside).
     enum { ZoomPageWidth = 1, ZoomWholePage = 2, ZoomMin = 25, ZoomMax = 400 };
+    // The grey border around a page fitted to the window, in pixels.
+    enum { PageBorder = 6 };
 
     explicit rapView(std::shared_ptr<lumo::report::Report> report, QWidget *parent = nullptr);
     ~rapView() override;
@@ -70,6 +72,6 @@ private:
     QComboBox *m_zoomBox = nullptr;
     QAction *m_pageAction = nullptr;
     QAction *m_widthAction = nullptr;
-    QScrollArea *m_viewer = nullptr;
+    rapViewArea *m_viewer = nullptr;
     QLabel *m_pageImage = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "controls/kvllist.h"
 #include "controls/windows.h"
+#include "controls/workingcontext.h"
 #include "core/apperror.h"
 #include "core/reg.h"
 #include "core/reportcalls.h"
@@ -16,12 +17,6 @@
 namespace lumo {
 
 namespace {
-
-RepRejestrFn &rejestrFn()
-{
-    static RepRejestrFn fn;
-    return fn;
-}
 
 // Unloads a dialog the call could not finish: the owner enabled again, the
 // busy pointer gone, whatever failed on the way.
@@ -58,9 +53,10 @@ public:
 
 } // namespace
 
-RepRejestrFn setRepBiezacyRejestr(RepRejestrFn fn) { return std::exchange(rejestrFn(), std::move(fn)); }
-
-QVariant RepBiezacyRejestr() { return rejestrFn() ? rejestrFn()() : QVariant(); }
+QVariant RepBiezacyRejestr()
+{
+    return HasWorkingContext() ? QVariant(CurrentWorkingContext().registerKey()) : QVariant();
+}
 
 rapPrint *ReportPrintDialog(QWidget *owner, const QString &docKey, const QString &listKey, const QString &caption,
                             const QVariantList &params, bool noShow)

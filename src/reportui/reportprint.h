@@ -7,7 +7,6 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
-#include <functional>
 
 class QWidget;
 
@@ -27,9 +26,7 @@ rapPrint *ReportPrintDialog(QWidget *owner, const QString &docKey, const QString
 void InstallReportCalls();
 
 // The key of the working context's cash register, the default of the
-// "Rejestr" parameters; the main window installs it.
-using RepRejestrFn = std::function<QVariant()>;
-RepRejestrFn setRepBiezacyRejestr(RepRejestrFn fn);
+// "Rejestr" parameters (Null when no context is installed).
 QVariant RepBiezacyRejestr();
 
 } // namespace lumo

@@ -7,11 +7,9 @@
 #include "core/reportcalls.h"
 #include "core/session.h"
 #include "dialogs/modal.h"
-#include "engine/reports/raprecordsource.h"
 #include "engine/reports/rapteksty.h"
 #include "engine/reports/repparam.h"
 #include "engine/reports/repstyle.h"
-#include "reportengine/rapcreate.h"
 #include "reportengine/repsetstyle.h"
 #include "reportui/printoutrun.h"
 #include "reportui/rapPrint.h"
@@ -64,7 +62,7 @@ report::TekstyKontekst DialogTeksty(rapPrint &dlg)
     report::TekstyKontekst k;
     k.db = DaoDatabase();
     for (int i = 1; i <= 8; ++i)
-        k.parRap[i] = dlg.ParRap[i];
+        k.parRap << dlg.ParRap[i];
     k.rejestr = RepBiezacyRejestr();
     if (k.db) {
         const RejestrOpis r = RejestrCzytaj(*k.db, k.rejestr);
@@ -127,39 +125,9 @@ bool RunRepPrint(rapPrint &dlg, const PrintoutRequest &request, bool &powtorz)
     return report::RepPrint(host, r, powtorz, dlg.objReport);
 }
 
-report::RapZrodlo ProgramRecordSource(const QString &szablon)
-{
-    report::RapZrodlo out;
-    Database *db = DaoDatabase();
-    if (!db)
-        return out;
-    RapWejscie we;
-    if (rapPrint *dlg = rapPrint::Loaded()) {
-        const report::TekstyKontekst k = DialogTeksty(*dlg);
-        for (int i = 1; i <= 8; ++i)
-            we.parRap << k.parRap[i];
-        we.rejestrNazwa = k.rejestrNazwa;
-    }
-    const RapZrodlo z = RapRecordSource(*db, szablon, we);
-    out.sql = z.sql;
-    out.values = z.params;
-    out.naglowki = z.naglowek;
-    out.filtrOpis = z.filtrOpis.value_or(QString());
-    return out;
-}
-
 void InstallPrintoutRun()
 {
     setPrintoutRun(RunRepPrint);
-    // The program's record sources and designers, unless a test put in its own.
-    if (report::RapRecordSourceFn previous = report::setRapRecordSource({}))
-        report::setRapRecordSource(std::move(previous));
-    else
-        report::setRapRecordSource(ProgramRecordSource);
-    if (report::RapCreateFn previous = report::setRapCreate({}))
-        report::setRapCreate(std::move(previous));
-    else
-        report::setRapCreate([](const QString &szablon) { return RapCreate(szablon); });
     // The report style: read once from the database, applied to every printout.
     report::RepStyleHook style = report::setRepStyleHook({});
     if (!style.read && !style.apply) {

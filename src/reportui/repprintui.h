@@ -12,11 +12,9 @@ namespace lumo {
 class rapPrint;
 struct PrintoutRequest;
 
-// The run as the print dialog's printout (setPrintoutRun), with the
-// program's record sources (the open print dialog's report parameters) and
-// designer factory as the run's hooks.
+// The run as the print dialog's printout (setPrintoutRun), with the report
+// style read from the database and applied to every printout.
 void InstallPrintoutRun();
-report::RapZrodlo ProgramRecordSource(const QString &szablon);
 bool RunRepPrint(rapPrint &dlg, const PrintoutRequest &request, bool &powtorz);
 
 // The texts' context from the dialog's parameters, the current register and

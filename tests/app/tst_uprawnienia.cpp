@@ -13,6 +13,7 @@
 #include "engine/cashreports/raportkasowy.h"
 #include "controls/kvlcombo.h"
 #include "controls/windows.h"
+#include "controls/workingcontext.h"
 #include "core/database.h"
 #include "core/login.h"
 #include "core/session.h"
@@ -124,13 +125,8 @@ private slots:
     {
         Rights r;
         const QString before = r.snapshot();
-        lumotest::HookGuard g(lumo::setRaportKontekst, [] {
-            RaportKontekst c;
-            c.rejestr = 2;
-            c.miesiac = 3;
-            c.rok = 2024;
-            return c;
-        });
+        FixedWorkingContext kontekst(2, 3, 2024);
+        lumotest::HookGuard g(lumo::setWorkingContext, &kontekst);
         ScriptedDesktop d;
         karKARAP list;
         RegisterWindow(&list);

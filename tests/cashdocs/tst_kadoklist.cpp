@@ -13,6 +13,7 @@
 #include "cashdocs/karKADOK.h"
 #include "engine/cashdocs/usundokument.h"
 #include "controls/kvlcombo.h"
+#include "controls/workingcontext.h"
 #include "lists/listgrid.h"
 #include "lists/listmodel.h"
 #include "lists/sumrow.h"
@@ -69,7 +70,7 @@ QStringList shown(karKADOK &w)
 class TstKadokList : public QObject {
     Q_OBJECT
     std::unique_ptr<lumotest::ScriptedDesktop> m_desktop;
-    KadokKontekst m_ctx;
+    FixedWorkingContext m_ctx;
     std::unique_ptr<lumotest::HookGuard> m_context;
     QStringList m_errors;
     ErrorReporterFn m_oldReporter;
@@ -78,8 +79,8 @@ private slots:
     void init()
     {
         m_desktop = std::make_unique<lumotest::ScriptedDesktop>();
-        m_ctx = KadokKontekst();
-        m_context = std::make_unique<lumotest::HookGuard>(setKadokKontekst, [this] { return m_ctx; });
+        m_ctx = FixedWorkingContext();
+        m_context = std::make_unique<lumotest::HookGuard>(setWorkingContext, &m_ctx);
         m_errors.clear();
         m_oldReporter = setErrorReporter(
             [this](const QString &label, const AppError &e) { m_errors << label + QLatin1Char(' ') + e.description; });

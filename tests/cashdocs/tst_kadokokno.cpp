@@ -10,6 +10,7 @@
 
 #include "cashdocs/dokKADOK.h"
 #include "cashdocs/karKADOK.h"
+#include "controls/workingcontext.h"
 #include "engine/cashdocs/usundokument.h"
 #include "core/login.h"
 #include "core/programsettings.h"
@@ -174,7 +175,7 @@ void doubleClickAt(karKADOK &w, const QPoint &p)
 class TstKadokOkno : public QObject {
     Q_OBJECT
     std::unique_ptr<lumotest::ScriptedDesktop> m_desktop;
-    KadokKontekst m_ctx;
+    FixedWorkingContext m_ctx;
     std::unique_ptr<lumotest::HookGuard> m_context;
     std::unique_ptr<lumotest::HookGuard> m_check;
     QStringList m_errors;
@@ -227,12 +228,12 @@ private slots:
     void init()
     {
         m_desktop = std::make_unique<lumotest::ScriptedDesktop>();
-        m_ctx = KadokKontekst();
-        m_context = std::make_unique<lumotest::HookGuard>(setKadokKontekst, [this] { return m_ctx; });
+        m_ctx = FixedWorkingContext();
+        m_context = std::make_unique<lumotest::HookGuard>(setWorkingContext, &m_ctx);
         m_registerChecks = 0;
         m_check = std::make_unique<lumotest::HookGuard>(setKadokRejestrSprawdz, [this] {
             ++m_registerChecks;
-            return m_ctx.indrka > 0;
+            return m_ctx.rejestr > 0;
         });
         m_errors.clear();
         m_oldReporter = setErrorReporter(

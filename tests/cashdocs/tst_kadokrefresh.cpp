@@ -16,6 +16,7 @@
 #include "controls/kvlnumber.h"
 #include "controls/formhelpers.h"
 #include "controls/windows.h"
+#include "controls/workingcontext.h"
 #include "core/apperror.h"
 #include "core/session.h"
 #include "lists/listgrid.h"
@@ -68,7 +69,7 @@ QStringList listed(karKADOK &w)
 class TstKadokRefresh : public QObject {
     Q_OBJECT
     std::unique_ptr<lumotest::ScriptedDesktop> m_desktop;
-    KadokKontekst m_ctx;
+    FixedWorkingContext m_ctx;
     std::unique_ptr<lumotest::HookGuard> m_context;
     QStringList m_errors;
     ErrorReporterFn m_oldReporter;
@@ -90,7 +91,7 @@ private slots:
     void init()
     {
         m_desktop = std::make_unique<lumotest::ScriptedDesktop>();
-        m_context = std::make_unique<lumotest::HookGuard>(setKadokKontekst, [this] { return m_ctx; });
+        m_context = std::make_unique<lumotest::HookGuard>(setWorkingContext, &m_ctx);
         m_errors.clear();
         m_oldReporter = setErrorReporter(
             [this](const QString &label, const AppError &e) { m_errors << label + QLatin1Char(' ') + e.description; });

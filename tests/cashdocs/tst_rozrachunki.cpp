@@ -15,15 +15,20 @@
 #include "controls/kvlfields.h"
 #include "controls/kvlnumber.h"
 #include "controls/windows.h"
+#include "controls/workingcontext.h"
 #include "core/recordset.h"
 #include "lists/listgrid.h"
+#include "lists/listhost.h"
 #include "lists/listmodel.h"
+#include "lists/listpopup.h"
 #include "lists/sumrow.h"
 #include "lists/widths.h"
 #include "core/reg.h"
+#include "core/session.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QMenu>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QLineEdit>
@@ -229,7 +234,8 @@ private slots:
     void sumRowAndPeriod()
     {
         Rozrachunki k;
-        lumotest::HookGuard okres(setRozrachunkiOtoczenie, RozrachunkiOtoczenie{{}, [] { return std::pair(3, 2024); }});
+        FixedWorkingContext marzec(0, 3, 2024);
+        lumotest::HookGuard okres(setWorkingContext, &marzec);
         karKAROZ w(nullptr, k.db.get(), kDzis);
         // February's invoice is outside the period.
         QCOMPARE(wiersze(w).size(), 5);
@@ -308,13 +314,74 @@ private slots:
         delete list;
     }
 
+    // The popup's register submenu over the settlements list: the entry of a
+    // register pays the current row from that register, on the list the menu
+    // was shown over (the active list window).
+    void thePopupPaysFromTheChosenRegister()
+    {
+        Rozrachunki k;
+        QVERIFY(BaseConnect(k.path, QString(), false, false));
+        {
+            struct Host : ListHost {
+                Host()
+                {
+                    menu.setObjectName(QStringLiteral("mnuRSlownik"));
+                    kasa.setObjectName(QStringLiteral("mnuRSKasa"));
+                    kasa.addAction(QStringLiteral("(brak)"))->setObjectName(QStringLiteral("mnuRSKasaElement"));
+                    menu.addMenu(&kasa);
+                }
+                QAction *listCommand(const QString &n) override
+                {
+                    if (n == QLatin1String("mnuRSlownik"))
+                        return menu.menuAction();
+                    return n == QLatin1String("mnuRSKasa") ? kasa.menuAction() : nullptr;
+                }
+                QAction *listToolButton(const QString &) override { return nullptr; }
+                QWidget *activeListWindow() override { return active; }
+                QProgressBar *listProgressBar() override { return nullptr; }
+                void setListStatusText(const QString &) override {}
+                void setFilterIndicator(bool) override {}
+                QMenu menu, kasa;
+                QWidget *active = nullptr;
+            } host;
+            karKAROZ list(nullptr, nullptr, kDzis);
+            RegisterWindow(&list);
+            host.active = &list;
+            lumotest::HookGuard hostGuard(setListHost, &host);
+            QVERIFY(list.KarSetRow(QStringLiteral("SPR"), k.rsp, QStringLiteral("2/2024")));
+            QStringList entries;
+            lumotest::HookGuard exec(setPopupExec, [&](QMenu *) {
+                for (QAction *a : host.kasa.actions()) {
+                    entries << a->text();
+                    if (a->property("Tag").toLongLong() == k.reg)
+                        a->trigger();
+                }
+            });
+            KarPopupMenu(QStringLiteral("pozycje"), 2, 0, -1, &list, list.grid(), false, false);
+            QCOMPARE(entries, QStringList{QStringLiteral("Kasa główna")});
+            QPointer<dokKADOK> w = qobject_cast<dokKADOK *>(FindWindow(QStringLiteral("dokKADOK")));
+            QVERIFY(w);
+            QCOMPARE(w->cmbDok->Value().toString(), QStringLiteral("KP"));
+            QCOMPARE(w->cmbZRodzaj->Value().toString(), QStringLiteral("SPR"));
+            QCOMPARE(w->cmbZNumer->Value().toString(), QStringLiteral("2/2024"));
+            delete w.data();
+        }
+        BaseDisconnect();
+    }
+
     void aPaidDocumentIsNotChosen()
     {
         Rozrachunki k;
+        // The register chosen in the menu becomes the current one.
+        QList<qint64> wybrane;
+        FixedWorkingContext kontekst;
+        kontekst.wybierz = [&wybrane](qint64 key) { wybrane << key; };
+        lumotest::HookGuard g(setWorkingContext, &kontekst);
         karKAROZ list(nullptr, k.db.get(), kDzis);
         RegisterWindow(&list);
         QVERIFY(list.KarSetRow(QStringLiteral("ZAK"), k.rza, QStringLiteral("Z1")));
         list.RSKasa(qint32(k.reg));
+        QCOMPARE(wybrane, QList<qint64>{k.reg});
         QPointer<dokKADOK> w = qobject_cast<dokKADOK *>(FindWindow(QStringLiteral("dokKADOK")));
         QVERIFY(w);
         QCOMPARE(w->cmbDok->Value().toString(), QStringLiteral("KW"));

@@ -1,11 +1,13 @@
 // The cash report windows over a file with the real schema: the list and the
 // editor (the procedures they call: engine/cashreports/tst_raporty.cpp).
+#include "cashdocs/karKADOK.h"
 #include "cashreports/dokKARAP.h"
 #include "cashreports/karKARAP.h"
 #include "engine/cashreports/raportkasowy.h"
 #include "common/hookguard.h"
 #include "controls/kvldate.h"
 #include "controls/windows.h"
+#include "controls/workingcontext.h"
 #include "core/session.h"
 #include "lists/listgrid.h"
 #include "lists/listmodel.h"
@@ -27,22 +29,6 @@ using namespace lumo;
 using lumo::MsgAnswer;
 using namespace raportytest;
 
-namespace {
-
-// The windows' register and period: January 2024 of the register.
-RaportKontekstFn styczen(qint64 reg)
-{
-    return [reg] {
-        RaportKontekst c;
-        c.rejestr = reg;
-        c.miesiac = 1;
-        c.rok = 2024;
-        return c;
-    };
-}
-
-} // namespace
-
 class TstRaportyOkna : public QObject {
     Q_OBJECT
 private slots:
@@ -56,7 +42,8 @@ private slots:
         QVERIFY(k.zapisz(k.raport(QStringLiteral("2"), QStringLiteral("3"))).zapisano);
         QVERIFY(BaseConnect(k.sd.path, QString(), false, false));
         const qint64 reg = k.reg;
-        lumotest::HookGuard g(lumo::setRaportKontekst, styczen(reg));
+        FixedWorkingContext kontekst(reg, 1, 2024);
+        lumotest::HookGuard g(lumo::setWorkingContext, &kontekst);
         {
             karKARAP list;
             RegisterWindow(&list);
@@ -136,6 +123,52 @@ private slots:
         BaseDisconnect();
     }
 
+    // The cash document list is never looked up by the report windows: it
+    // hears the editor's save and the list's delete and shows the report
+    // numbers its documents now carry. It goes here under another name, which
+    // no look-up by name would find.
+    void theDocumentListFollowsTheReports()
+    {
+        Kasa k;
+        QVERIFY(BaseConnect(k.sd.path, QString(), false, false));
+        FixedWorkingContext kontekst(k.reg, 1, 2024);
+        lumotest::HookGuard g(lumo::setWorkingContext, &kontekst);
+        {
+            karKADOK docs;
+            docs.setObjectName(QStringLiteral("karKADOK_drugi"));
+            RegisterWindow(&docs);
+            karKARAP list;
+            RegisterWindow(&list);
+            const auto raporty = [&docs] {
+                QStringList r;
+                ListModel *m = docs.DataSource();
+                for (int i = 0; i < m->rowCount(); ++i)
+                    r << m->cellText(i, 3) + QLatin1Char(':') + m->cellText(i, 5);
+                return r.join(QLatin1Char(' '));
+            };
+            QCOMPARE(raporty(), QStringLiteral("3: 2: 1:"));
+
+            dokKARAP *ed = ShowRaportKasowy(nullptr, &list);
+            ed->txtData->setDate(QDate(2024, 1, 31));
+            ed->txtNumer->setText(QStringLiteral("1"));
+            QVERIFY(ed->ZapiszDokument());
+            delete ed;
+            QCOMPARE(raporty(), QStringLiteral("3:1 2:1 1:1"));
+            QCOMPARE(list.currentNumber(), QStringLiteral("1"));
+
+            list.grid()->setCurrentRow(0);
+            {
+                lumotest::ScriptedDesktop d;
+                d.expectMessage(RaportTexts::deleteConfirm(QStringLiteral("1")), QStringLiteral("Komunikat"),
+                                MsgAnswer::Yes);
+                list.cmdUsun_Click();
+            }
+            QCOMPARE(list.DataSource()->rowCount(), 0);
+            QCOMPARE(raporty(), QStringLiteral("3: 2: 1:"));
+        }
+        BaseDisconnect();
+    }
+
     // The editor's save asks the procedure's questions through the door,
     // word for word: No keeps the editor with its input and changes nothing.
     void editorAsksTheSaveQuestions()
@@ -144,7 +177,8 @@ private slots:
         QVERIFY(k.zapisz(k.raport(QStringLiteral("1"), QStringLiteral("2"))).zapisano);
         QVERIFY(BaseConnect(k.sd.path, QString(), false, false));
         const qint64 reg = k.reg;
-        lumotest::HookGuard g(lumo::setRaportKontekst, styczen(reg));
+        FixedWorkingContext kontekst(reg, 1, 2024);
+        lumotest::HookGuard g(lumo::setWorkingContext, &kontekst);
         {
             const QString before = k.stan();
             lumotest::ScriptedDesktop d;

@@ -9,6 +9,7 @@
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "controls/kvllist.h"
+#include "controls/workingcontext.h"
 #include "core/currency.h"
 #include "core/database.h"
 
@@ -192,7 +193,9 @@ private slots:
         qint64 a, b;
         k.dwaMiesiace(a, b);
         int odswiezenia = 0;
-        const OdswiezRejestryFn old = setOdswiezRejestry([&] { ++odswiezenia; });
+        FixedWorkingContext kontekst;
+        kontekst.odswiez = [&] { ++odswiezenia; };
+        WorkingContext *const old = setWorkingContext(&kontekst);
         {
             dlgZamMies d(nullptr, &k.db);
             QCOMPARE(d.cmdZamknij()->text(), QStringLiteral("&Zamknij 1.2024 ->"));
@@ -217,7 +220,7 @@ private slots:
             QCOMPARE(k.zamkniete(QStringLiteral("karap"), 1), 2);
             QCOMPARE(odswiezenia, 1);
         }
-        setOdswiezRejestry(old);
+        setWorkingContext(old);
     }
 
     void findingsOfABrokenRegisterAndTheRepair()
@@ -290,8 +293,8 @@ private slots:
         Kasa k;
         const qint64 a = k.zepsuty(QStringLiteral("Kasa A"));
         const qint64 b = k.zepsuty(QStringLiteral("Kasa B"));
-        qint64 biezacy = a;
-        const BiezacyRejestrFn old = setBiezacyRejestr([&] { return biezacy; });
+        FixedWorkingContext biezacy(a, 0, 0);
+        WorkingContext *const old = setWorkingContext(&biezacy);
         {
             lumotest::ScriptedDesktop desk;
             dlgTestSpojnosci d(nullptr, &k.db);
@@ -301,7 +304,7 @@ private slots:
                      QString(kUstalenia).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
             QVERIFY(d.cmdNapraw()->isEnabled());
 
-            biezacy = b; // the user chose another register meanwhile
+            biezacy.rejestr = b; // the user chose another register meanwhile
             desk.expectMessage(kPytanie, QStringLiteral("Naprawa rejestru"), MsgAnswer::Yes);
             QStringList shown; // each step says what it repairs
             auto watch =
@@ -325,7 +328,7 @@ private slots:
             d.cmdNapraw()->click();
             QCOMPARE(SprawdzSpojnosc(k.db, b, SpojnoscZakres()).opis, kUstalenia);
         }
-        setBiezacyRejestr(old);
+        setWorkingContext(old);
     }
 
     void escapeStopsALongTest()
@@ -338,8 +341,8 @@ private slots:
                 k.dok(r, QStringLiteral("KP"), QString::number(i), 1, nullptr, "1", nullptr);
             t.commit();
         }
-        qint64 biezacy = r;
-        const BiezacyRejestrFn oldReg = setBiezacyRejestr([&] { return biezacy; });
+        FixedWorkingContext biezacy(r, 0, 0);
+        WorkingContext *const oldReg = setWorkingContext(&biezacy);
         int pytania = 0;
         int maksimum = 0;
         dlgTestSpojnosci d(nullptr, &k.db);
@@ -349,7 +352,7 @@ private slots:
         });
         d.cmdSprawdz()->click();
         setTestEscapeProbe(oldProbe);
-        setBiezacyRejestr(oldReg);
+        setWorkingContext(oldReg);
         QCOMPARE(maksimum, 3002);
         QVERIFY(d.wynik().przerwany);
         QVERIFY(d.txtOpis()->toPlainText().endsWith(QStringLiteral("Test przerwano.")));
@@ -365,11 +368,11 @@ private slots:
     {
         Kasa k;
         const qint64 r = k.rejestr(QStringLiteral("Kasa"));
-        qint64 biezacy = r;
-        const BiezacyRejestrFn old = setBiezacyRejestr([&] { return biezacy; });
+        FixedWorkingContext biezacy(r, 0, 0);
+        WorkingContext *const old = setWorkingContext(&biezacy);
         dlgTestSpojnosci d(nullptr, &k.db);
         d.cmdSprawdz()->click();
-        setBiezacyRejestr(old);
+        setWorkingContext(old);
         QCOMPARE(d.txtOpis()->toPlainText(), QStringLiteral("Nie znaleziono nieprawidłowości."));
         QVERIFY(!d.cmdNapraw()->isEnabled());
     }

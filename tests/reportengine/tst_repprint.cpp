@@ -22,6 +22,7 @@
 
 using namespace lumo::report;
 using lumo::MsgAnswer;
+using lumo::RapZrodlo;
 using lumotest::ScriptedDesktop;
 
 namespace {
@@ -55,13 +56,13 @@ TekstyKontekst kontekst(lumo::Database &db, const QString &kind, const QString &
     k.rejestrNazwa = QStringLiteral("Kasa główna");
     k.waluta = QStringLiteral("PLN");
     k.uzytkownik = QStringLiteral("Administrator Systemu");
-    k.parRap[1] = 1;
-    k.parRap[2] = kind;
-    k.parRap[3] = numer;
-    k.parRap[5] = QVariant::fromValue(lumo::Currency::fromParts(1234, 50));
-    k.parRap[6] = QStringLiteral("0,50");
-    k.parRap[7] = QStringLiteral("BN");
-    k.parRap[8] = QStringLiteral("Gotówka");
+    k.setPar(1, 1);
+    k.setPar(2, kind);
+    k.setPar(3, numer);
+    k.setPar(5, QVariant::fromValue(lumo::Currency::fromParts(1234, 50)));
+    k.setPar(6, QStringLiteral("0,50"));
+    k.setPar(7, QStringLiteral("BN"));
+    k.setPar(8, QStringLiteral("Gotówka"));
     return k;
 }
 
@@ -218,8 +219,8 @@ private slots:
         for (auto &s : r->sections)
             std::erase_if(s->objects, [](const auto &o) { return o->name == QLatin1String("tytDokument"); });
         TekstyKontekst k = kontekst(db(), QStringLiteral("KP"), QStringLiteral("2"));
-        k.parRap[5] = QStringLiteral("dużo");
-        k.parRap[8] = QVariant();
+        k.setPar(5, QStringLiteral("dużo"));
+        k.setPar(8, QVariant());
         bool powtorz = false;
         RapSetTexts(k, *r, QStringLiteral("rapDOKKP1"), QStringLiteral("Drukuj"), powtorz);
         QCOMPARE(textOf(*r, "txtSlownie"), QString());
@@ -234,7 +235,7 @@ private slots:
     {
         auto r = CreateDesigner(QStringLiteral("rapDOKRK1"));
         TekstyKontekst k = kontekst(db(), QString(), QString());
-        k.parRap[4] = QStringLiteral("BN");
+        k.setPar(4, QStringLiteral("BN"));
         bool powtorz = false;
         RapSetTexts(k, *r, QStringLiteral("rapDOKRK1"), QStringLiteral("Drukuj"), powtorz);
         QCOMPARE(textOf(*r, "rapWystawil"), QStringLiteral("Anna Nowak"));
@@ -321,13 +322,14 @@ private slots:
     // keeps the previous designer, a run without a designer drops it.
     void refusals()
     {
-        lumotest::HookGuard source(setRapRecordSource, [](const QString &szablon) {
-            if (szablon == QLatin1String("rapPusty"))
-                return RapZrodlo{};
-            if (szablon == QLatin1String("rapDOKKP1"))
-                return RapZrodlo{QStringLiteral("SELECT Numer FROM kadok WHERE indrka = ?"), {99}, {}, {}};
-            return dokument(QStringLiteral("2"));
-        });
+        lumotest::HookGuard source(
+            setRapRecordSource, [](lumo::Database &, const QString &szablon, const lumo::RapWejscie &) {
+                if (szablon == QLatin1String("rapPusty"))
+                    return RapZrodlo{};
+                if (szablon == QLatin1String("rapDOKKP1"))
+                    return RapZrodlo{QStringLiteral("SELECT Numer FROM kadok WHERE indrka = ?"), {99}, {}, {}};
+                return dokument(QStringLiteral("2"));
+            });
         ScriptedDesktop desk;
         TestHost host(db());
         auto previous = std::make_shared<Report>();
@@ -371,13 +373,18 @@ private slots:
     // query the database refuses is reported and drops the designer.
     void runOutputs()
     {
-        lumotest::HookGuard source(setRapRecordSource, [](const QString &szablon) {
-            if (szablon == QLatin1String("rapZly"))
-                return RapZrodlo{QStringLiteral("SELECT Nie FROM Istnieje"), {}, {}, {}};
-            RapZrodlo z = dokument(QStringLiteral("2"));
-            z.filtrOpis = QStringLiteral(" Numer = 2");
-            return z;
-        });
+        lumo::RapWejscie seen;
+        lumo::Database *seenDb = nullptr;
+        lumotest::HookGuard source(setRapRecordSource,
+                                   [&](lumo::Database &d, const QString &szablon, const lumo::RapWejscie &we) {
+                                       seen = we;
+                                       seenDb = &d;
+                                       if (szablon == QLatin1String("rapZly"))
+                                           return RapZrodlo{QStringLiteral("SELECT Nie FROM Istnieje"), {}, {}, {}};
+                                       RapZrodlo z = dokument(QStringLiteral("2"));
+                                       z.filtrOpis = QStringLiteral(" Numer = 2");
+                                       return z;
+                                   });
         lumotest::HookGuard create(setRapCreate, [](const QString &szablon) {
             return CreateDesigner(szablon.contains(QLatin1String("rapWNDOK")) ? QStringLiteral("rapDOKKP1") : szablon);
         });
@@ -401,6 +408,13 @@ private slots:
         r.format = QStringLiteral("A4");
         QVERIFY(RepPrint(host, r, powtorz, obj));
         QCOMPARE(host.steps, (QList<int>{1, 5, 10, 20, 30, 50, 55, 60, 80, 100, 0}));
+        // The source reads the host's database, parameters and register.
+        QCOMPARE(seenDb, &db());
+        QCOMPARE(seen.parRap.size(), 8);
+        QCOMPARE(seen.par(2), QVariant(QStringLiteral("KP")));
+        QCOMPARE(seen.par(3), QVariant(QStringLiteral("2")));
+        QCOMPARE(seen.par(8), QVariant(QStringLiteral("Gotówka")));
+        QCOMPARE(seen.rejestrNazwa, QStringLiteral("Kasa główna"));
         QCOMPARE(host.printed.copies, 3);
         QVERIFY(host.printed.collate);
         QCOMPARE(host.printed.from, 1);
@@ -468,7 +482,9 @@ private slots:
     // PDF holds the document's texts.
     void exportWritesPdf()
     {
-        lumotest::HookGuard source(setRapRecordSource, [](const QString &) { return dokument(QStringLiteral("2")); });
+        lumotest::HookGuard source(setRapRecordSource, [](lumo::Database &, const QString &, const lumo::RapWejscie &) {
+            return dokument(QStringLiteral("2"));
+        });
         QTemporaryDir dir;
         TestHost host(db());
         std::shared_ptr<Report> obj;
@@ -504,7 +520,9 @@ private slots:
     // export options, written by the exporters (here CSV), not a PDF.
     void exportWritesTheChosenFormat()
     {
-        lumotest::HookGuard source(setRapRecordSource, [](const QString &) { return dokument(QStringLiteral("2")); });
+        lumotest::HookGuard source(setRapRecordSource, [](lumo::Database &, const QString &, const lumo::RapWejscie &) {
+            return dokument(QStringLiteral("2"));
+        });
         QTemporaryDir dir;
         TestHost host(db());
         std::shared_ptr<Report> obj;

@@ -38,6 +38,7 @@
 #include "controls/kvlnumber.h"
 #include "controls/kvlparam.h"
 #include "controls/windows.h"
+#include "controls/workingcontext.h"
 #include "core/apperror.h"
 #include "core/reg.h"
 #include "core/reportcalls.h"
@@ -265,8 +266,9 @@ private slots:
             rapPrint *d = open(QStringLiteral("mnuSloKontrah"), QStringLiteral("mnuBazaDrukuj"));
             QVERIFY(d);
             // The program's own run: a template without a record source says so.
-            lumotest::HookGuard none(lumo::report::setRapRecordSource,
-                                     [](const QString &) { return lumo::report::RapZrodlo{}; });
+            lumotest::HookGuard none(
+                lumo::report::setRapRecordSource,
+                [](lumo::Database &, const QString &, const lumo::RapWejscie &) { return lumo::RapZrodlo{}; });
             const QString refused = lumo::report::RepBrakSqlText(d->SelectedTemplate());
             desk.expectMessage(refused, QString(), lumo::MsgAnswer::Ok);
             QTest::mouseClick(d->cmdPodglad, Qt::LeftButton);
@@ -418,9 +420,13 @@ private slots:
         lumotest::ScriptedDesktop desk;
         lumo::RepReportKeySave(QStringLiteral("Raport - dokumenty kasowe"), QStringLiteral("Szablon"),
                                QStringLiteral("rapRPDOK3"));
-        lumotest::HookGuard boom(lumo::setRepBiezacyRejestr, []() -> QVariant {
-            throw lumo::Error(3078, QStringLiteral("DAO.Database"), QStringLiteral("Brak tabeli."));
-        });
+        struct BrokenContext : lumo::FixedWorkingContext {
+            qint64 registerKey() const override
+            {
+                throw lumo::Error(3078, QStringLiteral("DAO.Database"), QStringLiteral("Brak tabeli."));
+            }
+        } broken;
+        lumotest::HookGuard boom(lumo::setWorkingContext, &broken);
         main()->runCommand(QStringLiteral("mnuRapDokumenty"));
         QApplication::processEvents();
         QCOMPARE(m_reports, QStringList{QStringLiteral("ReportPrint")});

@@ -6,11 +6,13 @@
 #include "reportengine/reporttestutil.h"
 #include "reportui/rapView.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -112,6 +114,42 @@ private slots:
         QCOMPARE(v.zoomLevel(), 400);
         QCOMPARE(zoomBox(v)->currentText(), QStringLiteral("400"));
         QVERIFY(qAbs(image->width() - a4Width * 4) <= 2);
+    }
+
+    // Page width: the page takes the width beside the vertical scroll bar,
+    // and no horizontal scroll bar is left, at once and after the window
+    // settles, whatever the zoom before and at 800x600 or wider.
+    void pageWidthNeedsNoHorizontalBar()
+    {
+        rapView v(thirtyPages());
+        auto *viewer = v.findChild<QScrollArea *>(QStringLiteral("CRView"));
+        auto *image = v.findChild<QLabel *>(QStringLiteral("lblStrona"));
+        QScrollBar *across = viewer->horizontalScrollBar();
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        const struct {
+            int width, height, zoomBefore;
+        } cases[] = {{800, 600, 100}, {800, 600, 400}, {1280, 900, 100}, {1280, 900, rapView::ZoomWholePage},
+                     {1013, 677, 25}, {640, 480, 100}};
+        for (const auto &c : cases) {
+            const QByteArray at = QStringLiteral("%1x%2 from %3").arg(c.width).arg(c.height).arg(c.zoomBefore).toUtf8();
+            v.resize(c.width, c.height);
+            v.zoom(c.zoomBefore);
+            QApplication::processEvents();
+            v.command(QStringLiteral("Width"));
+            QVERIFY2(across->maximum() == 0 && !across->isVisible(), at.constData());
+            QApplication::processEvents();
+            QVERIFY2(across->maximum() == 0 && !across->isVisible(), at.constData());
+            QVERIFY2(viewer->verticalScrollBar()->isVisible(), at.constData());
+            // the page takes the room: only the grey border is left beside it
+            QVERIFY2(image->width() >= viewer->viewport()->width() - 14, at.constData());
+            QVERIFY2(image->width() <= viewer->viewport()->width(), at.constData());
+        }
+        // a mode chosen by percent scrolls across again where the page is wider
+        v.resize(800, 600);
+        enter(zoomBox(v), QStringLiteral("200"));
+        QApplication::processEvents();
+        QVERIFY(across->isVisible() && across->maximum() > 0);
     }
 
     void printsPagesTwoToThreeFromThePreview()

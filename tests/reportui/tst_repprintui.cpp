@@ -7,10 +7,13 @@
 // designers and texts end to end.
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -44,6 +47,7 @@
 
 using lumo::rapPrint;
 using namespace lumo::report;
+using lumo::RapZrodlo;
 
 namespace {
 
@@ -229,6 +233,14 @@ class TstRepPrintUi : public QObject {
         return dlg;
     }
 
+    // The print dialog of the first cash report of the report list, on rapDOKRK1.
+    static rapPrint *cashReportDialog()
+    {
+        int row = -1;
+        rapPrint *d = printFromList("mnuKarKasaRap", "karKARAP", 1, QString(), &row);
+        return d && selectTemplate(d, QStringLiteral("rapDOKRK1")) ? d : nullptr;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -263,9 +275,10 @@ private slots:
         QVERIFY(QPrinterInfo::availablePrinterNames().contains(cups.queueName()));
         const QList<Doc> kp = demoKp();
         QCOMPARE(kp.size(), 2);
-        lumotest::HookGuard source(setRapRecordSource, [&](const QString &) {
-            return documents({kp[0].numer, kp[1].numer});
-        });
+        lumotest::HookGuard source(setRapRecordSource,
+                                   [&](lumo::Database &, const QString &, const lumo::RapWejscie &) {
+                                       return documents({kp[0].numer, kp[1].numer});
+                                   });
         lumotest::HookGuard create(setRapCreate, pagePerDocument);
         rapPrint *d = openKp(kp[0]);
         QVERIFY(d);
@@ -298,7 +311,9 @@ private slots:
     void missingPrinterIsReported()
     {
         const QList<Doc> kp = demoKp();
-        lumotest::HookGuard source(setRapRecordSource, [&](const QString &) { return documents({kp[0].numer}); });
+        lumotest::HookGuard source(
+            setRapRecordSource,
+            [&](lumo::Database &, const QString &, const lumo::RapWejscie &) { return documents({kp[0].numer}); });
         QStringList labels;
         lumotest::HookGuard errors(lumo::setErrorReporter,
                                    [&](const QString &label, const lumo::AppError &) { labels << label; });
@@ -320,7 +335,9 @@ private slots:
     void previewOfKp()
     {
         const QList<Doc> kp = demoKp();
-        lumotest::HookGuard source(setRapRecordSource, [&](const QString &) { return documents({kp[0].numer}); });
+        lumotest::HookGuard source(
+            setRapRecordSource,
+            [&](lumo::Database &, const QString &, const lumo::RapWejscie &) { return documents({kp[0].numer}); });
         rapPrint *d = openKp(kp[0]);
         QVERIFY(d);
         int shown = 0;
@@ -410,10 +427,8 @@ private slots:
     void programCashReportToPdf()
     {
         ProgramDesigners designers;
-        int row = -1;
-        rapPrint *d = printFromList("mnuKarKasaRap", "karKARAP", 1, QString(), &row);
+        rapPrint *d = cashReportDialog();
         QVERIFY(d);
-        QVERIFY(selectTemplate(d, QStringLiteral("rapDOKRK1")));
         const QString numer = d->ParRap[2].toString();
         lumo::Recordset rap(*lumo::DaoDatabase());
         rap.open(QStringLiteral("SELECT SaldoPocz, SaldoKonc FROM karap WHERE indrka = 1 AND Numer = ?"), {numer});
@@ -447,6 +462,55 @@ private slots:
             QFile::remove(shots + QStringLiteral("/RK.pdf"));
             QFile::copy(r.plik, shots + QStringLiteral("/RK.pdf"));
         }
+    }
+
+    // The program's own cash report previewed in page-width mode: the page
+    // fills the width without a horizontal scroll bar, at 800x600 and in a
+    // wider window, whatever the zoom before (pictures of both when
+    // LUMO_SHOTS names a folder).
+    void cashReportPreviewFitsThePageWidth()
+    {
+        ProgramDesigners designers;
+        rapPrint *d = cashReportDialog();
+        QVERIFY(d);
+        int shown = 0;
+        lumotest::HookGuard modal(lumo::setModalRunner, [&](QWidget *w, QWidget *) {
+            auto *view = qobject_cast<rapView *>(w);
+            QVERIFY(view);
+            auto *viewer = view->findChild<QScrollArea *>(QStringLiteral("CRView"));
+            auto *image = view->findChild<QLabel *>(QStringLiteral("lblStrona"));
+            QVERIFY(viewer && image);
+            view->show();
+            const struct {
+                int width, height, zoomBefore;
+                const char *shot;
+            } sizes[] = {{800, 600, 100, "rapView-RK-width-800x600.png"},
+                         {1280, 900, 400, "rapView-RK-width-1280x900.png"},
+                         {1013, 677, rapView::ZoomWholePage, nullptr},
+                         {800, 600, 25, nullptr}};
+            for (const auto &s : sizes) {
+                const QString at = QStringLiteral("%1x%2 from %3").arg(s.width).arg(s.height).arg(s.zoomBefore);
+                view->zoom(s.zoomBefore);
+                view->resize(s.width, s.height);
+                QApplication::processEvents();
+                view->command(QStringLiteral("Width"));
+                QVERIFY2(!viewer->horizontalScrollBar()->isVisible(), qPrintable(at));
+                QApplication::processEvents();
+                QVERIFY2(viewer->horizontalScrollBar()->maximum() == 0, qPrintable(at));
+                QVERIFY2(!viewer->horizontalScrollBar()->isVisible(), qPrintable(at));
+                QVERIFY2(image->width() >= viewer->viewport()->width() - 14, qPrintable(at));
+                // a page taller than the window: the vertical bar is there, the page beside it
+                QVERIFY2(viewer->verticalScrollBar()->isVisible(), qPrintable(at));
+                if (s.shot && !qEnvironmentVariableIsEmpty("LUMO_SHOTS")) {
+                    QDir().mkpath(qEnvironmentVariable("LUMO_SHOTS"));
+                    view->grab().save(qEnvironmentVariable("LUMO_SHOTS") + QLatin1Char('/') + QLatin1String(s.shot));
+                }
+            }
+            ++shown;
+            view->close();
+        });
+        clickPreview(d);
+        QCOMPARE(shown, 1);
     }
 
     // The program's own KP through the CUPS queue: 2 collated copies of page

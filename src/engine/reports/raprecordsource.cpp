@@ -179,9 +179,20 @@ QString zakres()
     return t.last() >= 1 ? textOf(t.at(1).value) : QString();
 }
 
-void noNumber(RapZrodlo &z, const char *what)
+// One document or report of a table, chosen by its register (ParRap1) and
+// number (ParRap `numer`): the conditions and their values; false, with the
+// message, when either is missing.
+bool byNumber(RapZrodlo &z, const RapWejscie &we, const char *table, int numer, const char *what, QString &where)
 {
-    z.komunikat = QStringLiteral("Nie wiadomo, %1 wydrukować: brak jego numeru.").arg(QString::fromUtf8(what));
+    const auto rejestr = wholeNumber(we.par(1));
+    const QString nr = textOf(we.par(numer));
+    if (!rejestr || nr.isEmpty()) {
+        z.komunikat = QStringLiteral("Nie wiadomo, %1 wydrukować: brak jego numeru.").arg(QString::fromUtf8(what));
+        return false;
+    }
+    where = QStringLiteral("%1.Indrka = ? AND %1.Numer = ?").arg(QLatin1String(table));
+    z.params = {*rejestr, nr};
+    return true;
 }
 
 // The report parameters' conditions (appended to where), order and
@@ -207,12 +218,9 @@ void build(Database &db, const QString &n, const RapWejscie &we, RapZrodlo &z)
 {
     Q_UNUSED(db)
     if (among(n, {"rapDOKKP1", "rapDOKKP2", "rapDOKKP3"})) {
-        const auto rejestr = wholeNumber(we.par(1));
-        const QString numer = textOf(we.par(3));
-        if (!rejestr || numer.isEmpty())
-            return noNumber(z, "który dokument");
-        QString where = QStringLiteral("kadok.Indrka = ? AND kadok.Numer = ?");
-        z.params = {*rejestr, numer};
+        QString where;
+        if (!byNumber(z, we, "kadok", 3, "który dokument", where))
+            return;
         const QString rodzaj = textOf(we.par(2));
         if (!rodzaj.isEmpty()) {
             where += QStringLiteral(" AND kadok.Inddok = ?");
@@ -229,12 +237,9 @@ void build(Database &db, const QString &n, const RapWejscie &we, RapZrodlo &z)
     }
     if (n.startsWith(QLatin1String("rapDOKRK")) && n.size() == 9 && n.at(8) >= QLatin1Char('1')
         && n.at(8) <= QLatin1Char('6')) {
-        const auto rejestr = wholeNumber(we.par(1));
-        const QString numer = textOf(we.par(2));
-        if (!rejestr || numer.isEmpty())
-            return noNumber(z, "który raport");
-        QString where = QStringLiteral("karap.Indrka = ? AND karap.Numer = ?");
-        z.params = {*rejestr, numer};
+        QString where;
+        if (!byNumber(z, we, "karap", 2, "który raport", where))
+            return;
         const QDate data = dateOf(we.par(3));
         if (data.isValid()) {
             where += QStringLiteral(" AND karap.data = ?");

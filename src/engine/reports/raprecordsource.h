@@ -38,13 +38,23 @@ struct RapLista {
 using RapListy = std::function<std::optional<RapLista>(const QString &dataControl)>;
 RapListy setRapListy(RapListy source);
 
-// What the print dialog hands to the record source.
+// What the print dialog hands to the record source (and, with more, to the
+// program's texts of the printout).
 struct RapWejscie {
     QVariantList parRap;  // ParRap1 .. ParRap8 at positions 0 .. 7
     QString rejestrNazwa; // the name of the current cash register
     QVariant par(int n) const { return n >= 1 && n <= parRap.size() ? parRap.at(n - 1) : QVariant(); }
+    void setPar(int n, const QVariant &value)
+    {
+        if (n < 1)
+            return;
+        if (parRap.size() < n)
+            parRap.resize(n);
+        parRap[n - 1] = value;
+    }
 };
 
+// What a template prints, as the printout run reads it.
 struct RapZrodlo {
     QString sql;                      // empty: the template has no source (komunikat says why)
     QVariantList params;              // bound in the order of the placeholders

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <variant>
 
 #include "core/apperror.h"
 #include "core/database.h"
@@ -100,55 +102,55 @@ void RepStyle::setElement(const QString &key, const QString &style)
         elements[size_t(i)] = style;
 }
 
+namespace {
+
+// The number fields by key: one table for reading and writing them.
+using NumberField = std::variant<qint16 RepStyle::*, qint32 RepStyle::*>;
+const std::pair<const char *, NumberField> kNumbers[] = {
+    {"RapRamStyl", &RepStyle::RapRamStyl},           {"RapRamGrub", &RepStyle::RapRamGrub},
+    {"RapRamCien", &RepStyle::RapRamCien},           {"RapRamKolLini", &RepStyle::RapRamKolLini},
+    {"RapRamKolTla", &RepStyle::RapRamKolTla},       {"RapLogoRamka", &RepStyle::RapLogoRamka},
+    {"RapLogoKolRamki", &RepStyle::RapLogoKolRamki}, {"RapLogoCien", &RepStyle::RapLogoCien},
+    {"RapLinieStyl", &RepStyle::RapLinieStyl},       {"RapLinieKolor", &RepStyle::RapLinieKolor},
+};
+
+const NumberField *numberField(const QString &key)
+{
+    for (const auto &[name, field] : kNumbers)
+        if (key == QLatin1String(name))
+            return &field;
+    return nullptr;
+}
+
+// The text fields by key.
+QString RepStyle::*textField(const QString &key)
+{
+    if (key == QLatin1String("RapStandard"))
+        return &RepStyle::RapStandard;
+    if (key == QLatin1String("RapLogoMiejsce"))
+        return &RepStyle::RapLogoMiejsce;
+    return nullptr;
+}
+
+} // namespace
+
 QString RepStyle::value(const QString &key) const
 {
-    const QString k = key;
-    if (k == QLatin1String("RapStandard"))
-        return RapStandard;
-    if (k == QLatin1String("RapLogoMiejsce"))
-        return RapLogoMiejsce;
-    const std::pair<const char *, qint64> numbers[] = {
-        {"RapRamStyl", RapRamStyl},           {"RapRamGrub", RapRamGrub},     {"RapRamCien", RapRamCien},
-        {"RapRamKolLini", RapRamKolLini},     {"RapRamKolTla", RapRamKolTla}, {"RapLogoRamka", RapLogoRamka},
-        {"RapLogoKolRamki", RapLogoKolRamki}, {"RapLogoCien", RapLogoCien},   {"RapLinieStyl", RapLinieStyl},
-        {"RapLinieKolor", RapLinieKolor},
-    };
-    for (const auto &[name, v] : numbers)
-        if (k == QLatin1String(name))
-            return QString::number(v);
-    return element(k);
+    if (QString RepStyle::*text = textField(key))
+        return this->*text;
+    if (const NumberField *number = numberField(key))
+        return std::visit([this](auto field) { return QString::number(this->*field); }, *number);
+    return element(key);
 }
 
 bool RepStyle::setValue(const QString &key, const QString &text)
 {
-    if (key == QLatin1String("RapStandard")) {
-        RapStandard = text;
+    if (QString RepStyle::*field = textField(key)) {
+        this->*field = text;
         return true;
     }
-    if (key == QLatin1String("RapLogoMiejsce")) {
-        RapLogoMiejsce = text;
-        return true;
-    }
-    if (key == QLatin1String("RapRamStyl"))
-        return setWhole(RapRamStyl, text);
-    if (key == QLatin1String("RapRamGrub"))
-        return setWhole(RapRamGrub, text);
-    if (key == QLatin1String("RapRamCien"))
-        return setWhole(RapRamCien, text);
-    if (key == QLatin1String("RapRamKolLini"))
-        return setWhole(RapRamKolLini, text);
-    if (key == QLatin1String("RapRamKolTla"))
-        return setWhole(RapRamKolTla, text);
-    if (key == QLatin1String("RapLogoRamka"))
-        return setWhole(RapLogoRamka, text);
-    if (key == QLatin1String("RapLogoKolRamki"))
-        return setWhole(RapLogoKolRamki, text);
-    if (key == QLatin1String("RapLogoCien"))
-        return setWhole(RapLogoCien, text);
-    if (key == QLatin1String("RapLinieStyl"))
-        return setWhole(RapLinieStyl, text);
-    if (key == QLatin1String("RapLinieKolor"))
-        return setWhole(RapLinieKolor, text);
+    if (const NumberField *number = numberField(key))
+        return std::visit([&](auto field) { return setWhole(this->*field, text); }, *number);
     const int i = ElementKeys().indexOf(key);
     if (i < 0)
         return false;
