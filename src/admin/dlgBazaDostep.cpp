@@ -81,15 +81,15 @@ void dlgBazaDostep::Odczyt(const QString &programCode, const QString &symbol, co
     try {
         Database *db = DaoDatabase();
         OpenDatabaseOrRaise(db);
-        m_rows = RegisterAccessRead(*db, programCode, symbol);
-        for (const RegisterAccessRow &r : m_rows) {
+        m_rows = DostepCzytaj(*db, programCode, symbol);
+        for (const DostepDoRejestru &r : m_rows) {
             KvlParamRow row;
-            row.caption = r.caption;
-            row.key = r.key;
+            row.caption = r.opis;
+            row.key = r.klucz;
             row.control = QStringLiteral("COMBO");
-            row.value = r.value.isEmpty() ? QVariant() : QVariant(r.value);
+            row.value = r.wybor.isEmpty() ? QVariant() : QVariant(r.wybor);
             row.dataType = QStringLiteral("TEXT");
-            row.group = r.group;
+            row.group = r.grupa;
             row.listSource = QString::fromUtf8(kChoices);
             row.nullText = QString::fromUtf8(kNoChoice);
             parDostep->AddRow(row);
@@ -102,17 +102,17 @@ void dlgBazaDostep::Odczyt(const QString &programCode, const QString &symbol, co
     cmbOk->setEnabled(any && !symbol.isEmpty());
 }
 
-QVector<RegisterAccessRow> dlgBazaDostep::rows() const
+QVector<DostepDoRejestru> dlgBazaDostep::rows() const
 {
-    QVector<RegisterAccessRow> out;
+    QVector<DostepDoRejestru> out;
     for (int i = 1; i <= parDostep->Rows(); ++i) {
         const KvlParamRow &info = parDostep->rowInfo(i);
-        RegisterAccessRow r;
-        r.caption = info.caption;
-        r.key = info.key;
-        r.group = info.group;
+        DostepDoRejestru r;
+        r.opis = info.caption;
+        r.klucz = info.key;
+        r.grupa = info.group;
         const QVariant v = parDostep->rowValue(i);
-        r.value = v.isNull() ? QString() : v.toString();
+        r.wybor = v.isNull() ? QString() : v.toString();
         out << r;
     }
     return out;
@@ -129,7 +129,7 @@ bool dlgBazaDostep::OkClick()
     try {
         Database *db = DaoDatabase();
         OpenDatabaseOrRaise(db);
-        const QString refusal = RegisterAccessSave(*db, m_program, m_symbol, rows());
+        const QString refusal = DostepZapisz(*db, m_program, m_symbol, rows());
         if (!refusal.isEmpty()) {
             MsgBox(refusal, MsgButtons::Ok, MsgIcon::Exclamation, windowTitle(), 1, this);
             return false;

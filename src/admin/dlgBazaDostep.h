@@ -29,7 +29,7 @@ public:
     void reject() override { AnulujClick(); }
 
     // The grid's rows with their current choices.
-    QVector<RegisterAccessRow> rows() const;
+    QVector<DostepDoRejestru> rows() const;
 
     QLabel *labUser;
     QLineEdit *txtUser;
@@ -42,7 +42,7 @@ private:
 
     QString m_program;
     QString m_symbol;
-    QVector<RegisterAccessRow> m_rows;
+    QVector<DostepDoRejestru> m_rows;
 };
 
 // Opens the register access dialog for a user, modally over owner.

@@ -261,13 +261,13 @@ void dlgBazaUzyt::UstawListy()
     m_filling = true;
     try {
         Database &db = database();
-        m_departmentShown = UserDepartmentPresent(db);
-        lstUzytBazy->setSql(AllUsersSql());
+        m_departmentShown = UzytkownikKomorkaJest(db);
+        lstUzytBazy->setSql(UzytkownicyWszyscySql());
         lstUzytBazy->refresh();
         if (!lstUzytBazy->Selected() && lstUzytBazy->ListCount() > 0)
             lstUzytBazy->setListIndex(0);
         lstUzytBazy2->setSlownik(QStringLiteral("DBOSO"));
-        lstUzytBazy2->setSql(DatabaseUsersSql());
+        lstUzytBazy2->setSql(UzytkownicyBazySql());
         lstUzytBazy2->refresh();
         labIndkom->setVisible(m_departmentShown);
         cmbIndkom->setVisible(m_departmentShown);
@@ -279,10 +279,10 @@ void dlgBazaUzyt::UstawListy()
             cmbIndkom->refresh();
         }
         cmbUpraw->Clear();
-        for (const auto &l : UserLevels())
+        for (const auto &l : PoziomyUprawnien())
             cmbUpraw->AddEntry(l.first, l.second);
         lstUzytProg->setSlownik(QStringLiteral("DBOSO"));
-        lstUzytProg->setSql(ProgramUsersSql());
+        lstUzytProg->setSql(UzytkownicyProgramuSql());
         lstUzytProg->refresh();
         if (!lstUzytProg->Selected() && lstUzytProg->ListCount() > 0)
             lstUzytProg->setListIndex(0);
@@ -297,18 +297,18 @@ void dlgBazaUzyt::UstawListy()
 void dlgBazaUzyt::OdczytUzytBazy()
 {
     try {
-        DbUser u;
+        UzytkownikDane u;
         const QString symbol = text(lstUzytBazy->Value());
-        if (!symbol.isEmpty() && UserRead(database(), symbol, u)) {
+        if (!symbol.isEmpty() && UzytkownikCzytaj(database(), symbol, u)) {
             txtIndoso->setText(u.symbol);
-            txtNazwisko->setText(u.surname);
-            txtImie->setText(u.firstName);
-            cbAktywny->setChecked(u.active);
+            txtNazwisko->setText(u.nazwisko);
+            txtImie->setText(u.imie);
+            cbAktywny->setChecked(u.aktywny);
             cbAdmin->setChecked(u.admin);
-            txtTelefon->setText(u.phone);
+            txtTelefon->setText(u.telefon);
             txtEmail->setText(u.email);
             if (m_departmentShown)
-                cmbIndkom->setValue(u.department);
+                cmbIndkom->setValue(u.komorka);
             cmdUsun->setEnabled(true);
             cmdHaslo->setEnabled(true);
         } else {
@@ -344,30 +344,30 @@ bool dlgBazaUzyt::DodajUzytBazy()
 {
     BusyCursor busy;
     const bool isNew = newUserMode();
-    DbUser u;
+    UzytkownikDane u;
     u.symbol = isNew ? txtIndoso->text().trimmed() : text(lstUzytBazy->Value());
-    u.surname = txtNazwisko->text();
-    u.firstName = txtImie->text();
-    u.active = cbAktywny->isChecked();
+    u.nazwisko = txtNazwisko->text();
+    u.imie = txtImie->text();
+    u.aktywny = cbAktywny->isChecked();
     u.admin = cbAdmin->isChecked();
-    u.phone = txtTelefon->text();
+    u.telefon = txtTelefon->text();
     u.email = txtEmail->text();
-    u.department = m_departmentShown ? cmbIndkom->Value() : QVariant();
+    u.komorka = m_departmentShown ? cmbIndkom->Value() : QVariant();
     try {
-        const UserSaveResult r = UserSave(database(), u, isNew);
-        switch (r.outcome) {
-        case UserSaveOutcome::Saved: break;
-        case UserSaveOutcome::AdminGuard:
+        const UzytkownikZapisWynik r = UzytkownikZapisz(database(), u, isNew);
+        switch (r.status) {
+        case UzytkownikZapisStatus::Zapisano: break;
+        case UzytkownikZapisStatus::BrakAdministratora:
             MsgBox(r.message, MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
             OdczytUzytBazy();
             return false;
-        case UserSaveOutcome::SymbolTaken:
-        case UserSaveOutcome::SymbolMissing:
+        case UzytkownikZapisStatus::SymbolZajety:
+        case UzytkownikZapisStatus::BrakSymbolu:
             MsgBox(r.message, MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
             txtIndoso->setFocus();
             txtIndoso->selectAll();
             return false;
-        case UserSaveOutcome::CheckFailed: txtImie->setFocus(); return false;
+        case UzytkownikZapisStatus::OdmowaSprawdzenia: txtImie->setFocus(); return false;
         }
         m_filling = true;
         lstUzytBazy->refresh();
@@ -395,7 +395,7 @@ void dlgBazaUzyt::UsunUzytBazy()
         return;
     BusyCursor busy;
     try {
-        const QString refusal = UserDelete(database(), symbol);
+        const QString refusal = UzytkownikUsun(database(), symbol);
         if (!refusal.isEmpty()) {
             MsgBox(refusal, MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
             return;
@@ -421,15 +421,15 @@ void dlgBazaUzyt::HasloClick()
         return;
     try {
         Database &db = database();
-        DbUser u;
-        if (!UserRead(db, symbol, u))
+        UzytkownikDane u;
+        if (!UzytkownikCzytaj(db, symbol, u))
             return;
         dlgBazaHaslo h(this);
         h.NoweHaslo(true);
-        h.setWindowTitle(QStringLiteral("Hasło: ") + u.surname + QLatin1Char(' ') + u.firstName);
+        h.setWindowTitle(QStringLiteral("Hasło: ") + u.nazwisko + QLatin1Char(' ') + u.imie);
         // A stored password is never shown: the boxes hold a placeholder,
         // and the password changes only when the boxes are edited.
-        if (UserHasPassword(db, symbol)) {
+        if (UzytkownikMaHaslo(db, symbol)) {
             h.txtOpis->setText(passwordPlaceholder());
             h.txtHaslo->setText(passwordPlaceholder());
         }
@@ -456,7 +456,7 @@ void dlgBazaUzyt::WpiszUzytProg()
         return;
     m_filling = true;
     try {
-        ProgramUserAdd(database(), symbol);
+        UzytkownikProgramuDodaj(database(), symbol);
         lstUzytProg->refresh();
         lstUzytProg->setValue(symbol); // shows his level and flag
     } catch (const Error &e) {
@@ -472,7 +472,7 @@ void dlgBazaUzyt::UsunUzytProg()
         return;
     m_filling = true;
     try {
-        ProgramUserRemove(database(), symbol);
+        UzytkownikProgramuUsun(database(), symbol);
         lstUzytProg->refresh();
         if (!lstUzytProg->Selected() && lstUzytProg->ListCount() > 0)
             lstUzytProg->setListIndex(0);
@@ -501,8 +501,8 @@ void dlgBazaUzyt::OdczytUpraw()
     }
     try {
         Database &db = database();
-        cmbUpraw->setValue(admin ? AdministratorLevel() : ProgramUserLevel(db, symbol));
-        cbWlasne->setChecked(OwnDocumentsRead(db, symbol));
+        cmbUpraw->setValue(admin ? PoziomAdministratora() : UzytkownikProgramuPoziom(db, symbol));
+        cbWlasne->setChecked(WlasneDokumentyCzytaj(db, symbol));
     } catch (const Error &) {
         // Showing the rights goes on with what it could read.
     }
@@ -527,7 +527,7 @@ void dlgBazaUzyt::storeOwnDocuments()
     if (symbol.isEmpty())
         return;
     try {
-        OwnDocumentsSave(database(), symbol, cbWlasne->isChecked());
+        WlasneDokumentyZapisz(database(), symbol, cbWlasne->isChecked());
     } catch (const Error &e) {
         ErrorReport(label("UstawWlasne"), e);
     }
@@ -541,7 +541,7 @@ void dlgBazaUzyt::ZapiszUpraw()
     if (symbol.isEmpty())
         return;
     try {
-        ProgramUserLevelSave(database(), symbol, text(cmbUpraw->Value()));
+        UzytkownikProgramuPoziomZapisz(database(), symbol, text(cmbUpraw->Value()));
     } catch (const Error &e) {
         ErrorReport(label("ZapiszUpraw"), e);
     }

@@ -1,5 +1,5 @@
 #include "app/basecheck.h"
-#include "common/dialogrunner.h"
+#include "common/gui/dialogrunner.h"
 #include "common/hookguard.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"

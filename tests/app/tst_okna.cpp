@@ -32,7 +32,7 @@
 #include "app/mdiMenu.h"
 #include "app/startup.h"
 #include "app/workingcontext.h"
-#include "common/demomain.h"
+#include "common/gui/demomain.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "controls/formhelpers.h"

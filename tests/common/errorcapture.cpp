@@ -1,5 +1,7 @@
 #include "errorcapture.h"
 
+#include <QTest>
+
 namespace lumotest {
 
 ErrorCapture::ErrorCapture()
@@ -16,6 +18,13 @@ QStringList ErrorCapture::labels() const
     for (const Report &r : reports)
         out << r.label;
     return out;
+}
+
+lumo::ErrorReporterFn FailOnErrorReport()
+{
+    return [](const QString &label, const lumo::AppError &e) {
+        QFAIL(qPrintable("unexpected error report " + label + ": " + e.description));
+    };
 }
 
 } // namespace lumotest

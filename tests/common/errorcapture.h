@@ -27,4 +27,9 @@ private:
     lumo::ErrorReporterFn m_previous;
 };
 
+// A reporter that fails the running test on any reported error, naming its
+// label and text: install it in init() with lumo::setErrorReporter, put the
+// real one back in cleanup() with setErrorReporter({}).
+lumo::ErrorReporterFn FailOnErrorReport();
+
 } // namespace lumotest

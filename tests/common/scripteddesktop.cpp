@@ -77,11 +77,6 @@ ScriptedDesktop &ScriptedDesktop::expectPrinter(const QString &answer, Loc loc)
     return plan({Kind::Printer, {}, {}, MsgAnswer::Ok, answer, answer.isEmpty(), {}, loc});
 }
 
-ScriptedDesktop &ScriptedDesktop::expectColor(const QColor &answer, Loc loc)
-{
-    return plan({Kind::Color, {}, {}, MsgAnswer::Ok, {}, !answer.isValid(), answer, loc});
-}
-
 static QString describe(int kind, const QString &text, const QString &title)
 {
     static const char *names[] = {"message",       "input box",       "open-file picker", "save-file picker",
@@ -180,13 +175,10 @@ QString ScriptedDesktop::choosePrinter(const QString &current, QWidget *)
     return p ? p->answerText : QString();
 }
 
-bool ScriptedDesktop::chooseColor(QColor &color, QWidget *)
+bool ScriptedDesktop::chooseColor(QColor &, QWidget *)
 {
-    const Plan *p = take(Kind::Color, color.name());
-    if (!p || p->cancel)
-        return false;
-    color = p->color;
-    return true;
+    take(Kind::Color, QString());
+    return false;
 }
 
 bool ScriptedDesktop::shellOpen(const QString &target)

@@ -11,9 +11,13 @@
 // A question the test did not plan, or whose text or title differs from the
 // plan, fails the running test with both shown, and gets the safe answer
 // (the box's Cancel/No, a cancelled input or picker).
-#include <QColor>
+//
+// QtCore alone, so that the engine's tests use it without a display; the
+// colour picker and the printer dialog are planned with ScriptedGuiDesktop
+// (common/gui/scriptedguidesktop.h), which adds them.
 #include <QHash>
 #include <QList>
+#include <QVariant>
 #include <functional>
 #include <source_location>
 
@@ -37,12 +41,11 @@ public:
     ScriptedDesktop &expectInput(const QString &prompt, const QString &title, const QString &answer,
                                  Loc loc = Loc::current());
     ScriptedDesktop &expectInputCancel(const QString &prompt, const QString &title, Loc loc = Loc::current());
-    // An empty answer (or an invalid colour) is the user cancelling.
+    // An empty answer is the user cancelling.
     ScriptedDesktop &expectOpenFile(const QString &answer, Loc loc = Loc::current());
     ScriptedDesktop &expectSaveFile(const QString &answer, Loc loc = Loc::current());
     ScriptedDesktop &expectFolder(const QString &answer, Loc loc = Loc::current());
     ScriptedDesktop &expectPrinter(const QString &answer, Loc loc = Loc::current());
-    ScriptedDesktop &expectColor(const QColor &answer, Loc loc = Loc::current());
 
     // Fails the test for every plan not yet asked (the destructor calls it
     // too, unless the test has already failed) and forgets them.
@@ -78,16 +81,8 @@ public:
     QString saveFile(const lumo::FileRequest &r) override;
     QString browseFolder(const QString &title, const QString &start, QWidget *owner = nullptr) override;
     QString choosePrinter(const QString &current, QWidget *owner = nullptr) override;
+    // A colour question is unplanned here: the test fails, the picker is cancelled.
     bool chooseColor(QColor &color, QWidget *owner = nullptr) override;
-    // The printer dialog: printerSetup fills the printer as the user would
-    // (none set: the user cancels); printerSetups counts the dialogs shown.
-    std::function<bool(QPrinter &printer, int minPage, int maxPage)> printerSetup;
-    int printerSetups = 0;
-    bool setupPrinter(QPrinter &printer, int minPage, int maxPage, QWidget *) override
-    {
-        ++printerSetups;
-        return printerSetup ? printerSetup(printer, minPage, maxPage) : false;
-    }
     bool shellOpen(const QString &target) override;
     bool startProgram(const QString &program, const QStringList &args, const QString &workDir = QString()) override;
     bool keyState(lumo::KeyState k) override { return m_keys.value(int(k), false); }
@@ -98,7 +93,7 @@ public:
     bool sendMail(const QString &to, const QString &subject, const QString &body,
                   const QStringList &attachments) override;
 
-private:
+protected:
     enum class Kind { Message, Input, OpenFile, SaveFile, Folder, Printer, Color };
     struct Plan {
         Kind kind;
@@ -106,7 +101,7 @@ private:
         lumo::MsgAnswer answer = lumo::MsgAnswer::Ok;
         QString answerText;
         bool cancel = false;
-        QColor color;
+        QVariant value; // a colour's answer, as a QVariant holding a QColor
         Loc loc;
     };
     ScriptedDesktop &plan(Plan p);
@@ -116,6 +111,7 @@ private:
                      const QString &title = QString());
     void fail(const QString &message, const char *file, int line);
 
+private:
     QList<Plan> m_plans;
     Plan m_current; // the plan last taken
     QHash<int, bool> m_keys;

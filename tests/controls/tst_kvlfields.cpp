@@ -1,5 +1,6 @@
 // Date and number fields: Polish forms in and out, refused input keeps the
 // previous value and says why.
+#include "common/gui/scriptedguidesktop.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "controls/kvldate.h"
@@ -177,7 +178,7 @@ private slots:
 
     void colorChosenThroughDesktop()
     {
-        ScriptedDesktop d;
+        lumotest::ScriptedGuiDesktop d;
         d.expectColor(QColor(0x10, 0x20, 0x30));
         KvlColor c;
         QCOMPARE(c.Value(), qint64(1)); // automatic

@@ -1,8 +1,9 @@
 // Login, the current user and his rights: the administrator row, silent
 // login, the login list, the commands BaseSetUser switches and UserReadOnly.
-#include "common/dialogrunner.h"
+#include "common/gui/dialogrunner.h"
 #include "common/hookguard.h"
 #include "common/scripteddesktop.h"
+#include "common/errorcapture.h"
 #include "common/testregistry.h"
 #include "core/login.h"
 #include "dialogs/logindialogs.h"
@@ -72,9 +73,7 @@ private slots:
     void init()
     {
         SetRememberedLoginPassword(QString());
-        setErrorReporter([](const QString &label, const AppError &e) {
-            QFAIL(qPrintable("unexpected error report " + label + ": " + e.description));
-        });
+        setErrorReporter(lumotest::FailOnErrorReport());
     }
     void cleanup() { setErrorReporter({}); }
 

@@ -1,8 +1,9 @@
 // The password dialogs: the check, the change with its stored form, and the
 // new-password and database-password entry.
-#include "common/dialogrunner.h"
+#include "common/gui/dialogrunner.h"
 #include "common/hookguard.h"
 #include "common/scripteddesktop.h"
+#include "common/errorcapture.h"
 #include "common/testregistry.h"
 #include "dialogs/logindialogs.h"
 #include "dialogs/modal.h"
@@ -46,12 +47,7 @@ struct RunnerGuard {
 class TstLoginDialogs : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        setErrorReporter([](const QString &label, const AppError &e) {
-            QFAIL(qPrintable("unexpected error report " + label + ": " + e.description));
-        });
-    }
+    void init() { setErrorReporter(lumotest::FailOnErrorReport()); }
     void cleanup() { setErrorReporter({}); }
 
     void passwordCheck_data()

@@ -2,11 +2,13 @@
 // answers; anything else is reported, gets the safe answer, and fails the test.
 #include <QTest>
 
+#include "common/gui/scriptedguidesktop.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 
 using namespace lumo;
 using lumotest::ScriptedDesktop;
+using lumotest::ScriptedGuiDesktop;
 
 class TstScriptedDesktop : public QObject {
     Q_OBJECT
@@ -15,7 +17,7 @@ private slots:
     {
         Desktop *before = &desktop();
         {
-            ScriptedDesktop d;
+            ScriptedGuiDesktop d;
             QCOMPARE(&desktop(), static_cast<Desktop *>(&d));
             d.expectMessage(QStringLiteral("Czy usunąć?"), QStringLiteral("Komunikat"), MsgAnswer::No)
                 .expectInput(QStringLiteral("Podaj numer:"), QString(), QStringLiteral("12"))
@@ -23,9 +25,9 @@ private slots:
                 .expectOpenFile(QStringLiteral("/tmp/a.mdb"))
                 .expectSaveFile(QString())
                 .expectFolder(QStringLiteral("/tmp"))
-                .expectPrinter(QStringLiteral("Kasa"))
-                .expectColor(QColor(Qt::red))
-                .expectMessage(QStringLiteral("Gotowe."), QString(), MsgAnswer::Ok);
+                .expectPrinter(QStringLiteral("Kasa"));
+            d.expectColor(QColor(Qt::red));
+            d.expectMessage(QStringLiteral("Gotowe."), QString(), MsgAnswer::Ok);
 
             QCOMPARE(MsgBox(QStringLiteral("Czy usunąć?"), MsgButtons::YesNo, MsgIcon::Question,
                             QStringLiteral("Komunikat"), 2),
@@ -63,7 +65,7 @@ private slots:
     void mismatchesReported()
     {
         QStringList failures;
-        ScriptedDesktop d;
+        ScriptedGuiDesktop d;
         d.setFailureSink([&](const QString &m) { failures << m; });
 
         // Unplanned: the safe answer of each box.
@@ -117,6 +119,21 @@ private slots:
         QVERIFY(failures[0].contains(QStringLiteral("\"Koniec.\"")));
         QVERIFY(failures[1].contains(QStringLiteral("colour picker")));
         QCOMPARE(d.pending(), 0);
+    }
+
+    // The QtCore double plans no colour: a colour question is unplanned and
+    // cancelled, the colour kept.
+    void coreDoubleRefusesColour()
+    {
+        QStringList failures;
+        ScriptedDesktop d;
+        d.setFailureSink([&](const QString &m) { failures << m; });
+        QColor c(Qt::blue);
+        QVERIFY(!desktop().chooseColor(c));
+        QCOMPARE(c, QColor(Qt::blue));
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures[0].contains(QStringLiteral("unplanned")), qPrintable(failures[0]));
+        QVERIFY(failures[0].contains(QStringLiteral("colour picker")));
     }
 
     // Without a sink the double fails the running test through QTest. The

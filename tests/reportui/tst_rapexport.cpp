@@ -18,8 +18,8 @@
 
 #include "app/mdiMenu.h"
 #include "app/workingcontext.h"
-#include "common/demomain.h"
-#include "common/dialogrunner.h"
+#include "common/gui/demomain.h"
+#include "common/gui/dialogrunner.h"
 #include "common/hookguard.h"
 #include "common/runsettings.h"
 #include "common/scripteddesktop.h"

@@ -15,7 +15,7 @@
 
 #include "app/mdiMenu.h"
 #include "app/workingcontext.h"
-#include "common/demomain.h"
+#include "common/gui/demomain.h"
 #include "common/hookguard.h"
 #include "common/runsettings.h"
 #include "common/schemadb.h"

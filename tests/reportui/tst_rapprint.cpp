@@ -26,7 +26,7 @@
 #include "cashdocs/dokKADOK.h"
 #include "common/hookguard.h"
 #include "common/runsettings.h"
-#include "common/demomain.h"
+#include "common/gui/demomain.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "contractors/karSWKON.h"

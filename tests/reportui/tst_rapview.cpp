@@ -1,7 +1,7 @@
 // The preview window on a 30-page listing: paging, the page box, every zoom
 // mode and a clamped zoom, printing pages 2-3 from it (to a PDF file through
 // QPrinter), and the report it owns outliving its maker.
-#include "common/scripteddesktop.h"
+#include "common/gui/scriptedguidesktop.h"
 #include "common/testregistry.h"
 #include "reportengine/reporttestutil.h"
 #include "reportui/rapView.h"
@@ -154,7 +154,7 @@ private slots:
 
     void printsPagesTwoToThreeFromThePreview()
     {
-        lumotest::ScriptedDesktop door;
+        lumotest::ScriptedGuiDesktop door;
         const QString pdf = m_dir.filePath(QStringLiteral("preview.pdf"));
         std::weak_ptr<Report> weak;
         QWidget owner;

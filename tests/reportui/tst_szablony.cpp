@@ -3,7 +3,7 @@
 // printout must show (for a KP: number, date, register, payer, title,
 // amount). With LUMO_SHOTS set, the first page of each is saved there as a
 // picture for the contact sheet.
-#include "common/demomain.h"
+#include "common/gui/demomain.h"
 #include "common/runsettings.h"
 #include "common/testregistry.h"
 #include "app/workingcontext.h"

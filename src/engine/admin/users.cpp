@@ -23,30 +23,30 @@ QString userRowSql(bool adminMark)
 void requireSymbol(const QString &symbol)
 {
     if (symbol.isEmpty())
-        Raise(ErrNo::General, UserTexts::SymbolMissing());
+        Raise(ErrNo::General, UzytkownikTexts::brakSymbolu());
 }
 
 } // namespace
 
-namespace UserTexts {
-QString AdminNeededSave()
+namespace UzytkownikTexts {
+QString brakAdministratoraZapis()
 {
     return QStringLiteral("Baza danych musi posiadać przynajmniej jednego użytkownika z uprawnieniami "
                           "administratora. Dane nie mogą zostać zmienione.");
 }
-QString AdminNeededDelete()
+QString brakAdministratoraUsun()
 {
     return QStringLiteral("Baza danych musi posiadać przynajmniej jednego użytkownika z uprawnieniami "
                           "administratora. Użytkownik nie może zostać usunięty.");
 }
-QString SymbolTaken(const QString &symbol)
+QString symbolZajety(const QString &symbol)
 {
     return QStringLiteral("Symbol użytkownika „%1” jest już zajęty przez innego użytkownika bazy. "
                           "Wpisz inny symbol.")
         .arg(symbol);
 }
-QString SymbolMissing() { return QStringLiteral("Wpisz symbol użytkownika."); }
-QString AccessListTooLong(int length)
+QString brakSymbolu() { return QStringLiteral("Wpisz symbol użytkownika."); }
+QString dostepZaDlugi(int length)
 {
     return QStringLiteral("Ustawień dostępu do rejestrów jest za dużo, aby je zapisać (lista ma %1 znaków, "
                           "można zapisać najwyżej %2). Ustaw „(wg uprawnień)” przy części rejestrów. "
@@ -54,10 +54,10 @@ QString AccessListTooLong(int length)
         .arg(length)
         .arg(ParameterValueLength);
 }
-QString UnknownLevel(const QString &level) { return QStringLiteral("Nieznany poziom uprawnień: %1").arg(level); }
-} // namespace UserTexts
+QString nieznanyPoziom(const QString &level) { return QStringLiteral("Nieznany poziom uprawnień: %1").arg(level); }
+} // namespace UzytkownikTexts
 
-const QVector<QPair<QString, QString>> &UserLevels()
+const QVector<QPair<QString, QString>> &PoziomyUprawnien()
 {
     static const QVector<QPair<QString, QString>> levels{
         {QStringLiteral("E+W"), QStringLiteral("Edycja + Wydruk")},
@@ -68,41 +68,41 @@ const QVector<QPair<QString, QString>> &UserLevels()
     return levels;
 }
 
-bool UserLevelKnown(const QString &level)
+bool PoziomUprawnienZnany(const QString &level)
 {
-    for (const auto &l : UserLevels())
+    for (const auto &l : PoziomyUprawnien())
         if (l.first == level)
             return true;
     return false;
 }
 
-QString AdministratorLevel() { return QStringLiteral("E+W"); }
+QString PoziomAdministratora() { return QStringLiteral("E+W"); }
 
-bool UserDepartmentPresent(Database &db) { return db.columnNames(QStringLiteral("dboso")).size() > 8; }
+bool UzytkownikKomorkaJest(Database &db) { return db.columnNames(QStringLiteral("dboso")).size() > 8; }
 
-bool UserRead(Database &db, const QString &symbol, DbUser &user)
+bool UzytkownikCzytaj(Database &db, const QString &symbol, UzytkownikDane &user)
 {
     Recordset rs(db);
     rs.openTable(QStringLiteral("dboso"), QStringLiteral("Indoso = ?"), {symbol});
     if (rs.eof())
         return false;
     user.symbol = rs.text(QStringLiteral("Indoso"));
-    user.surname = rs.text(QStringLiteral("nazwisko"));
-    user.firstName = rs.text(QStringLiteral("Imie"));
-    user.active = rs.boolean(QStringLiteral("Aktywny"));
+    user.nazwisko = rs.text(QStringLiteral("nazwisko"));
+    user.imie = rs.text(QStringLiteral("Imie"));
+    user.aktywny = rs.boolean(QStringLiteral("Aktywny"));
     user.admin = rs.boolean(QStringLiteral("Admin"));
-    user.phone = rs.text(QStringLiteral("Telefon"));
+    user.telefon = rs.text(QStringLiteral("Telefon"));
     user.email = rs.text(QStringLiteral("Email"));
-    user.department = rs.hasField(QStringLiteral("Indkom")) ? rs.value(QStringLiteral("Indkom")) : QVariant();
+    user.komorka = rs.hasField(QStringLiteral("Indkom")) ? rs.value(QStringLiteral("Indkom")) : QVariant();
     return true;
 }
 
-bool UserHasPassword(Database &db, const QString &symbol)
+bool UzytkownikMaHaslo(Database &db, const QString &symbol)
 {
     return !text(db.scalar(QStringLiteral("SELECT haslo FROM dboso WHERE Indoso = ?"), {symbol})).isEmpty();
 }
 
-bool OtherActiveAdministrator(Database &db, const QString &symbol)
+bool InnyAktywnyAdministrator(Database &db, const QString &symbol)
 {
     return db
         .scalar(QStringLiteral("SELECT 1 FROM dboso WHERE Indoso <> ? AND Admin <> 0 AND Aktywny <> 0 LIMIT 1"),
@@ -110,27 +110,27 @@ bool OtherActiveAdministrator(Database &db, const QString &symbol)
         .isValid();
 }
 
-UserSaveResult UserSave(Database &db, const DbUser &user, bool isNew)
+UzytkownikZapisWynik UzytkownikZapisz(Database &db, const UzytkownikDane &user, bool isNew)
 {
-    UserSaveResult r;
+    UzytkownikZapisWynik r;
     const QString symbol = user.symbol.trimmed();
     if (isNew && symbol.isEmpty()) {
-        r.outcome = UserSaveOutcome::SymbolMissing;
-        r.message = UserTexts::SymbolMissing();
+        r.status = UzytkownikZapisStatus::BrakSymbolu;
+        r.message = UzytkownikTexts::brakSymbolu();
         return r;
     }
 
     // The guards read under the write lock: another station may take the
     // symbol or the last other administrator meanwhile.
     Transaction t(db);
-    if (!isNew && !(user.active && user.admin) && !OtherActiveAdministrator(db, symbol)) {
-        r.outcome = UserSaveOutcome::AdminGuard;
-        r.message = UserTexts::AdminNeededSave();
+    if (!isNew && !(user.aktywny && user.admin) && !InnyAktywnyAdministrator(db, symbol)) {
+        r.status = UzytkownikZapisStatus::BrakAdministratora;
+        r.message = UzytkownikTexts::brakAdministratoraZapis();
         return r;
     }
     if (isNew && db.scalar(QStringLiteral("SELECT 1 FROM dboso WHERE Indoso = ? COLLATE NOCASE"), {symbol}).isValid()) {
-        r.outcome = UserSaveOutcome::SymbolTaken;
-        r.message = UserTexts::SymbolTaken(symbol);
+        r.status = UzytkownikZapisStatus::SymbolZajety;
+        r.message = UzytkownikTexts::symbolZajety(symbol);
         return r;
     }
     Recordset rs(db);
@@ -143,17 +143,17 @@ UserSaveResult UserSave(Database &db, const DbUser &user, bool isNew)
             Raise(ErrNo::General, QStringLiteral("Nie znaleziono użytkownika: %1.").arg(symbol));
         rs.edit();
     }
-    rs.setValue(QStringLiteral("nazwisko"), NullIfEmpty(user.surname));
-    rs.setValue(QStringLiteral("Imie"), NullIfEmpty(user.firstName));
-    rs.setValue(QStringLiteral("Aktywny"), user.active);
+    rs.setValue(QStringLiteral("nazwisko"), NullIfEmpty(user.nazwisko));
+    rs.setValue(QStringLiteral("Imie"), NullIfEmpty(user.imie));
+    rs.setValue(QStringLiteral("Aktywny"), user.aktywny);
     rs.setValue(QStringLiteral("Admin"), user.admin);
-    rs.setValue(QStringLiteral("Telefon"), NullIfEmpty(user.phone));
+    rs.setValue(QStringLiteral("Telefon"), NullIfEmpty(user.telefon));
     rs.setValue(QStringLiteral("Email"), NullIfEmpty(user.email));
-    if (rs.hasField(QStringLiteral("Indkom")) && UserDepartmentPresent(db))
-        rs.setValue(QStringLiteral("Indkom"), NullIfEmpty(user.department));
+    if (rs.hasField(QStringLiteral("Indkom")) && UzytkownikKomorkaJest(db))
+        rs.setValue(QStringLiteral("Indkom"), NullIfEmpty(user.komorka));
     if (!RstCheck(db, rs, QStringLiteral("DBOSO"))) {
         rs.cancelUpdate();
-        r.outcome = UserSaveOutcome::CheckFailed;
+        r.status = UzytkownikZapisStatus::OdmowaSprawdzenia;
         return r;
     }
     rs.update();
@@ -161,27 +161,27 @@ UserSaveResult UserSave(Database &db, const DbUser &user, bool isNew)
     return r;
 }
 
-QString UserDelete(Database &db, const QString &symbol)
+QString UzytkownikUsun(Database &db, const QString &symbol)
 {
     Transaction t(db);
     // Under the write lock: two stations deleting the last two
     // administrators at once must not both succeed.
-    if (!OtherActiveAdministrator(db, symbol))
-        return UserTexts::AdminNeededDelete();
+    if (!InnyAktywnyAdministrator(db, symbol))
+        return UzytkownikTexts::brakAdministratoraUsun();
     db.execute(QStringLiteral("DELETE FROM dboso WHERE Indoso = ?"), {symbol});
     // His rights in this program go with him (a user of the same symbol added
     // later starts afresh); the rows of the suite's other programs are theirs.
     db.execute(QStringLiteral("DELETE FROM dbupr WHERE Indoso = ? AND Indprg = ?"), {symbol, ProgramCode()});
-    QStringList keys{OwnDocumentsKey(symbol)};
-    for (const RegisterGroup &g : RegisterGroups(ProgramCode()))
-        keys << RegisterRightsKey(symbol, g.table) << RegisterHiddenKey(symbol, g.table);
+    QStringList keys{WlasneDokumentyKlucz(symbol)};
+    for (const GrupaRejestrow &g : GrupyRejestrow(ProgramCode()))
+        keys << RejestryPrawaKlucz(symbol, g.tabela) << RejestryUkryteKlucz(symbol, g.tabela);
     for (const QString &k : keys)
         db.execute(QStringLiteral("DELETE FROM dbpar WHERE Indpar = ? COLLATE NOCASE"), {k});
     t.commit();
     return QString();
 }
 
-QString ProgramUsersSql()
+QString UzytkownicyProgramuSql()
 {
     return QStringLiteral("SELECT o.Indoso, %1 FROM dboso o WHERE o.Aktywny <> 0 AND (o.Admin <> 0 OR "
                           "EXISTS (SELECT 1 FROM dbupr u WHERE u.Indoso = o.Indoso AND u.Indprg = '%2')) "
@@ -189,47 +189,47 @@ QString ProgramUsersSql()
         .arg(userRowSql(true), ProgramCode());
 }
 
-QString DatabaseUsersSql()
+QString UzytkownicyBazySql()
 {
     return QStringLiteral("SELECT o.Indoso, %1 FROM dboso o WHERE o.Aktywny <> 0 AND o.Admin = 0 "
                           "ORDER BY o.nazwisko, o.Imie")
         .arg(userRowSql(false));
 }
 
-QString AllUsersSql()
+QString UzytkownicyWszyscySql()
 {
     return QStringLiteral("SELECT o.Indoso, %1 FROM dboso o ORDER BY o.nazwisko, o.Imie").arg(userRowSql(true));
 }
 
-void ProgramUserAdd(Database &db, const QString &symbol)
+void UzytkownikProgramuDodaj(Database &db, const QString &symbol)
 {
     requireSymbol(symbol);
     Transaction t(db);
     if (!db.scalar(QStringLiteral("SELECT 1 FROM dbupr WHERE Indprg = ? AND Indoso = ?"), {ProgramCode(), symbol})
              .isValid())
         db.execute(QStringLiteral("INSERT INTO dbupr (Indoso, Indprg, Poziom) VALUES (?, ?, ?)"),
-                   {symbol, ProgramCode(), AdministratorLevel()});
+                   {symbol, ProgramCode(), PoziomAdministratora()});
     t.commit();
 }
 
-void ProgramUserRemove(Database &db, const QString &symbol)
+void UzytkownikProgramuUsun(Database &db, const QString &symbol)
 {
     requireSymbol(symbol);
     db.execute(QStringLiteral("DELETE FROM dbupr WHERE Indprg = ? AND Indoso = ?"), {ProgramCode(), symbol});
 }
 
-QString ProgramUserLevel(Database &db, const QString &symbol)
+QString UzytkownikProgramuPoziom(Database &db, const QString &symbol)
 {
     if (db.scalar(QStringLiteral("SELECT Admin FROM dboso WHERE Indoso = ?"), {symbol}).toLongLong() != 0)
-        return AdministratorLevel();
+        return PoziomAdministratora();
     const QVariant level =
         db.scalar(QStringLiteral("SELECT Poziom FROM dbupr WHERE Indprg = ? AND Indoso = ?"), {ProgramCode(), symbol});
-    return level.isValid() && !level.isNull() ? level.toString() : AdministratorLevel();
+    return level.isValid() && !level.isNull() ? level.toString() : PoziomAdministratora();
 }
 
-bool ProgramUserLevelSave(Database &db, const QString &symbol, const QString &level)
+bool UzytkownikProgramuPoziomZapisz(Database &db, const QString &symbol, const QString &level)
 {
-    if (symbol.isEmpty() || !UserLevelKnown(level))
+    if (symbol.isEmpty() || !PoziomUprawnienZnany(level))
         return false;
     if (db.scalar(QStringLiteral("SELECT Admin FROM dboso WHERE Indoso = ?"), {symbol}).toLongLong() != 0)
         return false;
@@ -238,40 +238,40 @@ bool ProgramUserLevelSave(Database &db, const QString &symbol, const QString &le
            > 0;
 }
 
-QString OwnDocumentsKey(const QString &symbol) { return QStringLiteral("USERED") + symbol; }
+QString WlasneDokumentyKlucz(const QString &symbol) { return QStringLiteral("USERED") + symbol; }
 
-bool OwnDocumentsRead(Database &db, const QString &symbol)
+bool WlasneDokumentyCzytaj(Database &db, const QString &symbol)
 {
-    return BaseParRead(&db, OwnDocumentsKey(symbol), QString()) == QLatin1String("1");
+    return BaseParRead(&db, WlasneDokumentyKlucz(symbol), QString()) == QLatin1String("1");
 }
 
-void OwnDocumentsSave(Database &db, const QString &symbol, bool on)
+void WlasneDokumentyZapisz(Database &db, const QString &symbol, bool on)
 {
     requireSymbol(symbol);
-    if (!BaseParSave(&db, OwnDocumentsKey(symbol), on ? QStringLiteral("1") : QStringLiteral("0")))
-        Raise(ErrNo::General, QStringLiteral("Nie zapisano parametru %1.").arg(OwnDocumentsKey(symbol)));
+    if (!BaseParSave(&db, WlasneDokumentyKlucz(symbol), on ? QStringLiteral("1") : QStringLiteral("0")))
+        Raise(ErrNo::General, QStringLiteral("Nie zapisano parametru %1.").arg(WlasneDokumentyKlucz(symbol)));
 }
 
 // ---- access to registers --------------------------------------------------
 
-QVector<RegisterGroup> RegisterGroups(const QString &programCode)
+QVector<GrupaRejestrow> GrupyRejestrow(const QString &programCode)
 {
     if (programCode == ProgramCode())
         return {{QStringLiteral("Dokumenty kasowe"), QStringLiteral("swrka"), QStringLiteral("indrka")}};
     return {};
 }
 
-QString RegisterRightsKey(const QString &symbol, const QString &table)
+QString RejestryPrawaKlucz(const QString &symbol, const QString &table)
 {
     return QStringLiteral("UPR") + symbol + table;
 }
 
-QString RegisterHiddenKey(const QString &symbol, const QString &table)
+QString RejestryUkryteKlucz(const QString &symbol, const QString &table)
 {
     return QStringLiteral("WYK") + symbol + table;
 }
 
-QString RegisterAccessChoice(const QString &id, const QString &rightsList, const QString &hiddenList)
+QString DostepWybor(const QString &id, const QString &rightsList, const QString &hiddenList)
 {
     // The leading " ," makes the first entry findable; the comma before the
     // id keeps id 1 from matching 11 or 21.
@@ -285,63 +285,63 @@ QString RegisterAccessChoice(const QString &id, const QString &rightsList, const
     return QString();
 }
 
-QVector<RegisterAccessRow> RegisterAccessRead(Database &db, const QString &programCode, const QString &symbol)
+QVector<DostepDoRejestru> DostepCzytaj(Database &db, const QString &programCode, const QString &symbol)
 {
-    QVector<RegisterAccessRow> rows;
-    for (const RegisterGroup &g : RegisterGroups(programCode)) {
-        const QString rights = BaseParRead(&db, RegisterRightsKey(symbol, g.table), QString());
-        const QString hidden = BaseParRead(&db, RegisterHiddenKey(symbol, g.table), QString());
+    QVector<DostepDoRejestru> rows;
+    for (const GrupaRejestrow &g : GrupyRejestrow(programCode)) {
+        const QString rights = BaseParRead(&db, RejestryPrawaKlucz(symbol, g.tabela), QString());
+        const QString hidden = BaseParRead(&db, RejestryUkryteKlucz(symbol, g.tabela), QString());
         // Table and key names come from the fixed group list above, never from input.
         Statement st(db, QStringLiteral("SELECT %1, nazwa FROM %2 ORDER BY nazwa")
-                             .arg(QuoteIdentifier(g.keyField), QuoteIdentifier(g.table)));
+                             .arg(QuoteIdentifier(g.poleKlucza), QuoteIdentifier(g.tabela)));
         while (st.step()) {
-            RegisterAccessRow r;
-            r.key = text(st.value(0));
-            r.caption = g.title + QStringLiteral(" / ") + text(st.value(1));
-            r.value = RegisterAccessChoice(r.key, rights, hidden);
-            r.group = g.table;
+            DostepDoRejestru r;
+            r.klucz = text(st.value(0));
+            r.opis = g.tytul + QStringLiteral(" / ") + text(st.value(1));
+            r.wybor = DostepWybor(r.klucz, rights, hidden);
+            r.grupa = g.tabela;
             rows << r;
         }
     }
     return rows;
 }
 
-QPair<QString, QString> RegisterAccessLists(const QVector<RegisterAccessRow> &rows, const QString &group)
+QPair<QString, QString> DostepListy(const QVector<DostepDoRejestru> &rows, const QString &group)
 {
     QString rights, hidden;
-    for (const RegisterAccessRow &r : rows) {
-        if (r.group != group || r.value.isEmpty())
+    for (const DostepDoRejestru &r : rows) {
+        if (r.grupa != group || r.wybor.isEmpty())
             continue;
-        if (r.value == QLatin1String("x"))
-            hidden += r.key + QLatin1Char(',');
+        if (r.wybor == QLatin1String("x"))
+            hidden += r.klucz + QLatin1Char(',');
         else
-            rights += r.key + r.value + QLatin1Char(',');
+            rights += r.klucz + r.wybor + QLatin1Char(',');
     }
     return {rights, hidden};
 }
 
-QString RegisterAccessSave(Database &db, const QString &programCode, const QString &symbol,
-                           const QVector<RegisterAccessRow> &rows)
+QString DostepZapisz(Database &db, const QString &programCode, const QString &symbol,
+                     const QVector<DostepDoRejestru> &rows)
 {
     requireSymbol(symbol);
     QStringList groups;
-    for (const RegisterGroup &g : RegisterGroups(programCode))
-        groups << g.table;
-    for (const RegisterAccessRow &r : rows)
-        if (!r.group.isEmpty() && !groups.contains(r.group))
-            groups << r.group;
+    for (const GrupaRejestrow &g : GrupyRejestrow(programCode))
+        groups << g.tabela;
+    for (const DostepDoRejestru &r : rows)
+        if (!r.grupa.isEmpty() && !groups.contains(r.grupa))
+            groups << r.grupa;
     QVector<QPair<QString, QString>> lists;
     for (const QString &g : groups) {
-        const auto l = RegisterAccessLists(rows, g);
+        const auto l = DostepListy(rows, g);
         for (const QString &list : {l.first, l.second})
             if (list.size() > ParameterValueLength)
-                return UserTexts::AccessListTooLong(int(list.size()));
+                return UzytkownikTexts::dostepZaDlugi(int(list.size()));
         lists << l;
     }
     Transaction t(db);
     for (int i = 0; i < groups.size(); ++i) {
-        if (!BaseParSave(&db, RegisterRightsKey(symbol, groups[i]), lists[i].first)
-            || !BaseParSave(&db, RegisterHiddenKey(symbol, groups[i]), lists[i].second))
+        if (!BaseParSave(&db, RejestryPrawaKlucz(symbol, groups[i]), lists[i].first)
+            || !BaseParSave(&db, RejestryUkryteKlucz(symbol, groups[i]), lists[i].second))
             Raise(ErrNo::General, QStringLiteral("Nie zapisano dostępu do rejestrów."));
     }
     t.commit();

@@ -16,123 +16,123 @@ namespace lumo {
 
 class Database;
 
-namespace UserTexts {
-QString AdminNeededSave();   // the last active administrator would be lost by a save
-QString AdminNeededDelete(); // ... by a deletion
-QString SymbolTaken(const QString &symbol);
-QString SymbolMissing();
-QString AccessListTooLong(int length);
-QString UnknownLevel(const QString &level);
-} // namespace UserTexts
+namespace UzytkownikTexts {
+QString brakAdministratoraZapis(); // the last active administrator would be lost by a save
+QString brakAdministratoraUsun();  // ... by a deletion
+QString symbolZajety(const QString &symbol);
+QString brakSymbolu();
+QString dostepZaDlugi(int length);
+QString nieznanyPoziom(const QString &level);
+} // namespace UzytkownikTexts
 
 // The rights levels in the order the level box offers them: key, shown text.
-const QVector<QPair<QString, QString>> &UserLevels();
-bool UserLevelKnown(const QString &level);
+const QVector<QPair<QString, QString>> &PoziomyUprawnien();
+bool PoziomUprawnienZnany(const QString &level);
 // The level every administrator works with, and a new program user's level.
-QString AdministratorLevel();
+QString PoziomAdministratora();
 
 // One row of dboso as the users dialog edits it (the password apart).
-struct DbUser {
+struct UzytkownikDane {
     QString symbol;
-    QString surname;
-    QString firstName;
-    bool active = true;
+    QString nazwisko;
+    QString imie;
+    bool aktywny = true;
     bool admin = false;
-    QString phone;
+    QString telefon;
     QString email;
-    QVariant department; // swkom key or Null
+    QVariant komorka; // swkom key or Null
 };
 
 // True when dboso carries the department column (more than 8 fields).
-bool UserDepartmentPresent(Database &db);
+bool UzytkownikKomorkaJest(Database &db);
 // Reads the user; false when there is no row of that symbol.
-bool UserRead(Database &db, const QString &symbol, DbUser &user);
-bool UserHasPassword(Database &db, const QString &symbol);
+bool UzytkownikCzytaj(Database &db, const QString &symbol, UzytkownikDane &user);
+bool UzytkownikMaHaslo(Database &db, const QString &symbol);
 // True when some user other than symbol is both active and an administrator.
-bool OtherActiveAdministrator(Database &db, const QString &symbol);
+bool InnyAktywnyAdministrator(Database &db, const QString &symbol);
 
-enum class UserSaveOutcome {
-    Saved,
-    AdminGuard,    // refused: nobody else would be an active administrator
-    SymbolTaken,   // refused: a new user with a symbol already in use
-    SymbolMissing, // refused: a new user without a symbol
-    CheckFailed,   // refused by RstCheck, which has told the user
+enum class UzytkownikZapisStatus {
+    Zapisano,
+    BrakAdministratora, // refused: nobody else would be an active administrator
+    SymbolZajety,       // refused: a new user with a symbol already in use
+    BrakSymbolu,        // refused: a new user without a symbol
+    OdmowaSprawdzenia,  // refused by RstCheck, which has told the user
 };
-struct UserSaveResult {
-    UserSaveOutcome outcome = UserSaveOutcome::Saved;
-    QString message; // the text to show for a refusal (empty for CheckFailed)
-    bool saved() const { return outcome == UserSaveOutcome::Saved; }
+struct UzytkownikZapisWynik {
+    UzytkownikZapisStatus status = UzytkownikZapisStatus::Zapisano;
+    QString message; // the text to show for a refusal (empty for OdmowaSprawdzenia)
+    bool zapisano() const { return status == UzytkownikZapisStatus::Zapisano; }
 };
 // Stores a new user (isNew) or the changes of a stored one. An existing user
 // who would not be an active administrator is refused when nobody else is one.
-UserSaveResult UserSave(Database &db, const DbUser &user, bool isNew);
+UzytkownikZapisWynik UzytkownikZapisz(Database &db, const UzytkownikDane &user, bool isNew);
 
 // Deletes the user with his rights rows and his per-user parameters ("UPR",
 // "WYK" for the register table, "USERED") in one transaction, so that a later
 // user of the same symbol inherits nothing. Returns the refusal text, empty
 // when the user was deleted (or did not exist).
-QString UserDelete(Database &db, const QString &symbol);
+QString UzytkownikUsun(Database &db, const QString &symbol);
 
 // The program users of this program: active administrators and active users
 // holding a dbupr row for the program. Rows: symbol, symbol + "(A)" for an
 // administrator + tab + surname + blank + first name; ordered by name.
-QString ProgramUsersSql();
+QString UzytkownicyProgramuSql();
 // Active users who are not administrators (the candidates of "->").
-QString DatabaseUsersSql();
+QString UzytkownicyBazySql();
 // Every user, "(A)" marking administrators.
-QString AllUsersSql();
+QString UzytkownicyWszyscySql();
 
 // Adds the user as a program user at "E+W"; an existing row keeps its level.
-void ProgramUserAdd(Database &db, const QString &symbol);
+void UzytkownikProgramuDodaj(Database &db, const QString &symbol);
 // Removes the user's row for this program; his parameters stay.
-void ProgramUserRemove(Database &db, const QString &symbol);
+void UzytkownikProgramuUsun(Database &db, const QString &symbol);
 // The level the user works with: "E+W" for an administrator or without a row.
-QString ProgramUserLevel(Database &db, const QString &symbol);
+QString UzytkownikProgramuPoziom(Database &db, const QString &symbol);
 // Stores the level of a program user; false (nothing stored) for an
 // administrator, an unknown level or a user without a row.
-bool ProgramUserLevelSave(Database &db, const QString &symbol, const QString &level);
+bool UzytkownikProgramuPoziomZapisz(Database &db, const QString &symbol, const QString &level);
 
 // "USERED" + symbol: the user may edit only his own documents.
-QString OwnDocumentsKey(const QString &symbol);
-bool OwnDocumentsRead(Database &db, const QString &symbol);
-void OwnDocumentsSave(Database &db, const QString &symbol, bool on);
+QString WlasneDokumentyKlucz(const QString &symbol);
+bool WlasneDokumentyCzytaj(Database &db, const QString &symbol);
+void WlasneDokumentyZapisz(Database &db, const QString &symbol, bool on);
 
 // ---- access to registers --------------------------------------------------
 
 // One register dictionary of a program: title, table and key field.
-struct RegisterGroup {
-    QString title;
-    QString table;
-    QString keyField;
+struct GrupaRejestrow {
+    QString tytul;
+    QString tabela;
+    QString poleKlucza;
 };
 // The register dictionaries of a program code ("LU": the cash registers).
-QVector<RegisterGroup> RegisterGroups(const QString &programCode);
+QVector<GrupaRejestrow> GrupyRejestrow(const QString &programCode);
 
-QString RegisterRightsKey(const QString &symbol, const QString &table); // "UPR"…
-QString RegisterHiddenKey(const QString &symbol, const QString &table); // "WYK"…
+QString RejestryPrawaKlucz(const QString &symbol, const QString &table);  // "UPR"…
+QString RejestryUkryteKlucz(const QString &symbol, const QString &table); // "WYK"…
 
 // One row of the access grid.
-struct RegisterAccessRow {
-    QString caption; // group title + " / " + register name
-    QString key;     // the register's id as text
-    QString value;   // "e", "p", "x" or empty (the user's level decides)
-    QString group;   // the register table
+struct DostepDoRejestru {
+    QString opis;  // group title + " / " + register name
+    QString klucz; // the register's id as text
+    QString wybor; // "e", "p", "x" or empty (the user's level decides)
+    QString grupa; // the register table
 };
 
 // The choice of register id in the stored lists: "e" or "p" from the rights
 // list (searched first), "x" from the hidden list, else empty.
-QString RegisterAccessChoice(const QString &id, const QString &rightsList, const QString &hiddenList);
+QString DostepWybor(const QString &id, const QString &rightsList, const QString &hiddenList);
 // Reads the rows of every group of the program for the user (a missing list
 // key is added empty, as the parameter store does).
-QVector<RegisterAccessRow> RegisterAccessRead(Database &db, const QString &programCode, const QString &symbol);
+QVector<DostepDoRejestru> DostepCzytaj(Database &db, const QString &programCode, const QString &symbol);
 // The two lists of one group's rows: rights "3e,5p," and hidden "7,".
-QPair<QString, QString> RegisterAccessLists(const QVector<RegisterAccessRow> &rows, const QString &group);
+QPair<QString, QString> DostepListy(const QVector<DostepDoRejestru> &rows, const QString &group);
 // Stores both lists of every group of the rows (and empty lists for the
 // program's groups without rows), all in one transaction. A list longer than
 // the parameter store keeps is refused: the text is returned and nothing is
 // stored. Empty: stored.
-QString RegisterAccessSave(Database &db, const QString &programCode, const QString &symbol,
-                           const QVector<RegisterAccessRow> &rows);
+QString DostepZapisz(Database &db, const QString &programCode, const QString &symbol,
+                     const QVector<DostepDoRejestru> &rows);
 
 // The longest value the parameter store keeps.
 constexpr int ParameterValueLength = 255;

@@ -88,7 +88,7 @@ void runWithKey(const QString &script, const QVariantList &key)
 
 } // namespace
 
-class TstSlowniki : public QObject {
+class TstSlownikiOkna : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     std::unique_ptr<ScriptedDesktop> m_desktop;
@@ -501,5 +501,5 @@ private slots:
     }
 };
 
-LUMO_TEST(TstSlowniki)
-#include "tst_slowniki.moc"
+LUMO_TEST(TstSlownikiOkna)
+#include "tst_slownikiokna.moc"

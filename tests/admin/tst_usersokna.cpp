@@ -1,78 +1,35 @@
 // The users dialog and the register access dialog: the administrator guards,
 // program users and their levels, "USERED", the stored access lists, what a
-// deleted user leaves behind, passwords that are never shown, and what the
-// stored rights mean to UserReadOnly.
+// deleted user leaves behind and passwords that are never shown (the
+// procedures alone: engine/admin/tst_users.cpp).
 #include "admin/dlgBazaDostep.h"
 #include "admin/dlgBazaUzyt.h"
 #include "engine/admin/users.h"
+#include "common/loginfixture.h"
 #include "common/scripteddesktop.h"
+#include "common/errorcapture.h"
 #include "common/testregistry.h"
+#include "common/usersfixture.h"
 #include "controls/kvlcombo.h"
 #include "controls/kvllist.h"
 #include "controls/kvlparam.h"
 #include "controls/windows.h"
 #include "core/database.h"
 #include "core/login.h"
-#include "dialogs/logindialogs.h"
-#include "core/schema.h"
 #include "core/scrambler.h"
 #include "core/session.h"
-#include "common/loginfixture.h"
-#include "common/otherstation.h"
+#include "dialogs/logindialogs.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace lumo;
 using namespace lumotest;
+using userstest::UsersFixture;
 
 namespace {
-
-// A database of the program's own structure as the session database, with
-// the administrator "AD", the users "JK" and "BH" and three cash registers.
-class UsersFixture {
-public:
-    UsersFixture()
-    {
-        path = dir.path() + QStringLiteral("/Firma.mdb");
-        {
-            OpenOptions o;
-            o.create = true;
-            auto db = Database::open(path, o);
-            SchemaCreate(*db);
-            db->executeScript(QStringLiteral(
-                "INSERT INTO dboso (Indoso, nazwisko, Imie, Aktywny, Admin) VALUES "
-                "('AD', 'Administrator', 'Programu', 1, 1), ('JK', 'Kowal', 'Jan', 1, 0), "
-                "('BH', 'Hajduk', 'Beata', 1, 0);"
-                "INSERT INTO swrka (indrka, nazwa, rodzaj, waluta) VALUES "
-                "(3, 'Kasa główna', 'S', 'PLN'), (5, 'Kasa walutowa', 'S', 'EUR'), (7, 'Kasa sklepu', 'S', 'PLN');"));
-        }
-        QVERIFY(BaseConnect(path, QString(), false, false));
-        db = DaoDatabase();
-    }
-    ~UsersFixture() { BaseDisconnect(); }
-
-    QVariant scalar(const QString &sql, const QVariantList &p = {}) { return db->scalar(sql, p); }
-    QVariant par(const QString &key)
-    {
-        return db->scalar(QStringLiteral("SELECT wartosc FROM dbpar WHERE Indpar = ?"), {key});
-    }
-    QVariant level(const QString &symbol)
-    {
-        return db->scalar(QStringLiteral("SELECT Poziom FROM dbupr WHERE Indoso = ? AND Indprg = 'LU'"), {symbol});
-    }
-    bool exists(const QString &symbol)
-    {
-        return db->scalar(QStringLiteral("SELECT 1 FROM dboso WHERE Indoso = ?"), {symbol}).isValid();
-    }
-
-    QTemporaryDir dir;
-    QString path;
-    Database *db = nullptr;
-};
 
 // Stands in for the user at the dialogs the users dialog opens.
 class Modal {
@@ -131,22 +88,17 @@ void setAccess(dlgBazaDostep &a, const QHash<QString, QString> &byKey)
 QHash<QString, QString> accessShown(dlgBazaDostep &a)
 {
     QHash<QString, QString> out;
-    for (const RegisterAccessRow &r : a.rows())
-        out.insert(r.key, r.value);
+    for (const DostepDoRejestru &r : a.rows())
+        out.insert(r.klucz, r.wybor);
     return out;
 }
 
 } // namespace
 
-class TstUsers : public QObject {
+class TstUsersOkna : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        setErrorReporter([](const QString &label, const AppError &e) {
-            QFAIL(qPrintable("unexpected error report " + label + ": " + e.description));
-        });
-    }
+    void init() { setErrorReporter(lumotest::FailOnErrorReport()); }
     void cleanup() { setErrorReporter({}); }
 
     // Saving an existing user who would not be an active administrator.
@@ -180,7 +132,7 @@ private slots:
         }
         ScriptedDesktop desk;
         if (refused)
-            desk.expectMessage(UserTexts::AdminNeededSave(), QString(), MsgAnswer::Ok);
+            desk.expectMessage(UzytkownikTexts::brakAdministratoraZapis(), QString(), MsgAnswer::Ok);
         dlgBazaUzyt d;
         d.UstawListy();
         choose(d.lstUzytBazy, edited);
@@ -231,7 +183,7 @@ private slots:
             f.db->execute(setup);
         ScriptedDesktop desk;
         if (refused)
-            desk.expectMessage(UserTexts::AdminNeededDelete(), QString(), MsgAnswer::Ok);
+            desk.expectMessage(UzytkownikTexts::brakAdministratoraUsun(), QString(), MsgAnswer::Ok);
         dlgBazaUzyt d;
         d.UstawListy();
         choose(d.lstUzytBazy, deleted);
@@ -239,37 +191,6 @@ private slots:
         QCOMPARE(f.exists(deleted), refused);
         if (!refused)
             QVERIFY(d.lstUzytBazy->Selected()); // the next user is shown
-    }
-
-    // Another station takes away the other administrator while this one
-    // waits for the write lock: the guard is asked again under it, so the
-    // database never ends without an administrator.
-    void adminGuardUnderTheLock_data()
-    {
-        QTest::addColumn<bool>("deleting");
-        QTest::newRow("delete") << true;
-        QTest::newRow("save without the administrator mark") << false;
-    }
-    void adminGuardUnderTheLock()
-    {
-        QFETCH(bool, deleting);
-        UsersFixture f;
-        f.db->execute(QStringLiteral("UPDATE dboso SET Admin = 1 WHERE Indoso = 'BH'"));
-        OtherStation other(f.path, QStringLiteral("DELETE FROM dboso WHERE Indoso = 'BH'"));
-        QVERIFY2(other.started(), qPrintable(other.output()));
-        if (deleting) {
-            QCOMPARE(UserDelete(*f.db, QStringLiteral("AD")), UserTexts::AdminNeededDelete());
-        } else {
-            DbUser u;
-            QVERIFY(UserRead(*f.db, QStringLiteral("AD"), u));
-            u.admin = false;
-            const UserSaveResult r = UserSave(*f.db, u, false);
-            QCOMPARE(r.outcome, UserSaveOutcome::AdminGuard);
-            QCOMPARE(r.message, UserTexts::AdminNeededSave());
-        }
-        QVERIFY2(other.finish(), qPrintable(other.output()));
-        QVERIFY(!f.exists(QStringLiteral("BH")));
-        QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM dboso WHERE Admin <> 0 AND Aktywny <> 0")).toInt(), 1);
     }
 
     void newUserAndDuplicateSymbol()
@@ -286,7 +207,7 @@ private slots:
         // A symbol in use, in other letters' case too, is refused and nothing changes.
         type(d.txtIndoso, QStringLiteral("jk"));
         type(d.txtNazwisko, QStringLiteral("Nowak"));
-        desk.expectMessage(UserTexts::SymbolTaken(QStringLiteral("jk")), QString(), MsgAnswer::Ok);
+        desk.expectMessage(UzytkownikTexts::symbolZajety(QStringLiteral("jk")), QString(), MsgAnswer::Ok);
         QVERIFY(!d.DodajUzytBazy());
         QCOMPARE(f.scalar(QStringLiteral("SELECT nazwisko FROM dboso WHERE Indoso = 'JK'")).toString(),
                  QStringLiteral("Kowal"));
@@ -337,7 +258,7 @@ private slots:
         QCOMPARE(d.lstUzytProg->ListCount(), 1);
 
         // No level is ever stored for an administrator, and "<-" leaves him.
-        QVERIFY(!ProgramUserLevelSave(*f.db, QStringLiteral("AD"), QStringLiteral("P")));
+        QVERIFY(!UzytkownikProgramuPoziomZapisz(*f.db, QStringLiteral("AD"), QStringLiteral("P")));
         choose(d.lstUzytProg, QStringLiteral("AD"));
         d.UsunUzytProg();
         QCOMPARE(d.lstUzytProg->ListCount(), 1);
@@ -347,7 +268,7 @@ private slots:
     {
         UsersFixture f;
         ScriptedDesktop desk;
-        ProgramUserAdd(*f.db, QStringLiteral("JK"));
+        UzytkownikProgramuDodaj(*f.db, QStringLiteral("JK"));
         dlgBazaUzyt d;
         d.UstawListy();
         choose(d.lstUzytProg, QStringLiteral("JK"));
@@ -407,42 +328,6 @@ private slots:
         QCOMPARE(f.par(QStringLiteral("WYKJKswrka")).toString(), QString());
     }
 
-    void accessChoiceFindsWholeIds_data()
-    {
-        QTest::addColumn<QString>("id");
-        QTest::addColumn<QString>("rights");
-        QTest::addColumn<QString>("hidden");
-        QTest::addColumn<QString>("choice");
-        QTest::newRow("1 beside 11") << "1"
-                                     << "1e,11p,"
-                                     << ""
-                                     << "e";
-        QTest::newRow("11 beside 1") << "11"
-                                     << "1e,11p,"
-                                     << ""
-                                     << "p";
-        QTest::newRow("1 not in 21") << "1"
-                                     << "21e,"
-                                     << "31,"
-                                     << "";
-        QTest::newRow("rights before hidden") << "4"
-                                              << "4p,"
-                                              << "4,"
-                                              << "p";
-        QTest::newRow("hidden") << "4"
-                                << ""
-                                << "2,4,"
-                                << "x";
-    }
-    void accessChoiceFindsWholeIds()
-    {
-        QFETCH(QString, id);
-        QFETCH(QString, rights);
-        QFETCH(QString, hidden);
-        QFETCH(QString, choice);
-        QCOMPARE(RegisterAccessChoice(id, rights, hidden), choice);
-    }
-
     // A list longer than the stored width is refused as a whole: cutting it
     // would lose the last digit of a key and hide another register.
     void accessListTooLongRefused()
@@ -460,7 +345,7 @@ private slots:
         for (int i = 0; i < 50; ++i)
             all.insert(QString::number(100000 + i), QStringLiteral("e")); // 50 × "100000e," = 400 characters
         setAccess(a, all);
-        desk.expectMessage(UserTexts::AccessListTooLong(400), QStringLiteral("Dostęp użytkownika do rejestrów"),
+        desk.expectMessage(UzytkownikTexts::dostepZaDlugi(400), QStringLiteral("Dostęp użytkownika do rejestrów"),
                            MsgAnswer::Ok);
         QVERIFY(!a.OkClick());
         QCOMPARE(f.par(QStringLiteral("UPRJKswrka")).toString(), QStringLiteral("100001e,"));
@@ -510,9 +395,9 @@ private slots:
         QVERIFY(d.DodajUzytBazy());
         QCOMPARE(d.lstUzytProg->ListCount(), 1); // not a program user
         QVERIFY(!f.level(QStringLiteral("JK")).isValid());
-        QVERIFY(!OwnDocumentsRead(*f.db, QStringLiteral("JK")));
-        for (const RegisterAccessRow &r : RegisterAccessRead(*f.db, QStringLiteral("LU"), QStringLiteral("JK")))
-            QCOMPARE(r.value, QString());
+        QVERIFY(!WlasneDokumentyCzytaj(*f.db, QStringLiteral("JK")));
+        for (const DostepDoRejestru &r : DostepCzytaj(*f.db, QStringLiteral("LU"), QStringLiteral("JK")))
+            QCOMPARE(r.wybor, QString());
     }
 
     // What a "P+W" user may change per register after the access dialog.
@@ -534,8 +419,8 @@ private slots:
         ScriptedDesktop desk;
         f.db->execute(
             QStringLiteral("INSERT INTO swrka (indrka, nazwa, rodzaj, waluta) VALUES (9, 'Kasa nowa', 'S', 'PLN')"));
-        ProgramUserAdd(*f.db, QStringLiteral("JK"));
-        QVERIFY(ProgramUserLevelSave(*f.db, QStringLiteral("JK"), QStringLiteral("P+W")));
+        UzytkownikProgramuDodaj(*f.db, QStringLiteral("JK"));
+        QVERIFY(UzytkownikProgramuPoziomZapisz(*f.db, QStringLiteral("JK"), QStringLiteral("P+W")));
         dlgBazaDostep a;
         a.Odczyt(QStringLiteral("LU"), QStringLiteral("JK"), QStringLiteral("JK\tKowal Jan"));
         setAccess(a, {{"3", "e"}, {"5", "p"}, {"7", "x"}});
@@ -545,19 +430,6 @@ private slots:
         QCOMPARE(BaseUser().level, QStringLiteral("P+W"));
         QVERIFY(UserReadOnly());
         QCOMPARE(UserReadOnly(QStringLiteral("swrka"), registerId), readOnly);
-        QVERIFY(UserCanPrint());
-    }
-
-    // An administrator works with "E+W" whatever rights row is left over.
-    void administratorAlwaysFullRights()
-    {
-        UsersFixture f;
-        RecordingHooks hooks;
-        f.db->execute(QStringLiteral("INSERT INTO dbupr (Indoso, Indprg, Poziom) VALUES ('AD', 'LU', 'P')"));
-        QCOMPARE(ProgramUserLevel(*f.db, QStringLiteral("AD")), QStringLiteral("E+W"));
-        QVERIFY(BaseSetUser(f.db, QStringLiteral("AD")));
-        QCOMPARE(BaseUser().level, QStringLiteral("E+W"));
-        QVERIFY(!UserReadOnly());
         QVERIFY(UserCanPrint());
     }
 
@@ -626,5 +498,5 @@ private slots:
     }
 };
 
-LUMO_TEST(TstUsers)
-#include "tst_users.moc"
+LUMO_TEST(TstUsersOkna)
+#include "tst_usersokna.moc"

@@ -1,5 +1,6 @@
 // The company data dialog and the program options dialog: what they store,
-// what they refuse and what the running program does with the options.
+// what they refuse and what the running program does with the options (the
+// company data procedures alone: engine/admin/tst_firma.cpp).
 #include "admin/dlgBazaFirma.h"
 #include "admin/dlgParPakiet.h"
 #include "engine/admin/firma.h"
@@ -107,7 +108,7 @@ struct Reports {
 
 } // namespace
 
-class TstFirma : public QObject {
+class TstFirmaOkna : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
@@ -383,12 +384,23 @@ private slots:
     void missingFolderRefused_data()
     {
         QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("message");
+        const QStringList messages = {
+            QStringLiteral("Błędny folder programu. Wprowadź istniejący folder i spróbuj ponownie."),
+            QStringLiteral("Błędny folder bazy. Wprowadź istniejący folder i spróbuj ponownie."),
+            QStringLiteral("Błędny folder archiwum. Wprowadź istniejący folder i spróbuj ponownie."),
+            QStringLiteral("Błędny folder roboczy. Wprowadź istniejący folder i spróbuj ponownie."),
+            QStringLiteral("Błędny folder dokumentów. Wprowadź istniejący folder i spróbuj ponownie."),
+            QStringLiteral("Błędny folder plików pomocy. Wprowadź istniejący folder i spróbuj ponownie."),
+        };
+        QCOMPARE(lumo::FolderyOpcji().size(), messages.size());
         for (int i = 0; i < lumo::FolderyOpcji().size(); ++i)
-            QTest::newRow(qPrintable(lumo::FolderyOpcji()[i].caption)) << i;
+            QTest::newRow(qPrintable(lumo::FolderyOpcji()[i].caption)) << i << messages[i];
     }
     void missingFolderRefused()
     {
         QFETCH(int, index);
+        QFETCH(QString, message);
         RecordingOkno okno;
         const QStringList before = settingsSnapshot();
         const lumo::ProgramSettings memory = lumo::Program();
@@ -402,8 +414,7 @@ private slots:
         d.txtRefresh()->setValue(9);
         d.cmbCzcionkaKartoteki()->setValue(QStringLiteral("17"));
         d.folder(index)->setText(m_dir.filePath(QStringLiteral("nie-ma-takiego")));
-        desk.expectMessage(lumo::FolderyOpcji()[index].message, QStringLiteral("Błąd zapisu folderu"),
-                           lumo::MsgAnswer::Ok);
+        desk.expectMessage(message, QStringLiteral("Błąd zapisu folderu"), lumo::MsgAnswer::Ok);
         QVERIFY(!d.Zapisz());
         QCOMPARE(desk.messages.value(0).icon, lumo::MsgIcon::Exclamation);
         QCOMPARE(d.tabs()->currentIndex(), 1);
@@ -502,5 +513,5 @@ private slots:
     }
 };
 
-LUMO_TEST(TstFirma)
-#include "tst_firma.moc"
+LUMO_TEST(TstFirmaOkna)
+#include "tst_firmaokna.moc"

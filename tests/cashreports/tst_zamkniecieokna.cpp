@@ -1,0 +1,163 @@
+// The month closing dialog (dlgZamMies) and the consistency test dialog
+// (dlgTestSpojnosci): what they close, test and repair, the repair's question
+// and steps, and Escape (the procedures alone:
+// engine/cashreports/tst_zamkniecie.cpp).
+#include "cashreports/dlgTestSpojnosci.h"
+#include "cashreports/dlgZamMies.h"
+#include "engine/cashreports/spojnosc.h"
+#include "engine/cashreports/zamkniecie.h"
+#include "common/scripteddesktop.h"
+#include "common/testregistry.h"
+#include "common/zamknieciefixture.h"
+#include "controls/kvllist.h"
+#include "controls/workingcontext.h"
+#include "core/database.h"
+
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+using namespace lumo;
+using namespace zamkniecietest;
+
+namespace {
+
+const QString kPytanie = QStringLiteral(
+    "Program naprawi niezgodności występujące w rejestre. Naprawa wiązać się będzie ze zmianami sald początkowych i "
+    "końcowych dokumentów oraz raportów kasowych. Operacja ta jest NIEODWRACALNA. Naprawić rejestr dokumentów i "
+    "raportów kasowych?");
+
+} // namespace
+
+class TstZamkniecieOkna : public QObject {
+    Q_OBJECT
+private slots:
+    void dialogActsOnTheNamedMonthAndEscapeReopensNothing()
+    {
+        Kasa k;
+        qint64 a, b;
+        k.dwaMiesiace(a, b);
+        int odswiezenia = 0;
+        FixedWorkingContext kontekst;
+        kontekst.odswiez = [&] { ++odswiezenia; };
+        WorkingContext *const old = setWorkingContext(&kontekst);
+        {
+            dlgZamMies d(nullptr, &k.db);
+            QCOMPARE(d.cmdZamknij()->text(), QStringLiteral("&Zamknij 1.2024 ->"));
+            QCOMPARE(d.cmdOtworz()->text(), QStringLiteral("&Otwórz"));
+            QVERIFY(!d.cmdOtworz()->isEnabled());
+            // The selection plays no part: the button closes January.
+            d.lstOtwMies()->setListIndex(1);
+            d.cmdZamknij()->click();
+            QCOMPARE(k.zamkniete(QStringLiteral("kadok"), 1), 3);
+            QCOMPARE(k.zamkniete(QStringLiteral("kadok"), 2), 0);
+            QCOMPARE(d.cmdZamknij()->text(), QStringLiteral("&Zamknij 2.2024 ->"));
+            QCOMPARE(d.cmdOtworz()->text(), QStringLiteral("<- &Otwórz 1.2024"));
+            QCOMPARE(d.lstZamMies()->ItemText(0), QStringLiteral("1.2024 - Styczeń [3]"));
+            QCOMPARE(odswiezenia, 1);
+
+            d.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&d));
+            QTest::keyClick(&d, Qt::Key_Escape);
+            QVERIFY(!d.isVisible());
+            QCOMPARE(d.result(), int(QDialog::Rejected));
+            QCOMPARE(k.zamkniete(QStringLiteral("kadok"), 1), 3);
+            QCOMPARE(k.zamkniete(QStringLiteral("karap"), 1), 2);
+            QCOMPARE(odswiezenia, 1);
+        }
+        setWorkingContext(old);
+    }
+
+    void dialogRepairsTheRegisterItTested()
+    {
+        Kasa k;
+        const qint64 a = k.zepsuty(QStringLiteral("Kasa A"));
+        const qint64 b = k.zepsuty(QStringLiteral("Kasa B"));
+        FixedWorkingContext biezacy(a, 0, 0);
+        WorkingContext *const old = setWorkingContext(&biezacy);
+        {
+            lumotest::ScriptedDesktop desk;
+            dlgTestSpojnosci d(nullptr, &k.db);
+            QVERIFY(!d.cmdNapraw()->isEnabled());
+            d.cmdSprawdz()->click();
+            QCOMPARE(d.txtOpis()->toPlainText(),
+                     QString(kUstaleniaZepsutego).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            QVERIFY(d.cmdNapraw()->isEnabled());
+
+            biezacy.rejestr = b; // the user chose another register meanwhile
+            desk.expectMessage(kPytanie, QStringLiteral("Naprawa rejestru"), MsgAnswer::Yes);
+            QStringList shown; // each step says what it repairs
+            auto watch =
+                connect(d.txtOpis(), &QPlainTextEdit::textChanged, [&] { shown << d.txtOpis()->toPlainText(); });
+            d.cmdNapraw()->click();
+            disconnect(watch);
+            QCOMPARE(shown.mid(0, 4),
+                     (QStringList{QStringLiteral("Naprawa błędnych dokumentów kasowych..."),
+                                  QStringLiteral("Naprawa błędnych numerów raportów w dokumentach "
+                                                 "kasowych..."),
+                                  QStringLiteral("Naprawa przychodów i rozchodów raportów..."),
+                                  QStringLiteral("Naprawa sum początkowych i końcowych raportów...")}));
+            QCOMPARE(d.txtOpis()->toPlainText(), QStringLiteral("Nie znaleziono nieprawidłowości."));
+            QVERIFY(!d.cmdNapraw()->isEnabled());
+            QCOMPARE(SprawdzSpojnosc(k.db, a, SpojnoscZakres()).opis, QString());
+            QCOMPARE(SprawdzSpojnosc(k.db, b, SpojnoscZakres()).opis, kUstaleniaZepsutego); // untouched
+
+            // No: nothing is repaired.
+            d.cmdSprawdz()->click();
+            desk.expectMessage(kPytanie, QStringLiteral("Naprawa rejestru"), MsgAnswer::No);
+            d.cmdNapraw()->click();
+            QCOMPARE(SprawdzSpojnosc(k.db, b, SpojnoscZakres()).opis, kUstaleniaZepsutego);
+        }
+        setWorkingContext(old);
+    }
+
+    void escapeStopsALongTest()
+    {
+        Kasa k;
+        const qint64 r = k.rejestr(QStringLiteral("Kasa"));
+        {
+            Transaction t(k.db);
+            for (int i = 1; i <= 3000; ++i)
+                k.dok(r, QStringLiteral("KP"), QString::number(i), 1, nullptr, "1", nullptr);
+            t.commit();
+        }
+        FixedWorkingContext biezacy(r, 0, 0);
+        WorkingContext *const oldReg = setWorkingContext(&biezacy);
+        int pytania = 0;
+        int maksimum = 0;
+        dlgTestSpojnosci d(nullptr, &k.db);
+        const TestEscapeProbe oldProbe = setTestEscapeProbe([&] {
+            maksimum = d.pBar()->maximum();
+            return ++pytania == 2; // Escape while the documents are read
+        });
+        d.cmdSprawdz()->click();
+        setTestEscapeProbe(oldProbe);
+        setWorkingContext(oldReg);
+        QCOMPARE(maksimum, 3002);
+        QVERIFY(d.wynik().przerwany);
+        QVERIFY(d.txtOpis()->toPlainText().endsWith(QStringLiteral("Test przerwano.")));
+        QVERIFY(!d.cmdNapraw()->isEnabled());
+        QVERIFY(d.cmdSprawdz()->isEnabled());
+        QCOMPARE(d.pBar()->value(), 0);
+        // A stopped test repairs nothing.
+        NaprawRejestr(k.db, d.wynik());
+        QCOMPARE(k.db.scalar(QStringLiteral("SELECT count(*) FROM kadok WHERE SaldoKonc IS NULL")).toLongLong(), 3000);
+    }
+
+    void emptyRegisterHasNoFindings()
+    {
+        Kasa k;
+        const qint64 r = k.rejestr(QStringLiteral("Kasa"));
+        FixedWorkingContext biezacy(r, 0, 0);
+        WorkingContext *const old = setWorkingContext(&biezacy);
+        dlgTestSpojnosci d(nullptr, &k.db);
+        d.cmdSprawdz()->click();
+        setWorkingContext(old);
+        QCOMPARE(d.txtOpis()->toPlainText(), QStringLiteral("Nie znaleziono nieprawidłowości."));
+        QVERIFY(!d.cmdNapraw()->isEnabled());
+    }
+};
+
+LUMO_TEST(TstZamkniecieOkna)
+#include "tst_zamkniecieokna.moc"

@@ -1,0 +1,162 @@
+// Month closing and reopening, the closed-month rule the editors ask, and the
+// consistency test of a register with its repair, on files with the real
+// schema, without windows (the dialogs: cashreports/tst_zamkniecieokna.cpp).
+#include "engine/cashreports/spojnosc.h"
+#include "engine/cashreports/zamkniecie.h"
+#include "common/testregistry.h"
+#include "common/zamknieciefixture.h"
+#include "core/apperror.h"
+#include "core/database.h"
+
+#include <QTest>
+
+using namespace lumo;
+using namespace zamkniecietest;
+
+namespace {
+
+// What closing or reopening out of order says.
+const QString kChronologicznie = QStringLiteral("Okresy muszą być zamykane i otwierane chronologicznie.");
+
+QStringList teksty(const QList<OkresMiesiaca> &l)
+{
+    QStringList out;
+    for (const OkresMiesiaca &o : l)
+        out << o.tekst;
+    return out;
+}
+
+} // namespace
+
+class TstZamkniecie : public QObject {
+    Q_OBJECT
+private slots:
+    void closingMarksEveryRegisterAndReopeningClears()
+    {
+        Kasa k;
+        qint64 a, b;
+        k.dwaMiesiace(a, b);
+        QCOMPARE(teksty(OkresyOtwarte(k.db)),
+                 QStringList({QStringLiteral("1.2024 - Styczeń [3]"), QStringLiteral("2.2024 - Luty [2]")}));
+        QVERIFY(OkresyZamkniete(k.db).isEmpty());
+
+        ZamknijMiesiac(k.db, 1, 2024);
+        QCOMPARE(k.zamkniete(QStringLiteral("kadok"), 1), 3);
+        QCOMPARE(k.zamkniete(QStringLiteral("karap"), 1), 2);
+        QCOMPARE(k.zamkniete(QStringLiteral("kadok"), 2), 0);
+        QCOMPARE(teksty(OkresyZamkniete(k.db)), QStringList{QStringLiteral("1.2024 - Styczeń [3]")});
+        // The rule the editors ask: both registers' January is closed, February open.
+        QVERIFY(MiesiacZamkniety(k.db, a, 2024, 1));
+        QVERIFY(MiesiacZamkniety(k.db, b, 2024, 1));
+        QVERIFY(!MiesiacZamkniety(k.db, a, 2024, 2));
+        QVERIFY(!MiesiacZamkniety(k.db, a, 2024, 3)); // no rows: open
+
+        ZamknijMiesiac(k.db, 2, 2024);
+        // Reopening goes strictly from the newest closed month.
+        try {
+            OtworzMiesiac(k.db, 1, 2024);
+            QFAIL("reopening an older month was allowed");
+        } catch (const Error &e) {
+            QCOMPARE(e.error().description, kChronologicznie);
+        }
+        QCOMPARE(k.zamkniete(QStringLiteral("kadok"), 1), 3);
+        OtworzMiesiac(k.db, 2, 2024);
+        QVERIFY(!MiesiacZamkniety(k.db, b, 2024, 2));
+        QVERIFY(MiesiacZamkniety(k.db, b, 2024, 1)); // the older month stays closed
+        OtworzMiesiac(k.db, 1, 2024);
+        QCOMPARE(k.zamkniete(QStringLiteral("kadok"), 1), 0);
+        QCOMPARE(k.zamkniete(QStringLiteral("karap"), 1), 0);
+        QVERIFY(!MiesiacZamkniety(k.db, a, 2024, 1));
+    }
+
+    void closingOnlyTheOldestOpenMonth()
+    {
+        Kasa k;
+        qint64 a, b;
+        k.dwaMiesiace(a, b);
+        try {
+            ZamknijMiesiac(k.db, 2, 2024);
+            QFAIL("closing a later month was allowed");
+        } catch (const Error &e) {
+            QCOMPARE(e.error().description, kChronologicznie);
+        }
+        QCOMPARE(k.zamkniete(QStringLiteral("kadok"), 2), 0);
+        QCOMPARE(k.zamkniete(QStringLiteral("karap"), 1), 0);
+    }
+
+    void findingsOfABrokenRegisterAndTheRepair()
+    {
+        Kasa k;
+        const qint64 r = k.zepsuty(QStringLiteral("Kasa"));
+        const SpojnoscWynik w = SprawdzSpojnosc(k.db, r, SpojnoscZakres());
+        QCOMPARE(w.opis, kUstaleniaZepsutego);
+        QVERIFY(w.bladSaldDokumentow && w.bladSumRaportow && w.bladSaldRaportow && w.bladNumerowRaportow);
+
+        NaprawRejestr(k.db, w);
+        QCOMPARE(SprawdzSpojnosc(k.db, r, SpojnoscZakres()).opis, QString());
+        const QString d = QStringLiteral("kadok");
+        QCOMPARE(k.pole(d, r, QStringLiteral("2/01/24"), QStringLiteral("SaldoKonc")), QStringLiteral("70"));
+        QCOMPARE(k.pole(d, r, QStringLiteral("10/01/24"), QStringLiteral("SaldoKonc")), QStringLiteral("85"));
+        QCOMPARE(k.pole(d, r, QStringLiteral("10/01/24"), QStringLiteral("Numrap")), QStringLiteral("Null"));
+        const QString p = QStringLiteral("karap");
+        QCOMPARE(k.pole(p, r, QStringLiteral("1/01/24"), QStringLiteral("SumaWn")), QStringLiteral("30"));
+        QCOMPARE(k.pole(p, r, QStringLiteral("1/01/24"), QStringLiteral("SaldoKonc")), QStringLiteral("70"));
+        QCOMPARE(k.pole(p, r, QStringLiteral("2/01/24"), QStringLiteral("SaldoPocz")), QStringLiteral("70"));
+        QCOMPARE(k.pole(p, r, QStringLiteral("2/01/24"), QStringLiteral("SaldoKonc")), QStringLiteral("80"));
+    }
+
+    void checksChosenAlone_data()
+    {
+        QTest::addColumn<bool>("a");
+        QTest::addColumn<bool>("b");
+        QTest::addColumn<bool>("c");
+        QTest::addColumn<QString>("opis");
+        const QStringList l = kUstaleniaZepsutego.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        auto lines = [&](int from, int n) {
+            return l.mid(from, n).join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        };
+        QTest::newRow("documents") << true << false << false << lines(0, 2);
+        QTest::newRow("reports") << false << true << false << lines(2, 2);
+        QTest::newRow("links") << false << false << true << lines(4, 1);
+        QTest::newRow("none") << false << false << false << QString();
+    }
+    void checksChosenAlone()
+    {
+        QFETCH(bool, a);
+        QFETCH(bool, b);
+        QFETCH(bool, c);
+        QFETCH(QString, opis);
+        Kasa k;
+        const qint64 r = k.zepsuty(QStringLiteral("Kasa"));
+        const SpojnoscWynik w = SprawdzSpojnosc(k.db, r, {a, b, c});
+        QCOMPARE(w.opis, opis);
+        // The repair does only what was tested.
+        NaprawRejestr(k.db, w);
+        QCOMPARE(SprawdzSpojnosc(k.db, r, {a, b, c}).opis, QString());
+    }
+
+    void zeroClosingBalanceIsStoredAsZero()
+    {
+        Kasa k;
+        const qint64 r = k.rejestr(QStringLiteral("Kasa"));
+        k.raport(r, QStringLiteral("1"), 1, "0", nullptr, "5", "5"); // no documents
+        const SpojnoscWynik w = SprawdzSpojnosc(k.db, r, SpojnoscZakres());
+        QCOMPARE(w.opis, QStringLiteral("RK 1 - błąd sum Wn, Ma dokumentów w raporcie kasowym\r\n"));
+        NaprawRejestr(k.db, w);
+        const QString p = QStringLiteral("karap");
+        QCOMPARE(k.pole(p, r, QStringLiteral("1"), QStringLiteral("SumaWn")), QStringLiteral("Null"));
+        QCOMPARE(k.pole(p, r, QStringLiteral("1"), QStringLiteral("SumaMa")), QStringLiteral("Null"));
+        QCOMPARE(k.pole(p, r, QStringLiteral("1"), QStringLiteral("SaldoKonc")), QStringLiteral("0"));
+    }
+
+    // The texts the user reads, as written.
+    void textsAsWritten()
+    {
+        QCOMPARE(OkresyChronologicznie(), kChronologicznie);
+        QCOMPARE(TekstMiesiacZamkniety(), QStringLiteral("Dokument należy do zamkniętego miesiąca. Zapis zabroniony."));
+        QCOMPARE(TekstBrakNieprawidlowosci(), QStringLiteral("Nie znaleziono nieprawidłowości."));
+    }
+};
+
+LUMO_TEST(TstZamkniecie)
+#include "tst_zamkniecie.moc"
