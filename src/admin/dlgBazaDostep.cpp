@@ -80,8 +80,7 @@ void dlgBazaDostep::Odczyt(const QString &programCode, const QString &symbol, co
     m_rows.clear();
     try {
         Database *db = DaoDatabase();
-        if (!db)
-            Raise(ErrNo::General, QStringLiteral("Brak otwartej bazy danych."));
+        OpenDatabaseOrRaise(db);
         m_rows = DostepCzytaj(*db, programCode, symbol);
         for (const DostepDoRejestru &r : m_rows) {
             KvlParamRow row;
@@ -129,8 +128,7 @@ bool dlgBazaDostep::OkClick()
     BusyCursor busy;
     try {
         Database *db = DaoDatabase();
-        if (!db)
-            Raise(ErrNo::General, QStringLiteral("Brak otwartej bazy danych."));
+        OpenDatabaseOrRaise(db);
         const QString refusal = DostepZapisz(*db, m_program, m_symbol, rows());
         if (!refusal.isEmpty()) {
             MsgBox(refusal, MsgButtons::Ok, MsgIcon::Exclamation, windowTitle(), 1, this);

@@ -423,8 +423,7 @@ bool dlgBazaFirma::Zapisz()
     Database *db = DaoDatabase();
     BusyCursor busy;
     try {
-        if (!db)
-            Raise(91, QStringLiteral("Brak otwartej bazy danych."));
+        OpenDatabaseOrRaise(db);
         // The picture is read and checked again before anything is written.
         const QByteArray picture = m_logoZmiana == LogoZmiana::Wczytaj ? LogoPlikOdczyt(m_logoPlik) : QByteArray();
         FirmaZapisz(*db, dane(), m_logoZmiana, picture);

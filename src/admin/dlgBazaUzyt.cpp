@@ -65,13 +65,7 @@ QCheckBox *check(QWidget *parent, const char *name, const QString &text)
     return c;
 }
 
-Database &database()
-{
-    Database *db = DaoDatabase();
-    if (!db)
-        Raise(ErrNo::General, QStringLiteral("Brak otwartej bazy danych."));
-    return *db;
-}
+Database &database() { return OpenDatabaseOrRaise(); }
 
 QString text(const QVariant &v) { return v.isNull() ? QString() : v.toString(); }
 

@@ -123,13 +123,7 @@ dokKADOK::dokKADOK(QWidget *owner, Database *db, qint64 registerKey)
 
 dokKADOK::~dokKADOK() = default;
 
-Database &dokKADOK::db() const
-{
-    Database *d = m_db ? m_db : DaoDatabase();
-    if (!d)
-        Raise(ErrNo::General, QStringLiteral("Brak otwartej bazy danych."));
-    return *d;
-}
+Database &dokKADOK::db() const { return OpenDatabaseOrRaise(m_db ? m_db : DaoDatabase()); }
 
 bool dokKADOK::correctionMode() const { return windowTitle().contains(QLatin1String("Poprawa")); }
 

@@ -269,8 +269,8 @@ void dokKARAP::fillRows(const SkladRaportu &s)
     }
     if (!s.pozycje.isEmpty()) {
         gridPoz->selectRow(row - 1);
-        txtRazemMa->setText(s.sumaMa.format(2));
-        txtRazemWn->setText(s.sumaWn.format(2));
+        txtRazemMa->setText(s.sumy.ma.format(2));
+        txtRazemWn->setText(s.sumy.wn.format(2));
         txtStanPocz->setText(amountText(s.saldoPocz));
         txtStanKonc->setText(s.saldoKonc().format(2));
     } else {
@@ -339,8 +339,7 @@ bool dokKARAP::PoprawKARAP(const QString &numer)
 {
     Database *db = DaoDatabase();
     try {
-        if (!db)
-            Raise(ErrNo::NoCurrentRecord, QStringLiteral("Brak otwartej bazy danych."));
+        OpenDatabaseOrRaise(db);
         m_rejestr = CurrentWorkingContext().registerKey();
         Recordset rs(*db);
         rs.open(QStringLiteral("SELECT * FROM karap WHERE indrka = ? AND Numer = ?"), {m_rejestr, numer});

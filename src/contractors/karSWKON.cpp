@@ -7,6 +7,7 @@
 #include "engine/contractors/kontrahent.h"
 #include "core/recordhelpers.h"
 #include "core/recordset.h"
+#include "core/session.h"
 #include "core/reg.h"
 #include "lists/listgrid.h"
 #include "lists/listmodel.h"
@@ -338,8 +339,7 @@ void karSWKON::cmdUsun_Click()
         else if (r > 0)
             neighbour = m->value(r - 1, 0).toLongLong();
         Database *db = database();
-        if (!db)
-            throw Error(3420, QStringLiteral("Lumo"), QStringLiteral("Brak otwartej bazy danych."));
+        OpenDatabaseOrRaise(db);
         KontrahentUsun(*db, key);
         KarRefreshRow(QStringLiteral("Usun"), {neighbour});
     } catch (const Error &e) {

@@ -15,8 +15,7 @@ void ComboPopulate(QComboBox &combo, const QString &sql, const QString &selectTe
     try {
         combo.clear();
         Database *db = DaoDatabase();
-        if (!db)
-            Raise(ErrNo::General, QStringLiteral("Brak otwartej bazy danych."));
+        OpenDatabaseOrRaise(db);
         Recordset rs(*db);
         rs.open(sql);
         if (rs.fieldCount() < 1)

@@ -29,8 +29,7 @@ QVector<RowEntry> ReadRowSource(const QString &source, Database *db)
         return {};
     if (IsFixedList(source))
         return ParseFixedList(source);
-    if (!db)
-        Raise(ErrNo::General, QStringLiteral("Brak otwartej bazy danych."));
+    OpenDatabaseOrRaise(db);
     QVector<RowEntry> rows;
     Statement st(*db, source);
     const int cols = st.columnCount();

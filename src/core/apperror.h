@@ -23,6 +23,7 @@ struct AppError {
 // Error numbers of the database engine, as the old engine numbered them.
 namespace ErrNo {
 constexpr long Overflow = 6;
+constexpr long NoDatabase = 91; // no database is open ("object not set")
 constexpr long TypeMismatch = 13;
 constexpr long InvalidArgument = 5;
 constexpr long NoCurrentRecord = 3021;

@@ -249,4 +249,13 @@ Currency Currency::multiply(Currency o) const
     return fromRaw(fromMagnitudeOrThrow(negative && m != 0, m));
 }
 
+std::optional<Currency> StoredMoney(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return v.value<Currency>();
+    return Currency::fromRaw(v.toLongLong());
+}
+
 } // namespace lumo

@@ -3,6 +3,7 @@
 // engine's Currency type. Never a double on the way in or out.
 #include <QMetaType>
 #include <QString>
+#include <QVariant>
 #include <QtGlobal>
 #include <compare>
 #include <limits>
@@ -62,6 +63,12 @@ public:
 private:
     qint64 m_raw = 0;
 };
+
+// Money as a column stores it: ten-thousandths in a whole number (an amount
+// still in an edit buffer is a Currency already). Null, or no value at all,
+// gives nothing; callers that count a missing amount as zero say so with
+// value_or(Currency()). Statement::money reads a column by the same rule.
+std::optional<Currency> StoredMoney(const QVariant &v);
 
 } // namespace lumo
 

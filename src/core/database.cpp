@@ -644,6 +644,15 @@ QString Statement::columnName(int i) const { return QString::fromUtf8(sqlite3_co
 
 QVariant Statement::value(int i) const { return ColumnValue(m_stmt, i); }
 
+std::optional<Currency> Statement::money(int i) const
+{
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_NULL: return std::nullopt;
+    case SQLITE_INTEGER: return Currency::fromRaw(sqlite3_column_int64(m_stmt, i));
+    default: return StoredMoney(ColumnValue(m_stmt, i));
+    }
+}
+
 QVariant ColumnValue(sqlite3_stmt *st, int i)
 {
     switch (sqlite3_column_type(st, i)) {

@@ -4,11 +4,13 @@
 // parameters, transactions, and engine errors turned into lumo::Error with
 // the old engine's numbers (source "DAO.Database").
 #include "core/apperror.h"
+#include "core/currency.h"
 
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 #include <memory>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -119,6 +121,9 @@ public:
     QString columnName(int i) const;
     QVariant
     value(int i) const; // INTEGER -> qint64, REAL -> double, TEXT -> QString, BLOB -> QByteArray, NULL -> QVariant()
+    // A money column: StoredMoney of the value, read straight from the
+    // column (nothing for Null).
+    std::optional<Currency> money(int i) const;
     sqlite3_stmt *handle() const { return m_stmt; }
 
 private:

@@ -3,6 +3,7 @@
 #include "core/apperror.h"
 #include "core/database.h"
 #include "core/programsettings.h"
+#include "core/session.h"
 #include "platform/desktop.h"
 
 #include <QCoreApplication>
@@ -85,8 +86,7 @@ QString LogoTempPath()
 void LogoRead(Database *db, QString &path)
 {
     try {
-        if (!db)
-            Raise(91, QStringLiteral("Brak otwartej bazy danych."));
+        OpenDatabaseOrRaise(db);
         Statement st(*db, QStringLiteral("SELECT logo FROM dbfir"));
         if (!st.step())
             return;
@@ -107,8 +107,7 @@ void LogoRead(Database *db, QString &path)
 bool ZapiszLogo(Database *db, const QString &pictureFile, const QString &label)
 {
     try {
-        if (!db)
-            Raise(91, QStringLiteral("Brak otwartej bazy danych."));
+        OpenDatabaseOrRaise(db);
         if (pictureFile.isEmpty()) {
             db->execute(QStringLiteral("UPDATE dbfir SET Logo = NULL"));
             return true;

@@ -133,8 +133,7 @@ bool BaseLogin(Database *db, QString &userKey, bool closeWindows)
 {
     BusyCursor wait;
     try {
-        if (!db)
-            Raise(ErrNo::General, QStringLiteral("Brak otwartej bazy danych."));
+        OpenDatabaseOrRaise(db);
         EnsureAdministrator(*db);
         if (!userKey.isEmpty() && SilentLoginAllowed(*db, userKey))
             return true;
@@ -160,8 +159,7 @@ bool BaseSetUser(Database *db, const QString &userKey)
     u.key = userKey;
     bool found = false;
     try {
-        if (!db)
-            Raise(ErrNo::General, QStringLiteral("Brak otwartej bazy danych."));
+        OpenDatabaseOrRaise(db);
         const bool hasDepartment =
             db->columnNames(QStringLiteral("dboso")).contains(QStringLiteral("Indkom"), Qt::CaseInsensitive);
         Statement st(*db, QStringLiteral("SELECT Imie, nazwisko, Telefon, Email, Admin%1 FROM dboso "

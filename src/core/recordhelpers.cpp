@@ -130,6 +130,17 @@ bool roundInto(double v, T &out)
 
 } // namespace
 
+QString FieldCheckMessage(const FieldCheck &c)
+{
+    const FieldDef *f = SchemaField(c.table, c.field);
+    const QString name = f ? f->displayName() : c.field;
+    switch (c.problem) {
+    case FieldProblem::Required: return RecordTexts::requiredField(name);
+    case FieldProblem::ZeroLength: return RecordTexts::emptyField(name);
+    default: return c.description;
+    }
+}
+
 bool RstCheck(Database &db, const Recordset &rs, const QString &table)
 {
     Q_UNUSED(db); // the description of the structure answers, not the file
@@ -146,13 +157,9 @@ bool RstCheck(Database &db, const Recordset &rs, const QString &table)
                             QStringLiteral("Tabela '%1' nie ma pola '%2'.").arg(t->name, name));
             if (f->type == OldType::AutoNumber)
                 continue;
-            const QVariant v = rs.value(i);
-            if (f->required && isNullValue(v)) {
-                MsgBox(RecordTexts::requiredField(f->displayName()), MsgButtons::Ok, MsgIcon::Information);
-                return false;
-            }
-            if (!f->allowZeroLength && isEmptyText(v)) {
-                MsgBox(RecordTexts::emptyField(f->displayName()), MsgButtons::Ok, MsgIcon::Information);
+            const FieldCheck c = SchemaCheckValue(*t, *f, rs.value(i));
+            if (c.problem == FieldProblem::Required || c.problem == FieldProblem::ZeroLength) {
+                MsgBox(FieldCheckMessage(c), MsgButtons::Ok, MsgIcon::Information);
                 return false;
             }
         }
@@ -178,11 +185,7 @@ QVariant RstToText(const Recordset &rs, const QString &field)
         case OldType::Text:
         case OldType::Memo: return v;
         case OldType::YesNo: return v.toBool() ? 1 : 0;
-        case OldType::Currency: {
-            if (v.metaType() == QMetaType::fromType<Currency>())
-                return generalText(v);
-            return generalText(QVariant::fromValue(Currency::fromRaw(v.toLongLong())));
-        }
+        case OldType::Currency: return generalText(QVariant::fromValue(*StoredMoney(v)));
         case OldType::Date: return dateText(storedDate(v));
         case OldType::DateTime: return dateTimeText(storedDateTime(v));
         default: return generalText(v);

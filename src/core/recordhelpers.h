@@ -10,6 +10,7 @@ namespace lumo {
 
 class Database;
 class Recordset;
+struct FieldCheck;
 
 // The check every record write passes before Update: walks the fields of the
 // recordset's current record (the edit buffer after AddNew or Edit) in their
@@ -50,6 +51,12 @@ bool OkresCheck(const QVariant &documentDate, qint16 &year, quint8 &month);
 // started on; an empty value when the recordset holds that one row only (it
 // is then left before its first row).
 QVariant RstNeighbourValue(Recordset &rs, const QString &field);
+
+// What the user reads when the schema's field check (SchemaCheckValue,
+// SchemaCheckRow) refuses a value: a required field left empty and the empty
+// text where the field forbids it name the field's caption (requiredField,
+// emptyField below); any other problem gives the check's own description.
+QString FieldCheckMessage(const FieldCheck &c);
 
 // The texts of the user's messages.
 namespace RecordTexts {

@@ -807,8 +807,15 @@ FieldCheck SchemaCheckValue(const TableDef &t, const FieldDef &f, const QVariant
         }
         return c;
     }
-    if (!f.isText())
+    if (!f.isText()) {
+        // The empty text is no value for a field that forbids it, whatever its type.
+        if (!f.allowZeroLength && value.metaType().id() == QMetaType::QString && value.toString().isEmpty()) {
+            c.problem = FieldProblem::ZeroLength;
+            c.errorNumber = ErrNo::ZeroLength;
+            c.description = QStringLiteral("Pole '%1' nie może być ciągiem o zerowej długości.").arg(where);
+        }
         return c;
+    }
     const QString s = value.toString();
     if (s.isEmpty() && !f.allowZeroLength) {
         c.problem = FieldProblem::ZeroLength;

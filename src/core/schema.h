@@ -27,7 +27,7 @@ struct FieldDef {
     OldType type = OldType::Text;
     int size = 0;                // Text: the most characters; 0 for other types
     bool required = false;       // Null refused
-    bool allowZeroLength = true; // Text: the empty text accepted
+    bool allowZeroLength = true; // the empty text accepted (false for every required field)
     QString validationText;      // shown, in capitals, as the field's name in messages
     QVariant defaultValue;       // invalid: no default
 

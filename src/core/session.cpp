@@ -92,6 +92,15 @@ bool BaseConnected() { return session().connected; }
 
 Database *DaoDatabase() { return session().connected ? session().db.get() : nullptr; }
 
+Database &OpenDatabaseOrRaise(Database *db)
+{
+    if (!db)
+        Raise(ErrNo::NoDatabase, QStringLiteral("Brak otwartej bazy danych."));
+    return *db;
+}
+
+Database &OpenDatabaseOrRaise() { return OpenDatabaseOrRaise(DaoDatabase()); }
+
 QString SessionPassword() { return session().password; }
 
 void SetSessionPassword(const QString &password) { session().password = password; }

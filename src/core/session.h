@@ -12,6 +12,11 @@ void BaseDisconnect();
 bool BaseConnected();
 // The session database; nullptr when disconnected.
 Database *DaoDatabase();
+// The database to work on: `db` (a window's own, or the session's when
+// omitted) when it is open, else throws the one error of a missing database,
+// lumo::Error ErrNo::NoDatabase "Brak otwartej bazy danych." (source Lumo).
+Database &OpenDatabaseOrRaise(Database *db);
+Database &OpenDatabaseOrRaise();
 // The password and read-only flag of the last successful connect (memory only).
 QString SessionPassword();
 void SetSessionPassword(const QString &password);

@@ -5,6 +5,7 @@
 #include "core/mainhooks.h"
 #include "dialogs/modal.h"
 #include "core/scrambler.h"
+#include "core/session.h"
 #include "platform/desktop.h"
 #include "platform/qt/twips.h"
 
@@ -316,8 +317,7 @@ void dlgUserHaslo::ZmienClick()
 bool dlgUserHaslo::ZapiszHaslo(const QString &userKey, const QString &password)
 {
     try {
-        if (!m_db)
-            Raise(ErrNo::General, QStringLiteral("Brak otwartej bazy danych."));
+        OpenDatabaseOrRaise(m_db);
         // No row changed (the user is gone): the password was not stored.
         if (!UserPasswordSave(*m_db, userKey, password))
             Raise(ErrNo::General, QStringLiteral("Nie znaleziono użytkownika: ") + userKey

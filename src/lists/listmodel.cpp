@@ -289,20 +289,12 @@ QString ListModel::plainText(int row, int column) const
     if (kind(column) != ColumnKind::Money)
         return cellText(row, column);
     const QVariant v = value(row, column);
-    std::optional<Currency> c;
     if (v.isNull() || !v.isValid())
         return QString();
-    if (v.metaType() == QMetaType::fromType<Currency>())
-        c = v.value<Currency>();
-    else if (v.metaType().id() == QMetaType::LongLong || v.metaType().id() == QMetaType::Int)
-        c = Currency::fromRaw(v.toLongLong());
-    else if (v.metaType().id() == QMetaType::Double)
-        c = Currency::fromRaw(qint64(std::llround(v.toDouble())));
-    else
-        c = Currency::parse(v.toString());
-    if (!c)
+    const QVariant c = TypedCell(v, ColumnKind::Money);
+    if (c.metaType() != QMetaType::fromType<Currency>())
         return v.toString();
-    return c->toPlainString().replace(QLatin1Char('.'), QLatin1Char(','));
+    return c.value<Currency>().toPlainString().replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 QString JoinLines(const QString &text)

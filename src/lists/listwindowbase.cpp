@@ -202,8 +202,7 @@ void ListWindowBase::KarRefresh(bool UseFilter, const QString &Query, const QStr
             setWindowTitle(m_setup.caption);
         }
         Database *db = database();
-        if (!db)
-            throw Error(3420, QStringLiteral("Lumo"), QStringLiteral("Brak otwartej bazy danych."));
+        OpenDatabaseOrRaise(db);
         // The order names columns by position; a stored order that names
         // anything else gives way to the default.
         const int columns = Statement(*db, q.sqlWithSelect(q.select)).columnCount();

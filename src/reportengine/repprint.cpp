@@ -118,8 +118,7 @@ bool RepPrint(RepPrintHost &host, const RepPrintRequest &request, bool &powtorz,
             return false;
         }
         host.progress(10);
-        if (!db)
-            throw Error(91, ProductName(), QStringLiteral("Brak otwartej bazy danych."));
+        OpenDatabaseOrRaise(db);
         Recordset rs(*db);
         rs.open(zrodlo.sql, zrodlo.params);
         if (rs.eof()) {

@@ -6,13 +6,6 @@ namespace lumo {
 
 namespace {
 
-std::optional<Currency> money(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    return Currency::fromRaw(v.toLongLong());
-}
-
 QString dateText(const QVariant &v)
 {
     const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
@@ -22,10 +15,10 @@ QString dateText(const QVariant &v)
 // The rounded value less what is paid (nothing paid when Null).
 std::optional<Currency> remaining(const QVariant &value, const QVariant &paid)
 {
-    const std::optional<Currency> v = money(value);
+    const std::optional<Currency> v = StoredMoney(value);
     if (!v)
         return std::nullopt;
-    return v->rounded(2) - money(paid).value_or(Currency());
+    return v->rounded(2) - StoredMoney(paid).value_or(Currency());
 }
 
 QString unpaidTest(const QString &table, const QString &valueColumn)

@@ -5,7 +5,9 @@
 #include "core/currency.h"
 #include "core/database.h"
 #include "engine/registers/balances.h"
+#include "engine/registers/closedmonth.h"
 #include "engine/registers/numbering.h"
+#include "engine/registers/reportsums.h"
 #include "engine/registers/settlement.h"
 
 #include <QDate>
@@ -15,11 +17,7 @@
 namespace lumo {
 
 namespace UsunTexts {
-QString closedMonth()
-{
-    return QStringLiteral("Dokument należy do zamkniętego miesiąca. Otwórz miesiąc (menu Narzędzia, polecenie "
-                          "Zamknięcie miesiąca) i spróbuj ponownie.");
-}
+QString closedMonth() { return TekstMiesiacZamknietyUsun(); }
 QString numberEditing()
 {
     return QStringLiteral(
@@ -113,7 +111,7 @@ void rewriteReport(Database &db, qint64 reg, const QString &report, const UsunOt
 {
     QString first, last;
     QVariant firstDate, lastDate;
-    Currency wn, ma;
+    SumyRaportu sumy;
     {
         Statement st(db, QStringLiteral("SELECT Numer, data, Wn, Ma FROM kadok WHERE indrka = ? AND Numrap = ? "
                                         "ORDER BY ")
@@ -126,14 +124,12 @@ void rewriteReport(Database &db, qint64 reg, const QString &report, const UsunOt
             }
             last = st.value(0).toString();
             lastDate = st.value(1);
-            wn += Currency::fromRaw(st.value(2).toLongLong());
-            ma += Currency::fromRaw(st.value(3).toLongLong());
+            sumy.dodaj(st.money(2), st.money(3));
         }
     }
-    auto sum = [](Currency c) { return c.isZero() ? QVariant() : QVariant::fromValue(c); };
     if (db.execute(QStringLiteral("UPDATE karap SET Numerod = ?, Numerdo = ?, dataod = ?, datado = ?, SumaWn = ?, "
                                   "SumaMa = ?, Indoso = ?, Datazap = ? WHERE indrka = ? AND Numer = ?"),
-                   {first, last, firstDate, lastDate, sum(wn), sum(ma),
+                   {first, last, firstDate, lastDate, sumy.wnDoZapisu(), sumy.maDoZapisu(),
                     env.userKey.isEmpty() ? QVariant() : QVariant(env.userKey), env.now, reg, report})
         != 1)
         Raise(ErrNo::NoCurrentRecord, QStringLiteral("Nie zapisano raportu kasowego \"%1\".").arg(report));
@@ -161,8 +157,7 @@ Verdict verdictOf(Database &db, qint64 reg, const Stored &s)
         v.autoRaport = st.value(0).toLongLong() != 0;
         v.numEdycja = st.value(1).toLongLong() != 0;
     }
-    v.closed = s.wskzam || ZamknietyRejestr(db, kDoc, kReg, reg, s.miesiac, s.rok)
-               || ZamknietyRejestr(db, QStringLiteral("karap"), kReg, reg, s.miesiac, s.rok);
+    v.closed = s.wskzam || MiesiacZamkniety(db, reg, s.rok, s.miesiac);
     qint64 lastValue = 0;
     QDate lastDate;
     MessageRequest komunikat;
@@ -292,7 +287,7 @@ void deleteDocument(Database &db, qint64 reg, const Stored &s, bool autoRaport, 
             const QVariant opening = db.scalar(
                 QStringLiteral("SELECT SaldoPocz FROM karap WHERE indrka = ? AND Numer = ?"), {reg, s.numrap});
             if (opening.isValid())
-                chainOpening = Currency::fromRaw(opening.toLongLong());
+                chainOpening = StoredMoney(opening).value_or(Currency());
             db.execute(QStringLiteral("DELETE FROM karap WHERE indrka = ? AND Numer = ?"), {reg, s.numrap});
         } else {
             rewriteReport(db, reg, s.numrap, env);

@@ -6,6 +6,7 @@
 #include "core/recordhelpers.h"
 #include "core/schema.h"
 #include "engine/registers/balances.h"
+#include "engine/registers/closedmonth.h"
 #include "engine/registers/dailyreport.h"
 #include "engine/registers/numbering.h"
 #include "engine/registers/settlement.h"
@@ -34,7 +35,7 @@ QString badNumber(const QString &number)
 }
 QString noDate() { return QStringLiteral("Wprowadź datę wystawienia dokumentu i spróbuj ponownie."); }
 QString noAmount() { return QStringLiteral("Wprowadź kwotę i spróbuj ponownie."); }
-QString closedMonth() { return QStringLiteral("Dokument należy do zamkniętego miesiąca. Zapis zabroniony."); }
+QString closedMonth() { return TekstMiesiacZamkniety(); }
 QString noOperation()
 {
     return QStringLiteral("Brak operacji dokumentu kasowego. Chcesz zdefiniować teraz operacje kasowe?");
@@ -54,8 +55,7 @@ QString duplicateNumber(const QString &number)
 }
 QString correctionClosed(const QString &number)
 {
-    return QStringLiteral("Dokument kasowy nr ") + number
-           + QStringLiteral(" należy do zamkniętego miesiąca. Zapis zabroniony.");
+    return TekstMiesiacZamkniety(QStringLiteral("Dokument kasowy nr ") + number);
 }
 QString notLast(const QString &number)
 {
@@ -155,7 +155,6 @@ const QString kPrzeliczyc = QStringLiteral("przeliczyc");
 const QString kOperacje = QStringLiteral("operacje");
 
 QVariant money(const std::optional<Currency> &c) { return c ? QVariant::fromValue(*c) : QVariant(); }
-Currency moneyOf(const QVariant &v) { return Currency::fromRaw(v.isNull() || !v.isValid() ? 0 : v.toLongLong()); }
 bool emptyValue(const QVariant &v) { return !v.isValid() || v.isNull() || v.toString().isEmpty(); }
 
 QDate dayOf(const QVariant &v)
@@ -185,8 +184,8 @@ std::optional<Stored> findStored(Database &db, qint64 reg, const QString &number
     Stored s;
     s.rowid = st.value(0).toLongLong();
     s.numer = st.value(1).toString();
-    s.saldoPocz = moneyOf(st.value(2));
-    s.saldoKonc = moneyOf(st.value(3));
+    s.saldoPocz = st.money(2).value_or(Currency());
+    s.saldoKonc = st.money(3).value_or(Currency());
     s.ZRodzaj = st.value(4);
     s.ZRejestr = st.value(5);
     s.ZNumer = st.value(6);
@@ -205,7 +204,7 @@ qint64 firstDocument(Database &db, qint64 reg, Currency *opening = nullptr)
     if (!st.step())
         return 0;
     if (opening)
-        *opening = moneyOf(st.value(1));
+        *opening = st.money(1).value_or(Currency());
     return st.value(0).toLongLong();
 }
 
@@ -229,14 +228,9 @@ std::optional<QString> checkRow(const QStringList &names, const QVariantList &va
         for (int i = 0; i < names.size(); ++i)
             if (names[i].compare(f.name, Qt::CaseInsensitive) == 0)
                 v = values[i];
-        const bool isNull = !v.isValid() || v.isNull();
-        if (f.required && isNull)
-            return RecordTexts::requiredField(f.displayName());
-        if (!f.allowZeroLength && !isNull && v.metaType().id() == QMetaType::QString && v.toString().isEmpty())
-            return RecordTexts::emptyField(f.displayName());
         const FieldCheck c = SchemaCheckValue(*t, f, v);
-        if (c.problem == FieldProblem::TooLong)
-            return c.description;
+        if (!c.ok())
+            return FieldCheckMessage(c);
     }
     return std::nullopt;
 }
@@ -255,7 +249,7 @@ std::optional<ZapisWynik> periodRule(Database &db, const DokumentKasowy &doc)
 }
 std::optional<ZapisWynik> closedRule(Database &db, const DokumentKasowy &doc)
 {
-    if (ZamknietyRejestr(db, kDoc, kReg, doc.indrka, doc.data.month(), doc.data.year()))
+    if (MiesiacZamkniety(db, doc.indrka, doc.data.year(), doc.data.month()))
         return refusal(ZapisTexts::closedMonth(), MsgIcon::Exclamation, ZapisPole::Data);
     return std::nullopt;
 }
@@ -549,8 +543,8 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
         Statement st(db, QStringLiteral("SELECT SaldoPocz, SaldoKonc FROM kadok WHERE rowid = ?"));
         st.bind(1, rowid);
         if (st.step()) {
-            w.saldoPocz = moneyOf(st.value(0));
-            w.saldoKonc = moneyOf(st.value(1));
+            w.saldoPocz = st.money(0).value_or(Currency());
+            w.saldoKonc = st.money(1).value_or(Currency());
         }
     }
     t.commit();

@@ -1,7 +1,7 @@
 #include "engine/cashreports/raportkasowy.h"
 
 #include "engine/registers/documentorder.h"
-#include "engine/cashreports/zamkniecie.h"
+#include "engine/registers/closedmonth.h"
 #include "core/apperror.h"
 #include "core/database.h"
 #include "core/recordhelpers.h"
@@ -23,11 +23,7 @@ QString noDocuments()
     return QStringLiteral("Raport musi zawierać przynajmniej jeden dokument kasowy. Wprowadź dokumenty kasowe: "
                           "menu Kartoteka, polecenie Dokumenty kasowe, przycisk Nowy.");
 }
-QString closedMonth(const QString &numer)
-{
-    return QStringLiteral("Raport kasowy nr ") + numer
-           + QStringLiteral(" należy do zamkniętego miesiąca. Zapis zabroniony.");
-}
+QString closedMonth(const QString &numer) { return TekstMiesiacZamkniety(QStringLiteral("Raport kasowy nr ") + numer); }
 QString notLast(const QString &numer)
 {
     return QStringLiteral("Raport kasowy nr ") + numer
@@ -52,11 +48,7 @@ QString numberTaken(const QString &numer)
                             "raportu. Zapis zabroniony.");
 }
 QString closedMonthDate() { return TekstMiesiacZamkniety(); }
-QString deleteClosed()
-{
-    return QStringLiteral("Dokument należy do zamkniętego miesiąca. Otwórz miesiąc (menu Narzędzia, polecenie "
-                          "Zamknięcie miesiąca) i spróbuj ponownie.");
-}
+QString deleteClosed() { return TekstMiesiacZamknietyUsun(); }
 QString deleteConfirm(const QString &numer)
 {
     return QStringLiteral("Dokument: ") + numer + QStringLiteral(" zostanie usunięty. Usunąć dokument?");
@@ -83,13 +75,6 @@ namespace {
 
 const QString kUnassigned = QStringLiteral("(Numrap IS NULL OR Numrap = ''");
 
-std::optional<Currency> money(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    return Currency::fromRaw(v.toLongLong());
-}
-QVariant nullIfZero(Currency c) { return c.isZero() ? QVariant() : QVariant::fromValue(c); }
 QVariant nullIfInvalid(const QDate &d) { return d.isValid() ? QVariant(d) : QVariant(); }
 QDate dateOf(const QVariant &v) { return QDate::fromString(v.toString().left(10), Qt::ISODate); }
 
@@ -121,13 +106,13 @@ std::optional<Currency> openingOf(Database &db, qint64 rejestr, const QString &s
     if (!stored.isEmpty()) {
         Statement st(db, QStringLiteral("SELECT SaldoPocz FROM karap WHERE indrka = ? AND Numer = ?"));
         st.bindAll({rejestr, stored});
-        return st.step() ? money(st.value(0)) : std::nullopt;
+        return st.step() ? st.money(0) : std::nullopt;
     }
     Statement st(
         db,
         QStringLiteral("SELECT SaldoKonc FROM karap WHERE indrka = ? ORDER BY %1 LIMIT 1").arg(DocumentOrderDesc()));
     st.bind(1, rejestr);
-    return st.step() ? money(st.value(0)) : std::nullopt;
+    return st.step() ? st.money(0) : std::nullopt;
 }
 
 // The documents from the first candidate up to numerdo.
@@ -147,16 +132,15 @@ SkladRaportu compose(Database &db, qint64 rejestr, const QString &poprawNumer, c
         p.Numer = st.value(1).toString();
         p.data = dateOf(st.value(2));
         p.operacja = operationName(db, st.value(3));
-        p.Ma = money(st.value(4));
-        p.Wn = money(st.value(5));
+        p.Ma = st.money(4);
+        p.Wn = st.money(5);
         p.Dotyczy = st.value(6).toString();
         p.Indkon = st.value(7);
         p.Nazkon = st.value(8).toString();
         p.Uwagi = st.value(9).toString();
         p.Indwks = st.value(10).toString();
-        p.SaldoPocz = money(st.value(11));
-        s.sumaMa += p.Ma.value_or(Currency());
-        s.sumaWn += p.Wn.value_or(Currency());
+        p.SaldoPocz = st.money(11);
+        s.sumy.dodaj(p.Wn, p.Ma);
         const bool last = p.Numer == numerdo;
         s.pozycje << std::move(p);
         if (last)
@@ -319,8 +303,8 @@ RaportWynik ZapiszRaport(Database &db, const RaportKasowy &r, const RaportOtocze
         rs.setValue(QStringLiteral("datado"), nullIfInvalid(r.datado));
         rs.setValue(QStringLiteral("SaldoPocz"), s.saldoPocz.value_or(Currency()));
         rs.setValue(QStringLiteral("SaldoKonc"), s.saldoKonc());
-        rs.setValue(QStringLiteral("SumaWn"), nullIfZero(s.sumaWn));
-        rs.setValue(QStringLiteral("SumaMa"), nullIfZero(s.sumaMa));
+        rs.setValue(QStringLiteral("SumaWn"), s.sumy.wnDoZapisu());
+        rs.setValue(QStringLiteral("SumaMa"), s.sumy.maDoZapisu());
         rs.setValue(QStringLiteral("Uwagi"), NullIfEmpty(r.Uwagi));
         rs.setValue(QStringLiteral("miesiac"), r.data.month());
         rs.setValue(QStringLiteral("rok"), r.data.year());

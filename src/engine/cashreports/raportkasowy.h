@@ -8,6 +8,7 @@
 // number. An unassigned document is one of the register whose Numrap is Null
 // or empty.
 #include "core/currency.h"
+#include "engine/registers/reportsums.h"
 #include "platform/question.h"
 
 #include <QDate>
@@ -44,8 +45,8 @@ struct SkladRaportu {
     QString numerod, numerdo;          // first and last document
     QDate dataod, datado;              // their dates
     std::optional<Currency> saldoPocz; // empty: no document and no report to start from
-    Currency sumaMa, sumaWn;           // exact sums of the documents
-    Currency saldoKonc() const { return saldoPocz.value_or(Currency()) + sumaMa - sumaWn; }
+    SumyRaportu sumy;                  // exact sums of the documents
+    Currency saldoKonc() const { return sumy.saldoKonc(saldoPocz); }
 };
 
 // The numbers a report may end with, in document order: the register's

@@ -5,6 +5,7 @@
 #include "core/currency.h"
 #include "core/database.h"
 #include "engine/registers/balances.h"
+#include "engine/registers/reportsums.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -20,15 +21,6 @@ namespace {
 using Kwota = std::optional<Currency>;
 
 // Documents and reports of a register in document order.
-
-Kwota kwota(sqlite3_stmt *st, int i)
-{
-    if (sqlite3_column_type(st, i) == SQLITE_NULL)
-        return std::nullopt;
-    return Currency::fromRaw(sqlite3_column_int64(st, i));
-}
-
-Currency zero(const Kwota &k) { return k.value_or(Currency()); }
 
 QString tekst(sqlite3_stmt *st, int i)
 {
@@ -50,7 +42,7 @@ struct Raport {
     qint64 rowid = 0;
     QString numer;
     Kwota pocz, sumaWn, sumaMa, konc;
-    Currency docWn, docMa; // sums of its documents
+    SumyRaportu dokumenty; // sums of its documents
     bool zmieniony = false;
 };
 
@@ -66,10 +58,10 @@ std::vector<Raport> czytajRaporty(Database &db, qint64 rejestr, std::unordered_m
         Raport r;
         r.rowid = sqlite3_column_int64(h, 0);
         r.numer = tekst(h, 1);
-        r.pocz = kwota(h, 2);
-        r.sumaWn = kwota(h, 3);
-        r.sumaMa = kwota(h, 4);
-        r.konc = kwota(h, 5);
+        r.pocz = st.money(2);
+        r.sumaWn = st.money(3);
+        r.sumaMa = st.money(4);
+        r.konc = st.money(5);
         indeks.emplace(klucz(sqlite3_column_text(h, 1), sqlite3_column_bytes(h, 1)), out.size());
         out.push_back(std::move(r));
     }
@@ -126,16 +118,16 @@ SpojnoscWynik SprawdzSpojnosc(Database &db, qint64 rejestr, const SpojnoscZakres
         bool ostatniBrak = false;
         auto nazwa = [h] { return tekst(h, 0) + QLatin1Char(' ') + tekst(h, 1); };
         while (st.step()) {
-            const Currency wn = zero(kwota(h, 4));
-            const Currency ma = zero(kwota(h, 5));
+            const Kwota wn = st.money(4);
+            const Kwota ma = st.money(5);
             if (zakres.saldaDokumentow) {
-                const Kwota pocz = kwota(h, 2);
-                const Kwota konc = kwota(h, 3);
+                const Kwota pocz = st.money(2);
+                const Kwota konc = st.money(3);
                 if (poprzedni && pocz && *pocz != *poprzedni) {
                     opisA += nazwa() + QStringLiteral(" - błąd salda początkowego\r\n");
                     w.bladSaldDokumentow = true;
                 }
-                const Currency k = zero(pocz) - wn + ma;
+                const Currency k = SaldoKoncowe(pocz, wn, ma);
                 if (!konc || *konc != k) {
                     opisA += nazwa() + QStringLiteral(" - błąd sald dokumentu (Pocz + Ma - Wn <> Konc)\r\n");
                     w.bladSaldDokumentow = true;
@@ -153,8 +145,7 @@ SpojnoscWynik SprawdzSpojnosc(Database &db, qint64 rejestr, const SpojnoscZakres
                     ostatniKlucz = std::move(k);
                 }
                 if (ostatni) {
-                    ostatni->docWn += wn;
-                    ostatni->docMa += ma;
+                    ostatni->dokumenty.dodaj(wn, ma);
                 } else if (zakres.raporty) {
                     opisC += nazwa() + QStringLiteral(" - wskazanie do nieistniejącego raportu nr ") + tekst(h, 6)
                              + QLatin1String("\r\n");
@@ -175,13 +166,13 @@ SpojnoscWynik SprawdzSpojnosc(Database &db, qint64 rejestr, const SpojnoscZakres
                 opisB += QLatin1String("RK ") + r.numer + QStringLiteral(" - błąd salda początkowego raportu\r\n");
                 w.bladSaldRaportow = true;
             }
-            if (r.docWn != zero(r.sumaWn) || r.docMa != zero(r.sumaMa)) {
+            if (!r.dokumenty.zgodne(r.sumaWn, r.sumaMa)) {
                 opisB += QLatin1String("RK ") + r.numer
                          + QStringLiteral(" - błąd sum Wn, Ma dokumentów w raporcie kasowym\r\n");
                 w.bladSumRaportow = true;
             }
-            const Currency k = zero(r.pocz) - zero(r.sumaWn) + zero(r.sumaMa);
-            if (zero(r.konc) != k) {
+            const Currency k = SaldoKoncowe(r.pocz, r.sumaWn, r.sumaMa);
+            if (r.konc.value_or(Currency()) != k) {
                 opisB += QLatin1String("RK ") + r.numer + QStringLiteral(" - błąd sald raportu kasowego\r\n");
                 w.bladSaldRaportow = true;
             }
@@ -237,20 +228,18 @@ void NaprawRejestr(Database &db, const SpojnoscWynik &test, const NaprawaStatus 
                 auto it = indeks.find(klucz(sqlite3_column_text(h, 0), sqlite3_column_bytes(h, 0)));
                 if (it == indeks.end())
                     continue;
-                raporty[it->second].docWn += zero(kwota(h, 1));
-                raporty[it->second].docMa += zero(kwota(h, 2));
+                raporty[it->second].dokumenty.dodaj(st.money(1), st.money(2));
             }
         }
         // Sums from the documents; the closing balance follows them.
         if (test.bladSumRaportow) {
             powiedz("Naprawa przychodów i rozchodów raportów...");
             Statement upd(db, QStringLiteral("UPDATE karap SET SumaWn = ?, SumaMa = ? WHERE rowid = ?"));
-            auto suma = [](Currency c) { return c.isZero() ? QVariant() : QVariant::fromValue(c); };
             for (const Raport &r : raporty) {
-                if (r.docWn == zero(r.sumaWn) && r.docMa == zero(r.sumaMa))
+                if (r.dokumenty.zgodne(r.sumaWn, r.sumaMa))
                     continue;
                 upd.reset();
-                upd.bindAll({suma(r.docWn), suma(r.docMa), r.rowid});
+                upd.bindAll({r.dokumenty.wnDoZapisu(), r.dokumenty.maDoZapisu(), r.rowid});
                 upd.step();
                 if (sqlite3_changes(db.handle()) != 1)
                     Raise(ErrNo::NoCurrentRecord, QStringLiteral("Nie zapisano raportu kasowego \"%1\".").arg(r.numer));

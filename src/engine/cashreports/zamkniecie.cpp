@@ -58,18 +58,4 @@ QString OkresyChronologicznie() { return QStringLiteral("Okresy muszą być zamy
 void ZamknijMiesiac(Database &db, int miesiac, int rok) { oznacz(db, miesiac, rok, true); }
 void OtworzMiesiac(Database &db, int miesiac, int rok) { oznacz(db, miesiac, rok, false); }
 
-bool MiesiacZamkniety(Database &db, qint64 rejestr, int rok, int miesiac)
-{
-    const QVariant v = db.scalar(
-        QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM kadok WHERE indrka = ?1 AND rok = ?2 "
-                       "AND miesiac = ?3 AND wskzam > 0) OR EXISTS (SELECT 1 FROM kadok WHERE indrka = ?1 "
-                       "AND rok = ?2 AND miesiac = ?3 AND wskzam < 0) OR EXISTS (SELECT 1 FROM karap "
-                       "WHERE indrka = ?1 AND rok = ?2 AND miesiac = ?3 AND wskzam > 0) OR EXISTS "
-                       "(SELECT 1 FROM karap WHERE indrka = ?1 AND rok = ?2 AND miesiac = ?3 AND wskzam < 0)"),
-        {rejestr, rok, miesiac});
-    return v.isValid() && !v.isNull();
-}
-
-QString TekstMiesiacZamkniety() { return QStringLiteral("Dokument należy do zamkniętego miesiąca. Zapis zabroniony."); }
-
 } // namespace lumo

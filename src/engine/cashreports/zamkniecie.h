@@ -4,6 +4,8 @@
 // register at once. Months are closed strictly from the oldest open one and
 // reopened strictly from the newest closed one. Plain procedures over a
 // Database, without windows; dlgZamMies is their window.
+#include "engine/registers/closedmonth.h"
+
 #include <QList>
 #include <QString>
 
@@ -38,13 +40,5 @@ QList<OkresMiesiaca> OkresyZamkniete(Database &db);
 void ZamknijMiesiac(Database &db, int miesiac, int rok);
 void OtworzMiesiac(Database &db, int miesiac, int rok);
 QString OkresyChronologicznie();
-
-// True when the register's month is closed: any of its cash documents or
-// cash reports of that month carries the closed mark. A month in which the
-// register has no row is open. Editors refuse to save, correct or delete a
-// document or report of a closed month. Throws lumo::Error.
-bool MiesiacZamkniety(Database &db, qint64 rejestr, int rok, int miesiac);
-// The warning an editor shows when it refuses a document of a closed month.
-QString TekstMiesiacZamkniety();
 
 } // namespace lumo

@@ -153,18 +153,6 @@ QString whereKey(const SlownikOpis &d)
     return parts.join(QStringLiteral(" AND "));
 }
 
-QString fieldMessage(const FieldCheck &c)
-{
-    const TableDef *t = SchemaTable(c.table);
-    const FieldDef *f = t ? t->field(c.field) : nullptr;
-    const QString name = f ? f->displayName() : c.field;
-    switch (c.problem) {
-    case FieldProblem::Required: return RecordTexts::requiredField(name);
-    case FieldProblem::ZeroLength: return RecordTexts::emptyField(name);
-    default: return c.description;
-    }
-}
-
 SlownikWynik refused(const QString &text)
 {
     SlownikWynik w;
@@ -324,7 +312,7 @@ SlownikWynik SlownikZapisz(Database &db, const SlownikOpis &d, bool nowy, const 
     }
     const FieldCheck check = SchemaCheckRow(d.tabela, names, values);
     if (!check.ok())
-        return refused(fieldMessage(check));
+        return refused(FieldCheckMessage(check));
 
     Transaction t(db);
     SlownikWynik w;

@@ -4,6 +4,7 @@
 #include "core/apperror.h"
 #include "core/currency.h"
 #include "core/database.h"
+#include "engine/registers/reportsums.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -15,13 +16,6 @@ namespace lumo {
 namespace {
 
 using Amount = std::optional<Currency>;
-
-Amount amount(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    return Currency::fromRaw(v.toLongLong());
-}
 
 QVariant stored(const Amount &a) { return a ? QVariant::fromValue(*a) : QVariant(); }
 
@@ -49,7 +43,7 @@ qint64 PrzeliczDokKasy(Database &db, qint64 registerKey, const QString &number, 
         year = st.value(1);
         month = st.value(2);
         value = st.value(3);
-        carry = amount(st.value(4));
+        carry = st.money(4);
     }
 
     // The documents are read in document order straight from the index on
@@ -67,8 +61,8 @@ qint64 PrzeliczDokKasy(Database &db, qint64 registerKey, const QString &number, 
                 passed = rowid == after;
                 continue;
             }
-            const Amount opening = amount(st.value(2));
-            const Amount closingNow = amount(st.value(3));
+            const Amount opening = st.money(2);
+            const Amount closingNow = st.money(3);
             // The register's first document keeps its opening balance.
             if (first) {
                 carry = opening.value_or(Currency());
@@ -77,8 +71,7 @@ qint64 PrzeliczDokKasy(Database &db, qint64 registerKey, const QString &number, 
             // A starting document without a closing balance hands on its
             // Null; the amounts after it count from zero.
             const Amount open = carry;
-            const Currency closing = open.value_or(Currency()) - amount(st.value(4)).value_or(Currency())
-                                     + amount(st.value(5)).value_or(Currency());
+            const Currency closing = SaldoKoncowe(open, st.money(4), st.money(5));
             if (opening != open || closingNow != Amount(closing)) {
                 update.reset();
                 update.bindAll({stored(open), QVariant::fromValue(closing), rowid});
@@ -127,17 +120,10 @@ qint64 PrzeliczSaldaRaportow(Database &db, qint64 registerKey, const QString &fr
                              const std::optional<Currency> &opening)
 {
     using Kwota = std::optional<Currency>;
-    auto kwota = [](sqlite3_stmt *h, int i) -> Kwota {
-        if (sqlite3_column_type(h, i) == SQLITE_NULL)
-            return std::nullopt;
-        return Currency::fromRaw(sqlite3_column_int64(h, i));
-    };
-    auto zero = [](const Kwota &k) { return k.value_or(Currency()); };
     struct Raport {
         qint64 rowid = 0;
         QString numer;
-        Kwota pocz, konc;
-        Currency wn, ma;
+        Kwota pocz, konc, wn, ma;
         bool zmieniony = false;
     };
 
@@ -148,15 +134,14 @@ qint64 PrzeliczSaldaRaportow(Database &db, qint64 registerKey, const QString &fr
                                         "WHERE indrka = ? ORDER BY ")
                              + DocumentOrder());
         st.bind(1, registerKey);
-        sqlite3_stmt *h = st.handle();
         while (st.step()) {
             Raport r;
-            r.rowid = sqlite3_column_int64(h, 0);
+            r.rowid = sqlite3_column_int64(st.handle(), 0);
             r.numer = st.value(1).toString();
-            r.pocz = kwota(h, 2);
-            r.wn = zero(kwota(h, 3));
-            r.ma = zero(kwota(h, 4));
-            r.konc = kwota(h, 5);
+            r.pocz = st.money(2);
+            r.wn = st.money(3);
+            r.ma = st.money(4);
+            r.konc = st.money(5);
             raporty.push_back(std::move(r));
         }
     }
@@ -174,7 +159,7 @@ qint64 PrzeliczSaldaRaportow(Database &db, qint64 registerKey, const QString &fr
     Kwota poprzedni = opening;
     if (!poprzedni && start > 0) {
         const Raport &p = raporty[start - 1];
-        poprzedni = zero(p.pocz) - p.wn + p.ma;
+        poprzedni = SaldoKoncowe(p.pocz, p.wn, p.ma);
     }
     for (size_t i = start; i < raporty.size(); ++i) {
         Raport &r = raporty[i];
@@ -182,8 +167,8 @@ qint64 PrzeliczSaldaRaportow(Database &db, qint64 registerKey, const QString &fr
             r.pocz = poprzedni;
             r.zmieniony = true;
         }
-        const Currency k = zero(r.pocz) - r.wn + r.ma;
-        if (zero(r.konc) != k) {
+        const Currency k = SaldoKoncowe(r.pocz, r.wn, r.ma);
+        if (r.konc.value_or(Currency()) != k) {
             r.konc = k;
             r.zmieniony = true;
         }
@@ -196,7 +181,8 @@ qint64 PrzeliczSaldaRaportow(Database &db, qint64 registerKey, const QString &fr
         if (!r.zmieniony)
             continue;
         upd.reset();
-        upd.bindAll({r.pocz ? QVariant::fromValue(*r.pocz) : QVariant(), QVariant::fromValue(zero(r.konc)), r.rowid});
+        upd.bindAll({r.pocz ? QVariant::fromValue(*r.pocz) : QVariant(),
+                     QVariant::fromValue(r.konc.value_or(Currency())), r.rowid});
         upd.step();
         if (sqlite3_changes(db.handle()) != 1)
             Raise(ErrNo::NoCurrentRecord, QStringLiteral("Nie zapisano raportu kasowego \"%1\".").arg(r.numer));

@@ -5,6 +5,7 @@
 #include "core/database.h"
 #include "core/schema.h"
 #include "engine/registers/numbering.h"
+#include "engine/registers/reportsums.h"
 
 #include <optional>
 
@@ -24,8 +25,6 @@ const QString kEarlierDay =
                    "modyfikowane tylko dokumenty o dacie zgodnej z datą raportu kasowego oraz należące do "
                    "ostatniego raportu kasowego. Zapis zabroniony.");
 
-Currency money(const QVariant &v) { return Currency::fromRaw(v.isNull() ? 0 : v.toLongLong()); }
-QVariant nullIfZero(Currency c) { return c.isZero() ? QVariant() : QVariant::fromValue(c); }
 bool isEmpty(const QVariant &v) { return !v.isValid() || v.isNull() || v.toString().isEmpty(); }
 
 // The register's last report by year, month and number, and its date.
@@ -71,32 +70,27 @@ RaportDzienny AktualizujRaportKasowy(Database &db, qint64 registerKey, const QSt
         !db.scalar(QStringLiteral("SELECT 1 FROM dboko WHERE rok = ? AND miesiac = ?"), {year, month}).isValid();
 
     // The documents of the day, in document order: the first gives the first
-    // number and the opening balance, the last the last number.
+    // number and the opening balance, the last the last number; all of them
+    // the sums.
     QString first, last;
     Currency opening;
+    SumyRaportu sumy;
     {
-        Statement st(db, QStringLiteral("SELECT Numer, SaldoPocz FROM kadok WHERE indrka = ? AND data = ? "
+        Statement st(db, QStringLiteral("SELECT Numer, SaldoPocz, Wn, Ma FROM kadok WHERE indrka = ? AND data = ? "
                                         "ORDER BY ")
                              + DocumentOrder());
         st.bindAll({registerKey, date});
         if (!st.step())
             Raise(ErrNo::NoCurrentRecord, QStringLiteral("Rejestr kasowy nie zawiera dokumentów z dnia %1.")
                                               .arg(date.toString(QStringLiteral("dd.MM.yyyy"))));
-        first = last = st.value(0).toString();
-        opening = money(st.value(1));
-        while (st.step())
+        first = st.value(0).toString();
+        opening = st.money(1).value_or(Currency());
+        do {
             last = st.value(0).toString();
+            sumy.dodaj(st.money(2), st.money(3));
+        } while (st.step());
     }
-    Currency wn, ma;
-    {
-        Statement st(db, QStringLiteral("SELECT sum(Wn), sum(Ma) FROM kadok WHERE indrka = ? AND data = ?"));
-        st.bindAll({registerKey, date});
-        if (st.step()) {
-            wn = money(st.value(0));
-            ma = money(st.value(1));
-        }
-    }
-    const Currency closing = opening + ma - wn;
+    const Currency closing = sumy.saldoKonc(opening);
 
     QStringList names{QStringLiteral("Numerod"), QStringLiteral("Numerdo"),   QStringLiteral("dataod"),
                       QStringLiteral("datado"),  QStringLiteral("SaldoPocz"), QStringLiteral("SaldoKonc"),
@@ -108,8 +102,8 @@ RaportDzienny AktualizujRaportKasowy(Database &db, qint64 registerKey, const QSt
                         date,
                         QVariant::fromValue(opening),
                         QVariant::fromValue(closing),
-                        nullIfZero(wn),
-                        nullIfZero(ma),
+                        sumy.wnDoZapisu(),
+                        sumy.maDoZapisu(),
                         userKey.isEmpty() ? QVariant() : QVariant(userKey),
                         now};
 

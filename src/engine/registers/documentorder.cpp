@@ -52,7 +52,7 @@ std::optional<Currency> LastDocumentBalance(Database &db, qint64 reg)
     st.bind(1, reg);
     if (!st.step())
         return std::nullopt;
-    return st.value(0).isNull() ? Currency() : Currency::fromRaw(st.value(0).toLongLong());
+    return st.money(0).value_or(Currency());
 }
 
 } // namespace lumo

@@ -24,8 +24,8 @@ Totals linked(Database &db, const char *table, const QString &kind, qint64 reg, 
     st.bindAll({kind, reg, number});
     Totals t;
     if (st.step()) {
-        t.wn = Currency::fromRaw(st.value(0).toLongLong());
-        t.ma = Currency::fromRaw(st.value(1).toLongLong());
+        t.wn = st.money(0).value_or(Currency());
+        t.ma = st.money(1).value_or(Currency());
     }
     return t;
 }

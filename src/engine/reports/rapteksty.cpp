@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/recordset.h"
+#include "engine/registers/reportsums.h"
 
 namespace lumo {
 
@@ -91,7 +92,7 @@ ZestawienieSumy ZestawienieRaportow(Database &db, const QVariant &registerKey, c
         s.wplaty += rs.currency(QStringLiteral("SumaMa"));
         s.wyplaty += rs.currency(QStringLiteral("SumaWn"));
     }
-    s.stanKonc = s.stanPocz + s.wplaty - s.wyplaty;
+    s.stanKonc = SaldoKoncowe(s.stanPocz, s.wyplaty, s.wplaty);
     return s;
 }
 
