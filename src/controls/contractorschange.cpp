@@ -7,8 +7,7 @@ namespace lumo {
 
 void BroadcastContractorsChanged()
 {
-    Broadcast<ContractorsListener>(nullptr,
-                                   [](ContractorsListener &l) { PassOver([&] { l.ContractorsChanged(); }); });
+    Broadcast<ContractorsListener>(nullptr, [](ContractorsListener &l) { PassOver([&] { l.ContractorsChanged(); }); });
 }
 
 } // namespace lumo
