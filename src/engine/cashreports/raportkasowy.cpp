@@ -1,5 +1,6 @@
 #include "engine/cashreports/raportkasowy.h"
 
+#include "engine/cashdocs/usundokument.h"
 #include "engine/registers/documentorder.h"
 #include "engine/registers/closedmonth.h"
 #include "core/apperror.h"
@@ -64,11 +65,8 @@ QString deleteMonthMismatch()
                           "kasowego. Aby usunąć raport wymagana jest zgodność miesiąca daty raportu. Popraw datę "
                           "raportu kasowego i spróbuj ponownie.");
 }
-QString deleteOnlyLast(const QString &last)
-{
-    return QStringLiteral("Usunięty może zostać tylko ostatni dokument (") + last
-           + QStringLiteral("). Możesz poprawić dokument z niezamkniętego miesiąca. Chcesz poprawić dokument teraz?");
-}
+// A report is deleted under the cash documents' rule and its words.
+QString deleteOnlyLast(const QString &last) { return UsunTexts::onlyLast(last); }
 } // namespace RaportTexts
 
 namespace {
