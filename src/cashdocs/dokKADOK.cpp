@@ -391,7 +391,7 @@ void dokKADOK::UstawPocz()
                 DotLinie = qint16(st.value(2).isNull() ? 0 : st.value(2).toInt());
             }
         }
-        const std::optional<Currency> available = LastDocumentBalance(db(), m_indrka);
+        const std::optional<Currency> available = SaldoOstatniegoDokumentu(db(), m_indrka);
         if (available) {
             txtSaldoPocz->setAmount(*available);
             ControlEnable(txtSaldoPocz, false);

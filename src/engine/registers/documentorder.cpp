@@ -44,7 +44,7 @@ qint64 DocumentBefore(Database &db, qint64 reg, qint64 rowid)
     return v.isValid() ? v.toLongLong() : 0;
 }
 
-std::optional<Currency> LastDocumentBalance(Database &db, qint64 reg)
+std::optional<Currency> SaldoOstatniegoDokumentu(Database &db, qint64 reg)
 {
     Statement st(
         db,

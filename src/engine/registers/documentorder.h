@@ -25,6 +25,6 @@ qint64 DocumentBefore(Database &db, qint64 registerKey, qint64 rowid);
 
 // The closing balance of the register's last document (Null counts as 0);
 // none when the register has no documents.
-std::optional<Currency> LastDocumentBalance(Database &db, qint64 registerKey);
+std::optional<Currency> SaldoOstatniegoDokumentu(Database &db, qint64 registerKey);
 
 } // namespace lumo
