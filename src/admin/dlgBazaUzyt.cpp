@@ -367,7 +367,10 @@ bool dlgBazaUzyt::DodajUzytBazy()
             txtIndoso->setFocus();
             txtIndoso->selectAll();
             return false;
-        case UzytkownikZapisStatus::OdmowaSprawdzenia: txtImie->setFocus(); return false;
+        case UzytkownikZapisStatus::OdmowaSprawdzenia:
+            MsgBox(r.message, MsgButtons::Ok, MsgIcon::Information, QString(), 1, this);
+            txtImie->setFocus();
+            return false;
         }
         m_filling = true;
         lstUzytBazy->refresh();

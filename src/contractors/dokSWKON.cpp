@@ -585,6 +585,8 @@ bool dokSWKON::KarZapisz(const QString &opcja)
     m_bezOdczytu = true;
     txtIndkon->setText(k.indkon);
     m_bezOdczytu = false;
+    if (!w.message.isEmpty())
+        MsgBox(w.message, MsgButtons::Ok, MsgIcon::Information, QString(), 1, this);
     if (w.brakGrupy) {
         if (w.otworzGrupy)
             SlownikPokazModalnie(QStringLiteral("sloSWGKO"), this);

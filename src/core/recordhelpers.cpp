@@ -141,29 +141,36 @@ QString FieldCheckMessage(const FieldCheck &c)
     }
 }
 
+QString RstCheckText(const Recordset &rs, const QString &table)
+{
+    const TableDef *t = SchemaTable(table);
+    if (!t)
+        throw Error(ErrNo::TableNotFound, QStringLiteral("DAO.Database"),
+                    QStringLiteral("Nie można odnaleźć tabeli '%1'.").arg(table));
+    for (int i = 0; i < rs.fieldCount(); ++i) {
+        const QString name = rs.fieldName(i);
+        const FieldDef *f = t->field(name);
+        if (!f)
+            throw Error(ErrNo::FieldNotFound, QStringLiteral("DAO.Recordset"),
+                        QStringLiteral("Tabela '%1' nie ma pola '%2'.").arg(t->name, name));
+        if (f->type == OldType::AutoNumber)
+            continue;
+        const FieldCheck c = SchemaCheckValue(*t, *f, rs.value(i));
+        if (c.problem == FieldProblem::Required || c.problem == FieldProblem::ZeroLength)
+            return FieldCheckMessage(c);
+    }
+    return QString();
+}
+
 bool RstCheck(Database &db, const Recordset &rs, const QString &table)
 {
     Q_UNUSED(db); // the description of the structure answers, not the file
     try {
-        const TableDef *t = SchemaTable(table);
-        if (!t)
-            throw Error(ErrNo::TableNotFound, QStringLiteral("DAO.Database"),
-                        QStringLiteral("Nie można odnaleźć tabeli '%1'.").arg(table));
-        for (int i = 0; i < rs.fieldCount(); ++i) {
-            const QString name = rs.fieldName(i);
-            const FieldDef *f = t->field(name);
-            if (!f)
-                throw Error(ErrNo::FieldNotFound, QStringLiteral("DAO.Recordset"),
-                            QStringLiteral("Tabela '%1' nie ma pola '%2'.").arg(t->name, name));
-            if (f->type == OldType::AutoNumber)
-                continue;
-            const FieldCheck c = SchemaCheckValue(*t, *f, rs.value(i));
-            if (c.problem == FieldProblem::Required || c.problem == FieldProblem::ZeroLength) {
-                MsgBox(FieldCheckMessage(c), MsgButtons::Ok, MsgIcon::Information);
-                return false;
-            }
-        }
-        return true;
+        const QString refusal = RstCheckText(rs, table);
+        if (refusal.isEmpty())
+            return true;
+        MsgBox(refusal, MsgButtons::Ok, MsgIcon::Information);
+        return false;
     } catch (const Error &e) {
         ErrorReport(QStringLiteral("RstCheck"), e);
         return false;

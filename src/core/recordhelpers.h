@@ -21,6 +21,11 @@ struct FieldCheck;
 // recordset field the table does not have, is reported under "RstCheck" and
 // gives false, so the caller cancels the write.
 bool RstCheck(Database &db, const Recordset &rs, const QString &table);
+// The same check for a procedure that shows nothing itself: the user's words
+// for the first field that fails (empty when every field passes), for the
+// window to show once the work is over. An unknown table, or a field the
+// table does not have, throws lumo::Error.
+QString RstCheckText(const Recordset &rs, const QString &table);
 
 // A stored value for a control: Null gives an empty value, text fields their
 // text unchanged, Yes/No fields 1 or 0, other values text in the user's

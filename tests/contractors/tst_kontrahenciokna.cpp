@@ -244,6 +244,9 @@ private slots:
         m_desktop->expectMessage(RecordTexts::requiredField(QStringLiteral("NAZWA KONTRAHENTA")), QString(),
                                  MsgAnswer::Ok);
         card->cmdZapisz_Click();
+        // The save only returns the table's refusal; the card shows it once the work is over.
+        QCOMPARE(m_desktop->messages.last().owner, static_cast<QWidget *>(card));
+        QVERIFY(!db().inTransaction());
         QVERIFY(card->isVisible());
         QCOMPARE(card->txtSymbol->text(), QStringLiteral("BEZNAZWY"));
         QCOMPARE(count(QStringLiteral("SELECT count(*) FROM swkon")), 0);

@@ -97,6 +97,7 @@ private slots:
         rs.addNew();
         for (auto it = values.begin(); it != values.end(); ++it)
             rs.setValue(it.key(), it.value());
+        QCOMPARE(lumo::RstCheckText(rs, table), message); // the procedures' form shows nothing
         QCOMPARE(lumo::RstCheck(db(), rs, table), message.isEmpty());
         desk.verifyDone();
         if (!message.isEmpty())
@@ -128,6 +129,9 @@ private slots:
         Recordset joined(db());
         joined.open(QStringLiteral("SELECT 'Hurt' AS nazwa, 1 AS dodatek"));
         QVERIFY(!lumo::RstCheck(db(), joined, QStringLiteral("swgko")));
+        QCOMPARE(m_reports.size(), 2);
+        QVERIFY_THROWS_EXCEPTION(lumo::Error, lumo::RstCheckText(rs, QStringLiteral("nieznana")));
+        QVERIFY_THROWS_EXCEPTION(lumo::Error, lumo::RstCheckText(joined, QStringLiteral("swgko")));
         QCOMPARE(m_reports.size(), 2);
         QCOMPARE(m_reports[0].label, QStringLiteral("RstCheck"));
         QCOMPARE(m_reports[0].number, lumo::ErrNo::TableNotFound);

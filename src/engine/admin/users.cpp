@@ -151,7 +151,8 @@ UzytkownikZapisWynik UzytkownikZapisz(Database &db, const UzytkownikDane &user, 
     rs.setValue(QStringLiteral("Email"), NullIfEmpty(user.email));
     if (rs.hasField(QStringLiteral("Indkom")) && UzytkownikKomorkaJest(db))
         rs.setValue(QStringLiteral("Indkom"), NullIfEmpty(user.komorka));
-    if (!RstCheck(db, rs, QStringLiteral("DBOSO"))) {
+    r.message = RstCheckText(rs, QStringLiteral("DBOSO"));
+    if (!r.message.isEmpty()) {
         rs.cancelUpdate();
         r.status = UzytkownikZapisStatus::OdmowaSprawdzenia;
         return r;

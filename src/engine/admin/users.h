@@ -56,11 +56,11 @@ enum class UzytkownikZapisStatus {
     BrakAdministratora, // refused: nobody else would be an active administrator
     SymbolZajety,       // refused: a new user with a symbol already in use
     BrakSymbolu,        // refused: a new user without a symbol
-    OdmowaSprawdzenia,  // refused by RstCheck, which has told the user
+    OdmowaSprawdzenia,  // refused by the table's check: its text in message
 };
 struct UzytkownikZapisWynik {
     UzytkownikZapisStatus status = UzytkownikZapisStatus::Zapisano;
-    QString message; // the text to show for a refusal (empty for OdmowaSprawdzenia)
+    QString message; // the text to show for a refusal
     bool zapisano() const { return status == UzytkownikZapisStatus::Zapisano; }
 };
 // Stores a new user (isNew) or the changes of a stored one. An existing user

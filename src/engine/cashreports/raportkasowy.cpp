@@ -308,9 +308,9 @@ RaportWynik ZapiszRaport(Database &db, const RaportKasowy &r, const RaportOtocze
         rs.setValue(QStringLiteral("rok"), r.data.year());
         rs.setValue(QStringLiteral("Indoso"), NullIfEmpty(env.userKey));
         rs.setValue(QStringLiteral("Datazap"), env.now);
-        if (!RstCheck(db, rs, QStringLiteral("karap"))) {
+        if (const QString odmowa = RstCheckText(rs, QStringLiteral("karap")); !odmowa.isEmpty()) {
             rs.cancelUpdate();
-            return refusal(QString());
+            return refusal(odmowa);
         }
         rs.update();
         rs.close();

@@ -185,7 +185,8 @@ KontrahentZapisWynik KontrahentZapisz(Database &db, KontrahentKarta &k, const QS
     rs.setValue(QStringLiteral("Indoso"), textOrNull(user));
     rs.setValue(QStringLiteral("Datazap"), now);
     busy.restore();
-    if (!RstCheck(db, rs, QStringLiteral("SWKON"))) {
+    w.message = RstCheckText(rs, QStringLiteral("SWKON"));
+    if (!w.message.isEmpty()) {
         rs.cancelUpdate();
         return w;
     }
@@ -242,7 +243,8 @@ PrzedstawicielZapisWynik PrzedstawicielZapisz(Database &db, qint64 indkon, Przed
     rs.setValue(QStringLiteral("Email"), NullIfEmpty(p.email));
     rs.setValue(QStringLiteral("Indoso"), NullIfEmpty(user));
     rs.setValue(QStringLiteral("Datazap"), now);
-    if (!RstCheck(db, rs, QStringLiteral("SWPKO"))) {
+    w.message = RstCheckText(rs, QStringLiteral("SWPKO"));
+    if (!w.message.isEmpty()) {
         rs.cancelUpdate();
         return w;
     }

@@ -51,6 +51,7 @@ struct KontrahentZapisWynik {
     bool brakGrupy = false;   // refused: no group
     bool otworzGrupy = false; // ... and the user wants the group dictionary
     QString opcja;            // "Nowy" when a row was inserted, else the given one
+    QString message;          // refused by the table's check: its text to show (information)
     Question question;        // asked before anything is written; then save again
 };
 

@@ -135,9 +135,11 @@ RejestrWynik RejestrUtworz(Database &db, const RejestrDane &d)
     rs.setValue(QStringLiteral("NumMiesieczna"), d.NumMiesieczna);
     rs.setValue(QStringLiteral("NumSzablon"), d.NumSzablon);
     wait.restore();
-    if (!RstCheck(db, rs, QStringLiteral("swrka"))) {
+    if (const QString odmowa = RstCheckText(rs, QStringLiteral("swrka")); !odmowa.isEmpty()) {
         rs.cancelUpdate();
-        return RejestrWynik();
+        RejestrWynik odmowy;
+        odmowy.message = odmowa;
+        return odmowy;
     }
     rs.update();
     RejestrWynik w;
@@ -190,9 +192,11 @@ RejestrWynik RejestrParametryZapisz(Database &db, qint64 registerKey, const Reje
     rs.setValue(QStringLiteral("StartForma"), NullIfEmpty(d.StartForma));
     rs.setValue(QStringLiteral("StartDotLinie"), d.StartDotLinie);
     wait.restore();
-    if (!RstCheck(db, rs, QStringLiteral("swrka"))) {
+    if (const QString odmowa = RstCheckText(rs, QStringLiteral("swrka")); !odmowa.isEmpty()) {
         rs.cancelUpdate();
-        return RejestrWynik();
+        RejestrWynik odmowy;
+        odmowy.message = odmowa;
+        return odmowy;
     }
     rs.update();
     rs.close();
