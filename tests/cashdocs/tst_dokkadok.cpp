@@ -33,8 +33,6 @@ using namespace cashdocstest;
 
 namespace {
 
-QDate d(int day, int month = 3) { return QDate(2024, month, day); }
-
 ZapisWynik store(Kasa &k, const DokumentKasowy &doc)
 {
     ZapisOtoczenie e;

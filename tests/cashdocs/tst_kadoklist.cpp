@@ -48,8 +48,6 @@ QString add(Kasa &k, const char *kind, const QDate &date, const char *kwota)
     return w.numer;
 }
 
-QDate d(int day, int month) { return QDate(2024, month, day); }
-
 // The shown texts of every row of the list.
 QStringList shown(karKADOK &w)
 {

@@ -34,8 +34,6 @@ using namespace cashdocstest;
 
 namespace {
 
-QDate d(int day, int month = 3) { return QDate(2024, month, day); }
-
 QString add(Kasa &k, const char *kind, const QDate &date, const char *kwota)
 {
     const QString numer =

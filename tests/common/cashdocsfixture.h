@@ -8,6 +8,8 @@
 #include "core/currency.h"
 #include "core/database.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QStringList>
 
 namespace cashdocstest {
@@ -152,5 +154,17 @@ struct Kasa : lumotest::SchemaDatabase {
         return all.join(QLatin1Char('\n'));
     }
 };
+
+// A day of the fixture's year 2024 (March unless told).
+inline QDate d(int day, int month = 3) { return QDate(2024, month, day); }
+
+// The saves' surroundings: user "AD", on 10 March 2024 at noon.
+inline lumo::ZapisOtoczenie env()
+{
+    lumo::ZapisOtoczenie e;
+    e.userKey = QStringLiteral("AD");
+    e.now = QDateTime(d(10), QTime(12, 0));
+    return e;
+}
 
 } // namespace cashdocstest

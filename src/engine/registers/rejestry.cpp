@@ -137,9 +137,7 @@ RejestrWynik RejestrUtworz(Database &db, const RejestrDane &d)
     wait.restore();
     if (const QString odmowa = RstCheckText(rs, QStringLiteral("swrka")); !odmowa.isEmpty()) {
         rs.cancelUpdate();
-        RejestrWynik odmowy;
-        odmowy.message = odmowa;
-        return odmowy;
+        return refusal(odmowa);
     }
     rs.update();
     RejestrWynik w;
@@ -194,9 +192,7 @@ RejestrWynik RejestrParametryZapisz(Database &db, qint64 registerKey, const Reje
     wait.restore();
     if (const QString odmowa = RstCheckText(rs, QStringLiteral("swrka")); !odmowa.isEmpty()) {
         rs.cancelUpdate();
-        RejestrWynik odmowy;
-        odmowy.message = odmowa;
-        return odmowy;
+        return refusal(odmowa);
     }
     rs.update();
     rs.close();

@@ -17,16 +17,6 @@ using namespace cashdocstest;
 
 namespace {
 
-QDate d(int day, int month = 3) { return QDate(2024, month, day); }
-
-ZapisOtoczenie env()
-{
-    ZapisOtoczenie e;
-    e.userKey = QStringLiteral("AD");
-    e.now = QDateTime(d(10), QTime(12, 0));
-    return e;
-}
-
 void save(Kasa &k, const DokumentKasowy &doc)
 {
     const ZapisWynik w = ZapiszDokumentKasowy(*k.db, doc, env());

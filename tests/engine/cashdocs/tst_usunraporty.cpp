@@ -18,8 +18,6 @@ using namespace cashdocstest;
 
 namespace {
 
-QDate d(int day, int month) { return QDate(2024, month, day); }
-
 QString add(Kasa &k, const char *kind, const QDate &date, const char *kwota, const QString &typed = QString())
 {
     const QString numer = typed.isEmpty() ? NumerNastepny(*k.db, QStringLiteral("kadok"), QStringLiteral("swrka"),
