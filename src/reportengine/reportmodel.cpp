@@ -166,6 +166,12 @@ QSizeF Report::pageSizeTwips() const
     return s;
 }
 
+QMarginsF Report::effectiveMargins() const
+{
+    return QMarginsF(std::max(margins.left(), unprintable.left()), std::max(margins.top(), unprintable.top()),
+                     std::max(margins.right(), unprintable.right()), std::max(margins.bottom(), unprintable.bottom()));
+}
+
 QPageLayout Report::pageLayout() const
 {
     QPageLayout l(pageSize, orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
