@@ -193,8 +193,8 @@ private:
         keys(o,
              {QStringLiteral("name"), QStringLiteral("kind"), QStringLiteral("height"), QStringLiteral("suppress"),
               QStringLiteral("keepTogether"), QStringLiteral("keepWithNext"), QStringLiteral("suppressBlank"),
-              QStringLiteral("newPageBefore"), QStringLiteral("newPageAfter"), QStringLiteral("group"),
-              QStringLiteral("objects")},
+              QStringLiteral("growInColumns"), QStringLiteral("newPageBefore"), QStringLiteral("newPageAfter"),
+              QStringLiteral("group"), QStringLiteral("objects")},
              where);
         if (s->name.isEmpty() || names.contains(s->name))
             fail(QStringLiteral("sekcja bez nazwy albo powtórzona nazwa \"%1\".").arg(s->name));
@@ -213,6 +213,7 @@ private:
         s->keepTogether = o.value(QLatin1String("keepTogether")).toBool();
         s->keepWithNext = o.value(QLatin1String("keepWithNext")).toBool();
         s->suppressBlank = o.value(QLatin1String("suppressBlank")).toBool();
+        s->growInColumns = o.value(QLatin1String("growInColumns")).toBool();
         s->newPageBefore = o.value(QLatin1String("newPageBefore")).toBool();
         s->newPageAfter = o.value(QLatin1String("newPageAfter")).toBool();
         if (s->kind == SectionKind::GroupHeader || s->kind == SectionKind::GroupFooter) {

@@ -489,8 +489,9 @@ private:
 
     // One section instance laid out: every text of a row, every caption.
     // A text that needs more lines than its box holds grows; whatever lies
-    // below it in its column moves down by as much, boxes and lines that
-    // reach below it stretch, and the section grows.
+    // below it moves down by as much (only in its column when the section
+    // grows in columns), boxes and lines that reach below it stretch, and the
+    // section grows.
     Formatted format(Section &s, int row)
     {
         if (s.format) {
@@ -558,7 +559,10 @@ private:
                 growing.push_back(&p);
             }
         }
-        const auto overlaps = [](const Grow &g, double l, double r) {
+        const bool columns = s.growInColumns;
+        const auto overlaps = [columns](const Grow &g, double l, double r) {
+            if (!columns)
+                return true;
             if (r - l <= Eps)
                 return g.l <= l + Eps && g.r >= l - Eps;
             return g.l < r - Eps && g.r > l + Eps;

@@ -128,6 +128,11 @@ struct Section {
     bool keepTogether = false;  // never split across pages (unless taller than a page)
     bool keepWithNext = false;  // starts a new page rather than end one without the section after it
     bool suppressBlank = false; // left out when every field object in it prints nothing
+    // A text that grows pushes down everything below it in the section (a
+    // form's rows of captions and values); with growInColumns only what lies
+    // below it in its own column (a listing's row whose columns have lines
+    // of their own).
+    bool growInColumns = false;
     bool newPageBefore = false;
     bool newPageAfter = false;
     int group = -1; // group headers and footers: the group's index

@@ -59,11 +59,11 @@ class TstLayoutRule : public QObject {
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
 private slots:
-    // A long name wraps in its column and pushes the caption below it down,
-    // the frame stretches, the next record starts below; the caption in the
-    // other column stays; the amount and the date, too wide for their boxes,
-    // print whole on one line; a name of thousands of characters goes on over
-    // the next page with no word lost.
+    // A long name wraps in its column and pushes the row below it down, the
+    // frame stretches, the next record starts below (in a section that grows
+    // in columns the caption in another column stays); the amount and the
+    // date, too wide for their boxes, print whole on one line; a name of
+    // thousands of characters goes on over the next page with no word lost.
     void textsGrowAndValuesPrintWhole()
     {
         auto r = LoadDesignerJson(kRecord, QStringLiteral("rapRekord"));
@@ -71,10 +71,10 @@ private slots:
         rows.setColumns({QStringLiteral("Nazwa"), QStringLiteral("Kwota"), QStringLiteral("Data")});
         const QString longName = words(40, QStringLiteral("nazwa"));
         const QString hugeName = words(1500, QStringLiteral("słowo"));
-        rows.appendRow({longName, QVariant::fromValue(*Currency::parse(QStringLiteral("98765432,10"))),
-                        QDate(2026, 12, 18)});
-        rows.appendRow({QStringLiteral("Krótka"), QVariant::fromValue(*Currency::parse(QStringLiteral("-999999999,99"))),
-                        QDate(2026, 12, 19)});
+        rows.appendRow(
+            {longName, QVariant::fromValue(*Currency::parse(QStringLiteral("98765432,10"))), QDate(2026, 12, 18)});
+        rows.appendRow({QStringLiteral("Krótka"),
+                        QVariant::fromValue(*Currency::parse(QStringLiteral("-999999999,99"))), QDate(2026, 12, 19)});
         rows.appendRow({hugeName, QVariant::fromValue(Currency::fromInt(5)), QDate(2026, 12, 20)});
         r->bind(rows);
 
@@ -89,7 +89,7 @@ private slots:
             first += name[i].text + QLatin1Char(' ');
         QCOMPARE(first.simplified(), longName);
         QVERIFY(below[0].rect.top() >= name[i - 1].rect.bottom() - 1);
-        QCOMPARE(beside[0].rect.top() - name[0].rect.top(), 280.0);
+        QCOMPARE(beside[0].rect.top(), below[0].rect.top()); // the row below moves whole
         QVERIFY2(name[i].rect.top() >= below[0].rect.bottom(), "the second record starts below the first");
         for (const char *value : {"98 765 432,10", "-999 999 999,99", "18.12.2026"}) {
             int found = 0;
@@ -97,6 +97,13 @@ private slots:
                 found += t.text == QLatin1String(value) ? 1 : 0;
             QVERIFY2(found == 1, value);
         }
+
+        // A section that grows in columns moves only what is below the name.
+        r->section(QStringLiteral("Section3")).growInColumns = true;
+        r->relayout();
+        const auto columns = PageTexts(*r, 1);
+        QCOMPARE(textsOf(columns, QStringLiteral("opiObok"))[0].rect.top() - name[0].rect.top(), 280.0);
+        QCOMPARE(textsOf(columns, QStringLiteral("opiPod"))[0].rect.top(), below[0].rect.top());
 
         const QString pdf = path(QStringLiteral("rekord.pdf"));
         WritePdf(*r, pdf);
@@ -155,7 +162,7 @@ private slots:
         // the records without either line follow each other with no gap
         const std::vector<PageText> page1 = PageTexts(*r, 1);
         const auto names = textsOf(page1, QStringLiteral("txtNazwa"));
-        QCOMPARE(names[4].rect.top() - names[3].rect.top(), 600.0);       // Firma 4: neither
+        QCOMPARE(names[4].rect.top() - names[3].rect.top(), 600.0);         // Firma 4: neither
         QCOMPARE(names[5].rect.top() - names[4].rect.top(), 600.0 + 280.0); // Firma 5: an e-mail
     }
 
@@ -176,7 +183,8 @@ private slots:
         WritePdf(*r, pdf);
         const QString t = pdfPageText(pdf, 1);
         for (const char *w : {"Zofia", "fiołek", "Rafał", "waffle", "office", "płatnicza", "fl"})
-            QVERIFY2(t.count(QString::fromUtf8(w)) >= (QByteArray(w) == "Zofia" ? 3 : 1), qPrintable(w + (" in\n" + t)));
+            QVERIFY2(t.count(QString::fromUtf8(w)) >= (QByteArray(w) == "Zofia" ? 3 : 1),
+                     qPrintable(w + (" in\n" + t)));
         QCOMPARE(t.count(QStringLiteral("Zofia")), 3);
         QCOMPARE(t.count(QStringLiteral("office")), 3);
     }
