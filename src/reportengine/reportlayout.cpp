@@ -118,6 +118,51 @@ struct Line {
     double width;
 };
 
+// Polish typesetting: a line never ends in a one- or two-letter word ("z",
+// "w", "na") or a short abbreviation ("Sp.", "ul."), and a paragraph of three
+// words or more never leaves its last word of up to five characters ("S.A.",
+// "o.o.", a house number "84/12") alone on its last line. The text with those
+// spaces made unbreakable (it has the same length).
+QString withTies(const QString &t)
+{
+    struct Word {
+        qsizetype start, end;
+        bool last; // the last word of its paragraph
+    };
+    std::vector<Word> words;
+    const qsizetype n = t.size();
+    for (qsizetype i = 0; i < n;) {
+        while (i < n && (t[i] == QLatin1Char(' ') || t[i] == QChar::LineSeparator))
+            ++i;
+        if (i >= n)
+            break;
+        const qsizetype s = i;
+        while (i < n && t[i] != QLatin1Char(' ') && t[i] != QChar::LineSeparator)
+            ++i;
+        qsizetype j = i;
+        while (j < n && t[j] == QLatin1Char(' '))
+            ++j;
+        words.push_back({s, i, j >= n || t[j] == QChar::LineSeparator});
+    }
+    QString b = t;
+    size_t first = 0; // the paragraph's first word
+    for (size_t k = 0; k + 1 < words.size(); ++k) {
+        const Word &w = words[k], &next = words[k + 1];
+        if (w.last) {
+            first = k + 1;
+            continue;
+        }
+        if (next.start != w.end + 1) // more than one space: left as it is
+            continue;
+        const qsizetype len = w.end - w.start;
+        const bool shortWord = len <= 2 || (len <= 3 && t[w.end - 1] == QLatin1Char('.'));
+        const bool shortLast = next.last && next.end - next.start <= 5 && k + 1 - first >= 2;
+        if (shortWord || shortLast)
+            b[w.end] = QChar::Nbsp;
+    }
+    return b;
+}
+
 // Breaks text into lines of at most width twips (words kept whole where they fit).
 std::vector<Line> wrap(const QString &text, const FontEntry &f, double width)
 {
@@ -125,7 +170,8 @@ std::vector<Line> wrap(const QString &text, const FontEntry &f, double width)
     QString t = text;
     t.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
     t.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(t, f.font, const_cast<QImage *>(&referenceDevice()));
+    // The lines are laid out with the ties and printed from the text itself.
+    QTextLayout layout(withTies(t), f.font, const_cast<QImage *>(&referenceDevice()));
     QTextOption opt;
     opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(opt);

@@ -166,6 +166,42 @@ private slots:
         QCOMPARE(names[5].rect.top() - names[4].rect.top(), 600.0 + 280.0); // Firma 5: an e-mail
     }
 
+    // Names in narrow columns: no line ends in a lone "z" or "ul.", no last
+    // line holds only "S.A." or a house number, and every word is there.
+    void namesWrapWithoutOrphans()
+    {
+        const QStringList names{
+            QStringLiteral("Biuro Rachunkowe \"Szymański\" S.A.\r\n70-001 Szczecin, ul. Szkolna 38"),
+            QStringLiteral("Stacja Paliw \"Woźniak\" Sp. z o.o.\r\n30-001 Kraków, ul. Ogrodowa 109"),
+            QStringLiteral("Hurtownia \"Mazur\" s.c.\r\n90-001 Łódź, ul. Mickiewicza 24/12"),
+            QStringLiteral("Zakład Usługowy \"Kamiński\" w Łodzi i Poznaniu\r\n15-001 Białystok, ul. Słoneczna 44/14")};
+        const QRegularExpression shortEnd(QStringLiteral("(^|\\s)(\\S{1,2}|\\S{1,2}\\.)$"));
+        for (const QString &n : names) {
+            auto r = LoadDesignerJson(kRecord, QStringLiteral("rapRekord"));
+            ReportObject &name = r->object(QStringLiteral("txtNazwa"));
+            RowTable rows;
+            rows.setColumns({QStringLiteral("Nazwa"), QStringLiteral("Kwota"), QStringLiteral("Data")});
+            rows.appendRow({n, QVariant(), QVariant()});
+            r->bind(rows);
+            for (int width = 2000; width <= 3600; width += 50) {
+                name.width = width;
+                r->relayout();
+                const auto lines = textsOf(PageTexts(*r, 1), QStringLiteral("txtNazwa"));
+                QString all;
+                for (size_t i = 0; i < lines.size(); ++i) {
+                    const QString l = lines[i].text;
+                    all += l + QLatin1Char(' ');
+                    const QString why = QStringLiteral("width %1: \"%2\"").arg(width).arg(l);
+                    const bool paragraphEnd = i + 1 == lines.size() || n.contains(l + QStringLiteral("\r\n"));
+                    QVERIFY2(paragraphEnd || !l.contains(shortEnd), qPrintable(why));
+                    for (const char *alone : {"S.A.", "s.c.", "o.o.", "38", "109", "24/12", "44/14"})
+                        QVERIFY2(l != QLatin1String(alone), qPrintable(why));
+                }
+                QCOMPARE(squeezed(all), squeezed(n));
+            }
+        }
+    }
+
     // Words with "fi", "fl", "ffi" are found by a PDF reader as written.
     void pdfWordsAreFoundAsWritten()
     {
