@@ -115,7 +115,9 @@ public:
         r->comments = root.value(QLatin1String("comments")).toString();
 
         const QJsonObject page = root.value(QLatin1String("page")).toObject();
-        keys(page, {QStringLiteral("size"), QStringLiteral("orientation"), QStringLiteral("margins")},
+        keys(page,
+             {QStringLiteral("size"), QStringLiteral("orientation"), QStringLiteral("margins"),
+              QStringLiteral("minimumMargins")},
              QStringLiteral("\"page\""));
         if (page.contains(QLatin1String("size")))
             r->pageSize = QPageSize(choice<QPageSize::PageSizeId>(page.value(QLatin1String("size")),
@@ -136,6 +138,12 @@ public:
             if (m.size() != 4)
                 fail(QStringLiteral("\"margins\" to cztery liczby: lewy, górny, prawy, dolny (w twipach)."));
             r->margins = QMarginsF(m[0].toDouble(), m[1].toDouble(), m[2].toDouble(), m[3].toDouble());
+        }
+        if (page.contains(QLatin1String("minimumMargins"))) {
+            const QJsonArray m = page.value(QLatin1String("minimumMargins")).toArray();
+            if (m.size() != 4)
+                fail(QStringLiteral("\"minimumMargins\" to cztery liczby: lewy, górny, prawy, dolny (w twipach)."));
+            r->minimumMargins = QMarginsF(m[0].toDouble(), m[1].toDouble(), m[2].toDouble(), m[3].toDouble());
         }
         const FontSpec baseFont = font(root.value(QLatin1String("font")), FontSpec(), QStringLiteral("\"font\""));
 

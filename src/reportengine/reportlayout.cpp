@@ -155,10 +155,16 @@ QString withTies(const QString &t)
         if (next.start != w.end + 1) // more than one space: left as it is
             continue;
         const qsizetype len = w.end - w.start;
-        const bool shortWord = len <= 2 || (len <= 3 && t[w.end - 1] == QLatin1Char('.'));
+        bool letters = false;
+        for (qsizetype i = w.start; i < w.end; ++i)
+            letters = letters || t[i].isLetterOrNumber();
+        const bool shortWord = letters && (len <= 2 || (len <= 3 && t[w.end - 1] == QLatin1Char('.')));
         const bool shortLast = next.last && next.end - next.start <= 5 && k + 1 - first >= 2;
         if (shortWord || shortLast)
             b[w.end] = QChar::Nbsp;
+        // A dash (a word without letters) stays at the end of its line.
+        if (!letters && k > first && w.start == words[k - 1].end + 1)
+            b[w.start - 1] = QChar::Nbsp;
     }
     return b;
 }
@@ -171,7 +177,8 @@ std::vector<Line> wrap(const QString &text, const FontEntry &f, double width)
     t.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
     t.replace(QLatin1Char('\n'), QChar::LineSeparator);
     // The lines are laid out with the ties and printed from the text itself.
-    QTextLayout layout(withTies(t), f.font, const_cast<QImage *>(&referenceDevice()));
+    const QString tied = withTies(t);
+    QTextLayout layout(tied, f.font, const_cast<QImage *>(&referenceDevice()));
     QTextOption opt;
     opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(opt);
@@ -181,7 +188,12 @@ std::vector<Line> wrap(const QString &text, const FontEntry &f, double width)
         if (!l.isValid())
             break;
         l.setLineWidth(std::max(1.0, width));
-        QString piece = t.mid(l.textStart(), l.textLength());
+        qsizetype from = l.textStart(), length = l.textLength();
+        while (length > 0 && tied[from] == QChar::Nbsp && t[from] == QLatin1Char(' ')) {
+            ++from; // a tie the line was broken at after all
+            --length;
+        }
+        QString piece = t.mid(from, length);
         while (!piece.isEmpty() && (piece.back().isSpace() || piece.back() == QChar::LineSeparator))
             piece.chop(1);
         out.push_back({piece, l.naturalTextWidth()});
@@ -638,18 +650,22 @@ private:
                 grows.push_back({o.left, o.right(), o.top, o.bottom(), shiftAt(o.left, o.right(), o.top) + p->grow});
             }
         }
+        double designed = 0, placed = 0; // the lowest object as designed and as placed
         for (Part &p : parts) {
             if (!p.o)
                 continue;
             const ReportObject &o = *p.o;
             const double dy = grows.empty() ? 0 : shiftAt(o.left, o.right(), o.top);
             const QRectF box(o.left, o.top + dy, o.width, o.height);
+            designed = std::max(designed, std::max(o.top, o.bottom()));
+            placed = std::max(placed, box.bottom() + p.grow);
             switch (o.kind) {
             case ObjectKind::Line:
             case ObjectKind::Box: {
                 QRectF r = box;
                 if (!grows.empty() && o.height > Eps)
                     r.setBottom(o.bottom() + stretchAt(o.left, o.right(), o.top, o.bottom()));
+                placed = std::max(placed, r.bottom());
                 f.items.push_back({o.kind == ObjectKind::Line ? ItemType::Line : ItemType::Box, &o, r, {}});
                 break;
             }
@@ -679,39 +695,31 @@ private:
             }
             }
         }
-        if (!grows.empty()) {
-            double d = 0;
-            for (const Grow &g : grows) {
-                if (g.b <= s.height + Eps)
-                    d = std::max(d, g.s);
-                f.height = std::max(f.height, g.b + g.s);
-            }
-            f.height = std::max(f.height, s.height + d);
-        }
+        // A grown section keeps the room it had below its lowest object.
+        if (!grows.empty())
+            f.height = std::max(s.height, placed + std::max(0.0, s.height - designed));
         return f;
     }
 
-    // The height of the first section that follows the current instance and
-    // prints something (0: none follows).
+    // The height of the sections of the current row that follow the current
+    // instance and must be on its page: the next one that prints something,
+    // and the one after that while they keep with their next (0: none).
     double nextHeight()
     {
-        int row = m_st.row, step = m_st.step + 1;
-        while (row <= m_rowCount) {
-            const std::vector<Instance> v = instances(row);
-            for (size_t i = size_t(step); i < v.size(); ++i) {
-                if (v[i].section < 0)
-                    continue;
-                Section &ns = *m_r.sections[size_t(v[i].section)];
-                if (ns.suppressed)
-                    continue;
-                const double h = format(ns, v[i].row).height;
-                if (h > Eps)
-                    return h;
-            }
-            ++row;
-            step = 0;
+        double total = 0;
+        const std::vector<Instance> v = instances(m_st.row);
+        for (size_t i = size_t(m_st.step) + 1; i < v.size(); ++i) {
+            if (v[i].section < 0)
+                continue;
+            Section &ns = *m_r.sections[size_t(v[i].section)];
+            if (ns.suppressed)
+                continue;
+            const double h = format(ns, v[i].row).height;
+            total += h;
+            if (h > Eps && !ns.keepWithNext)
+                break;
         }
-        return 0;
+        return total;
     }
 
     // The lowest place at or above `limit` that cuts through no text line

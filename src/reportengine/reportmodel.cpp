@@ -5,6 +5,8 @@
 #include "core/recordset.h"
 #include "reportengine/reportlayout.h"
 
+#include <algorithm>
+
 namespace lumo::report {
 
 QVariant FormatContext::value(const QString &field) const { return report.value(row, field); }
@@ -168,8 +170,10 @@ QSizeF Report::pageSizeTwips() const
 
 QMarginsF Report::effectiveMargins() const
 {
-    return QMarginsF(std::max(margins.left(), unprintable.left()), std::max(margins.top(), unprintable.top()),
-                     std::max(margins.right(), unprintable.right()), std::max(margins.bottom(), unprintable.bottom()));
+    return QMarginsF(std::max({margins.left(), unprintable.left(), minimumMargins.left()}),
+                     std::max({margins.top(), unprintable.top(), minimumMargins.top()}),
+                     std::max({margins.right(), unprintable.right(), minimumMargins.right()}),
+                     std::max({margins.bottom(), unprintable.bottom(), minimumMargins.bottom()}));
 }
 
 QPageLayout Report::pageLayout() const

@@ -126,7 +126,7 @@ struct Section {
     double height = 0; // twips
     bool suppressed = false;
     bool keepTogether = false;  // never split across pages (unless taller than a page)
-    bool keepWithNext = false;  // starts a new page rather than end one without the section after it
+    bool keepWithNext = false;  // never ends a page without the next section of its row
     bool suppressBlank = false; // left out when every field object in it prints nothing
     // A text that grows pushes down everything below it in the section (a
     // form's rows of captions and values); with growInColumns only what lies
@@ -187,9 +187,12 @@ public:
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     QMarginsF margins{567, 567, 567, 567};
     // The edges of the paper the printer cannot print on (twips, in the
-    // report's orientation); the page is laid out inside both these and the
-    // margins. Printing sets them from the printer; zero elsewhere.
+    // report's orientation). Printing sets them from the printer; zero
+    // elsewhere. A designer printed without margins (an envelope) gives the
+    // edges most printers cannot print on as its minimum margins. The page
+    // is laid out inside all three.
     QMarginsF unprintable;
+    QMarginsF minimumMargins;
     QMarginsF effectiveMargins() const;
     // The logo that logo picture objects show; empty: none.
     QImage logo;
