@@ -64,7 +64,6 @@
 #include "reportui/rapExport.h"
 #include "reportui/reportprint.h"
 
-
 namespace lumo {
 
 // ---- combos ---------------------------------------------------------------

@@ -149,17 +149,16 @@ void printActiveList(mdiMenu *w)
     const std::optional<RapLista> lista = ListRapLista(child);
     if (caption == QLatin1String("Kontrahenci"))
         printDialog(w, QStringLiteral("WIKON"), QStringLiteral("SWKON"), QStringLiteral("Wydruk - kontrahenci"),
-                          {text(0)}, false, lista);
+                    {text(0)}, false, lista);
     else if (caption == QLatin1String("Dokumenty kasowe"))
         printDialog(w, QStringLiteral("DOKKP"), QStringLiteral("KADOK"), QStringLiteral("Wydruk - ") + caption,
-                          {rejestr, text(1), text(3), value(4), value(9), value(10), value(18), value(13)}, false,
-                          lista);
+                    {rejestr, text(1), text(3), value(4), value(9), value(10), value(18), value(13)}, false, lista);
     else if (caption == QLatin1String("Raporty kasowe"))
         printDialog(w, QStringLiteral("DOKRK"), QStringLiteral("KARAP"), QStringLiteral("Wydruk - ") + caption,
-                          {rejestr, text(1), text(2), value(13)}, false, lista);
+                    {rejestr, text(1), text(2), value(13)}, false, lista);
     else if (caption == QLatin1String("Rozrachunki"))
         printDialog(w, QStringLiteral("DOKWE"), QStringLiteral("KAROZ"), QStringLiteral("Wydruk - ") + caption,
-                          {text(0), text(1), value(3), value(5)}, false, lista);
+                    {text(0), text(1), value(3), value(5)}, false, lista);
     else
         w->setStatusText(QStringLiteral("Okno „") + caption + QStringLiteral("” nie ma wydruku."));
 }
@@ -493,8 +492,7 @@ void InstallMainCommands(mdiMenu *w)
     on("mnuRapOperacje",
        [w] { printDialog(w, QString(), QStringLiteral("RPDOK"), QStringLiteral("Raport - operacje kasowe")); });
     on("mnuRapZestaw", [w] {
-        printDialog(w, QString(), QStringLiteral("RPZES"),
-                          QStringLiteral("Raport - Zestawienie raportów kasowych"));
+        printDialog(w, QString(), QStringLiteral("RPZES"), QStringLiteral("Raport - Zestawienie raportów kasowych"));
     });
 
     // Pomoc

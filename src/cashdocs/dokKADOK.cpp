@@ -851,10 +851,9 @@ void dokKADOK::refreshAfterSave(const ZapisWynik &w, bool autoRaport, bool numEd
         r.caption = QStringLiteral("Wydruk dokumentu ") + kind + QLatin1Char(' ') + w.numer;
         const QVariant amount = txtKwota->isNull() ? QVariant() : QVariant::fromValue(*txtKwota->amount());
         r.args.insert(QStringLiteral("Dokument"), QStringLiteral("DOKKP"));
-        r.args.insert(QStringLiteral("Parametry"), QVariantList{QVariant(m_indrka), kind, w.numer, txtData->date(),
-                                                                amount, amount, BaseUser().key,
-                                                                cmbIndfpl->Value().isNull() ? QString()
-                                                                                            : cmbIndfpl->currentText()});
+        r.args.insert(QStringLiteral("Parametry"),
+                      QVariantList{QVariant(m_indrka), kind, w.numer, txtData->date(), amount, amount, BaseUser().key,
+                                   cmbIndfpl->Value().isNull() ? QString() : cmbIndfpl->currentText()});
         OpenWindowCommand(r);
     }
     WyczyscKADOK();

@@ -451,9 +451,8 @@ bool dokKARAP::ZapiszDokument()
             p.owner = owner;
             p.caption = QStringLiteral("Wydruk - Raport kasowy nr ") + w.numer;
             p.args.insert(QStringLiteral("Dokument"), QStringLiteral("DOKRK"));
-            p.args.insert(QStringLiteral("Parametry"),
-                          QVariantList{m_rejestr, w.numer, r.data, env.userKey, QString(), QString(), QString(),
-                                       QString()});
+            p.args.insert(QStringLiteral("Parametry"), QVariantList{m_rejestr, w.numer, r.data, env.userKey, QString(),
+                                                                    QString(), QString(), QString()});
             OpenWindowCommand(p);
         }
     } catch (...) {

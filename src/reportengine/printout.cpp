@@ -16,12 +16,10 @@ const QVector<PrintTemplate> &PrintTemplates()
     // The listings of the cash documents by the report parameters print on
     // the list's designers; the full business card on the basic one.
     static const QVector<PrintTemplate> rows = {
-        {"DOKKP", "rapDOKKP1", "A4", "Dokument kasowy", "rapDOKKP1", RapZrodloDokument, TekstyDokumentu,
-         KodDokumentu},
+        {"DOKKP", "rapDOKKP1", "A4", "Dokument kasowy", "rapDOKKP1", RapZrodloDokument, TekstyDokumentu, KodDokumentu},
         {"DOKKP", "rapDOKKP2", "A4", "Dokument kasowy - Oryginał + Kopia", "rapDOKKP2", RapZrodloDokument,
          TekstyDokumentuZKopia, KodDokumentu},
-        {"DOKKP", "rapDOKKP3", "A5", "Dokument kasowy", "rapDOKKP3", RapZrodloDokument, TekstyDokumentu,
-         KodDokumentu},
+        {"DOKKP", "rapDOKKP3", "A5", "Dokument kasowy", "rapDOKKP3", RapZrodloDokument, TekstyDokumentu, KodDokumentu},
         {"KADOK", "rapKADOK1", "A4", "Dokument, Numer, Data, Za co, Wpłaty, Wypłaty", "rapKADOK1",
          RapZrodloListaDokumentow, TekstyListyDokumentow},
         {"KADOK", "rapKADOK4", "A4", "Dokument, Kontrahent, Wpłaty, Wypłaty, Za co", "rapKADOK4",
@@ -45,23 +43,20 @@ const QVector<PrintTemplate> &PrintTemplates()
         {"RPZES", "rapKAZRK1", "A4", "Numer, Data, Stan pocz., Wpłaty, Wypłaty, Stan końcowy", "rapKAZRK1",
          RapZrodloZestawienie, TekstyZestawienia},
         {"DOKRK", "rapDOKRK1", "A4", "Raport kasowy (za co, kwota)", "rapDOKRK1", RapZrodloRaport, TekstyRaportu},
-        {"DOKRK", "rapDOKRK3", "A4", "Raport kasowy (kontrahent, kwota)", "rapDOKRK3", RapZrodloRaport,
-         TekstyRaportu},
+        {"DOKRK", "rapDOKRK3", "A4", "Raport kasowy (kontrahent, kwota)", "rapDOKRK3", RapZrodloRaport, TekstyRaportu},
         {"DOKRK", "rapDOKRK2", "A4<->", "Raport kasowy (kontrahent, kwota, za co)", "rapDOKRK2", RapZrodloRaport,
          TekstyRaportu},
-        {"DOKRK", "rapDOKRK4", "A4<->", "Raport kasowy (kontrahent, kwota, Saldo, za co)", "rapDOKRK4",
-         RapZrodloRaport, TekstyRaportu},
+        {"DOKRK", "rapDOKRK4", "A4<->", "Raport kasowy (kontrahent, kwota, Saldo, za co)", "rapDOKRK4", RapZrodloRaport,
+         TekstyRaportu},
         {"DOKRK", "rapDOKRK5", "A4<->", "Raport kasowy (kontrahent, kwota, Saldo, za co, uwagi)", "rapDOKRK5",
          RapZrodloRaport, TekstyRaportu},
         {"DOKRK", "rapDOKRK6", "A4<->", "Raport kasowy (tytuł, kontrahent, kwota, Saldo, księgowanie)", "rapDOKRK6",
          RapZrodloRaport, TekstyRaportu},
-        {"KARAP", "rapKARAP1", "A4", "Numer, Data, Wpłaty, Wypłaty, Stan końcowy", "rapKARAP1",
-         RapZrodloListaRaportow, TekstyListyRaportow},
-        {"WIKON", "rapWIKON1", "A4", "Wizytówka - Dane podstawowe", "rapWIKON1", RapZrodloWizytowka,
-         TekstyWizytowki},
+        {"KARAP", "rapKARAP1", "A4", "Numer, Data, Wpłaty, Wypłaty, Stan końcowy", "rapKARAP1", RapZrodloListaRaportow,
+         TekstyListyRaportow},
+        {"WIKON", "rapWIKON1", "A4", "Wizytówka - Dane podstawowe", "rapWIKON1", RapZrodloWizytowka, TekstyWizytowki},
         {"WIKON", "rapWIKON2", "A4", "Wizytówka - Pełna", "rapWIKON1", RapZrodloWizytowka, TekstyWizytowkiPelnej},
-        {"WIKON", "rapKOKON1", "A4<->", "Adres na kopercie", "rapKOKON1", RapZrodloKoperta, TekstyKoperty,
-         KodKoperty},
+        {"WIKON", "rapKOKON1", "A4<->", "Adres na kopercie", "rapKOKON1", RapZrodloKoperta, TekstyKoperty, KodKoperty},
         {"SWKON", "rapSWKON1", "A4", "NIP, Nazwa, Adres", "rapSWKON1", RapZrodloListaKontrahentow},
         {"SWKON", "rapSWKON2", "A4<->", "NIP, Nazwa, Adres, Telefon, Faks", "rapSWKON2", RapZrodloListaKontrahentow},
         {"SWKON", "rapSWKON3", "A4", "NIP, Nazwa, Adres, Telefon, E-Mail", "rapSWKON3", RapZrodloListaKontrahentow},
@@ -169,8 +164,11 @@ PreparedPrintout PreparePrintout(Database *db, const PrintJob &job, const PrintT
     report->bind(rs);
     rs.close();
     step(60);
-    RepSetStyle(*report, styl, zrodlo.naglowek, zrodlo.filtrOpis.value_or(QString()), job.opis, job.format, ident,
-                job.bezlogo, job.drukarka);
+    // The template's own description and page format unless the job names them.
+    const QString opis = job.opis.isEmpty() ? QString::fromUtf8(row->opis) : job.opis;
+    const QString format = job.format.isEmpty() ? QString::fromLatin1(row->format) : job.format;
+    RepSetStyle(*report, styl, zrodlo.naglowek, zrodlo.filtrOpis.value_or(QString()), opis, format, ident, job.bezlogo,
+                job.drukarka);
     step(80);
     if (row->texts)
         row->texts(k, *report, job.opcja == QLatin1String("Podglad"));

@@ -197,7 +197,8 @@ void TekstyDokumentowKasowych(const TekstyKontekst &k, Report &r, bool)
 void TekstyZestawienia(const TekstyKontekst &k, Report &r, bool)
 {
     setText(r, QStringLiteral("ptyRejestr"), k.parametrTekst(1));
-    step([&] { r.object(QStringLiteral("ptyWaluta")).setText(k.db ? RejestrWaluta(*k.db, k.parametr(1)) : QString()); });
+    step(
+        [&] { r.object(QStringLiteral("ptyWaluta")).setText(k.db ? RejestrWaluta(*k.db, k.parametr(1)) : QString()); });
     step([&] {
         if (k.db)
             RapZestawienieSumy(*k.db, r, k.parametr(1), dateOf(k.parametr(2)), dateOf(k.parametr(3)));
@@ -227,10 +228,7 @@ void wizytowka(Report &r, bool pelna)
         step([&] { r.section(QString::fromLatin1(s)).suppressed = !pelna; });
 }
 
-QString text(const FormatContext &c, const char *field)
-{
-    return c.value(QLatin1String(field)).toString().trimmed();
-}
+QString text(const FormatContext &c, const char *field) { return c.value(QLatin1String(field)).toString().trimmed(); }
 
 // The amount of a cash document: the receipt of a KP, the payment of a KW;
 // an empty amount prints as 0,00.

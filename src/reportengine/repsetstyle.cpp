@@ -91,10 +91,7 @@ QColor RepColor(qint32 stored)
     return QColor(stored & 0xFF, (stored >> 8) & 0xFF, (stored >> 16) & 0xFF);
 }
 
-QString RepFooterText()
-{
-    return QStringLiteral("ORB ") + ProgramTitle() + QStringLiteral(" - ") + ProgramWebPage();
-}
+QString RepFooterText() { return QStringLiteral("ORB ") + ProgramTitle() + QStringLiteral(" - ") + ProgramWebPage(); }
 
 void RapSetFont(ReportObject &object, const QString &style)
 {
@@ -164,8 +161,7 @@ bool RapSetElement(Report &report, const RepStyle &style, bool bezlogo)
 }
 
 bool RepSetStyle(Report &report, RepStyle &style, const QStringList &naglowki, const QString &filtrOpis,
-                 const QString &opis, const QString &format, const QString &ident, bool bezlogo,
-                 const QString &printer)
+                 const QString &opis, const QString &format, const QString &ident, bool bezlogo, const QString &printer)
 {
     try {
         // The printer itself is the run's (it prints to the one chosen); its

@@ -10,6 +10,7 @@
 #include "common/testregistry.h"
 #include "core/database.h"
 #include "core/session.h"
+#include "engine/reports/katalog.h"
 #include "engine/reports/rapteksty.h"
 #include "reportengine/printout.h"
 #include "reportengine/programtexts.h"
@@ -90,7 +91,8 @@ QString textOf(Report &r, const char *name) { return r.object(QString::fromLatin
 
 void dokument(const QString &numer, RapZrodlo &z)
 {
-    z.sql = QStringLiteral("SELECT Numer, data AS Data, Nazkon, Dotyczy, Ma, Wn FROM kadok WHERE indrka = ? AND Numer = ?");
+    z.sql =
+        QStringLiteral("SELECT Numer, data AS Data, Nazkon, Dotyczy, Ma, Wn FROM kadok WHERE indrka = ? AND Numer = ?");
     z.params = {1, numer};
 }
 
@@ -317,9 +319,8 @@ private slots:
                        z.sql = QStringLiteral("SELECT Numer FROM kadok WHERE indrka = ?");
                        z.params = {99};
                    }),
-            wiersz("rapNieMa", nullptr, [](lumo::Database &, const lumo::PrintJob &, RapZrodlo &z) {
-                dokument(QStringLiteral("2"), z);
-            }),
+            wiersz("rapNieMa", nullptr,
+                   [](lumo::Database &, const lumo::PrintJob &, RapZrodlo &z) { dokument(QStringLiteral("2"), z); }),
         };
         struct Case {
             const char *key;
@@ -330,16 +331,32 @@ private slots:
             bool bezSzablonu;
         };
         const Case cases[] = {
-            {"rapPusty", QStringLiteral("Nieokreślona komenda SQL raportu dla szablonu: rapPusty"),
-             lumo::MsgIcon::Information, QString(), {1, 5}, false},
+            {"rapPusty",
+             QStringLiteral("Nieokreślona komenda SQL raportu dla szablonu: rapPusty"),
+             lumo::MsgIcon::Information,
+             QString(),
+             {1, 5},
+             false},
             {"rapPowod", QStringLiteral("Powód źródła."), lumo::MsgIcon::Information, QString(), {1, 5}, false},
-            {"rapBezDanych", QStringLiteral("Brak danych  - nie można utworzyć raportu."), lumo::MsgIcon::Information,
-             QStringLiteral("Błąd tworzenia raportu"), {1, 5, 10}, false},
-            {"rapNieMa", QStringLiteral("Szablon raportu nie został załadowany. Operacja wydruku zostanie przerwana."),
-             lumo::MsgIcon::Exclamation, QString(), {1, 5, 10, 20, 30}, true},
+            {"rapBezDanych",
+             QStringLiteral("Brak danych  - nie można utworzyć raportu."),
+             lumo::MsgIcon::Information,
+             QStringLiteral("Błąd tworzenia raportu"),
+             {1, 5, 10},
+             false},
+            {"rapNieMa",
+             QStringLiteral("Szablon raportu nie został załadowany. Operacja wydruku zostanie przerwana."),
+             lumo::MsgIcon::Exclamation,
+             QString(),
+             {1, 5, 10, 20, 30},
+             true},
             // A key no table knows has neither source nor designer.
-            {"rapNieznany", QStringLiteral("Nieokreślona komenda SQL raportu dla szablonu: rapNieznany"),
-             lumo::MsgIcon::Information, QString(), {1, 5}, false},
+            {"rapNieznany",
+             QStringLiteral("Nieokreślona komenda SQL raportu dla szablonu: rapNieznany"),
+             lumo::MsgIcon::Information,
+             QString(),
+             {1, 5},
+             false},
         };
         for (const Case &c : cases) {
             lumo::PrintJob job;
@@ -379,8 +396,7 @@ private slots:
         job.styl = lumo::RepStyle();
         job.styl->RapStandard = QStringLiteral("1");
         QList<int> steps;
-        PreparedPrintout p =
-            PreparePrintout(&db(), job, FindPrintTemplate(job.szablon), [&](int v) { steps << v; });
+        PreparedPrintout p = PreparePrintout(&db(), job, FindPrintTemplate(job.szablon), [&](int v) { steps << v; });
         QVERIFY(p);
         QCOMPARE(steps, (QList<int>{1, 5, 10, 20, 30, 50, 55, 60, 80, 100}));
         QCOMPARE(p.report->rows().rowCount(), 1);

@@ -42,7 +42,6 @@ RepStyle storedStyle(Database &db)
     return s;
 }
 
-
 QString parValue(Database &db, const QString &key)
 {
     return db.scalar(QStringLiteral("SELECT wartosc FROM dbpar WHERE Indpar = ?"), {key}).toString();

@@ -625,48 +625,70 @@ private slots:
     // gone, printing from the preview, is reported under "RepPrint:Drukuj".
     void envelopeFromThePreviewIsThePrintedOne()
     {
-        lumotest::PrivateCups cups;
-        LUMO_START_PRIVATE_CUPS(cups);
         ProgramDesigners designers;
         int row = -1;
         rapPrint *d = printFromList("mnuSloKontrah", "karSWKON", 0, QString(), &row);
         QVERIFY(d);
         QVERIFY(selectTemplate(d, QStringLiteral("rapKOKON1")));
-        lumo::SetCurrentPrinterName(cups.queueName());
         QString why;
-        lumo::PrintJob druk = d->Job(QStringLiteral("Drukuj"));
-        druk.drukarka = cups.queueName();
-        QVERIFY(d->RepPrint(druk));
-        const auto printed = cups.waitForJob(&why);
-        QVERIFY2(printed, qPrintable(why));
-
+        QByteArray printed, fromPreview;
+        std::function<void(QPrinter &, const PrintRange &)> printAgain;
+        QString queue;
         QStringList labels;
         lumotest::HookGuard errors(lumo::setErrorReporter,
                                    [&](const QString &label, const lumo::AppError &) { labels << label; });
-        int shown = 0;
-        lumotest::HookGuard modal(lumo::setModalRunner, [&](QWidget *w, QWidget *) {
-            auto *view = qobject_cast<rapView *>(w);
-            QVERIFY(view);
-            // The preview shows the frame; its print button prints anew.
-            QVERIFY(!view->report()->object(QStringLiteral("Box1")).suppressed);
-            QPrinter printer(QPrinter::HighResolution);
-            printer.setPrinterName(cups.queueName());
-            view->printOut(printer, PrintRange{});
-            QPrinter gone(QPrinter::HighResolution);
-            gone.setOutputFormat(QPrinter::NativeFormat);
-            gone.setPrinterName(QStringLiteral("NieMaTakiej"));
-            view->printOut(gone, PrintRange{});
-            ++shown;
-            view->close();
-        });
-        clickPreview(d);
-        QCOMPARE(shown, 1);
-        const auto fromPreview = cups.waitForJob(&why);
-        QVERIFY2(fromPreview, qPrintable(why));
-        const QByteArray a = pdfPicture(printed->document), b = pdfPicture(fromPreview->document);
+        {
+            lumotest::PrivateCups cups;
+            LUMO_START_PRIVATE_CUPS(cups);
+            int shown = 0;
+            lumotest::HookGuard modal(lumo::setModalRunner, [&](QWidget *w, QWidget *) {
+                auto *view = qobject_cast<rapView *>(w);
+                QVERIFY(view);
+                // The preview shows the frame; its print button prints anew.
+                QVERIFY(!view->report()->object(QStringLiteral("Box1")).suppressed);
+                QPrinter printer(QPrinter::HighResolution);
+                printer.setPrinterName(cups.queueName());
+                view->printOut(printer, PrintRange{});
+                printAgain = view->printOut;
+                ++shown;
+                view->close();
+            });
+            clickPreview(d);
+            QCOMPARE(shown, 1);
+            const auto job = cups.waitForJob(&why);
+            QVERIFY2(job, qPrintable(why));
+            fromPreview = job->document;
+            queue = cups.queueName();
+        }
+        // The queue is gone now: printing from the preview again is reported.
+        QVERIFY(printAgain);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName(queue);
+        printAgain(printer, PrintRange{});
+        QCOMPARE(labels, QStringList{QStringLiteral("RepPrint:Drukuj")});
+        {
+            // One queue a job: each printed through its own private cupsd.
+            lumotest::PrivateCups cups;
+            LUMO_START_PRIVATE_CUPS(cups);
+            lumo::PrintJob druk = d->Job(QStringLiteral("Drukuj"));
+            druk.drukarka = cups.queueName();
+            QVERIFY(d->RepPrint(druk));
+            const auto job = cups.waitForJob(&why);
+            QVERIFY2(job, qPrintable(why));
+            printed = job->document;
+        }
+        if (!qEnvironmentVariableIsEmpty("LUMO_SHOTS")) {
+            QDir().mkpath(qEnvironmentVariable("LUMO_SHOTS"));
+            for (const auto &[name, pdf] :
+                 {std::pair{"koperta-drukuj.pdf", printed}, std::pair{"koperta-z-podgladu.pdf", fromPreview}}) {
+                QFile f(qEnvironmentVariable("LUMO_SHOTS") + QLatin1Char('/') + QLatin1String(name));
+                if (f.open(QIODevice::WriteOnly))
+                    f.write(pdf);
+            }
+        }
+        const QByteArray a = pdfPicture(printed), b = pdfPicture(fromPreview);
         QVERIFY(!a.isEmpty());
         QVERIFY2(a == b, "the envelope printed from the preview differs from the one \"Drukuj\" prints");
-        QCOMPARE(labels, QStringList{QStringLiteral("RepPrint:Drukuj")});
     }
 };
 

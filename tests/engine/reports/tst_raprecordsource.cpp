@@ -162,8 +162,7 @@ private slots:
     // documents' apart; another register's report of the same number stays out.
     void cashReport()
     {
-        const RapZrodlo z =
-            RapRecordSource(db(), job({1, "RK/1", QDate(2024, 3, 31), "AD"}), RapZrodloRaport);
+        const RapZrodlo z = RapRecordSource(db(), job({1, "RK/1", QDate(2024, 3, 31), "AD"}), RapZrodloRaport);
         const auto r = rows(z, kRapFields);
         QCOMPARE(r.size(), 2);
         for (const QVariantList &row : r) {
@@ -175,8 +174,7 @@ private slots:
         QCOMPARE(r[0].at(kRapFields.indexOf("Inddok")).toString(), QStringLiteral("KP"));
         QCOMPARE(r[1].at(kRapFields.indexOf("Inddok")).toString(), QStringLiteral("KW"));
         QCOMPARE(r[0].at(kRapFields.indexOf("Numery")).toString(), QStringLiteral("5 - 5"));
-        QVERIFY(
-            rows(RapRecordSource(db(), job({1, "RK/9"}), RapZrodloRaport), kRapFields).isEmpty());
+        QVERIFY(rows(RapRecordSource(db(), job({1, "RK/9"}), RapZrodloRaport), kRapFields).isEmpty());
     }
 
     // The document report: only documents with a contractor, number 10 after

@@ -23,7 +23,6 @@ lumo::RepParamTable &tabela()
     return t;
 }
 
-
 RepParam row(const char *caption, const char *clause, const char *type, const QVariant &value, const char *field = "",
              const char *op = "", const QString &display = QString(), const QString &list = QString())
 {
