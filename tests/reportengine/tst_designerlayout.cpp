@@ -8,8 +8,8 @@
 #include "common/testregistry.h"
 #include "engine/reports/kwotaslownie.h"
 #include "reportengine/designerrows.h"
+#include "reportengine/printout.h"
 #include "reportengine/programtexts.h"
-#include "reportengine/rapcreate.h"
 #include "reportengine/reportdesc.h"
 #include "reportengine/reportlayout.h"
 
@@ -32,11 +32,10 @@ const QStringList kTables{"kadok", "karap", "swkon", "swpko", "zadok", "fadok"};
 Currency money(const char *text) { return *Currency::parse(QString::fromLatin1(text)); }
 
 // Names as contractors are kept: the name, a line break, the address.
-const QStringList kNames{
-    QStringLiteral("Biuro Rachunkowe \"Szymański\" S.A.\r\n70-001 Szczecin, ul. Szkolna 38"),
-    QStringLiteral("Stacja Paliw \"Woźniak\" Sp. z o.o.\r\n30-001 Kraków, ul. Ogrodowa 109"),
-    QStringLiteral("Hurtownia Papiernicza \"Dąbrowski\"\r\n50-001 Wrocław, ul. Leśna 54/12"),
-    QStringLiteral("Zakład Usługowy \"Kamiński\" s.c.\r\n15-001 Białystok, ul. Słoneczna 44/14")};
+const QStringList kNames{QStringLiteral("Biuro Rachunkowe \"Szymański\" S.A.\r\n70-001 Szczecin, ul. Szkolna 38"),
+                         QStringLiteral("Stacja Paliw \"Woźniak\" Sp. z o.o.\r\n30-001 Kraków, ul. Ogrodowa 109"),
+                         QStringLiteral("Hurtownia Papiernicza \"Dąbrowski\"\r\n50-001 Wrocław, ul. Leśna 54/12"),
+                         QStringLiteral("Zakład Usługowy \"Kamiński\" s.c.\r\n15-001 Białystok, ul. Słoneczna 44/14")};
 
 // A typical value of each field of a designer's record layout: row i of a
 // listing, names from kNames.
@@ -62,10 +61,34 @@ QVariant typical(const report::FieldDef &f, int i)
     return QStringLiteral("%1 %2").arg(f.name).arg(i + 1);
 }
 
-std::unique_ptr<Report> designer(const QString &name)
+// The template row that prints on a designer (rapKADOK5 is reached as rapRPDOK5).
+const PrintTemplate &row(const QString &designer)
 {
-    RapRegisterDesignerCode();
-    return CreateDesigner(name);
+    const PrintTemplate *t =
+        FindPrintTemplate(designer == QLatin1String("rapKADOK5") ? QStringLiteral("rapRPDOK5") : designer);
+    Q_ASSERT(t);
+    return *t;
+}
+
+// A fresh designer with its own code, as a printout makes it.
+std::unique_ptr<Report> designer(const QString &name, const TekstyKontekst &k = TekstyKontekst())
+{
+    return RapCreate(row(name), k);
+}
+
+// The program's texts of the designer's template, for printing.
+void texts(const QString &name, const TekstyKontekst &k, Report &r) { row(name).texts(k, r, false); }
+
+RepParamTable wiersze(std::initializer_list<std::pair<QVariant, QString>> rows)
+{
+    RepParamTable t;
+    for (const auto &[value, display] : rows) {
+        RepParam p;
+        p.value = value;
+        p.display = display;
+        t.rows.push_back(p);
+    }
+    return t;
 }
 
 const PageText *textOf(const std::vector<PageText> &texts, const QString &object)
@@ -206,8 +229,7 @@ private slots:
         k.setPar(2, rodzaj);
         k.setPar(kp ? 5 : 6, QVariant::fromValue(kwota));
         k.setPar(8, QStringLiteral("Karta płatnicza"));
-        bool again = false;
-        RapSetTexts(k, *r, name, QStringLiteral("Drukuj"), again);
+        texts(name, k, *r);
         const QString pdf = path(name + rodzaj + QStringLiteral(".pdf"));
         WritePdf(*r, pdf);
         if (name != QLatin1String("rapDOKKP2"))
@@ -276,8 +298,7 @@ private slots:
         r->bind(designerRows(*r, 1, typical));
         TekstyKontekst k;
         k.setPar(2, QStringLiteral("KP"));
-        bool again = false;
-        RapSetTexts(k, *r, QStringLiteral("rapDOKKP2"), QStringLiteral("Drukuj"), again);
+        texts(QStringLiteral("rapDOKKP2"), k, *r);
         QCOMPARE(r->pageCount(), 1);
         const auto texts = PageTexts(*r, 1);
         std::vector<const PageText *> marks;
@@ -310,8 +331,9 @@ private slots:
         r->bind(designerRows(*r, n, [&](const report::FieldDef &f, int i) -> QVariant {
             const QString field = f.name.toLower();
             if (field == QLatin1String("swkon.nazwa"))
-                return i % 7 == 3 ? QStringLiteral("Przedsiębiorstwo Handlowo-Usługowe \"Kontrahent %1\" Sp. z o.o.").arg(i)
-                                  : QStringLiteral("Kontrahent %1").arg(i);
+                return i % 7 == 3
+                           ? QStringLiteral("Przedsiębiorstwo Handlowo-Usługowe \"Kontrahent %1\" Sp. z o.o.").arg(i)
+                           : QStringLiteral("Kontrahent %1").arg(i);
             if (field == QLatin1String("email")) {
                 emails += i % 2 ? 0 : 1;
                 return i % 2 ? QString() : QStringLiteral("biuro%1@example.pl").arg(i);
@@ -376,14 +398,15 @@ private slots:
             want = QStringList{want[0], want[2], want[4], want[6]};
         for (const QString &w : want)
             QVERIFY2(lines.contains(w), qPrintable(name + QStringLiteral(": ") + w + QStringLiteral(" in ")
-                                                  + lines.join(QLatin1Char('|'))));
+                                                   + lines.join(QLatin1Char('|'))));
     }
 
     void listingCountOnTheSumsLine_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
-        for (const char *n : {"rapKADOK1", "rapKADOK2", "rapKADOK3", "rapKADOK4", "rapKADOK5", "rapKADOK6", "rapKAROZ1"})
+        for (const char *n :
+             {"rapKADOK1", "rapKADOK2", "rapKADOK3", "rapKADOK4", "rapKADOK5", "rapKADOK6", "rapKAROZ1"})
             QTest::newRow(n) << QString::fromLatin1(n) << QStringLiteral("Liczba dokumentów:");
         QTest::newRow("rapKARAP1") << QStringLiteral("rapKARAP1") << QStringLiteral("Liczba raportów:");
     }
@@ -429,9 +452,9 @@ private slots:
             return typical(f, i);
         }));
         TekstyKontekst k;
-        k.parametry = {{QStringLiteral("W"), QStringLiteral("Wszystkie")}, {QStringLiteral("DL"), QStringLiteral("DL")}};
-        bool again = false;
-        RapSetTexts(k, *r, QStringLiteral("rapKOKON1"), QStringLiteral("Drukuj"), again);
+        k.parametry =
+            wiersze({{QStringLiteral("W"), QStringLiteral("Wszystkie")}, {QStringLiteral("DL"), QStringLiteral("DL")}});
+        texts(QStringLiteral("rapKOKON1"), k, *r);
         QCOMPARE(r->margins, QMarginsF(0, 0, 0, 0));
         const QString pdf = path(QStringLiteral("koperta.pdf"));
         WritePdf(*r, pdf);
