@@ -8,6 +8,7 @@
 #include "controls/windowopeners.h"
 #include "controls/windows.h"
 #include "core/apperror.h"
+#include "core/files.h"
 #include "core/programsettings.h"
 #include "core/reg.h"
 #include "core/reportcalls.h"
@@ -536,7 +537,7 @@ void rapPrint::WyslijPDF()
             if (prog.folderRoboczy.isEmpty())
                 prog.folderRoboczy = QCoreApplication::applicationDirPath();
         }
-        const QString path = QDir(prog.folderRoboczy).filePath(name);
+        const QString path = PrivateMailFile(prog.folderRoboczy, name); // a new folder of the user's own
         BusyCursor busy;
         RepParamGet(*parParam);
         PrintoutRequest r;
