@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -754,6 +755,62 @@ private slots:
                      (i == names.size() ? -Currency::fromParts(10, 50) : Currency::fromParts(i, 50)).raw());
         }
         QVERIFY(rowOf(rows, names.size())[3].startsWith(QLatin1Char('-')));
+    }
+
+    // The same files opened by LibreOffice, where it is installed: the names
+    // are texts, none a formula, and the amounts (a negative one too) numbers.
+    void formulasStayTextInLibreOffice()
+    {
+        const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (soffice.isEmpty())
+            QSKIP("LibreOffice is not installed");
+        const QStringList names{QStringLiteral("=1+1"),
+                                QStringLiteral("=HYPERLINK(\"http://example.invalid/\";\"Kliknij\")"),
+                                QStringLiteral("+48 600 100 200"),
+                                QStringLiteral("@SUM(A1:A9)"),
+                                QStringLiteral("-zwrot"),
+                                QStringLiteral("Kowalski, Nowak")};
+        auto r = namesFixture(names);
+        QTemporaryDir dir;
+        QStringList files;
+        for (const QString &delim : {QStringLiteral("\""), QString()}) {
+            ExpParametry p;
+            p.delimiter = delim;
+            ExpOpcje o;
+            ExpUstawFormat(o, 5, &p, QString());
+            files << dir.filePath(delim.isEmpty() ? QStringLiteral("bez.csv") : QStringLiteral("z.csv"));
+            ExportReport(*r, o, 5, files.last());
+        }
+        QProcess lo;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), dir.path());
+        lo.setProcessEnvironment(env);
+        lo.start(soffice,
+                 QStringList{QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
+                             QStringLiteral("--infilter=CSV:44,34,76,1"), QStringLiteral("--outdir"), dir.path()}
+                     + files);
+        QVERIFY(lo.waitForFinished(120000));
+        for (const QString &csv : std::as_const(files)) {
+            const QString xlsx = csv.chopped(3) + QStringLiteral("xlsx");
+            QVERIFY2(QFile::exists(xlsx), lo.readAllStandardError().constData());
+            const QJsonArray rows = python(dataPath(QStringLiteral("read_xlsx.py")), {xlsx})
+                                        .toObject()
+                                        .value(QStringLiteral("rows"))
+                                        .toArray();
+            QCOMPARE(rows.size(), names.size() + 1);
+            for (int i = 1; i < rows.size(); ++i) {
+                const QJsonArray row = rows[i].toArray();
+                const QJsonObject name = row[2].toObject(), amount = row[3].toObject();
+                QVERIFY2(name.value(QStringLiteral("f")).isNull(),
+                         qPrintable(name.value(QStringLiteral("f")).toString()));
+                const QString expected =
+                    names[i - 1].front() == QLatin1Char('K') ? names[i - 1] : QLatin1Char('\'') + names[i - 1];
+                QCOMPARE(name.value(QStringLiteral("v")).toString(), expected);
+                QVERIFY2(amount.value(QStringLiteral("v")).isDouble(),
+                         qPrintable(amount.value(QStringLiteral("t")).toString()));
+            }
+            QCOMPARE(rows.last().toArray()[3].toObject().value(QStringLiteral("v")).toDouble(), -10.5);
+        }
     }
 
     // The navigator of separated HTML pages under a name holding markup,
