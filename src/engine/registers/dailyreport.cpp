@@ -186,8 +186,13 @@ RaportDzienny ZapiszRaportKasowy(Database &db, qint64 registerKey, const QString
         if (db.scalar(QStringLiteral("SELECT 1 FROM karap WHERE indrka = ? AND data = ? LIMIT 1"), {registerKey, date})
                 .isValid())
             Raise(RaportKasowyOdmowa, kNotLastReport);
+        // Placed under the caller's write lock: an error of the numbering
+        // fails the placing (the caller reports it once the lock is gone).
+        QList<DeferredError> numberingErrors;
         const QString next = NumerNastepny(db, QStringLiteral("karap"), QStringLiteral("swrka"), QStringLiteral("data"),
-                                           registerKey, date);
+                                           registerKey, date, nullptr, &numberingErrors);
+        if (!numberingErrors.isEmpty())
+            throw Error(numberingErrors.first().error);
         if (next.isEmpty() || NumerBledny(next))
             Raise(ErrNo::FieldRequired,
                   QStringLiteral("Nie można nadać numeru raportu kasowego. Sprawdź sposób numeracji "

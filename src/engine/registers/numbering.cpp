@@ -76,6 +76,16 @@ QDate storedDate(const QVariant &v) { return QDate::fromString(v.toString().left
 
 bool flag(const QVariant &v) { return v.isValid() && !v.isNull() && v.toLongLong() != 0; }
 
+// An error of numbering: into *errors when the caller reports it itself
+// once its work is over (a save holding the write lock), else reported now.
+void report(QList<DeferredError> *errors, const QString &label, const Error &e)
+{
+    if (errors)
+        errors->append({label, e.error()});
+    else
+        ErrorReport(label, e);
+}
+
 // A message for the user, into *komunikat when the caller wants it.
 void tell(MessageRequest *komunikat, const QString &text, MsgIcon icon)
 {
@@ -90,7 +100,7 @@ void tell(MessageRequest *komunikat, const QString &text, MsgIcon icon)
 // Empty text on a failure that was already shown or reported.
 QString lastNumber(Database &db, const QString &docTable, const QString &registerTable, const QString &dateColumn,
                    qint64 registerKey, const QDate &date, qint64 &lastNo, QDate &lastDate, const NumerSzablon &s,
-                   MessageRequest *komunikat)
+                   MessageRequest *komunikat, QList<DeferredError> *errors)
 {
     try {
         const Names n = names(docTable, registerTable, dateColumn);
@@ -119,7 +129,7 @@ QString lastNumber(Database &db, const QString &docTable, const QString &registe
         }
         return NumberUtworz(lastNo, formatDate, s.NumSzablon);
     } catch (const Error &e) {
-        ErrorReport(QStringLiteral("NumerOstatni:%1:%2:%3").arg(docTable, registerTable, dateColumn), e);
+        report(errors, QStringLiteral("NumerOstatni:%1:%2:%3").arg(docTable, registerTable, dateColumn), e);
         return QString();
     }
 }
@@ -145,7 +155,8 @@ bool NumerBledny(const QString &number) { return number == kFailure || number.st
 
 bool NumerSzablonPoprawny(const QString &templ) { return templ.contains(QLatin1String("Numer")); }
 
-bool NumerSzablonOdczyt(Database &db, const QString &registerTable, const QVariant &registerKey, NumerSzablon &s)
+bool NumerSzablonOdczyt(Database &db, const QString &registerTable, const QVariant &registerKey, NumerSzablon &s,
+                        QList<DeferredError> *errors)
 {
     if (isNullKey(registerKey))
         return false;
@@ -167,7 +178,7 @@ bool NumerSzablonOdczyt(Database &db, const QString &registerTable, const QVaria
         // free number would never end): it counts as no numbering defined.
         return !s.NumSzablon.isEmpty() && NumerSzablonPoprawny(s.NumSzablon);
     } catch (const Error &e) {
-        ErrorReport(QStringLiteral("NumerSzablonOdczyt:") + registerTable, e);
+        report(errors, QStringLiteral("NumerSzablonOdczyt:") + registerTable, e);
         return false;
     }
 }
@@ -196,18 +207,20 @@ QString NumberUtworz(qint64 number, const QDate &date, const QString &templ)
 }
 
 QString NumerOstatni(Database &db, const QString &docTable, const QString &registerTable, const QString &dateColumn,
-                     qint64 registerKey, const QDate &date, qint64 &lastNo, QDate &lastDate, MessageRequest *komunikat)
+                     qint64 registerKey, const QDate &date, qint64 &lastNo, QDate &lastDate, MessageRequest *komunikat,
+                     QList<DeferredError> *errors)
 {
     NumerSzablon s;
-    if (!NumerSzablonOdczyt(db, registerTable, registerKey, s)) {
+    if (!NumerSzablonOdczyt(db, registerTable, registerKey, s, errors)) {
         tell(komunikat, NumeracjaTexts::brakDefinicji(), MsgIcon::Exclamation);
         return QString();
     }
-    return lastNumber(db, docTable, registerTable, dateColumn, registerKey, date, lastNo, lastDate, s, komunikat);
+    return lastNumber(db, docTable, registerTable, dateColumn, registerKey, date, lastNo, lastDate, s, komunikat,
+                      errors);
 }
 
 QString NumerNastepny(Database &db, const QString &docTable, const QString &registerTable, const QString &dateColumn,
-                      qint64 registerKey, const QDate &date, MessageRequest *komunikat)
+                      qint64 registerKey, const QDate &date, MessageRequest *komunikat, QList<DeferredError> *errors)
 {
     // One read of the database for the whole search: the numbers it sees stay
     // the same, and the file is not locked again for every candidate. A
@@ -216,7 +229,7 @@ QString NumerNastepny(Database &db, const QString &docTable, const QString &regi
     try {
         Transaction snapshot(db);
         NumerSzablon s;
-        if (!NumerSzablonOdczyt(db, registerTable, registerKey, s))
+        if (!NumerSzablonOdczyt(db, registerTable, registerKey, s, errors))
             return kFailure;
         if (!s.NumAuto)
             return QString();
@@ -224,7 +237,7 @@ QString NumerNastepny(Database &db, const QString &docTable, const QString &regi
         QDate lastDate;
         // A failed look-up of the last number (already shown or reported)
         // must not restart the numbering at 1.
-        if (lastNumber(db, docTable, registerTable, dateColumn, registerKey, date, last, lastDate, s, komunikat)
+        if (lastNumber(db, docTable, registerTable, dateColumn, registerKey, date, last, lastDate, s, komunikat, errors)
                 .isEmpty())
             return kFailure;
         const Names n = names(docTable, registerTable);
@@ -247,7 +260,8 @@ QString NumerNastepny(Database &db, const QString &docTable, const QString &regi
 }
 
 QString NumerOstatniKartoteki(Database &db, const QString &docTable, const QString &registerTable,
-                              const QString &dateColumn, qint64 registerKey, QDate &lastDate)
+                              const QString &dateColumn, qint64 registerKey, QDate &lastDate,
+                              QList<DeferredError> *errors)
 {
     try {
         const Names n = names(docTable, registerTable, dateColumn);
@@ -262,7 +276,7 @@ QString NumerOstatniKartoteki(Database &db, const QString &docTable, const QStri
         lastDate = storedDate(st.value(1));
         return st.value(0).toString();
     } catch (const Error &e) {
-        ErrorReport(QStringLiteral("NumerOstatniKartoteki:%1:%2:%3").arg(docTable, registerTable, dateColumn), e);
+        report(errors, QStringLiteral("NumerOstatniKartoteki:%1:%2:%3").arg(docTable, registerTable, dateColumn), e);
         return QString();
     }
 }

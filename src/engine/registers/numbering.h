@@ -5,6 +5,10 @@
 // sortable key of a number. The controls that edit a template are in
 // controls/numerszablon.h.
 //
+// An operation that reports its errors itself reports them under its own
+// label; given `errors`, it puts them there instead, for a caller that holds
+// a transaction to report once its work is over (core/apperror.h).
+//
 // Every operation is told the document table, the register table and, where
 // dates matter, the date column. These names only choose among the tables
 // the module knows (kadok and karap numbered per register of swrka); any other
@@ -13,6 +17,7 @@
 // Numbers are text. Within a period they are ordered by the numeric value of
 // their leading digits, which the queries take as CAST(Numer AS INTEGER) so
 // that the indexes on that expression serve them.
+#include "core/apperror.h"
 #include "platform/message.h"
 
 #include <QDate>
@@ -43,7 +48,8 @@ bool NumerSzablonPoprawny(const QString &templ);
 
 // Reads the register's settings into s. False for a Null key, a missing row
 // (s.NumSzablon becomes "Numer"), an empty template or one without "Numer".
-bool NumerSzablonOdczyt(Database &db, const QString &registerTable, const QVariant &registerKey, NumerSzablon &s);
+bool NumerSzablonOdczyt(Database &db, const QString &registerTable, const QVariant &registerKey, NumerSzablon &s,
+                        QList<DeferredError> *errors = nullptr);
 
 // Formats number n for a date: "Numer/Miesiąc/Rok[4]/KP", 7, 15.03.2021 gives
 // "7/03/2021/KP". "? - Błędna data" when the template needs a month or year
@@ -58,7 +64,7 @@ QString NumberUtworz(qint64 number, const QDate &date, const QString &templ);
 // error.
 QString NumerOstatni(Database &db, const QString &docTable, const QString &registerTable, const QString &dateColumn,
                      qint64 registerKey, const QDate &date, qint64 &lastNumber, QDate &lastDate,
-                     MessageRequest *komunikat = nullptr);
+                     MessageRequest *komunikat = nullptr, QList<DeferredError> *errors = nullptr);
 
 // The next free number of the date's period: the last number + 1, skipping
 // every number that any row of the register holds in any period. The empty
@@ -66,7 +72,8 @@ QString NumerOstatni(Database &db, const QString &docTable, const QString &regis
 // (no settings, no date where one is needed, a database error). No date
 // under monthly numbering puts its message into *komunikat.
 QString NumerNastepny(Database &db, const QString &docTable, const QString &registerTable, const QString &dateColumn,
-                      qint64 registerKey, const QDate &date, MessageRequest *komunikat = nullptr);
+                      qint64 registerKey, const QDate &date, MessageRequest *komunikat = nullptr,
+                      QList<DeferredError> *errors = nullptr);
 
 // The messages of numbering.
 namespace NumeracjaTexts {
@@ -77,7 +84,8 @@ QString brakDefinicji();
 // The register's last number over all periods as stored, with its date; the
 // empty text and NumerBrakDaty() when the register has none or on error.
 QString NumerOstatniKartoteki(Database &db, const QString &docTable, const QString &registerTable,
-                              const QString &dateColumn, qint64 registerKey, QDate &lastDate);
+                              const QString &dateColumn, qint64 registerKey, QDate &lastDate,
+                              QList<DeferredError> *errors = nullptr);
 
 // True when the register's month is closed (a row of it is marked closed).
 // A month without rows is open. A Null key and any error give True, so that
