@@ -2,6 +2,7 @@
 
 #include "core/apperror.h"
 #include "core/database.h"
+#include "engine/registers/documentorder.h"
 #include "platform/busy.h"
 
 namespace lumo {
@@ -21,9 +22,6 @@ const char *const kDateColumns[] = {"data"};
 const QString kFailure = QStringLiteral("?");
 const QString kBadDate = QStringLiteral("? - Błędna data");
 const QString kFormatError = QStringLiteral("? - błąd");
-
-// The sort value of a number: the numeric value of its leading digits.
-const QString kNumberValue = QStringLiteral("CAST(Numer AS INTEGER)");
 
 template <size_t N>
 QString known(const char *const (&names)[N], const QString &name, const char *what)
@@ -114,9 +112,8 @@ QString lastNumber(Database &db, const QString &docTable, const QString &registe
             where += QStringLiteral(" AND miesiac = ?");
             params << date.month();
         }
-        Statement st(
-            db,
-            QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %1 DESC LIMIT 1").arg(kNumberValue, n.date, n.doc, where));
+        Statement st(db, QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %1 DESC LIMIT 1")
+                             .arg(NumberValue(), n.date, n.doc, where));
         st.bindAll(params);
         QDate formatDate = date;
         if (st.step()) {
@@ -265,9 +262,9 @@ QString NumerOstatniKartoteki(Database &db, const QString &docTable, const QStri
 {
     try {
         const Names n = names(docTable, registerTable, dateColumn);
-        Statement st(db, QStringLiteral("SELECT Numer, %1 FROM %2 WHERE %3 = ? "
-                                        "ORDER BY rok DESC, miesiac DESC, %4 DESC LIMIT 1")
-                             .arg(n.date, n.doc, n.key, kNumberValue));
+        // The register's last row in document order.
+        Statement st(db, QStringLiteral("SELECT Numer, %1 FROM %2 WHERE %3 = ? ORDER BY %4 LIMIT 1")
+                             .arg(n.date, n.doc, n.key, DocumentOrderDesc()));
         st.bind(1, registerKey);
         if (!st.step()) {
             lastDate = NumerBrakDaty();
@@ -331,7 +328,7 @@ bool NumerKlucz(Database &db, const QString &docTable, const QString &registerTa
     try {
         const Names n = names(docTable, registerTable);
         Statement st(db, QStringLiteral("SELECT rok, miesiac, %1 FROM %2 WHERE %3 = ? AND Numer = ? LIMIT 1")
-                             .arg(kNumberValue, n.doc, n.key));
+                             .arg(NumberValue(), n.doc, n.key));
         st.bindAll({wholeKey(registerKey), number});
         if (!st.step())
             return false;

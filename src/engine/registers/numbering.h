@@ -16,7 +16,8 @@
 //
 // Numbers are text. Within a period they are ordered by the numeric value of
 // their leading digits, which the queries take as CAST(Numer AS INTEGER) so
-// that the indexes on that expression serve them.
+// that the indexes on that expression serve them; across periods the rows
+// follow the document order (engine/registers/documentorder.h).
 #include "core/apperror.h"
 #include "platform/message.h"
 
@@ -81,8 +82,9 @@ QString brakDaty();
 QString brakDefinicji();
 } // namespace NumeracjaTexts
 
-// The register's last number over all periods as stored, with its date; the
-// empty text and NumerBrakDaty() when the register has none or on error.
+// The register's last number over all periods as stored (its last row in
+// document order), with its date; the empty text and NumerBrakDaty() when
+// the register has none or on error.
 QString NumerOstatniKartoteki(Database &db, const QString &docTable, const QString &registerTable,
                               const QString &dateColumn, qint64 registerKey, QDate &lastDate,
                               QList<DeferredError> *errors = nullptr);

@@ -8,6 +8,7 @@
 #include "core/database.h"
 #include "core/schema.h"
 #include "platform/desktop.h"
+#include "engine/registers/documentorder.h"
 #include "engine/registers/numbering.h"
 
 #include <QTemporaryDir>
@@ -273,6 +274,30 @@ private slots:
         f.add(reg, "40/12/2020/KP", d(31, 12, 2020));
         QCOMPARE(NumerOstatniKartoteki(*f.db, "kadok", "swrka", "data", reg, lastDate), QString("10/03/2021/KP"));
         QCOMPARE(lastDate, d(6, 3, 2021));
+
+        // Two numbers of one value (typed under number editing): the last is
+        // the one the document order puts last, whatever the rows' order, as
+        // the saves and the balance walk see it.
+        f.add(reg, "11/03/2021/KP/B", d(7, 3, 2021));
+        f.add(reg, "11/03/2021/KP/A", d(8, 3, 2021));
+        QCOMPARE(NumerOstatniKartoteki(*f.db, "kadok", "swrka", "data", reg, lastDate), QString("11/03/2021/KP/B"));
+        QCOMPARE(lastDate, d(7, 3, 2021));
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT Numer FROM kadok WHERE indrka = ? ORDER BY %1 LIMIT 1")
+                                  .arg(DocumentOrderDesc()),
+                              {reg})
+                     .toString(),
+                 QStringLiteral("11/03/2021/KP/B"));
+    }
+
+    // The document order as its one home writes it, whole and in parts.
+    void documentOrderText()
+    {
+        QCOMPARE(DocumentOrder(), QStringLiteral("rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid"));
+        QCOMPARE(DocumentOrder(OrderScope::Year), QStringLiteral("miesiac, CAST(Numer AS INTEGER), Numer, rowid"));
+        QCOMPARE(DocumentOrder(OrderScope::Month), QStringLiteral("CAST(Numer AS INTEGER), Numer, rowid"));
+        QCOMPARE(DocumentOrderDesc(OrderScope::Register, QStringLiteral("kadok")),
+                 QStringLiteral("kadok.rok DESC, kadok.miesiac DESC, CAST(kadok.Numer AS INTEGER) DESC, "
+                                "kadok.Numer DESC, kadok.rowid DESC"));
     }
 
     void numberKey_data()
