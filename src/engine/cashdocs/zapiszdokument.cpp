@@ -241,9 +241,9 @@ std::optional<QString> checkRow(const QStringList &names, const QVariantList &va
 // close the month or change the register in between.
 std::optional<ZapisWynik> periodRule(Database &db, const DokumentKasowy &doc)
 {
-    if (!db.scalar(QStringLiteral("SELECT 1 FROM dboko WHERE Rok = ? AND Miesiac = ?"),
-                   {doc.data.year(), doc.data.month()})
-             .isValid())
+    qint16 year = 0;
+    quint8 month = 0;
+    if (!OkresCheck(db, doc.data, year, month))
         return refusal(RecordTexts::periodNotDefined(), MsgIcon::Exclamation, ZapisPole::Data);
     return std::nullopt;
 }

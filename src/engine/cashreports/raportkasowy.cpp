@@ -209,8 +209,9 @@ RaportWynik zapisz(Database &db, const RaportKasowy &r, const RaportOtoczenie &e
         return refusal(RaportTexts::noNumber(), MsgIcon::Information, RaportPole::Numer);
     if (!r.data.isValid())
         return refusal(RaportTexts::noDate(), MsgIcon::Information, RaportPole::Data);
-    if (!db.scalar(QStringLiteral("SELECT 1 FROM dboko WHERE rok = ? AND miesiac = ?"), {r.data.year(), r.data.month()})
-             .isValid())
+    qint16 year = 0;
+    quint8 month = 0;
+    if (!OkresCheck(db, r.data, year, month))
         return refusal(RecordTexts::periodNotDefined(), MsgIcon::Exclamation, RaportPole::Data);
     if (RaportNumeryDokumentow(db, r.indrka, r.PoprawNumer).isEmpty())
         return refusal(RaportTexts::noDocuments());

@@ -3,6 +3,7 @@
 #include "engine/registers/documentorder.h"
 #include "core/currency.h"
 #include "core/database.h"
+#include "core/recordhelpers.h"
 #include "core/schema.h"
 #include "engine/registers/numbering.h"
 #include "engine/registers/reportsums.h"
@@ -66,8 +67,9 @@ RaportDzienny AktualizujRaportKasowy(Database &db, qint64 registerKey, const QSt
     r.reportNumber = reportNumber;
     const int year = date.year();
     const int month = date.month();
-    r.outsidePeriods =
-        !db.scalar(QStringLiteral("SELECT 1 FROM dboko WHERE rok = ? AND miesiac = ?"), {year, month}).isValid();
+    qint16 periodYear = 0;
+    quint8 periodMonth = 0;
+    r.outsidePeriods = !OkresCheck(db, date, periodYear, periodMonth);
 
     // The documents of the day, in document order: the first gives the first
     // number and the opening balance, the last the last number; all of them

@@ -278,29 +278,6 @@ QString NumerOstatniKartoteki(Database &db, const QString &docTable, const QStri
     }
 }
 
-bool ZamknietyRejestr(Database &db, const QString &docTable, const QString &registerTable, const QVariant &registerKey,
-                      int month, int year)
-{
-    if (isNullKey(registerKey))
-        return true;
-    try {
-        const Names n = names(docTable, registerTable);
-        // A month without rows of the register is open; with rows it is closed
-        // when any of them carries the closed mark. The mark is looked up on
-        // either side of zero, so that the index on register, month and mark
-        // answers without reading the month.
-        Statement st(db, QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM %1 WHERE %2 = ?1 AND rok = ?2 "
-                                        "AND miesiac = ?3 AND wskzam > 0) OR EXISTS (SELECT 1 FROM %1 WHERE %2 = ?1 "
-                                        "AND rok = ?2 AND miesiac = ?3 AND wskzam < 0)")
-                             .arg(n.doc, n.key));
-        st.bindAll({wholeKey(registerKey), year, month});
-        return st.step();
-    } catch (const Error &e) {
-        ErrorReport(QStringLiteral("ZamknietyRejestr:") + docTable, e);
-        return true;
-    }
-}
-
 bool PustaKartoteka(Database &db, const QString &table, const QString &registerTable, const QVariant &registerKey,
                     qint64 &count)
 {

@@ -1,9 +1,9 @@
 #pragma once
 // Document numbering shared by the numbered tables: a register's numbering
 // settings, formatting a number by the register's template, the last number
-// of a numbering period, the next free number, the closed-month test, the
-// sortable key of a number. The controls that edit a template are in
-// controls/numerszablon.h.
+// of a numbering period, the next free number, the sortable key of a number.
+// Whether a month is closed is asked of closedmonth.h; the controls that
+// edit a template are in controls/numerszablon.h.
 //
 // An operation that reports its errors itself reports them under its own
 // label; given `errors`, it puts them there instead, for a caller that holds
@@ -88,12 +88,6 @@ QString brakDefinicji();
 QString NumerOstatniKartoteki(Database &db, const QString &docTable, const QString &registerTable,
                               const QString &dateColumn, qint64 registerKey, QDate &lastDate,
                               QList<DeferredError> *errors = nullptr);
-
-// True when the register's month is closed (a row of it is marked closed).
-// A month without rows is open. A Null key and any error give True, so that
-// callers refuse the write.
-bool ZamknietyRejestr(Database &db, const QString &docTable, const QString &registerTable, const QVariant &registerKey,
-                      int month, int year);
 
 // True when the table holds no row of the register (and for a Null key);
 // otherwise False with the number of rows in count. An error gives False.
