@@ -5,10 +5,10 @@
 # of the engine's tests (tests/core, tests/tools, tests/engine and the QtCore
 # part of tests/common; not the runner testmain.cpp, built for every kind)
 # includes a Qt GUI or widget header, a header of a layer above the engine or
-# of the tests' GUI part (common/gui/). A file of src/engine must never ask or
-# tell the user anything itself: it may not include the desktop door
-# (platform/desktop.h) nor call MsgBox, InputBox or desktop(); it returns the
-# question or the refusal as its outcome.
+# of the tests' GUI part (common/gui/). A file of src/engine or
+# src/reportengine must never ask or tell the user anything itself: it may not
+# include the desktop door (platform/desktop.h) nor call MsgBox, InputBox or
+# desktop(); it returns the question or the refusal as its outcome.
 # Run as: cmake -DROOT=<source dir> -P cmake/layercheck.cmake
 cmake_policy(SET CMP0007 NEW)
 set(_windows "platform/qt|dialogs|controls|lists|registers|cashdocs|cashreports|contractors|admin|reportui|app|tools")
@@ -44,9 +44,9 @@ if(_bad)
   message(FATAL_ERROR "A lower layer includes a header of a layer above it:\n  ${_text}")
 endif()
 
-# The engine never asks: no door, no message box, no input box.
+# The engine and the report engine never ask: no door, no message box, no input box.
 set(_asks "")
-foreach(f IN LISTS _engine2)
+foreach(f IN LISTS _engine2 _report)
   file(STRINGS ${f} _lines REGEX "(^|[^A-Za-z0-9_])(MsgBox|InputBox|desktop)[ \t]*\\(|#[ \t]*include[ \t]*[<\"]platform/desktop\\.h")
   foreach(l IN LISTS _lines)
     # A comment may name them.
@@ -58,7 +58,7 @@ foreach(f IN LISTS _engine2)
 endforeach()
 if(_asks)
   list(JOIN _asks "\n  " _text)
-  message(FATAL_ERROR "The engine (src/engine) must not ask or tell the user itself: return the question "
+  message(FATAL_ERROR "The engine (src/engine, src/reportengine) must not ask or tell the user itself: return the question "
                       "(platform/question.h) or the refusal text as the outcome and let the window show it "
                       "through the desktop door:\n  ${_text}")
 endif()

@@ -34,7 +34,6 @@
 #include "lists/dlgFiltrUstaw.h"
 #include "lists/dlgZnajdz.h"
 #include "lists/listcommands.h"
-#include "lists/listreport.h"
 #include "lists/listwindow.h"
 #include "engine/registers/numbering.h"
 #include "registers/rejestrokna.h"
@@ -44,8 +43,6 @@
 #include "admin/dlgBazaFirma.h"
 #include "admin/dlgBazaWlas.h"
 #include "app/workingcontext.h"
-#include "reportui/printoutrun.h"
-#include "reportui/repprintui.h"
 #include "cashreports/dlgTestSpojnosci.h"
 #include "cashreports/dlgZamMies.h"
 #include "cashreports/dokKARAP.h"
@@ -61,16 +58,11 @@
 #include "cashdocs/karKADOK.h"
 #include "cashdocs/karKAROZ.h"
 
-#include "cashdocs/documentprinter.h"
-#include "core/reportcalls.h"
-#include "reportengine/repsetstyle.h"
 #include "reportui/rapIdent.h"
 #include "reportui/rapParMargin.h"
 #include "reportui/rapParStyl.h"
 #include "reportui/rapExport.h"
 #include "reportui/reportprint.h"
-
-#include <QPrinterInfo>
 
 namespace lumo {
 
@@ -291,41 +283,29 @@ void LinkRegisterCommands(mdiMenu *w)
     });
 }
 
-// The print dialog behind every report call: the main window's print
-// command and report menu, and the two editors' print after a save. A stand-in
-// installed before (a test's recorder) is kept.
+// The print dialog behind the two editors' print after a save (the main
+// window calls it itself), the contractor picker of its "Kontrahent"
+// parameter and the report dialogs' settings windows. A stand-in installed
+// before (a test's recorder) is kept.
 void LinkReportCommands(mdiMenu *w)
 {
     if (!w)
         return;
-    if (ReportCalls *previous = setReportCalls(nullptr))
-        setReportCalls(previous);
-    else
-        InstallReportCalls();
-    if (DocumentPrinter previous = setDocumentPrinter({}))
-        setDocumentPrinter(std::move(previous));
-    else
-        setDocumentPrinter([](const PrintRequest &r) {
-            ReportPrint(r.owner, r.documentKey, r.listKey, r.caption, r.params, r.noShow);
+    if (!HasWindowOpener(QStringLiteral("rapPrint")))
+        InstallReportPrintOpener();
+    defaultOpener(QStringLiteral("dajSWKON"), [](const WindowOpenRequest &r) {
+        // The chosen contractor goes to the asking window's WpiszSWKON(key, symbol).
+        QPointer<QObject> cel = r.args.value(QStringLiteral("Cel")).value<QObject *>();
+        WpiszSWKON(r.owner, r.args.value(QStringLiteral("Tekst")).toString(), [cel](const KontrahentWybrany &k) {
+            if (cel)
+                QMetaObject::invokeMethod(cel, "WpiszSWKON", Q_ARG(qint64, k.indkon), Q_ARG(QString, k.symbol));
         });
-    // The style step looks the margins up for the printer the user chose,
-    // else the desktop's default one.
-    report::setRepStyleSources({[] {
-                                    const QString chosen = CurrentPrinterName();
-                                    return chosen.isEmpty() ? QPrinterInfo::defaultPrinterName() : chosen;
-                                },
-                                {}});
+    });
     defaultOpener(QStringLiteral("rapParStyl"), [](const WindowOpenRequest &r) { ShowRapParStyl(r.owner); });
     defaultOpener(QStringLiteral("rapParMargin"), [](const WindowOpenRequest &r) { ShowRapParMargin(r.owner); });
     defaultOpener(QStringLiteral("rapIdent"), [](const WindowOpenRequest &r) {
         ShowRapIdent(r.owner, r.args.value(QStringLiteral("Szablony")).toList());
     });
-    // A listing prints the rows its list window shows.
-    setRapListy(LoadedListRapLista);
-    if (PrintoutRun previous = setPrintoutRun({}))
-        setPrintoutRun(std::move(previous));
-    else
-        InstallPrintoutRun();
     InstallExportWindows();
 }
 

@@ -25,7 +25,8 @@
 #include "core/dbadmin.h"
 #include "core/files.h"
 #include "core/programsettings.h"
-#include "core/reportcalls.h"
+#include "lists/listreport.h"
+#include "reportui/printersetup.h"
 #include "core/supportmail.h"
 #include "core/session.h"
 #include "lists/listcommands.h"
@@ -106,6 +107,25 @@ void focusActiveChild(mdiMenu *w)
     });
 }
 
+// The print dialog of a report, through its window opener: the document and
+// list keys, the caption, the parameters and the query of the list it prints.
+void printDialog(QWidget *owner, const QString &docKey, const QString &listKey, const QString &caption,
+                 const QVariantList &params = {}, bool noShow = false,
+                 const std::optional<RapLista> &lista = std::nullopt)
+{
+    WindowOpenRequest r;
+    r.name = QStringLiteral("rapPrint");
+    r.caption = caption;
+    r.owner = owner;
+    r.args.insert(QStringLiteral("Dokument"), docKey);
+    r.args.insert(QStringLiteral("Lista"), listKey);
+    r.args.insert(QStringLiteral("Parametry"), params);
+    r.args.insert(QStringLiteral("Ukryj"), noShow);
+    if (lista)
+        r.args.insert(QStringLiteral("Zapytanie"), QVariant::fromValue(*lista));
+    OpenWindowCommand(r);
+}
+
 void printActiveList(mdiMenu *w)
 {
     QWidget *child = activeChild(w);
@@ -125,18 +145,20 @@ void printActiveList(mdiMenu *w)
                                                              : QVariant();
     };
     const qint32 rejestr = KasaRejestr().indrka;
+    // The list's query goes with the dialog: its listings print what it shows.
+    const std::optional<RapLista> lista = ListRapLista(child);
     if (caption == QLatin1String("Kontrahenci"))
-        ReportPrint(w, QStringLiteral("WIKON"), QStringLiteral("SWKON"), QStringLiteral("Wydruk - kontrahenci"),
-                    {text(0)});
+        printDialog(w, QStringLiteral("WIKON"), QStringLiteral("SWKON"), QStringLiteral("Wydruk - kontrahenci"),
+                    {text(0)}, false, lista);
     else if (caption == QLatin1String("Dokumenty kasowe"))
-        ReportPrint(w, QStringLiteral("DOKKP"), QStringLiteral("KADOK"), QStringLiteral("Wydruk - ") + caption,
-                    {rejestr, text(1), text(3), value(4), value(9), value(10), value(18), value(13)});
+        printDialog(w, QStringLiteral("DOKKP"), QStringLiteral("KADOK"), QStringLiteral("Wydruk - ") + caption,
+                    {rejestr, text(1), text(3), value(4), value(9), value(10), value(18), value(13)}, false, lista);
     else if (caption == QLatin1String("Raporty kasowe"))
-        ReportPrint(w, QStringLiteral("DOKRK"), QStringLiteral("KARAP"), QStringLiteral("Wydruk - ") + caption,
-                    {rejestr, text(1), text(2), value(13)});
+        printDialog(w, QStringLiteral("DOKRK"), QStringLiteral("KARAP"), QStringLiteral("Wydruk - ") + caption,
+                    {rejestr, text(1), text(2), value(13)}, false, lista);
     else if (caption == QLatin1String("Rozrachunki"))
-        ReportPrint(w, QStringLiteral("DOKWE"), QStringLiteral("KAROZ"), QStringLiteral("Wydruk - ") + caption,
-                    {text(0), text(1), value(3), value(5)});
+        printDialog(w, QStringLiteral("DOKWE"), QStringLiteral("KAROZ"), QStringLiteral("Wydruk - ") + caption,
+                    {text(0), text(1), value(3), value(5)}, false, lista);
     else
         w->setStatusText(QStringLiteral("Okno „") + caption + QStringLiteral("” nie ma wydruku."));
 }
@@ -466,11 +488,11 @@ void InstallMainCommands(mdiMenu *w)
 
     // Raport
     on("mnuRapDokumenty",
-       [w] { ReportPrint(w, QString(), QStringLiteral("RPDOK"), QStringLiteral("Raport - dokumenty kasowe")); });
+       [w] { printDialog(w, QString(), QStringLiteral("RPDOK"), QStringLiteral("Raport - dokumenty kasowe")); });
     on("mnuRapOperacje",
-       [w] { ReportPrint(w, QString(), QStringLiteral("RPDOK"), QStringLiteral("Raport - operacje kasowe")); });
+       [w] { printDialog(w, QString(), QStringLiteral("RPDOK"), QStringLiteral("Raport - operacje kasowe")); });
     on("mnuRapZestaw", [w] {
-        ReportPrint(w, QString(), QStringLiteral("RPZES"), QStringLiteral("Raport - Zestawienie raportów kasowych"));
+        printDialog(w, QString(), QStringLiteral("RPZES"), QStringLiteral("Raport - Zestawienie raportów kasowych"));
     });
 
     // Pomoc

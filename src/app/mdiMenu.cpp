@@ -682,16 +682,19 @@ void mdiMenu::runCommand(const QString &name)
         (*it)();
         return;
     }
-    notYet(name);
+    unlinked(name);
 }
 
-void mdiMenu::notYet(const QString &name)
+void mdiMenu::unlinked(const QString &name)
 {
     QAction *a = command(name);
     const QString caption = a ? plainCaption(a->text()) : name;
-    MsgBox(QStringLiteral("Polecenie „") + caption
-               + QStringLiteral("” nie jest jeszcze dostępne: jego okno nie jest częścią tej wersji programu."),
-           MsgButtons::Ok, MsgIcon::Information, QString(), 1, this);
+    // Every command is linked when the program starts: one without its
+    // handler is the program's fault, reported as such.
+    ErrorReport(QStringLiteral("mdiMenu:") + name,
+                Error(ErrNo::General, ProductName(),
+                      QStringLiteral("Polecenie „") + caption
+                          + QStringLiteral("” nie zostało powiązane z programem: to błąd programu.")));
 }
 
 void mdiMenu::setCommandEnabled(const QString &name, bool on)

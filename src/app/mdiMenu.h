@@ -108,7 +108,7 @@ private:
     void buildStatusBar();
     QAction *addItem(QMenu *menu, const QString &name, const QString &caption, QChar key = QChar());
     QMenu *addMenu(const QString &name, const QString &caption);
-    void notYet(const QString &name);
+    void unlinked(const QString &name); // a command without its handler: the program's error
     void updateKeyPanels();
     void openDatabaseCommand();
     void changeUserCommand();

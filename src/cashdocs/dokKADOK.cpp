@@ -1,6 +1,7 @@
 #include "cashdocs/dokKADOK.h"
 
-#include "cashdocs/documentprinter.h"
+#include "controls/windowopeners.h"
+
 #include "engine/cashdocs/podpowiedzi.h"
 #include "engine/cashdocs/rozrachunki.h"
 #include "controls/formhelpers.h"
@@ -843,21 +844,17 @@ void dokKADOK::refreshAfterSave(const ZapisWynik &w, bool autoRaport, bool numEd
     // From here on the document is saved: a failing step is passed over.
     if (cbDrukuj->isChecked()) {
         showMinimized();
-        PrintRequest r;
+        WindowOpenRequest r;
+        r.name = QStringLiteral("rapPrint");
         r.owner = mainFrame() ? mainFrame()->frameWindow() : nullptr;
-        r.documentKey = QStringLiteral("DOKKP");
         const QString kind = cmbDok->Value().toString();
         r.caption = QStringLiteral("Wydruk dokumentu ") + kind + QLatin1Char(' ') + w.numer;
         const QVariant amount = txtKwota->isNull() ? QVariant() : QVariant::fromValue(*txtKwota->amount());
-        r.params = {QVariant(m_indrka),
-                    kind,
-                    w.numer,
-                    txtData->date(),
-                    amount,
-                    amount,
-                    BaseUser().key,
-                    cmbIndfpl->Value().isNull() ? QString() : cmbIndfpl->currentText()};
-        ReportPrint(r);
+        r.args.insert(QStringLiteral("Dokument"), QStringLiteral("DOKKP"));
+        r.args.insert(QStringLiteral("Parametry"),
+                      QVariantList{QVariant(m_indrka), kind, w.numer, txtData->date(), amount, amount, BaseUser().key,
+                                   cmbIndfpl->Value().isNull() ? QString() : cmbIndfpl->currentText()});
+        OpenWindowCommand(r);
     }
     WyczyscKADOK();
     if (numEdycja) {

@@ -7,7 +7,7 @@
 #include "core/apperror.h"
 #include "core/login.h"
 #include "core/recordset.h"
-#include "core/reportcalls.h"
+#include "controls/windowopeners.h"
 #include "core/session.h"
 #include "controls/documentschange.h"
 #include "platform/desktop.h"
@@ -446,9 +446,14 @@ bool dokKARAP::ZapiszDokument()
         if (cbDrukuj->isChecked()) {
             showMinimized();
             QWidget *owner = mainFrame() ? mainFrame()->frameWindow() : parentWidget();
-            ReportPrint(owner, QStringLiteral("DOKRK"), QString(),
-                        QStringLiteral("Wydruk - Raport kasowy nr ") + w.numer,
-                        {m_rejestr, w.numer, r.data, env.userKey, QString(), QString(), QString(), QString()}, false);
+            WindowOpenRequest p;
+            p.name = QStringLiteral("rapPrint");
+            p.owner = owner;
+            p.caption = QStringLiteral("Wydruk - Raport kasowy nr ") + w.numer;
+            p.args.insert(QStringLiteral("Dokument"), QStringLiteral("DOKRK"));
+            p.args.insert(QStringLiteral("Parametry"), QVariantList{m_rejestr, w.numer, r.data, env.userKey, QString(),
+                                                                    QString(), QString(), QString()});
+            OpenWindowCommand(p);
         }
     } catch (...) {
     }

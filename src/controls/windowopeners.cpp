@@ -1,5 +1,7 @@
 #include "controls/windowopeners.h"
 
+#include "core/apperror.h"
+
 #include <QHash>
 
 #include "platform/desktop.h"
@@ -26,17 +28,20 @@ WindowOpener setWindowOpener(const QString &name, WindowOpener opener)
 
 bool HasWindowOpener(const QString &name) { return openers().contains(name); }
 
-QString WindowMissingText(const QString &caption)
+QString WindowMissingText(const QString &name, const QString &caption)
 {
-    return QStringLiteral("Okno „") + caption + QStringLiteral("” nie jest częścią tej wersji programu.");
+    return QStringLiteral("Okno „") + caption + QStringLiteral("” (") + name
+           + QStringLiteral(") nie zostało powiązane z programem: to błąd programu.");
 }
 
 bool OpenWindowCommand(const WindowOpenRequest &request)
 {
     const WindowOpener opener = openers().value(request.name);
     if (!opener) {
-        MsgBox(WindowMissingText(request.caption), MsgButtons::Ok, MsgIcon::Information, QStringLiteral("Komunikat"), 1,
-               request.owner);
+        // Every window is linked when the program starts: a missing one is
+        // the program's fault, reported as such, never passed over.
+        ErrorReport(QStringLiteral("OpenWindowCommand"),
+                    Error(int(ErrNo::General), ProductName(), WindowMissingText(request.name, request.caption)));
         return false;
     }
     opener(request);

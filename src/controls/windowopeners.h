@@ -1,9 +1,9 @@
 #pragma once
 // The registry of window openers: a command that shows a window of another
 // part of the program asks OpenWindowCommand with the window's design name.
-// That part registers how its window is built and shown (setWindowOpener);
-// a window nobody registered is announced to the user as not part of this
-// version, so no command ever does nothing.
+// That part registers how its window is built and shown (setWindowOpener)
+// when the program starts; a window nobody registered is reported as the
+// program's error, so no command ever does nothing without a word.
 #include <QString>
 #include <QVariantMap>
 #include <functional>
@@ -29,12 +29,12 @@ using WindowOpener = std::function<void(const WindowOpenRequest &)>;
 WindowOpener setWindowOpener(const QString &name, WindowOpener opener);
 bool HasWindowOpener(const QString &name);
 
-// Shows the window through its opener and returns true; without one tells
-// the user that the window is not part of this version and returns false.
+// Shows the window through its opener and returns true; without one reports
+// the program's error and returns false.
 bool OpenWindowCommand(const WindowOpenRequest &request);
 bool OpenWindowCommand(const QString &name, const QString &caption, QWidget *owner = nullptr, bool modal = false);
 
-// The message of a window that is not part of this version.
-QString WindowMissingText(const QString &caption);
+// The error of a window nobody registered.
+QString WindowMissingText(const QString &name, const QString &caption);
 
 } // namespace lumo

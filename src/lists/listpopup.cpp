@@ -57,8 +57,8 @@ void payFromRegister(qint32 key)
 {
     QWidget *w = listHost() ? listHost()->activeListWindow() : nullptr;
     if (!w || !QMetaObject::invokeMethod(w, "RSKasa", Q_ARG(qint32, key)))
-        MsgBox(WindowMissingText(QStringLiteral("Rozrachunki")), MsgButtons::Ok, MsgIcon::Information,
-               QStringLiteral("Komunikat"));
+        MsgBox(QStringLiteral("Polecenie działa na liście „Rozrachunki”: otwórz ją i spróbuj ponownie."),
+               MsgButtons::Ok, MsgIcon::Information, QStringLiteral("Komunikat"));
 }
 
 void removeExtraElements()

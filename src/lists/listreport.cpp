@@ -8,10 +8,16 @@
 
 namespace lumo {
 
-RapLista ListRapLista(ListWindow &window)
+std::optional<RapLista> ListRapLista(QWidget *window)
 {
+    ListWindow *lw = window ? AsListWindow(window) : nullptr;
+    if (!lw)
+        return std::nullopt;
     RapLista l;
-    if (ListModel *m = window.DataSource()) {
+    const QString name = window->objectName();
+    l.dataControl = QStringLiteral("data") + (name.startsWith(QLatin1String("kar")) ? name.mid(3) : name);
+    l.caption = window->windowTitle();
+    if (ListModel *m = lw->DataSource()) {
         const ListQuery &q = m->query();
         l.select = q.select;
         l.from = q.from;
@@ -19,19 +25,8 @@ RapLista ListRapLista(ListWindow &window)
         l.params = q.params();
         l.orderBy = q.orderBy;
     }
-    l.filtrOpis = window.FiltrOpis();
+    l.filtrOpis = lw->FiltrOpis();
     return l;
-}
-
-std::optional<RapLista> LoadedListRapLista(const QString &dataControl)
-{
-    if (!dataControl.startsWith(QLatin1String("data")))
-        return std::nullopt;
-    QWidget *w = FindWindow(QStringLiteral("kar") + dataControl.mid(4));
-    ListWindow *lw = w ? AsListWindow(w) : nullptr;
-    if (!lw || !lw->DataSource() || lw->DataSource()->query().select.isEmpty())
-        return std::nullopt;
-    return ListRapLista(*lw);
 }
 
 } // namespace lumo

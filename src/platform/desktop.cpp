@@ -42,6 +42,7 @@ public:
 } // namespace
 
 QString Desktop::programTitle() { return titleStore(); }
+QString ProgramTitle() { return titleStore(); }
 void Desktop::setProgramTitle(const QString &t) { titleStore() = t; }
 
 Desktop &desktop()

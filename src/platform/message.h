@@ -24,6 +24,10 @@ struct MessageRequest {
     QWidget *owner = nullptr;
 };
 
+// The program's title as message boxes and printouts show it
+// (Desktop::programTitle).
+QString ProgramTitle();
+
 // The answer a message box gives when the user closes it without a button
 // (Escape or the window's close box): Cancel where there is one, else No,
 // else Abort; Ok for a box with Ok alone. Also the safe answer of test doubles.

@@ -2,7 +2,12 @@
 
 #include "engine/reports/kwotaslownie.h"
 #include "engine/reports/rapteksty.h"
+#include "core/apperror.h"
+#include "core/session.h"
+#include "reportengine/printout.h"
 #include "reportengine/reportmodel.h"
+
+#include <QStringList>
 
 #include <QDate>
 
@@ -161,57 +166,132 @@ void RapZestawienieSumy(Database &db, Report &report, const QVariant &registerKe
     setText(report, QStringLiteral("txtStanKonc"), s.stanKonc.format());
 }
 
-void RapSetTexts(const TekstyKontekst &k, Report &r, const QString &szablon, const QString &opcja, bool &powtorz)
+void TekstyDokumentu(const TekstyKontekst &k, Report &r, bool) { dokumentTexts(k, r, QString()); }
+
+void TekstyDokumentuZKopia(const TekstyKontekst &k, Report &r, bool)
 {
-    Q_UNUSED(powtorz); // no template of this program asks to be printed again
-    const auto in = [&](std::initializer_list<const char *> names) {
-        for (const char *n : names)
-            if (szablon == QLatin1String(n))
-                return true;
-        return false;
-    };
-    if (in({"rapDOKKP1", "rapDOKKP2", "rapDOKKP3"})) {
-        dokumentTexts(k, r, QString());
-        if (szablon == QLatin1String("rapDOKKP2"))
-            dokumentTexts(k, r, QStringLiteral("2"));
-    } else if (in({"rapKADOK1", "rapKADOK2", "rapKADOK3", "rapKADOK6"})) {
-        setText(r, QStringLiteral("ptyRejestr"), k.rejestrNazwa);
-    } else if (szablon == QLatin1String("rapKADOK4")) {
-        setText(r, QStringLiteral("ptyRejestr"), k.rejestrNazwa);
-        // The listing's issuer is the user who saved the document (ParRap7).
-        step([&] {
-            r.object(QStringLiteral("rapWystawil")).setText(k.db ? OsobaNazwisko(*k.db, k.par(7)) : QString());
-        });
-    } else if (in({"rapRPDOK1", "rapRPDOK2", "rapRPDOK3", "rapRPDOK4", "rapRPDOK5"})) {
-        step([&] {
-            r.object(QStringLiteral("ptyRejestr"))
-                .setText(QStringLiteral("Waluta: ") + (k.db ? RejestrWaluta(*k.db, k.parametr(1)) : QString()));
-        });
-    } else if (szablon == QLatin1String("rapKAZRK1")) {
-        setText(r, QStringLiteral("ptyRejestr"), k.parametrTekst(1));
-        step([&] {
-            r.object(QStringLiteral("ptyWaluta")).setText(k.db ? RejestrWaluta(*k.db, k.parametr(1)) : QString());
-        });
-        step([&] {
-            if (k.db)
-                RapZestawienieSumy(*k.db, r, k.parametr(1), dateOf(k.parametr(2)), dateOf(k.parametr(3)));
-        });
-    } else if (in({"rapDOKRK1", "rapDOKRK2", "rapDOKRK3", "rapDOKRK4", "rapDOKRK5", "rapDOKRK6"})) {
-        setText(r, QStringLiteral("ptyRejestr"), k.rejestrNazwa);
-        step([&] {
-            r.object(QStringLiteral("rapWystawil"))
-                .setText(k.autoRaport ? k.uzytkownik : (k.db ? OsobaNazwisko(*k.db, k.par(4)) : QString()));
-        });
-        setText(r, QStringLiteral("ptyWaluta"), k.waluta);
-    } else if (szablon == QLatin1String("rapKARAP1")) {
-        setText(r, QStringLiteral("ptyRejestr"), QStringLiteral("Waluta: ") + k.waluta);
-    } else if (in({"rapWIKON1", "rapWIKON2"})) {
-        const bool pelna = szablon == QLatin1String("rapWIKON2");
-        for (const char *s : {"Section8", "Section10"})
-            step([&] { r.section(QString::fromLatin1(s)).suppressed = !pelna; });
-    } else if (szablon == QLatin1String("rapKOKON1")) {
-        kopertaTexts(k, r, opcja == QLatin1String("Podglad"));
+    dokumentTexts(k, r, QString());
+    dokumentTexts(k, r, QStringLiteral("2"));
+}
+
+void TekstyListyDokumentow(const TekstyKontekst &k, Report &r, bool)
+{
+    setText(r, QStringLiteral("ptyRejestr"), k.rejestrNazwa);
+}
+
+void TekstyListyDokumentowZWystawca(const TekstyKontekst &k, Report &r, bool podglad)
+{
+    TekstyListyDokumentow(k, r, podglad);
+    // The listing's issuer is the user who saved the document (ParRap7).
+    step([&] { r.object(QStringLiteral("rapWystawil")).setText(k.db ? OsobaNazwisko(*k.db, k.par(7)) : QString()); });
+}
+
+void TekstyDokumentowKasowych(const TekstyKontekst &k, Report &r, bool)
+{
+    step([&] {
+        r.object(QStringLiteral("ptyRejestr"))
+            .setText(QStringLiteral("Waluta: ") + (k.db ? RejestrWaluta(*k.db, k.parametr(1)) : QString()));
+    });
+}
+
+void TekstyZestawienia(const TekstyKontekst &k, Report &r, bool)
+{
+    setText(r, QStringLiteral("ptyRejestr"), k.parametrTekst(1));
+    step(
+        [&] { r.object(QStringLiteral("ptyWaluta")).setText(k.db ? RejestrWaluta(*k.db, k.parametr(1)) : QString()); });
+    step([&] {
+        if (k.db)
+            RapZestawienieSumy(*k.db, r, k.parametr(1), dateOf(k.parametr(2)), dateOf(k.parametr(3)));
+    });
+}
+
+void TekstyRaportu(const TekstyKontekst &k, Report &r, bool)
+{
+    setText(r, QStringLiteral("ptyRejestr"), k.rejestrNazwa);
+    step([&] {
+        r.object(QStringLiteral("rapWystawil"))
+            .setText(k.autoRaport ? k.uzytkownik : (k.db ? OsobaNazwisko(*k.db, k.par(4)) : QString()));
+    });
+    setText(r, QStringLiteral("ptyWaluta"), k.waluta);
+}
+
+void TekstyListyRaportow(const TekstyKontekst &k, Report &r, bool)
+{
+    setText(r, QStringLiteral("ptyRejestr"), QStringLiteral("Waluta: ") + k.waluta);
+}
+
+namespace {
+
+void wizytowka(Report &r, bool pelna)
+{
+    for (const char *s : {"Section8", "Section10"})
+        step([&] { r.section(QString::fromLatin1(s)).suppressed = !pelna; });
+}
+
+QString text(const FormatContext &c, const char *field) { return c.value(QLatin1String(field)).toString().trimmed(); }
+
+// The amount of a cash document: the receipt of a KP, the payment of a KW;
+// an empty amount prints as 0,00.
+void kwota(FormatContext &c, const QString &object)
+{
+    if (ReportObject *o = c.report.findObject(object)) {
+        const bool wyplata = text(c, "Inddok").compare(QLatin1String("KW"), Qt::CaseInsensitive) == 0;
+        o->setText(FormatValue(c.value(wyplata ? QStringLiteral("Wn") : QStringLiteral("Ma")),
+                               ValueFormat::AmountOrZero, FieldKind::Amount));
     }
+}
+
+// The address on an envelope: the name's lines, the street with the house
+// number, the postcode with the town.
+QString adres(const FormatContext &c)
+{
+    QStringList lines;
+    for (const QString &l : c.value(QStringLiteral("swkon.Nazwa")).toString().split(QLatin1Char('\n')))
+        if (!l.trimmed().isEmpty())
+            lines << l.trimmed();
+    const QString ulica = (text(c, "Ulica") + QLatin1Char(' ') + text(c, "NrDomu")).trimmed();
+    if (!ulica.isEmpty())
+        lines << ulica;
+    const QString miasto = (text(c, "Kod") + QLatin1Char(' ') + text(c, "Miejscowosc")).trimmed();
+    if (!miasto.isEmpty())
+        lines << miasto;
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+void TekstyWizytowki(const TekstyKontekst &, Report &r, bool) { wizytowka(r, false); }
+
+void TekstyWizytowkiPelnej(const TekstyKontekst &, Report &r, bool) { wizytowka(r, true); }
+
+void TekstyKoperty(const TekstyKontekst &k, Report &r, bool podglad) { kopertaTexts(k, r, podglad); }
+
+void KodDokumentu(const TekstyKontekst &, Report &r)
+{
+    r.onFormat(QStringLiteral("Section3"), [](FormatContext &c) { kwota(c, QStringLiteral("numKwota")); });
+    if (r.findSection(QStringLiteral("Section6")))
+        r.onFormat(QStringLiteral("Section6"), [](FormatContext &c) { kwota(c, QStringLiteral("numKwota2")); });
+}
+
+void KodKoperty(const TekstyKontekst &k, Report &r)
+{
+    // Every envelope shows the postage mark of the company data, when there
+    // is one; without it the mark's object stays hidden.
+    QString mark;
+    try {
+        if (k.db)
+            mark = BaseParRead(k.db, QStringLiteral("SYGOPLATY"), QString());
+    } catch (const Error &) {
+        mark.clear();
+    }
+    if (ReportObject *o = r.findObject(QStringLiteral("txtOplata"))) {
+        o->setText(mark);
+        o->suppressed = mark.trimmed().isEmpty();
+    }
+    r.onFormat(QStringLiteral("Section3"), [](FormatContext &c) {
+        if (ReportObject *o = c.report.findObject(QStringLiteral("adrAdres")))
+            o->setText(adres(c));
+    });
 }
 
 } // namespace lumo::report

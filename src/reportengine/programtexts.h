@@ -11,7 +11,6 @@
 #include <QVector>
 
 #include "core/currency.h"
-#include "engine/reports/raprecordsource.h"
 
 namespace lumo {
 class Database;
@@ -21,36 +20,34 @@ namespace lumo::report {
 
 class Report;
 
-// What the texts are made of: the print dialog's parameters and the current
-// register's name as the record source gets them (par(1) .. par(8)), the
-// working context and the report parameter rows.
-struct TekstyKontekst : RapWejscie {
-    Database *db = nullptr;
-    // The current register (its key, currency, automatic reports).
-    QVariant rejestr;
-    QString waluta;
-    bool autoRaport = false;
-    QString uzytkownik; // the logged-in user's full name
-    // The report parameter rows from position 1: value and shown text.
-    struct Parametr {
-        QVariant value;
-        QString display;
-    };
-    QVector<Parametr> parametry;
-    QVariant parametr(int position) const
-    {
-        return position >= 1 && position <= parametry.size() ? parametry[position - 1].value : QVariant();
-    }
-    QString parametrTekst(int position) const
-    {
-        return position >= 1 && position <= parametry.size() ? parametry[position - 1].display : QString();
-    }
-};
+struct TekstyKontekst;
 
-// Writes the program's texts for the template `szablon` into the report.
-// `opcja` is the run's mode ("Podglad" draws the envelope's frame);
-// `powtorz` (ask for another run) is left as it is: no template prints twice.
-void RapSetTexts(const TekstyKontekst &k, Report &report, const QString &szablon, const QString &opcja, bool &powtorz);
+// The texts of each kind of printout (the rows of the template table name
+// them); `podglad` when the report is built for the screen.
+// A cash document (KP or KW), and the same with its copy on one page.
+void TekstyDokumentu(const TekstyKontekst &k, Report &r, bool podglad);
+void TekstyDokumentuZKopia(const TekstyKontekst &k, Report &r, bool podglad);
+// The list of cash documents: the register; with the issuer of the document.
+void TekstyListyDokumentow(const TekstyKontekst &k, Report &r, bool podglad);
+void TekstyListyDokumentowZWystawca(const TekstyKontekst &k, Report &r, bool podglad);
+// The cash documents by the report parameters: the register's currency.
+void TekstyDokumentowKasowych(const TekstyKontekst &k, Report &r, bool podglad);
+// The summary of cash reports: the register, its currency and the totals.
+void TekstyZestawienia(const TekstyKontekst &k, Report &r, bool podglad);
+// A cash report: the register, the issuer and the currency.
+void TekstyRaportu(const TekstyKontekst &k, Report &r, bool podglad);
+// The list of cash reports: the currency.
+void TekstyListyRaportow(const TekstyKontekst &k, Report &r, bool podglad);
+// The business card: basic (its full sections hidden) and full.
+void TekstyWizytowki(const TekstyKontekst &k, Report &r, bool podglad);
+void TekstyWizytowkiPelnej(const TekstyKontekst &k, Report &r, bool podglad);
+// The envelope: its format's geometry; the frame on the screen only.
+void TekstyKoperty(const TekstyKontekst &k, Report &r, bool podglad);
+
+// The designers' own code: the amount of a cash document (the receipt of a
+// KP, the payment of a KW) and the envelope's postage mark and address.
+void KodDokumentu(const TekstyKontekst &k, Report &r);
+void KodKoperty(const TekstyKontekst &k, Report &r);
 
 // The summary of cash reports of the register into txtStanPocz, txtWplaty,
 // txtWyplaty, txtStanKonc and ptyZaokres ("Za okres:  01.01.2024  -  31.01.2024").

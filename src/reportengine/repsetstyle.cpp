@@ -5,15 +5,14 @@
 #include "core/apperror.h"
 #include "core/files.h"
 #include "core/reg.h"
-#include "core/reportcalls.h"
 #include "core/session.h"
-#include "platform/desktop.h"
+#include "platform/message.h"
 
 namespace lumo::report {
 
 namespace {
 
-QString defaultPrinter() { return CurrentPrinterName(); }
+QString defaultPrinter() { return QString(); }
 
 QImage defaultLogo()
 {
@@ -92,10 +91,7 @@ QColor RepColor(qint32 stored)
     return QColor(stored & 0xFF, (stored >> 8) & 0xFF, (stored >> 16) & 0xFF);
 }
 
-QString RepFooterText()
-{
-    return QStringLiteral("ORB ") + Desktop::programTitle() + QStringLiteral(" - ") + ProgramWebPage();
-}
+QString RepFooterText() { return QStringLiteral("ORB ") + ProgramTitle() + QStringLiteral(" - ") + ProgramWebPage(); }
 
 void RapSetFont(ReportObject &object, const QString &style)
 {
@@ -165,14 +161,14 @@ bool RapSetElement(Report &report, const RepStyle &style, bool bezlogo)
 }
 
 bool RepSetStyle(Report &report, RepStyle &style, const QStringList &naglowki, const QString &filtrOpis,
-                 const QString &opis, const QString &format, const QString &ident, bool bezlogo)
+                 const QString &opis, const QString &format, const QString &ident, bool bezlogo, const QString &printer)
 {
     try {
         // The printer itself is the run's (it prints to the one chosen); its
         // name and the page format select the stored margins.
         report.orientation = format.contains(QLatin1String("<->")) ? QPageLayout::Landscape : QPageLayout::Portrait;
 
-        const RepMargins m = RepMarginsRead(sources().printer(), format);
+        const RepMargins m = RepMarginsRead(printer.isEmpty() ? sources().printer() : printer, format);
         if (m.standard == 0) {
             QMarginsF twips;
             QString message;

@@ -27,12 +27,15 @@ namespace lumo::report {
 // line 1 at index 0 (RepHeaderRead); filtrOpis: the filter description;
 // opis: the template's description (the report comments); format: the
 // template's page format ("A4", "A4<->" landscape, "A5"); ident: the
-// template's identifier (may be empty); bezlogo: print without the logo.
+// template's identifier (may be empty); bezlogo: print without the logo;
+// printer: the printer the printout goes to, whose stored margins apply
+// (empty: the sources' printer).
 // Under the standard style RapLogoMiejsce of style becomes "Lewy" (in memory).
 // A failure (a designer lacking an object it addresses) is reported through
 // ErrorReport as "RepSetStyle" and the remaining steps are skipped; false then.
 bool RepSetStyle(Report &report, RepStyle &style, const QStringList &naglowki, const QString &filtrOpis,
-                 const QString &opis, const QString &format, const QString &ident, bool bezlogo);
+                 const QString &opis, const QString &format, const QString &ident, bool bezlogo,
+                 const QString &printer = QString());
 
 // Restyles every frame, line and text object from the stored style
 // (reported as "RapSetElement"; false on a failure).
@@ -50,9 +53,8 @@ QColor RepColor(qint32 stored);
 QString RepFooterText();
 
 // Where the style step gets what lies outside the report; tests replace them.
-// printer: the device name of the printer in use (by default the one the user
-// chose, CurrentPrinterName(); the report windows install one that falls back
-// to the desktop's default printer); logo: the company logo (by default the
+// printer: the device name of the printer whose margins apply when the
+// printout names none (by default none: the margins stored for no printer); logo: the company logo (by default the
 // session database's through LogoRead; a null image without one). An empty
 // member restores the built-in one.
 struct RepStyleSources {

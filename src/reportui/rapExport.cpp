@@ -15,7 +15,7 @@
 #include "core/supportmail.h"
 #include "engine/reports/expopcje.h"
 #include "platform/desktop.h"
-#include "reportui/printoutrun.h"
+#include "reportui/printersetup.h"
 #include "reportui/rapExppar.h"
 #include "reportui/rapPrint.h"
 
@@ -280,23 +280,20 @@ bool rapExport::runExport()
 {
     const QString path = txtPlik->Text().trimmed();
     try {
-        ExpOpcje &o = ProcessExpOpcje();
+        if (!m_print)
+            Raise(ErrNo::General, QStringLiteral("Brak okna wydruku: raportu nie można zapisać."));
+        // The print dialog's export options, set for this export.
+        ExpOpcje &o = m_print->eksport;
         rapExppar *p = rapExppar::Loaded();
         const ExpParametry values = p ? p->Parametry() : ExpParametry();
         ExpUstawFormat(o, Format(), p ? &values : nullptr, path);
         o.DestinationType = 1;
         o.DiskFileName = path;
-        if (!m_print)
-            Raise(ErrNo::General, QStringLiteral("Brak okna wydruku: raportu nie można zapisać."));
-        PrintoutRequest r;
-        r.opcja = QStringLiteral("Export");
-        r.opcjeEksportu = true;
-        r.szablon = m_print->SelectedTemplate();
-        r.bezlogo = cbBezLogo->isChecked();
-        r.liczbaKopii = 0;
-        r.sortuj = false;
-        bool powtorz = false;
-        if (!m_print->RepPrint(r, powtorz))
+        PrintJob job = m_print->Job(QStringLiteral("Export"));
+        job.eksport = o;
+        job.bezlogo = cbBezLogo->isChecked();
+        job.sortuj = false;
+        if (!m_print->RepPrint(job))
             return false;
         if (cbMail->isChecked()) {
             BusyCursor busy;
@@ -338,8 +335,10 @@ void rapExport::closeEvent(QCloseEvent *e)
 void ShowRapExport(QWidget *owner)
 {
     QPointer<rapExport> d = LoadForm<rapExport>(owner);
-    const ExpOpcje &o = ProcessExpOpcje();
-    d->ExpUstawEmail(o.AddresseeSource, o.AddresseeKey);
+    if (auto *print = qobject_cast<rapPrint *>(owner))
+        d->ExpUstawEmail(print->eksport.AddresseeSource, print->eksport.AddresseeKey);
+    else
+        d->ExpUstawEmail(QString(), 0);
     d->setModal(true);
     ShowModal(d, owner);
     if (!d)

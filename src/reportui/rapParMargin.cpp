@@ -13,7 +13,7 @@
 
 #include "controls/formhelpers.h"
 #include "controls/kvlfields.h"
-#include "core/reportcalls.h"
+#include "reportui/printersetup.h"
 #include "dialogs/modal.h"
 #include "engine/reports/repstyle.h"
 #include "platform/desktop.h"

@@ -360,8 +360,7 @@ rapParStyl::rapParStyl(QWidget *owner, Database *db) : QDialog(owner), m_db(db ?
 
     m_logo = report::RepLogoImage(); // no logo, or one that is no picture: an empty one
 
-    RepStyleRead(m_db, RapStyl());
-    m_copy = RapStyl();
+    RepStyleRead(m_db, m_copy);
     if (m_copy.standard())
         cbStandard->setChecked(true); // the controls keep their initial values
     else
@@ -514,7 +513,6 @@ void rapParStyl::cmdZapisz_Click()
     s.RapStandard = cbStandard->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     if (!RepStyleSave(m_db, s))
         return; // told by the parameter table; the dialog stays with the user's choices
-    RapStyl() = s;
     accept();
 }
 

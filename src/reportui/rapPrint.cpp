@@ -1,6 +1,5 @@
 #include "reportui/rapPrint.h"
 
-#include "contractors/karSWKON.h"
 #include "controls/formhelpers.h"
 #include "controls/kvlfields.h"
 #include "controls/kvllist.h"
@@ -8,16 +7,23 @@
 #include "controls/windowopeners.h"
 #include "controls/windows.h"
 #include "core/apperror.h"
+#include "core/files.h"
 #include "core/programsettings.h"
 #include "core/reg.h"
-#include "core/reportcalls.h"
+#include "core/login.h"
+#include "core/mailroute.h"
+#include "core/session.h"
 #include "dialogs/modal.h"
 #include "engine/reports/katalog.h"
+#include "engine/reports/rapteksty.h"
 #include "engine/reports/repparam.h"
 #include "platform/desktop.h"
 #include "platform/qt/twips.h"
+#include "controls/workingcontext.h"
+#include "reportengine/printout.h"
 #include "reportengine/reportmodel.h"
-#include "reportui/printoutrun.h"
+#include "reportui/printersetup.h"
+#include "reportui/repprintui.h"
 #include "reportui/reportprint.h"
 
 #include <QAction>
@@ -74,7 +80,6 @@ rapPrint::rapPrint(QWidget *owner) : QDialog(owner), m_owner(owner)
     m_printerAtLoad = CurrentPrinterName();
     fillPrinters();
     m_loading = false;
-    RepParamClear();
     if (m_owner) {
         m_owner->setEnabled(false);
         setEnabled(true); // a window of its own stays usable over its disabled owner
@@ -316,34 +321,54 @@ void rapPrint::UstawPrintSzablony(const QString &parOpcja)
     RepSetButtons(*this);
 }
 
-bool rapPrint::RepPrint(const PrintoutRequest &request, bool &powtorz)
+PrintJob rapPrint::Job(const QString &opcja) const
 {
-    PrintoutRequest r = request;
-    if (r.liczbaKopii <= 0)
-        r.liczbaKopii = upLiczbaKopi->value();
-    return RunPrintout(*this, r, powtorz);
+    PrintJob job;
+    job.opcja = opcja;
+    job.szablon = SelectedTemplate();
+    for (int i = 1; i <= 8; ++i)
+        job.parRap << ParRap[i];
+    job.parametry = parametry;
+    const int at = lstSzablon ? lstSzablon->ListIndex() : -1;
+    if (at >= 0 && at < parametry.szablonOpis.size())
+        job.opis = parametry.szablonOpis.at(at);
+    if (at >= 0 && at < parametry.szablonFormat.size())
+        job.format = parametry.szablonFormat.at(at);
+    job.lista = lista;
+    job.rejestr = RepBiezacyRejestr();
+    if (Database *db = DaoDatabase()) {
+        const RejestrOpis r = RejestrCzytaj(*db, job.rejestr);
+        job.rejestrNazwa = r.nazwa;
+        job.waluta = r.waluta;
+        job.autoRaport = r.autoRaport;
+    }
+    job.uzytkownik = BaseUser().displayName;
+    job.drukarka = cmbPrinter ? cmbPrinter->currentText() : QString();
+    job.kopie = upLiczbaKopi ? upLiczbaKopi->value() : 1;
+    return job;
+}
+
+bool rapPrint::RepPrint(const PrintJob &job) { return RunPrintJob(*this, job); }
+
+const QVector<report::PrintTemplate> &rapPrint::Szablony() const
+{
+    return szablony ? *szablony : report::PrintTemplates();
+}
+
+void rapPrint::PrintJobPasses(const PrintJob &job)
+{
+    const int passes = RepBeforePrint(*this, QStringLiteral("drukuj"));
+    for (int pass = 1; pass <= passes; ++pass)
+        if (RepSetDokument(*this, pass))
+            RepPrint(job);
 }
 
 void rapPrint::cmdDrukuj_Click()
 {
     setEnabled(false);
     ignoring([&] {
-        RepParamGet(*parParam);
-        const int passes = RepBeforePrint(*this, QStringLiteral("drukuj"));
-        for (int pass = 1; pass <= passes; ++pass) {
-            if (!RepSetDokument(*this, pass))
-                continue;
-            PrintoutRequest r;
-            r.opcja = QStringLiteral("Drukuj");
-            r.szablon = SelectedTemplate();
-            bool powtorz = false;
-            for (int run = 0; run < 3; ++run) {
-                powtorz = false;
-                RepPrint(r, powtorz);
-                if (!powtorz)
-                    break;
-            }
-        }
+        RepParamGet(parametry, *parParam);
+        PrintJobPasses(Job(QStringLiteral("Drukuj")));
     });
     setEnabled(true);
     if (ParRap[8].metaType().id() == QMetaType::QString && ParRap[8].toString() == QLatin1String("Nie zamykaj okna"))
@@ -355,13 +380,9 @@ void rapPrint::cmdPodglad_Click()
 {
     setEnabled(false);
     ignoring([&] {
-        RepParamGet(*parParam);
+        RepParamGet(parametry, *parParam);
         RepBeforePrint(*this, QStringLiteral("podglad"));
-        PrintoutRequest r;
-        r.opcja = QStringLiteral("Podglad");
-        r.szablon = SelectedTemplate();
-        bool powtorz = false;
-        RepPrint(r, powtorz);
+        RepPrint(Job(QStringLiteral("Podglad")));
     });
     setEnabled(true);
 }
@@ -370,17 +391,9 @@ void rapPrint::cmdExport_Click()
 {
     BusyCursor busy;
     try {
-        RepParamGet(*parParam);
+        RepParamGet(parametry, *parParam);
         busy.restore();
-        if (HasWindowOpener(QStringLiteral("rapExport"))) {
-            OpenWindowCommand(QStringLiteral("rapExport"), QStringLiteral("Eksport"), this, true);
-        } else {
-            PrintoutRequest r;
-            r.opcja = QStringLiteral("Export");
-            r.szablon = SelectedTemplate();
-            bool powtorz = false;
-            RepPrint(r, powtorz);
-        }
+        OpenWindowCommand(QStringLiteral("rapExport"), QStringLiteral("Eksport"), this, true);
     } catch (const Error &e) {
         ErrorReport(windowTitle() + QStringLiteral(":cmdExport_Click"), e);
     }
@@ -410,7 +423,7 @@ void rapPrint::unloadSteps()
             m_owner->setEnabled(true);
     });
     ignoring([&] { SetCurrentPrinterName(m_printerAtLoad); });
-    ignoring([&] { RepParamReset(); });
+    ignoring([&] { RepParamReset(parametry); });
     objReport.reset();
     ignoring([&] {
         if (m_owner) {
@@ -465,7 +478,7 @@ void rapPrint::mnuUstawIdent_Click()
         // Each template's description (its text without the tab and the page
         // format) and name, in the list's order.
         QVariantList szablony;
-        const RepParamTable &t = RapParametry();
+        const RepParamTable &t = parametry;
         for (int i = 0; i < lstSzablon->ListCount(); ++i) {
             QString opis = lstSzablon->ItemText(i).remove(QLatin1Char('\t'));
             if (i < t.szablonFormat.size())
@@ -493,7 +506,7 @@ void rapPrint::mnuUstawPamietaj_Click()
             return;
         RepReportKeySave(windowTitle(), QStringLiteral("Szablon"), SelectedTemplate());
         RepReportKeySave(windowTitle(), QStringLiteral("Opcja"), OpcjaText());
-        RepParamSave(windowTitle(), *parParam);
+        RepParamSave(parametry, windowTitle(), *parParam);
     } catch (const Error &e) {
         ErrorReport(windowTitle() + QStringLiteral(":mnuUstawPamietaj_Click"), e);
     }
@@ -506,7 +519,7 @@ void rapPrint::parParam_ButtonClick(int row)
     RepParamClick(*this, MasSzab, parParam->rowInfo(row).caption);
 }
 
-void rapPrint::WpiszSWKON(const KontrahentWybrany &k)
+void rapPrint::WpiszSWKON(qint64 indkon, const QString &symbol)
 {
     BusyCursor busy;
     try {
@@ -514,10 +527,10 @@ void rapPrint::WpiszSWKON(const KontrahentWybrany &k)
         if (row < 1)
             return;
         if (auto *cell = qobject_cast<KvlClick *>(parParam->cell(row))) {
-            cell->setValue(k.indkon);
-            cell->setText(k.symbol);
+            cell->setValue(indkon);
+            cell->setText(symbol);
         } else {
-            parParam->setValue(k.indkon);
+            parParam->setValue(indkon);
         }
     } catch (const Error &e) {
         busy.restore();
@@ -536,17 +549,13 @@ void rapPrint::WyslijPDF()
             if (prog.folderRoboczy.isEmpty())
                 prog.folderRoboczy = QCoreApplication::applicationDirPath();
         }
-        const QString path = QDir(prog.folderRoboczy).filePath(name);
+        const QString path = PrivateMailFile(prog.folderRoboczy, name); // a new folder of the user's own
         BusyCursor busy;
-        RepParamGet(*parParam);
-        PrintoutRequest r;
-        r.opcja = QStringLiteral("Export");
-        r.szablon = SelectedTemplate();
-        r.format = QStringLiteral("PDF");
-        r.plik = path;
-        r.odStrony = 1;
-        bool powtorz = false;
-        if (!RepPrint(r, powtorz))
+        RepParamGet(parametry, *parParam);
+        PrintJob job = Job(QStringLiteral("Export"));
+        job.plik = path;
+        job.odStrony = 1;
+        if (!RepPrint(job))
             return;
         busy.restore();
         // No addressee: the user fills it in his mail program.
@@ -573,7 +582,7 @@ void rapPrint::WyslijPDF()
 
 void RepSzablonClear(rapPrint &dlg)
 {
-    RepParamClear();
+    RepParamClear(dlg.parametry);
     dlg.lstSzablon->Clear();
     dlg.parParam->Reset();
 }
@@ -581,24 +590,23 @@ void RepSzablonClear(rapPrint &dlg)
 void RepSzablonAdd(rapPrint &dlg, const QString &name, const QString &format, const QString &opis)
 {
     const int n = dlg.lstSzablon->ListCount();
-    ignoring([&] { RepSzablonListSet(n, format, opis); });
+    ignoring([&] { RepSzablonListSet(dlg.parametry, n, format, opis); });
     ignoring([&] { dlg.lstSzablon->AddEntry(name, format + QLatin1Char('\t') + opis); });
 }
 
-void RepParamShow(KvlParam &grid, const QString &caption)
+void RepParamShow(RepParamTable &t, KvlParam &grid, const QString &caption)
 {
     BusyCursor busy;
-    ignoring([&] { RepParamRestore(caption); });
-    for (const RepParam &p : RapParametry().rows)
+    ignoring([&] { RepParamRestore(t, caption); });
+    for (const RepParam &p : t.rows)
         ignoring([&] {
             grid.AddItem(p.caption, p.clause, p.control, p.value, p.dataType, p.gridOption, p.field, p.listSource,
                          p.buttonText, p.number1, p.number2);
         });
 }
 
-void RepParamGet(KvlParam &grid)
+void RepParamGet(RepParamTable &t, const KvlParam &grid)
 {
-    RepParamTable &t = RapParametry();
     const int rows = qMin(t.last(), grid.Rows());
     for (int i = 1; i <= rows; ++i) {
         t.at(i).value = grid.rowValue(i);
@@ -606,10 +614,15 @@ void RepParamGet(KvlParam &grid)
     }
 }
 
-void RepParamSave(const QString &caption, KvlParam &grid)
+void RepParamSave(RepParamTable &t, const QString &caption, const KvlParam &grid)
 {
-    RepParamGet(grid);
-    RepParamStore(caption);
+    RepParamGet(t, grid);
+    RepParamStore(t, caption);
+}
+
+QVariant RepBiezacyRejestr()
+{
+    return HasWorkingContext() ? QVariant(CurrentWorkingContext().registerKey()) : QVariant();
 }
 
 void RepSetSzablony(rapPrint &dlg)
@@ -619,17 +632,18 @@ void RepSetSzablony(rapPrint &dlg)
     const QVector<RepParam> params = RepKatalogParametry(key, RepBiezacyRejestr());
     if (!params.isEmpty()) {
         for (const RepParam &p : params)
-            ignoring([&] { RepParamAdd(p); });
-        RepParamShow(*dlg.parParam, dlg.windowTitle());
+            ignoring([&] { RepParamAdd(dlg.parametry, p); });
+        RepParamShow(dlg.parametry, *dlg.parParam, dlg.windowTitle());
     }
-    for (const RepSzablon &s : RepKatalogSzablony(key))
-        RepSzablonAdd(dlg, s.name, s.format, s.opis);
+    for (const report::PrintTemplate &t : dlg.Szablony())
+        if (key == QLatin1String(t.zestaw))
+            RepSzablonAdd(dlg, t.name(), QString::fromLatin1(t.format), QString::fromUtf8(t.opis));
 }
 
 void RepSetButtons(rapPrint &dlg)
 {
-    dlg.tabPrint->setTabVisible(1, RepParamExists());
-    if (!RepParamExists())
+    dlg.tabPrint->setTabVisible(1, RepParamExists(dlg.parametry));
+    if (!RepParamExists(dlg.parametry))
         dlg.tabPrint->setCurrentIndex(0);
     KvlList *list = dlg.lstSzablon;
     const QString remembered = RegReportKeyRead(dlg.windowTitle(), QStringLiteral("Szablon"));
@@ -659,13 +673,14 @@ void RepParamClick(rapPrint &dlg, const QString &, const QString &caption)
     if (caption != QLatin1String("Kontrahent"))
         return;
     BusyCursor busy;
-    QPointer<rapPrint> owner(&dlg);
-    ignoring([&] {
-        WpiszSWKON(&dlg, QString(), [owner](const KontrahentWybrany &k) {
-            if (owner)
-                owner->WpiszSWKON(k);
-        });
-    });
+    // The contractor picker answers into the dialog's WpiszSWKON slot.
+    WindowOpenRequest r;
+    r.name = QStringLiteral("dajSWKON");
+    r.caption = QStringLiteral("Kontrahenci");
+    r.owner = &dlg;
+    r.args.insert(QStringLiteral("Cel"), QVariant::fromValue<QObject *>(&dlg));
+    busy.restore();
+    ignoring([&] { OpenWindowCommand(r); });
 }
 
 } // namespace lumo

@@ -1,14 +1,19 @@
 #pragma once
 // The print dialog rapPrint: the printer, the template set and template, the
 // report parameters and the number of copies; then print, preview, export or
-// mail as PDF. ReportPrint (reportprint.h) loads it modeless over the main
-// window, which stays disabled until the dialog unloads. The printout itself
-// is the printout run behind setPrintoutRun (printoutrun.h).
+// mail as PDF. ReportPrintDialog (reportprint.h) loads it modeless over the
+// main window, which stays disabled until the dialog unloads. Each command
+// builds one print job from the dialog's state (Job) and runs it
+// (repprintui.h).
 #include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
+#include <QVector>
 #include <memory>
+#include <optional>
+
+#include "engine/reports/printjob.h"
 
 class QAction;
 class QButtonGroup;
@@ -22,6 +27,7 @@ class QToolButton;
 
 namespace lumo::report {
 class Report;
+struct PrintTemplate;
 }
 
 namespace lumo {
@@ -29,8 +35,6 @@ namespace lumo {
 class KvlList;
 class KvlParam;
 class KvlUpDown;
-struct KontrahentWybrany;
-struct PrintoutRequest;
 
 class rapPrint : public QDialog {
     Q_OBJECT
@@ -50,16 +54,34 @@ public:
     // The designer the last printout run loaded (shared with a preview that
     // still shows it); empty before the first run and after a failed one.
     std::shared_ptr<report::Report> objReport;
+    // The dialog's report parameters and template lists.
+    RepParamTable parametry;
+    // The query of the list window the dialog was opened over (none from a
+    // menu or an editor): what its listings print.
+    std::optional<RapLista> lista;
+    // The export options the export dialog fills and the mail's addressee.
+    ExpOpcje eksport;
+    // The templates the dialog lists and prints (the program's; a test may
+    // give the dialog a table of its own).
+    const QVector<report::PrintTemplate> *szablony = nullptr;
 
-    // The printout run with the dialog's defaults (copies from "Liczba kopii").
-    bool RepPrint(const PrintoutRequest &request, bool &powtorz);
+    // The print job of the dialog as it stands: the selected template, the
+    // parameters (the grid read back), the working context, the printer
+    // and "Liczba kopii".
+    PrintJob Job(const QString &opcja) const;
+    const QVector<report::PrintTemplate> &Szablony() const;
+    // Runs a job for the dialog; true when its output was made.
+    bool RepPrint(const PrintJob &job);
+    // Runs a print job through the print steps: every document the print
+    // hooks give, each prepared by them.
+    void PrintJobPasses(const PrintJob &job);
     // Switches the template list to "Dokument" or "Raport".
     void UstawPrintSzablony(const QString &parOpcja);
     // The contractor chosen in the picker: the current parameter row gets
     // its key as value and its symbol as text.
-    void WpiszSWKON(const KontrahentWybrany &k);
-    // Exports the selected template to "Dokument.pdf" or "Raport.pdf" in the
-    // work folder and mails it.
+    Q_INVOKABLE void WpiszSWKON(qint64 indkon, const QString &symbol);
+    // Exports the selected template to "Dokument.pdf" or "Raport.pdf" and
+    // mails it.
     void WyslijPDF();
     // The designer name of the selected template (empty when none).
     QString SelectedTemplate() const;
@@ -129,17 +151,20 @@ private:
 // Fills the template list and the parameters of the dialog's MasSzab from
 // the catalogue, the remembered values under its caption restored.
 void RepSetSzablony(rapPrint &dlg);
+// The working context's cash register (Null without one), the default of
+// the "Rejestr" parameters.
+QVariant RepBiezacyRejestr();
 // The "Parametry" tab, the remembered template and the buttons that need one.
 void RepSetButtons(rapPrint &dlg);
 // The parameter table, the template list and the grid emptied.
 void RepSzablonClear(rapPrint &dlg);
 void RepSzablonAdd(rapPrint &dlg, const QString &name, const QString &format, const QString &opis);
 // The grid filled from the table, remembered values under caption first.
-void RepParamShow(KvlParam &grid, const QString &caption);
+void RepParamShow(RepParamTable &t, KvlParam &grid, const QString &caption);
 // Every row's value and shown text read back from the grid into the table.
-void RepParamGet(KvlParam &grid);
+void RepParamGet(RepParamTable &t, const KvlParam &grid);
 // RepParamGet, then the rows marked for remembering stored under caption.
-void RepParamSave(const QString &caption, KvlParam &grid);
+void RepParamSave(RepParamTable &t, const QString &caption, const KvlParam &grid);
 
 // The print hooks: how many documents one command prints (always 1), the
 // preparation of each (nothing to change), a parameter's button ("Kontrahent"

@@ -295,8 +295,9 @@ void rapView::print()
             printOut(printer, range);
         else
             PrintPages(*m_report, printer, range);
-    } catch (const lumo::Error &) {
-        // as the old preview did, a failed printout leaves the preview as it was
+    } catch (const lumo::Error &e) {
+        // A failed printout is told; the preview stays as it was.
+        lumo::ErrorReport(QStringLiteral("RepPrint:Drukuj"), e);
     }
 }
 

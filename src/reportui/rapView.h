@@ -34,8 +34,8 @@ public:
     // The window enabled and focused again when the preview closes.
     QPointer<QWidget> oknoParent;
     // The printout after the printer dialog; by default the report shown is
-    // printed on the printer with the range and copies chosen. The printout
-    // run may put its own here.
+    // printed on the printer with the range and copies chosen. The print
+    // dialog puts a new printout in print mode here.
     std::function<void(QPrinter &, const lumo::report::PrintRange &)> printOut;
 
     const std::shared_ptr<lumo::report::Report> &report() const { return m_report; }

@@ -2,10 +2,9 @@
 
 #include "controls/kvllist.h"
 #include "controls/windows.h"
-#include "controls/workingcontext.h"
+#include "controls/windowopeners.h"
 #include "core/apperror.h"
 #include "core/reg.h"
-#include "core/reportcalls.h"
 #include "engine/reports/repparam.h"
 #include "platform/desktop.h"
 #include "reportui/rapPrint.h"
@@ -42,24 +41,10 @@ private:
     bool m_done = false;
 };
 
-class ReportUiCalls : public ReportCalls {
-public:
-    void ReportPrint(QWidget *owner, const QString &docKey, const QString &listKey, const QString &caption,
-                     const QVariantList &params, bool direct) override
-    {
-        ReportPrintDialog(owner, docKey, listKey, caption, params, direct);
-    }
-};
-
 } // namespace
 
-QVariant RepBiezacyRejestr()
-{
-    return HasWorkingContext() ? QVariant(CurrentWorkingContext().registerKey()) : QVariant();
-}
-
 rapPrint *ReportPrintDialog(QWidget *owner, const QString &docKey, const QString &listKey, const QString &caption,
-                            const QVariantList &params, bool noShow)
+                            const QVariantList &params, bool noShow, const std::optional<RapLista> &lista)
 {
     ReportPrintGuard guard;
     BusyCursor busy;
@@ -78,6 +63,7 @@ rapPrint *ReportPrintDialog(QWidget *owner, const QString &docKey, const QString
             dlg->toolRapButton(2)->setVisible(false);
             dlg->toolRapButton(3)->setVisible(true);
         }
+        dlg->lista = lista;
         dlg->MasSzabDok = docKey;
         dlg->MasSzabRap = listKey;
         for (int i = 1; i <= 8; ++i)
@@ -122,10 +108,16 @@ rapPrint *ReportPrintDialog(QWidget *owner, const QString &docKey, const QString
     return nullptr;
 }
 
-void InstallReportCalls()
+void InstallReportPrintOpener()
 {
-    static ReportUiCalls calls;
-    setReportCalls(&calls);
+    setWindowOpener(QStringLiteral("rapPrint"), [](const WindowOpenRequest &r) {
+        const QVariant zapytanie = r.args.value(QStringLiteral("Zapytanie"));
+        ReportPrintDialog(r.owner, r.args.value(QStringLiteral("Dokument")).toString(),
+                          r.args.value(QStringLiteral("Lista")).toString(), r.caption,
+                          r.args.value(QStringLiteral("Parametry")).toList().mid(0, 8),
+                          r.args.value(QStringLiteral("Ukryj")).toBool(),
+                          zapytanie.isValid() ? std::optional<RapLista>(zapytanie.value<RapLista>()) : std::nullopt);
+    });
 }
 
 } // namespace lumo

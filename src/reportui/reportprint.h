@@ -1,12 +1,15 @@
 #pragma once
-// The report layer's answer to the report call (core/reportcalls.h):
-// ReportPrint loads the print dialog rapPrint over the owner, hands it the
-// keys and parameters, fills the templates of the side the caller and the
-// remembered "Opcja" choose, and shows it. InstallReportCalls puts it in
-// place of the built-in "not part of this version" answer.
+// The report call: ReportPrintDialog loads the print dialog rapPrint over
+// the owner, hands it the keys, the parameters and the query of the list
+// window it prints from, fills the templates of the side the caller and the
+// remembered "Opcja" choose, and shows it. Windows below the report layer
+// reach it through the window opener "rapPrint" (InstallReportPrintOpener).
+#include "engine/reports/printjob.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <optional>
 
 class QWidget;
 
@@ -15,18 +18,18 @@ namespace lumo {
 class rapPrint;
 
 // The dialog prepared (and, unless noShow, shown): owner, the document and
-// list report keys, the caption and up to eight parameters (a parameter not
-// given gets the missing-argument mark). Whatever fails, the error is
-// reported under "ReportPrint", the half-made dialog is unloaded, the owner
-// enabled again and the busy pointer gone. Returns the dialog, or nullptr.
+// list report keys, the caption, up to eight parameters (a parameter not
+// given gets the missing-argument mark) and the list's query. Whatever
+// fails, the error is reported under "ReportPrint", the half-made dialog is
+// unloaded, the owner enabled again and the busy pointer gone. Returns the
+// dialog, or nullptr.
 rapPrint *ReportPrintDialog(QWidget *owner, const QString &docKey, const QString &listKey, const QString &caption,
-                            const QVariantList &params, bool noShow = false);
+                            const QVariantList &params = {}, bool noShow = false,
+                            const std::optional<RapLista> &lista = std::nullopt);
 
-// Installs the report layer's report calls (once; the main window calls it).
-void InstallReportCalls();
-
-// The key of the working context's cash register, the default of the
-// "Rejestr" parameters (Null when no context is installed).
-QVariant RepBiezacyRejestr();
+// The window opener "rapPrint": the arguments "Dokument", "Lista" (the two
+// keys), "Parametry" (a list), "Ukryj" (noShow) and "Zapytanie" (the list's
+// query, a RapLista); the caption is the request's.
+void InstallReportPrintOpener();
 
 } // namespace lumo

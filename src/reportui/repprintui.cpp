@@ -1,22 +1,18 @@
 #include "reportui/repprintui.h"
 
-#include "controls/kvllist.h"
-#include "controls/kvlfields.h"
 #include "core/apperror.h"
-#include "core/login.h"
-#include "core/reportcalls.h"
 #include "core/session.h"
 #include "dialogs/modal.h"
-#include "engine/reports/rapteksty.h"
-#include "engine/reports/repparam.h"
-#include "engine/reports/repstyle.h"
-#include "reportengine/repsetstyle.h"
-#include "reportui/printoutrun.h"
+#include "engine/reports/expopcje.h"
+#include "platform/desktop.h"
+#include "reportengine/export/reportexport.h"
+#include "reportengine/printout.h"
+#include "reportui/printersetup.h"
 #include "reportui/rapPrint.h"
 #include "reportui/rapView.h"
-#include "reportui/reportprint.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressBar>
@@ -25,56 +21,62 @@ namespace lumo {
 
 namespace {
 
-class DialogHost final : public report::RepPrintHost {
-public:
-    explicit DialogHost(rapPrint &dlg) : m_dlg(dlg) {}
-    Database *database() override { return DaoDatabase(); }
-    QWidget *owner() override { return &m_dlg; }
-    void progress(int percent) override
-    {
-        if (m_dlg.barDruk)
-            m_dlg.barDruk->setValue(percent);
-    }
-    int liczbaKopii() override { return m_dlg.upLiczbaKopi ? m_dlg.upLiczbaKopi->value() : 1; }
-    report::TekstyKontekst teksty() override { return DialogTeksty(m_dlg); }
-    void preview(std::shared_ptr<report::Report> report) override
-    {
-        auto *view = new rapView(std::move(report), &m_dlg);
-        view->setAttribute(Qt::WA_DeleteOnClose);
-        view->oknoParent = &m_dlg;
-        view->zoom(100);
-        QCoreApplication::processEvents();
-        ShowModal(view, &m_dlg);
-    }
-    void print(report::Report &report, const report::PrintRange &range) override
-    {
-        PrintReportOn(report, QString(), range);
-    }
+void progress(rapPrint &dlg, int percent)
+{
+    if (dlg.barDruk)
+        dlg.barDruk->setValue(percent);
+}
 
-private:
-    rapPrint &m_dlg;
-};
+// The export of a job: the export dialog's options, or a PDF to the job's
+// file (one the user chooses when it names none); false when cancelled.
+bool exportJob(rapPrint &dlg, report::Report &report, const PrintJob &job)
+{
+    if (job.eksport) {
+        ExportReport(report, *job.eksport, job.eksport->FormatType, job.eksport->DiskFileName);
+        return true;
+    }
+    QString path = job.plik;
+    if (path.isEmpty()) {
+        FileRequest f;
+        f.title = QStringLiteral("Zapisz wydruk do pliku");
+        f.fileName = job.szablon + QStringLiteral(".pdf");
+        f.filter = QStringLiteral("Dokument PDF (*.pdf)");
+        f.owner = &dlg;
+        path = desktop().saveFile(f);
+        if (path.isEmpty())
+            return false;
+    }
+    report::WritePdf(report, path);
+    return true;
+}
+
+// The preview: its print button prints the job anew in print mode, on the
+// printer, copies and pages chosen in the printer dialog, through the print
+// dialog's print steps.
+void preview(rapPrint &dlg, const std::shared_ptr<report::Report> &report, const PrintJob &job)
+{
+    auto *view = new rapView(report, &dlg);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->oknoParent = &dlg;
+    QPointer<rapPrint> owner(&dlg);
+    view->printOut = [owner, job](QPrinter &printer, const report::PrintRange &range) {
+        if (!owner)
+            return;
+        PrintJob druk = job;
+        druk.opcja = QStringLiteral("Drukuj");
+        druk.drukarka = printer.printerName();
+        druk.kopie = qMax(1, printer.copyCount());
+        druk.sortuj = printer.collateCopies();
+        druk.odStrony = printer.printRange() == QPrinter::PageRange ? range.from : 0;
+        druk.doStrony = printer.printRange() == QPrinter::PageRange ? range.to : 0;
+        owner->PrintJobPasses(druk);
+    };
+    view->zoom(100);
+    QCoreApplication::processEvents();
+    ShowModal(view, &dlg);
+}
 
 } // namespace
-
-report::TekstyKontekst DialogTeksty(rapPrint &dlg)
-{
-    report::TekstyKontekst k;
-    k.db = DaoDatabase();
-    for (int i = 1; i <= 8; ++i)
-        k.parRap << dlg.ParRap[i];
-    k.rejestr = RepBiezacyRejestr();
-    if (k.db) {
-        const RejestrOpis r = RejestrCzytaj(*k.db, k.rejestr);
-        k.rejestrNazwa = r.nazwa;
-        k.waluta = r.waluta;
-        k.autoRaport = r.autoRaport;
-    }
-    k.uzytkownik = BaseUser().displayName;
-    for (const RepParam &p : RapParametry().rows)
-        k.parametry.push_back({p.value, p.display});
-    return k;
-}
 
 void PrintReportOn(report::Report &report, const QString &printerName, const report::PrintRange &range)
 {
@@ -103,40 +105,54 @@ void PrintReportOn(report::Report &report, const QString &printerName, const rep
         throw Error(482, ProductName(), QStringLiteral("Drukarka \"%1\" nie przyjęła wydruku.").arg(name));
 }
 
-bool RunRepPrint(rapPrint &dlg, const PrintoutRequest &request, bool &powtorz)
+bool RunPrintJob(rapPrint &dlg, const PrintJob &job)
 {
-    report::RepPrintRequest r;
-    r.opcja = request.opcja;
-    r.szablon = request.szablon;
-    r.bezlogo = request.bezlogo;
-    r.liczbaKopii = request.liczbaKopii;
-    r.sortuj = request.sortuj;
-    r.odStrony = request.odStrony;
-    r.doStrony = request.doStrony;
-    r.plik = request.plik;
-    r.opcjeEksportu = request.opcjeEksportu;
-    const int at = dlg.lstSzablon ? dlg.lstSzablon->ListIndex() : -1;
-    const RepParamTable &t = RapParametry();
-    if (at >= 0 && at < t.szablonOpis.size())
-        r.opis = t.szablonOpis.at(at);
-    if (at >= 0 && at < t.szablonFormat.size())
-        r.format = t.szablonFormat.at(at);
-    DialogHost host(dlg);
-    return report::RepPrint(host, r, powtorz, dlg.objReport);
-}
-
-void InstallPrintoutRun()
-{
-    setPrintoutRun(RunRepPrint);
-    // The report style: read once from the database, applied to every printout.
-    report::RepStyleHook style = report::setRepStyleHook({});
-    if (!style.read && !style.apply) {
-        style.read = [] { RepStyleRead(DaoDatabase(), RapStyl()); };
-        style.apply = [](report::Report &r, const report::RepStyleArgs &a) {
-            report::RepSetStyle(r, RapStyl(), a.naglowki, a.filtrOpis, a.opis, a.format, a.ident, a.bezlogo);
-        };
+    BusyCursor busy;
+    try {
+        const report::PrintTemplate *row = report::FindPrintTemplate(job.szablon, dlg.Szablony());
+        report::PreparedPrintout p =
+            report::PreparePrintout(DaoDatabase(), job, row, [&dlg](int percent) { progress(dlg, percent); });
+        if (!p) {
+            // A refusal: told over the dialog. A refused query leaves the
+            // previous designer; a missing designer lets it go too.
+            busy.restore();
+            if (p.bezSzablonu)
+                dlg.objReport.reset();
+            else
+                progress(dlg, 0);
+            const report::PrintRefusal &r = *p.refusal;
+            MsgBox(r.text, MsgButtons::Ok, r.icon, r.title, 1, &dlg);
+            return false;
+        }
+        dlg.objReport = p.report;
+        const QString &opcja = job.opcja;
+        if (opcja == QLatin1String("Podglad")) {
+            progress(dlg, 0);
+            busy.restore();
+            preview(dlg, p.report, job);
+        } else if (opcja == QLatin1String("Drukuj")) {
+            progress(dlg, 0);
+            PrintReportOn(*p.report, job.drukarka, report::JobPrintRange(job, row));
+        } else if (opcja == QLatin1String("Export")) {
+            progress(dlg, 0);
+            busy.restore();
+            if (!exportJob(dlg, *p.report, job))
+                return false;
+        }
+        return true;
+    } catch (const Error &e) {
+        progress(dlg, 0);
+        dlg.objReport.reset();
+        busy.restore();
+        ErrorReport(QStringLiteral("RepPrint:") + job.opcja, e);
+    } catch (const std::exception &e) {
+        progress(dlg, 0);
+        dlg.objReport.reset();
+        busy.restore();
+        ErrorReport(QStringLiteral("RepPrint:") + job.opcja,
+                    AppError{5, ProductName(), QString::fromLocal8Bit(e.what())});
     }
-    report::setRepStyleHook(std::move(style));
+    return false;
 }
 
 } // namespace lumo

@@ -1,25 +1,22 @@
 #pragma once
-// The printout run in the program: the print dialog's host of the run
-// (reportengine/repprint.h) with its progress bar, parameters and working
-// context, the preview window, printing through the system's printers and
-// export to a PDF file the user chooses.
-#include "reportengine/repprint.h"
+// The printout run of the print dialog: the dialog's job prepared by the
+// report engine (reportengine/printout.h) with the progress on its bar, and
+// then what the job asks for, done here where windows may be shown: the
+// refusal told, the preview window, printing through the system's printers,
+// the export file. Every failure is reported under "RepPrint:" and the
+// job's option.
+#include "engine/reports/printjob.h"
+#include "reportengine/reportlayout.h"
 
 #include <QString>
 
 namespace lumo {
 
 class rapPrint;
-struct PrintoutRequest;
 
-// The run as the print dialog's printout (setPrintoutRun), with the report
-// style read from the database and applied to every printout.
-void InstallPrintoutRun();
-bool RunRepPrint(rapPrint &dlg, const PrintoutRequest &request, bool &powtorz);
-
-// The texts' context from the dialog's parameters, the current register and
-// the logged-in user.
-report::TekstyKontekst DialogTeksty(rapPrint &dlg);
+// Runs the job for the dialog (its designer kept in objReport); true when
+// the output step was reached and finished.
+bool RunPrintJob(rapPrint &dlg, const PrintJob &job);
 
 // Prints the range on the printer of that name (empty: the program's
 // current printer, else the system's default): copies and collation are

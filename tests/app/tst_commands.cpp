@@ -34,7 +34,6 @@
 #include "core/dbadmin.h"
 #include "core/programsettings.h"
 #include "core/reg.h"
-#include "core/reportcalls.h"
 #include "core/session.h"
 #include "core/settingsstore.h"
 #include "lists/listgrid.h"
@@ -53,19 +52,17 @@ const QStringList kWindows = {"dlgImport",     "dlgBazaRejestr",   "rapParMargin
                               "sloSWDNI",      "sloSWOPK",         "sloSWWKS",     "sloDBOKO",      "dlgParPakiet",
                               "dlgParRejKasa", "dlgTestSpojnosci", "kreRejKasa",   "dlgZamMies",    "dokKARAP"};
 
-class RecordingReports : public lumo::ReportCalls {
-public:
-    void ReportPrint(QWidget *, const QString &doc, const QString &list, const QString &caption,
-                     const QVariantList &params, bool direct) override
-    {
-        QStringList p;
-        for (const QVariant &v : params)
-            p << v.toString();
-        calls() << QStringLiteral("report:%1|%2|%3|%4|%5")
-                       .arg(doc, list, caption, p.join(QLatin1Char(',')),
-                            direct ? QStringLiteral("1") : QStringLiteral("0"));
-    }
-};
+// The print dialog's opener as a record of the call.
+void recordReport(const lumo::WindowOpenRequest &r)
+{
+    QStringList p;
+    for (const QVariant &v : r.args.value(QStringLiteral("Parametry")).toList())
+        p << v.toString();
+    calls() << QStringLiteral("report:%1|%2|%3|%4|%5")
+                   .arg(r.args.value(QStringLiteral("Dokument")).toString(),
+                        r.args.value(QStringLiteral("Lista")).toString(), r.caption, p.join(QLatin1Char(',')),
+                        r.args.value(QStringLiteral("Ukryj")).toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+}
 
 class RecordingDbCommands : public lumo::DatabaseCommands {
 public:
@@ -119,9 +116,7 @@ class TstCommands : public QObject {
     QString m_db, m_fakeBin, m_oldPath;
     QStringList m_reports;
     lumo::ErrorReporterFn m_previousReporter;
-    RecordingReports m_reportCalls;
     RecordingDbCommands m_dbCommands;
-    lumo::ReportCalls *m_oldReports = nullptr;
     lumo::DatabaseCommands *m_oldDb = nullptr;
     lumo::ModalRunner m_oldModal;
 
@@ -196,7 +191,7 @@ private slots:
 
         m_previousReporter =
             lumo::setErrorReporter([this](const QString &label, const lumo::AppError &) { m_reports << label; });
-        m_oldReports = lumo::setReportCalls(&m_reportCalls);
+        lumo::setWindowOpener(QStringLiteral("rapPrint"), recordReport);
         m_oldDb = lumo::setDatabaseCommands(&m_dbCommands);
         for (const QString &name : kWindows)
             lumo::setWindowOpener(name, [](const lumo::WindowOpenRequest &r) {
@@ -226,7 +221,7 @@ private slots:
         for (const QString &name : kWindows)
             lumo::setWindowOpener(name, {});
         lumo::setModalRunner(m_oldModal);
-        lumo::setReportCalls(m_oldReports);
+        lumo::setWindowOpener(QStringLiteral("rapPrint"), {});
         lumo::setDatabaseCommands(m_oldDb);
         lumo::setErrorReporter(m_previousReporter);
         qputenv("PATH", m_oldPath.toLocal8Bit());
@@ -448,15 +443,19 @@ private slots:
     }
 
     // A window nobody registered yet answers with one clear message.
-    void windowNotInThisVersion()
+    void windowNotLinkedIsAProgramError()
     {
         start(QStringLiteral("admin"));
         const lumo::WindowOpener previous = lumo::setWindowOpener(QStringLiteral("dlgBazaFirma"), {});
         lumotest::ScriptedDesktop d;
-        d.expectMessage(QStringLiteral("Okno „Dane firmy” nie jest częścią tej wersji programu."),
-                        QStringLiteral("Komunikat"), MsgAnswer::Ok);
+        m_reports.clear();
         main()->runCommand(QStringLiteral("mnuBazaNazwa"));
         lumo::setWindowOpener(QStringLiteral("dlgBazaFirma"), previous);
+        QCOMPARE(m_reports, QStringList{QStringLiteral("OpenWindowCommand")});
+        m_reports.clear();
+        QCOMPARE(lumo::WindowMissingText(QStringLiteral("dlgBazaFirma"), QStringLiteral("Dane firmy")),
+                 QStringLiteral("Okno „Dane firmy” (dlgBazaFirma) nie zostało powiązane z programem: to błąd "
+                                "programu."));
     }
 
     // Missing help files and tools are named; the updater is not part of the suite here.

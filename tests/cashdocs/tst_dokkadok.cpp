@@ -6,7 +6,7 @@
 #include "common/testregistry.h"
 #include "common/hookguard.h"
 
-#include "cashdocs/documentprinter.h"
+#include "controls/windowopeners.h"
 #include "cashdocs/dokKADOK.h"
 #include "controls/kvlcombo.h"
 #include "controls/kvldate.h"
@@ -230,8 +230,9 @@ private slots:
         Kasa k;
         store(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"));
         store(k, k.nowy(QStringLiteral("KW"), QStringLiteral("2"), d(5), "30", "100"));
-        QList<PrintRequest> printed;
-        lumotest::HookGuard printer(setDocumentPrinter, [&](const PrintRequest &r) { printed << r; });
+        QList<WindowOpenRequest> printed;
+        const WindowOpener before =
+            setWindowOpener(QStringLiteral("rapPrint"), [&](const WindowOpenRequest &r) { printed << r; });
 
         auto *w = new dokKADOK(nullptr, k.db.get(), k.reg);
         QPointer<dokKADOK> guard(w);
@@ -250,14 +251,16 @@ private slots:
         QTest::mouseClick(w->cmdZapisz, Qt::LeftButton);
         QTRY_VERIFY(guard.isNull());
         QCOMPARE(k.rows().last(), QStringLiteral("2 2024-03-05 KW 100 -40 =60 []"));
+        setWindowOpener(QStringLiteral("rapPrint"), before);
         QCOMPARE(printed.size(), 1);
-        QCOMPARE(printed[0].documentKey, QStringLiteral("DOKKP"));
-        QCOMPARE(printed[0].listKey, QString());
+        QCOMPARE(printed[0].args.value(QStringLiteral("Dokument")).toString(), QStringLiteral("DOKKP"));
+        QCOMPARE(printed[0].args.value(QStringLiteral("Lista")).toString(), QString());
         QCOMPARE(printed[0].caption, QStringLiteral("Wydruk dokumentu KW 2"));
-        QCOMPARE(printed[0].params.size(), 8);
-        QCOMPARE(printed[0].params[2].toString(), QStringLiteral("2"));
-        QCOMPARE(printed[0].params[4].value<Currency>(), amount("40"));
-        QCOMPARE(printed[0].params[6].toString(), QString());
+        const QVariantList params = printed[0].args.value(QStringLiteral("Parametry")).toList();
+        QCOMPARE(params.size(), 8);
+        QCOMPARE(params[2].toString(), QStringLiteral("2"));
+        QCOMPARE(params[4].value<Currency>(), amount("40"));
+        QCOMPARE(params[6].toString(), QString());
     }
 };
 

@@ -2,9 +2,8 @@
 // objects the style step and the program texts address by name, its page,
 // and the factory's template names (an unknown name gives nothing).
 #include "common/testregistry.h"
-#include "engine/reports/katalog.h"
+#include "reportengine/printout.h"
 #include "engine/reports/raprecordsource.h"
-#include "reportengine/rapcreate.h"
 #include "reportengine/reportdesc.h"
 #include "reportengine/reportmodel.h"
 
@@ -81,7 +80,6 @@ private slots:
         QFETCH(QString, format);
         QFETCH(QStringList, sections);
         QFETCH(QStringList, objects);
-        RapRegisterDesignerCode();
         std::unique_ptr<Report> r = CreateDesigner(name);
         QCOMPARE(r->name, name);
         QCOMPARE(r->pageSize.id(), format == QLatin1String("A5") ? QPageSize::A5 : QPageSize::A4);
@@ -116,30 +114,78 @@ private slots:
         });
     }
 
+    void catalogue_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("params");
+        QTest::newRow("DOKKP") << "DOKKP" << QStringList{"rapDOKKP1", "rapDOKKP2", "rapDOKKP3"} << 0;
+        QTest::newRow("KADOK") << "KADOK"
+                               << QStringList{"rapKADOK1", "rapKADOK4", "rapKADOK2", "rapKADOK3", "rapKADOK6"} << 0;
+        QTest::newRow("RPDOK") << "RPDOK"
+                               << QStringList{"rapRPDOK1", "rapRPDOK4", "rapRPDOK2", "rapRPDOK5", "rapRPDOK3"} << 11;
+        QTest::newRow("RPZES") << "RPZES" << QStringList{"rapKAZRK1"} << 3;
+        QTest::newRow("DOKRK") << "DOKRK" << QStringList{"rapDOKRK1", "rapDOKRK3", "rapDOKRK2",
+                                                         "rapDOKRK4", "rapDOKRK5", "rapDOKRK6"}
+                               << 0;
+        QTest::newRow("KARAP") << "KARAP" << QStringList{"rapKARAP1"} << 0;
+        QTest::newRow("WIKON") << "WIKON" << QStringList{"rapWIKON1", "rapWIKON2", "rapKOKON1"} << 2;
+        QTest::newRow("SWKON") << "SWKON" << QStringList{"rapSWKON1", "rapSWKON2", "rapSWKON3", "rapSWKON4"} << 0;
+        QTest::newRow("KAROZ") << "KAROZ" << QStringList{"rapKAROZ1"} << 0;
+        QTest::newRow("DOKWE") << "DOKWE" << QStringList{"rapDOKWE"} << 0;
+        QTest::newRow("lower case") << "dokkp" << QStringList{} << 0;
+        QTest::newRow("empty") << "" << QStringList{} << 0;
+        QTest::newRow("other program's") << "FADOK" << QStringList{} << 0;
+    }
+    void catalogue()
+    {
+        QFETCH(QString, key);
+        QFETCH(QStringList, names);
+        QFETCH(int, params);
+        QStringList got;
+        for (const RepSzablon &s : RepKatalogSzablony(key))
+            got << s.name;
+        QCOMPARE(got, names);
+        Q_UNUSED(params)
+    }
+
+    void catalogueRows()
+    {
+        const QVector<RepSzablon> kadok = RepKatalogSzablony(QStringLiteral("KADOK"));
+        QCOMPARE(kadok[2].format, QStringLiteral("A4<->"));
+        QCOMPARE(kadok[4].opis, QStringLiteral("Dokument, Kontrahent, Wpłaty, Wypłaty, Saldo, Za co, uwagi"));
+        QCOMPARE(RepKatalogSzablony(QStringLiteral("DOKKP"))[2].format, QStringLiteral("A5"));
+    }
+
     // Every template of every key prints on a designer, rapRPDOKn on
-    // rapKADOKn and rapWIKON2 on rapWIKON1; the payment demand and any
-    // unknown name give nothing.
+    // rapKADOKn and rapWIKON2 on rapWIKON1, in its page's orientation; the
+    // payment demand has none; a key no row names is unknown.
     void factory()
     {
         int templates = 0;
+        const TekstyKontekst k;
         for (const char *key : kKeys)
             for (const RepSzablon &s : RepKatalogSzablony(QString::fromLatin1(key))) {
                 ++templates;
-                std::unique_ptr<Report> r = RapCreate(s.name);
+                const PrintTemplate *row = FindPrintTemplate(s.name);
+                QVERIFY2(row, qPrintable(s.name));
+                std::unique_ptr<Report> r = RapCreate(*row, k);
                 if (s.name == QLatin1String("rapDOKWE")) {
                     QVERIFY(!r);
+                    QVERIFY(row->jednaStrona);
                     continue;
                 }
                 QVERIFY2(r, qPrintable(s.name));
+                QVERIFY2(row->source, qPrintable(s.name));
                 QCOMPARE(r->orientation,
                          s.format.contains(QLatin1String("<->")) ? QPageLayout::Landscape : QPageLayout::Portrait);
             }
         QCOMPARE(templates, 30);
-        QCOMPARE(RapCreate(QStringLiteral("rapRPDOK5"))->name, QStringLiteral("rapKADOK5"));
-        QCOMPARE(RapCreate(QStringLiteral("rapWIKON2"))->name, QStringLiteral("rapWIKON1"));
-        for (const char *bad : {"rapDOKWE", "rapKADOK5x", "rapdokkp1", "", "../rapDOKKP1"})
-            QVERIFY(!RapCreate(QString::fromLatin1(bad)));
-        QVERIFY(RapBrakSzablonuText(QStringLiteral("rapDOKWE")).contains(QStringLiteral("rapDOKWE")));
+        QCOMPARE(templates, int(PrintTemplates().size()));
+        QCOMPARE(RapCreate(*FindPrintTemplate(QStringLiteral("rapRPDOK5")), k)->name, QStringLiteral("rapKADOK5"));
+        QCOMPARE(RapCreate(*FindPrintTemplate(QStringLiteral("rapWIKON2")), k)->name, QStringLiteral("rapWIKON1"));
+        for (const char *bad : {"rapKADOK5x", "rapdokkp1", "", "../rapDOKKP1"})
+            QVERIFY(!FindPrintTemplate(QString::fromLatin1(bad)));
     }
 };
 

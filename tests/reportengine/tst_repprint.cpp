@@ -1,7 +1,8 @@
-// The printout run and the program's texts without a display: small designers
-// that carry the program's object names (tests/reportengine/designers), a
-// database with the real schema, the run's three refusals, its progress, its
-// outputs (a printer stand-in, PDF files read back through poppler).
+// Preparing a printout and the program's texts without a display or any
+// window: small designers that carry the program's object names
+// (tests/reportengine/designers), a database with the real schema, a print
+// job built by hand; the refusals with their own reasons, the progress, the
+// page range of a job.
 #include "common/errorcapture.h"
 #include "common/hookguard.h"
 #include "common/schemadb.h"
@@ -9,14 +10,13 @@
 #include "common/testregistry.h"
 #include "core/database.h"
 #include "core/session.h"
-#include "engine/reports/expopcje.h"
+#include "engine/reports/katalog.h"
 #include "engine/reports/rapteksty.h"
+#include "reportengine/printout.h"
 #include "reportengine/programtexts.h"
 #include "reportengine/reportdesc.h"
-#include "reportengine/repprint.h"
 #include "reportengine/reporttestutil.h"
 
-#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,51 +66,42 @@ TekstyKontekst kontekst(lumo::Database &db, const QString &kind, const QString &
     return k;
 }
 
+// Parameter rows with their values and shown texts.
+lumo::RepParamTable wiersze(std::initializer_list<std::pair<QVariant, QString>> rows)
+{
+    lumo::RepParamTable t;
+    for (const auto &[value, display] : rows) {
+        lumo::RepParam p;
+        p.value = value;
+        p.display = display;
+        t.rows.push_back(p);
+    }
+    return t;
+}
+
+// The program's texts of a template as its row writes them.
+void teksty(const QString &szablon, const TekstyKontekst &k, Report &r, bool podglad = false)
+{
+    const PrintTemplate *row = FindPrintTemplate(szablon);
+    QVERIFY2(row && row->texts, qPrintable(szablon));
+    row->texts(k, r, podglad);
+}
+
 QString textOf(Report &r, const char *name) { return r.object(QString::fromLatin1(name)).text; }
 
-// A host that records what the run asks: progress, a preview, a printout
-// (written to a PDF as a printer would get it).
-class TestHost final : public RepPrintHost {
-public:
-    explicit TestHost(lumo::Database &db) : m_db(db) {}
-    lumo::Database *database() override { return &m_db; }
-    void progress(int p) override { steps << p; }
-    int liczbaKopii() override { return kopie; }
-    TekstyKontekst teksty() override { return kontekst(m_db, kind, numer); }
-    void preview(std::shared_ptr<Report> report) override
-    {
-        shown = report;
-        shownPages = report->pageCount();
-    }
-    void print(Report &report, const PrintRange &range) override
-    {
-        printed = range;
-        ++prints;
-        if (!printFile.isEmpty()) {
-            QPdfWriter w(printFile);
-            PrintPages(report, w, range);
-        }
-    }
-    QList<int> steps;
-    int kopie = 1;
-    QString kind = QStringLiteral("KP"), numer = QStringLiteral("2");
-    std::shared_ptr<Report> shown;
-    int shownPages = 0;
-    PrintRange printed;
-    int prints = 0;
-    QString printFile;
-
-private:
-    lumo::Database &m_db;
-};
-
-RapZrodlo dokument(const QString &numer)
+void dokument(const QString &numer, RapZrodlo &z)
 {
-    return {
-        QStringLiteral("SELECT Numer, data AS Data, Nazkon, Dotyczy, Ma, Wn FROM kadok WHERE indrka = ? AND Numer = ?"),
-        {1, numer},
-        {QStringLiteral("Firma Testowa")},
-        QString()};
+    z.sql =
+        QStringLiteral("SELECT Numer, data AS Data, Nazkon, Dotyczy, Ma, Wn FROM kadok WHERE indrka = ? AND Numer = ?");
+    z.params = {1, numer};
+}
+
+// A row of a test template on the test designer `designer` with `source`.
+PrintTemplate wiersz(const char *key, const char *designer, lumo::RapZrodloFn source, bool jednaStrona = false)
+{
+    const PrintTemplate *kp = FindPrintTemplate(QStringLiteral("rapDOKKP1"));
+    PrintTemplate t{"TEST", key, "A4", "Test", designer, std::move(source), kp->texts, kp->code, jednaStrona};
+    return t;
 }
 
 } // namespace
@@ -189,9 +180,7 @@ private slots:
         auto r = CreateDesigner(szablon);
         r->object(QStringLiteral("nagRap1")).setText(QStringLiteral("Firma Testowa"));
         r->object(QStringLiteral("nagRap3")).setText(QStringLiteral("NIP 123"));
-        bool powtorz = false;
-        RapSetTexts(kontekst(db(), kind, numer), *r, szablon, QStringLiteral("Drukuj"), powtorz);
-        QVERIFY(!powtorz);
+        teksty(szablon, kontekst(db(), kind, numer), *r);
         const QStringList suffixes = szablon == QLatin1String("rapDOKKP2") ? QStringList{"", "2"} : QStringList{""};
         for (const QString &s : suffixes) {
             const auto t = [&](const char *n) { return r->object(QString::fromLatin1(n) + s).text; };
@@ -221,8 +210,7 @@ private slots:
         TekstyKontekst k = kontekst(db(), QStringLiteral("KP"), QStringLiteral("2"));
         k.setPar(5, QStringLiteral("dużo"));
         k.setPar(8, QVariant());
-        bool powtorz = false;
-        RapSetTexts(k, *r, QStringLiteral("rapDOKKP1"), QStringLiteral("Drukuj"), powtorz);
+        teksty(QStringLiteral("rapDOKKP1"), k, *r);
         QCOMPARE(textOf(*r, "txtSlownie"), QString());
         QCOMPARE(textOf(*r, "kolNabywca"), QStringLiteral("Od kogo:"));
         QCOMPARE(textOf(*r, "rapWystawil"), QStringLiteral("Anna Nowak"));
@@ -236,13 +224,12 @@ private slots:
         auto r = CreateDesigner(QStringLiteral("rapDOKRK1"));
         TekstyKontekst k = kontekst(db(), QString(), QString());
         k.setPar(4, QStringLiteral("BN"));
-        bool powtorz = false;
-        RapSetTexts(k, *r, QStringLiteral("rapDOKRK1"), QStringLiteral("Drukuj"), powtorz);
+        teksty(QStringLiteral("rapDOKRK1"), k, *r);
         QCOMPARE(textOf(*r, "rapWystawil"), QStringLiteral("Anna Nowak"));
         QCOMPARE(textOf(*r, "ptyWaluta"), QStringLiteral("PLN"));
         QCOMPARE(textOf(*r, "ptyRejestr"), QStringLiteral("Kasa główna"));
         k.autoRaport = true;
-        RapSetTexts(k, *r, QStringLiteral("rapDOKRK1"), QStringLiteral("Drukuj"), powtorz);
+        teksty(QStringLiteral("rapDOKRK1"), k, *r);
         QCOMPARE(textOf(*r, "rapWystawil"), QStringLiteral("Administrator Systemu"));
     }
 
@@ -270,9 +257,8 @@ private slots:
         QFETCH(QStringList, expected);
         auto r = CreateDesigner(QStringLiteral("rapKAZRK1"));
         TekstyKontekst k = kontekst(db(), QString(), QString());
-        k.parametry = {{1, QStringLiteral("Kasa główna")}, {od, od.toString()}, {do_, do_.toString()}};
-        bool powtorz = false;
-        RapSetTexts(k, *r, QStringLiteral("rapKAZRK1"), QStringLiteral("Podglad"), powtorz);
+        k.parametry = wiersze({{1, QStringLiteral("Kasa główna")}, {od, od.toString()}, {do_, do_.toString()}});
+        teksty(QStringLiteral("rapKAZRK1"), k, *r, true);
         QCOMPARE((QStringList{textOf(*r, "txtStanPocz"), textOf(*r, "txtWplaty"), textOf(*r, "txtWyplaty"),
                               textOf(*r, "txtStanKonc"), textOf(*r, "ptyZaokres")}),
                  expected);
@@ -286,10 +272,9 @@ private slots:
     void envelopeAndBusinessCard()
     {
         TekstyKontekst k = kontekst(db(), QString(), QString());
-        k.parametry = {{QStringLiteral("Z"), QString()}, {QStringLiteral("DL"), QStringLiteral("DL")}};
-        bool powtorz = false;
+        k.parametry = wiersze({{QStringLiteral("Z"), QString()}, {QStringLiteral("DL"), QStringLiteral("DL")}});
         auto v = CreateDesigner(QStringLiteral("rapKOKON1"));
-        RapSetTexts(k, *v, QStringLiteral("rapKOKON1"), QStringLiteral("Podglad"), powtorz);
+        teksty(QStringLiteral("rapKOKON1"), k, *v, true);
         const ReportObject &box = v->object(QStringLiteral("Box1"));
         const ReportObject &adres = v->object(QStringLiteral("adrAdres"));
         QVERIFY(!box.suppressed);
@@ -302,250 +287,219 @@ private slots:
         QCOMPARE(adres.textColor, QColor(Qt::black));
         QCOMPARE(v->margins, QMarginsF(0, 0, 0, 0));
         auto p = CreateDesigner(QStringLiteral("rapKOKON1"));
-        RapSetTexts(k, *p, QStringLiteral("rapKOKON1"), QStringLiteral("Drukuj"), powtorz);
+        teksty(QStringLiteral("rapKOKON1"), k, *p);
         QVERIFY(p->object(QStringLiteral("Box1")).suppressed);
         QCOMPARE(p->object(QStringLiteral("Box1")).bottom(), 5000.0);
         QCOMPARE(p->object(QStringLiteral("adrAdres")).top, 2500.0);
         QCOMPARE(p->object(QStringLiteral("adrAdres")).font.size, 12.0);
 
         auto basic = CreateDesigner(QStringLiteral("rapWIKON1"));
-        RapSetTexts(k, *basic, QStringLiteral("rapWIKON1"), QStringLiteral("Drukuj"), powtorz);
+        teksty(QStringLiteral("rapWIKON1"), k, *basic);
         QVERIFY(basic->section(QStringLiteral("Section8")).suppressed);
         QVERIFY(basic->section(QStringLiteral("Section10")).suppressed);
         auto full = CreateDesigner(QStringLiteral("rapWIKON1"));
-        RapSetTexts(k, *full, QStringLiteral("rapWIKON2"), QStringLiteral("Drukuj"), powtorz);
+        teksty(QStringLiteral("rapWIKON2"), k, *full);
         QVERIFY(!full->section(QStringLiteral("Section8")).suppressed);
         QVERIFY(!full->section(QStringLiteral("Section10")).suppressed);
     }
 
-    // The three refusals as messages with their progress; a refused run
-    // keeps the previous designer, a run without a designer drops it.
+    // The three refusals with their texts, icons, titles and progress; a
+    // source's own reason instead of the empty-query text; the identifier key
+    // added on a template's first run.
     void refusals()
     {
-        lumotest::HookGuard source(
-            setRapRecordSource, [](lumo::Database &, const QString &szablon, const lumo::RapWejscie &) {
-                if (szablon == QLatin1String("rapPusty"))
-                    return RapZrodlo{};
-                if (szablon == QLatin1String("rapDOKKP1"))
-                    return RapZrodlo{QStringLiteral("SELECT Numer FROM kadok WHERE indrka = ?"), {99}, {}, {}};
-                return dokument(QStringLiteral("2"));
-            });
-        ScriptedDesktop desk;
-        TestHost host(db());
-        auto previous = std::make_shared<Report>();
-        std::shared_ptr<Report> obj = previous;
-        bool powtorz = false;
-        RepPrintRequest r{QStringLiteral("Drukuj"), QStringLiteral("rapPusty")};
-
-        desk.expectMessage(QStringLiteral("Nieokreślona komenda SQL raportu dla szablonu: rapPusty"), QString(),
-                           MsgAnswer::Ok);
-        QVERIFY(!RepPrint(host, r, powtorz, obj));
-        QCOMPARE(host.steps, (QList<int>{1, 5, 0}));
-        QCOMPARE(obj, previous);
-
-        host.steps.clear();
-        r.szablon = QStringLiteral("rapDOKKP1");
-        desk.expectMessage(QStringLiteral("Brak danych  - nie można utworzyć raportu."),
-                           QStringLiteral("Błąd tworzenia raportu"), MsgAnswer::Ok);
-        QVERIFY(!RepPrint(host, r, powtorz, obj));
-        QCOMPARE(host.steps, (QList<int>{1, 5, 10, 0}));
-        QCOMPARE(obj, previous);
-
-        host.steps.clear();
-        r.szablon = QStringLiteral("rapNieMa");
-        desk.expectMessage(
-            QStringLiteral("Szablon raportu nie został załadowany. Operacja wydruku zostanie przerwana."), QString(),
-            MsgAnswer::Ok);
-        QVERIFY(!RepPrint(host, r, powtorz, obj));
-        QCOMPARE(host.steps, (QList<int>{1, 5, 10, 20, 30}));
-        QVERIFY(!obj);
-        QCOMPARE(host.prints, 0);
-        desk.verifyDone();
-        QCOMPARE(desk.messages[0].icon, lumo::MsgIcon::Information);
-        QCOMPARE(desk.messages[2].icon, lumo::MsgIcon::Exclamation);
-        // The identifier key of a template is added on its first run.
+        const QVector<PrintTemplate> table{
+            wiersz("rapPusty", "rapDOKKP1", [](lumo::Database &, const lumo::PrintJob &, RapZrodlo &) {}),
+            wiersz("rapPowod", "rapDOKKP1",
+                   [](lumo::Database &, const lumo::PrintJob &, RapZrodlo &z) {
+                       z.komunikat = QStringLiteral("Powód źródła.");
+                   }),
+            wiersz("rapBezDanych", "rapDOKKP1",
+                   [](lumo::Database &, const lumo::PrintJob &, RapZrodlo &z) {
+                       z.sql = QStringLiteral("SELECT Numer FROM kadok WHERE indrka = ?");
+                       z.params = {99};
+                   }),
+            wiersz("rapNieMa", nullptr,
+                   [](lumo::Database &, const lumo::PrintJob &, RapZrodlo &z) { dokument(QStringLiteral("2"), z); }),
+        };
+        struct Case {
+            const char *key;
+            QString text;
+            lumo::MsgIcon icon;
+            QString title;
+            QList<int> steps;
+            bool bezSzablonu;
+        };
+        const Case cases[] = {
+            {"rapPusty",
+             QStringLiteral("Nieokreślona komenda SQL raportu dla szablonu: rapPusty"),
+             lumo::MsgIcon::Information,
+             QString(),
+             {1, 5},
+             false},
+            {"rapPowod", QStringLiteral("Powód źródła."), lumo::MsgIcon::Information, QString(), {1, 5}, false},
+            {"rapBezDanych",
+             QStringLiteral("Brak danych  - nie można utworzyć raportu."),
+             lumo::MsgIcon::Information,
+             QStringLiteral("Błąd tworzenia raportu"),
+             {1, 5, 10},
+             false},
+            {"rapNieMa",
+             QStringLiteral("Szablon raportu nie został załadowany. Operacja wydruku zostanie przerwana."),
+             lumo::MsgIcon::Exclamation,
+             QString(),
+             {1, 5, 10, 20, 30},
+             true},
+            // A key no table knows has neither source nor designer.
+            {"rapNieznany",
+             QStringLiteral("Nieokreślona komenda SQL raportu dla szablonu: rapNieznany"),
+             lumo::MsgIcon::Information,
+             QString(),
+             {1, 5},
+             false},
+        };
+        for (const Case &c : cases) {
+            lumo::PrintJob job;
+            job.opcja = QStringLiteral("Drukuj");
+            job.szablon = QString::fromLatin1(c.key);
+            QList<int> steps;
+            const PreparedPrintout p =
+                PreparePrintout(&db(), job, FindPrintTemplate(job.szablon, table), [&](int v) { steps << v; });
+            QVERIFY2(!p && p.refusal, c.key);
+            QCOMPARE(p.refusal->text, c.text);
+            QCOMPARE(p.refusal->icon, c.icon);
+            QCOMPARE(p.refusal->title, c.title);
+            QCOMPARE(steps, c.steps);
+            QCOMPARE(p.bezSzablonu, c.bezSzablonu);
+        }
         QCOMPARE(lumo::BaseParRead(&db(), QStringLiteral("rapNieMa"), QStringLiteral("x")), QString());
     }
 
-    // The full run: progress, the style hook with the run's values, the
-    // texts, then printing with the host's copies or the asked range (one
-    // page for a payment demand), preview, another mode builds only, and a
-    // query the database refuses is reported and drops the designer.
-    void runOutputs()
+    // A printout made from a job alone, with no window or dialog: the
+    // program's own rows for a KP and for a listing handed the list's query;
+    // the progress, the source seeing the job, the identifier, the filter
+    // line and the texts on the report.
+    void printoutFromAJobAlone()
     {
-        lumo::RapWejscie seen;
-        lumo::Database *seenDb = nullptr;
-        lumotest::HookGuard source(setRapRecordSource,
-                                   [&](lumo::Database &d, const QString &szablon, const lumo::RapWejscie &we) {
-                                       seen = we;
-                                       seenDb = &d;
-                                       if (szablon == QLatin1String("rapZly"))
-                                           return RapZrodlo{QStringLiteral("SELECT Nie FROM Istnieje"), {}, {}, {}};
-                                       RapZrodlo z = dokument(QStringLiteral("2"));
-                                       z.filtrOpis = QStringLiteral(" Numer = 2");
-                                       return z;
-                                   });
-        lumotest::HookGuard create(setRapCreate, [](const QString &szablon) {
-            return CreateDesigner(szablon.contains(QLatin1String("rapWNDOK")) ? QStringLiteral("rapDOKKP1") : szablon);
-        });
-        RepStyleArgs styled;
-        int reads = 0;
-        lumotest::HookGuard style(setRepStyleHook,
-                                  RepStyleHook{[&] { ++reads; },
-                                               [&](Report &r, const RepStyleArgs &a) {
-                                                   styled = a;
-                                                   r.object(QStringLiteral("nagRap1")).setText(a.naglowki.value(0));
-                                               }});
+        // The program's own designer, with every object the style step addresses.
+        setDesignerFolder(QString());
+        struct Back {
+            ~Back() { setDesignerFolder(QStringLiteral(LUMO_TEST_DATA "/designers")); }
+        } back;
         lumo::BaseParSave(&db(), QStringLiteral("rapDOKKP1"), QStringLiteral("ID-KP"));
-        TestHost host(db());
-        host.kopie = 3;
-        std::shared_ptr<Report> obj;
-        bool powtorz = false;
-        RepPrintRequest r;
-        r.opcja = QStringLiteral("Drukuj");
-        r.szablon = QStringLiteral("rapDOKKP1");
-        r.opis = QStringLiteral("Dokument kasowy");
-        r.format = QStringLiteral("A4");
-        QVERIFY(RepPrint(host, r, powtorz, obj));
-        QCOMPARE(host.steps, (QList<int>{1, 5, 10, 20, 30, 50, 55, 60, 80, 100, 0}));
-        // The source reads the host's database, parameters and register.
-        QCOMPARE(seenDb, &db());
-        QCOMPARE(seen.parRap.size(), 8);
-        QCOMPARE(seen.par(2), QVariant(QStringLiteral("KP")));
-        QCOMPARE(seen.par(3), QVariant(QStringLiteral("2")));
-        QCOMPARE(seen.par(8), QVariant(QStringLiteral("Gotówka")));
-        QCOMPARE(seen.rejestrNazwa, QStringLiteral("Kasa główna"));
-        QCOMPARE(host.printed.copies, 3);
-        QVERIFY(host.printed.collate);
-        QCOMPARE(host.printed.from, 1);
-        QCOMPARE(host.printed.to, 0);
-        QCOMPARE(styled.ident, QStringLiteral("ID-KP"));
-        QCOMPARE(styled.filtrOpis, QStringLiteral(" Numer = 2"));
-        QCOMPARE(styled.opis, QStringLiteral("Dokument kasowy"));
-        QCOMPARE(styled.format, QStringLiteral("A4"));
-        QVERIFY(obj);
-        QCOMPARE(obj->rows().rowCount(), 1);
-        QCOMPARE(textOf(*obj, "nagRap1"), QStringLiteral("Firma Testowa"));
-        QCOMPARE(textOf(*obj, "tytDokument"), QStringLiteral("Dowód wpłaty"));
+        const TekstyKontekst k = kontekst(db(), QStringLiteral("KP"), QStringLiteral("2"));
+        lumo::PrintJob job = k;
+        job.opcja = QStringLiteral("Drukuj");
+        job.szablon = QStringLiteral("rapDOKKP1");
+        job.opis = QStringLiteral("Dokument kasowy");
+        job.format = QStringLiteral("A4");
+        job.styl = lumo::RepStyle();
+        job.styl->RapStandard = QStringLiteral("1");
+        QList<int> steps;
+        PreparedPrintout p = PreparePrintout(&db(), job, FindPrintTemplate(job.szablon), [&](int v) { steps << v; });
+        QVERIFY(p);
+        QCOMPARE(steps, (QList<int>{1, 5, 10, 20, 30, 50, 55, 60, 80, 100}));
+        QCOMPARE(p.report->rows().rowCount(), 1);
+        QCOMPARE(textOf(*p.report, "tytDokument"), QStringLiteral("Dowód wpłaty"));
+        QCOMPARE(textOf(*p.report, "rapIdent"), QStringLiteral("ID-KP"));
+        QCOMPARE(textOf(*p.report, "txtSlownie"),
+                 QString::fromUtf8("jeden  tysiąc  dwieście  trzydzieści  cztery 50/100 PLN"));
 
-        // Asked copies and range; uncollated.
-        r.liczbaKopii = 2;
-        r.sortuj = false;
-        r.odStrony = 2;
-        r.doStrony = 4;
-        QVERIFY(RepPrint(host, r, powtorz, obj));
-        QCOMPARE(host.printed.copies, 2);
-        QVERIFY(!host.printed.collate);
-        QCOMPARE(host.printed.from, 2);
-        QCOMPARE(host.printed.to, 4);
-        // A first page of 0 prints all pages whatever the last says.
-        r.odStrony = 0;
-        QVERIFY(RepPrint(host, r, powtorz, obj));
-        QCOMPARE(host.printed.from, 1);
-        QCOMPARE(host.printed.to, 0);
-        // A payment demand prints its first page only.
-        r.szablon = QStringLiteral("rapWNDOK1");
-        r.odStrony = 2;
-        QVERIFY(RepPrint(host, r, powtorz, obj));
-        QCOMPARE(host.printed.from, 1);
-        QCOMPARE(host.printed.to, 1);
-        QCOMPARE(reads, 1); // the style record is read once
-
-        // Preview: the host shows the laid-out report.
-        r.opcja = QStringLiteral("Podglad");
-        r.szablon = QStringLiteral("rapDOKKP1");
-        QVERIFY(RepPrint(host, r, powtorz, obj));
-        QCOMPARE(host.shown, obj);
-        QCOMPARE(host.shownPages, 1);
-        QCOMPARE(host.steps.last(), 0);
-
-        // Another mode: every step to 100, no output.
-        const int prints = host.prints;
-        host.steps.clear();
-        r.opcja = QStringLiteral("podglad");
-        QVERIFY(RepPrint(host, r, powtorz, obj));
-        QCOMPARE(host.steps.last(), 100);
-        QCOMPARE(host.prints, prints);
-
-        // A query the database refuses: reported under the mode, designer dropped.
-        lumotest::ErrorCapture errors;
-        r.opcja = QStringLiteral("Drukuj");
-        r.szablon = QStringLiteral("rapZly");
-        QVERIFY(!RepPrint(host, r, powtorz, obj));
-        QCOMPARE(errors.labels(), QStringList{QStringLiteral("RepPrint:Drukuj")});
-        QCOMPARE(host.steps.last(), 0);
-        QVERIFY(!obj);
+        // A listing prints the query the job carries, with its filter line.
+        lumo::PrintJob lista = k;
+        lista.opcja = QStringLiteral("Podglad");
+        lista.szablon = QStringLiteral("rapKADOK1");
+        lista.styl = job.styl;
+        lumo::RapLista q;
+        q.dataControl = QStringLiteral("dataKADOK");
+        q.select = QStringLiteral("kadok.Indrka, kadok.Inddok, kadok.Numer, kadok.data, kadok.Dotyczy, kadok.Ma, "
+                                  "kadok.Wn");
+        q.from = QStringLiteral("kadok");
+        q.where = QStringLiteral("kadok.Inddok = ?");
+        q.params = {QStringLiteral("KW")};
+        q.orderBy = QStringLiteral("3");
+        q.filtrOpis = QStringLiteral("Dokument = KW");
+        lista.lista = q;
+        RapZrodlo z = lumo::RapRecordSource(db(), lista, FindPrintTemplate(lista.szablon)->source);
+        QVERIFY2(z.sql.contains(QStringLiteral("kadok.Inddok = ?")), qPrintable(z.sql));
+        QCOMPARE(z.params, (QVariantList{QStringLiteral("KW")}));
+        QCOMPARE(z.filtrOpis.value_or(QString()), QStringLiteral(" Dokument = KW"));
     }
 
-    // Export: to the file the request names without a question, otherwise
-    // to the one the user picks (none picked: nothing written, false). The
-    // PDF holds the document's texts.
-    void exportWritesPdf()
+    // The sources' own reasons, word for word: a listing whose list is not
+    // handed over, a list that shows nothing, a text typed into "Kontrahent".
+    void refusalReasons()
     {
-        lumotest::HookGuard source(setRapRecordSource, [](lumo::Database &, const QString &, const lumo::RapWejscie &) {
-            return dokument(QStringLiteral("2"));
-        });
-        QTemporaryDir dir;
-        TestHost host(db());
-        std::shared_ptr<Report> obj;
-        bool powtorz = false;
-        RepPrintRequest r;
-        r.opcja = QStringLiteral("Export");
-        r.szablon = QStringLiteral("rapDOKKP1");
-        r.plik = dir.filePath(QStringLiteral("Dokument.pdf"));
-        {
-            ScriptedDesktop desk; // no question asked
-            QVERIFY(RepPrint(host, r, powtorz, obj));
+        lumo::PrintJob job;
+        job.opcja = QStringLiteral("Drukuj");
+        job.szablon = QStringLiteral("rapKADOK1");
+        const auto reason = [&] {
+            const PreparedPrintout p = PreparePrintout(&db(), job, FindPrintTemplate(job.szablon));
+            return p.refusal ? p.refusal->text : QStringLiteral("(wydruk powstał)");
+        };
+        QCOMPARE(reason(), QStringLiteral("Wydruk listy drukuje to, co pokazuje okno „Dokumenty kasowe”, a tego okna "
+                                          "nie ma. Otwórz okno „Dokumenty kasowe” i wydrukuj jeszcze raz."));
+        lumo::RapLista kontrahenci;
+        kontrahenci.dataControl = QStringLiteral("dataSWKON");
+        kontrahenci.select = QStringLiteral("swkon.Nazwa");
+        kontrahenci.from = QStringLiteral("swkon");
+        job.lista = kontrahenci; // another window's list
+        QCOMPARE(reason(), QStringLiteral("Wydruk listy drukuje to, co pokazuje okno „Dokumenty kasowe”, a tego okna "
+                                          "nie ma. Otwórz okno „Dokumenty kasowe” i wydrukuj jeszcze raz."));
+        job.lista = lumo::RapLista{QStringLiteral("dataKADOK")};
+        QCOMPARE(reason(), QStringLiteral("Okno „Dokumenty kasowe” nie pokazuje żadnych danych, więc nie ma czego "
+                                          "drukować."));
+
+        job.szablon = QStringLiteral("rapRPDOK1");
+        for (const lumo::RepParam &p : lumo::RepKatalogParametry(QStringLiteral("RPDOK"), 1))
+            lumo::RepParamAdd(job.parametry, p);
+        job.parametry.at(7).value = QStringLiteral("Kowalski");
+        job.parametry.at(7).display = QStringLiteral("Kowalski");
+        QCOMPARE(job.parametry.at(7).caption, QStringLiteral("Kontrahent"));
+        QCOMPARE(reason(), QStringLiteral("Wydruk nie zostanie przygotowany: wartość parametru „Kontrahent” jest "
+                                          "nieprawidłowa. Popraw parametry wydruku i spróbuj ponownie."));
+    }
+
+    // The page range of a print job: its copies and collation, all pages
+    // without a first page whatever the last says, the asked range, the
+    // first page alone for a one-page template.
+    void printRange()
+    {
+        const PrintTemplate jedna = wiersz("rapJedna", "rapDOKKP1", {}, true);
+        const PrintTemplate zwykla = wiersz("rapZwykla", "rapDOKKP1", {});
+        struct Case {
+            int kopie, od, do_;
+            bool sortuj, jednaStrona;
+            int from, to;
+        };
+        const Case cases[] = {
+            {3, 0, 0, true, false, 1, 0}, {2, 2, 4, false, false, 2, 4}, {1, 0, 4, true, false, 1, 0},
+            {1, 3, 1, true, false, 3, 3}, {1, 2, 5, true, true, 1, 1},
+        };
+        for (const Case &c : cases) {
+            lumo::PrintJob job;
+            job.kopie = c.kopie;
+            job.sortuj = c.sortuj;
+            job.odStrony = c.od;
+            job.doStrony = c.do_;
+            const PrintRange r = JobPrintRange(job, c.jednaStrona ? &jedna : &zwykla);
+            QCOMPARE(r.copies, c.kopie);
+            QCOMPARE(r.collate, c.sortuj);
+            QCOMPARE(r.from, c.from);
+            QCOMPARE(r.to, c.to);
         }
-        const QString text = reporttest::pdfPageText(r.plik, 1).simplified();
-        for (const QString &part :
-             {QStringLiteral("Dowód wpłaty"), QStringLiteral("Kasa główna"), QStringLiteral("Firma Łącka"),
-              QStringLiteral("Anna Nowak"), QStringLiteral("jeden tysiąc dwieście trzydzieści cztery 50/100 PLN"),
-              QStringLiteral("Nr raportu: RK/5 poz.1"), QStringLiteral("1 234,50")})
-            QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral(" in: ") + text));
-
-        r.plik.clear();
-        const QString chosen = dir.filePath(QStringLiteral("wybrany.pdf"));
-        ScriptedDesktop desk;
-        desk.expectSaveFile(chosen);
-        QVERIFY(RepPrint(host, r, powtorz, obj));
-        QCOMPARE(reporttest::pdfPageCount(chosen), 1);
-        desk.expectSaveFile(QString());
-        QVERIFY(!RepPrint(host, r, powtorz, obj));
-        desk.verifyDone();
-        QCOMPARE(desk.fileRequests.last().fileName, QStringLiteral("rapDOKKP1.pdf"));
     }
 
-    // Export from the export dialog: the format and file of the process's
-    // export options, written by the exporters (here CSV), not a PDF.
-    void exportWritesTheChosenFormat()
+    // A query the database refuses is an error for the caller to report.
+    void refusedQueryThrows()
     {
-        lumotest::HookGuard source(setRapRecordSource, [](lumo::Database &, const QString &, const lumo::RapWejscie &) {
-            return dokument(QStringLiteral("2"));
-        });
-        QTemporaryDir dir;
-        TestHost host(db());
-        std::shared_ptr<Report> obj;
-        bool powtorz = false;
-        const QString path = dir.filePath(QStringLiteral("Dokument.csv"));
-        lumo::ExpOpcje &o = lumo::ProcessExpOpcje();
-        const lumo::ExpOpcje before = o;
-        lumo::ExpUstawFormat(o, lumo::ExpFormat::CSV, nullptr, path);
-        o.DestinationType = 1;
-        o.DiskFileName = path;
-        RepPrintRequest r;
-        r.opcja = QStringLiteral("Export");
-        r.szablon = QStringLiteral("rapDOKKP1");
-        r.opcjeEksportu = true;
-        ScriptedDesktop desk; // no question asked
-        const bool ok = RepPrint(host, r, powtorz, obj);
-        o = before;
-        QVERIFY(ok);
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(f.readAll());
-        QVERIFY2(!text.startsWith(QStringLiteral("%PDF")), qPrintable(text.left(40)));
-        QVERIFY2(text.contains(QStringLiteral("\"Firma Łącka\",\"za fakturę 12\",1234.50")), qPrintable(text));
+        const PrintTemplate zly =
+            wiersz("rapZly", "rapDOKKP1", [](lumo::Database &, const lumo::PrintJob &, RapZrodlo &z) {
+                z.sql = QStringLiteral("SELECT Nie FROM Istnieje");
+            });
+        lumo::PrintJob job;
+        job.szablon = QStringLiteral("rapZly");
+        QVERIFY_THROWS_EXCEPTION(lumo::Error, PreparePrintout(&db(), job, &zly));
     }
 };
 

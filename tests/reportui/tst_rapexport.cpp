@@ -1,8 +1,8 @@
 // The export dialog and its options dialog on the demo database, over the
 // real print dialog: the opening values, the extension rule, the folder and
-// overwrite questions, the export through the printout run (a stand-in that
-// lays out the synthetic listing and calls ExportReport with the process's
-// export options), the mail, what is remembered, and a failed run.
+// overwrite questions, the export through the printout run (the program's
+// listing of cash documents written with the dialog's export options), the
+// mail, what is remembered, and a failed run.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -34,7 +34,7 @@
 #include "engine/reports/expopcje.h"
 #include "reportengine/export/reportexport.h"
 #include "reportengine/reporttestutil.h"
-#include "reportui/printoutrun.h"
+#include "reportengine/printout.h"
 #include "reportui/rapExport.h"
 #include "reportui/rapExppar.h"
 #include "reportui/rapPrint.h"
@@ -44,17 +44,13 @@ using namespace lumo;
 
 namespace {
 
-// The run as the printout run will do it for "Export": the report made and
-// bound, then written with the process's export options.
-bool exportRun(rapPrint &, const PrintoutRequest &r, bool &)
+// The program's templates, every source refusing with `why`.
+QVector<report::PrintTemplate> refusingTemplates(const QString &why)
 {
-    if (r.opcja != QLatin1String("Export"))
-        return false;
-    auto rep = reporttest::listing();
-    rep->bind(reporttest::listingRows(30));
-    const ExpOpcje &o = ProcessExpOpcje();
-    ExportReport(*rep, o, o.FormatType, o.DiskFileName);
-    return true;
+    QVector<report::PrintTemplate> t = report::PrintTemplates();
+    for (report::PrintTemplate &row : t)
+        row.source = [why](Database &, const PrintJob &, RapZrodlo &z) { z.komunikat = why; };
+    return t;
 }
 
 QByteArray readAll(const QString &path)
@@ -149,7 +145,6 @@ private slots:
     // remembered; the next opening takes them.
     void exportAndMail()
     {
-        lumotest::HookGuard run(setPrintoutRun, exportRun);
         rapPrint *p = printDialog();
         QVERIFY(p);
         lumotest::ScriptedDesktop desk;
@@ -178,8 +173,8 @@ private slots:
             QVERIFY(!d.isVisible());
         }
         const QByteArray csv = readAll(file);
-        QVERIFY2(csv.contains("\"KP/1\";2024-03-02;\"Kontrahent 1 Łódź\";1.50;"), csv.left(300).constData());
-        QCOMPARE(ProcessExpOpcje().CharFieldDelimiter, QStringLiteral(";"));
+        QVERIFY2(csv.count('\n') > 2 && csv.count(';') > 10 && csv.contains("\"KP\""), csv.left(300).constData());
+        QCOMPARE(p->eksport.CharFieldDelimiter, QStringLiteral(";"));
         QCOMPARE(desk.mails.size(), 1);
         QCOMPARE(desk.mails[0].to, QString());
         QCOMPARE(desk.mails[0].subject, QStringLiteral("Raport"));
@@ -208,7 +203,7 @@ private slots:
         QCOMPARE(readAll(file), QByteArray("stary"));
         desk.expectMessage(question, QString(), MsgAnswer::Yes);
         again.cmdOK_Click();
-        QVERIFY(readAll(file).contains("KP/30"));
+        QVERIFY(readAll(file).contains("\"KP\""));
         QCOMPARE(desk.mails.size(), 1); // no mail this time
     }
 
@@ -216,8 +211,9 @@ private slots:
     // an empty name is refused.
     void failedRun()
     {
-        lumotest::HookGuard run(setPrintoutRun, [](rapPrint &, const PrintoutRequest &, bool &) { return false; });
+        const QVector<report::PrintTemplate> refusing = refusingTemplates(QStringLiteral("Nie tym razem."));
         rapPrint *p = printDialog();
+        p->szablony = &refusing;
         lumotest::ScriptedDesktop desk;
         rapExport d(p);
         d.show();
@@ -225,6 +221,7 @@ private slots:
         desk.expectMessage(QStringLiteral("Wprowadź nazwę pliku."), QString(), MsgAnswer::Ok);
         d.cmdOK_Click();
         d.txtPlik->setText(m_dir.filePath(QStringLiteral("x.pdf")));
+        desk.expectMessage(QStringLiteral("Nie tym razem."), QString(), MsgAnswer::Ok);
         d.cmdOK_Click();
         QVERIFY(d.isVisible());
         QVERIFY(!d.isModal());

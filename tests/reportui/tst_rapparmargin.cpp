@@ -15,7 +15,7 @@
 #include "common/testregistry.h"
 #include "controls/kvlfields.h"
 #include "core/reg.h"
-#include "core/reportcalls.h"
+#include "reportui/printersetup.h"
 #include "core/settingsstore.h"
 #include "engine/reports/repstyle.h"
 #include "reportengine/reportdesc.h"

@@ -34,6 +34,14 @@ using namespace lumo;
 
 namespace {
 
+// The style as the database holds it.
+RepStyle storedStyle(Database &db)
+{
+    RepStyle s;
+    RepStyleRead(&db, s);
+    return s;
+}
+
 QString parValue(Database &db, const QString &key)
 {
     return db.scalar(QStringLiteral("SELECT wartosc FROM dbpar WHERE Indpar = ?"), {key}).toString();
@@ -75,7 +83,6 @@ class TstRapParStyl : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanupTestCase() { RapStyl() = RepStyle(); }
 
     // A database without style keys opens with "Standard"; OK with
     // "Standard" writes only RapStandard, so the stored style comes back
@@ -122,7 +129,7 @@ private slots:
             QCOMPARE(d.result(), int(QDialog::Accepted));
         }
         QCOMPARE(parValue(*s.db, QStringLiteral("RapStandard")), QStringLiteral("1"));
-        QCOMPARE(RapStyl().RapStandard, QStringLiteral("1"));
+        QCOMPARE(storedStyle(*s.db).RapStandard, QStringLiteral("1"));
         for (const QString &key : RepStyle::Keys().mid(1)) // the stored style stays in dbpar
             QVERIFY2(parValue(*s.db, key) == stored().value(key), qPrintable(key));
         {
@@ -142,7 +149,7 @@ private slots:
             QTest::mouseClick(d.cmdAnuluj, Qt::LeftButton); // nothing stored, the record as read
         }
         QCOMPARE(parValue(*s.db, QStringLiteral("RapLogoMiejsce")), QStringLiteral("Prawy"));
-        QCOMPARE(RapStyl().RapStandard, QStringLiteral("1"));
+        QCOMPARE(storedStyle(*s.db).RapStandard, QStringLiteral("1"));
     }
 
     // Each choice changes the miniature and goes into the working copy.
@@ -245,7 +252,7 @@ private slots:
         lumotest::HookGuard reporter(setErrorReporter,
                                      [&](const QString &label, const AppError &) { reports << label; });
         rapParStyl d(nullptr, s.db.get());
-        const RepStyle before = RapStyl();
+        const RepStyle before = storedStyle(*s.db);
         s.db->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON dbpar WHEN NEW.Indpar = 'RapLinieKolor' "
                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         d.show();
@@ -257,13 +264,13 @@ private slots:
         QCOMPARE(d.copy().RapLogoMiejsce, QStringLiteral("Prawy"));
         QCOMPARE(parValue(*s.db, QStringLiteral("RapStandard")), QStringLiteral("1"));
         QCOMPARE(parValue(*s.db, QStringLiteral("RapLogoMiejsce")), QStringLiteral("Lewy"));
-        QVERIFY(RapStyl() == before);
+        QVERIFY(storedStyle(*s.db) == before);
 
         s.db->execute(QStringLiteral("DROP TRIGGER refuse"));
         QTest::mouseClick(d.cmdZapisz, Qt::LeftButton);
         QVERIFY(!d.isVisible());
         QCOMPARE(parValue(*s.db, QStringLiteral("RapLogoMiejsce")), QStringLiteral("Prawy"));
-        QCOMPARE(RapStyl().RapLogoMiejsce, QStringLiteral("Prawy"));
+        QCOMPARE(storedStyle(*s.db).RapLogoMiejsce, QStringLiteral("Prawy"));
     }
 
     // The main window's command opens it modally over the demo database.

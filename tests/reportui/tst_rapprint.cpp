@@ -1,8 +1,9 @@
 // The print dialog on the demo database through the real main window: every
 // caller opens it with its caption, templates and buttons over the disabled
-// main window; Anuluj and Escape give the main window back; the buttons go
-// through the one printout seam; the remembered template, set and parameters
-// come back for the same caption.
+// main window; Anuluj and Escape give the main window back; the buttons hand
+// the dialog's job to the printout and show its refusals with their own
+// reasons; the remembered template, set and parameters come back for the
+// same caption.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -41,12 +42,10 @@
 #include "controls/workingcontext.h"
 #include "core/apperror.h"
 #include "core/reg.h"
-#include "core/reportcalls.h"
 #include "core/session.h"
 #include "dialogs/modal.h"
 #include "engine/reports/repparam.h"
-#include "reportengine/repprint.h"
-#include "reportui/printoutrun.h"
+#include "reportengine/printout.h"
 #include "reportui/rapPrint.h"
 #include "reportui/reportprint.h"
 
@@ -255,20 +254,28 @@ private slots:
         QVERIFY(main()->isEnabled());
     }
 
-    // Drukuj, Podgląd, "..." and Wyślij go through the one seam; the
-    // program's run refuses a template without a record source with a
-    // message. Drukuj closes the dialog unless told to keep it open.
-    void buttonsThroughTheSeam()
+    // Drukuj, Podgląd and Wyślij hand the dialog's job to the printout: the
+    // template, the parameters read back from the grid, the copies; a
+    // template whose source gives nothing is refused with a message and
+    // Drukuj closes the dialog unless told to keep it open.
+    void buttonsHandTheirJob()
     {
         start();
+        QStringList runs;
+        QVector<lumo::report::PrintTemplate> table = lumo::report::PrintTemplates();
+        for (lumo::report::PrintTemplate &t : table)
+            t.source = [&runs, real = t.source](lumo::Database &db, const lumo::PrintJob &job, lumo::RapZrodlo &z) {
+                runs << job.opcja + QLatin1Char(' ') + job.szablon + QLatin1Char(' ') + QString::number(job.kopie);
+                if (job.szablon.startsWith(QLatin1String("rapRPDOK")))
+                    runs << job.parametrTekst(1);
+                if (job.opcja == QLatin1String("Export") && real)
+                    real(db, job, z);
+            };
         {
             lumotest::ScriptedDesktop desk;
             rapPrint *d = open(QStringLiteral("mnuSloKontrah"), QStringLiteral("mnuBazaDrukuj"));
             QVERIFY(d);
-            // The program's own run: a template without a record source says so.
-            lumotest::HookGuard none(
-                lumo::report::setRapRecordSource,
-                [](lumo::Database &, const QString &, const lumo::RapWejscie &) { return lumo::RapZrodlo{}; });
+            d->szablony = &table;
             const QString refused = lumo::report::RepBrakSqlText(d->SelectedTemplate());
             desk.expectMessage(refused, QString(), lumo::MsgAnswer::Ok);
             QTest::mouseClick(d->cmdPodglad, Qt::LeftButton);
@@ -276,52 +283,109 @@ private slots:
             QCOMPARE(d->barDruk->value(), 0);
             desk.expectMessage(refused, QString(), lumo::MsgAnswer::Ok);
             QPointer<rapPrint> guard(d);
-            QTest::mouseClick(d->cmdDrukuj, Qt::LeftButton);
+            d->cmdDrukuj_Click();
             QTRY_VERIFY(guard.isNull());
             QVERIFY(main()->isEnabled());
             desk.verifyDone();
         }
-        QStringList runs;
-        lumotest::HookGuard run(
-            lumo::setPrintoutRun, [&](rapPrint &dlg, const lumo::PrintoutRequest &r, bool &powtorz) {
-                runs << r.opcja + QLatin1Char(' ') + r.szablon + QLatin1Char(' ') + QString::number(r.liczbaKopii);
-                powtorz = r.szablon == QLatin1String("rapRPDOK4"); // asks again every time
-                if (!r.plik.isEmpty()) {
-                    QFile f(r.plik);
-                    if (!f.open(QIODevice::WriteOnly))
-                        return false;
-                    f.write("%PDF-1.4\n");
-                }
-                // The parameters were read back before the run.
-                if (dlg.MasSzab == QLatin1String("RPDOK"))
-                    runs << lumo::RapParametry().at(1).display;
-                return true;
-            });
-        // A report the caller keeps open; a run that asks again runs three times, no more.
+        runs.clear();
+        // A report the caller keeps open.
         rapPrint *d = lumo::ReportPrintDialog(main(), QString(), QStringLiteral("RPDOK"),
                                               QStringLiteral("Raport - dokumenty kasowe"),
                                               {1, 2, 3, 4, 5, 6, 7, QStringLiteral("Nie zamykaj okna")});
         QVERIFY(d);
+        d->szablony = &table;
         d->upLiczbaKopi->setValue(2);
         d->lstSzablon->setListIndex(1);
-        QTest::mouseClick(d->cmdDrukuj, Qt::LeftButton);
+        {
+            lumotest::ScriptedDesktop desk;
+            desk.expectMessage(lumo::report::RepBrakSqlText(QStringLiteral("rapRPDOK4")), QString(),
+                               lumo::MsgAnswer::Ok);
+            d->cmdDrukuj_Click();
+            desk.verifyDone();
+        }
         QVERIFY(d->isVisible());
         QVERIFY(d->isEnabled());
         const QString kasa = d->parParam->rowText(1);
         QVERIFY(!kasa.isEmpty());
-        QCOMPARE(runs,
-                 (QStringList{"Drukuj rapRPDOK4 2", kasa, "Drukuj rapRPDOK4 2", kasa, "Drukuj rapRPDOK4 2", kasa}));
-        // Wyślij: the PDF in the work folder, then the mail with it attached.
+        QCOMPARE(runs, (QStringList{"Drukuj rapRPDOK4 2", kasa}));
+        // Wyślij: the PDF "Raport.pdf" in a new folder of the user's own
+        // (0700) inside the work folder, never through what lies there (a
+        // link of that name to another file); then the mail with it attached.
         runs.clear();
         lumo::Program().folderRoboczy = m_dir.path();
+        const QString other = m_dir.filePath(QStringLiteral("cudzy.pdf"));
+        {
+            QFile f(other);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("cudza treść");
+        }
+        QVERIFY(QFile::link(other, m_dir.filePath(QStringLiteral("Raport.pdf"))));
         lumotest::ScriptedDesktop desk;
         d->lstSzablon->setListIndex(0);
         QTest::mouseClick(d->cmdWyslij, Qt::LeftButton);
+        QTest::mouseClick(d->cmdWyslij, Qt::LeftButton);
         QCOMPARE(runs.first(), QStringLiteral("Export rapRPDOK1 2"));
-        QCOMPARE(desk.mails.size(), 1);
+        QCOMPARE(desk.mails.size(), 2);
         QCOMPARE(desk.mails[0].subject, QStringLiteral("Raport.pdf"));
-        QCOMPARE(desk.mails[0].attachments, QStringList{QDir(m_dir.path()).filePath(QStringLiteral("Raport.pdf"))});
+        QStringList folders;
+        for (const auto &mail : desk.mails) {
+            QCOMPARE(mail.attachments.size(), 1);
+            const QFileInfo sent(mail.attachments[0]);
+            QCOMPARE(sent.fileName(), QStringLiteral("Raport.pdf"));
+            QVERIFY(sent.isFile() && !sent.isSymLink());
+            const QFileInfo folder(sent.absolutePath());
+            QCOMPARE(folder.absolutePath(), QFileInfo(m_dir.path()).absoluteFilePath());
+            QCOMPARE(folder.permissions()
+                         & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
+                             | QFile::ExeUser),
+                     QFile::Permissions());
+            folders << folder.fileName();
+        }
+        QVERIFY(folders[0] != folders[1]); // a new folder each time
+        QFile f(other);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("cudza treść"));
         lumo::Program().folderRoboczy.clear();
+    }
+
+    // The printout's own reasons reach the dialog word for word: a listing
+    // whose list window did not open the dialog, a list that shows nothing,
+    // a text typed into "Kontrahent".
+    void refusalReasonsReachTheDialog()
+    {
+        start();
+        {
+            lumotest::ScriptedDesktop desk;
+            rapPrint *d = lumo::ReportPrintDialog(main(), QStringLiteral("DOKKP"), QStringLiteral("KADOK"),
+                                                  QStringLiteral("Wydruk - Dokumenty kasowe"), {});
+            QVERIFY(d);
+            d->toolRapButton(2)->click();
+            QCOMPARE(d->SelectedTemplate(), QStringLiteral("rapKADOK1"));
+            desk.expectMessage(QStringLiteral("Wydruk listy drukuje to, co pokazuje okno „Dokumenty kasowe”, a tego "
+                                              "okna nie ma. Otwórz okno „Dokumenty kasowe” i wydrukuj jeszcze raz."),
+                               QString(), lumo::MsgAnswer::Ok);
+            d->cmdPodglad_Click();
+            d->lista = lumo::RapLista{QStringLiteral("dataKADOK")};
+            desk.expectMessage(
+                QStringLiteral("Okno „Dokumenty kasowe” nie pokazuje żadnych danych, więc nie ma czego drukować."),
+                QString(), lumo::MsgAnswer::Ok);
+            d->cmdPodglad_Click();
+            desk.verifyDone();
+            d->cmdAnuluj_Click();
+            QApplication::processEvents();
+        }
+        lumotest::ScriptedDesktop desk;
+        rapPrint *d = open(QString(), QStringLiteral("mnuRapDokumenty"));
+        QVERIFY(d);
+        d->parParam->setRow(7);
+        QCOMPARE(d->parParam->rowInfo(7).caption, QStringLiteral("Kontrahent"));
+        d->parParam->setValue(QStringLiteral("Kowalski"));
+        desk.expectMessage(QStringLiteral("Wydruk nie zostanie przygotowany: wartość parametru „Kontrahent” jest "
+                                          "nieprawidłowa. Popraw parametry wydruku i spróbuj ponownie."),
+                           QString(), lumo::MsgAnswer::Ok);
+        d->cmdPodglad_Click();
+        desk.verifyDone();
     }
 
     // A bad value in the grid stops nothing here but never reaches a query:
@@ -355,8 +419,8 @@ private slots:
         picker->cmdWpisz_Click();
         QCOMPARE(d->parParam->rowValue(row).toLongLong(), key);
         QVERIFY(!d->parParam->rowText(row).isEmpty());
-        lumo::RepParamGet(*d->parParam);
-        const lumo::RepWhere w = lumo::RepParamWhere();
+        lumo::RepParamGet(d->parametry, *d->parParam);
+        const lumo::RepWhere w = lumo::RepParamWhere(d->parametry);
         QVERIFY(w.ok);
         QVERIFY(w.where.contains(QStringLiteral("kadok.indkon = ?")));
         QVERIFY(w.values.contains(QVariant(key)));

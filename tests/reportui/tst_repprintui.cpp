@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QProgressBar>
@@ -29,16 +30,16 @@
 #include "core/apperror.h"
 #include "core/database.h"
 #include "core/recordset.h"
-#include "core/reportcalls.h"
 #include "core/session.h"
 #include "dialogs/modal.h"
 #include "reportengine/reportdesc.h"
-#include "reportengine/repprint.h"
-#include "reportui/printoutrun.h"
+#include "reportengine/printout.h"
+#include "reportui/printersetup.h"
 #include "reportui/rapPrint.h"
 #include "reportui/rapView.h"
 #include "reportui/reportprint.h"
 #include "controls/kvllist.h"
+#include "engine/reports/expopcje.h"
 #include "engine/reports/kwotaslownie.h"
 #include "lists/listgrid.h"
 #include "lists/listmodel.h"
@@ -93,8 +94,8 @@ QList<Doc> demoKp()
     return out;
 }
 
-// The test record source: the given documents of register 1, one page each.
-RapZrodlo documents(const QStringList &numbers)
+// The test record source: the given documents of register 1.
+void documents(const QStringList &numbers, RapZrodlo &z)
 {
     QString in;
     QVariantList values{1};
@@ -102,12 +103,28 @@ RapZrodlo documents(const QStringList &numbers)
         in += in.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
         values << n;
     }
-    return {QStringLiteral("SELECT Numer, data AS Data, Nazkon, Dotyczy, Ma, Wn FROM kadok "
+    z.sql = QStringLiteral("SELECT Numer, data AS Data, Nazkon, Dotyczy, Ma, Wn FROM kadok "
                            "WHERE indrka = ? AND Numer IN (")
-                + in + QStringLiteral(") ORDER BY Val(Numer)"),
-            values,
-            {},
-            QString()};
+            + in + QStringLiteral(") ORDER BY Val(Numer)");
+    z.params = values;
+}
+
+// The program's templates with rapDOKKP1 printing the given documents (on a
+// page each when pagePer).
+QVector<PrintTemplate> kpTemplates(const QStringList &numbers, bool pagePer)
+{
+    QVector<PrintTemplate> t = PrintTemplates();
+    for (PrintTemplate &row : t)
+        if (row.name() == QLatin1String("rapDOKKP1")) {
+            row.source = [numbers](lumo::Database &, const lumo::PrintJob &, RapZrodlo &z) { documents(numbers, z); };
+            if (pagePer)
+                row.code = [code = row.code](const TekstyKontekst &k, Report &r) {
+                    if (code)
+                        code(k, r);
+                    r.section(QStringLiteral("Section3")).newPageAfter = true;
+                };
+        }
+    return t;
 }
 
 // The text of a PDF file (of pages from..to when given), blanks folded.
@@ -155,15 +172,15 @@ rapPrint *printFromList(const char *command, const char *window, int column, con
 // Prints 2 collated copies of page 1 of the request's template on the
 // queue: the text of the job CUPS took, or why there is none (no job, the
 // copies or the collation lost).
-QString printTwoCollatedOfPageOne(rapPrint *d, lumotest::PrivateCups &cups, lumo::PrintoutRequest &r, QString *why)
+QString printTwoCollatedOfPageOne(rapPrint *d, lumotest::PrivateCups &cups, QString *why)
 {
-    r.opcja = QStringLiteral("Drukuj");
-    r.liczbaKopii = 2;
+    lumo::PrintJob r = d->Job(QStringLiteral("Drukuj"));
+    r.drukarka = cups.queueName();
+    r.kopie = 2;
     r.sortuj = true;
     r.odStrony = 1;
     r.doStrony = 1;
-    bool powtorz = false;
-    if (!d->RepPrint(r, powtorz)) {
+    if (!d->RepPrint(r)) {
         *why = QStringLiteral("RepPrint refused");
         return QString();
     }
@@ -208,12 +225,20 @@ bool selectTemplate(rapPrint *d, const QString &name)
     return false;
 }
 
-std::unique_ptr<Report> pagePerDocument(const QString &name)
+// The first page of a PDF as a picture (PPM bytes at a low resolution).
+QByteArray pdfPicture(const QByteArray &pdf)
 {
-    auto r = CreateDesigner(name);
-    if (r)
-        r->section(QStringLiteral("Section3")).newPageAfter = true;
-    return r;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("in.pdf"));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(pdf) != pdf.size())
+        return QByteArray();
+    f.close();
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-f"),
+                                         QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), file});
+    p.waitForFinished(30000);
+    return p.readAllStandardOutput();
 }
 
 } // namespace
@@ -222,6 +247,7 @@ class TstRepPrintUi : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     QString m_db;
+    QVector<PrintTemplate> m_szablony; // the templates a test gives the dialog
 
     // The print dialog of a KP from the cash document list's caller.
     rapPrint *openKp(const Doc &d)
@@ -275,29 +301,22 @@ private slots:
         QVERIFY(QPrinterInfo::availablePrinterNames().contains(cups.queueName()));
         const QList<Doc> kp = demoKp();
         QCOMPARE(kp.size(), 2);
-        lumotest::HookGuard source(setRapRecordSource,
-                                   [&](lumo::Database &, const QString &, const lumo::RapWejscie &) {
-                                       return documents({kp[0].numer, kp[1].numer});
-                                   });
-        lumotest::HookGuard create(setRapCreate, pagePerDocument);
+        m_szablony = kpTemplates({kp[0].numer, kp[1].numer}, true);
         rapPrint *d = openKp(kp[0]);
         QVERIFY(d);
-        lumo::SetCurrentPrinterName(cups.queueName());
-        lumo::PrintoutRequest r;
-        r.opcja = QStringLiteral("Drukuj");
-        r.szablon = QStringLiteral("rapDOKKP1");
+        d->szablony = &m_szablony;
+        QVERIFY(selectTemplate(d, QStringLiteral("rapDOKKP1")));
         QString why;
-        const QString printed = printTwoCollatedOfPageOne(d, cups, r, &why);
+        const QString printed = printTwoCollatedOfPageOne(d, cups, &why);
         QVERIFY2(why.isEmpty(), qPrintable(why));
         QCOMPARE(d->barDruk->value(), 0);
         QVERIFY2(printed.contains(QStringLiteral("Dowód wpłaty")), qPrintable(printed));
         QVERIFY2(printed.contains(kp[0].numer), qPrintable(printed));
 
         // The same printout exported: page 1 of it reads as the job.
-        r.opcja = QStringLiteral("Export");
+        lumo::PrintJob r = d->Job(QStringLiteral("Export"));
         r.plik = m_dir.filePath(QStringLiteral("kp.pdf"));
-        bool powtorz = false;
-        QVERIFY(d->RepPrint(r, powtorz));
+        QVERIFY(d->RepPrint(r));
         QCOMPARE(pdfPages(r.plik), 2);
         QProcess p;
         p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QStringLiteral("1"),
@@ -311,20 +330,17 @@ private slots:
     void missingPrinterIsReported()
     {
         const QList<Doc> kp = demoKp();
-        lumotest::HookGuard source(
-            setRapRecordSource,
-            [&](lumo::Database &, const QString &, const lumo::RapWejscie &) { return documents({kp[0].numer}); });
+        m_szablony = kpTemplates({kp[0].numer}, false);
         QStringList labels;
         lumotest::HookGuard errors(lumo::setErrorReporter,
                                    [&](const QString &label, const lumo::AppError &) { labels << label; });
         rapPrint *d = openKp(kp[0]);
         QVERIFY(d);
-        lumo::SetCurrentPrinterName(QStringLiteral("NieMaTakiej"));
-        lumo::PrintoutRequest r;
-        r.opcja = QStringLiteral("Drukuj");
-        r.szablon = QStringLiteral("rapDOKKP1");
-        bool powtorz = false;
-        QVERIFY(!d->RepPrint(r, powtorz));
+        d->szablony = &m_szablony;
+        QVERIFY(selectTemplate(d, QStringLiteral("rapDOKKP1")));
+        lumo::PrintJob r = d->Job(QStringLiteral("Drukuj"));
+        r.drukarka = QStringLiteral("NieMaTakiej");
+        QVERIFY(!d->RepPrint(r));
         QCOMPARE(labels, QStringList{QStringLiteral("RepPrint:Drukuj")});
         QVERIFY(!d->objReport);
         QCOMPARE(d->barDruk->value(), 0);
@@ -335,11 +351,11 @@ private slots:
     void previewOfKp()
     {
         const QList<Doc> kp = demoKp();
-        lumotest::HookGuard source(
-            setRapRecordSource,
-            [&](lumo::Database &, const QString &, const lumo::RapWejscie &) { return documents({kp[0].numer}); });
+        m_szablony = kpTemplates({kp[0].numer}, false);
         rapPrint *d = openKp(kp[0]);
         QVERIFY(d);
+        d->szablony = &m_szablony;
+        QVERIFY(selectTemplate(d, QStringLiteral("rapDOKKP1")));
         int shown = 0;
         lumotest::HookGuard modal(lumo::setModalRunner, [&](QWidget *w, QWidget *owner) {
             auto *view = qobject_cast<rapView *>(w);
@@ -396,12 +412,9 @@ private slots:
             rs.text(QStringLiteral("Imie")) + QLatin1Char(' ') + rs.text(QStringLiteral("nazwisko"));
         QVERIFY(!wystawil.trimmed().isEmpty());
 
-        lumo::PrintoutRequest r;
-        r.opcja = QStringLiteral("Export");
-        r.szablon = d->SelectedTemplate();
+        lumo::PrintJob r = d->Job(QStringLiteral("Export"));
         r.plik = m_dir.filePath(rodzaj + QStringLiteral(".pdf"));
-        bool powtorz = false;
-        QVERIFY(d->RepPrint(r, powtorz));
+        QVERIFY(d->RepPrint(r));
         QCOMPARE(pdfPages(r.plik), 1);
         const QString text = pdfFileText(r.plik).simplified();
         for (const QString &want :
@@ -447,12 +460,9 @@ private slots:
         QVERIFY(n > 1);
         want << ma.format(2) << wn.format(2);
 
-        lumo::PrintoutRequest r;
-        r.opcja = QStringLiteral("Export");
-        r.szablon = d->SelectedTemplate();
+        lumo::PrintJob r = d->Job(QStringLiteral("Export"));
         r.plik = m_dir.filePath(QStringLiteral("rk.pdf"));
-        bool powtorz = false;
-        QVERIFY(d->RepPrint(r, powtorz));
+        QVERIFY(d->RepPrint(r));
         const QString text = pdfFileText(r.plik);
         for (const QString &w : want)
             QVERIFY2(text.contains(w), qPrintable(QStringLiteral("no \"") + w + QStringLiteral("\" in\n") + text));
@@ -524,20 +534,15 @@ private slots:
         rapPrint *d = printFromList("mnuKarKasaDok", "karKADOK", 1, QStringLiteral("KP"), &row);
         QVERIFY(d);
         QVERIFY(selectTemplate(d, QStringLiteral("rapDOKKP1")));
-        lumo::SetCurrentPrinterName(cups.queueName());
-        lumo::PrintoutRequest r;
-        r.opcja = QStringLiteral("Drukuj");
-        r.szablon = d->SelectedTemplate();
         QString why;
-        const QString printed = printTwoCollatedOfPageOne(d, cups, r, &why);
+        const QString printed = printTwoCollatedOfPageOne(d, cups, &why);
         QVERIFY2(why.isEmpty(), qPrintable(why));
         QVERIFY2(printed.contains(QStringLiteral("Dowód wpłaty")), qPrintable(printed));
         QVERIFY2(printed.contains(d->ParRap[3].toString()), qPrintable(printed));
 
-        r.opcja = QStringLiteral("Export");
+        lumo::PrintJob r = d->Job(QStringLiteral("Export"));
         r.plik = m_dir.filePath(QStringLiteral("kp-cups.pdf"));
-        bool powtorz = false;
-        QVERIFY(d->RepPrint(r, powtorz));
+        QVERIFY(d->RepPrint(r));
         QCOMPARE(pdfPages(r.plik), 1);
         QCOMPARE(printed, pdfFileText(r.plik, 1, 1));
     }
@@ -563,6 +568,127 @@ private slots:
         });
         clickPreview(d);
         QCOMPARE(shown, 1);
+    }
+
+    // Export without the export dialog: to the job's file without a
+    // question, else to the file the user picks (none picked: nothing
+    // written, false); with the export dialog's options, their format (CSV
+    // here, not a PDF).
+    void exportToTheFileAndFormat()
+    {
+        const QList<Doc> kp = demoKp();
+        m_szablony = kpTemplates({kp[0].numer}, false);
+        rapPrint *d = openKp(kp[0]);
+        QVERIFY(d);
+        d->szablony = &m_szablony;
+        QVERIFY(selectTemplate(d, QStringLiteral("rapDOKKP1")));
+        lumo::PrintJob job = d->Job(QStringLiteral("Export"));
+        job.plik = m_dir.filePath(QStringLiteral("Dokument.pdf"));
+        {
+            lumotest::ScriptedDesktop desk; // no question asked
+            QVERIFY(d->RepPrint(job));
+        }
+        QVERIFY2(pdfFileText(job.plik).contains(kp[0].numer), qPrintable(pdfFileText(job.plik)));
+
+        job.plik.clear();
+        const QString chosen = m_dir.filePath(QStringLiteral("wybrany.pdf"));
+        {
+            lumotest::ScriptedDesktop desk;
+            desk.expectSaveFile(chosen);
+            QVERIFY(d->RepPrint(job));
+            desk.expectSaveFile(QString());
+            QVERIFY(!d->RepPrint(job));
+            desk.verifyDone();
+            QCOMPARE(desk.fileRequests.last().fileName, QStringLiteral("rapDOKKP1.pdf"));
+        }
+        QCOMPARE(pdfPages(chosen), 1);
+
+        const QString csv = m_dir.filePath(QStringLiteral("Dokument.csv"));
+        lumo::ExpOpcje o;
+        lumo::ExpUstawFormat(o, lumo::ExpFormat::CSV, nullptr, csv);
+        o.DestinationType = 1;
+        o.DiskFileName = csv;
+        job.eksport = o;
+        {
+            lumotest::ScriptedDesktop desk; // no question asked
+            QVERIFY(d->RepPrint(job));
+        }
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        QVERIFY2(!text.startsWith(QStringLiteral("%PDF")) && text.contains(kp[0].numer), qPrintable(text));
+    }
+
+    // The envelope printed from its preview is the envelope "Drukuj" prints
+    // (the preview's outline frame and moved address stay on the screen):
+    // both jobs of the queue render to the same picture; a printer that is
+    // gone, printing from the preview, is reported under "RepPrint:Drukuj".
+    void envelopeFromThePreviewIsThePrintedOne()
+    {
+        ProgramDesigners designers;
+        int row = -1;
+        rapPrint *d = printFromList("mnuSloKontrah", "karSWKON", 0, QString(), &row);
+        QVERIFY(d);
+        QVERIFY(selectTemplate(d, QStringLiteral("rapKOKON1")));
+        QString why;
+        QByteArray printed, fromPreview;
+        std::function<void(QPrinter &, const PrintRange &)> printAgain;
+        QString queue;
+        QStringList labels;
+        lumotest::HookGuard errors(lumo::setErrorReporter,
+                                   [&](const QString &label, const lumo::AppError &) { labels << label; });
+        {
+            lumotest::PrivateCups cups;
+            LUMO_START_PRIVATE_CUPS(cups);
+            int shown = 0;
+            lumotest::HookGuard modal(lumo::setModalRunner, [&](QWidget *w, QWidget *) {
+                auto *view = qobject_cast<rapView *>(w);
+                QVERIFY(view);
+                // The preview shows the frame; its print button prints anew.
+                QVERIFY(!view->report()->object(QStringLiteral("Box1")).suppressed);
+                QPrinter printer(QPrinter::HighResolution);
+                printer.setPrinterName(cups.queueName());
+                view->printOut(printer, PrintRange{});
+                printAgain = view->printOut;
+                ++shown;
+                view->close();
+            });
+            clickPreview(d);
+            QCOMPARE(shown, 1);
+            const auto job = cups.waitForJob(&why);
+            QVERIFY2(job, qPrintable(why));
+            fromPreview = job->document;
+            queue = cups.queueName();
+        }
+        // The queue is gone now: printing from the preview again is reported.
+        QVERIFY(printAgain);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName(queue);
+        printAgain(printer, PrintRange{});
+        QCOMPARE(labels, QStringList{QStringLiteral("RepPrint:Drukuj")});
+        {
+            // One queue a job: each printed through its own private cupsd.
+            lumotest::PrivateCups cups;
+            LUMO_START_PRIVATE_CUPS(cups);
+            lumo::PrintJob druk = d->Job(QStringLiteral("Drukuj"));
+            druk.drukarka = cups.queueName();
+            QVERIFY(d->RepPrint(druk));
+            const auto job = cups.waitForJob(&why);
+            QVERIFY2(job, qPrintable(why));
+            printed = job->document;
+        }
+        if (!qEnvironmentVariableIsEmpty("LUMO_SHOTS")) {
+            QDir().mkpath(qEnvironmentVariable("LUMO_SHOTS"));
+            for (const auto &[name, pdf] :
+                 {std::pair{"koperta-drukuj.pdf", printed}, std::pair{"koperta-z-podgladu.pdf", fromPreview}}) {
+                QFile f(qEnvironmentVariable("LUMO_SHOTS") + QLatin1Char('/') + QLatin1String(name));
+                if (f.open(QIODevice::WriteOnly))
+                    f.write(pdf);
+            }
+        }
+        const QByteArray a = pdfPicture(printed), b = pdfPicture(fromPreview);
+        QVERIFY(!a.isEmpty());
+        QVERIFY2(a == b, "the envelope printed from the preview differs from the one \"Drukuj\" prints");
     }
 };
 

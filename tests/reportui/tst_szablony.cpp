@@ -18,7 +18,8 @@
 #include "lists/listmodel.h"
 #include "lists/listwindow.h"
 #include "lists/listwindowbase.h"
-#include "reportengine/rapcreate.h"
+#include "lists/listreport.h"
+#include "reportengine/printout.h"
 #include "reportengine/reportlayout.h"
 #include "reportengine/reporttestutil.h"
 
@@ -59,40 +60,36 @@ QVariantList parRap(const QString &key)
     return {};
 }
 
-// The texts the program writes into a printout, as far as these checks need them.
-void programTexts(Report &r, const RapZrodlo &z, const QString &name)
+// The list window a set's listings print from (none for the others).
+const char *listWindow(const QString &key)
 {
-    auto set = [&r](const QString &object, const QString &text) {
-        if (ReportObject *o = r.findObject(object))
-            o->setText(text);
-    };
-    for (int i = 0; i < z.naglowek.size(); ++i)
-        set(QStringLiteral("nagRap%1").arg(i + 1), z.naglowek.at(i));
-    set(QStringLiteral("rapPakiet"), QStringLiteral("ORB Lumo - www.korvel.example"));
-    if (z.filtrOpis)
-        set(QStringLiteral("rapFiltr"), *z.filtrOpis);
-    set(QStringLiteral("ptyRejestr"), KasaRejestr().nazwa);
-    set(QStringLiteral("ptyWaluta"), KasaRejestr().waluta);
-    set(QStringLiteral("rapWystawil"), QStringLiteral("Administrator"));
-    if (r.rows().rowCount() > 0 && r.fieldIndex(QStringLiteral("Inddok")) >= 0) {
-        const bool kp = r.value(0, QStringLiteral("Inddok")).toString() == QLatin1String("KP");
-        const Currency kwota = r.value(0, kp ? QStringLiteral("Ma") : QStringLiteral("Wn")).value<Currency>();
-        for (const QString sfx : {QString(), QStringLiteral("2")}) {
-            set(QStringLiteral("tytDokument") + sfx,
-                kp ? QStringLiteral("Dowód wpłaty") : QStringLiteral("Dowód wypłaty"));
-            set(QStringLiteral("kolNabywca") + sfx, kp ? QStringLiteral("Od kogo:") : QStringLiteral("Dla kogo:"));
-            set(QStringLiteral("txtSlownie") + sfx, KwotaSlownie(kwota, KasaRejestr().waluta));
-            set(QStringLiteral("ptyRejestr") + sfx, KasaRejestr().nazwa);
-            set(QStringLiteral("rapWystawil") + sfx, QStringLiteral("Administrator"));
-            set(QStringLiteral("txtNumrap") + sfx, QStringLiteral("Nr raportu:  RK/5 poz.3"));
-        }
-        for (int i = 1; i <= 3; ++i)
-            set(QStringLiteral("nagRap2%1").arg(i), z.naglowek.value(i - 1));
-    }
-    if (name == QLatin1String("rapWIKON1")) {
-        r.section(QStringLiteral("Section8")).suppressed = true;
-        r.section(QStringLiteral("Section10")).suppressed = true;
-    }
+    if (key == QLatin1String("KADOK"))
+        return "karKADOK";
+    if (key == QLatin1String("KARAP"))
+        return "karKARAP";
+    if (key == QLatin1String("SWKON") || key == QLatin1String("WIKON"))
+        return "karSWKON";
+    if (key == QLatin1String("KAROZ"))
+        return "karKAROZ";
+    return nullptr;
+}
+
+// The job the print dialog of the set would hand over for the template.
+PrintJob jobOf(const QString &key, const QString &name)
+{
+    PrintJob job;
+    job.opcja = QStringLiteral("Drukuj");
+    job.szablon = name;
+    job.parRap = parRap(key);
+    for (const RepParam &p : RepKatalogParametry(key, QVariant(qint64(KasaRejestr().indrka))))
+        RepParamAdd(job.parametry, p);
+    job.rejestr = qint64(KasaRejestr().indrka);
+    job.rejestrNazwa = KasaRejestr().nazwa;
+    job.waluta = KasaRejestr().waluta;
+    job.uzytkownik = QStringLiteral("Administrator");
+    if (const char *w = listWindow(key))
+        job.lista = ListRapLista(FindWindow(QString::fromLatin1(w)));
+    return job;
 }
 
 } // namespace
@@ -141,7 +138,6 @@ private slots:
     void cleanupTestCase()
     {
         contactSheet();
-        RepParamReset();
         lumotest::StopMain();
         QVERIFY(lumotest::RestoreRunSettings());
     }
@@ -168,7 +164,8 @@ private slots:
         for (int r = 0; r < m->rowCount(); ++r)
             shown << m->cellText(r, 3);
         for (const char *t : {"rapKADOK1", "rapKADOK3"}) {
-            const RapZrodlo z = RapRecordSource(*DaoDatabase(), QString::fromLatin1(t), {});
+            const RapZrodlo z = RapRecordSource(*DaoDatabase(), jobOf(QStringLiteral("KADOK"), QString::fromLatin1(t)),
+                                                FindPrintTemplate(QString::fromLatin1(t))->source);
             Recordset rs(*DaoDatabase());
             rs.open(z.sql, z.params);
             QStringList printed;
@@ -220,22 +217,10 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QStringList, fields);
         QFETCH(QStringList, texts);
-        RepParamReset();
-        for (const RepParam &p : RepKatalogParametry(key, QVariant(qint64(KasaRejestr().indrka))))
-            RepParamAdd(p);
-        RapWejscie we;
-        we.parRap = parRap(key);
-        we.rejestrNazwa = KasaRejestr().nazwa;
-        const RapZrodlo z = RapRecordSource(*DaoDatabase(), name, we);
-        QVERIFY2(!z.sql.isEmpty(), qPrintable(z.komunikat));
-        QCOMPARE(z.naglowek.value(0), QStringLiteral("Przykładowa Firma Handlowa Sp. z o.o."));
-        Recordset rs(*DaoDatabase());
-        rs.open(z.sql, z.params);
-        QVERIFY2(!rs.eof(), qPrintable(z.sql));
-        std::unique_ptr<Report> r = RapCreate(name);
-        QVERIFY(r);
-        r->bind(rs);
-        programTexts(*r, z, name);
+        const PreparedPrintout p = PreparePrintout(DaoDatabase(), jobOf(key, name), FindPrintTemplate(name));
+        QVERIFY2(p, qPrintable(p.refusal ? p.refusal->text : QString()));
+        std::shared_ptr<Report> r = p.report;
+        QCOMPARE(r->object(QStringLiteral("nagRap1")).text, QStringLiteral("Przykładowa Firma Handlowa Sp. z o.o."));
         const QString pdf = m_dir.filePath(name + QStringLiteral(".pdf"));
         WritePdf(*r, pdf);
         const QString text =

@@ -4,12 +4,6 @@
 
 namespace lumo {
 
-ExpOpcje &ProcessExpOpcje()
-{
-    static ExpOpcje record;
-    return record;
-}
-
 const std::vector<ExpFormatInfo> &ExpFormaty()
 {
     // Excel is written as .xlsx (the binary .xls is not written), so its

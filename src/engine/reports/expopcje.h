@@ -40,9 +40,6 @@ struct ExpOpcje {
     qint32 AddresseeKey = 0;
 };
 
-// The process's record (all zero, false or empty at start; never cleared).
-ExpOpcje &ProcessExpOpcje();
-
 // The export format codes (the values the export dialog remembers).
 namespace ExpFormat {
 constexpr int DIF = 2, CSV = 5, TSV = 6, CharSeparated = 7, Text = 8, TTX = 9, Word = 14, Excel50 = 22, Html32 = 24,

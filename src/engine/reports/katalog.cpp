@@ -2,50 +2,6 @@
 
 namespace lumo {
 
-QVector<RepSzablon> RepKatalogSzablony(const QString &key)
-{
-    struct Row {
-        const char *key, *name, *format, *opis;
-    };
-    static const Row rows[] = {
-        {"DOKKP", "rapDOKKP1", "A4", "Dokument kasowy"},
-        {"DOKKP", "rapDOKKP2", "A4", "Dokument kasowy - Oryginał + Kopia"},
-        {"DOKKP", "rapDOKKP3", "A5", "Dokument kasowy"},
-        {"KADOK", "rapKADOK1", "A4", "Dokument, Numer, Data, Za co, Wpłaty, Wypłaty"},
-        {"KADOK", "rapKADOK4", "A4", "Dokument, Kontrahent, Wpłaty, Wypłaty, Za co"},
-        {"KADOK", "rapKADOK2", "A4<->", "Dokument, Kontrahent, Wpłaty, Wypłaty, Za co"},
-        {"KADOK", "rapKADOK3", "A4<->", "Dokument, Kontrahent, Wpłaty, Wypłaty, Saldo, Za co"},
-        {"KADOK", "rapKADOK6", "A4<->", "Dokument, Kontrahent, Wpłaty, Wypłaty, Saldo, Za co, uwagi"},
-        {"RPDOK", "rapRPDOK1", "A4", "Dokument, Numer, Data, Za co, Wpłaty, Wypłaty"},
-        {"RPDOK", "rapRPDOK4", "A4", "Dokument, Kontrahent, Wpłaty, Wypłaty, Za co"},
-        {"RPDOK", "rapRPDOK2", "A4<->", "Dokument, Kontrahent, Wpłaty, Wypłaty, Za co"},
-        {"RPDOK", "rapRPDOK5", "A4<->", "Dokument, Kontrahent, Wpłaty, Wypłaty, Za co, uwagi"},
-        {"RPDOK", "rapRPDOK3", "A4<->", "Dokument, Kontrahent, Wpłaty, Wypłaty, Saldo, Za co"},
-        {"RPZES", "rapKAZRK1", "A4", "Numer, Data, Stan pocz., Wpłaty, Wypłaty, Stan końcowy"},
-        {"DOKRK", "rapDOKRK1", "A4", "Raport kasowy (za co, kwota)"},
-        {"DOKRK", "rapDOKRK3", "A4", "Raport kasowy (kontrahent, kwota)"},
-        {"DOKRK", "rapDOKRK2", "A4<->", "Raport kasowy (kontrahent, kwota, za co)"},
-        {"DOKRK", "rapDOKRK4", "A4<->", "Raport kasowy (kontrahent, kwota, Saldo, za co)"},
-        {"DOKRK", "rapDOKRK5", "A4<->", "Raport kasowy (kontrahent, kwota, Saldo, za co, uwagi)"},
-        {"DOKRK", "rapDOKRK6", "A4<->", "Raport kasowy (tytuł, kontrahent, kwota, Saldo, księgowanie)"},
-        {"KARAP", "rapKARAP1", "A4", "Numer, Data, Wpłaty, Wypłaty, Stan końcowy"},
-        {"WIKON", "rapWIKON1", "A4", "Wizytówka - Dane podstawowe"},
-        {"WIKON", "rapWIKON2", "A4", "Wizytówka - Pełna"},
-        {"WIKON", "rapKOKON1", "A4<->", "Adres na kopercie"},
-        {"SWKON", "rapSWKON1", "A4", "NIP, Nazwa, Adres"},
-        {"SWKON", "rapSWKON2", "A4<->", "NIP, Nazwa, Adres, Telefon, Faks"},
-        {"SWKON", "rapSWKON3", "A4", "NIP, Nazwa, Adres, Telefon, E-Mail"},
-        {"SWKON", "rapSWKON4", "A4<->", "NIP, Nazwa, Adres, Telefon, E-Mail, Bank"},
-        {"KAROZ", "rapKAROZ1", "A4<->", "Numer, Data, Kontrahent, Należności, Zobowiązania"},
-        {"DOKWE", "rapDOKWE", "A4<->", "Wezwanie do zapłaty"},
-    };
-    QVector<RepSzablon> out;
-    for (const Row &r : rows)
-        if (key == QLatin1String(r.key))
-            out.push_back({QString::fromLatin1(r.name), QString::fromLatin1(r.format), QString::fromUtf8(r.opis)});
-    return out;
-}
-
 namespace {
 
 RepParam def(bool remember, const char *caption, const char *clause, const char *control, const QVariant &value,

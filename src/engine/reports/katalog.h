@@ -1,8 +1,8 @@
 #pragma once
-// The catalogue of the program's printouts: for each report key the
-// templates the print dialog offers, in the order shown, and for the keys
-// with a filter the definitions of their parameters, in the order of the
-// grid (other code reads a parameter by its position).
+// The report parameters of the print dialog's sets: for the sets with a
+// filter the definitions of their parameters, in the order of the grid
+// (other code reads a parameter by its position). The templates of each set
+// are rows of the template table (reportengine/printout.h).
 #include "engine/reports/repparam.h"
 
 #include <QString>
@@ -10,15 +10,6 @@
 #include <QVector>
 
 namespace lumo {
-
-struct RepSzablon {
-    QString name;   // the template's (designer's) name: "rapDOKKP1"
-    QString format; // "A4", "A4<->" (landscape) or "A5"
-    QString opis;   // the text the user sees
-};
-
-// The templates of a key (exact comparison); an unknown or empty key has none.
-QVector<RepSzablon> RepKatalogSzablony(const QString &key);
 
 // The parameter definitions of a key (RPDOK, RPZES, WIKON; none for the
 // others). currentRegister is the default of the "Rejestr" rows.

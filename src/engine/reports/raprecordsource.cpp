@@ -15,12 +15,6 @@ namespace lumo {
 
 namespace {
 
-RapListy &listy()
-{
-    static RapListy l;
-    return l;
-}
-
 // The columns of a cash document, in the order of the list window's first
 // columns (the report parameters' sort column numbers count in it).
 const QString kDokSelect = QStringLiteral(
@@ -49,14 +43,6 @@ const QString kKonSelect = QStringLiteral(
     "swkon.Uwagi, swpko.Stanowisko, swpko.Imie, swpko.Nazwisko, swpko.Telefon, swpko.Email");
 const QString kKonFrom = QStringLiteral(
     "swgko INNER JOIN (swkon LEFT JOIN swpko ON swkon.Indkon = swpko.Indkon) ON swgko.indgko = swkon.indgko");
-
-bool among(const QString &s, std::initializer_list<const char *> names)
-{
-    for (const char *n : names)
-        if (s == QLatin1String(n))
-            return true;
-    return false;
-}
 
 // Splits at the commas outside brackets and quoted texts.
 QStringList splitItems(const QString &text)
@@ -150,39 +136,29 @@ QString sqlOf(const QString &select, const QString &from, const QString &where, 
     return sql;
 }
 
-struct Lista {
-    const char *data;
-    const char *caption;
-};
-
-std::optional<RapLista> lista(const Lista &l, RapZrodlo &z)
+// The query of the list window the job was opened over, when it is that
+// window (dataControl); else the message why there is nothing to print.
+const RapLista *lista(const PrintJob &job, const char *dataControl, const char *caption, RapZrodlo &z)
 {
-    std::optional<RapLista> out;
-    if (listy())
-        out = listy()(QString::fromLatin1(l.data));
-    if (!out)
-        z.komunikat = QStringLiteral("Wydruk listy drukuje to, co pokazuje okno „%1”, a tego okna nie ma. Otwórz "
-                                     "okno „%1” i wydrukuj jeszcze raz.")
-                          .arg(QString::fromUtf8(l.caption));
-    return out;
+    if (!job.lista || job.lista->dataControl != QLatin1String(dataControl)) {
+        z.komunikat = RapBrakListyText(QString::fromUtf8(caption));
+        return nullptr;
+    }
+    if (job.lista->select.trimmed().isEmpty()) {
+        // The window is open but shows nothing yet (no register or month chosen).
+        z.komunikat = RapPustaListaText(QString::fromUtf8(caption));
+        return nullptr;
+    }
+    return &*job.lista;
 }
 
-const Lista kLDok{"dataKADOK", "Dokumenty kasowe"};
-const Lista kLRap{"dataKARAP", "Raporty kasowe"};
-const Lista kLKon{"dataSWKON", "Kontrahenci"};
-const Lista kLRoz{"dataKAROZ", "Rozrachunki"};
-
-// The first parameter's value of the open print dialog ("Zakres drukowania").
-QString zakres()
-{
-    const RepParamTable &t = RapParametry();
-    return t.last() >= 1 ? textOf(t.at(1).value) : QString();
-}
+// The first parameter's value ("Zakres drukowania").
+QString zakres(const PrintJob &job) { return textOf(job.parametr(1)); }
 
 // One document or report of a table, chosen by its register (ParRap1) and
 // number (ParRap `numer`): the conditions and their values; false, with the
 // message, when either is missing.
-bool byNumber(RapZrodlo &z, const RapWejscie &we, const char *table, int numer, const char *what, QString &where)
+bool byNumber(RapZrodlo &z, const PrintJob &we, const char *table, int numer, const char *what, QString &where)
 {
     const auto rejestr = wholeNumber(we.par(1));
     const QString nr = textOf(we.par(numer));
@@ -197,11 +173,11 @@ bool byNumber(RapZrodlo &z, const RapWejscie &we, const char *table, int numer, 
 
 // The report parameters' conditions (appended to where), order and
 // description; false (with the message) when a value does not fit its row.
-bool parametry(RapZrodlo &z, QString &where, QString &order)
+bool parametry(const PrintJob &job, RapZrodlo &z, QString &where, QString &order)
 {
-    if (!RepParamExists())
+    if (!RepParamExists(job.parametry))
         return true;
-    const RepWhere w = RepParamWhere();
+    const RepWhere w = RepParamWhere(job.parametry);
     if (!w.ok) {
         z.komunikat = w.message;
         return false;
@@ -214,140 +190,20 @@ bool parametry(RapZrodlo &z, QString &where, QString &order)
     return true;
 }
 
-void build(Database &db, const QString &n, const RapWejscie &we, RapZrodlo &z)
-{
-    Q_UNUSED(db)
-    if (among(n, {"rapDOKKP1", "rapDOKKP2", "rapDOKKP3"})) {
-        QString where;
-        if (!byNumber(z, we, "kadok", 3, "który dokument", where))
-            return;
-        const QString rodzaj = textOf(we.par(2));
-        if (!rodzaj.isEmpty()) {
-            where += QStringLiteral(" AND kadok.Inddok = ?");
-            z.params << rodzaj;
-        }
-        const QDate data = dateOf(we.par(4));
-        if (data.isValid()) {
-            // The period of the document: its number may come again in another month.
-            where += QStringLiteral(" AND kadok.rok = ? AND kadok.miesiac = ? AND kadok.data = ?");
-            z.params << data.year() << data.month() << data;
-        }
-        z.sql = sqlOf(kDokSelect, kDokFrom, where, QString());
-        return;
-    }
-    if (n.startsWith(QLatin1String("rapDOKRK")) && n.size() == 9 && n.at(8) >= QLatin1Char('1')
-        && n.at(8) <= QLatin1Char('6')) {
-        QString where;
-        if (!byNumber(z, we, "karap", 2, "który raport", where))
-            return;
-        const QDate data = dateOf(we.par(3));
-        if (data.isValid()) {
-            where += QStringLiteral(" AND karap.data = ?");
-            z.params << data;
-        }
-        z.sql = sqlOf(kRapSelect + QStringLiteral(", ") + kRapDokSelect,
-                      QStringLiteral("karap INNER JOIN kadok ON karap.Indrka = kadok.Indrka AND karap.Numer = "
-                                     "kadok.Numrap LEFT JOIN swopk ON kadok.Indopk = swopk.Indopk "
-                                     "LEFT JOIN swrka ON karap.Indrka = swrka.Indrka"),
-                      where, QStringLiteral("kadok.Rok, kadok.Miesiac, Val(kadok.Numer), kadok.Numer"));
-        return;
-    }
-    if (among(n, {"rapKADOK1", "rapKADOK2", "rapKADOK3", "rapKADOK4", "rapKADOK6", "rapKARAP1", "rapSWKON1",
-                  "rapSWKON2", "rapSWKON3", "rapSWKON4", "rapKAROZ1"})) {
-        const Lista &l = n.startsWith(QLatin1String("rapKADOK"))   ? kLDok
-                         : n.startsWith(QLatin1String("rapKARAP")) ? kLRap
-                         : n.startsWith(QLatin1String("rapSWKON")) ? kLKon
-                                                                   : kLRoz;
-        const auto q = lista(l, z);
-        if (!q)
-            return;
-        z.sql = sqlOf(q->select, q->from, q->where, q->orderBy);
-        z.params = q->params;
-        z.filtrOpis = &l == &kLRap
-                          ? QStringLiteral("Rejestr = ") + we.rejestrNazwa + QStringLiteral("  ") + q->filtrOpis
-                          : QStringLiteral(" ") + q->filtrOpis;
-        return;
-    }
-    if (among(n, {"rapKOKON1", "rapWIKON1", "rapWIKON2"})) {
-        const auto q = lista(kLKon, z);
-        if (!q)
-            return;
-        QString where = q->where;
-        z.params = q->params;
-        if (zakres() == QLatin1String("Z")) {
-            const auto kon = wholeNumber(we.par(1));
-            if (!kon) {
-                z.komunikat = QStringLiteral("Nie wskazano kontrahenta do wydruku: zaznacz wiersz listy kontrahentów.");
-                return;
-            }
-            where = (where.trimmed().isEmpty() ? QString() : QStringLiteral("(") + where + QStringLiteral(") AND "))
-                    + QStringLiteral("swkon.indkon = ?");
-            z.params << *kon;
-        }
-        if (n == QLatin1String("rapKOKON1")) {
-            z.sql = sqlOf(q->select, q->from, where, q->orderBy);
-        } else {
-            // The list's own sources are the contractors and their groups; its
-            // conditions hold over this join too, its order as expressions.
-            z.sql = sqlOf(kKonSelect, kKonFrom, where, RapOrderExpressions(q->orderBy, q->select));
-            z.filtrOpis = q->filtrOpis;
-        }
-        return;
-    }
-    if (n.startsWith(QLatin1String("rapRPDOK")) && n.size() == 9 && n.at(8) >= QLatin1Char('1')
-        && n.at(8) <= QLatin1Char('5')) {
-        // Documents without a contractor are not part of these reports.
-        QString where = QStringLiteral("kadok.Indkon = swkon.Indkon");
-        QString order;
-        if (!parametry(z, where, order))
-            return;
-        // The number column sorts by period and the number's value.
-        if (order == QLatin1String("ORDER BY 4 ASC"))
-            order = QStringLiteral("ORDER BY kadok.rok, kadok.miesiac, Val(kadok.numer)");
-        else if (order == QLatin1String("ORDER BY 4 DESC"))
-            order = QStringLiteral("ORDER BY kadok.rok DESC, kadok.miesiac DESC, Val(kadok.numer) DESC");
-        z.sql = sqlOf(kDokSelect, kDokFrom + QStringLiteral(", swkon"), where, QString());
-        if (!order.isEmpty())
-            z.sql += QLatin1Char(' ') + order;
-        return;
-    }
-    if (n == QLatin1String("rapKAZRK1")) {
-        QString where = QStringLiteral("karap.Indrka = swrka.Indrka");
-        QString order; // the summary keeps its own order
-        if (!parametry(z, where, order))
-            return;
-        z.sql = sqlOf(kRapSelect, QStringLiteral("karap, swrka"), where,
-                      QStringLiteral("karap.rok, karap.miesiac, Val(karap.numer), karap.numer"));
-        return;
-    }
-}
-
 } // namespace
 
 QString RapLista::sql() const { return sqlOf(select, from, where, orderBy); }
 
-RapListy setRapListy(RapListy source) { return std::exchange(listy(), std::move(source)); }
-
-QString RapDesigner(const QString &n)
+QString RapPustaListaText(const QString &caption)
 {
-    static const QHash<QString, QString> map = [] {
-        QHash<QString, QString> m;
-        for (const char *own :
-             {"rapDOKKP1", "rapDOKKP2", "rapDOKKP3", "rapKADOK1", "rapKADOK2", "rapKADOK3", "rapKADOK4", "rapKADOK6",
-              "rapKAZRK1", "rapDOKRK1", "rapDOKRK2", "rapDOKRK3", "rapDOKRK4", "rapDOKRK5", "rapDOKRK6", "rapKARAP1",
-              "rapWIKON1", "rapKOKON1", "rapSWKON1", "rapSWKON2", "rapSWKON3", "rapSWKON4", "rapKAROZ1"})
-            m.insert(QString::fromLatin1(own), QString::fromLatin1(own));
-        for (int i = 1; i <= 5; ++i)
-            m.insert(QStringLiteral("rapRPDOK%1").arg(i), QStringLiteral("rapKADOK%1").arg(i));
-        m.insert(QStringLiteral("rapWIKON2"), QStringLiteral("rapWIKON1"));
-        return m;
-    }();
-    return map.value(n);
+    return QStringLiteral("Okno „%1” nie pokazuje żadnych danych, więc nie ma czego drukować.").arg(caption);
 }
 
-QString RapBrakSzablonuText(const QString &szablon)
+QString RapBrakListyText(const QString &caption)
 {
-    return QStringLiteral("Szablon wydruku „%1” nie jest częścią tego programu: nie ma czego drukować.").arg(szablon);
+    return QStringLiteral("Wydruk listy drukuje to, co pokazuje okno „%1”, a tego okna nie ma. Otwórz okno „%1” i "
+                          "wydrukuj jeszcze raz.")
+        .arg(caption);
 }
 
 QString RapSelectNames(const QString &select)
@@ -387,22 +243,163 @@ QString RapOrderExpressions(const QString &orderBy, const QString &select)
     return out.join(QStringLiteral(", "));
 }
 
-RapZrodlo RapRecordSource(Database &db, const QString &szablon, const RapWejscie &we)
+RapZrodlo RapRecordSource(Database &db, const PrintJob &job, const RapZrodloFn &source)
 {
     RapZrodlo z;
-    if (RapDesigner(szablon).isEmpty()) {
-        z.komunikat = RapBrakSzablonuText(szablon);
-        return z;
-    }
-    z.naglowek = RepHeaderRead(&db);
     try {
-        build(db, szablon, we, z);
+        z.naglowek = RepHeaderRead(&db);
+        if (source)
+            source(db, job, z);
     } catch (const Error &e) {
         z.sql.clear();
         z.params.clear();
         z.komunikat = e.error().description;
     }
     return z;
+}
+
+void RapZrodloDokument(Database &, const PrintJob &we, RapZrodlo &z)
+{
+    QString where;
+    if (!byNumber(z, we, "kadok", 3, "który dokument", where))
+        return;
+    const QString rodzaj = textOf(we.par(2));
+    if (!rodzaj.isEmpty()) {
+        where += QStringLiteral(" AND kadok.Inddok = ?");
+        z.params << rodzaj;
+    }
+    const QDate data = dateOf(we.par(4));
+    if (data.isValid()) {
+        // The period of the document: its number may come again in another month.
+        where += QStringLiteral(" AND kadok.rok = ? AND kadok.miesiac = ? AND kadok.data = ?");
+        z.params << data.year() << data.month() << data;
+    }
+    z.sql = sqlOf(kDokSelect, kDokFrom, where, QString());
+}
+
+void RapZrodloRaport(Database &, const PrintJob &we, RapZrodlo &z)
+{
+    QString where;
+    if (!byNumber(z, we, "karap", 2, "który raport", where))
+        return;
+    const QDate data = dateOf(we.par(3));
+    if (data.isValid()) {
+        where += QStringLiteral(" AND karap.data = ?");
+        z.params << data;
+    }
+    z.sql = sqlOf(kRapSelect + QStringLiteral(", ") + kRapDokSelect,
+                  QStringLiteral("karap INNER JOIN kadok ON karap.Indrka = kadok.Indrka AND karap.Numer = "
+                                 "kadok.Numrap LEFT JOIN swopk ON kadok.Indopk = swopk.Indopk "
+                                 "LEFT JOIN swrka ON karap.Indrka = swrka.Indrka"),
+                  where, QStringLiteral("kadok.Rok, kadok.Miesiac, Val(kadok.Numer), kadok.Numer"));
+}
+
+namespace {
+
+// A listing: the list's own query and its restrictions as the filter line.
+const RapLista *listing(const PrintJob &job, const char *dataControl, const char *caption, RapZrodlo &z)
+{
+    const RapLista *q = lista(job, dataControl, caption, z);
+    if (!q)
+        return nullptr;
+    z.sql = sqlOf(q->select, q->from, q->where, q->orderBy);
+    z.params = q->params;
+    z.filtrOpis = QStringLiteral(" ") + q->filtrOpis;
+    return q;
+}
+
+} // namespace
+
+void RapZrodloListaDokumentow(Database &, const PrintJob &job, RapZrodlo &z)
+{
+    listing(job, "dataKADOK", "Dokumenty kasowe", z);
+}
+
+void RapZrodloListaRaportow(Database &, const PrintJob &job, RapZrodlo &z)
+{
+    if (const RapLista *q = listing(job, "dataKARAP", "Raporty kasowe", z))
+        z.filtrOpis = QStringLiteral("Rejestr = ") + job.rejestrNazwa + QStringLiteral("  ") + q->filtrOpis;
+}
+
+void RapZrodloListaKontrahentow(Database &, const PrintJob &job, RapZrodlo &z)
+{
+    listing(job, "dataSWKON", "Kontrahenci", z);
+}
+
+void RapZrodloRozrachunki(Database &, const PrintJob &job, RapZrodlo &z)
+{
+    listing(job, "dataKAROZ", "Rozrachunki", z);
+}
+
+namespace {
+
+// The contractors of the list, or only the chosen one (ParRap1) when
+// "Zakres drukowania" is "Wskazany wiersz": the conditions and their values.
+bool kontrahenci(const PrintJob &job, const RapLista &q, RapZrodlo &z, QString &where)
+{
+    where = q.where;
+    z.params = q.params;
+    if (zakres(job) == QLatin1String("Z")) {
+        const auto kon = wholeNumber(job.par(1));
+        if (!kon) {
+            z.komunikat = QStringLiteral("Nie wskazano kontrahenta do wydruku: zaznacz wiersz listy kontrahentów.");
+            return false;
+        }
+        where = (where.trimmed().isEmpty() ? QString() : QStringLiteral("(") + where + QStringLiteral(") AND "))
+                + QStringLiteral("swkon.indkon = ?");
+        z.params << *kon;
+    }
+    return true;
+}
+
+} // namespace
+
+void RapZrodloKoperta(Database &, const PrintJob &job, RapZrodlo &z)
+{
+    const RapLista *q = lista(job, "dataSWKON", "Kontrahenci", z);
+    QString where;
+    if (!q || !kontrahenci(job, *q, z, where))
+        return;
+    z.sql = sqlOf(q->select, q->from, where, q->orderBy);
+}
+
+void RapZrodloWizytowka(Database &, const PrintJob &job, RapZrodlo &z)
+{
+    const RapLista *q = lista(job, "dataSWKON", "Kontrahenci", z);
+    QString where;
+    if (!q || !kontrahenci(job, *q, z, where))
+        return;
+    // The list's own sources are the contractors and their groups; its
+    // conditions hold over this join too, its order as expressions.
+    z.sql = sqlOf(kKonSelect, kKonFrom, where, RapOrderExpressions(q->orderBy, q->select));
+    z.filtrOpis = q->filtrOpis;
+}
+
+void RapZrodloDokumentyKasowe(Database &, const PrintJob &job, RapZrodlo &z)
+{
+    // Documents without a contractor are not part of these reports.
+    QString where = QStringLiteral("kadok.Indkon = swkon.Indkon");
+    QString order;
+    if (!parametry(job, z, where, order))
+        return;
+    // The number column sorts by period and the number's value.
+    if (order == QLatin1String("ORDER BY 4 ASC"))
+        order = QStringLiteral("ORDER BY kadok.rok, kadok.miesiac, Val(kadok.numer)");
+    else if (order == QLatin1String("ORDER BY 4 DESC"))
+        order = QStringLiteral("ORDER BY kadok.rok DESC, kadok.miesiac DESC, Val(kadok.numer) DESC");
+    z.sql = sqlOf(kDokSelect, kDokFrom + QStringLiteral(", swkon"), where, QString());
+    if (!order.isEmpty())
+        z.sql += QLatin1Char(' ') + order;
+}
+
+void RapZrodloZestawienie(Database &, const PrintJob &job, RapZrodlo &z)
+{
+    QString where = QStringLiteral("karap.Indrka = swrka.Indrka");
+    QString order; // the summary keeps its own order
+    if (!parametry(job, z, where, order))
+        return;
+    z.sql = sqlOf(kRapSelect, QStringLiteral("karap, swrka"), where,
+                  QStringLiteral("karap.rok, karap.miesiac, Val(karap.numer), karap.numer"));
 }
 
 } // namespace lumo

@@ -1,15 +1,17 @@
 #pragma once
 // What a printout prints: for a template of the catalogue, the query whose
 // rows its designer reads (with every value bound, never pasted into the
-// text), the company's header lines and the filter line; and which designer
-// draws a template.
+// text), the company's header lines and the filter line. Each template's row
+// (reportengine/printout.h) names its source.
 //
-// A listing prints what its list window shows: the window hands over its
-// current query (quick search, stored filter and the order of its header
-// clicks) through the installed list source, with the values still bound.
+// A listing prints what its list window shows: the window hands its current
+// query (quick search, stored filter and the order of its header clicks) to
+// the print dialog it opens, with the values still bound.
 // A single document or cash report is chosen by its register, kind, number
 // and date, so a KP and a KW of the same number, or the same number in
 // another month, never print together.
+#include "engine/reports/printjob.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -21,40 +23,7 @@ namespace lumo {
 
 class Database;
 
-// A list window's current query in parts, as its grid shows it.
-struct RapLista {
-    QString select;      // the select list, without SELECT
-    QString from;        // the sources, without FROM
-    QString where;       // the conditions with "?" placeholders, without WHERE; may be empty
-    QVariantList params; // the placeholders' values, in order
-    QString orderBy;     // without ORDER BY; column numbers count in `select`
-    QString filtrOpis;   // the readable description of the list's restrictions
-    QString sql() const;
-};
-
-// Gives the current query of the list window whose data control is named
-// ("dataKADOK", "dataKARAP", "dataSWKON", "dataKAROZ"); nothing when that
-// window is not open. The main window installs it; returns the previous one.
-using RapListy = std::function<std::optional<RapLista>(const QString &dataControl)>;
-RapListy setRapListy(RapListy source);
-
-// What the print dialog hands to the record source (and, with more, to the
-// program's texts of the printout).
-struct RapWejscie {
-    QVariantList parRap;  // ParRap1 .. ParRap8 at positions 0 .. 7
-    QString rejestrNazwa; // the name of the current cash register
-    QVariant par(int n) const { return n >= 1 && n <= parRap.size() ? parRap.at(n - 1) : QVariant(); }
-    void setPar(int n, const QVariant &value)
-    {
-        if (n < 1)
-            return;
-        if (parRap.size() < n)
-            parRap.resize(n);
-        parRap[n - 1] = value;
-    }
-};
-
-// What a template prints, as the printout run reads it.
+// What a template prints, as the printout reads it.
 struct RapZrodlo {
     QString sql;                      // empty: the template has no source (komunikat says why)
     QVariantList params;              // bound in the order of the placeholders
@@ -63,16 +32,37 @@ struct RapZrodlo {
     QString komunikat;                // why there is no SQL, for the user
 };
 
-// The record source of a template; the report parameters of the open print
-// dialog (RapParametry) give the RPDOK, RPZES and WIKON filters. Never
-// throws: a failure leaves sql empty with a message.
-RapZrodlo RapRecordSource(Database &db, const QString &szablon, const RapWejscie &we);
+// A record source: the query of one kind of printout for a job. It may
+// throw; RapRecordSource turns that into a message.
+using RapZrodloFn = std::function<void(Database &db, const PrintJob &job, RapZrodlo &z)>;
 
-// The designer a template prints on: its own name, rapKADOK1..5 for
-// rapRPDOK1..5, rapWIKON1 for rapWIKON2; empty for any other name.
-QString RapDesigner(const QString &szablon);
-// The text shown when a template has no designer.
-QString RapBrakSzablonuText(const QString &szablon);
+// The record source of a job: the company header lines, then the source's
+// query. Never throws: a failure leaves sql empty with a message.
+RapZrodlo RapRecordSource(Database &db, const PrintJob &job, const RapZrodloFn &source);
+
+// The sources, one per kind of printout:
+// one cash document (ParRap1 register, 2 kind, 3 number, 4 date);
+void RapZrodloDokument(Database &db, const PrintJob &job, RapZrodlo &z);
+// one cash report with its documents (ParRap1 register, 2 number, 3 date);
+void RapZrodloRaport(Database &db, const PrintJob &job, RapZrodlo &z);
+// what a list window shows: the cash documents, the cash reports, the
+// contractors, the settlements (the job's list must be that window's);
+void RapZrodloListaDokumentow(Database &db, const PrintJob &job, RapZrodlo &z);
+void RapZrodloListaRaportow(Database &db, const PrintJob &job, RapZrodlo &z);
+void RapZrodloListaKontrahentow(Database &db, const PrintJob &job, RapZrodlo &z);
+void RapZrodloRozrachunki(Database &db, const PrintJob &job, RapZrodlo &z);
+// the envelope and the business card of the chosen contractor or of every
+// contractor of the list ("Zakres drukowania");
+void RapZrodloKoperta(Database &db, const PrintJob &job, RapZrodlo &z);
+void RapZrodloWizytowka(Database &db, const PrintJob &job, RapZrodlo &z);
+// the cash documents and the cash reports by the report parameters.
+void RapZrodloDokumentyKasowe(Database &db, const PrintJob &job, RapZrodlo &z);
+void RapZrodloZestawienie(Database &db, const PrintJob &job, RapZrodlo &z);
+
+// The message of a listing whose list window is not the one it prints.
+QString RapBrakListyText(const QString &caption);
+// The message of a listing whose list window shows nothing.
+QString RapPustaListaText(const QString &caption);
 
 // A select list whose columns are named as the report layouts read them: a
 // column whose name occurs more than once in the list is named with its

@@ -26,19 +26,12 @@ QStringList RepListKeys(const QString &listSource)
     return keys;
 }
 
-RepParamTable &RapParametry()
+void RepParamClear(RepParamTable &t) { t.rows.clear(); }
+
+void RepParamReset(RepParamTable &t) { t = RepParamTable{}; }
+
+void RepSzablonListSet(RepParamTable &t, int n, const QString &format, const QString &opis)
 {
-    static RepParamTable table;
-    return table;
-}
-
-void RepParamClear() { RapParametry().rows.clear(); }
-
-void RepParamReset() { RapParametry() = RepParamTable{}; }
-
-void RepSzablonListSet(int n, const QString &format, const QString &opis)
-{
-    RepParamTable &t = RapParametry();
     while (t.szablonFormat.size() <= n)
         t.szablonFormat << QString();
     while (t.szablonOpis.size() <= n)
@@ -47,18 +40,18 @@ void RepSzablonListSet(int n, const QString &format, const QString &opis)
     t.szablonOpis[n] = opis;
 }
 
-void RepParamAdd(const RepParam &definition)
+void RepParamAdd(RepParamTable &t, const RepParam &definition)
 {
     RepParam p = definition;
     p.display.clear();
-    RapParametry().rows.push_back(p);
+    t.rows.push_back(p);
 }
 
-bool RepParamExists() { return RapParametry().last() > 0; }
+bool RepParamExists(const RepParamTable &t) { return t.last() > 0; }
 
-void RepParamRestore(const QString &dialogCaption)
+void RepParamRestore(RepParamTable &t, const QString &dialogCaption)
 {
-    for (RepParam &p : RapParametry().rows) {
+    for (RepParam &p : t.rows) {
         if (!p.remember)
             continue;
         const QString text = RegReportKeyRead(dialogCaption, p.caption);
@@ -88,9 +81,9 @@ QString RepParamRememberText(const QVariant &value)
     }
 }
 
-void RepParamStore(const QString &dialogCaption)
+void RepParamStore(const RepParamTable &t, const QString &dialogCaption)
 {
-    for (const RepParam &p : RapParametry().rows)
+    for (const RepParam &p : t.rows)
         if (p.remember)
             RepReportKeySave(dialogCaption, p.caption, RepParamRememberText(p.value));
 }
@@ -171,10 +164,11 @@ QString listedKey(const RepParam &p)
 
 } // namespace
 
-RepWhere RepParamWhere(const RepNumerKlucz &numerKlucz)
+RepWhere RepParamWhere(const RepParamTable &table, const RepNumerKlucz &numerKlucz)
 {
     RepWhere r;
-    RepParamTable &t = RapParametry();
+    // The rows are worked on as a copy: the caller's table stays as the dialog filled it.
+    RepParamTable t = table;
     for (RepParam &p : t.rows) {
         try {
             if (p.op.isEmpty())

@@ -49,7 +49,8 @@ struct RepParam {
 // The keys of a "LIST v;t|v;t" source, in order (empty for any other source).
 QStringList RepListKeys(const QString &listSource);
 
-// The parameters of the open print dialog and its template lists.
+// The parameters of a print dialog and its template lists: each dialog owns
+// its table, and a printout gets a copy of the rows in its print job.
 struct RepParamTable {
     QVector<RepParam> rows;    // position 1 is rows[0]
     QStringList szablonFormat; // RapSzablonFormat: page format per template list entry
@@ -58,17 +59,16 @@ struct RepParamTable {
     RepParam &at(int position) { return rows[position - 1]; }
     const RepParam &at(int position) const { return rows[position - 1]; }
 };
-RepParamTable &RapParametry();
 
 // Empties the parameter table (the template lists stay: they are written over).
-void RepParamClear();
+void RepParamClear(RepParamTable &t);
 // Empties the parameter table and the template lists (the dialog unloads).
-void RepParamReset();
+void RepParamReset(RepParamTable &t);
 // Sets entry n of the template lists (page format and description), growing them.
-void RepSzablonListSet(int n, const QString &format, const QString &opis);
+void RepSzablonListSet(RepParamTable &t, int n, const QString &format, const QString &opis);
 // Appends a definition at position last + 1; its display text starts empty.
-void RepParamAdd(const RepParam &definition);
-bool RepParamExists();
+void RepParamAdd(RepParamTable &t, const RepParam &definition);
+bool RepParamExists(const RepParamTable &t);
 
 // The remembered values under the dialog's caption put over the defaults of
 // the rows marked for remembering: a NUMBER text as its numeric value (a
@@ -76,12 +76,12 @@ bool RepParamExists();
 // text. An empty remembered text keeps the default, and so does a value a
 // row with a fixed list does not list (a changed or hostile settings store
 // never puts another sort column or direction in the query).
-void RepParamRestore(const QString &dialogCaption);
+void RepParamRestore(RepParamTable &t, const QString &dialogCaption);
 // The text a remembered row is stored as: empty for no value, dates as
 // dd.MM.yyyy, numbers with a decimal comma, otherwise the text.
 QString RepParamRememberText(const QVariant &value);
 // Stores the value of every row marked for remembering under the dialog's caption.
-void RepParamStore(const QString &dialogCaption);
+void RepParamStore(const RepParamTable &t, const QString &dialogCaption);
 
 // The filter of the parameters.
 struct RepWhere {
@@ -105,8 +105,8 @@ using RepNumerKlucz = std::function<bool(const QString &docTable, const QString 
 // number is due, an impossible date, a sort key the row does not list)
 // stops: ok is false, where, values and order are empty, the description is
 // "błąd parametru: " and the caption, and message tells the user. Rows
-// with an empty operator get "=" written into the table.
-RepWhere RepParamWhere(const RepNumerKlucz &numerKlucz = {});
+// with an empty operator are taken as "=" (the caller's table is not changed).
+RepWhere RepParamWhere(const RepParamTable &t, const RepNumerKlucz &numerKlucz = {});
 
 // The message of a filter that cannot be built.
 QString RepWhereErrorText(const QString &caption);

@@ -158,12 +158,6 @@ bool RepStyle::setValue(const QString &key, const QString &text)
     return true;
 }
 
-RepStyle &RapStyl()
-{
-    static RepStyle style;
-    return style;
-}
-
 void RepStyleRead(Database *db, RepStyle &style)
 {
     for (const Defaults &d : kKeys) {

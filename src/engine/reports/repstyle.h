@@ -57,9 +57,6 @@ struct RepStyle {
     bool operator==(const RepStyle &) const = default;
 };
 
-// The record in force for the whole program (empty until first read).
-RepStyle &RapStyl();
-
 // Fills style from dbpar, key by key in the order of Keys(); a missing key is
 // added with its default. Never reports: a value that cannot be read is skipped.
 void RepStyleRead(Database *db, RepStyle &style);

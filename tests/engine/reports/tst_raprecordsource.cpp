@@ -65,6 +65,7 @@ const QStringList kKonFields{
 RapLista kontrahenci()
 {
     RapLista l;
+    l.dataControl = QStringLiteral("dataSWKON");
     l.select = QStringLiteral("swkon.indkon, swkon.Aktywny, swgko.nazwa, swkon.SymIde, swkon.NumIde, swkon.Symbol, "
                               "swkon.Nazwa, swkon.Kod, swkon.Miejscowosc, swkon.Ulica, swkon.NrDomu, swkon.Telefon, "
                               "swkon.Faks, swkon.Email, swkon.Www, swkon.Uwagi, swkon.Bank, swkon.Rachunek");
@@ -76,12 +77,23 @@ RapLista kontrahenci()
     return l;
 }
 
+// A job with the report call's parameters, the register's name and the
+// parameter rows of a set (none for an empty key).
+PrintJob job(const QVariantList &parRap = {}, const QString &set = QString())
+{
+    PrintJob j;
+    j.parRap = parRap;
+    j.rejestrNazwa = QStringLiteral("Kasa główna");
+    for (const RepParam &p : RepKatalogParametry(set, 1))
+        RepParamAdd(j.parametry, p);
+    return j;
+}
+
 } // namespace
 
 class TstRapRecordSource : public QObject {
     Q_OBJECT
     std::unique_ptr<lumotest::SchemaDatabase> m_db;
-    RapListy m_previous;
 
     Database &db() { return *m_db->db; }
 
@@ -111,20 +123,12 @@ private slots:
     {
         m_db = std::make_unique<lumotest::SchemaDatabase>(QStringLiteral("zrodla.mdb"), QString::fromUtf8(kScript));
         QVERIFY(m_db->db);
-        m_previous = setRapListy([](const QString &data) -> std::optional<RapLista> {
-            if (data == QLatin1String("dataSWKON"))
-                return kontrahenci();
-            return std::nullopt;
-        });
     }
     void cleanupTestCase()
     {
-        setRapListy(m_previous);
-        RepParamReset();
         m_db.reset();
         QVERIFY(lumotest::RestoreRunSettings());
     }
-    void init() { RepParamReset(); }
 
     // An old file may hold one number twice in a register (a KP and a KW, or
     // another month's): the printout of a document is still that document.
@@ -143,8 +147,8 @@ private slots:
     {
         QFETCH(QVariantList, par);
         QFETCH(QString, dotyczy);
-        for (const char *t : {"rapDOKKP1", "rapDOKKP2", "rapDOKKP3"}) {
-            const RapZrodlo z = RapRecordSource(db(), QString::fromLatin1(t), {par, QStringLiteral("Kasa główna")});
+        {
+            const RapZrodlo z = RapRecordSource(db(), job(par), RapZrodloDokument);
             const auto r = rows(z, kDokFields);
             QCOMPARE(r.size(), 1);
             QCOMPARE(r[0].at(kDokFields.indexOf("Dotyczy")).toString(), dotyczy);
@@ -158,8 +162,7 @@ private slots:
     // documents' apart; another register's report of the same number stays out.
     void cashReport()
     {
-        const RapZrodlo z =
-            RapRecordSource(db(), QStringLiteral("rapDOKRK4"), {{1, "RK/1", QDate(2024, 3, 31), "AD"}, QString()});
+        const RapZrodlo z = RapRecordSource(db(), job({1, "RK/1", QDate(2024, 3, 31), "AD"}), RapZrodloRaport);
         const auto r = rows(z, kRapFields);
         QCOMPARE(r.size(), 2);
         for (const QVariantList &row : r) {
@@ -171,33 +174,29 @@ private slots:
         QCOMPARE(r[0].at(kRapFields.indexOf("Inddok")).toString(), QStringLiteral("KP"));
         QCOMPARE(r[1].at(kRapFields.indexOf("Inddok")).toString(), QStringLiteral("KW"));
         QCOMPARE(r[0].at(kRapFields.indexOf("Numery")).toString(), QStringLiteral("5 - 5"));
-        QVERIFY(
-            rows(RapRecordSource(db(), QStringLiteral("rapDOKRK1"), {{1, "RK/9"}, QString()}), kRapFields).isEmpty());
+        QVERIFY(rows(RapRecordSource(db(), job({1, "RK/9"}), RapZrodloRaport), kRapFields).isEmpty());
     }
 
     // The document report: only documents with a contractor, number 10 after
     // 9, April after March.
     void documentReport()
     {
-        for (const RepParam &p : RepKatalogParametry(QStringLiteral("RPDOK"), 1))
-            RepParamAdd(p);
-        RapParametry().at(2).value = QDate(2024, 3, 12); // "Od daty"
-        const RapZrodlo z = RapRecordSource(db(), QStringLiteral("rapRPDOK1"), {});
+        PrintJob j = job({}, QStringLiteral("RPDOK"));
+        j.parametry.at(2).value = QDate(2024, 3, 12); // "Od daty"
+        const RapZrodlo z = RapRecordSource(db(), j, RapZrodloDokumentyKasowe);
         const auto r = rows(z, {QStringLiteral("Numer"), QStringLiteral("Nazkon")});
         QCOMPARE(r, (QList<QVariantList>{{"9", "Alfa"}, {"10", "Beta"}, {"5", "Alfa"}}));
         QVERIFY(z.filtrOpis && z.filtrOpis->contains(QStringLiteral("Od daty")));
         // A value that does not fit its row stops the printout with a message.
-        RapParametry().at(1).value = QStringLiteral("kasa");
-        const RapZrodlo bad = RapRecordSource(db(), QStringLiteral("rapRPDOK2"), {});
+        j.parametry.at(1).value = QStringLiteral("kasa");
+        const RapZrodlo bad = RapRecordSource(db(), j, RapZrodloDokumentyKasowe);
         QVERIFY(bad.sql.isEmpty());
         QVERIFY(!bad.komunikat.isEmpty());
     }
 
     void reportSummary()
     {
-        for (const RepParam &p : RepKatalogParametry(QStringLiteral("RPZES"), 1))
-            RepParamAdd(p);
-        const RapZrodlo z = RapRecordSource(db(), QStringLiteral("rapKAZRK1"), {});
+        const RapZrodlo z = RapRecordSource(db(), job({}, QStringLiteral("RPZES")), RapZrodloZestawienie);
         QCOMPARE(rows(z, {QStringLiteral("Numer"), QStringLiteral("SumaWn")}),
                  (QList<QVariantList>{{"RK/1", 250000}, {"RK/2", QVariant()}}));
     }
@@ -206,10 +205,10 @@ private slots:
     // condition, its order (a column number of the list), the chosen row.
     void contractors()
     {
-        for (const RepParam &p : RepKatalogParametry(QStringLiteral("WIKON"), 1))
-            RepParamAdd(p);
-        RapParametry().at(1).value = QStringLiteral("W");
-        RapZrodlo z = RapRecordSource(db(), QStringLiteral("rapWIKON2"), {{1}, QString()});
+        PrintJob j = job({1}, QStringLiteral("WIKON"));
+        j.lista = kontrahenci();
+        j.parametry.at(1).value = QStringLiteral("W");
+        RapZrodlo z = RapRecordSource(db(), j, RapZrodloWizytowka);
         auto r = rows(z, kKonFields);
         QCOMPARE(r.size(), 3); // Beta, then Alfa with its two representatives
         QCOMPARE(r[0].at(kKonFields.indexOf("swkon.Nazwa")).toString(), QStringLiteral("Beta"));
@@ -217,37 +216,40 @@ private slots:
         QVERIFY(!r[0].contains(QVariant(QStringLiteral("<brak>"))));
         QCOMPARE(*z.filtrOpis, QStringLiteral("Nazwa <> Gamma; "));
 
-        RapParametry().at(1).value = QStringLiteral("Z");
-        z = RapRecordSource(db(), QStringLiteral("rapWIKON1"), {{1}, QString()});
+        j.parametry.at(1).value = QStringLiteral("Z");
+        z = RapRecordSource(db(), j, RapZrodloWizytowka);
         QCOMPARE(rows(z, {QStringLiteral("Imie")}), (QList<QVariantList>{{"Jan"}, {"Ewa"}}));
-        z = RapRecordSource(db(), QStringLiteral("rapKOKON1"), {{"2"}, QString()});
+        j.parRap = {"2"};
+        z = RapRecordSource(db(), j, RapZrodloKoperta);
         QCOMPARE(rows(z, {QStringLiteral("swkon.Nazwa"), QStringLiteral("Miejscowosc")}),
                  (QList<QVariantList>{{"Beta", "Kraków"}}));
         QVERIFY(!z.filtrOpis);
         // A key that is not a number never reaches the SQL.
-        z = RapRecordSource(db(), QStringLiteral("rapKOKON1"), {{"2 OR 1=1"}, QString()});
+        j.parRap = {"2 OR 1=1"};
+        z = RapRecordSource(db(), j, RapZrodloKoperta);
         QVERIFY(z.sql.isEmpty());
         QVERIFY(!z.komunikat.isEmpty());
 
-        z = RapRecordSource(db(), QStringLiteral("rapSWKON2"), {});
+        z = RapRecordSource(db(), j, RapZrodloListaKontrahentow);
         QCOMPARE(rows(z, {QStringLiteral("swkon.Nazwa")}), (QList<QVariantList>{{"Beta"}, {"Alfa"}}));
         QCOMPARE(*z.filtrOpis, QStringLiteral(" Nazwa <> Gamma; "));
     }
 
-    // No source: a template the program does not know, or a listing whose
-    // window is closed; each with its reason, never an empty printout.
+    // No query: a listing without its window's list (or with another
+    // window's), a register that is no number; each with its reason.
     void noSource()
     {
-        for (const char *t : {"rapDOKWE", "rapXYZ1", ""}) {
-            const RapZrodlo z = RapRecordSource(db(), QString::fromLatin1(t), {});
-            QVERIFY(z.sql.isEmpty());
-            QVERIFY(z.komunikat.contains(QStringLiteral("nie jest częścią")));
-            QVERIFY(z.naglowek.isEmpty());
-        }
-        const RapZrodlo z = RapRecordSource(db(), QStringLiteral("rapKADOK1"), {});
+        PrintJob j = job();
+        RapZrodlo z = RapRecordSource(db(), j, RapZrodloListaDokumentow);
         QVERIFY(z.sql.isEmpty());
         QVERIFY(z.komunikat.contains(QStringLiteral("„Dokumenty kasowe”")));
-        QVERIFY(RapRecordSource(db(), QStringLiteral("rapDOKKP1"), {{QStringLiteral("x"), "KP", "5"}}).sql.isEmpty());
+        j.lista = kontrahenci();
+        z = RapRecordSource(db(), j, RapZrodloListaDokumentow);
+        QVERIFY(z.sql.isEmpty());
+        QVERIFY(z.komunikat.contains(QStringLiteral("„Dokumenty kasowe”")));
+        z = RapRecordSource(db(), job({QStringLiteral("x"), "KP", "5"}), RapZrodloDokument);
+        QVERIFY(z.sql.isEmpty());
+        QVERIFY(!z.komunikat.isEmpty());
     }
 
     void parts()

@@ -16,6 +16,13 @@ using namespace lumo;
 
 namespace {
 
+// The parameter table of these cases (a print dialog owns one).
+lumo::RepParamTable &tabela()
+{
+    static lumo::RepParamTable t;
+    return t;
+}
+
 RepParam row(const char *caption, const char *clause, const char *type, const QVariant &value, const char *field = "",
              const char *op = "", const QString &display = QString(), const QString &list = QString())
 {
@@ -27,8 +34,8 @@ RepParam row(const char *caption, const char *clause, const char *type, const QV
     p.field = QString::fromLatin1(field);
     p.op = QString::fromLatin1(op);
     p.listSource = list;
-    RepParamAdd(p);
-    RapParametry().rows.last().display = display; // as read back from the grid
+    RepParamAdd(tabela(), p);
+    tabela().rows.last().display = display; // as read back from the grid
     return p;
 }
 
@@ -40,10 +47,10 @@ const QString kDirections = QStringLiteral("LIST ASC;Rosnąco|DESC;Malejąco");
 class TstRepParam : public QObject {
     Q_OBJECT
 private slots:
-    void init() { RepParamReset(); }
+    void init() { RepParamReset(tabela()); }
     void cleanupTestCase()
     {
-        RepParamReset();
+        RepParamReset(tabela());
         QVERIFY(lumotest::RestoreRunSettings());
     }
 
@@ -55,7 +62,7 @@ private slots:
         row("Dokument", "WHERE", "TEXT", QStringLiteral("KP"), "kadok.inddok", "=", "KP");
         row("Sortuj wg kolumny", "ORDER", "TEXT", QStringLiteral("4"), "", "", "Numer", kColumns);
         row("Porządek sortowania", "SORT", "TEXT", QStringLiteral("ASC"), "", "", "Rosnąco", kDirections);
-        const RepWhere w = RepParamWhere();
+        const RepWhere w = RepParamWhere(tabela());
         QVERIFY(w.ok);
         QCOMPARE(w.where, QStringLiteral("kadok.data >= ? And kadok.inddok = ? "));
         QCOMPARE(w.values, (QVariantList{QStringLiteral("2024-02-01"), QStringLiteral("KP")}));
@@ -109,12 +116,12 @@ private slots:
         QFETCH(QVariant, bound);
         QFETCH(QString, description);
         row("P", "WHERE", qPrintable(type), value, "f", qPrintable(op), display);
-        const RepWhere w = RepParamWhere();
+        const RepWhere w = RepParamWhere(tabela());
         QVERIFY(w.ok);
         QCOMPARE(w.where, where);
         QCOMPARE(w.values, bound.isValid() ? QVariantList{bound} : QVariantList{});
         QCOMPARE(w.description, description);
-        QCOMPARE(RapParametry().at(1).op, op.isEmpty() ? QStringLiteral("=") : op); // written back
+        QCOMPARE(tabela().at(1).op, op); // the caller's table stays as it was
     }
 
     // A value that does not fit its row stops the printout; nothing half-built is handed on.
@@ -142,7 +149,7 @@ private slots:
         row("Rejestr", "WHERE", "NUMBER", qint64(1), "kadok.Indrka", "=", "Kasa");
         row("Sortuj wg kolumny", "ORDER", "TEXT", QStringLiteral("5"), "", "", "Data", kColumns);
         row("Zły", qPrintable(clause), qPrintable(type), value, "kadok.x", "=", value.toString(), list);
-        const RepWhere w = RepParamWhere();
+        const RepWhere w = RepParamWhere(tabela());
         QVERIFY(!w.ok);
         QVERIFY(w.where.isEmpty());
         QVERIFY(w.values.isEmpty());
@@ -155,7 +162,7 @@ private slots:
     void whereOrderRules()
     {
         // Empty table: nothing at all.
-        RepWhere w = RepParamWhere();
+        RepWhere w = RepParamWhere(tabela());
         QVERIFY(w.ok && w.where.isEmpty() && w.order.isEmpty() && w.description.isEmpty());
         // SORT before any ORDER adds nothing; a later ORDER wins; PARAM never counts.
         row("Porządek sortowania", "SORT", "TEXT", QStringLiteral("DESC"), "", "", "", kDirections);
@@ -163,7 +170,7 @@ private slots:
         row("Sortuj wg kolumny", "ORDER", "TEXT", QStringLiteral("8"), "", "", "", kColumns);
         row("Porządek sortowania", "SORT", "TEXT", QStringLiteral("DESC"), "", "", "", kDirections);
         row("Zakres drukowania", "PARAM", "TEXT", QStringLiteral("W"), "", "", "Wszystkie");
-        w = RepParamWhere();
+        w = RepParamWhere(tabela());
         QVERIFY(w.ok);
         QCOMPARE(w.order, QStringLiteral("ORDER BY 8 DESC"));
         QVERIFY(w.where.isEmpty());
@@ -181,8 +188,8 @@ private slots:
         p.numDocTable = QStringLiteral("kadok");
         p.numRegisterTable = QStringLiteral("swrka");
         p.numRegisterKey = 1;
-        RepParamAdd(p);
-        RapParametry().at(1).display = QStringLiteral("12");
+        RepParamAdd(tabela(), p);
+        tabela().at(1).display = QStringLiteral("12");
         QStringList asked;
         auto lookup = [&](const QString &doc, const QString &reg, const QVariant &key, const QString &number,
                           QString &out) {
@@ -192,7 +199,7 @@ private slots:
             out = QStringLiteral("20240300012");
             return true;
         };
-        RepWhere w = RepParamWhere(lookup);
+        RepWhere w = RepParamWhere(tabela(), lookup);
         QVERIFY(w.ok);
         QVERIFY(w.where.startsWith(QStringLiteral("(CAST(kadok.Rok AS TEXT)")));
         QVERIFY(w.where.endsWith(QStringLiteral(" >= ? ")));
@@ -200,12 +207,12 @@ private slots:
         QCOMPARE(w.description, QStringLiteral("Od numeru >= 12"));
         QCOMPARE(asked, QStringList{QStringLiteral("kadok|swrka|1|12")});
         // A number not found adds nothing, not even its caption.
-        RapParametry().at(1).value = QStringLiteral("99");
-        w = RepParamWhere(lookup);
+        tabela().at(1).value = QStringLiteral("99");
+        w = RepParamWhere(tabela(), lookup);
         QVERIFY(w.ok && w.where.isEmpty() && w.values.isEmpty() && w.description.isEmpty());
         // A table name that is not a plain name never reaches the text.
-        RapParametry().at(1).numDocTable = QStringLiteral("kadok; DROP TABLE x");
-        QVERIFY(!RepParamWhere(lookup).ok);
+        tabela().at(1).numDocTable = QStringLiteral("kadok; DROP TABLE x");
+        QVERIFY(!RepParamWhere(tabela(), lookup).ok);
     }
 
     void wherePart_data()
@@ -262,19 +269,12 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QStringList, names);
         QFETCH(int, params);
-        QStringList got;
-        for (const RepSzablon &s : RepKatalogSzablony(key))
-            got << s.name;
-        QCOMPARE(got, names);
+        Q_UNUSED(names) // the templates of a set are the template table's (reportengine)
         QCOMPARE(RepKatalogParametry(key, 1).size(), params);
     }
 
     void catalogueRows()
     {
-        const QVector<RepSzablon> kadok = RepKatalogSzablony(QStringLiteral("KADOK"));
-        QCOMPARE(kadok[2].format, QStringLiteral("A4<->"));
-        QCOMPARE(kadok[4].opis, QStringLiteral("Dokument, Kontrahent, Wpłaty, Wypłaty, Saldo, Za co, uwagi"));
-        QCOMPARE(RepKatalogSzablony(QStringLiteral("DOKKP"))[2].format, QStringLiteral("A5"));
         const QVector<RepParam> rp = RepKatalogParametry(QStringLiteral("RPDOK"), qint64(5));
         QStringList captions;
         for (const RepParam &p : rp)
@@ -301,13 +301,13 @@ private slots:
         const QString cap1 = QStringLiteral("Raport - dokumenty kasowe");
         const QString cap2 = QStringLiteral("Raport - operacje kasowe");
         auto load = [](const QString &caption) {
-            RepParamReset();
+            RepParamReset(tabela());
             for (const RepParam &p : RepKatalogParametry(QStringLiteral("RPDOK"), qint64(1)))
-                RepParamAdd(p);
-            RepParamRestore(caption);
+                RepParamAdd(tabela(), p);
+            RepParamRestore(tabela(), caption);
         };
         load(cap1);
-        RepParamTable &t = RapParametry();
+        RepParamTable &t = tabela();
         t.at(1).value = qint64(3);            // Rejestr: not remembered
         t.at(2).value = QDate(2024, 2, 1);    // Od daty
         t.at(4).value = QStringLiteral("KW"); // Dokument
@@ -315,7 +315,7 @@ private slots:
         t.at(7).value = qint64(44);           // Kontrahent: not remembered
         t.at(10).value = QStringLiteral("8");
         t.at(11).value = QStringLiteral("DESC");
-        RepParamStore(cap1);
+        RepParamStore(tabela(), cap1);
         QCOMPARE(RegReportKeyRead(cap1, QStringLiteral("Od daty")), QStringLiteral("01.02.2024"));
 
         // A restart: the store opened anew, nothing kept in memory.
@@ -341,7 +341,7 @@ private slots:
         QCOMPARE(t.at(5).value, QVariant(12.5));
         QCOMPARE(t.at(9).value, QVariant(0.0));
         t.at(5).value = QVariant();
-        RepParamStore(cap2);
+        RepParamStore(tabela(), cap2);
         QCOMPARE(RegReportKeyRead(cap2, QStringLiteral("Operacja")), QString());
         load(cap2);
         QVERIFY(t.at(5).value.isNull());
@@ -353,13 +353,13 @@ private slots:
         const QString cap = QStringLiteral("Raport - hostile");
         RepReportKeySave(cap, QStringLiteral("Sortuj wg kolumny"), QStringLiteral("1; DELETE FROM kadok"));
         RepReportKeySave(cap, QStringLiteral("Porządek sortowania"), QStringLiteral("ASC, (SELECT 1)"));
-        RepParamReset();
+        RepParamReset(tabela());
         for (const RepParam &p : RepKatalogParametry(QStringLiteral("RPDOK"), qint64(1)))
-            RepParamAdd(p);
-        RepParamRestore(cap);
-        QCOMPARE(RapParametry().at(10).value.toString(), QStringLiteral("4"));
-        QCOMPARE(RapParametry().at(11).value.toString(), QStringLiteral("ASC"));
-        const RepWhere w = RepParamWhere();
+            RepParamAdd(tabela(), p);
+        RepParamRestore(tabela(), cap);
+        QCOMPARE(tabela().at(10).value.toString(), QStringLiteral("4"));
+        QCOMPARE(tabela().at(11).value.toString(), QStringLiteral("ASC"));
+        const RepWhere w = RepParamWhere(tabela());
         QVERIFY(w.ok);
         QCOMPARE(w.order, QStringLiteral("ORDER BY 4 ASC"));
         QCOMPARE(w.where, QStringLiteral("kadok.Indrka = ? "));
@@ -368,16 +368,16 @@ private slots:
 
     void templateLists()
     {
-        RepSzablonListSet(0, QStringLiteral("A4"), QStringLiteral("Jeden"));
-        RepSzablonListSet(2, QStringLiteral("A5"), QStringLiteral("Trzy"));
-        QCOMPARE(RapParametry().szablonFormat, (QStringList{"A4", "", "A5"}));
-        RepSzablonListSet(0, QStringLiteral("A4<->"), QStringLiteral("Nowy"));
-        QCOMPARE(RapParametry().szablonOpis, (QStringList{"Nowy", "", "Trzy"}));
-        RepParamClear(); // the lists stay, written over from 0
-        QCOMPARE(RapParametry().szablonOpis.size(), 3);
-        RepParamReset();
-        QVERIFY(RapParametry().szablonOpis.isEmpty());
-        QVERIFY(!RepParamExists());
+        RepSzablonListSet(tabela(), 0, QStringLiteral("A4"), QStringLiteral("Jeden"));
+        RepSzablonListSet(tabela(), 2, QStringLiteral("A5"), QStringLiteral("Trzy"));
+        QCOMPARE(tabela().szablonFormat, (QStringList{"A4", "", "A5"}));
+        RepSzablonListSet(tabela(), 0, QStringLiteral("A4<->"), QStringLiteral("Nowy"));
+        QCOMPARE(tabela().szablonOpis, (QStringList{"Nowy", "", "Trzy"}));
+        RepParamClear(tabela()); // the lists stay, written over from 0
+        QCOMPARE(tabela().szablonOpis.size(), 3);
+        RepParamReset(tabela());
+        QVERIFY(tabela().szablonOpis.isEmpty());
+        QVERIFY(!RepParamExists(tabela()));
     }
 };
 

@@ -1,0 +1,196 @@
+#include "reportengine/printout.h"
+
+#include "core/apperror.h"
+#include "core/recordset.h"
+#include "core/session.h"
+#include "engine/reports/repstyle.h"
+#include "platform/busy.h"
+#include "reportengine/programtexts.h"
+#include "reportengine/repsetstyle.h"
+#include "reportengine/reportdesc.h"
+
+namespace lumo::report {
+
+const QVector<PrintTemplate> &PrintTemplates()
+{
+    // The listings of the cash documents by the report parameters print on
+    // the list's designers; the full business card on the basic one.
+    static const QVector<PrintTemplate> rows = {
+        {"DOKKP", "rapDOKKP1", "A4", "Dokument kasowy", "rapDOKKP1", RapZrodloDokument, TekstyDokumentu, KodDokumentu},
+        {"DOKKP", "rapDOKKP2", "A4", "Dokument kasowy - Oryginał + Kopia", "rapDOKKP2", RapZrodloDokument,
+         TekstyDokumentuZKopia, KodDokumentu},
+        {"DOKKP", "rapDOKKP3", "A5", "Dokument kasowy", "rapDOKKP3", RapZrodloDokument, TekstyDokumentu, KodDokumentu},
+        {"KADOK", "rapKADOK1", "A4", "Dokument, Numer, Data, Za co, Wpłaty, Wypłaty", "rapKADOK1",
+         RapZrodloListaDokumentow, TekstyListyDokumentow},
+        {"KADOK", "rapKADOK4", "A4", "Dokument, Kontrahent, Wpłaty, Wypłaty, Za co", "rapKADOK4",
+         RapZrodloListaDokumentow, TekstyListyDokumentowZWystawca},
+        {"KADOK", "rapKADOK2", "A4<->", "Dokument, Kontrahent, Wpłaty, Wypłaty, Za co", "rapKADOK2",
+         RapZrodloListaDokumentow, TekstyListyDokumentow},
+        {"KADOK", "rapKADOK3", "A4<->", "Dokument, Kontrahent, Wpłaty, Wypłaty, Saldo, Za co", "rapKADOK3",
+         RapZrodloListaDokumentow, TekstyListyDokumentow},
+        {"KADOK", "rapKADOK6", "A4<->", "Dokument, Kontrahent, Wpłaty, Wypłaty, Saldo, Za co, uwagi", "rapKADOK6",
+         RapZrodloListaDokumentow, TekstyListyDokumentow},
+        {"RPDOK", "rapRPDOK1", "A4", "Dokument, Numer, Data, Za co, Wpłaty, Wypłaty", "rapKADOK1",
+         RapZrodloDokumentyKasowe, TekstyDokumentowKasowych},
+        {"RPDOK", "rapRPDOK4", "A4", "Dokument, Kontrahent, Wpłaty, Wypłaty, Za co", "rapKADOK4",
+         RapZrodloDokumentyKasowe, TekstyDokumentowKasowych},
+        {"RPDOK", "rapRPDOK2", "A4<->", "Dokument, Kontrahent, Wpłaty, Wypłaty, Za co", "rapKADOK2",
+         RapZrodloDokumentyKasowe, TekstyDokumentowKasowych},
+        {"RPDOK", "rapRPDOK5", "A4<->", "Dokument, Kontrahent, Wpłaty, Wypłaty, Za co, uwagi", "rapKADOK5",
+         RapZrodloDokumentyKasowe, TekstyDokumentowKasowych},
+        {"RPDOK", "rapRPDOK3", "A4<->", "Dokument, Kontrahent, Wpłaty, Wypłaty, Saldo, Za co", "rapKADOK3",
+         RapZrodloDokumentyKasowe, TekstyDokumentowKasowych},
+        {"RPZES", "rapKAZRK1", "A4", "Numer, Data, Stan pocz., Wpłaty, Wypłaty, Stan końcowy", "rapKAZRK1",
+         RapZrodloZestawienie, TekstyZestawienia},
+        {"DOKRK", "rapDOKRK1", "A4", "Raport kasowy (za co, kwota)", "rapDOKRK1", RapZrodloRaport, TekstyRaportu},
+        {"DOKRK", "rapDOKRK3", "A4", "Raport kasowy (kontrahent, kwota)", "rapDOKRK3", RapZrodloRaport, TekstyRaportu},
+        {"DOKRK", "rapDOKRK2", "A4<->", "Raport kasowy (kontrahent, kwota, za co)", "rapDOKRK2", RapZrodloRaport,
+         TekstyRaportu},
+        {"DOKRK", "rapDOKRK4", "A4<->", "Raport kasowy (kontrahent, kwota, Saldo, za co)", "rapDOKRK4", RapZrodloRaport,
+         TekstyRaportu},
+        {"DOKRK", "rapDOKRK5", "A4<->", "Raport kasowy (kontrahent, kwota, Saldo, za co, uwagi)", "rapDOKRK5",
+         RapZrodloRaport, TekstyRaportu},
+        {"DOKRK", "rapDOKRK6", "A4<->", "Raport kasowy (tytuł, kontrahent, kwota, Saldo, księgowanie)", "rapDOKRK6",
+         RapZrodloRaport, TekstyRaportu},
+        {"KARAP", "rapKARAP1", "A4", "Numer, Data, Wpłaty, Wypłaty, Stan końcowy", "rapKARAP1", RapZrodloListaRaportow,
+         TekstyListyRaportow},
+        {"WIKON", "rapWIKON1", "A4", "Wizytówka - Dane podstawowe", "rapWIKON1", RapZrodloWizytowka, TekstyWizytowki},
+        {"WIKON", "rapWIKON2", "A4", "Wizytówka - Pełna", "rapWIKON1", RapZrodloWizytowka, TekstyWizytowkiPelnej},
+        {"WIKON", "rapKOKON1", "A4<->", "Adres na kopercie", "rapKOKON1", RapZrodloKoperta, TekstyKoperty, KodKoperty},
+        {"SWKON", "rapSWKON1", "A4", "NIP, Nazwa, Adres", "rapSWKON1", RapZrodloListaKontrahentow},
+        {"SWKON", "rapSWKON2", "A4<->", "NIP, Nazwa, Adres, Telefon, Faks", "rapSWKON2", RapZrodloListaKontrahentow},
+        {"SWKON", "rapSWKON3", "A4", "NIP, Nazwa, Adres, Telefon, E-Mail", "rapSWKON3", RapZrodloListaKontrahentow},
+        {"SWKON", "rapSWKON4", "A4<->", "NIP, Nazwa, Adres, Telefon, E-Mail, Bank", "rapSWKON4",
+         RapZrodloListaKontrahentow},
+        {"KAROZ", "rapKAROZ1", "A4<->", "Numer, Data, Kontrahent, Należności, Zobowiązania", "rapKAROZ1",
+         RapZrodloRozrachunki},
+        // The payment demand is offered but has no designer in this program:
+        // choosing it says so. It prints one page.
+        {"DOKWE", "rapDOKWE", "A4<->", "Wezwanie do zapłaty", nullptr, {}, {}, {}, true},
+    };
+    return rows;
+}
+
+const PrintTemplate *FindPrintTemplate(const QString &key, const QVector<PrintTemplate> &table)
+{
+    for (const PrintTemplate &t : table)
+        if (key == QLatin1String(t.key))
+            return &t;
+    return nullptr;
+}
+
+QVector<RepSzablon> RepKatalogSzablony(const QString &zestaw)
+{
+    QVector<RepSzablon> out;
+    for (const PrintTemplate &t : PrintTemplates())
+        if (zestaw == QLatin1String(t.zestaw))
+            out.push_back({t.name(), QString::fromLatin1(t.format), QString::fromUtf8(t.opis)});
+    return out;
+}
+
+std::unique_ptr<Report> RapCreate(const PrintTemplate &t, const TekstyKontekst &k)
+{
+    if (!t.designer)
+        return nullptr;
+    std::unique_ptr<Report> r = CreateDesigner(QString::fromLatin1(t.designer));
+    if (r && t.code)
+        t.code(k, *r);
+    return r;
+}
+
+QString RepBrakSqlText(const QString &szablon)
+{
+    return QStringLiteral("Nieokreślona komenda SQL raportu dla szablonu: ") + szablon;
+}
+QString RepBrakDanychText() { return QStringLiteral("Brak danych  - nie można utworzyć raportu."); }
+QString RepBrakDanychTitle() { return QStringLiteral("Błąd tworzenia raportu"); }
+QString RepBrakSzablonuText()
+{
+    return QStringLiteral("Szablon raportu nie został załadowany. Operacja wydruku zostanie przerwana.");
+}
+
+namespace {
+
+PreparedPrintout refused(const QString &text, MsgIcon icon, const QString &title = QString())
+{
+    PreparedPrintout out;
+    out.refusal = PrintRefusal{text, icon, title};
+    return out;
+}
+
+} // namespace
+
+PreparedPrintout PreparePrintout(Database *db, const PrintJob &job, const PrintTemplate *row,
+                                 const std::function<void(int)> &progress)
+{
+    const auto step = [&](int percent) {
+        if (progress)
+            progress(percent);
+    };
+    BusyCursor busy;
+    step(1);
+    RepStyle styl;
+    if (job.styl)
+        styl = *job.styl;
+    else
+        RepStyleRead(db, styl);
+    step(5);
+    // Without a database or a source no template has a query: the source's
+    // own reason when it gave one.
+    RapZrodlo zrodlo;
+    if (db && row && row->source)
+        zrodlo = RapRecordSource(*db, job, row->source);
+    if (zrodlo.sql.trimmed().isEmpty())
+        return refused(zrodlo.komunikat.isEmpty() ? RepBrakSqlText(job.szablon) : zrodlo.komunikat,
+                       MsgIcon::Information);
+    step(10);
+    OpenDatabaseOrRaise(db);
+    Recordset rs(*db);
+    rs.open(zrodlo.sql, zrodlo.params);
+    if (rs.eof())
+        return refused(RepBrakDanychText(), MsgIcon::Information, RepBrakDanychTitle());
+    step(20);
+    const QString ident = job.ident ? *job.ident : BaseParRead(db, job.szablon, QString());
+    step(30);
+    const TekstyKontekst k(job, db);
+    std::shared_ptr<Report> report(row ? RapCreate(*row, k) : nullptr);
+    if (!report) {
+        PreparedPrintout out = refused(RepBrakSzablonuText(), MsgIcon::Exclamation);
+        out.bezSzablonu = true;
+        return out;
+    }
+    step(50);
+    step(55);
+    report->bind(rs);
+    rs.close();
+    step(60);
+    // The template's own description and page format unless the job names them.
+    const QString opis = job.opis.isEmpty() ? QString::fromUtf8(row->opis) : job.opis;
+    const QString format = job.format.isEmpty() ? QString::fromLatin1(row->format) : job.format;
+    RepSetStyle(*report, styl, zrodlo.naglowek, zrodlo.filtrOpis.value_or(QString()), opis, format, ident, job.bezlogo,
+                job.drukarka);
+    step(80);
+    if (row->texts)
+        row->texts(k, *report, job.opcja == QLatin1String("Podglad"));
+    step(100);
+    PreparedPrintout out;
+    out.report = std::move(report);
+    return out;
+}
+
+PrintRange JobPrintRange(const PrintJob &job, const PrintTemplate *row)
+{
+    PrintRange range;
+    range.copies = qMax(1, job.kopie);
+    range.collate = job.sortuj;
+    int od = job.odStrony, do_ = job.doStrony;
+    if (row && row->jednaStrona)
+        od = do_ = 1;
+    if (od > 0) {
+        range.from = od;
+        range.to = qMax(od, do_);
+    }
+    return range;
+}
+
+} // namespace lumo::report
