@@ -266,7 +266,8 @@ bool karKADOK::KarSetRow(const QString &numer)
 {
     if (numer.isEmpty())
         return false;
-    return selectRow([&](ListModel &m, int r) { return m.value(r, kNumer).toString() == numer; });
+    return selectRow([&](ListModel &m, int r) { return m.value(r, kNumer).toString() == numer; },
+                     {QStringLiteral("kadok.Numer = ?"), {numer}});
 }
 
 void karKADOK::KarRefreshRow(const QString &opcja, const QVariantList &key)

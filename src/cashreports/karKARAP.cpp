@@ -224,6 +224,9 @@ QString karKARAP::currentNumber() const
 bool karKARAP::moveTo(const QString &numer)
 {
     ListModel *m = DataSource();
+    // A report the list does not show is not searched for.
+    if (!m->hasRow({QStringLiteral("karap.Numer = ?"), {numer}}))
+        return false;
     for (int r = 0;; ++r) {
         if (r >= m->rowCount()) {
             if (!m->canFetchMore({}))

@@ -73,14 +73,14 @@ RaportDzienny AktualizujRaportKasowy(Database &db, qint64 registerKey, const QSt
 
     // The documents of the day, in document order: the first gives the first
     // number and the opening balance, the last the last number; all of them
-    // the sums.
+    // the sums. Found by the index on register and day, then sorted.
     QString first, last;
     Currency opening;
     SumyRaportu sumy;
     {
         Statement st(db, QStringLiteral("SELECT Numer, SaldoPocz, Wn, Ma FROM kadok WHERE indrka = ? AND data = ? "
                                         "ORDER BY ")
-                             + DocumentOrder());
+                             + DocumentOrderSorted());
         st.bindAll({registerKey, date});
         if (!st.step())
             Raise(ErrNo::NoCurrentRecord, QStringLiteral("Rejestr kasowy nie zawiera dokumentów z dnia %1.")

@@ -28,6 +28,8 @@ QString DocumentOrder(OrderScope scope, const QString &table) { return orderList
 
 QString DocumentOrderDesc(OrderScope scope, const QString &table) { return orderList(scope, table, " DESC"); }
 
+QString DocumentOrderSorted() { return QStringLiteral("+rok, +miesiac, CAST(Numer AS INTEGER), Numer, rowid"); }
+
 QString NumberValue(const QString &table)
 {
     return QStringLiteral("CAST(%1Numer AS INTEGER)").arg(table.isEmpty() ? QString() : table + QLatin1Char('.'));
@@ -54,11 +56,15 @@ qint64 DocumentBefore(Database &db, qint64 reg, qint64 rowid)
             passed = r == rowid;
         }
     }
-    // (Earlier months of its year, then earlier years: plain ranges of the index.)
-    QVariant v = db.scalar(QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND rok = ? AND miesiac < ? "
-                                          "ORDER BY %1 LIMIT 1")
-                               .arg(DocumentOrderDesc(OrderScope::Year)),
-                           {reg, me.value(0), me.value(1)});
+    // (Earlier months of its year, then earlier years: plain ranges of the
+    // index. The latest earlier month is found first, from the end of the
+    // index, so that only the top of that month is read: asked as a range of
+    // months in one go, the engine sorted the whole latest month.)
+    QVariant v = db.scalar(
+        QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ?1 AND rok = ?2 AND miesiac = (SELECT max(miesiac) "
+                       "FROM kadok WHERE indrka = ?1 AND rok = ?2 AND miesiac < ?3) ORDER BY CAST(Numer AS INTEGER) "
+                       "DESC, Numer DESC, rowid DESC LIMIT 1"),
+        {reg, me.value(0), me.value(1)});
     if (!v.isValid())
         v = db.scalar(QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND rok < ? ORDER BY %1 LIMIT 1")
                           .arg(DocumentOrderDesc()),

@@ -31,6 +31,11 @@ QString DocumentOrderDesc(OrderScope scope = OrderScope::Register, const QString
 // The value of a number's leading digits, as the order and the number
 // indexes take it: "CAST(Numer AS INTEGER)".
 QString NumberValue(const QString &table = QString());
+// The same order for the few documents another index finds (a day's, a
+// report's): "+rok, +miesiac, …" sorts alike, but the unary plus keeps the
+// engine from serving the order by walking the whole register along its
+// number index instead of finding those rows and sorting them.
+QString DocumentOrderSorted();
 
 // The document before the row (a kadok rowid) in document order: its rowid,
 // or 0 for the register's first document or a row that is not there.
