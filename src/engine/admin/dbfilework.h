@@ -81,7 +81,8 @@ FileWorkResult RenameDatabaseFile(const QString &path, const QString &password, 
 
 // Restore: the database as it was is copied to safetyCopy, the chosen copy is
 // copied beside the database, opened with password and checked, and put in
-// place; the safety copy is removed once the restored database checks out.
+// place; the safety copy stays for the user (it is removed only when the
+// restore is refused before anything changed).
 FileWorkResult RestoreDatabaseFile(const QString &path, const QString &password, const QString &chosen,
                                    const QString &safetyCopy);
 
