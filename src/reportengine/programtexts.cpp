@@ -268,6 +268,7 @@ void TekstyKoperty(const TekstyKontekst &k, Report &r, bool podglad) { kopertaTe
 
 void KodDokumentu(const TekstyKontekst &, Report &r)
 {
+    r.codeFields << QStringLiteral("Inddok") << QStringLiteral("Ma") << QStringLiteral("Wn");
     r.onFormat(QStringLiteral("Section3"), [](FormatContext &c) { kwota(c, QStringLiteral("numKwota")); });
     if (r.findSection(QStringLiteral("Section6")))
         r.onFormat(QStringLiteral("Section6"), [](FormatContext &c) { kwota(c, QStringLiteral("numKwota2")); });
@@ -288,6 +289,8 @@ void KodKoperty(const TekstyKontekst &k, Report &r)
         o->setText(mark);
         o->suppressed = mark.trimmed().isEmpty();
     }
+    r.codeFields << QStringLiteral("swkon.Nazwa") << QStringLiteral("Ulica") << QStringLiteral("NrDomu")
+                 << QStringLiteral("Kod") << QStringLiteral("Miejscowosc");
     r.onFormat(QStringLiteral("Section3"), [](FormatContext &c) {
         if (ReportObject *o = c.report.findObject(QStringLiteral("adrAdres")))
             o->setText(adres(c));

@@ -12,6 +12,7 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace lumo::report {
@@ -251,12 +252,14 @@ struct SumSlot {
     FieldKind kind;
 };
 
+} // namespace
+
+// Lays pages out one after another from a page's start, reading the rows
+// forward from a reader and letting go of those behind it.
 class Paginator {
 public:
-    Paginator(Report &r, const PageStart &start) : m_r(r), m_st(start)
+    Paginator(Report &r, const PageStart &start, RowReader &rows) : m_r(r), m_st(start), m_rows(rows)
     {
-        const RowTable &rows = r.rows();
-        m_rowCount = rows.rowCount();
         for (size_t i = 0; i < r.groups.size(); ++i)
             m_groupColumns.push_back(rows.column(r.groups[i].field));
         for (size_t si = 0; si < r.sections.size(); ++si) {
@@ -282,6 +285,13 @@ public:
     // next page's start; with out set, the page's items go there.
     void page(int pageNo, std::vector<Placed> *out)
     {
+        RowReader *const before = m_r.currentRows;
+        m_r.currentRows = &m_rows;
+        struct Restore {
+            Report &r;
+            RowReader *rows;
+            ~Restore() { r.currentRows = rows; }
+        } restore{m_r, before};
         m_page = pageNo;
         m_out = out;
         const QSizeF paper = m_r.pageSizeTwips();
@@ -309,7 +319,7 @@ public:
         while (const Instance *in = current()) {
             const Instance inst = *in;
             if (m_st.row >= 0 && !headerPlaced)
-                placeHeader(std::min(inst.row, m_rowCount - 1));
+                placeHeader(inst.row);
             Section &s = *m_r.sections[size_t(inst.section)];
             const bool starting = m_st.offset < Eps;
             if (starting && s.newPageBefore && !bodyEmpty && !s.suppressed)
@@ -363,7 +373,7 @@ public:
             break;
         }
         if (!headerPlaced)
-            placeHeader(std::clamp(m_st.lastRow, m_rowCount > 0 ? 0 : -1, m_rowCount - 1));
+            placeHeader(m_st.lastRow >= 0 ? m_st.lastRow : (hasRow(0) ? 0 : -1));
         double fy = limit;
         for (auto &sp : m_r.sections) {
             Section &s = *sp;
@@ -415,14 +425,14 @@ private:
             }
         };
         if (row < 0) {
-            add(SectionKind::ReportHeader, -1, m_rowCount > 0 ? 0 : -1, -1, false);
-        } else if (row < m_rowCount) {
+            add(SectionKind::ReportHeader, -1, hasRow(0) ? 0 : -1, -1, false);
+        } else if (hasRow(row)) {
             int changed = 0;
             if (row > 0) {
                 changed = groups;
                 for (int g = 0; g < groups; ++g) {
                     int c = m_groupColumns[size_t(g)];
-                    if (c < 0 || m_r.rows().at(row, c) != m_r.rows().at(row - 1, c)) {
+                    if (c < 0 || m_rows.at(row, c) != m_rows.at(row - 1, c)) {
                         changed = g;
                         break;
                     }
@@ -439,11 +449,11 @@ private:
             add(SectionKind::Details, -1, row, -1, true);
             if (m_inst.size() == before)
                 m_inst.push_back({-1, row, -1, true});
-        } else if (row == m_rowCount) {
-            if (m_rowCount > 0)
+        } else if (row == 0 || hasRow(row - 1)) { // the row after the last
+            if (row > 0)
                 for (int g = groups - 1; g >= 0; --g)
-                    add(SectionKind::GroupFooter, g, m_rowCount - 1, -1, false);
-            add(SectionKind::ReportFooter, -1, m_rowCount - 1, -1, false);
+                    add(SectionKind::GroupFooter, g, row - 1, -1, false);
+            add(SectionKind::ReportFooter, -1, row - 1, -1, false);
         }
         return m_inst;
     }
@@ -451,7 +461,7 @@ private:
     const Instance *current()
     {
         for (;;) {
-            if (m_st.row > m_rowCount)
+            if (m_st.row > 0 && !hasRow(m_st.row) && !hasRow(m_st.row - 1))
                 return nullptr;
             const auto &v = instances(m_st.row);
             while (m_st.step < int(v.size()) && v[size_t(m_st.step)].section < 0) {
@@ -470,7 +480,12 @@ private:
         ++m_st.step;
         m_st.offset = 0;
         m_st.lastRow = std::max(m_st.lastRow, in.row);
+        // What lies behind is read no more: the row before the current
+        // one (its group changes) and the last row printed (the footer's).
+        m_rows.keepFrom(std::min(m_st.row - 1, m_st.lastRow));
     }
+
+    bool hasRow(int row) { return row >= 0 && m_rows.has(row); }
 
     void effects(const Instance &in)
     {
@@ -484,7 +499,7 @@ private:
             const SumSlot &sl = m_slots[i];
             if (sl.column < 0)
                 continue;
-            const QVariant &v = m_r.rows().at(in.row, sl.column);
+            const QVariant &v = m_rows.at(in.row, sl.column);
             if (v.isNull() || !v.isValid())
                 continue;
             Accum &a = m_st.sums[i];
@@ -761,7 +776,7 @@ private:
 
     Report &m_r;
     PageStart m_st;
-    int m_rowCount = 0;
+    RowReader &m_rows;
     int m_page = 0;
     std::vector<Placed> *m_out = nullptr;
     std::vector<int> m_groupColumns;
@@ -783,6 +798,8 @@ public:
     Fonts &m_fonts = sharedFonts();
 };
 
+namespace {
+
 Qt::PenStyle penStyle(LineStyle s)
 {
     switch (s) {
@@ -798,8 +815,10 @@ QString specialText(const ReportObject &o, const Report &r, int page, int pages)
 {
     switch (o.special) {
     case Special::PageNumber: return QString::number(page);
-    case Special::PageCount: return QString::number(pages);
-    case Special::PageNofM: return QStringLiteral("Strona %1 z %2").arg(page).arg(pages);
+    // While the pages are still being counted (pages 0) the count is "…".
+    case Special::PageCount: return pages > 0 ? QString::number(pages) : QStringLiteral("…");
+    case Special::PageNofM:
+        return QStringLiteral("Strona %1 z %2").arg(page).arg(pages > 0 ? QString::number(pages) : QStringLiteral("…"));
     case Special::PrintDate: return r.printTime.date().toString(QStringLiteral("dd.MM.yyyy"));
     case Special::PrintTime: return r.printTime.time().toString(QStringLiteral("HH:mm"));
     case Special::None: break;
@@ -914,42 +933,84 @@ void paint(QPainter &p, Fonts &fonts, const Report &r, const Placed &pl, int pag
 
 } // namespace
 
-Pages::Pages(Report &report) : m_report(report)
+// The layout's passes: the count goes on from where it stopped (its rows
+// read forward), and pages are drawn from a reader that moves forward with
+// them (read again from the start only for a page behind it).
+struct Pages::State {
+    std::unique_ptr<RowReader> countRows;
+    std::unique_ptr<Paginator> counter;
+    std::unique_ptr<RowReader> drawRows;
+};
+
+Pages::Pages(Report &report) : m_report(report), d(std::make_unique<State>()) {}
+
+Pages::~Pages() = default;
+
+bool Pages::reach(int page)
 {
-    Paginator g(report, PageStart());
-    int page = 1;
-    while (true) {
-        m_starts.push_back(g.state());
-        g.page(page++, nullptr);
-        if (g.done())
-            break;
+    while (!m_complete && int(m_starts.size()) < page) {
+        if (!d->counter) {
+            d->countRows = m_report.readRows(0);
+            d->counter = std::make_unique<Paginator>(m_report, PageStart(), *d->countRows);
+        }
+        m_starts.push_back(d->counter->state());
+        d->counter->page(int(m_starts.size()), nullptr);
+        if (d->counter->done()) {
+            m_complete = true;
+            d->counter.reset();
+            d->countRows.reset();
+        }
     }
+    return int(m_starts.size()) >= page;
 }
 
-void Pages::draw(QPainter &p, int page) const
+int Pages::count()
 {
-    if (page < 1 || page > count())
-        return;
-    Paginator g(m_report, m_starts[size_t(page - 1)]);
+    reach(std::numeric_limits<int>::max());
+    return known();
+}
+
+namespace {
+
+// The items of a page laid out again from its start.
+std::vector<Placed> layoutPage(Report &report, std::unique_ptr<RowReader> &rows, const PageStart &st, int page)
+{
+    const int need = std::max(0, std::min(st.row - 1, st.lastRow));
+    if (!rows || rows->first() > need)
+        rows = report.readRows(need);
+    else
+        rows->keepFrom(need);
     std::vector<Placed> items;
+    Paginator g(report, st, *rows);
     g.page(page, &items);
+    return items;
+}
+
+} // namespace
+
+void Pages::draw(QPainter &p, int page)
+{
+    if (page < 1 || !reach(page))
+        return;
+    const std::vector<Placed> items = layoutPage(m_report, d->drawRows, m_starts[size_t(page - 1)], page);
+    Fonts &fonts = sharedFonts();
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    g.m_fonts.forgetPainterState();
+    fonts.forgetPainterState();
+    const int total = m_complete ? known() : 0;
     for (const Placed &pl : items)
-        paint(p, g.m_fonts, m_report, pl, page, count());
+        paint(p, fonts, m_report, pl, page, total);
     p.restore();
 }
 
-std::vector<PageText> Pages::texts(int page) const
+std::vector<PageText> Pages::texts(int page)
 {
     std::vector<PageText> out;
-    if (page < 1 || page > count())
+    if (page < 1 || !reach(page))
         return out;
-    Paginator g(m_report, m_starts[size_t(page - 1)]);
-    std::vector<Placed> items;
-    g.page(page, &items);
+    const std::vector<Placed> items = layoutPage(m_report, d->drawRows, m_starts[size_t(page - 1)], page);
+    const int total = m_complete ? known() : 0;
     for (const Placed &pl : items) {
         const Item &it = pl.item;
         if (it.type != ItemType::Text && it.type != ItemType::TextLine && it.type != ItemType::Special)
@@ -957,7 +1018,7 @@ std::vector<PageText> Pages::texts(int page) const
         const QRectF rect = it.rect.translated(pl.at);
         if (rect.bottom() <= pl.clipTop || rect.top() >= pl.clipBottom)
             continue;
-        const QString text = it.type == ItemType::Special ? specialText(*it.obj, m_report, page, count()) : it.text;
+        const QString text = it.type == ItemType::Special ? specialText(*it.obj, m_report, page, total) : it.text;
         out.push_back({rect, text, it.obj});
     }
     return out;
@@ -972,7 +1033,7 @@ double TextWidth(const FontSpec &font, const QString &text)
 
 void RenderPage(Report &report, QPainter &p, int page)
 {
-    const Pages &pages = report.pages();
+    Pages &pages = report.pages();
     QPaintDevice *dev = p.device();
     p.save();
     if (dev)
@@ -1029,7 +1090,7 @@ int PrintPages(Report &report, QPagedPaintDevice &device, const PrintRange &rang
         report.unprintable = edges;
         report.relayout();
     }
-    const Pages &pages = report.pages();
+    Pages &pages = report.pages();
     const int first = std::max(1, range.from);
     const int last = range.to <= 0 ? pages.count() : std::min(range.to, pages.count());
     QPainter p;

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleValidator>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -160,6 +162,36 @@ rapView::rapView(std::shared_ptr<Report> report, QWidget *parent) : QDialog(pare
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
     render();
+    // Page 1 is shown; the rest of the pages are counted while the window
+    // stays responsive, and the page shown again once "z …" is known.
+    m_counting = new QTimer(this);
+    m_counting->setInterval(0);
+    connect(m_counting, &QTimer::timeout, this, &rapView::countMore);
+    if (m_report && !m_report->pages().complete())
+        m_counting->start();
+}
+
+void rapView::countMore()
+{
+    if (!m_report) {
+        m_counting->stop();
+        return;
+    }
+    Pages &pages = m_report->pages();
+    try {
+        QElapsedTimer t;
+        t.start();
+        while (!pages.complete() && t.elapsed() < 25)
+            pages.reach(pages.known() + 1);
+    } catch (const lumo::Error &e) {
+        m_counting->stop();
+        lumo::ErrorReport(QStringLiteral("RepPrint:Podglad"), e);
+        return;
+    }
+    if (pages.complete()) {
+        m_counting->stop();
+        render();
+    }
 }
 
 rapView::~rapView() = default;
@@ -168,7 +200,13 @@ int rapView::pageCount() const { return m_report ? m_report->pageCount() : 0; }
 
 void rapView::showPage(int page)
 {
-    m_page = std::clamp(page, 1, std::max(1, pageCount()));
+    page = std::max(1, page);
+    if (m_report) {
+        Pages &pages = m_report->pages();
+        if (!pages.reach(page))
+            page = std::max(1, pages.known());
+    }
+    m_page = page;
     render();
 }
 

@@ -78,17 +78,18 @@ void ExportDelimited(Report &report, const ExpOpcje &opcje, int format, const QS
         appendQuoted(line, cols[i].heading, true, sep, delim);
     }
     file.write(line + eol);
-    const RowTable &rows = report.rows();
-    const int n = rows.rowCount();
+    const int n = report.rowCount();
+    const std::unique_ptr<RowReader> rows = report.readRows(); // read as written, never held whole
     line.reserve(256);
-    for (int r = 0; r < n; ++r) {
+    for (int r = 0; r < n && rows->has(r); ++r) {
+        rows->keepFrom(r - 1);
         if (r % 2000 == 0)
             Progress(progress, r, n);
         line.resize(0); // keeps its room
         for (size_t i = 0; i < cols.size(); ++i) {
             if (i)
                 line += sep;
-            const QVariant &v = rows.at(r, cols[i].column);
+            const QVariant &v = rows->at(r, cols[i].column);
             if (v.isNull() || !v.isValid())
                 continue;
             const bool isText = cols[i].kind == FieldKind::Text || cols[i].kind == FieldKind::YesNo;
@@ -121,8 +122,8 @@ void ExportDif(Report &report, const ExpOpcje &opcje, const QString &path, const
     // "0,<number>" + "V" for numbers, "1,0" + "<quoted text>" for the rest;
     // last "-1,0 EOD". Lines end with CR LF; texts are UTF-8.
     const std::vector<ExportColumn> cols = ExportColumns(report);
-    const RowTable &rows = report.rows();
-    const int n = rows.rowCount();
+    const int n = report.rowCount();
+    const std::unique_ptr<RowReader> rows = report.readRows(); // read as written, never held whole
     const QString eol = QStringLiteral("\r\n");
     StagedFile file(path);
     QString out;
@@ -139,13 +140,14 @@ void ExportDif(Report &report, const ExpOpcje &opcje, const QString &path, const
     for (const ExportColumn &c : cols)
         entry(QStringLiteral("1,0"), difString(c.heading));
     file.write(out);
-    for (int r = 0; r < n; ++r) {
+    for (int r = 0; r < n && rows->has(r); ++r) {
+        rows->keepFrom(r - 1);
         if (r % 2000 == 0)
             Progress(progress, r, n);
         out.clear();
         entry(QStringLiteral("-1,0"), QStringLiteral("BOT"));
         for (const ExportColumn &c : cols) {
-            const QVariant &v = rows.at(r, c.column);
+            const QVariant &v = rows->at(r, c.column);
             if (!v.isValid() || v.isNull())
                 entry(QStringLiteral("1,0"), QStringLiteral("\"\""));
             else if (IsNumeric(c.kind))

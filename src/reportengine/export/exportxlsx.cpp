@@ -99,13 +99,13 @@ struct WorkbookDeleter {
 void ExportXlsx(Report &report, const ExpOpcje &opcje, const QString &path, const ExportProgress &progress)
 {
     const std::vector<ExportColumn> cols = ExportColumns(report);
-    const RowTable &rows = report.rows();
-    const int n = rows.rowCount();
+    const int n = report.rowCount();
+    const std::unique_ptr<RowReader> rows = report.readRows(); // read as written, never held whole
     const int levels = int(report.groups.size());
     std::vector<int> groupColumn;
     std::vector<Footer> groupFooters;
     for (int g = 0; g < levels; ++g) {
-        groupColumn.push_back(rows.column(report.groups[size_t(g)].field));
+        groupColumn.push_back(rows->column(report.groups[size_t(g)].field));
         groupFooters.push_back(footerOf(report, SectionKind::GroupFooter, g, cols));
     }
     const Footer reportFooter = footerOf(report, SectionKind::ReportFooter, -1, cols);
@@ -199,7 +199,8 @@ void ExportXlsx(Report &report, const ExpOpcje &opcje, const QString &path, cons
     };
 
     int lastRow = -1;
-    for (int r = 0; r < n; ++r) {
+    for (int r = 0; r < n && rows->has(r); ++r) {
+        rows->keepFrom(r - 1);
         if (r % 2000 == 0)
             Progress(progress, r, n);
         // The outermost group whose value changes: it and every inner group end.
@@ -207,7 +208,7 @@ void ExportXlsx(Report &report, const ExpOpcje &opcje, const QString &path, cons
         for (int g = 0; g < levels; ++g) {
             if (lastRow < 0
                 || (groupColumn[size_t(g)] >= 0
-                    && rows.at(r, groupColumn[size_t(g)]) != rows.at(lastRow, groupColumn[size_t(g)]))) {
+                    && rows->at(r, groupColumn[size_t(g)]) != rows->at(lastRow, groupColumn[size_t(g)]))) {
                 changed = g;
                 break;
             }
@@ -218,7 +219,7 @@ void ExportXlsx(Report &report, const ExpOpcje &opcje, const QString &path, cons
         for (int g = changed; g < levels; ++g) {
             if (!opcje.ExcelUseTabularFormat && groupColumn[size_t(g)] >= 0) {
                 // As in the report: the group's heading row.
-                const QString text = FormatValue(rows.at(r, groupColumn[size_t(g)]), ValueFormat::Auto);
+                const QString text = FormatValue(rows->at(r, groupColumn[size_t(g)]), ValueFormat::Auto);
                 check(worksheet_write_string(ws, row, 0, text.toUtf8().constData(), bold));
                 ++row;
             }
@@ -226,7 +227,7 @@ void ExportXlsx(Report &report, const ExpOpcje &opcje, const QString &path, cons
             acc[size_t(g)].assign(cols.size(), Acc());
         }
         for (size_t c = 0; c < cols.size(); ++c) {
-            const QVariant &v = rows.at(r, cols[c].column);
+            const QVariant &v = rows->at(r, cols[c].column);
             if (!v.isValid() || v.isNull())
                 continue;
             const FieldKind kind = cols[c].kind;

@@ -225,6 +225,7 @@ std::vector<ExportColumn> ExportColumns(Report &report)
             break;
     }
     std::vector<ExportColumn> cols;
+    const std::unique_ptr<RowReader> rows = report.readRows(); // the columns as the exports read them
     for (const auto &s : report.sections) {
         if (s->kind != SectionKind::Details || s->suppressed)
             continue;
@@ -238,7 +239,7 @@ std::vector<ExportColumn> ExportColumns(Report &report)
         for (const ReportObject *o : fields) {
             ExportColumn c;
             c.field = o->field;
-            c.column = report.rows().column(o->field);
+            c.column = rows->column(o->field);
             const int fi = report.fieldIndex(o->field);
             if (fi >= 0)
                 c.kind = report.fields[size_t(fi)].kind;
