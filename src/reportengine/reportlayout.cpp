@@ -4,10 +4,12 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QSaveFile>
 #include <QTextLayout>
 #include <algorithm>
@@ -37,6 +39,7 @@ const QImage &referenceDevice()
 
 struct FontEntry {
     QFont font;
+    QRawFont raw; // its glyphs and advances, looked up directly
     QFontMetricsF metrics{QFont()};
     double ascent = 0;
     double lineHeight = 0;
@@ -65,6 +68,7 @@ public:
         e.font.setStyleStrategy(QFont::PreferNoShaping);
         e.font = QFont(e.font, &referenceDevice());
         e.metrics = QFontMetricsF(e.font, &referenceDevice());
+        e.raw = QRawFont::fromFont(e.font);
         e.ascent = e.metrics.ascent();
         e.lineHeight = e.metrics.height();
         return m_cache.emplace(key, e).first->second;
@@ -114,9 +118,50 @@ Fonts &sharedFonts()
     return f;
 }
 
+// A text on one line as the font sets it: its glyphs and their places on
+// the baseline from x 0, and its width. The fonts print without shaping, so
+// this is the font's glyph of each character at its advance, exactly what
+// the painter would set; measured once, it is drawn from the same glyphs.
+struct Glyphs {
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    double width = 0;
+    bool valid() const { return !positions.isEmpty(); }
+};
+
+// The glyphs of a text and its width; no glyphs (only the width) when the
+// font lacks a character, which the painter then takes from another font.
+double setOneLine(const FontEntry &fe, const QString &text, Glyphs *out)
+{
+    QList<quint32> g = fe.raw.isValid() ? fe.raw.glyphIndexesForString(text) : QList<quint32>();
+    bool whole = !g.isEmpty();
+    for (quint32 i : g)
+        whole = whole && i != 0;
+    if (!whole)
+        return fe.metrics.horizontalAdvance(text);
+    const QList<QPointF> adv = fe.raw.advancesForGlyphIndexes(g);
+    double x = 0;
+    if (!out) {
+        for (const QPointF &a : adv)
+            x += a.x();
+        return x;
+    }
+    QList<QPointF> pos;
+    pos.reserve(adv.size());
+    for (const QPointF &a : adv) {
+        pos.append(QPointF(x, 0));
+        x += a.x();
+    }
+    out->indexes = std::move(g);
+    out->positions = std::move(pos);
+    out->width = x;
+    return x;
+}
+
 struct Line {
     QString text;
     double width;
+    Glyphs glyphs; // when measured on one line
 };
 
 // Polish typesetting: a line never ends in a one- or two-letter word ("z",
@@ -197,11 +242,11 @@ std::vector<Line> wrap(const QString &text, const FontEntry &f, double width)
         QString piece = t.mid(from, length);
         while (!piece.isEmpty() && (piece.back().isSpace() || piece.back() == QChar::LineSeparator))
             piece.chop(1);
-        out.push_back({piece, l.naturalTextWidth()});
+        out.push_back({piece, l.naturalTextWidth(), {}});
     }
     layout.endLayout();
     if (out.empty())
-        out.push_back({QString(), 0});
+        out.push_back({QString(), 0, {}});
     return out;
 }
 
@@ -222,6 +267,7 @@ struct Item {
     const ReportObject *obj;
     QRectF rect; // twips from the section instance's top-left
     QString text;
+    Glyphs glyphs; // a text measured on one line in its object's font
 };
 
 struct Formatted {
@@ -542,18 +588,22 @@ private:
     std::vector<Line> linesOf(const ReportObject &o, const QString &text)
     {
         Measure &m = m_measures[&o];
-        if (m.valid && m.text == text && m.width == o.width && m.font == o.font)
+        // Laid out to be drawn, a line keeps its glyphs; only counted, its width.
+        const bool drawn = m_out != nullptr;
+        if (m.valid && m.text == text && m.width == o.width && m.font == o.font && (m.drawn || !drawn))
             return m.lines;
         m.valid = true;
+        m.drawn = drawn;
         m.text = text;
         m.width = o.width;
         m.font = o.font;
         const FontEntry &fe = m_fonts.of(o);
         m.lines.clear();
         if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
-            const double w = fe.metrics.horizontalAdvance(text);
+            Glyphs g;
+            const double w = setOneLine(fe, text, drawn ? &g : nullptr);
             if (w <= o.width + Eps)
-                m.lines.push_back({text, w});
+                m.lines.push_back({text, w, std::move(g)});
         }
         if (m.lines.empty())
             m.lines = wrap(text, fe, o.width);
@@ -700,7 +750,10 @@ private:
                     }
                     h = o.height + p.grow;
                 } else {
-                    f.items.push_back({ItemType::Text, &o, box, std::move(p.text)});
+                    Glyphs g;
+                    if (p.lines.size() == 1 && p.lines.front().text == p.text)
+                        g = std::move(p.lines.front().glyphs);
+                    f.items.push_back({ItemType::Text, &o, box, std::move(p.text), std::move(g)});
                 }
                 if (m_out
                     && (o.border[0] != LineStyle::None || o.border[1] != LineStyle::None
@@ -786,6 +839,7 @@ private:
     int m_instRow = -2;
     struct Measure {
         bool valid = false;
+        bool drawn = false;
         QString text;
         double width = 0;
         FontSpec font;
@@ -828,20 +882,28 @@ QString specialText(const ReportObject &o, const Report &r, int page, int pages)
 
 // A text on one line of its box. A value wider than its box (an amount, a
 // date, a page number) is drawn whole in a smaller font on the same baseline,
-// never cut; texts that wrap come here as their lines.
-void drawText(QPainter &p, Fonts &fonts, const ReportObject &o, const QRectF &box, const QString &text)
+// never cut; texts that wrap come here as their lines. The text is set once
+// (or its glyphs come measured from the layout) and drawn from those glyphs.
+void drawText(QPainter &p, Fonts &fonts, const ReportObject &o, const QRectF &box, const QString &text,
+              const Glyphs &measured = {})
 {
     if (text.isEmpty())
         return;
     const FontEntry &fe = fonts.of(o);
     const FontEntry *use = &fe;
-    double w = fe.metrics.horizontalAdvance(text);
+    Glyphs g = measured;
+    double w = 0;
+    if (g.valid())
+        w = g.width;
+    else
+        w = setOneLine(fe, text, &g);
     if (w > box.width() + Eps && box.width() > Eps) {
         FontSpec smaller = o.font;
         smaller.size = o.font.size * box.width() / w;
         for (int i = 0; i < 50; ++i) {
             use = &fonts.of(smaller);
-            w = use->metrics.horizontalAdvance(text);
+            g = Glyphs();
+            w = setOneLine(*use, text, &g);
             if (w <= box.width() + Eps)
                 break;
             smaller.size *= 0.97;
@@ -853,7 +915,17 @@ void drawText(QPainter &p, Fonts &fonts, const ReportObject &o, const QRectF &bo
         x += (box.width() - w) / 2;
     else if (o.align == Align::Right)
         x += box.width() - w;
-    p.drawText(QPointF(x, box.top() + fe.ascent), text);
+    const QPointF origin(x, box.top() + fe.ascent);
+    if (!g.valid()) {
+        p.drawText(origin, text);
+        return;
+    }
+    QGlyphRun run;
+    run.setRawFont(use->raw);
+    run.setGlyphIndexes(g.indexes);
+    run.setPositions(g.positions);
+    run.setUnderline(use->font.underline());
+    p.drawGlyphRun(origin, run);
 }
 
 void drawFrame(QPainter &p, const ReportObject &o, const QRectF &r)
@@ -876,7 +948,7 @@ void paint(QPainter &p, Fonts &fonts, const Report &r, const Placed &pl, int pag
     const ReportObject &o = *it.obj;
     const QRectF rect = it.rect.translated(pl.at);
     switch (it.type) {
-    case ItemType::Text: drawText(p, fonts, o, rect, it.text); break;
+    case ItemType::Text: drawText(p, fonts, o, rect, it.text, it.glyphs); break;
     case ItemType::Special: drawText(p, fonts, o, rect, specialText(o, r, page, pages)); break;
     case ItemType::TextLine: {
         const FontEntry &fe = fonts.of(o);
