@@ -124,8 +124,7 @@ Figures measure(const QString &kind, const QString &path)
     QElapsedTimer t;
     t.start();
     if (kind == QLatin1String("bare")) {
-        const lumo::RapZrodlo z =
-            lumo::RapRecordSource(*db, job, lumo::report::FindPrintTemplate(job.szablon)->source);
+        const lumo::RapZrodlo z = lumo::RapRecordSource(*db, job, lumo::report::FindPrintTemplate(job.szablon)->source);
         QDialog view;
         auto *area = new QScrollArea(&view);
         auto *label = new QLabel;
@@ -206,8 +205,8 @@ int main(int argc, char **argv)
     if (sizes.empty())
         sizes = {100000, 1000000};
     QTemporaryDir tmp;
-    const QString dataDir = qEnvironmentVariableIsEmpty("LUMO_BENCH_DATA") ? tmp.path()
-                                                                           : qEnvironmentVariable("LUMO_BENCH_DATA");
+    const QString dataDir =
+        qEnvironmentVariableIsEmpty("LUMO_BENCH_DATA") ? tmp.path() : qEnvironmentVariable("LUMO_BENCH_DATA");
     QDir().mkpath(dataDir);
     std::printf("%9s %6s %14s %14s %7s %13s %13s\n", "documents", "pages", "ours first ms", "bare first ms", "ratio",
                 "ours peak MB", "bare peak MB");
@@ -234,8 +233,8 @@ int main(int argc, char **argv)
                 if (k == 0)
                     pages = f.pages;
             }
-        std::printf("%9d %6.0f %14.1f %14.1f %6.2fx %13.1f %13.1f\n", docs, pages, median(first[0]),
-                    median(first[1]), median(first[0]) / median(first[1]), median(peak[0]), median(peak[1]));
+        std::printf("%9d %6.0f %14.1f %14.1f %6.2fx %13.1f %13.1f\n", docs, pages, median(first[0]), median(first[1]),
+                    median(first[0]) / median(first[1]), median(peak[0]), median(peak[1]));
         std::fflush(stdout);
     }
     return 0;
