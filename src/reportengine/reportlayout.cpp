@@ -1076,6 +1076,8 @@ void Pages::draw(QPainter &p, int page)
     p.restore();
 }
 
+void Pages::closeDrawing() { d->drawRows.reset(); }
+
 std::vector<PageText> Pages::texts(int page)
 {
     std::vector<PageText> out;

@@ -66,6 +66,9 @@ public:
     void draw(QPainter &p, int page);
     // The texts page n (1-based) shows, in drawing order (see PageTexts).
     std::vector<PageText> texts(int page);
+    // Closes the query the pages were drawn from (it holds the database's
+    // read lock while open); the next page drawn opens it again.
+    void closeDrawing();
 
 private:
     struct State;

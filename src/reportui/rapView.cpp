@@ -250,7 +250,15 @@ void rapView::render()
     m_viewer->setHorizontalScrollBarPolicy(m_zoom == ZoomPageWidth || m_zoom == ZoomWholePage ? Qt::ScrollBarAlwaysOff
                                                                                               : Qt::ScrollBarAsNeeded);
     const double dpi = logicalDpiX() * zoomPercent() / 100.0;
-    const QImage img = PageImage(*m_report, m_page, dpi);
+    QImage img;
+    try {
+        img = PageImage(*m_report, m_page, dpi);
+        // No query stays open while the window waits.
+        m_report->pages().closeDrawing();
+    } catch (const lumo::Error &e) {
+        lumo::ErrorReport(QStringLiteral("RepPrint:Podglad"), e);
+        return;
+    }
     m_pageImage->setPixmap(QPixmap::fromImage(img));
     m_pageImage->resize(img.size());
     m_pageBox->setText(QString::number(m_page));
