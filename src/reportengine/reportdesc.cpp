@@ -241,7 +241,7 @@ private:
                  QStringLiteral("canGrow"),   QStringLiteral("border"),    QStringLiteral("borderColor"),
                  QStringLiteral("lineStyle"), QStringLiteral("lineColor"), QStringLiteral("lineWidth"),
                  QStringLiteral("fill"),      QStringLiteral("shadow"),    QStringLiteral("picture"),
-                 QStringLiteral("logo")},
+                 QStringLiteral("logo"),      QStringLiteral("heading")},
              where);
         if (ob->name.isEmpty() || names.contains(ob->name))
             fail(QStringLiteral("obiekt bez nazwy albo powtórzona nazwa \"%1\".").arg(ob->name));
@@ -268,6 +268,7 @@ private:
                                       {{"left", Align::Left}, {"center", Align::Center}, {"right", Align::Right}},
                                       QStringLiteral("\"align\" w ") + where);
         ob->canGrow = o.value(QLatin1String("canGrow")).toBool();
+        ob->heading = o.value(QLatin1String("heading")).toString();
         if (ob->kind == ObjectKind::Field) {
             ob->field = o.value(QLatin1String("field")).toString();
             checkField(r, ob->field, where);
