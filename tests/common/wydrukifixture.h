@@ -61,8 +61,8 @@ inline QStringList wpisaniRecznie()
 // A print job of a cash document of register 1 (ParRap as the cash document
 // list hands them: register, kind, number, date, receipt, payment, issuer,
 // payment form).
-inline lumo::PrintJob dokument(const QString &szablon, const QString &rodzaj, const QString &numer,
-                               const QDate &data, const lumo::Currency &kwota)
+inline lumo::PrintJob dokument(const QString &szablon, const QString &rodzaj, const QString &numer, const QDate &data,
+                               const lumo::Currency &kwota)
 {
     lumo::PrintJob j;
     j.opcja = QStringLiteral("Drukuj");

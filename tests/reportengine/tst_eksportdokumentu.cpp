@@ -86,7 +86,8 @@ Tabela eksport(Report &r, int format, const QString &path)
     o.ExcelTabHasColumnHeadings = true;
     ExportReport(r, o, format, path);
     switch (format) {
-    case ExpFormat::CSV: return tabela(reader("read_csv.py", {path, QStringLiteral(","), QStringLiteral("\"")}).toArray());
+    case ExpFormat::CSV:
+        return tabela(reader("read_csv.py", {path, QStringLiteral(","), QStringLiteral("\"")}).toArray());
     case ExpFormat::TSV:
     case ExpFormat::TTX:
         return tabela(reader("read_csv.py", {path, QStringLiteral("\t"), QStringLiteral("\"")}).toArray());
@@ -105,10 +106,7 @@ Tabela eksport(Report &r, int format, const QString &path)
 }
 
 // An amount as a data export writes it ("12500.00", "12 500,00") read back.
-Currency odczytanaKwota(const QString &text)
-{
-    return Currency::parse(text).value_or(Currency::fromRaw(-1));
-}
+Currency odczytanaKwota(const QString &text) { return Currency::parse(text).value_or(Currency::fromRaw(-1)); }
 
 // The contractor list as its window hands it to the print dialog.
 RapLista kontrahenci()
@@ -175,7 +173,8 @@ private slots:
             QTest::addRow("%s KP", s.szablon)
                 << QString::fromLatin1(s.szablon) << QStringLiteral("KP") << QStringLiteral("2/03/2024")
                 << QDate(2024, 3, 2) << QStringLiteral("300,50") << QStringLiteral("Od kogo")
-                << QStringLiteral("Jan Nowak z ręki") << QStringLiteral("Sprzedaż") << QStringLiteral("Karta płatnicza");
+                << QStringLiteral("Jan Nowak z ręki") << QStringLiteral("Sprzedaż")
+                << QStringLiteral("Karta płatnicza");
             QTest::addRow("%s KW", s.szablon)
                 << QString::fromLatin1(s.szablon) << QStringLiteral("KW") << QStringLiteral("3/03/2024")
                 << QDate(2024, 3, 5) << QStringLiteral("480,00") << QStringLiteral("Dla kogo")
@@ -196,8 +195,9 @@ private slots:
         const Currency amount = *Currency::parse(kwota);
         auto r = przygotuj(wydrukitest::dokument(szablon, rodzaj, numer, data, amount));
         QVERIFY(r);
-        const QStringList naglowki{QStringLiteral("Dokument"), QStringLiteral("Numer"),     QStringLiteral("Data"),
-                                   strona,                     QStringLiteral("Operacja"),  QStringLiteral("Forma płatności"),
+        const QStringList naglowki{QStringLiteral("Dokument"), QStringLiteral("Numer"),
+                                   QStringLiteral("Data"),     strona,
+                                   QStringLiteral("Operacja"), QStringLiteral("Forma płatności"),
                                    QStringLiteral("Wyróżnik"), QStringLiteral("Tytułem (za co)"),
                                    QStringLiteral("Kwota"),    QStringLiteral("Uwagi")};
         const struct {
@@ -231,15 +231,13 @@ private slots:
     {
         QTest::addColumn<QString>("szablon");
         QTest::addColumn<QStringList>("naglowki");
-        QTest::newRow("rapSWKON1") << QStringLiteral("rapSWKON1")
-                                   << QStringList{"Id.", "NIP", "Nazwa", "Adres"};
+        QTest::newRow("rapSWKON1") << QStringLiteral("rapSWKON1") << QStringList{"Id.", "NIP", "Nazwa", "Adres"};
         QTest::newRow("rapSWKON2") << QStringLiteral("rapSWKON2")
                                    << QStringList{"Id.", "NIP", "Nazwa", "Adres", "Telefon", "Faks"};
         QTest::newRow("rapSWKON3") << QStringLiteral("rapSWKON3")
                                    << QStringList{"Id.", "NIP", "Nazwa", "Adres", "Telefon", "E-mail"};
-        QTest::newRow("rapSWKON4") << QStringLiteral("rapSWKON4")
-                                   << QStringList{"Id.", "NIP", "Nazwa", "Adres", "Telefon", "E-mail", "Bank",
-                                                  "Rachunek"};
+        QTest::newRow("rapSWKON4") << QStringLiteral(
+            "rapSWKON4") << QStringList{"Id.", "NIP", "Nazwa", "Adres", "Telefon", "E-mail", "Bank", "Rachunek"};
     }
     void contractorListExports()
     {
@@ -255,8 +253,8 @@ private slots:
         auto r = przygotuj(job);
         QVERIFY(r);
         for (int format : {int(ExpFormat::CSV), int(ExpFormat::Excel80)}) {
-            const QString file = m_dir.filePath(format == ExpFormat::CSV ? QStringLiteral("kon.csv")
-                                                                         : QStringLiteral("kon.xlsx"));
+            const QString file =
+                m_dir.filePath(format == ExpFormat::CSV ? QStringLiteral("kon.csv") : QStringLiteral("kon.xlsx"));
             const Tabela t = eksport(*r, format, file);
             QVERIFY2(t.naglowki.join(QLatin1Char('|')) == naglowki.join(QLatin1Char('|')),
                      qPrintable(file + QStringLiteral(": ") + t.naglowki.join(QLatin1Char('|'))));
@@ -279,8 +277,7 @@ private slots:
         QTest::newRow("KW, oryginał i kopia") << QStringLiteral("rapDOKKP2") << QStringLiteral("KW 3-03-2024");
         QTest::newRow("KP A5") << QStringLiteral("rapDOKKP3") << QStringLiteral("KP 2-03-2024");
         QTest::newRow("raport kasowy") << QStringLiteral("rapDOKRK1") << QStringLiteral("Raport kasowy RK 1-2024");
-        QTest::newRow("raport - dokumenty kasowe") << QStringLiteral("rapRPDOK1")
-                                                   << QStringLiteral("Dokumenty kasowe");
+        QTest::newRow("raport - dokumenty kasowe") << QStringLiteral("rapRPDOK1") << QStringLiteral("Dokumenty kasowe");
         QTest::newRow("zestawienie wpłat i wypłat")
             << QStringLiteral("rapRPDOK2") << QStringLiteral("Zestawienie wpłat i wypłat");
         QTest::newRow("kontrahenci") << QStringLiteral("rapSWKON3") << QStringLiteral("Kontrahenci");
@@ -320,7 +317,7 @@ private slots:
         WritePdf(*r, pdf);
         const QString info = reporttest::run(QStringLiteral("pdfinfo"), {pdf});
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("^Title:\\s+") + QRegularExpression::escape(nazwa)
-                                                  + QStringLiteral("$"),
+                                                      + QStringLiteral("$"),
                                                   QRegularExpression::MultilineOption)),
                  qPrintable(info));
         // The HTML <title>.
@@ -345,9 +342,9 @@ private slots:
         // The RTF's title, as pandoc reads its document information.
         const QString rtf = m_dir.filePath(QStringLiteral("nazwa.rtf"));
         ExportReport(*r, o, ExpFormat::RTF, rtf);
-        const QString meta = reporttest::run(
-            QStringLiteral("pandoc"), {QStringLiteral("-f"), QStringLiteral("rtf"), QStringLiteral("-t"),
-                                       QStringLiteral("markdown"), QStringLiteral("-s"), rtf});
+        const QString meta = reporttest::run(QStringLiteral("pandoc"),
+                                             {QStringLiteral("-f"), QStringLiteral("rtf"), QStringLiteral("-t"),
+                                              QStringLiteral("markdown"), QStringLiteral("-s"), rtf});
         QVERIFY2(meta.contains(QStringLiteral("title: ") + nazwa), qPrintable(meta.left(400)));
         // The workbook's sheet, as openpyxl reads it.
         const QString xlsx = m_dir.filePath(QStringLiteral("nazwa.xlsx"));

@@ -14,6 +14,8 @@
 #include "reportengine/reportdesc.h"
 #include "reportengine/reporttestutil.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,10 +32,7 @@ struct Razem {
     bool operator==(const Razem &) const = default;
 };
 
-char *toString(const Razem &r)
-{
-    return qstrdup(qPrintable(QStringLiteral("%1 | %2 | %3").arg(r.liczba, r.ma, r.wn)));
-}
+char *toString(const Razem &r) { return qstrdup(qPrintable(QStringLiteral("%1 | %2 | %3").arg(r.liczba, r.ma, r.wn))); }
 
 // The footer's count and sums as the last page shows them.
 Razem wydrukowane(Report &r)
@@ -110,8 +109,8 @@ private slots:
         QTest::newRow("operacja Zakup od 6 marca")
             << QVariantList{5, 2, 2, QDate(2024, 3, 6)} << QStringLiteral("Indopk = 2 AND data >= ?")
             << QVariantList{QDate(2024, 3, 6)} << 2;
-        QTest::newRow("forma Karta płatnicza") << QVariantList{9, 2} << QStringLiteral("Indfpl = 2") << QVariantList{}
-                                               << 2;
+        QTest::newRow("forma Karta płatnicza")
+            << QVariantList{9, 2} << QStringLiteral("Indfpl = 2") << QVariantList{} << 2;
         QTest::newRow("wyróżnik Z") << QVariantList{8, QStringLiteral("Z")} << QStringLiteral("Indwks = 'Z'")
                                     << QVariantList{} << 2;
         // A group holds contractors with a card only.
@@ -140,9 +139,9 @@ private slots:
             QVERIFY2(p, qPrintable(szablon + QLatin1String(": ") + (p.refusal ? p.refusal->text : QString())));
             QCOMPARE(p.report->rows().rowCount(), want.liczba.toInt());
             const Razem got = wydrukowane(*p.report);
-            QVERIFY2(got == want, qPrintable(szablon + QStringLiteral(": ") + QString::fromLatin1(toString(got))
-                                             + QStringLiteral(" against the cash book's ")
-                                             + QString::fromLatin1(toString(want))));
+            QVERIFY2(got == want,
+                     qPrintable(szablon + QStringLiteral(": ") + QString::fromLatin1(toString(got))
+                                + QStringLiteral(" against the cash book's ") + QString::fromLatin1(toString(want))));
             // The typed names print where the template shows the contractor.
             if (szablon != QLatin1String("rapRPDOK1")) {
                 const QString text = tekstStron(*p.report);
@@ -174,6 +173,12 @@ private slots:
                      && text.indexOf(QStringLiteral("Hurtownia Zielona")) < text.indexOf(QStringLiteral("Jan Nowak")),
                  qPrintable(text));
         QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Razem:\\s+7\\b"))), qPrintable(text));
+        const QString shots = qEnvironmentVariable("LUMO_SHOTS");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            QFile::remove(shots + QStringLiteral("/rapRPDOK2-wpisani.pdf"));
+            QFile::copy(pdf, shots + QStringLiteral("/rapRPDOK2-wpisani.pdf"));
+        }
     }
 };
 

@@ -59,8 +59,7 @@ private slots:
         QTest::addColumn<QString>("nazwa");
         QTest::newRow("KP") << QStringLiteral("rapDOKKP1") << QStringLiteral("KP 2-03-2024");
         QTest::newRow("KP, oryginał i kopia") << QStringLiteral("rapDOKKP2") << QStringLiteral("KP 2-03-2024");
-        QTest::newRow("raport - dokumenty kasowe") << QStringLiteral("rapRPDOK1")
-                                                   << QStringLiteral("Dokumenty kasowe");
+        QTest::newRow("raport - dokumenty kasowe") << QStringLiteral("rapRPDOK1") << QStringLiteral("Dokumenty kasowe");
     }
     void printJobName()
     {
@@ -68,11 +67,10 @@ private slots:
         QFETCH(QString, nazwa);
         lumotest::SchemaDatabase sd(QStringLiteral("nazwa.mdb"), QString::fromUtf8(wydrukitest::kSkrypt));
         QVERIFY(sd.db);
-        const PrintJob job =
-            szablon.startsWith(QLatin1String("rapDOKKP"))
-                ? wydrukitest::dokument(szablon, QStringLiteral("KP"), QStringLiteral("2/03/2024"), QDate(2024, 3, 2),
-                                        *Currency::parse(QStringLiteral("300,50")))
-                : wydrukitest::raport(szablon);
+        const PrintJob job = szablon.startsWith(QLatin1String("rapDOKKP"))
+                                 ? wydrukitest::dokument(szablon, QStringLiteral("KP"), QStringLiteral("2/03/2024"),
+                                                         QDate(2024, 3, 2), *Currency::parse(QStringLiteral("300,50")))
+                                 : wydrukitest::raport(szablon);
         PreparedPrintout p = PreparePrintout(sd.db.get(), job, FindPrintTemplate(szablon));
         QVERIFY(p);
 

@@ -61,8 +61,7 @@ const ReportObject *captionBeside(const Section &s, const ReportObject &v, bool 
         if (&c == &v || !isCaption(c, byName) || overlap(c.left, c.right(), v.left, v.right()) <= 0)
             continue;
         const double gap = v.top - c.bottom();
-        const bool aligned =
-            std::abs(c.left - v.left) <= kSameEdge || std::abs(c.right() - v.right()) <= kSameEdge;
+        const bool aligned = std::abs(c.left - v.left) <= kSameEdge || std::abs(c.right() - v.right()) <= kSameEdge;
         if (aligned && gap >= -kTouch && gap <= kAboveGap && (!best || gap < bestGap)) {
             best = &c;
             bestGap = gap;
