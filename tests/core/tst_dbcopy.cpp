@@ -16,6 +16,7 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <sys/stat.h>
 #include <utime.h>
 
 using lumo::Database;
@@ -250,8 +251,10 @@ private slots:
         QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral(".proba-*")}, QDir::Files | QDir::Hidden), QStringList());
     }
 
-    // Leftovers of killed runs go once stale; a file a running copy holds, or
-    // a fresh one, stays.
+    // Leftovers of killed runs go at the next run, however young: a run
+    // holds its file from the moment the file bears the prefix. Only a birth
+    // name (a run killed between making its file and locking it) waits two
+    // minutes, and a file a running copy holds stays.
     void staleFilesAreRemoved()
     {
         const QString folder = file(QStringLiteral("stare"));
@@ -269,7 +272,10 @@ private slots:
         touch(QStringLiteral(".x-stary-journal"), true);
         touch(QStringLiteral(".x-stary.lock"), true);
         touch(QStringLiteral(".x-sam-journal"), true);
+        touch(QStringLiteral(".x-sama.lock"), false);
         touch(QStringLiteral(".x-nowy"), false);
+        touch(QStringLiteral(".lumo-nowy-abcdef"), false);
+        touch(QStringLiteral(".lumo-nowy-ghijkl"), true);
         touch(QStringLiteral("inny"), true);
         lumo::PendingFile held;
         QVERIFY(held.create(folder, QStringLiteral(".x-")));
@@ -278,7 +284,44 @@ private slots:
         lumo::RemoveStaleFiles(folder, QStringLiteral(".x-"));
         QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         QVERIFY(left.removeOne(QFileInfo(held.path()).fileName()));
-        QCOMPARE(left, (QStringList{QStringLiteral(".x-nowy"), QStringLiteral("inny")}));
+        QCOMPARE(left, (QStringList{QStringLiteral(".lumo-nowy-abcdef"), QStringLiteral("inny")}));
+    }
+
+    // A private work folder: 0700, a new name each time, held while it
+    // lives; one nobody holds goes at the next cleaning, one that is kept
+    // goes only once older than the time given.
+    void workFolders()
+    {
+        const QString parent = file(QStringLiteral("robocze"));
+        QVERIFY(QDir().mkpath(parent));
+        lumo::WorkFolder a, b;
+        QVERIFY(a.create(parent, QStringLiteral(".w-")));
+        QVERIFY(b.create(parent, QStringLiteral(".w-")));
+        QVERIFY(a.path() != b.path());
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(a.path()).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0700));
+        QFile f(a.filePath(QStringLiteral("plik")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        // A killed run's folder: nobody holds it.
+        QVERIFY(QDir().mkpath(parent + QStringLiteral("/.w-zabity")));
+        QFile k(parent + QStringLiteral("/.w-zabity/.blokada"));
+        QVERIFY(k.open(QIODevice::WriteOnly));
+        k.close();
+        lumo::RemoveStaleFolders(parent, QStringLiteral(".w-"));
+        QStringList left = QDir(parent).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(left.size(), 2);
+        QVERIFY(QFile::exists(a.filePath(QStringLiteral("plik"))));
+        const QString kept = b.path();
+        b.keep();
+        lumo::RemoveStaleFolders(parent, QStringLiteral(".w-"), 3600);
+        QVERIFY(QFileInfo(kept).isDir());
+        lumo::RemoveStaleFolders(parent, QStringLiteral(".w-"));
+        QVERIFY(!QFileInfo::exists(kept));
+        const QString gone = a.path();
+        a.remove();
+        QVERIFY(!QFileInfo::exists(gone));
     }
 };
 

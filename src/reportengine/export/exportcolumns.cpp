@@ -37,11 +37,15 @@ QString captionText(const ReportObject &o)
 
 double overlap(double a0, double a1, double b0, double b1) { return std::min(a1, b1) - std::max(a0, b0); }
 
-// The caption the value's own section shows for it: the nearest one ending
-// left of it on its line, else one right above it that starts or ends where
+// The caption the value's own section shows for it: the one that names it
+// (labelFor), else the nearest one ending left of it on its line, else one right above it that starts or ends where
 // the value does (a form: "Operacja: Sprzedaż", "Kwota" over the amount).
 const ReportObject *captionBeside(const Section &s, const ReportObject &v, bool byName)
 {
+    // A caption that names its value (labelFor).
+    for (const auto &op : s.objects)
+        if (isText(*op) && !op->labelFor.isEmpty() && op->labelFor == v.name)
+            return op.get();
     const ReportObject *best = nullptr;
     double bestGap = 0;
     for (const auto &op : s.objects) {
