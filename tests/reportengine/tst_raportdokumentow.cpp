@@ -164,6 +164,12 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("raport.pdf"));
         WritePdf(*p.report, pdf);
+        const QString shots = qEnvironmentVariable("LUMO_SHOTS");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            QFile::remove(shots + QStringLiteral("/rapRPDOK2-wpisani.pdf"));
+            QFile::copy(pdf, shots + QStringLiteral("/rapRPDOK2-wpisani.pdf"));
+        }
         QCOMPARE(reporttest::pdfPageCount(pdf), 1);
         const QString text = reporttest::pdfPageText(pdf, 1);
         const Razem want = ksiega(QString(), {});
@@ -172,13 +178,11 @@ private slots:
         QVERIFY2(text.indexOf(QStringLiteral("Anna Lis")) < text.indexOf(QStringLiteral("Beta S.A."))
                      && text.indexOf(QStringLiteral("Hurtownia Zielona")) < text.indexOf(QStringLiteral("Jan Nowak")),
                  qPrintable(text));
-        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Razem:\\s+7\\b"))), qPrintable(text));
-        const QString shots = qEnvironmentVariable("LUMO_SHOTS");
-        if (!shots.isEmpty()) {
-            QDir().mkpath(shots);
-            QFile::remove(shots + QStringLiteral("/rapRPDOK2-wpisani.pdf"));
-            QFile::copy(pdf, shots + QStringLiteral("/rapRPDOK2-wpisani.pdf"));
-        }
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("(Razem|Liczba dokumentów):\\s+7\\b"))),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Razem:\\s+") + QRegularExpression::escape(want.ma)
+                                                  + QStringLiteral("\\s+") + QRegularExpression::escape(want.wn))),
+                 qPrintable(text));
     }
 };
 
