@@ -17,9 +17,11 @@
 // (diff -ru tests/reportui/reference <build folder>/reference-out).
 //
 // On the extremes every value a printout shows (each field of each row, the
-// sums, the program's texts) must appear whole on its pages, and every
-// document of the chosen range must be counted. What today's layout cuts is
-// marked by kZnaneBraki with its reason, until the layout prints it whole.
+// sums, the program's texts) must be read whole where the layout placed its
+// object, every word must be found by a search (no ligature glyphs), and
+// every document of the chosen range must be counted. What the program does
+// not do yet is marked by kZnaneBraki with its reason ("cut by the layout: …",
+// "left out by the query: …") and checked as an expected failure.
 //
 // With LUMO_CONTACT_SHEET=<folder> the first page of each printout (and its
 // last, when it has more) is drawn into <folder>/contact-sheet.png
@@ -79,70 +81,16 @@ struct Zadanie {
 // What today's code does not print whole on the extremes: the templates
 // (space-separated), the objects of each (or "wiersze": the rows counted,
 // "ligatury": words read back as letters) and why. One check per template and
-// object covers all of the template's printouts; when the layout prints a
+// object covers all of the template's printouts; when the program prints a
 // value whole its check passes unexpectedly and its row here must go.
 struct ZnanyBrak {
     const char *szablony, *obiekty, *powod;
 };
-const char *const kNaglowek = "cut by the layout: a company header line of 255 characters gets one line";
-const char *const kKwota =
-    "cut by the layout: an amount wider than its column (up to 922 337 203 685 477,58) wraps at a "
-    "thousands space and loses its last groups";
-const char *const kNumer = "cut by the layout: a document number of its column's full length (20 characters, 30 in the "
-                           "settlements) gets one line narrower than it";
-const char *const kDokument = "cut by the layout: the cash document gives the contractor, the title, the remarks, the "
-                              "amount in words and the payment form after \"Kwotę powyższą otrzymałem:\" fewer lines "
-                              "than their full length needs";
-const char *const kNazwa =
-    "cut by the layout: on A5 the register's name (20 characters), the operation and the payment "
-    "form (30) get one line narrower than them";
-const char *const kKontrahent =
-    "cut by the layout: a contractor's field at its full length gets one line narrower than it";
-const char *const kFiltr = "cut by the layout: the filter line (register and both dates) gets one line in half the "
-                           "page's width";
 const char *const kPominiete =
     "left out by the query: the documents whose contractor was typed by hand are not listed, "
     "and the totals lack them";
-const char *const kLigatury = "drawn as a ligature glyph: \"fi\" is read back as one sign, so a search for \"Zofia\" "
-                              "does not find it";
 const ZnanyBrak kZnaneBraki[] = {
-    {"rapDOKKP1 rapDOKKP3 rapKADOK1 rapKADOK4 rapKADOK2 rapKADOK3 rapKADOK6 rapRPDOK1 rapRPDOK4 rapRPDOK2 rapRPDOK5 "
-     "rapRPDOK3 rapKAZRK1 rapDOKRK1 rapDOKRK3 rapDOKRK2 rapDOKRK4 rapDOKRK5 rapDOKRK6 rapKARAP1 rapWIKON1 rapWIKON2 "
-     "rapKOKON1 rapSWKON1 rapSWKON2 rapSWKON3 rapSWKON4 rapKAROZ1",
-     "nagRap1 nagRap2 nagRap3", kNaglowek},
-    {"rapDOKKP2", "nagRap1 nagRap2 nagRap21 nagRap22 nagRap23 nagRap3", kNaglowek},
-    {"rapDOKKP1 rapDOKKP3", "numKwota", kKwota},
-    {"rapDOKKP2", "numKwota numKwota2", kKwota},
-    {"rapKADOK1 rapKADOK4 rapKADOK2 rapRPDOK1 rapRPDOK4 rapRPDOK2 rapRPDOK5 rapDOKRK1 rapDOKRK3 rapDOKRK2",
-     "numMa numWn sumMa sumWn", kKwota},
-    {"rapKADOK3 rapKADOK6 rapRPDOK3 rapDOKRK4 rapDOKRK5 rapDOKRK6", "numMa numSaldo numWn sumMa sumWn", kKwota},
-    {"rapKAZRK1 rapKARAP1", "numSaldoKonc numSumaMa numSumaWn sumSumaMa sumSumaWn", kKwota},
-    {"rapKAROZ1", "numDoZaplaty numPrzychod numRozchod sumDoZaplaty sumPrzychod sumRozchod", kKwota},
-    {"rapDOKKP1 rapDOKKP3 rapKADOK1 rapKADOK4 rapKADOK2 rapKADOK3 rapKADOK6 rapRPDOK1 rapRPDOK4 rapRPDOK2 rapRPDOK5 "
-     "rapRPDOK3 rapKAZRK1 rapDOKRK2 rapDOKRK4 rapDOKRK5 rapDOKRK6 rapKARAP1",
-     "txtNumer", kNumer},
-    {"rapDOKKP2", "txtNumer txtNumer2", kNumer},
-    {"rapDOKRK1 rapDOKRK3", "txtNumer txtNumery", kNumer},
-    {"rapKAROZ1", "txtNumdok", kNumer},
-    {"rapDOKKP1", "kolOtrzymal txtDotyczy txtNazkon uwaUwagi", kDokument},
-    {"rapDOKKP2", "kolOtrzymal kolOtrzymal2 txtDotyczy txtDotyczy2 txtNazkon txtNazkon2 uwaUwagi uwaUwagi2", kDokument},
-    {"rapDOKKP3", "kolOtrzymal txtDotyczy txtNazkon txtSlownie uwaUwagi", kDokument},
-    {"rapDOKKP3", "ptyRejestr txtForma txtOperacja", kNazwa},
-    {"rapWIKON1", "txtEmail txtFaks txtKod txtNazwa txtNrDomu txtTelefon txtUlica txtWww", kKontrahent},
-    {"rapWIKON2",
-     "txtEmail txtEmailP txtFaks txtImie txtKod txtNazwa txtNazwisko txtNrDomu txtStanowisko txtTelefon txtTelefonP "
-     "txtUlica txtWww",
-     kKontrahent},
-    {"rapSWKON1", "txtKod txtMiejscowosc txtNrDomu txtNumIde txtUlica", kKontrahent},
-    {"rapSWKON2", "txtFaks txtKod txtMiejscowosc txtNrDomu txtNumIde txtTelefon txtUlica", kKontrahent},
-    {"rapSWKON3", "txtEmail txtKod txtMiejscowosc txtNrDomu txtNumIde txtTelefon txtUlica", kKontrahent},
-    {"rapSWKON4", "txtBank txtEmail txtKod txtMiejscowosc txtNrDomu txtNumIde txtTelefon txtUlica", kKontrahent},
-    {"rapKAZRK1", "rapFiltr", kFiltr},
     {"rapRPDOK1 rapRPDOK4 rapRPDOK2 rapRPDOK5 rapRPDOK3", "wiersze", kPominiete},
-    {"rapDOKKP1 rapDOKKP2 rapDOKKP3 rapKADOK1 rapKADOK4 rapKADOK2 rapKADOK3 rapKADOK6 rapRPDOK1 rapRPDOK4 rapRPDOK2 "
-     "rapRPDOK5 rapRPDOK3 rapKAZRK1 rapDOKRK1 rapDOKRK3 rapDOKRK2 rapDOKRK4 rapDOKRK5 rapDOKRK6 rapKARAP1 rapWIKON1 "
-     "rapWIKON2 rapKOKON1 rapSWKON1 rapSWKON2 rapSWKON3 rapSWKON4 rapKAROZ1",
-     "ligatury", kLigatury},
 };
 
 bool wymienia(const char *list, const QString &name)
@@ -187,12 +135,6 @@ QString tekstStron(const QString &pdf)
     return out.join(QStringLiteral("\n\f\n"));
 }
 
-QString jednaSpacja(QString s)
-{
-    s.replace(QChar(0x00A0), QLatin1Char(' ')).replace(QChar(0x202F), QLatin1Char(' '));
-    static const QRegularExpression ws(QStringLiteral("[ \\t]+"));
-    return s.replace(ws, QStringLiteral(" "));
-}
 // Without blanks, line breaks and hyphens: poppler's reading order joins a
 // line that ends in a hyphen to the next one and drops the hyphen.
 QString bezOdstepow(QString s)
@@ -303,17 +245,17 @@ QVector<Pokaz> wartosci(Report &r)
     return list;
 }
 
-// A run of words on one line of a page as poppler places them, words closer
-// than half their height joined by a blank: an amount of several groups is
-// one phrase, the next column another.
+// A word, or a run of words on one line, as poppler places it on a page
+// (points from the paper's top-left corner).
 struct Fraza {
     int page = 0; // 1-based
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     QString text;
 };
-QVector<Fraza> frazy(const QString &pdf)
+// The words of every page, line by line, from poppler's boxes.
+QVector<QVector<Fraza>> wiersze(const QString &pdf)
 {
-    QVector<Fraza> out;
+    QVector<QVector<Fraza>> out;
     const QString xml = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox-layout"), pdf, QStringLiteral("-")});
     static const QRegularExpression line(QStringLiteral("<page |<line [^>]*>(.*?)</line>"),
                                          QRegularExpression::DotMatchesEverythingOption);
@@ -326,31 +268,22 @@ QVector<Fraza> frazy(const QString &pdf)
             ++page;
             continue;
         }
-        Fraza f;
-        bool open = false;
+        QVector<Fraza> words;
         for (auto w = word.globalMatch(lm.captured(1)); w.hasNext();) {
             const auto m = w.next();
-            const double x0 = m.captured(1).toDouble(), y0 = m.captured(2).toDouble();
-            const double x1 = m.captured(3).toDouble(), y1 = m.captured(4).toDouble();
             QString t = m.captured(5);
             t.replace(QStringLiteral("&amp;"), QStringLiteral("&"))
                 .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
                 .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
                 .replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-            if (open && x0 - f.x1 < (y1 - y0) / 2) {
-                f.text += QLatin1Char(' ') + t;
-                f.x1 = x1;
-                f.y0 = std::min(f.y0, y0);
-                f.y1 = std::max(f.y1, y1);
-                continue;
-            }
-            if (open)
-                out << f;
-            f = Fraza{page, x0, y0, x1, y1, t};
-            open = true;
+            words << Fraza{page,
+                           m.captured(1).toDouble(),
+                           m.captured(2).toDouble(),
+                           m.captured(3).toDouble(),
+                           m.captured(4).toDouble(),
+                           t};
         }
-        if (open)
-            out << f;
+        out << words;
     }
     return out;
 }
@@ -373,56 +306,73 @@ QString bezLigatur(QString s)
 }
 bool maLigatury(const QString &s) { return bezLigatur(s) != s; }
 
-// What poppler reads of a printout, in the forms a value is looked for in
-// (a ligature read as its letters: whether a search finds the word is checked on its own).
+// What poppler reads of a printout: whether letters come back as ligature
+// glyphs, and every word with its place, line by line, ligatures read as
+// their letters.
 struct Odczyt {
-    QString uklad;         // -layout, blanks run together
-    QString ciagBez;       // reading order, without blanks, line breaks and hyphens
-    bool ligatury = false; // some letters are read as one ligature glyph
+    bool ligatury = false;
+    QVector<QVector<Fraza>> linie;
+    QVector<Fraza> slowa;
     explicit Odczyt(const QString &pdf)
     {
-        const QString layout = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        ligatury = maLigatury(layout);
-        uklad = jednaSpacja(bezLigatur(layout));
-        ciagBez = bezOdstepow(bezLigatur(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})));
-        frazy = ::frazy(pdf);
-        for (Fraza &f : frazy)
-            f.text = jednaSpacja(bezLigatur(f.text));
+        ligatury = maLigatury(run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+        linie = wiersze(pdf);
+        for (QVector<Fraza> &line : linie)
+            for (Fraza &w : line) {
+                w.text = bezLigatur(w.text);
+                slowa << w;
+            }
     }
-    QVector<Fraza> frazy; // the phrases of every page
-
-    // Whole on a page: a text on one line, or line by line in reading order.
-    bool calosc(const QString &value) const
+    static bool na(const Fraza &f, const std::pair<int, QRectF> &place)
     {
-        const QString v = jednaSpacja(value).trimmed();
-        return v.isEmpty() || uklad.contains(v) || ciagBez.contains(bezOdstepow(v));
+        return f.page == place.first
+               && place.second.adjusted(-3, -3, 3, 3).contains(QPointF((f.x0 + f.x1) / 2, (f.y0 + f.y1) / 2));
     }
-    // How many times an amount stands whole, digits and groups on one line,
-    // where one of the places (page, rectangle in points) is.
+    // How many times an amount stands whole in one of the places (page,
+    // rectangle in points) the layout drew its object's lines in: its groups
+    // as words of one line, each closer to the next than half their height,
+    // and no group of digits just before them (that would be a larger amount).
     int kwoty(const QString &value, const QVector<std::pair<int, QRectF>> &places) const
     {
+        static const QRegularExpression digits(QStringLiteral("^\\d{1,3}$"));
+        const QStringList groups = value.split(QLatin1Char(' '));
+        const auto close = [](const Fraza &a, const Fraza &b) { return b.x0 - a.x1 < (a.y1 - a.y0) / 2; };
         int n = 0;
-        for (const Fraza &f : frazy) {
-            if (f.text != value && !f.text.endsWith(QLatin1Char(' ') + value)
-                && !f.text.startsWith(value + QLatin1Char(' ')))
-                continue;
-            const QPointF centre((f.x0 + f.x1) / 2, (f.y0 + f.y1) / 2);
-            for (const auto &[page, rect] : places)
-                if (page == f.page && rect.adjusted(-3, -3, 3, 3).contains(centre)) {
+        for (const QVector<Fraza> &line : linie)
+            for (int i = 0; i + groups.size() <= line.size(); ++i) {
+                bool match = true;
+                for (int k = 0; match && k < groups.size(); ++k)
+                    match =
+                        line.at(i + k).text == groups.at(k) && (k == 0 || close(line.at(i + k - 1), line.at(i + k)));
+                if (!match
+                    || (i > 0 && close(line.at(i - 1), line.at(i)) && digits.match(line.at(i - 1).text).hasMatch()))
+                    continue;
+                Fraza f = line.at(i);
+                f.x1 = line.at(i + int(groups.size()) - 1).x1;
+                if (std::any_of(places.begin(), places.end(), [&](const auto &p) { return na(f, p); }))
                     ++n;
-                    break;
-                }
-        }
+            }
         return n;
     }
+    // The words read in those places, place by place, line by line, without
+    // blanks and hyphens (a line may end at one).
+    QString tekst(const QVector<std::pair<int, QRectF>> &places) const
+    {
+        QString out;
+        for (const auto &place : places) {
+            QVector<Fraza> in;
+            for (const Fraza &f : slowa)
+                if (na(f, place))
+                    in << f;
+            std::stable_sort(in.begin(), in.end(), [](const Fraza &a, const Fraza &b) {
+                return std::abs(a.y0 - b.y0) > 2 ? a.y0 < b.y0 : a.x0 < b.x0;
+            });
+            for (const Fraza &f : in)
+                out += f.text;
+        }
+        return bezOdstepow(out);
+    }
 };
-
-// The template's set in the print dialog ("DOKKP" for rapDOKKP1).
-QString zestaw(const QString &name)
-{
-    const PrintTemplate *t = FindPrintTemplate(name);
-    return t ? QString::fromLatin1(t->zestaw) : QString();
-}
 
 } // namespace
 
@@ -471,17 +421,20 @@ class TstWydrukiWzorcowe : public QObject {
         return j;
     }
 
-    // The report parameters of the set (RPDOK, RPZES, WIKON), with a register and a period.
+    // The report parameters of the set (RPDOK, RPZES, WIKON) as the dialog's
+    // grid hands them over: the register by its name, the period's dates.
     static void parametry(PrintJob &j, const QString &set, qint64 rejestr, const QDate &od, const QDate &do_)
     {
         for (RepParam p : RepKatalogParametry(set, QVariant(rejestr))) {
+            QString shown;
             if (p.caption == QLatin1String("Rejestr"))
-                p.display = j.rejestrNazwa;
+                shown = j.rejestrNazwa;
             else if (p.caption.startsWith(QLatin1String("Od daty")) && od.isValid())
-                p.value = od, p.display = od.toString(QStringLiteral("dd.MM.yyyy"));
+                p.value = od, shown = od.toString(QStringLiteral("dd.MM.yyyy"));
             else if (p.caption.startsWith(QLatin1String("Do daty")) && do_.isValid())
-                p.value = do_, p.display = do_.toString(QStringLiteral("dd.MM.yyyy"));
+                p.value = do_, shown = do_.toString(QStringLiteral("dd.MM.yyyy"));
             RepParamAdd(j.parametry, p);
+            j.parametry.at(j.parametry.last()).display = shown;
         }
     }
 
@@ -514,28 +467,23 @@ class TstWydrukiWzorcowe : public QObject {
 
     // The query a list window shows for the working context (the register
     // and month), as its print command hands it over.
-    template <class W>
-    std::optional<RapLista> lista(W &window)
-    {
-        return ListRapLista(&window);
-    }
     std::optional<RapLista> listaDokumentow(qint64 rejestr, int miesiac, int rok)
     {
         m_ctx = FixedWorkingContext(rejestr, miesiac, rok);
         karKADOK w(nullptr, DaoDatabase());
-        return lista(w);
+        return ListRapLista(&w);
     }
     std::optional<RapLista> listaRaportow(qint64 rejestr, int miesiac, int rok)
     {
         m_ctx = FixedWorkingContext(rejestr, miesiac, rok);
         karKARAP w(nullptr, DaoDatabase());
-        return lista(w);
+        return ListRapLista(&w);
     }
     std::optional<RapLista> listaRozrachunkow(qint64 rejestr, int miesiac, int rok)
     {
         m_ctx = FixedWorkingContext(rejestr, miesiac, rok);
         karKAROZ w(nullptr, DaoDatabase(), kDzien);
-        return lista(w);
+        return ListRapLista(&w);
     }
     // The contractors (of one group, when given) and the first of them.
     std::optional<RapLista> listaKontrahentow(qint64 grupa, qint64 *pierwszy)
@@ -548,7 +496,7 @@ class TstWydrukiWzorcowe : public QObject {
         w.DataSource()->fetchAll();
         if (pierwszy && w.DataSource()->rowCount() > 0)
             *pierwszy = w.DataSource()->value(0, 0).toLongLong();
-        return lista(w);
+        return ListRapLista(&w);
     }
     qint64 liczba(const QString &sql, const QVariantList &params = {})
     {
@@ -829,10 +777,14 @@ private slots:
                             << std::pair{page, QRectF(t.rect.topLeft() / TwipsPerPoint, t.rect.size() / TwipsPerPoint)};
             std::map<QString, QStringList> cut;
             std::map<QString, int> values;
+            // The text each object's lines hold, all rows one after another.
+            std::map<QString, QString> teksty;
+            for (const auto &[obiekt, places] : miejsca)
+                teksty[obiekt] = odczyt.tekst(places);
             for (const Pokaz &w : wartosci(r)) {
                 ++values[w.obiekt];
-                const bool whole =
-                    kwota(w.value) ? odczyt.kwoty(w.value, miejsca[w.obiekt]) >= w.count : odczyt.calosc(w.value);
+                const bool whole = kwota(w.value) ? odczyt.kwoty(w.value, miejsca[w.obiekt]) >= w.count
+                                                  : teksty[w.obiekt].contains(bezOdstepow(bezLigatur(w.value)));
                 if (!whole)
                     cut[w.obiekt] << w.value;
             }
