@@ -57,6 +57,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 #include <map>
 
 using namespace lumo;
@@ -86,12 +87,8 @@ struct Zadanie {
 struct ZnanyBrak {
     const char *szablony, *obiekty, *powod;
 };
-const char *const kPominiete =
-    "left out by the query: the documents whose contractor was typed by hand are not listed, "
-    "and the totals lack them";
-const ZnanyBrak kZnaneBraki[] = {
-    {"rapRPDOK1 rapRPDOK4 rapRPDOK2 rapRPDOK5 rapRPDOK3", "wiersze", kPominiete},
-};
+// None now: every template prints its values whole and counts every document.
+const std::array<ZnanyBrak, 0> kZnaneBraki{};
 
 bool wymienia(const char *list, const QString &name)
 {
