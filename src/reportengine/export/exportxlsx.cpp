@@ -58,7 +58,8 @@ int columnUnder(double left, double width, const std::vector<ExportColumn> &cols
 }
 
 // The captioned single values of the group's header or footer sections, top
-// to bottom: a field that is no sum, with a text ending left of it on its line.
+// to bottom: a field that is no sum, with a text ending left of it on its
+// line; the group's own field is its heading row (or a column), not one of them.
 std::vector<CaptionedValue> captionedValues(Report &report, SectionKind kind, int group,
                                             const std::vector<ExportColumn> &cols)
 {
@@ -70,7 +71,8 @@ std::vector<CaptionedValue> captionedValues(Report &report, SectionKind kind, in
         std::vector<const ReportObject *> fields;
         for (const auto &o : s->objects)
             if (o->kind == ObjectKind::Field && !o->suppressed && o->summary == Summary::None
-                && rows.column(o->field) >= 0)
+                && rows.column(o->field) >= 0
+                && o->field.compare(report.groups[size_t(group)].field, Qt::CaseInsensitive) != 0)
                 fields.push_back(o.get());
         std::sort(fields.begin(), fields.end(),
                   [](const ReportObject *a, const ReportObject *b) { return a->top < b->top; });
