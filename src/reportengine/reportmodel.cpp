@@ -4,6 +4,7 @@
 #include "core/currency.h"
 #include "core/database.h"
 #include "core/recordset.h"
+#include "engine/reports/expopcje.h"
 #include "reportengine/reportlayout.h"
 
 #include <QSet>
@@ -319,6 +320,13 @@ std::vector<ReportObject *> Report::objectsWithPrefix(const QString &prefix) con
     return out;
 }
 
+QString Report::documentName() const { return m_documentName.isEmpty() ? name : m_documentName; }
+
+void Report::setDocumentName(const QString &documentName)
+{
+    m_documentName = documentName.simplified().isEmpty() ? QString() : ExpBezpiecznaNazwa(documentName.simplified());
+}
+
 void Report::onFormat(const QString &sectionName, FormatRoutine routine)
 {
     section(sectionName).format = std::move(routine);
@@ -339,9 +347,14 @@ QVariant Report::value(int row, const QString &field) const
     RowReader *rd = currentRows;
     std::unique_ptr<RowReader> own;
     if (!rd) {
+        // Outside a layout (a name taken from the first row): that row of
+        // every field, read for it.
         if (!m_source)
             return QVariant();
-        own = const_cast<Report *>(this)->readRows(row);
+        QStringList names;
+        for (const FieldDef &f : fields)
+            names << f.name;
+        own = m_source->read(*this, names, row);
         rd = own.get();
     }
     if (!rd->has(row))
@@ -446,6 +459,15 @@ const RowTable &Report::rows()
 }
 
 int Report::rowCount() { return m_source ? m_source->count() : 0; }
+
+int Report::column(const QString &field) const
+{
+    if (!m_source)
+        return -1;
+    if (const RowTable *t = m_source->table())
+        return t->column(field);
+    return indexOf(printedFields(), field);
+}
 
 std::unique_ptr<RowReader> Report::readRows(int from)
 {
