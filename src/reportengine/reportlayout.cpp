@@ -1078,6 +1078,16 @@ void Pages::draw(QPainter &p, int page)
 
 void Pages::closeDrawing() { d->drawRows.reset(); }
 
+void Pages::closeQueries()
+{
+    closeDrawing();
+    if (!m_complete) {
+        d->counter.reset();
+        d->countRows.reset();
+        m_starts.clear();
+    }
+}
+
 std::vector<PageText> Pages::texts(int page)
 {
     std::vector<PageText> out;
@@ -1165,6 +1175,11 @@ int PrintPages(Report &report, QPagedPaintDevice &device, const PrintRange &rang
         report.relayout();
     }
     Pages &pages = report.pages();
+    // The report outlives the printout: no query of its pages stays open.
+    struct CloseQueries {
+        Pages &pages;
+        ~CloseQueries() { pages.closeDrawing(); }
+    } closeQueries{pages};
     const int first = std::max(1, range.from);
     const int last = range.to <= 0 ? pages.count() : std::min(range.to, pages.count());
     QPainter p;

@@ -69,6 +69,9 @@ public:
     // Closes the query the pages were drawn from (it holds the database's
     // read lock while open); the next page drawn opens it again.
     void closeDrawing();
+    // Closes every query, the count's too: a count not finished starts
+    // again when pages are next asked for.
+    void closeQueries();
 
 private:
     struct State;

@@ -194,7 +194,13 @@ void rapView::countMore()
     }
 }
 
-rapView::~rapView() = default;
+rapView::~rapView()
+{
+    // The report outlives the window (the print dialog keeps it): no query
+    // of it stays open.
+    if (m_report)
+        m_report->pages().closeQueries();
+}
 
 int rapView::pageCount() const { return m_report ? m_report->pageCount() : 0; }
 
@@ -373,6 +379,9 @@ void rapView::closeEvent(QCloseEvent *e)
 
 void rapView::done(int r)
 {
+    m_counting->stop();
+    if (m_report)
+        m_report->pages().closeQueries();
     hide();
     giveBack();
     QDialog::done(r);

@@ -341,6 +341,34 @@ private slots:
         QVERIFY2(g_rowsStepped <= 2100, qPrintable(QString::number(g_rowsStepped)));
     }
 
+    // A report kept after its output (the print dialog keeps it) holds no
+    // query open, so another connection writes at once; a count left half
+    // way is taken up again from the start.
+    void noQueryStaysOpenAfterOutput()
+    {
+        auto db = listingDatabase(path(QStringLiteral("lock.db")), listingRows(400));
+        auto r = listing();
+        r->bind(*db, QStringLiteral("SELECT * FROM docs ORDER BY id"));
+        auto other = lumo::Database::open(path(QStringLiteral("lock.db")), lumo::OpenOptions{});
+        sqlite3_busy_timeout(other->handle(), 0);
+        const auto writes = [&] {
+            return sqlite3_exec(other->handle(), "UPDATE docs SET Dotyczy = 'y' WHERE id = 1", nullptr, nullptr,
+                                nullptr)
+                   == SQLITE_OK;
+        };
+        QVERIFY(r->pages().reach(2));
+        QVERIFY(!writes()); // the count stands in the middle of its query
+        WritePdf(*r, path(QStringLiteral("lock.pdf")), {1, 1});
+        QVERIFY(writes());
+        r->relayout();
+        QVERIFY(r->pages().reach(2));
+        r->pages().closeQueries();
+        QVERIFY(writes());
+        auto table = listing();
+        table->bind(listingRows(400));
+        QCOMPARE(r->pageCount(), table->pageCount());
+    }
+
     void laterStepsAddressObjectsByName()
     {
         RegisterDesignerCode(QStringLiteral("rapTestKod"), [](Report &r) {
