@@ -20,6 +20,7 @@
 #include "engine/cashdocs/podpowiedzi.h"
 #include "engine/cashdocs/zapiszdokument.h"
 #include "engine/cashreports/zamkniecie.h"
+#include "engine/registers/closedmonth.h"
 #include "engine/registers/numbering.h"
 #include "platform/desktop.h"
 
@@ -178,10 +179,12 @@ int main(int argc, char **argv)
 
     // Is the month closed.
     compare(
-        "closed-month check", 15, [&] { (void)ZamknietyRejestr(*db, "kadok", "swrka", kReg, 12, 2024); },
+        "closed-month check", 15, [&] { (void)MiesiacZamkniety(*db, kReg, 2024, 12); },
         [&] {
-            bareRead(h, "SELECT 1 FROM kadok WHERE indrka = ?1 AND rok = 2024 AND miesiac = 12 AND wskzam = 1", {kReg},
-                     1);
+            bareRead(h,
+                     "SELECT 1 FROM kadok WHERE indrka = ?1 AND rok = 2024 AND miesiac = 12 AND wskzam = 1 "
+                     "UNION ALL SELECT 1 FROM karap WHERE indrka = ?1 AND rok = 2024 AND miesiac = 12 AND wskzam = 1",
+                     {kReg}, 1);
         });
 
     // A new document at the end; the bare way reads the last closing balance,

@@ -39,7 +39,7 @@ bool exportJob(rapPrint &dlg, report::Report &report, const PrintJob &job)
     if (path.isEmpty()) {
         FileRequest f;
         f.title = QStringLiteral("Zapisz wydruk do pliku");
-        f.fileName = job.szablon + QStringLiteral(".pdf");
+        f.fileName = report.documentName() + QStringLiteral(".pdf");
         f.filter = QStringLiteral("Dokument PDF (*.pdf)");
         f.owner = &dlg;
         path = desktop().saveFile(f);
@@ -91,7 +91,7 @@ void PrintReportOn(report::Report &report, const QString &printerName, const rep
                                    : QStringLiteral("Drukarka \"%1\" nie jest dostępna.").arg(name));
     QPrinter printer(QPrinter::HighResolution);
     printer.setPrinterName(name);
-    printer.setDocName(report.title.isEmpty() ? report.name : report.title);
+    printer.setDocName(report.documentName());
     printer.setFullPage(true);
     report::PrintRange r = range;
     if (printer.supportsMultipleCopies()) {

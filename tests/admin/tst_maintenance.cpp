@@ -145,8 +145,6 @@ class TstMaintenance : public QObject {
     }
 
 private slots:
-    void initTestCase() { lumo::InstallDatabaseAdmin(); }
-
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();

@@ -1,12 +1,11 @@
-// The built-in backup copy of a database that another station is changing or
-// that a crash left half-changed: the copy holds only committed work, or the
-// backup says it failed and the previous copy stays.
-#include "common/scripteddesktop.h"
+// The backup copy of a database that another station is changing or that a
+// crash left half-changed: the copy holds only committed work, or the backup
+// says it failed and why, and the previous copy stays.
 #include "common/testregistry.h"
 
 #include "core/database.h"
-#include "core/dbadmin.h"
 #include "core/dbcopy.h"
+#include "engine/admin/dbfilework.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -20,8 +19,6 @@
 #include <utime.h>
 
 using lumo::Database;
-using lumo::MsgAnswer;
-using lumotest::ScriptedDesktop;
 
 namespace {
 
@@ -109,7 +106,6 @@ class TstDbCopy : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
-    void cleanup() { lumo::setDatabaseMaintenance(nullptr); }
 
     void keys_data()
     {
@@ -130,7 +126,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const QString copy = folder + QStringLiteral("/Kopia Kasa.mdb");
         makeFile(db, password);
-        QVERIFY(lumo::databaseMaintenance().backup(db, password, folder, QStringLiteral("Kasa"), false, QDate()));
+        QVERIFY(lumo::BackupDatabaseFile(db, password, folder, QStringLiteral("Kasa"), false, QDate()).ok());
         QCOMPARE(copyProblem(copy, password), QString());
         const QByteArray before = digest(copy);
 
@@ -154,27 +150,22 @@ private slots:
         }
         char c;
         QCOMPARE(read(ready[0], &c, 1), ssize_t(1));
-        bool ok;
-        {
-            ScriptedDesktop d;
-            d.expectMessage(QStringLiteral("Błąd kopiowania pliku bazy: ") + db + QStringLiteral(" do: ") + copy
-                                + QStringLiteral("\nBaza jest w trakcie zmiany na innym stanowisku. Spróbuj "
-                                                 "ponownie później."),
-                            QStringLiteral("Błąd kopiowania bazy"), MsgAnswer::Ok);
-            ok = lumo::databaseMaintenance().backup(db, password, folder, QStringLiteral("Kasa"), false, QDate());
-            d.verifyDone();
-        }
+        const lumo::BackupResult failed =
+            lumo::BackupDatabaseFile(db, password, folder, QStringLiteral("Kasa"), false, QDate());
         QCOMPARE(write(quit[1], "q", 1), ssize_t(1));
         int status = -1;
         waitpid(pid, &status, 0);
         for (int fd : {ready[0], ready[1], quit[0], quit[1]})
             close(fd);
         QCOMPARE(WEXITSTATUS(status), 0);
-        QVERIFY(!ok);
+        QCOMPARE(failed.failed, lumo::BackupResult::Failed::Copy);
+        QCOMPARE(failed.target, copy);
+        QCOMPARE(failed.error,
+                 QStringLiteral("Baza jest w trakcie zmiany na innym stanowisku. Spróbuj ponownie później."));
         QCOMPARE(digest(copy), before);
         QCOMPARE(strays(folder).join(QLatin1Char(',')), QString());
 
-        QVERIFY(lumo::databaseMaintenance().backup(db, password, folder, QStringLiteral("Kasa"), false, QDate()));
+        QVERIFY(lumo::BackupDatabaseFile(db, password, folder, QStringLiteral("Kasa"), false, QDate()).ok());
         QCOMPARE(copyProblem(copy, password), QString());
     }
 
@@ -198,8 +189,7 @@ private slots:
             QVERIFY(QFile::copy(db, hot));
             QVERIFY(QFile::copy(db + QStringLiteral("-journal"), hot + QStringLiteral("-journal")));
         }
-        QVERIFY(
-            lumo::databaseMaintenance().backup(hot, password, folder, QStringLiteral("Kasa"), true, QDate(2024, 3, 5)));
+        QVERIFY(lumo::BackupDatabaseFile(hot, password, folder, QStringLiteral("Kasa"), true, QDate(2024, 3, 5)).ok());
         QCOMPARE(copyProblem(folder + QStringLiteral("/Kopia Kasa.mdb"), password), QString());
         QCOMPARE(copyProblem(folder + QStringLiteral("/Kopia Kasa z dnia 05-03-2024.mdb"), password), QString());
         QCOMPARE(strays(folder).join(QLatin1Char(',')), QString());

@@ -225,6 +225,29 @@ QStringList DatabaseIntegrity(const QString &path, const QString &password)
     return integrityOf(*db);
 }
 
+BackupResult BackupDatabaseFile(const QString &path, const QString &password, const QString &folder,
+                                const QString &entry, bool daily, const QDate &today)
+{
+    const QDir dir(folder);
+    BackupResult r;
+    const auto copy = [&](const QString &name, BackupResult::Failed failure) {
+        r.target = dir.filePath(name);
+        if (CopyDatabase(path, password, r.target, &r.error))
+            return true;
+        r.failed = failure;
+        return false;
+    };
+    if (!copy(QStringLiteral("Kopia ") + entry + QStringLiteral(".mdb"), BackupResult::Failed::Copy))
+        return r;
+    if (daily
+        && !copy(QStringLiteral("Kopia ") + entry + QStringLiteral(" z dnia ")
+                     + today.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".mdb"),
+                 BackupResult::Failed::DailyCopy))
+        return r;
+    QFile::remove(dir.filePath(QStringLiteral("Temp Kopia ") + entry + QStringLiteral(".mdb")));
+    return BackupResult();
+}
+
 FileWorkResult CompactDatabaseFile(const QString &path, const QString &password, const QString &before,
                                    const QString &after)
 {

@@ -453,6 +453,45 @@ private slots:
         qDeleteAll(workers);
     }
 
+    // An error of the numbering met under the write lock is not shown there:
+    // the cash document's save and the cash report's save go on with the
+    // numbering's failure result (here: no number, so they refuse) and hand
+    // the error over with their outcome, for the editor to report once the
+    // lock is gone.
+    void numberingErrorsComeWithTheOutcome()
+    {
+        Kasa k;
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"));
+        k.breakNumbering();
+        const QString before = k.snapshot();
+        QStringList reported;
+        const ErrorReporterFn previous =
+            setErrorReporter([&](const QString &label, const AppError &) { reported << label; });
+        const ZapisWynik w =
+            ZapiszDokumentKasowy(*k.db, k.nowy(QStringLiteral("KW"), QStringLiteral("2"), d(5), "30", "100"), env());
+        RaportKasowy r;
+        r.indrka = k.reg;
+        r.Numer = QStringLiteral("1");
+        r.data = d(5);
+        r.numerZablokowany = true;
+        const RaportWynik rw = ZapiszRaport(*k.db, r, RaportOtoczenie{}, Answers());
+        setErrorReporter(previous);
+        QCOMPARE(reported, QStringList());
+        QCOMPARE(w.status, ZapisStatus::Odmowa);
+        QCOMPARE(w.message, QStringLiteral("\"?\" nie jest numerem dokumentu: nie można nadać numeru. Sprawdź datę "
+                                           "dokumentu i sposób numeracji w parametrach rejestru, a potem spróbuj "
+                                           "ponownie."));
+        QCOMPARE(w.errors.size(), 1);
+        QCOMPARE(w.errors[0].label, QStringLiteral("NumerSzablonOdczyt:swrka"));
+        QVERIFY2(w.errors[0].error.description.contains(QLatin1String("NumSzablon")),
+                 qPrintable(w.errors[0].error.description));
+        QVERIFY(!rw.zapisano);
+        QCOMPARE(rw.message, RaportTexts::badNumber(QStringLiteral("?")));
+        QCOMPARE(rw.errors.size(), 1);
+        QCOMPARE(rw.errors[0].label, QStringLiteral("NumerSzablonOdczyt:swrka"));
+        QCOMPARE(k.snapshot(), before);
+    }
+
     // A receipt that would take the register's receipts past what a money
     // value holds is refused at the save: otherwise every later report over
     // them failed with "Przepełnienie" and they could never be reported.
