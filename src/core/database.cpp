@@ -44,10 +44,11 @@ public:
         }
         const int v = sqlite3_step(m_version) == SQLITE_ROW ? sqlite3_column_int(m_version, 0) : -1;
         sqlite3_reset(m_version);
+        clearCounters(m_version);
         if (v >= 0 && v != m_known) {
-            // Changed by another connection, this one learns the schema now
-            // (its statements would at their next step), so that a statement
-            // prepared from here on names the columns as they are.
+            // Changed (by another connection too): this one learns the
+            // schema now, as its statements would at their next step, so that
+            // a statement prepared from here on names the columns as they are.
             sqlite3_exec(m_db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
             m_known = v;
         }
@@ -75,6 +76,7 @@ public:
     {
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
+        clearCounters(st);
         if (version < 0) {
             sqlite3_finalize(st);
             return;
@@ -96,6 +98,14 @@ public:
     }
 
 private:
+    // The engine's counters of a statement's work start again from nothing,
+    // as for a statement just prepared (they are read per run).
+    static void clearCounters(sqlite3_stmt *st)
+    {
+        for (const int counter : {SQLITE_STMTSTATUS_FULLSCAN_STEP, SQLITE_STMTSTATUS_SORT, SQLITE_STMTSTATUS_AUTOINDEX,
+                                  SQLITE_STMTSTATUS_VM_STEP})
+            sqlite3_stmt_status(st, counter, 1);
+    }
     struct Kept {
         QByteArray sql;
         sqlite3_stmt *st;
