@@ -7,11 +7,15 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QCryptographicHash>
 #include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QString>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace benchutil {
@@ -55,6 +59,55 @@ inline std::unique_ptr<lumo::Database> NewSchemaDatabase(const QString &path)
 }
 
 inline void exec(sqlite3 *db, const char *sql) { check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr)); }
+
+// A database of the program's schema at path, filled by `fill`. With
+// LUMO_BENCH_DATA set, the filled file is kept in that folder under `name`
+// and the schema's fingerprint (a changed schema fills afresh) and a later run
+// copies it instead of filling; the copy at path is the run's to change.
+// `filled` tells whether this run filled it.
+inline std::unique_ptr<lumo::Database> CachedDatabase(const QString &path, const QString &name,
+                                                      const std::function<void(lumo::Database &)> &fill,
+                                                      bool *filled = nullptr)
+{
+    auto db = NewSchemaDatabase(path);
+    const QString folder = qEnvironmentVariable("LUMO_BENCH_DATA");
+    if (filled)
+        *filled = true;
+    if (folder.isEmpty()) {
+        fill(*db);
+        return db;
+    }
+    QCryptographicHash schema(QCryptographicHash::Sha1);
+    {
+        lumo::Statement st(*db, QStringLiteral("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY name"));
+        while (st.step())
+            schema.addData(st.value(0).toString().toUtf8());
+    }
+    QDir().mkpath(folder);
+    const QString kept = QDir(folder).filePath(
+        name + QLatin1Char('-') + QString::fromLatin1(schema.result().toHex().left(12)) + QStringLiteral(".mdb"));
+    if (!QFile::exists(kept)) {
+        fill(*db);
+        db.reset();
+        const QString part = kept + QStringLiteral(".part");
+        QFile::remove(part);
+        if (!QFile::copy(path, part) || !QFile::rename(part, kept)) {
+            std::fprintf(stderr, "cannot keep %s\n", qPrintable(kept));
+            std::exit(1);
+        }
+        return lumo::Database::open(path, lumo::OpenOptions{});
+    }
+    db.reset();
+    QFile::remove(path);
+    if (!QFile::copy(kept, path)) {
+        std::fprintf(stderr, "cannot copy %s\n", qPrintable(kept));
+        std::exit(1);
+    }
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (filled)
+        *filled = false;
+    return lumo::Database::open(path, lumo::OpenOptions{});
+}
 
 // The date of document i of n: all in December 2024, or spread over 2017-2024.
 inline QDate RegisterDate(int i, int n, bool spread)

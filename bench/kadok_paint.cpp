@@ -6,7 +6,8 @@
 // model of plain sqlite3 calls: the month's first rows stepped at once; on
 // Ctrl+End the month's rows counted and the rows the view shows read a page
 // at a time, the last pages by the order turned round. Each in a fresh
-// process, medians of five.
+// process, medians of five. With LUMO_BENCH_DATA set, the filled database is
+// kept in that folder for the next run.
 //
 //   bench_kadok_paint [documents] [month|spread]
 #include "benchutil.h"
@@ -241,10 +242,10 @@ int main(int argc, char **argv)
     const bool spread = argc > 2 && QByteArray(argv[2]) == "spread";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("kasa.mdb"));
-    {
-        auto db = benchutil::NewSchemaDatabase(path);
-        benchutil::FillRegister(*db, docs, spread);
-    }
+    benchutil::CachedDatabase(
+        path,
+        QStringLiteral("register-%1-%2").arg(docs).arg(spread ? QStringLiteral("spread") : QStringLiteral("month")),
+        [&](lumo::Database &db) { benchutil::FillRegister(db, docs, spread); });
     child(app.applicationFilePath(), QStringLiteral("list"), path); // writes the window's first settings
     std::vector<double> first[2], end[2], rss[2], peak[2];
     for (int i = 0; i < 5; ++i)

@@ -3,8 +3,10 @@
 // the list's first page, the editor's title suggestions, the closed-month
 // check, a new document saved at the end, a correction refused by the daily
 // report rule, the month closing list, and in a register that makes daily
-// reports the first save of a day and the next saves of that day. Prints
-// medians and ratios.
+// reports the first save of a month, the first save of a day and the next
+// saves of that day, as the program commits them and without waiting for the
+// disk. Prints medians and ratios. With LUMO_BENCH_DATA set, the filled
+// databases are kept in that folder for the next run.
 //
 //   bench_register_scale [documents] [month|spread]
 //
@@ -35,7 +37,6 @@
 
 using namespace lumo;
 using benchutil::check;
-using benchutil::NewSchemaDatabase;
 
 namespace {
 
@@ -64,10 +65,8 @@ double timeMs(const std::function<void()> &f)
     return t.nsecsElapsed() / 1e6;
 }
 
-// Runs ours and bare alternately, prints both medians and the ratio; with
-// worst, the slowest run of each and their ratio too.
-void compare(const char *what, int runs, const std::function<void()> &ours, const std::function<void()> &bare,
-             bool worst = false)
+// Runs ours and bare alternately, prints both medians and the ratio.
+void compare(const char *what, int runs, const std::function<void()> &ours, const std::function<void()> &bare)
 {
     std::vector<double> a, b;
     for (int i = 0; i < runs; ++i) {
@@ -76,10 +75,6 @@ void compare(const char *what, int runs, const std::function<void()> &ours, cons
     }
     const double ma = median(a), mb = median(b);
     std::printf("%-40s %10.3f ms %10.3f ms %7.2fx\n", what, ma, mb, ma / mb);
-    if (worst) {
-        const double wa = *std::max_element(a.begin(), a.end()), wb = *std::max_element(b.begin(), b.end());
-        std::printf("%-40s %10.3f ms %10.3f ms %7.2fx\n", "  (the slowest run)", wa, wb, wa / wb);
-    }
     std::fflush(stdout);
 }
 
@@ -128,11 +123,16 @@ int main(int argc, char **argv)
     benchutil::YesDesktop yes;
     setDesktop(&yes);
     QTemporaryDir dir;
-    auto db = NewSchemaDatabase(dir.filePath(QStringLiteral("bench.mdb")));
+    const QString size = QString::number(gDocs) + (gSpread ? QStringLiteral("-spread") : QStringLiteral("-month"));
+    bool filled = true;
+    QElapsedTimer made;
+    made.start();
+    auto db = benchutil::CachedDatabase(dir.filePath(QStringLiteral("bench.mdb")), QStringLiteral("register-") + size,
+                                        fill, &filled);
     sqlite3 *h = db->handle();
-    const double fillMs = timeMs([&] { fill(*db); });
-    std::printf("register of %d cash documents, %s: filled in %.0f ms\n", gDocs,
-                gSpread ? "spread over 2017-2024" : "all in 12.2024", fillMs);
+    std::printf("register of %d cash documents, %s: %s in %.0f ms\n", gDocs,
+                gSpread ? "spread over 2017-2024" : "all in 12.2024", filled ? "filled" : "copied",
+                made.elapsed() / 1.0);
     std::printf("%-40s %13s %13s %8s\n", "(medians)", "ours", "bare", "ratio");
 
     // The list's first page of the shown month (50 rows), through the Recordset.
@@ -308,19 +308,22 @@ int main(int argc, char **argv)
         [&] { bareRead(h, "SELECT rok, miesiac, count(*) FROM kadok WHERE wskzam = 0 GROUP BY rok, miesiac", {}); },
         [&] { bareRead(h, "SELECT sum(miesiac) FROM kadok", {}); });
     // A register that makes daily reports (in a database of its own, filled
-    // the same way a month earlier): saves that each open a new day (the
-    // day's report is numbered and added; the first one also opens December
-    // after the November of the register's documents), then saves into that
-    // day (the report rewritten from the day's documents). The slowest run
-    // is shown too: it is the first save of the month. The bare way: the
-    // last balance, the next number of the year, the last report (and the
-    // next report number on a new day), the insert, the day's documents
-    // through the day's index and the report row written, in one transaction.
+    // the same way a month earlier): the first save of December, after the
+    // November of the register's documents, rolled back each time; saves
+    // that each open a new day (the day's report is numbered and added),
+    // then saves into that day (the report rewritten from the day's
+    // documents). The bare way: the last balance, the next number of the
+    // year, the last report (and the next report number on a new day), the
+    // insert, the day's documents through the day's index and the report row
+    // written, in one transaction.
     {
-        auto daily = NewSchemaDatabase(dir.filePath(QStringLiteral("daily.mdb")));
+        made.restart();
+        auto daily = benchutil::CachedDatabase(
+            dir.filePath(QStringLiteral("daily.mdb")), QStringLiteral("daily-") + size,
+            [](Database &d) { benchutil::FillDailyReportRegister(d, gDocs, gSpread); }, &filled);
         sqlite3 *dh = daily->handle();
-        const double dailyFillMs = timeMs([&] { benchutil::FillDailyReportRegister(*daily, gDocs, gSpread); });
-        std::printf("register of %d cash documents with daily reports: filled in %.0f ms\n", gDocs, dailyFillMs);
+        std::printf("register of %d cash documents with daily reports: %s in %.0f ms\n", gDocs,
+                    filled ? "filled" : "copied", made.elapsed() / 1.0);
         ZapisOtoczenie env;
         env.userKey = QStringLiteral("AD");
         auto ours = [&](const QDate &day) {
@@ -352,7 +355,7 @@ int main(int argc, char **argv)
             sqlite3_finalize(st);
             return out;
         };
-        auto bare = [&](const QDate &day) {
+        auto bare = [&](const QDate &day, const char *end = "COMMIT") {
             const QByteArray iso = day.toString(Qt::ISODate).toUtf8(), year = QByteArray::number(day.year()),
                              month = QByteArray::number(day.month());
             exec(dh, "BEGIN IMMEDIATE");
@@ -425,7 +428,7 @@ int main(int argc, char **argv)
                     "dataod = ?7, datado = ?7, Indoso = 'AD', Datazap = '2025-01-01 10:00:00' WHERE indrka = 1 AND "
                     "Numer = ?6",
                     sums);
-            exec(dh, "COMMIT");
+            exec(dh, end);
         };
         QDate day(2024, 12, 1);
         {
@@ -438,20 +441,49 @@ int main(int argc, char **argv)
             const double oldMs = timeMs([&] { bareRead(dh, sql.constData(), {}); });
             std::printf("%-40s %10.3f ms (once, for comparison)\n", "daily: a day's documents, former order", oldMs);
         }
+        {
+            // The document before the first of a month as it was looked up
+            // before, for comparison: the months before in one range, which
+            // made the engine sort the whole latest month.
+            const double oldMs = timeMs([&] {
+                bareRead(dh,
+                         "SELECT rowid FROM kadok WHERE indrka = 1 AND rok = 2024 AND miesiac < 12 ORDER BY miesiac "
+                         "DESC, CAST(Numer AS INTEGER) DESC, Numer DESC, rowid DESC LIMIT 1",
+                         {});
+            });
+            std::printf("%-40s %10.3f ms (once, for comparison)\n", "daily: document before a month, former", oldMs);
+        }
+        // The first save of December, the month after the register's
+        // documents (a new day, a new report, the balance carried from the
+        // end of November), each run rolled back so that every run is that
+        // first save.
         compare(
-            "daily: first save of a day", 15,
+            "daily: first save of a month, rolled back", 9,
             [&] {
+                exec(dh, "BEGIN IMMEDIATE");
                 ours(day);
-                day = day.addDays(1);
+                exec(dh, "ROLLBACK");
             },
-            [&] {
-                bare(day);
-                day = day.addDays(1);
-            },
-            true);
-        const QDate last = day.addDays(-1);
-        compare(
-            "daily: next save of the day", 15, [&] { ours(last); }, [&] { bare(last); }, true);
+            [&] { bare(day, "ROLLBACK"); });
+        // As the program writes (each commit waits for the disk), then
+        // without waiting, where only the work of the statements is left.
+        for (const bool sync : {true, false}) {
+            exec(dh, sync ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = OFF");
+            compare(
+                sync ? "daily: first save of a day" : "daily: first save of a day, no disk wait", 15,
+                [&] {
+                    ours(day);
+                    day = day.addDays(1);
+                },
+                [&] {
+                    bare(day);
+                    day = day.addDays(1);
+                });
+            const QDate last = day.addDays(-1);
+            compare(
+                sync ? "daily: next save of the day" : "daily: next save of the day, no disk wait", 15,
+                [&] { ours(last); }, [&] { bare(last); });
+        }
     }
     std::printf("peak resident memory %.1f MB\n", peakRssKb() / 1024.0);
     setDesktop(nullptr);

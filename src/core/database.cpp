@@ -16,8 +16,107 @@
 #include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace lumo {
+
+// The prepared statements of one connection kept for their next use, by SQL
+// text, the most recently given back first. Each is kept reset (it holds no
+// read lock) with its values cleared, and with the schema version it was
+// prepared under: one prepared before a change of the schema (by this
+// connection or another) is not given out again, since until its next step
+// it would still name the former columns.
+class StatementCache {
+public:
+    explicit StatementCache(sqlite3 *db) : m_db(db) {}
+    ~StatementCache() { clear(); }
+    StatementCache(const StatementCache &) = delete;
+    StatementCache &operator=(const StatementCache &) = delete;
+
+    // The schema's version as stored now; -1 when it cannot be read.
+    int schemaVersion()
+    {
+        if (!m_version && sqlite3_prepare_v2(m_db, "PRAGMA schema_version", -1, &m_version, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(m_version);
+            m_version = nullptr;
+            return -1;
+        }
+        const int v = sqlite3_step(m_version) == SQLITE_ROW ? sqlite3_column_int(m_version, 0) : -1;
+        sqlite3_reset(m_version);
+        clearCounters(m_version);
+        if (v >= 0 && v != m_known) {
+            // Changed (by another connection too): this one learns the
+            // schema now, as its statements would at their next step, so that
+            // a statement prepared from here on names the columns as they are.
+            sqlite3_exec(m_db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+            m_known = v;
+        }
+        return v;
+    }
+    // A kept statement of this text prepared under this version, or none.
+    sqlite3_stmt *take(const QByteArray &sql, int version)
+    {
+        if (version < 0)
+            return nullptr;
+        for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
+            if (it->sql != sql)
+                continue;
+            sqlite3_stmt *st = it->st;
+            const bool current = it->version == version;
+            m_kept.erase(it);
+            if (current)
+                return st;
+            sqlite3_finalize(st);
+            return nullptr;
+        }
+        return nullptr;
+    }
+    void give(QByteArray sql, sqlite3_stmt *st, int version)
+    {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        clearCounters(st);
+        if (version < 0) {
+            sqlite3_finalize(st);
+            return;
+        }
+        m_kept.insert(m_kept.begin(), Kept{std::move(sql), st, version});
+        if (m_kept.size() > kKept) {
+            sqlite3_finalize(m_kept.back().st);
+            m_kept.pop_back();
+        }
+    }
+    // Before the connection closes.
+    void clear()
+    {
+        for (Kept &k : m_kept)
+            sqlite3_finalize(k.st);
+        m_kept.clear();
+        sqlite3_finalize(m_version);
+        m_version = nullptr;
+    }
+
+private:
+    // The engine's counters of a statement's work start again from nothing,
+    // as for a statement just prepared (they are read per run).
+    static void clearCounters(sqlite3_stmt *st)
+    {
+        for (const int counter : {SQLITE_STMTSTATUS_FULLSCAN_STEP, SQLITE_STMTSTATUS_SORT, SQLITE_STMTSTATUS_AUTOINDEX,
+                                  SQLITE_STMTSTATUS_VM_STEP})
+            sqlite3_stmt_status(st, counter, 1);
+    }
+    struct Kept {
+        QByteArray sql;
+        sqlite3_stmt *st;
+        int version;
+    };
+    static constexpr size_t kKept = 64;
+    sqlite3 *m_db;
+    sqlite3_stmt *m_version = nullptr;
+    int m_known = -1; // the version last read
+    std::vector<Kept> m_kept;
+};
 
 namespace {
 
@@ -394,6 +493,7 @@ void Database::openEngineAndCheck(const OpenOptions &o)
     const QString &path = m_path;
     auto openEngine = [&](bool withKey) {
         if (db->m_db) {
+            db->m_statements.reset();
             sqlite3_close_v2(db->m_db);
             db->m_db = nullptr;
         }
@@ -445,11 +545,14 @@ void Database::openEngineAndCheck(const OpenOptions &o)
     if (!o.readOnly)
         db->executeScript(QStringLiteral("PRAGMA journal_mode=DELETE"));
     RegisterSqlFunctions(db->m_db);
+    db->m_statements = std::make_shared<StatementCache>(db->m_db);
 }
 
 Database::~Database()
 {
-    // close_v2: statements still held by recordsets are finalized later.
+    // The kept statements go first; close_v2: statements still held by
+    // recordsets are finalized later (they find the cache gone).
+    m_statements.reset();
     if (m_db)
         sqlite3_close_v2(m_db);
     if (m_lockFd >= 0)
@@ -591,11 +694,15 @@ void Transaction::rollback()
 
 // ---------------------------------------------------------------- Statement
 
-Statement::Statement(Database &db, const QString &sql) : m_db(db)
+Statement::Statement(Database &db, const QString &sql) : m_db(db), m_sql(sql.toUtf8()), m_cache(db.m_statements)
 {
-    const QByteArray text = sql.toUtf8();
+    if (db.m_statements) {
+        m_version = db.m_statements->schemaVersion();
+        if ((m_stmt = db.m_statements->take(m_sql, m_version)))
+            return;
+    }
     const char *tail = nullptr;
-    const int rc = sqlite3_prepare_v2(db.handle(), text.constData(), text.size(), &m_stmt, &tail);
+    const int rc = sqlite3_prepare_v2(db.handle(), m_sql.constData(), int(m_sql.size()), &m_stmt, &tail);
     if (rc != SQLITE_OK)
         db.raise(rc);
     if (!onlyBlanksLeft(tail)) {
@@ -605,7 +712,15 @@ Statement::Statement(Database &db, const QString &sql) : m_db(db)
     }
 }
 
-Statement::~Statement() { sqlite3_finalize(m_stmt); }
+Statement::~Statement()
+{
+    if (!m_stmt)
+        return;
+    if (const std::shared_ptr<StatementCache> cache = m_cache.lock())
+        cache->give(std::move(m_sql), m_stmt, m_version);
+    else
+        sqlite3_finalize(m_stmt);
+}
 
 void Statement::bind(int index1, const QVariant &v) { BindValue(m_stmt, index1, v); }
 

@@ -17,6 +17,8 @@ struct sqlite3_stmt;
 
 namespace lumo {
 
+class StatementCache;
+
 struct OpenOptions {
     QString password; // empty: a plain file
     bool readOnly = false;
@@ -65,6 +67,10 @@ public:
 private:
     Database() = default;
     void openEngineAndCheck(const OpenOptions &o);
+    friend class Statement;
+    // Prepared statements kept for their next use, by SQL text: preparing
+    // weighs more than running most of the program's short statements.
+    std::shared_ptr<StatementCache> m_statements;
     sqlite3 *m_db = nullptr;
     QString m_path;
     bool m_readOnly = false;
@@ -102,7 +108,10 @@ private:
     bool m_done = false;
 };
 
-// A prepared statement with positional (?) parameters.
+// A prepared statement with positional (?) parameters. A statement whose
+// SQL text ran before on the same database, under the same schema, is taken
+// from the database's kept statements (reset, its values cleared) instead of
+// being prepared again, and goes back to them, reset, when it goes.
 // Values bind as: Null/invalid -> NULL, bool -> 0/1, integers -> INTEGER,
 // double -> REAL, Currency -> INTEGER ten-thousandths, QDate -> "yyyy-MM-dd",
 // QDateTime -> "yyyy-MM-dd HH:mm:ss", QByteArray -> BLOB, else TEXT.
@@ -129,6 +138,9 @@ public:
 private:
     Database &m_db;
     sqlite3_stmt *m_stmt = nullptr;
+    QByteArray m_sql;
+    std::weak_ptr<StatementCache> m_cache; // gone with the database: the statement is then finalized
+    int m_version = -1;                    // the schema's version when it was prepared
 };
 
 // Binds a value to a statement as described above.

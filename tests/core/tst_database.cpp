@@ -520,6 +520,66 @@ private slots:
         QCOMPARE(ids(), QStringLiteral("1,2,3,5"));
     }
 
+    // A statement run again is not prepared again: the database keeps it
+    // between runs, reset, so that it holds no read lock (another connection
+    // writes at once, without waiting) and none of its last values.
+    void keptStatementHoldsNoLockNorValues()
+    {
+        const QString p = path(QStringLiteral("kept.mdb"));
+        makeDb(p);
+        auto db = Database::open(p);
+        auto other = Database::open(p);
+        sqlite3_busy_timeout(other->handle(), 0);
+        const QString sql = QStringLiteral("SELECT name, ? FROM t ORDER BY id");
+        sqlite3_stmt *first = nullptr;
+        {
+            lumo::Statement st(*db, sql);
+            st.bind(1, 7);
+            QVERIFY(st.step()); // left on its first row
+            QCOMPARE(st.value(1).toLongLong(), 7);
+            first = st.handle();
+        }
+        other->execute(QStringLiteral("UPDATE t SET name = 'Nowak' WHERE id = 1"));
+        lumo::Statement again(*db, sql);
+        QCOMPARE(again.handle(), first);
+        QVERIFY(again.step());
+        QCOMPARE(again.value(0).toString(), QStringLiteral("Nowak"));
+        QVERIFY(again.value(1).isNull());
+        // Two of the same text at once are two statements.
+        lumo::Statement beside(*db, sql);
+        QVERIFY(beside.handle() != again.handle());
+    }
+
+    // After the schema changed, by this connection or another, a statement
+    // of the same text names the columns as they are now before its first
+    // step (a list lays out its columns from them).
+    void keptStatementFollowsTheSchema_data()
+    {
+        QTest::addColumn<bool>("byOther");
+        QTest::newRow("this connection") << false;
+        QTest::newRow("another connection") << true;
+    }
+    void keptStatementFollowsTheSchema()
+    {
+        QFETCH(bool, byOther);
+        const QString p = path(QStringLiteral("schema%1.mdb").arg(int(byOther)));
+        makeDb(p);
+        auto db = Database::open(p);
+        auto other = Database::open(p);
+        const QString sql = QStringLiteral("SELECT * FROM t ORDER BY id");
+        {
+            lumo::Statement st(*db, sql);
+            QCOMPARE(st.columnCount(), 3);
+            QVERIFY(st.step());
+        }
+        (byOther ? *other : *db).execute(QStringLiteral("ALTER TABLE t ADD COLUMN note TEXT DEFAULT 'uwaga'"));
+        lumo::Statement st(*db, sql);
+        QCOMPARE(st.columnCount(), 4);
+        QCOMPARE(st.columnName(3), QStringLiteral("note"));
+        QVERIFY(st.step());
+        QCOMPARE(st.value(3).toString(), QStringLiteral("uwaga"));
+    }
+
     void boundValuesAsStored()
     {
         auto db = Database::open(path(QStringLiteral("bind.mdb")), opts(QString(), false, false, true));
