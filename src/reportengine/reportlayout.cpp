@@ -10,6 +10,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
@@ -742,17 +743,28 @@ QImage PageImage(Report &report, int page, double dpi)
     return img;
 }
 
-int PrintPages(Report &report, QPagedPaintDevice &device, const PrintRange &range)
+int PrintPages(Report &report, QPagedPaintDevice &device, const PrintRange &range, const QPageSize &paper)
 {
     const Pages &pages = report.pages();
     const int first = std::max(1, range.from);
     const int last = range.to <= 0 ? pages.count() : std::min(range.to, pages.count());
-    device.setPageLayout(report.pageLayout());
+    QPageLayout layout = report.pageLayout();
+    double fit = 1;
+    if (paper.isValid()) {
+        QPageLayout sheet(paper, layout.orientation(), QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+        sheet.setMode(QPageLayout::FullPageMode);
+        const QSizeF own = layout.fullRectPoints().size();
+        const QSizeF room = sheet.fullRectPoints().size();
+        if (!own.isEmpty())
+            fit = std::min({1.0, room.width() / own.width(), room.height() / own.height()});
+        layout = sheet;
+    }
+    device.setPageLayout(layout);
     QPainter p;
     if (!p.begin(&device))
         Raise(ErrNo::General, QStringLiteral("Nie można rozpocząć wydruku raportu %1.").arg(report.name));
-    const double sx = device.logicalDpiX() / TwipsPerInch;
-    const double sy = device.logicalDpiY() / TwipsPerInch;
+    const double sx = device.logicalDpiX() / TwipsPerInch * fit;
+    const double sy = device.logicalDpiY() / TwipsPerInch * fit;
     std::vector<int> order;
     const int copies = std::max(1, range.copies);
     if (range.collate) {

@@ -173,26 +173,55 @@ bool byNumber(RapZrodlo &z, const PrintJob &we, const char *table, int numer, co
 
 // The report parameters' conditions (appended to where), order and
 // description; false (with the message) when a value does not fit its row.
-bool parametry(const PrintJob &job, RapZrodlo &z, QString &where, QString &order)
+// The report parameters' conditions; registerField names the register
+// column of a listing by register: the registers hidden from the user are
+// left out (bound, never pasted), and one chosen among them is refused.
+bool parametry(const PrintJob &job, RapZrodlo &z, QString &where, QString &order,
+               const QString &registerField = QString())
 {
-    if (!RepParamExists(job.parametry))
-        return true;
-    const RepWhere w = RepParamWhere(job.parametry);
-    if (!w.ok) {
-        z.komunikat = w.message;
-        return false;
+    if (RepParamExists(job.parametry)) {
+        const RepWhere w = RepParamWhere(job.parametry);
+        if (!w.ok) {
+            z.komunikat = w.message;
+            return false;
+        }
+        if (!w.where.trimmed().isEmpty())
+            where += QStringLiteral(" AND ") + w.where;
+        z.params = w.values;
+        order = w.order;
+        z.filtrOpis = w.description;
     }
-    if (!w.where.trimmed().isEmpty())
-        where += QStringLiteral(" AND ") + w.where;
-    z.params = w.values;
-    order = w.order;
-    z.filtrOpis = w.description;
+    if (registerField.isEmpty() || job.rejestryUkryte.isEmpty())
+        return true;
+    for (int i = 1; i <= job.parametry.last(); ++i) {
+        const RepParam &p = job.parametry.at(i);
+        bool ok = false;
+        const qint64 chosen = p.value.toLongLong(&ok);
+        if (p.field.compare(registerField, Qt::CaseInsensitive) == 0 && ok && job.rejestryUkryte.contains(chosen)) {
+            z.komunikat = RapRejestrUkrytyText();
+            return false;
+        }
+    }
+    QStringList marks;
+    for (qint64 k : job.rejestryUkryte) {
+        marks << QStringLiteral("?");
+        z.params << k;
+    }
+    where += QStringLiteral(" AND ") + registerField + QStringLiteral(" NOT IN (") + marks.join(QStringLiteral(", "))
+             + QLatin1Char(')');
     return true;
 }
 
 } // namespace
 
 QString RapLista::sql() const { return sqlOf(select, from, where, orderBy); }
+
+QString RapRejestrUkrytyText()
+{
+    return QStringLiteral("Nie masz dostępu do rejestru kasowego wybranego w parametrze „Rejestr”. Wybierz inny "
+                          "rejestr albo pozostaw ten parametr pusty (wydruk obejmie rejestry, do których masz "
+                          "dostęp).");
+}
 
 QString RapPustaListaText(const QString &caption)
 {
@@ -380,7 +409,7 @@ void RapZrodloDokumentyKasowe(Database &, const PrintJob &job, RapZrodlo &z)
     // Documents without a contractor are not part of these reports.
     QString where = QStringLiteral("kadok.Indkon = swkon.Indkon");
     QString order;
-    if (!parametry(job, z, where, order))
+    if (!parametry(job, z, where, order, QStringLiteral("kadok.Indrka")))
         return;
     // The number column sorts by period and the number's value.
     if (order == QLatin1String("ORDER BY 4 ASC"))
@@ -396,7 +425,7 @@ void RapZrodloZestawienie(Database &, const PrintJob &job, RapZrodlo &z)
 {
     QString where = QStringLiteral("karap.Indrka = swrka.Indrka");
     QString order; // the summary keeps its own order
-    if (!parametry(job, z, where, order))
+    if (!parametry(job, z, where, order, QStringLiteral("karap.Indrka")))
         return;
     z.sql = sqlOf(kRapSelect, QStringLiteral("karap, swrka"), where,
                   QStringLiteral("karap.rok, karap.miesiac, Val(karap.numer), karap.numer"));
