@@ -111,4 +111,105 @@ inline void FillRegister(lumo::Database &db, int docs, bool spread)
     benchutil::exec(h, "COMMIT");
 }
 
+// Register 1 ("Kasa dzienna") that makes daily reports: numbered
+// automatically by "Numer/Rok[4]" (yearly; "Numer/Miesiąc/Rok[4]" monthly),
+// `docs` receipts of 1.00 dated a month before RegisterDate's dates (all in
+// November 2024, or over 12.2016-11.2024), so that the next save opens a
+// month; balances chained from 0, every document in the report of its day
+// and each day's report (numbered the same way) with its first and last
+// number and its sums, as the program keeps them.
+inline void FillDailyReportRegister(lumo::Database &db, int docs, bool spread, bool monthly = false)
+{
+    sqlite3 *h = db.handle();
+    benchutil::exec(h, "BEGIN");
+    for (int y = 2017; y <= 2025; ++y)
+        for (int m = 1; m <= 12; ++m)
+            benchutil::exec(h, QStringLiteral("INSERT INTO dboko (miesiac, rok, nazwa) VALUES (%1, %2, '%1.%2')")
+                                   .arg(m)
+                                   .arg(y)
+                                   .toUtf8()
+                                   .constData());
+    benchutil::exec(h, "INSERT INTO swopk (nazwa, rodzaj) VALUES ('Wpłata', 'KP')");
+    benchutil::exec(h, monthly ? "INSERT INTO swrka (indrka, nazwa, rodzaj, waluta, NumAuto, NumEdycja, NumMiesieczna, "
+                                 "NumSzablon, AutoRaport) VALUES (1, 'Kasa dzienna', 'S', 'PLN', 1, 0, 1, "
+                                 "'Numer/Miesiąc/Rok[4]', 1)"
+                               : "INSERT INTO swrka (indrka, nazwa, rodzaj, waluta, NumAuto, NumEdycja, NumMiesieczna, "
+                                 "NumSzablon, AutoRaport) VALUES (1, 'Kasa dzienna', 'S', 'PLN', 1, 0, 0, "
+                                 "'Numer/Rok[4]', 1)");
+    sqlite3_stmt *ins = nullptr, *rap = nullptr;
+    check(h, sqlite3_prepare_v2(h,
+                                "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Dotyczy, "
+                                "SaldoPocz, Ma, SaldoKonc, Numrap, wskzam) VALUES (1, ?, ?, ?, ?, 'KP', 1, "
+                                "'Wpłata utargu', ?, 10000, ?, ?, 0)",
+                                -1, &ins, nullptr));
+    check(h, sqlite3_prepare_v2(h,
+                                "INSERT INTO karap (indrka, Numer, data, miesiac, rok, Numerod, Numerdo, dataod, "
+                                "datado, SaldoPocz, SumaMa, SaldoKonc, wskzam) VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?2, "
+                                "?2, ?7, ?8, ?9, 0)",
+                                -1, &rap, nullptr));
+    struct Day {
+        QDate date;
+        QByteArray report, first, last;
+        qint64 opening = 0, ma = 0;
+    } day;
+    auto closeDay = [&] {
+        if (!day.date.isValid())
+            return;
+        const QByteArray iso = day.date.toString(Qt::ISODate).toUtf8();
+        sqlite3_bind_text(rap, 1, day.report.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(rap, 2, iso.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(rap, 3, day.date.month());
+        sqlite3_bind_int(rap, 4, day.date.year());
+        sqlite3_bind_text(rap, 5, day.first.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(rap, 6, day.last.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(rap, 7, day.opening);
+        sqlite3_bind_int64(rap, 8, day.ma);
+        sqlite3_bind_int64(rap, 9, day.opening + day.ma);
+        check(h, sqlite3_step(rap));
+        sqlite3_reset(rap);
+    };
+    int year = 0, month = 0, number = 0, report = 0;
+    char num[24], dayText[16];
+    for (int i = 0; i < docs; ++i) {
+        const QDate d = RegisterDate(i, docs, spread).addMonths(-1);
+        if (d.year() != year || (monthly && d.month() != month)) {
+            year = d.year();
+            month = d.month();
+            number = 0;
+            report = 0;
+        }
+        if (d != day.date) {
+            closeDay();
+            day = Day{};
+            day.date = d;
+            day.report = QByteArray::number(++report) + '/'
+                         + (monthly ? QByteArray::number(month).rightJustified(2, '0') + '/' : QByteArray())
+                         + QByteArray::number(year);
+            day.opening = qint64(i) * 10000;
+        }
+        if (monthly)
+            std::snprintf(num, sizeof num, "%d/%02d/%d", ++number, month, year);
+        else
+            std::snprintf(num, sizeof num, "%d/%d", ++number, year);
+        std::snprintf(dayText, sizeof dayText, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+        if (day.first.isEmpty())
+            day.first = num;
+        day.last = num;
+        day.ma += 10000;
+        sqlite3_bind_text(ins, 1, num, -1, SQLITE_STATIC);
+        sqlite3_bind_text(ins, 2, dayText, -1, SQLITE_STATIC);
+        sqlite3_bind_int(ins, 3, d.month());
+        sqlite3_bind_int(ins, 4, d.year());
+        sqlite3_bind_int64(ins, 5, qint64(i) * 10000);
+        sqlite3_bind_int64(ins, 6, qint64(i + 1) * 10000);
+        sqlite3_bind_text(ins, 7, day.report.constData(), -1, SQLITE_TRANSIENT);
+        check(h, sqlite3_step(ins));
+        sqlite3_reset(ins);
+    }
+    closeDay();
+    sqlite3_finalize(ins);
+    sqlite3_finalize(rap);
+    benchutil::exec(h, "COMMIT");
+}
+
 } // namespace benchutil

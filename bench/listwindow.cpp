@@ -1,8 +1,11 @@
 // A list window over 100,000 cash documents beside a bare table view over a
 // minimal model that reads the same query with plain sqlite3_step, in one
 // run: time to the first painted page, resident memory, scrolling to the
-// end. Then ordering 100,000 names with the Polish collation against binary
-// order. Prints the figures and their ratios.
+// end (the list counts its rows and reads the last page from the end; the
+// bare view reads every row: bench_kadok_paint compares Ctrl+End with a bare
+// view that reads the end as the list does). Then ordering 100,000 names
+// with the Polish collation against binary order. Prints the figures and
+// their ratios.
 #include "core/database.h"
 #include "core/schema.h"
 #include "core/settingsstore.h"
@@ -309,7 +312,7 @@ int main(int argc, char **argv)
                 list.firstMs / bare.firstMs);
     std::printf("%-34s %9.1f MB %9.1f MB\n", "VmRSS before opening", bareBase / 1024.0, listBase / 1024.0);
     std::printf("%-34s %9.1f MB %9.1f MB\n", "VmRSS at the first page", bare.rssKb / 1024.0, list.rssKb / 1024.0);
-    std::printf("%-34s %9.1f ms %9.1f ms %7.2fx\n", "scrolling to the end (all rows)", bare.endMs, list.endMs,
+    std::printf("%-34s %9.1f ms %9.1f ms %7.2fx\n", "scrolling to the end", bare.endMs, list.endMs,
                 list.endMs / bare.endMs);
     std::printf("%-34s %9.1f MB %9.1f MB\n", "VmRSS at the end", bare.rssEndKb / 1024.0, list.rssEndKb / 1024.0);
 

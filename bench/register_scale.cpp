@@ -2,7 +2,9 @@
 // bare SQLite statements that do the same reads and writes, in the same run:
 // the list's first page, the editor's title suggestions, the closed-month
 // check, a new document saved at the end, a correction refused by the daily
-// report rule, the month closing list. Prints medians and ratios.
+// report rule, the month closing list, and in a register that makes daily
+// reports the first save of a day and the next saves of that day. Prints
+// medians and ratios.
 //
 //   bench_register_scale [documents] [month|spread]
 //
@@ -16,6 +18,7 @@
 #include "engine/cashdocs/podpowiedzi.h"
 #include "engine/cashdocs/zapiszdokument.h"
 #include "engine/cashreports/zamkniecie.h"
+#include "engine/registers/closedmonth.h"
 #include "engine/registers/numbering.h"
 #include "platform/desktop.h"
 
@@ -61,8 +64,10 @@ double timeMs(const std::function<void()> &f)
     return t.nsecsElapsed() / 1e6;
 }
 
-// Runs ours and bare alternately, prints both medians and the ratio.
-void compare(const char *what, int runs, const std::function<void()> &ours, const std::function<void()> &bare)
+// Runs ours and bare alternately, prints both medians and the ratio; with
+// worst, the slowest run of each and their ratio too.
+void compare(const char *what, int runs, const std::function<void()> &ours, const std::function<void()> &bare,
+             bool worst = false)
 {
     std::vector<double> a, b;
     for (int i = 0; i < runs; ++i) {
@@ -71,6 +76,10 @@ void compare(const char *what, int runs, const std::function<void()> &ours, cons
     }
     const double ma = median(a), mb = median(b);
     std::printf("%-40s %10.3f ms %10.3f ms %7.2fx\n", what, ma, mb, ma / mb);
+    if (worst) {
+        const double wa = *std::max_element(a.begin(), a.end()), wb = *std::max_element(b.begin(), b.end());
+        std::printf("%-40s %10.3f ms %10.3f ms %7.2fx\n", "  (the slowest run)", wa, wb, wa / wb);
+    }
     std::fflush(stdout);
 }
 
@@ -170,10 +179,12 @@ int main(int argc, char **argv)
 
     // Is the month closed.
     compare(
-        "closed-month check", 15, [&] { (void)ZamknietyRejestr(*db, "kadok", "swrka", kReg, 12, 2024); },
+        "closed-month check", 15, [&] { (void)MiesiacZamkniety(*db, kReg, 2024, 12); },
         [&] {
-            bareRead(h, "SELECT 1 FROM kadok WHERE indrka = ?1 AND rok = 2024 AND miesiac = 12 AND wskzam = 1", {kReg},
-                     1);
+            bareRead(h,
+                     "SELECT 1 FROM kadok WHERE indrka = ?1 AND rok = 2024 AND miesiac = 12 AND wskzam = 1 "
+                     "UNION ALL SELECT 1 FROM karap WHERE indrka = ?1 AND rok = 2024 AND miesiac = 12 AND wskzam = 1",
+                     {kReg}, 1);
         });
 
     // A new document at the end; the bare way reads the last closing balance,
@@ -296,6 +307,152 @@ int main(int argc, char **argv)
         "month closing: bare scan of the register", 5,
         [&] { bareRead(h, "SELECT rok, miesiac, count(*) FROM kadok WHERE wskzam = 0 GROUP BY rok, miesiac", {}); },
         [&] { bareRead(h, "SELECT sum(miesiac) FROM kadok", {}); });
+    // A register that makes daily reports (in a database of its own, filled
+    // the same way a month earlier): saves that each open a new day (the
+    // day's report is numbered and added; the first one also opens December
+    // after the November of the register's documents), then saves into that
+    // day (the report rewritten from the day's documents). The slowest run
+    // is shown too: it is the first save of the month. The bare way: the
+    // last balance, the next number of the year, the last report (and the
+    // next report number on a new day), the insert, the day's documents
+    // through the day's index and the report row written, in one transaction.
+    {
+        auto daily = NewSchemaDatabase(dir.filePath(QStringLiteral("daily.mdb")));
+        sqlite3 *dh = daily->handle();
+        const double dailyFillMs = timeMs([&] { benchutil::FillDailyReportRegister(*daily, gDocs, gSpread); });
+        std::printf("register of %d cash documents with daily reports: filled in %.0f ms\n", gDocs, dailyFillMs);
+        ZapisOtoczenie env;
+        env.userKey = QStringLiteral("AD");
+        auto ours = [&](const QDate &day) {
+            DokumentKasowy d;
+            d.indrka = kReg;
+            d.Inddok = QStringLiteral("KP");
+            d.Numer = QStringLiteral("1/2024");
+            d.data = day;
+            d.Indopk = 1;
+            d.SaldoPocz = Currency();
+            d.Kwota = Currency::fromRaw(kOne);
+            d.SaldoKonc = d.Kwota;
+            const ZapisWynik w = ZapiszDokumentKasowy(*daily, d, env);
+            if (w.status != ZapisStatus::Zapisano || w.raport.isEmpty()) {
+                std::fprintf(stderr, "not saved into a report: %s\n", qPrintable(w.message));
+                std::exit(1);
+            }
+        };
+        // One row of a raw query: its columns as text (empty when no row).
+        auto row = [&](const char *sql, const QList<QByteArray> &params) {
+            sqlite3_stmt *st = nullptr;
+            check(dh, sqlite3_prepare_v2(dh, sql, -1, &st, nullptr));
+            for (int i = 0; i < params.size(); ++i)
+                sqlite3_bind_text(st, i + 1, params[i].constData(), -1, SQLITE_TRANSIENT);
+            QList<QByteArray> out;
+            if (sqlite3_step(st) == SQLITE_ROW)
+                for (int c = 0; c < sqlite3_column_count(st); ++c)
+                    out << QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, c)));
+            sqlite3_finalize(st);
+            return out;
+        };
+        auto bare = [&](const QDate &day) {
+            const QByteArray iso = day.toString(Qt::ISODate).toUtf8(), year = QByteArray::number(day.year()),
+                             month = QByteArray::number(day.month());
+            exec(dh, "BEGIN IMMEDIATE");
+            const qint64 opening = row("SELECT SaldoKonc FROM kadok WHERE indrka = 1 ORDER BY rok DESC, miesiac "
+                                       "DESC, CAST(Numer AS INTEGER) DESC LIMIT 1",
+                                       {})
+                                       .value(0)
+                                       .toLongLong();
+            const QByteArray number =
+                QByteArray::number(row("SELECT CAST(Numer AS INTEGER) FROM kadok WHERE indrka = 1 AND rok = ?1 "
+                                       "ORDER BY CAST(Numer AS INTEGER) DESC LIMIT 1",
+                                       {year})
+                                       .value(0)
+                                       .toLongLong()
+                                   + 1)
+                + '/' + year;
+            const QList<QByteArray> last = row("SELECT Numer, data FROM karap WHERE indrka = 1 ORDER BY rok DESC, "
+                                               "miesiac DESC, CAST(Numer AS INTEGER) DESC LIMIT 1",
+                                               {});
+            const bool newDay = last.value(1) != iso;
+            const QByteArray report =
+                newDay ? QByteArray::number(row("SELECT CAST(Numer AS INTEGER) FROM karap WHERE indrka = 1 AND "
+                                                "rok = ?1 ORDER BY CAST(Numer AS INTEGER) DESC LIMIT 1",
+                                                {year})
+                                                .value(0)
+                                                .toLongLong()
+                                            + 1)
+                             + '/' + year
+                       : last.value(0);
+            const QByteArray saldo = QByteArray::number(opening), konc = QByteArray::number(opening + kOne);
+            row("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, SaldoPocz, Ma, SaldoKonc, "
+                "Numrap, Indoso, Datazap) VALUES (1, ?1, ?2, ?3, ?4, 'KP', 1, ?5, 10000, ?6, ?7, 'AD', "
+                "'2025-01-01 10:00:00')",
+                {number, iso, month, year, saldo, konc, report});
+            // The day's documents in document order: first and last number, sums.
+            sqlite3_stmt *st = nullptr;
+            check(dh, sqlite3_prepare_v2(dh,
+                                         "SELECT Numer, SaldoPocz, Wn, Ma FROM kadok WHERE indrka = 1 AND data = ?1 "
+                                         "ORDER BY CAST(Numer AS INTEGER), Numer",
+                                         -1, &st, nullptr));
+            sqlite3_bind_text(st, 1, iso.constData(), -1, SQLITE_TRANSIENT);
+            QByteArray first, lastNumber;
+            qint64 dayOpening = 0, wn = 0, ma = 0;
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                lastNumber = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+                if (first.isEmpty()) {
+                    first = lastNumber;
+                    dayOpening = sqlite3_column_int64(st, 1);
+                }
+                wn += sqlite3_column_int64(st, 2);
+                ma += sqlite3_column_int64(st, 3);
+            }
+            sqlite3_finalize(st);
+            const QList<QByteArray> sums{first,
+                                         lastNumber,
+                                         QByteArray::number(dayOpening),
+                                         QByteArray::number(ma),
+                                         QByteArray::number(dayOpening + ma - wn),
+                                         report,
+                                         iso,
+                                         month,
+                                         year};
+            if (newDay)
+                row("INSERT INTO karap (indrka, Numerod, Numerdo, SaldoPocz, SumaMa, SaldoKonc, Numer, data, "
+                    "miesiac, rok, dataod, datado, Indoso, Datazap) VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?7, "
+                    "?7, 'AD', '2025-01-01 10:00:00')",
+                    sums);
+            else
+                row("UPDATE karap SET Numerod = ?1, Numerdo = ?2, SaldoPocz = ?3, SumaMa = ?4, SaldoKonc = ?5, "
+                    "dataod = ?7, datado = ?7, Indoso = 'AD', Datazap = '2025-01-01 10:00:00' WHERE indrka = 1 AND "
+                    "Numer = ?6",
+                    sums);
+            exec(dh, "COMMIT");
+        };
+        QDate day(2024, 12, 1);
+        {
+            // The day's documents as they were read before, for comparison:
+            // in the full document order, which the engine served from the
+            // register's number index.
+            const QByteArray sql = "SELECT Numer, SaldoPocz, Wn, Ma FROM kadok WHERE indrka = 1 AND data = '"
+                                   + dateOf(gDocs - 1).addMonths(-1).toString(Qt::ISODate).toUtf8()
+                                   + "' ORDER BY rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid";
+            const double oldMs = timeMs([&] { bareRead(dh, sql.constData(), {}); });
+            std::printf("%-40s %10.3f ms (once, for comparison)\n", "daily: a day's documents, former order", oldMs);
+        }
+        compare(
+            "daily: first save of a day", 15,
+            [&] {
+                ours(day);
+                day = day.addDays(1);
+            },
+            [&] {
+                bare(day);
+                day = day.addDays(1);
+            },
+            true);
+        const QDate last = day.addDays(-1);
+        compare(
+            "daily: next save of the day", 15, [&] { ours(last); }, [&] { bare(last); }, true);
+    }
     std::printf("peak resident memory %.1f MB\n", peakRssKb() / 1024.0);
     setDesktop(nullptr);
     return 0;

@@ -1,6 +1,5 @@
 #include <QApplication>
 
-#include "admin/maintenance.h"
 #include "app/startup.h"
 #include "dialogs/errordialog.h"
 #include "core/reg.h"
@@ -21,8 +20,6 @@ int main(int argc, char **argv)
     lumo::RegPakietKeyOpen();
     lumo::InstallErrorDialog();
     lumo::InstallLoginDialogs();
-    // Compaction, backup and the other maintenance commands of the database.
-    lumo::InstallDatabaseAdmin();
     QStringList args = app.arguments();
     args.removeFirst();
     if (!lumo::Main(args))

@@ -11,12 +11,14 @@
 #include "core/reg.h"
 #include "core/session.h"
 #include "platform/desktop.h"
+#include "platform/question.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -36,6 +38,7 @@ MaintenanceHost &defaultHost()
     return h;
 }
 MaintenanceHost *g_host = nullptr;
+DatabaseMaintenance *g_maintenance = nullptr;
 
 QString fileNameOf(const QString &path)
 {
@@ -106,98 +109,6 @@ public:
     ~StatusGuard() { StatusText(QString()); }
 };
 
-// The compaction and backup copy of the schedule, done on the file.
-class AdminMaintenance : public DatabaseMaintenance {
-public:
-    bool compact(const QString &dbPath, const QString &password, const QString &entry) override
-    {
-        StatusGuard status(QStringLiteral("Defragmentacja bazy ") + entry + QStringLiteral("..."));
-        BusyCursor busy;
-        const QString work = MaintenanceWorkFolder();
-        const QString before = inFolder(work, entry + QStringLiteral(" przed defrag.mdb"));
-        const QString after = inFolder(work, entry + QStringLiteral(" po defrag.mdb"));
-        const FileWorkResult r = CompactDatabaseFile(dbPath, password, before, after);
-        busy.restore();
-        switch (r.stage) {
-        case FileWorkResult::Stage::Done: return true;
-        case FileWorkResult::Stage::Open:
-        case FileWorkResult::Stage::SideCopy:
-            MsgBox(QStringLiteral("Defragmentacja bazy: ") + entry
-                       + QStringLiteral(" nie powiodła się. Błąd kopiowania pliku. Sprawdź czy baza nie jest otwarta "
-                                        "przez innego użytkownika lub program. Sprawdź ilość wolnego miejsca na dysku.")
-                       + kUnchanged,
-                   MsgButtons::Ok, MsgIcon::Exclamation, kDefragError);
-            return false;
-        case FileWorkResult::Stage::Work:
-        case FileWorkResult::Stage::Replace:
-            ErrorReport(QStringLiteral("BaseDefrag"),
-                        AppError{ErrNo::General, ProductName(),
-                                 QStringLiteral("Defragmentacja bazy: ") + entry + QStringLiteral(" nie powiodła się. ")
-                                     + r.error + kUnchanged});
-            return false;
-        }
-        return false;
-    }
-
-    bool backup(const QString &dbPath, const QString &password, const QString &folder, const QString &entry, bool daily,
-                const QDate &today) override
-    {
-        StatusGuard status(QStringLiteral("Kopiowanie bazy ") + entry + QStringLiteral("..."));
-        BusyCursor busy;
-        // Each copy is written beside its name, checked, and only then takes
-        // the place of the previous one, which stays whole until then.
-        QString why;
-        if (!CopyDatabase(dbPath, password, inFolder(folder, QStringLiteral("Kopia ") + entry + QStringLiteral(".mdb")),
-                          &why)) {
-            busy.restore();
-            MsgBox(
-                QStringLiteral("Kopiowanie bazy: ") + entry
-                    + QStringLiteral(" nie powiodło się. Błąd kopiowania pliku. Sprawdź czy baza nie jest otwarta "
-                                     "przez innego użytkownika lub program. Sprawdź ilość wolnego miejsca na dysku."),
-                MsgButtons::Ok, MsgIcon::Exclamation, kBackupError);
-            return false;
-        }
-        if (daily
-            && !CopyDatabase(dbPath, password,
-                             inFolder(folder, QStringLiteral("Kopia ") + entry + QStringLiteral(" z dnia ")
-                                                  + today.toString(QStringLiteral("dd-MM-yyyy"))
-                                                  + QStringLiteral(".mdb")),
-                             &why)) {
-            busy.restore();
-            MsgBox(QStringLiteral("Kopiowanie pliku dziennego bazy: ") + entry
-                       + QStringLiteral(" nie powiodło się. Błąd kopiowania pliku. Sprawdź ilość wolnego miejsca na "
-                                        "dysku."),
-                   MsgButtons::Ok, MsgIcon::Exclamation, kBackupError);
-            return false;
-        }
-        // What an older version left while it replaced the copy.
-        QFile::remove(inFolder(folder, QStringLiteral("Temp Kopia ") + entry + QStringLiteral(".mdb")));
-        return true;
-    }
-};
-
-class AdminCommands : public DatabaseCommands {
-public:
-    void BaseSaveAs(const QString &dbPath, QWidget *) override { lumo::BaseSaveAs(dbPath); }
-    void BaseReapir(const QString &dbPath) override { lumo::BaseReapir(dbPath); }
-    void BaseFromArchiw(const QString &dbPath, QWidget *) override { lumo::BaseFromArchiw(dbPath); }
-    void BaseRename() override
-    {
-        // The properties dialog asks for the new name; from elsewhere the
-        // name is asked here.
-        const QString path = maintenanceHost().currentPath();
-        if (path.isEmpty())
-            return;
-        const QString old = BaseEntryName(path);
-        QString name = old;
-        if (!desktop().inputBox(QStringLiteral("Nowa nazwa bazy:"), QStringLiteral("Zmień nazwę bazy"), name))
-            return;
-        if (!AdminCloseWindows(AdminCommand::Rename))
-            return;
-        lumo::BaseRename(path, old, name.trimmed());
-    }
-};
-
 // The frame around a forced compaction or backup copy.
 void forcedCommand(AdminCommand c, QWidget *dialog, const std::optional<QString> &folder = std::nullopt)
 {
@@ -264,12 +175,134 @@ MaintenanceHost *setMaintenanceHost(MaintenanceHost *h)
     return old;
 }
 
-void InstallDatabaseAdmin()
+// ---- the work of the schedule ----------------------------------------------------
+
+bool DatabaseMaintenance::compact(const QString &dbPath, const QString &password, const QString &entry)
 {
-    static AdminMaintenance maintenance;
-    static AdminCommands commands;
-    setDatabaseMaintenance(&maintenance);
-    setDatabaseCommands(&commands);
+    StatusGuard status(QStringLiteral("Defragmentacja bazy ") + entry + QStringLiteral("..."));
+    BusyCursor busy;
+    const QString work = MaintenanceWorkFolder();
+    const QString before = inFolder(work, entry + QStringLiteral(" przed defrag.mdb"));
+    const QString after = inFolder(work, entry + QStringLiteral(" po defrag.mdb"));
+    const FileWorkResult r = CompactDatabaseFile(dbPath, password, before, after);
+    busy.restore();
+    switch (r.stage) {
+    case FileWorkResult::Stage::Done: return true;
+    case FileWorkResult::Stage::Open:
+    case FileWorkResult::Stage::SideCopy:
+        MsgBox(QStringLiteral("Defragmentacja bazy: ") + entry
+                   + QStringLiteral(" nie powiodła się. Błąd kopiowania pliku. Sprawdź czy baza nie jest otwarta "
+                                    "przez innego użytkownika lub program. Sprawdź ilość wolnego miejsca na dysku.")
+                   + kUnchanged,
+               MsgButtons::Ok, MsgIcon::Exclamation, kDefragError);
+        return false;
+    case FileWorkResult::Stage::Work:
+    case FileWorkResult::Stage::Replace:
+        ErrorReport(QStringLiteral("BaseDefrag"),
+                    AppError{ErrNo::General, ProductName(),
+                             QStringLiteral("Defragmentacja bazy: ") + entry + QStringLiteral(" nie powiodła się. ")
+                                 + r.error + kUnchanged});
+        return false;
+    }
+    return false;
+}
+
+bool DatabaseMaintenance::backup(const QString &dbPath, const QString &password, const QString &folder,
+                                 const QString &entry, bool daily, const QDate &today)
+{
+    StatusGuard status(QStringLiteral("Kopiowanie bazy ") + entry + QStringLiteral("..."));
+    BusyCursor busy;
+    // Each copy is written beside its name, checked, and only then takes
+    // the place of the previous one, which stays whole until then.
+    const BackupResult r = BackupDatabaseFile(dbPath, password, folder, entry, daily, today);
+    busy.restore();
+    switch (r.failed) {
+    case BackupResult::Failed::None: return true;
+    case BackupResult::Failed::Copy:
+        MsgBox(QStringLiteral("Kopiowanie bazy: ") + entry
+                   + QStringLiteral(" nie powiodło się. Błąd kopiowania pliku. Sprawdź czy baza nie jest otwarta "
+                                    "przez innego użytkownika lub program. Sprawdź ilość wolnego miejsca na dysku."),
+               MsgButtons::Ok, MsgIcon::Exclamation, kBackupError);
+        return false;
+    case BackupResult::Failed::DailyCopy:
+        MsgBox(QStringLiteral("Kopiowanie pliku dziennego bazy: ") + entry
+                   + QStringLiteral(" nie powiodło się. Błąd kopiowania pliku. Sprawdź ilość wolnego miejsca na "
+                                    "dysku."),
+               MsgButtons::Ok, MsgIcon::Exclamation, kBackupError);
+        return false;
+    }
+    return false;
+}
+
+DatabaseMaintenance &databaseMaintenance()
+{
+    static DatabaseMaintenance own;
+    return g_maintenance ? *g_maintenance : own;
+}
+
+DatabaseMaintenance *setDatabaseMaintenance(DatabaseMaintenance *m)
+{
+    DatabaseMaintenance *old = g_maintenance;
+    g_maintenance = m;
+    return old;
+}
+
+namespace {
+
+// One scheduled maintenance: when due, asks (with the confirmation on), does
+// the work, stores the date of the run and tells the success. The work
+// gives the success text, or an empty text when it failed or did nothing.
+void runScheduled(MaintenanceKind kind, const QString &dbPath, bool force, const QString &label,
+                  const std::function<QString(const MaintenanceSchedule &)> &work)
+{
+    try {
+        const QDateTime now = QDateTime::currentDateTime();
+        const MaintenanceStart m =
+            AskUntilAnswered(nullptr, [&](const Answers &a) { return MaintenanceDue(kind, dbPath, force, now, a); });
+        if (!m.run)
+            return;
+        const QString success = work(m.schedule);
+        if (success.isEmpty())
+            return;
+        MaintenanceDone(kind, m.schedule.entry, QDateTime::currentDateTime());
+        if (MaintenanceSuccessShown(kind, m.schedule))
+            MsgBox(success, MsgButtons::Ok, MsgIcon::Information, QStringLiteral("Sukces"));
+    } catch (const Error &e) {
+        ErrorReport(label, e);
+    }
+}
+
+} // namespace
+
+void BaseDefrag(const QString &dbPath, const QString &password, bool &force)
+{
+    runScheduled(
+        MaintenanceKind::Defrag, dbPath, force, QStringLiteral("BaseDefrag"), [&](const MaintenanceSchedule &s) {
+            if (!databaseMaintenance().compact(dbPath, password, s.entry))
+                return QString();
+            return QStringLiteral("Defragmentacja bazy: ") + s.entry + QStringLiteral(" została wykonana pomyślnie.");
+        });
+}
+
+void BaseToArchiw(const QString &dbPath, const QString &password, bool &force, const std::optional<QString> &chosen)
+{
+    runScheduled(
+        MaintenanceKind::Backup, dbPath, force, QStringLiteral("BaseToArchiw"), [&](const MaintenanceSchedule &s) {
+            const QString folder = chosen ? chosen->trimmed() : BackupFolder(s.entry);
+            if (folder.isEmpty()) {
+                MsgBox(QStringLiteral("Ustaw folder kopiowania. Menu Baza, polecenie Właściwości, zakładka "
+                                      "Kopia bazy."),
+                       MsgButtons::Ok, MsgIcon::Exclamation, kBackupError);
+                return QString();
+            }
+            const bool daily =
+                RegValueRead(BasesKey() + QLatin1Char('\\') + s.entry, QStringLiteral("Kopia dzienna"), QString())
+                == QLatin1String("1");
+            if (!databaseMaintenance().backup(dbPath, password, folder, s.entry, daily, QDate::currentDate()))
+                return QString();
+            return QStringLiteral("Kopia bazy: ") + s.entry
+                   + QStringLiteral(" została wykonana poprawnie. Kopia znajduje się w katalogu: ") + folder;
+        });
 }
 
 // ---- the common frame -------------------------------------------------------------

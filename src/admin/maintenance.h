@@ -3,8 +3,10 @@
 // as, repair, rename and restore from a backup copy, each in the common
 // frame (the other windows closed after a question, the database closed,
 // the file work, the database opened again), with the program's messages.
-// The file work itself is in dbfilework.h; the schedule at start is in
-// core/dbadmin.h and does its work through InstallDatabaseAdmin().
+// The file work itself is in dbfilework.h; the schedule (due or not, the
+// question, the date of the last run) is in core/dbadmin.h, and the
+// automatic run of it at start is here (BaseDefrag, BaseToArchiw).
+#include <QDate>
 #include <QString>
 #include <optional>
 
@@ -32,9 +34,36 @@ MaintenanceHost &maintenanceHost();
 // Installs h (not owned; nullptr restores the default); returns the previous.
 MaintenanceHost *setMaintenanceHost(MaintenanceHost *h);
 
-// Fills the schedule's DatabaseMaintenance (compaction and backup copy) and
-// the main window's DatabaseCommands with this module's.
-void InstallDatabaseAdmin();
+// The work on the file of a scheduled or forced compaction and backup copy,
+// with its messages. The program's own work unless a test sets another.
+// Each returns true on success and shows or reports its own failures; none
+// raises an error. The session must be closed.
+class DatabaseMaintenance {
+public:
+    virtual ~DatabaseMaintenance() = default;
+    // Compacts the file through the copies "<entry> przed defrag.mdb" and
+    // "<entry> po defrag.mdb" in the work folder (CompactDatabaseFile).
+    virtual bool compact(const QString &dbPath, const QString &password, const QString &entry);
+    // Copies the file (opened with password) into folder as "Kopia
+    // <entry>.mdb" and, with daily, also "Kopia <entry> z dnia
+    // dd-mm-yyyy.mdb" (BackupDatabaseFile).
+    virtual bool backup(const QString &dbPath, const QString &password, const QString &folder, const QString &entry,
+                        bool daily, const QDate &today);
+};
+DatabaseMaintenance &databaseMaintenance();
+// Sets m (not owned; nullptr: the program's own work again); returns the previous.
+DatabaseMaintenance *setDatabaseMaintenance(DatabaseMaintenance *m);
+
+// The automatic or forced compaction of the database at dbPath: runs only
+// when its schedule is due and, with the confirmation on, when the user
+// agrees (asked here, MaintenanceDue's question); stores the date on
+// success and tells it as the schedule says. Never raises an error; needs
+// the session closed and does not reopen it.
+void BaseDefrag(const QString &dbPath, const QString &password, bool &force);
+// The automatic or forced backup copy, on the same rules; into folder when
+// given (what the properties dialog shows), else into BackupFolder.
+void BaseToArchiw(const QString &dbPath, const QString &password, bool &force,
+                  const std::optional<QString> &folder = std::nullopt);
 
 // The commands of the common frame.
 enum class AdminCommand { Defrag, Backup, SaveAs, Repair, Rename, Restore };
@@ -53,7 +82,8 @@ void BaseDefragCommand(QWidget *dialog = nullptr);
 // folder: the backup folder the dialog shows (else the stored one).
 void BaseToArchiwCommand(QWidget *dialog = nullptr, const std::optional<QString> &folder = std::nullopt);
 
-// Save as, repair and restore of the database at path (the current one).
+// Save as, repair and restore of the database at path (the current one):
+// the "Baza" menu's commands.
 void BaseSaveAs(const QString &path);
 void BaseReapir(const QString &path);
 void BaseFromArchiw(const QString &path);

@@ -1,5 +1,6 @@
 #include "app/bazalista.h"
 
+#include "admin/maintenance.h"
 #include "app/basecheck.h"
 #include "core/dbadmin.h"
 #include "core/files.h"

@@ -14,6 +14,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 
+#include "admin/maintenance.h"
 #include "app/frmAbout.h"
 #include "app/links.h"
 #include "app/mdiMenu.h"
@@ -382,11 +383,11 @@ void InstallMainCommands(mdiMenu *w)
     auto cmbBazaPath = [w] { return w->cmbBaza()->Value().toString(); };
 
     // Baza
-    on("mnuNarzOdtworz", [w, cmbBazaPath] { databaseCommands().BaseFromArchiw(cmbBazaPath(), w); });
+    on("mnuNarzOdtworz", [cmbBazaPath] { BaseFromArchiw(cmbBazaPath()); });
     on("mnuNarzArchiw", [w] { maintenanceCommand(w, MaintenanceKind::Backup); });
-    on("mnuNarzZapisz", [w, cmbBazaPath] { databaseCommands().BaseSaveAs(cmbBazaPath(), w); });
+    on("mnuNarzZapisz", [cmbBazaPath] { BaseSaveAs(cmbBazaPath()); });
     on("mnuNarzDefrag", [w] { maintenanceCommand(w, MaintenanceKind::Defrag); });
-    on("mnuNarzNapraw", [cmbBazaPath] { databaseCommands().BaseReapir(cmbBazaPath()); });
+    on("mnuNarzNapraw", [cmbBazaPath] { BaseReapir(cmbBazaPath()); });
     on("mnuNarzKreator", [w] { startTool(w, QStringLiteral("zendor"), QString()); });
     on("mnuNarzImport", [w] { openWindow(w, "dlgImport", QStringLiteral("Import danych słownikowych"), true); });
     on("mnuBazaLista", [w] { openWindow(w, "dlgBazaRejestr", QStringLiteral("Podręczna lista baz"), true); });

@@ -44,8 +44,8 @@ public:
     // The toolbar button whose tooltip is exactly this text.
     QAction *toolButton(const QString &tooltip) const;
     // What a command does; the commands of the other windows are plugged in
-    // here as those windows arrive. Without a handler a command tells that
-    // its window is not there yet.
+    // here when the program starts (InstallMainCommands). A command without
+    // a handler is reported as the program's error.
     void setCommandHandler(const QString &name, std::function<void()> fn);
     // Runs a command as its menu item would (whatever its enabled state).
     void runCommand(const QString &name);

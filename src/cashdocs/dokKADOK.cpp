@@ -819,6 +819,8 @@ bool dokKADOK::ZapiszDokument()
         ErrorReport(caption() + QStringLiteral(":ZapiszDokument"), e);
         return false;
     }
+    // What the numbering met under the write lock, reported now it is gone.
+    ErrorReport(w.errors);
     if (w.status == ZapisStatus::BezZmian)
         return true;
     if (w.otworzOperacje && commandRunner())

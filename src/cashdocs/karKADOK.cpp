@@ -3,6 +3,7 @@
 #include "cashdocs/dokKADOK.h"
 #include "engine/cashdocs/formyplatnosci.h"
 #include "engine/cashdocs/usundokument.h"
+#include "engine/registers/documentorder.h"
 #include "controls/formhelpers.h"
 #include "controls/kvlcombo.h"
 #include "controls/windows.h"
@@ -124,8 +125,8 @@ karKADOK::karKADOK(QWidget *parent, Database *db) : ListWindowBase(parent)
     s.captions = captions;
     s.kinds = kinds;
     s.joinedLines = {int(s.captions.indexOf(QStringLiteral("Nazwa kontrahenta")))};
-    s.defaultOrder =
-        QStringLiteral("kadok.rok DESC, kadok.miesiac DESC, CAST(kadok.Numer AS INTEGER) DESC, kadok.Numer DESC ");
+    // The newest document first: the document order backwards.
+    s.defaultOrder = DocumentOrderDesc(OrderScope::Register, QStringLiteral("kadok"));
     s.specialColumn = kNumer;
     s.sumSelect = sums.join(QStringLiteral(", "));
     s.fontSetting = QStringLiteral("Rozmiar czcionki kartoteki");
@@ -265,7 +266,8 @@ bool karKADOK::KarSetRow(const QString &numer)
 {
     if (numer.isEmpty())
         return false;
-    return selectRow([&](ListModel &m, int r) { return m.value(r, kNumer).toString() == numer; });
+    return selectRow([&](ListModel &m, int r) { return m.value(r, kNumer).toString() == numer; },
+                     {QStringLiteral("kadok.Numer = ?"), {numer}});
 }
 
 void karKADOK::KarRefreshRow(const QString &opcja, const QVariantList &key)

@@ -423,6 +423,8 @@ bool dokKARAP::ZapiszDokument()
         ErrorReport(windowTitle() + QStringLiteral(":ZapiszDokument"), e);
         return false;
     }
+    // What the numbering met under the write lock, reported now it is gone.
+    ErrorReport(w.errors);
     if (!w.zapisano) {
         if (!w.message.isEmpty())
             MsgBox(w.message, MsgButtons::Ok, w.icon, QString(), 1, this);

@@ -3,6 +3,7 @@
 #include "cashdocs/karKADOK.h"
 #include "cashreports/dokKARAP.h"
 #include "engine/cashreports/raportkasowy.h"
+#include "engine/registers/documentorder.h"
 #include "controls/formhelpers.h"
 #include "controls/kvldate.h"
 #include "controls/workingcontext.h"
@@ -97,8 +98,8 @@ karKARAP::karKARAP(QWidget *parent, Database *db) : ListWindowBase(parent)
     s.kinds = {ColumnKind::Number, ColumnKind::Text,  ColumnKind::Date,  ColumnKind::Date,  ColumnKind::Date,
                ColumnKind::Money,  ColumnKind::Money, ColumnKind::Money, ColumnKind::Money, ColumnKind::Text,
                ColumnKind::Text,   ColumnKind::Text,  ColumnKind::YesNo, ColumnKind::Text};
-    s.defaultOrder =
-        QStringLiteral("karap.rok DESC, karap.miesiac DESC, CAST(karap.Numer AS INTEGER) DESC, karap.Numer DESC ");
+    // The newest report first: the document order backwards.
+    s.defaultOrder = DocumentOrderDesc(OrderScope::Register, QStringLiteral("karap"));
     s.specialColumn = cNumer;
     s.sumSelect = QStringLiteral("NULL, count(*), NULL, NULL, NULL, NULL, sum(karap.SumaMa), sum(karap.SumaWn), NULL, "
                                  "NULL, NULL, NULL, NULL, NULL");
@@ -223,6 +224,9 @@ QString karKARAP::currentNumber() const
 bool karKARAP::moveTo(const QString &numer)
 {
     ListModel *m = DataSource();
+    // A report the list does not show is not searched for.
+    if (!m->hasRow({QStringLiteral("karap.Numer = ?"), {numer}}))
+        return false;
     for (int r = 0;; ++r) {
         if (r >= m->rowCount()) {
             if (!m->canFetchMore({}))

@@ -213,7 +213,8 @@ bool KontrahenciLista::KarSetRow(qint64 indkon)
     if (indkon <= 0)
         return false;
     BusyCursor busy;
-    return selectRow([indkon](ListModel &m, int r) { return m.value(r, 0).toLongLong() == indkon; });
+    return selectRow([indkon](ListModel &m, int r) { return m.value(r, 0).toLongLong() == indkon; },
+                     {QStringLiteral("swkon.indkon = ?"), {indkon}});
 }
 
 void KontrahenciLista::KarRefreshRow(const QString &opcja, const QVariantList &key)

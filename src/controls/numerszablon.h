@@ -1,7 +1,7 @@
 #pragma once
 // A register's numbering template moved between its stored text
 // ("Numer/Miesiąc/Rok[4]/KP") and the controls that edit it. The numbering
-// itself is in registers/numbering.h.
+// itself is in engine/registers/numbering.h.
 #include <QString>
 
 class QComboBox;

@@ -20,6 +20,12 @@ void ErrorReport(const QString &label, const AppError &e)
         qWarning().noquote() << "Błąd" << e.number << e.source << e.description << "[" + label + "]";
 }
 
+void ErrorReport(const QList<DeferredError> &errors)
+{
+    for (const DeferredError &e : errors)
+        ErrorReport(e.label, e.error);
+}
+
 ErrorReporterFn setErrorReporter(ErrorReporterFn fn)
 {
     ErrorReporterFn old = std::move(reporter());

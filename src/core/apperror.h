@@ -2,6 +2,7 @@
 // Failures travel as lumo::Error (number, source, description) from the point
 // of failure to the procedure that traps them; that procedure rolls back what
 // it opened and hands the error to ErrorReport with its own label.
+#include <QList>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -70,6 +71,17 @@ private:
 // Hands an error to the installed reporter (the error dialog and log).
 void ErrorReport(const QString &label, const AppError &e);
 inline void ErrorReport(const QString &label, const Error &e) { ErrorReport(label, e.error()); }
+
+// An error found where it must not be shown: inside a save's transaction,
+// while the write lock is held. The procedure hands it over in its outcome
+// with the label it is reported under; the window reports it once the work
+// is over.
+struct DeferredError {
+    QString label;
+    AppError error;
+};
+// Reports each, in order.
+void ErrorReport(const QList<DeferredError> &errors);
 
 // The reporter shown to the user; the program installs the dialog, tests may
 // install a recorder. Returns the previous one.

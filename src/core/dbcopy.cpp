@@ -1,6 +1,7 @@
 #include "core/dbcopy.h"
 
 #include "core/database.h"
+#include "core/files.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -8,11 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSysInfo>
 
 #include <functional>
 #include <memory>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -25,7 +29,7 @@ namespace lumo {
 
 namespace {
 
-QString sysText(int err) { return QString::fromLocal8Bit(strerror(err)); }
+QString sysText(int err) { return SystemErrorText(err); }
 
 void setError(QString *error, const QString &text)
 {
@@ -138,20 +142,124 @@ std::unique_ptr<Database> openSource(const QString &source, const QString &passw
 
 PendingFile::~PendingFile() { remove(); }
 
+namespace {
+
+// Work files and folders are made under a birth name, locked, and only then
+// given their own prefix: whatever bears a prefix and is not held was left
+// by a killed run. A birth name stays only when a run was killed in the few
+// instructions between making and locking; it names the machine and the
+// process ("<birth><host>.<pid>.XXXXXX"), so it goes as soon as that process
+// is gone, or, made on another machine, once two minutes old.
+const QString kBirth = QStringLiteral(".lumo-nowy-");
+constexpr int kBirthSecs = 120;
+
+QString hostTag()
+{
+    QString tag;
+    for (QChar c : QSysInfo::machineHostName().left(32))
+        tag += c.isLetterOrNumber() && c.unicode() < 128 ? c : QLatin1Char('-');
+    return tag.isEmpty() ? QStringLiteral("host") : tag;
+}
+
+QString birthTemplate(const QString &folder)
+{
+    return QDir(folder).filePath(kBirth + hostTag() + QLatin1Char('.') + QString::number(::getpid())
+                                 + QStringLiteral(".XXXXXX"));
+}
+
+// True when the birth name was made by a process of this machine that is gone.
+bool birthOfDeadProcess(const QString &name)
+{
+    const QStringList parts = name.mid(kBirth.size()).split(QLatin1Char('.'));
+    if (parts.size() < 3 || parts.mid(0, parts.size() - 2).join(QLatin1Char('.')) != hostTag())
+        return false;
+    bool ok = false;
+    const qint64 pid = parts[parts.size() - 2].toLongLong(&ok);
+    return ok && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+QString randomName(const QString &prefix)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString name = prefix;
+    for (int i = 0; i < 6; ++i)
+        name += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof(letters) - 1))]);
+    return name;
+}
+
+// Renames a locked entry from its birth name to prefix + six random
+// characters in folder, never over anything; the new path, or empty with
+// errno set.
+QByteArray giveWorkName(const QByteArray &from, const QString &folder, const QString &prefix)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray to = QFile::encodeName(QDir(folder).filePath(randomName(prefix)));
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            return to;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return QByteArray();
+        // A file system without the no-replace rename: the name is checked first.
+        struct stat st {};
+        if (::lstat(to.constData(), &st) == 0)
+            continue;
+        if (::rename(from.constData(), to.constData()) == 0)
+            return to;
+        return QByteArray();
+    }
+    errno = EEXIST;
+    return QByteArray();
+}
+
+bool ownEntry(const struct stat &st) { return st.st_uid == ::geteuid(); }
+
+// Removes this user's birth names of killed runs (files or folders).
+void removeStaleBirths(const QString &folder)
+{
+    const QDateTime limit = QDateTime::currentDateTime().addSecs(-kBirthSecs);
+    QDir dir(folder);
+    for (const QFileInfo &fi :
+         dir.entryInfoList({kBirth + QStringLiteral("*")}, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System)) {
+        struct stat st {};
+        if (::lstat(QFile::encodeName(fi.filePath()).constData(), &st) != 0 || !ownEntry(st)
+            || (fi.lastModified() >= limit && !birthOfDeadProcess(fi.fileName())))
+            continue;
+        if (S_ISDIR(st.st_mode))
+            QDir(fi.filePath()).removeRecursively();
+        else
+            QFile::remove(fi.filePath());
+    }
+}
+
+const char kFolderLock[] = ".blokada";
+
+} // namespace
+
 bool PendingFile::create(const QString &folder, const QString &prefix, QString *error)
 {
     remove();
-    QByteArray pattern = QFile::encodeName(QDir(folder).filePath(prefix + QStringLiteral("XXXXXX")));
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC); // mode 0600
+    removeStaleBirths(folder);
+    QByteArray birth = QFile::encodeName(birthTemplate(folder));
+    const int fd = ::mkostemp(birth.data(), O_CLOEXEC); // mode 0600
     if (fd < 0) {
         setError(error, QStringLiteral("Nie można utworzyć pliku tymczasowego w folderze %1 (%2).")
-                            .arg(QDir::toNativeSeparators(folder), sysText(errno)));
+                            .arg(QDir::toNativeSeparators(folder), SystemErrorText(errno)));
         return false;
     }
     // Held for the life of this run; a cleaner takes only files nobody holds.
     ::flock(fd, LOCK_EX | LOCK_NB);
+    const QByteArray named = giveWorkName(birth, folder, prefix);
+    if (named.isEmpty()) {
+        const int err = errno;
+        ::unlink(birth.constData());
+        ::close(fd);
+        setError(error, QStringLiteral("Nie można utworzyć pliku tymczasowego w folderze %1 (%2).")
+                            .arg(QDir::toNativeSeparators(folder), SystemErrorText(err)));
+        return false;
+    }
     m_fd = fd;
-    m_path = QFile::decodeName(pattern);
+    m_path = QFile::decodeName(named);
     return true;
 }
 
@@ -217,9 +325,28 @@ bool PublishNewFile(const QString &temp, const QString &target, bool *exists, QS
     return true;
 }
 
-void RemoveStaleFiles(const QString &folder, const QString &prefix, int maxAgeSecs)
+namespace {
+
+// True when nobody holds the side lock file (open-file-description locks,
+// as the database takes them) and this call could take it.
+bool sideLockFree(const QString &file)
 {
-    const QDateTime limit = QDateTime::currentDateTime().addSecs(-maxAgeSecs);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    const bool free = ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+    ::close(fd);
+    return free;
+}
+
+} // namespace
+
+void RemoveStaleFiles(const QString &folder, const QString &prefix)
+{
+    removeStaleBirths(folder);
     const QDir dir(folder);
     const QStringList names = dir.entryList({prefix + QStringLiteral("*")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : names) {
@@ -229,11 +356,10 @@ void RemoveStaleFiles(const QString &folder, const QString &prefix, int maxAgeSe
                 base.chop(tail.size());
         const QString file = dir.filePath(name);
         if (base != name && names.contains(base))
-            continue; // goes with its own file below
-        if (QFileInfo(file).lastModified() >= limit)
-            continue;
+            continue;       // goes with its own file below
         if (base != name) { // a journal or side lock whose file is gone
-            QFile::remove(file);
+            if (name.endsWith(QLatin1String("-journal")) || sideLockFree(file))
+                QFile::remove(file);
             continue;
         }
         const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -245,6 +371,85 @@ void RemoveStaleFiles(const QString &folder, const QString &prefix, int maxAgeSe
             QFile::remove(file);
         }
         ::close(fd);
+    }
+}
+
+WorkFolder::~WorkFolder() { remove(); }
+
+bool WorkFolder::create(const QString &parent, const QString &prefix, QString *error, int *sysError)
+{
+    remove();
+    removeStaleBirths(parent);
+    QByteArray birth = QFile::encodeName(birthTemplate(parent));
+    auto fail = [&](int err) {
+        if (sysError)
+            *sysError = err;
+        setError(error, QStringLiteral("Nie można utworzyć folderu roboczego w folderze %1: %2.")
+                            .arg(QDir::toNativeSeparators(parent), SystemErrorText(err)));
+        return false;
+    };
+    if (!::mkdtemp(birth.data())) // mode 0700
+        return fail(errno);
+    const QByteArray lock = birth + '/' + kFolderLock;
+    const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        const int err = errno;
+        ::rmdir(birth.constData());
+        return fail(err);
+    }
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    const QByteArray named = giveWorkName(birth, parent, prefix);
+    if (named.isEmpty()) {
+        const int err = errno;
+        ::unlink(lock.constData());
+        ::rmdir(birth.constData());
+        ::close(fd);
+        return fail(err);
+    }
+    m_fd = fd;
+    m_path = QFile::decodeName(named);
+    return true;
+}
+
+QString WorkFolder::filePath(const QString &name) const { return QDir(m_path).filePath(name); }
+
+void WorkFolder::keep()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
+}
+
+void WorkFolder::remove()
+{
+    if (!m_path.isEmpty())
+        QDir(m_path).removeRecursively();
+    keep();
+}
+
+void RemoveStaleFolders(const QString &parent, const QString &prefix, int keptSecs)
+{
+    removeStaleBirths(parent);
+    const QDateTime limit = QDateTime::currentDateTime().addSecs(-keptSecs);
+    QDir dir(parent);
+    for (const QFileInfo &fi : dir.entryInfoList({prefix + QStringLiteral("*")}, QDir::Dirs | QDir::Hidden)) {
+        const QByteArray path = QFile::encodeName(fi.filePath());
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || !ownEntry(st))
+            continue;
+        if (keptSecs > 0 && fi.lastModified() >= limit)
+            continue;
+        // A folder bears its prefix only once its lock is held; without the
+        // lock file, or with nobody holding it, it is a killed run's.
+        const int fd = ::open((path + '/' + kFolderLock).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        QDir(fi.filePath()).removeRecursively();
+        if (fd >= 0)
+            ::close(fd);
     }
 }
 
@@ -375,10 +580,18 @@ void TakeFileAccess(const QString &from, const QString &to)
 
 void RemoveStaleWorkFiles(const QString &folder)
 {
-    // Two minutes: a run holds its file locked from the moment it is made,
-    // so only the moment between making and locking needs the age.
     for (const char *prefix : {".lumo-kopia-", ".lumo-haslo-", ".lumo-naprawa-", ".lumo-nazwa-"})
-        RemoveStaleFiles(folder, QString::fromLatin1(prefix), 120);
+        RemoveStaleFiles(folder, QString::fromLatin1(prefix));
+    // A database's side lock holds no data; one whose database is gone (a
+    // rename killed after the old name went) is removed when nobody holds it.
+    const QDir dir(folder);
+    for (const QFileInfo &fi : dir.entryInfoList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden)) {
+        const QString base = fi.filePath().chopped(5);
+        if (fi.size() != 0 || fi.isSymLink() || QFileInfo::exists(base) || QFileInfo(base).isSymLink())
+            continue;
+        if (sideLockFree(fi.filePath()))
+            QFile::remove(fi.filePath());
+    }
 }
 
 } // namespace lumo

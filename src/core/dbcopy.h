@@ -10,8 +10,10 @@ namespace lumo {
 
 // A private temporary file (mode 0600) in a folder, named prefix + six random
 // characters. While the object lives it holds a lock on the file, so no other
-// run takes it for stale. Left without release(), it removes the file with
-// the engine's journal and the side lock beside it.
+// run takes it for stale. The file is made under a birth name and takes its
+// name only once locked, so a file under the prefix that nobody holds was
+// left by a killed run. Left without release(), it removes the file with the
+// engine's journal and the side lock beside it.
 class PendingFile {
 public:
     PendingFile() = default;
@@ -41,9 +43,39 @@ private:
 bool PublishNewFile(const QString &temp, const QString &target, bool *exists = nullptr, QString *error = nullptr);
 
 // Removes from folder the files whose names start with prefix (and their
-// journals and side locks) when they were last written more than maxAgeSecs
-// ago and no running program holds them.
-void RemoveStaleFiles(const QString &folder, const QString &prefix, int maxAgeSecs = 3600);
+// journals and side locks) that no running program holds: runs hold their
+// files from the moment the files bear the prefix, so the others were left
+// by killed runs. Birth names of killed runs go once two minutes old.
+void RemoveStaleFiles(const QString &folder, const QString &prefix);
+
+// A private work folder (mode 0700) in a parent folder, named prefix + six
+// random characters, locked while the object lives (like PendingFile, it
+// takes its name only once locked). Left without keep(), it is removed with
+// everything in it.
+class WorkFolder {
+public:
+    WorkFolder() = default;
+    ~WorkFolder();
+    WorkFolder(const WorkFolder &) = delete;
+    WorkFolder &operator=(const WorkFolder &) = delete;
+
+    // Creates the folder; false (with the reason in *error, the system's
+    // error number in *sysError) when the parent does not take it.
+    bool create(const QString &parent, const QString &prefix, QString *error = nullptr, int *sysError = nullptr);
+    QString path() const { return m_path; }
+    QString filePath(const QString &name) const;
+    void keep();   // the folder stays (no longer held)
+    void remove(); // removes it with its contents now
+
+private:
+    QString m_path;
+    int m_fd = -1;
+};
+
+// Removes from parent this user's work folders named prefix... that no
+// running program holds and that were last changed more than keptSecs ago
+// (0: as soon as nobody holds them).
+void RemoveStaleFolders(const QString &parent, const QString &prefix, int keptSecs = 0);
 
 // Makes a checked copy of the database source, opened with password, at
 // target. The engine copies the committed state from an open connection (an
@@ -71,7 +103,9 @@ QString DatabaseRealFile(const QString &path, QString *error = nullptr);
 void TakeFileAccess(const QString &from, const QString &to);
 
 // Removes the work files of every kind (copies, new files of a password
-// change, a repair or a rename) that killed runs left in folder.
+// change, a repair or a rename) that killed runs left in folder, and side
+// lock files that outlived their database (a rename killed after the old
+// name went) when nobody holds them.
 void RemoveStaleWorkFiles(const QString &folder);
 
 class Database;

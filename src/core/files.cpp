@@ -2,6 +2,7 @@
 
 #include "core/apperror.h"
 #include "core/database.h"
+#include "core/dbcopy.h"
 #include "core/programsettings.h"
 #include "core/session.h"
 #include "platform/desktop.h"
@@ -12,6 +13,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace lumo {
 
@@ -152,6 +156,74 @@ QString BrowseFolder(QWidget *owner, const QString &title, QString &initialPath)
         return initialPath;
     initialPath = chosen;
     return chosen;
+}
+
+QString SystemErrorText(int err)
+{
+    switch (err) {
+    case EACCES:
+    case EPERM: return QStringLiteral("brak uprawnień do zapisu");
+    case ENOSPC: return QStringLiteral("brak miejsca na dysku");
+    case EDQUOT: return QStringLiteral("przekroczony przydział miejsca na dysku");
+    case EROFS: return QStringLiteral("dysk lub folder jest tylko do odczytu");
+    case ENAMETOOLONG: return QStringLiteral("nazwa pliku jest za długa");
+    case ENOENT: return QStringLiteral("folder nie istnieje");
+    case ENOTDIR: return QStringLiteral("część ścieżki nie jest folderem");
+    case EISDIR: return QStringLiteral("pod tą nazwą jest folder");
+    case EEXIST: return QStringLiteral("plik o tej nazwie już istnieje");
+    case ELOOP: return QStringLiteral("zbyt wiele dowiązań symbolicznych w ścieżce");
+    case EBUSY:
+    case ETXTBSY: return QStringLiteral("plik jest używany przez inny program");
+    case EFBIG: return QStringLiteral("plik jest za duży");
+    case EIO: return QStringLiteral("błąd odczytu lub zapisu dysku");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("otwartych jest zbyt wiele plików");
+    case EXDEV: return QStringLiteral("plik leży na innym dysku");
+    case ENOMEM: return QStringLiteral("brak pamięci");
+    case ENXIO:
+    case ENODEV: return QStringLiteral("urządzenie nie jest dostępne");
+    case ESTALE:
+    case ENOTCONN:
+    case EHOSTDOWN:
+    case ETIMEDOUT: return QStringLiteral("dysk sieciowy nie jest dostępny");
+    case EINVAL: return QStringLiteral("system plików nie przyjmuje tej nazwy lub operacji");
+    case 0: return QStringLiteral("nieznana przyczyna");
+    default: break;
+    }
+    return QStringLiteral("błąd systemu nr %1").arg(err);
+}
+
+int FileNameLimit(const QString &folder)
+{
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? int(limit) : 255;
+}
+
+QString FileNameTooLong(const QString &path)
+{
+    const QFileInfo fi(path);
+    const qsizetype bytes = QFile::encodeName(fi.fileName()).size();
+    const int limit = FileNameLimit(fi.absolutePath());
+    if (bytes <= limit)
+        return QString();
+    return QStringLiteral("nazwa pliku jest za długa: ma %1 bajtów, a ten dysk przyjmuje najwyżej %2 (polska "
+                          "litera zajmuje 2 bajty)")
+        .arg(QString::number(bytes), QString::number(limit));
+}
+
+QString PrivateMailFile(const QString &workFolder, const QString &name)
+{
+    const QString prefix = QStringLiteral(".lumo-wyslij-");
+    // The mail program reads its attachment when the message goes, which
+    // may be a while after it was handed over: earlier folders go after a day.
+    RemoveStaleFolders(workFolder, prefix, 24 * 3600);
+    WorkFolder folder;
+    QString why;
+    if (!folder.create(workFolder, prefix, &why))
+        Raise(ErrNo::CannotOpen, QStringLiteral("Nie można przygotować pliku %1 do wysłania. %2").arg(name, why));
+    const QString path = folder.filePath(name);
+    folder.keep();
+    return path;
 }
 
 void PrgPrzedZmiana() {}

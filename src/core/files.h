@@ -48,6 +48,23 @@ bool FileAssocCheck(const QString &fileName, const QString &folder, const QStrin
 // into initialPath), or initialPath unchanged when the user cancels.
 QString BrowseFolder(QWidget *owner, const QString &title, QString &initialPath);
 
+// Why a file operation failed, in Polish, for a system error number (errno):
+// "brak miejsca na dysku", "brak uprawnień do zapisu"...; never the system's
+// English text.
+QString SystemErrorText(int err);
+
+// The longest file name (in bytes of its UTF-8 form) that folder takes.
+int FileNameLimit(const QString &folder);
+// Empty when the name of path fits its folder's file system; else why not.
+QString FileNameTooLong(const QString &path);
+
+// A new path for a file handed to the mail program: name inside a folder of
+// this user's own (mode 0700, a new name) in workFolder, so nothing another
+// user placed there (a symbolic link, a file of the same name) is followed
+// or overwritten. Such folders stay for the mail program to read and go
+// after a day. Throws Error with the reason when the folder cannot be made.
+QString PrivateMailFile(const QString &workFolder, const QString &name);
+
 // Hooks other windows call at fixed points; nothing to do in this program.
 void PrgPrzedZmiana();
 bool PrgReplikaUtworz(const QString &action, bool &flag, const QString &dbPath, const QString &replicaPath,

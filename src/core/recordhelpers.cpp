@@ -5,9 +5,7 @@
 #include "core/database.h"
 #include "core/recordset.h"
 #include "core/schema.h"
-#include "core/session.h"
 #include "core/sqlfunctions.h"
-#include "platform/desktop.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -162,21 +160,6 @@ QString RstCheckText(const Recordset &rs, const QString &table)
     return QString();
 }
 
-bool RstCheck(Database &db, const Recordset &rs, const QString &table)
-{
-    Q_UNUSED(db); // the description of the structure answers, not the file
-    try {
-        const QString refusal = RstCheckText(rs, table);
-        if (refusal.isEmpty())
-            return true;
-        MsgBox(refusal, MsgButtons::Ok, MsgIcon::Information);
-        return false;
-    } catch (const Error &e) {
-        ErrorReport(QStringLiteral("RstCheck"), e);
-        return false;
-    }
-}
-
 QVariant RstToText(const Recordset &rs, const QString &field)
 {
     QString table, name;
@@ -222,7 +205,7 @@ void OkresParse(const QVariant &period, quint8 &month, qint16 &year)
     roundInto(SqlVal(text.mid(dot + 1)), year);
 }
 
-bool OkresCheck(const QVariant &documentDate, qint16 &year, quint8 &month)
+bool OkresCheck(Database &db, const QVariant &documentDate, qint16 &year, quint8 &month)
 {
     QDate d;
     if (!isNullValue(documentDate)) {
@@ -235,22 +218,8 @@ bool OkresCheck(const QVariant &documentDate, qint16 &year, quint8 &month)
         year = qint16(d.year());
         month = quint8(d.month());
     }
-
-    bool found = false;
-    try {
-        Database *db = DaoDatabase();
-        if (db) {
-            Recordset rs(*db);
-            rs.open(QStringLiteral("SELECT * FROM dboko WHERE Rok = ? AND Miesiac = ?"), {int(year), int(month)});
-            found = !rs.eof();
-            rs.close();
-        }
-    } catch (const Error &) {
-        found = false;
-    }
-    if (!found)
-        MsgBox(RecordTexts::periodNotDefined(), MsgButtons::Ok, MsgIcon::Exclamation);
-    return found;
+    return db.scalar(QStringLiteral("SELECT 1 FROM dboko WHERE Rok = ? AND Miesiac = ?"), {int(year), int(month)})
+        .isValid();
 }
 
 QVariant RstNeighbourValue(Recordset &rs, const QString &field)

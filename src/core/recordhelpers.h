@@ -14,17 +14,13 @@ struct FieldCheck;
 
 // The check every record write passes before Update: walks the fields of the
 // recordset's current record (the edit buffer after AddNew or Edit) in their
-// order against the table's description. The first field that is required and
-// Null, or holds the empty text where the table forbids it, is named to the
-// user in an information box and the result is false. AutoNumber keys are
-// skipped: the engine gives them their value on Update. An unknown table, or a
-// recordset field the table does not have, is reported under "RstCheck" and
-// gives false, so the caller cancels the write.
-bool RstCheck(Database &db, const Recordset &rs, const QString &table);
-// The same check for a procedure that shows nothing itself: the user's words
-// for the first field that fails (empty when every field passes), for the
-// window to show once the work is over. An unknown table, or a field the
-// table does not have, throws lumo::Error.
+// order against the table's description. The user's words for the first
+// field that is required and Null, or holds the empty text where the table
+// forbids it (empty when every field passes): the procedure cancels the
+// write and returns them for the window to show, with an information icon,
+// once the work is over. AutoNumber keys are skipped: the engine gives them
+// their value on Update. An unknown table, or a recordset field the table
+// does not have, throws lumo::Error.
 QString RstCheckText(const Recordset &rs, const QString &table);
 
 // A stored value for a control: Null gives an empty value, text fields their
@@ -45,11 +41,12 @@ QString ValueText(const QVariant &v);
 // that does not fit its output leaves that output as it was.
 void OkresParse(const QVariant &period, quint8 &month, qint16 &year);
 
-// Sets year and month from the document date (a date that cannot be read
-// leaves them as they were) and tells whether table dboko defines that
-// period; when it does not (or the look-up fails) the user is warned and the
-// result is false. Works on the session database.
-bool OkresCheck(const QVariant &documentDate, qint16 &year, quint8 &month);
+// Sets year and month from the document date (a date, a date and time, or a
+// short date text; one that cannot be read leaves them as they were) and
+// tells whether table dboko of db defines that period. Shows nothing: the
+// saves refuse with RecordTexts::periodNotDefined() (warning icon). A failing
+// look-up throws lumo::Error.
+bool OkresCheck(Database &db, const QVariant &documentDate, qint16 &year, quint8 &month);
 
 // The value of a field in the row next to the current one (the next, or the
 // previous when the current is the last), leaving the recordset on the row it

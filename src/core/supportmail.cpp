@@ -5,6 +5,7 @@
 
 #include "core/programsettings.h"
 #include "platform/desktop.h"
+#include "platform/mailaddress.h"
 
 namespace lumo {
 
@@ -132,10 +133,18 @@ bool ReportMailSend(const QString &route, const QString &to, const QString &subj
 bool SupportMailSend(const SupportMail &m)
 {
     BusyCursor busy;
-    if ((m.needsRecipient && m.to.trimmed().isEmpty()) || m.to.trimmed().startsWith(QLatin1Char('-'))) {
+    if (m.needsRecipient && m.to.trimmed().isEmpty()) {
         busy.restore();
         refuse(QStringLiteral("Nieprawidłowy adres odbiorcy: \"") + m.to
                + QStringLiteral("\". Wiadomość nie została przekazana do programu pocztowego."));
+        return false;
+    }
+    // Only plain addresses: a link ("mailto:...?attach=...&cc=...") would
+    // bring attachments and recipients of its own.
+    const QString refusal = MailAddressRefusal(m.to);
+    if (!refusal.isEmpty()) {
+        busy.restore();
+        refuse(refusal);
         return false;
     }
     for (const QString &a : m.attachments) {

@@ -181,8 +181,10 @@ void ListGrid::keyPressEvent(QKeyEvent *e)
         }
         return;
     }
+    // The last row is wanted at once: every row becomes known (counted, not
+    // read), and the view reads the last page from the end.
     if (e->key() == Qt::Key_End && (e->modifiers() & Qt::ControlModifier) && m_model)
-        m_model->fetchAll(); // the last row is wanted at once
+        m_model->fetchAll();
     QTableView::keyPressEvent(e);
 }
 

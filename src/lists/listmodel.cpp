@@ -39,6 +39,74 @@ QString ListQuery::sqlWithSelect(const QString &selectList) const
     return sql;
 }
 
+namespace {
+
+// True when the column alone keys the table: its AutoNumber, or a unique
+// index of that one column.
+bool keysTable(const QString &table, const QString &column)
+{
+    const TableDef *t = SchemaTable(table);
+    if (!t)
+        return false;
+    if (t->primaryKey.size() == 1 && t->primaryKey.first().compare(column, Qt::CaseInsensitive) == 0)
+        return true;
+    for (const IndexDef &ix : t->indexes)
+        if (ix.unique && ix.fields.size() == 1 && ix.fields.first().compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QString ListQuery::countSql() const
+{
+    // "base LEFT JOIN t ON base.x = t.key ...": such a join keeps every row
+    // of the base once and adds none, so the count leaves it out unless a
+    // condition names the table. Any other form of sources is counted whole.
+    static const QRegularExpression base(QStringLiteral("^\\s*(\\w+)"));
+    static const QRegularExpression join(
+        QStringLiteral("^\\s+LEFT\\s+(?:OUTER\\s+)?JOIN\\s+(\\w+)\\s+ON\\s+(\\w+)\\.(\\w+)\\s*=\\s*(\\w+)\\.(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString where = whereText();
+    QString sources = from;
+    const QRegularExpressionMatch b = base.match(from);
+    if (b.hasMatch()) {
+        QString kept = b.captured(1);
+        int at = b.capturedEnd();
+        bool plain = true;
+        while (plain && at < from.size() && !from.mid(at).trimmed().isEmpty()) {
+            const QRegularExpressionMatch j = join.match(from.mid(at));
+            if (!j.hasMatch()) {
+                plain = false;
+                break;
+            }
+            const QString table = j.captured(1);
+            // The joined table's own column of the equality.
+            QString key;
+            if (j.captured(2).compare(table, Qt::CaseInsensitive) == 0)
+                key = j.captured(3);
+            else if (j.captured(4).compare(table, Qt::CaseInsensitive) == 0)
+                key = j.captured(5);
+            const QRegularExpression named(QStringLiteral("\\b") + QRegularExpression::escape(table)
+                                               + QStringLiteral("\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+            if (key.isEmpty() || !keysTable(table, key) || named.match(where).hasMatch())
+                kept += j.captured(0);
+            at += int(j.capturedEnd());
+        }
+        if (plain)
+            sources = kept;
+    }
+    // (A DISTINCT list counts its distinct rows.)
+    const QString s = select.trimmed();
+    if (s.startsWith(QLatin1String("DISTINCT"), Qt::CaseInsensitive))
+        return QStringLiteral("SELECT count(*) FROM (") + sqlWithSelect(s) + QLatin1Char(')');
+    QString sql = QStringLiteral("SELECT count(*) FROM ") + sources;
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    return sql;
+}
+
 QString ListQuery::sql() const
 {
     QString sql = sqlWithSelect(select);
@@ -116,25 +184,88 @@ QString FormatCell(const QVariant &v, ColumnKind kind)
     return v.toString();
 }
 
+namespace {
+
+// The items of an ORDER BY list: split at the commas outside brackets and quotes.
+QStringList orderItems(const QString &order)
+{
+    QStringList items;
+    int depth = 0;
+    QChar quote;
+    QString item;
+    for (const QChar c : order) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+            quote = c;
+        } else if (c == QLatin1Char('[')) {
+            quote = QLatin1Char(']');
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (c == QLatin1Char(',') && depth == 0) {
+            items << item.trimmed();
+            item.clear();
+            continue;
+        }
+        item += c;
+    }
+    if (!item.trimmed().isEmpty())
+        items << item.trimmed();
+    return items;
+}
+
+} // namespace
+
+QString ReversedOrder(const QString &orderBy)
+{
+    static const QRegularExpression direction(QStringLiteral("\\s+(ASC|DESC)$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QStringList out;
+    for (const QString &item : orderItems(orderBy)) {
+        const QRegularExpressionMatch m = direction.match(item);
+        if (!m.hasMatch())
+            out << item + QStringLiteral(" DESC");
+        else
+            out << item.left(m.capturedStart())
+                       + (m.captured(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0
+                              ? QStringLiteral(" ASC")
+                              : QStringLiteral(" DESC"));
+    }
+    return out.join(QStringLiteral(", "));
+}
+
 ListModel::ListModel(QObject *parent) : QAbstractTableModel(parent) {}
 ListModel::~ListModel() = default;
+
+void ListModel::reset()
+{
+    m_forward = Cursor();
+    m_backward = Cursor();
+    m_pages.clear();
+    m_db = nullptr;
+    m_rows = 0;
+    m_total = -1;
+    m_cols = 0;
+    m_names.clear();
+    m_kinds.clear();
+    m_forwardSql.clear();
+    m_backwardSql.clear();
+    m_params.clear();
+}
 
 void ListModel::clear()
 {
     beginResetModel();
-    m_rs.reset();
-    m_rows = 0;
-    m_done = true;
-    m_cols = 0;
-    m_kinds.clear();
+    reset();
     endResetModel();
 }
 
-void ListModel::detectKinds(Database &db)
+void ListModel::detectKinds(sqlite3_stmt *h)
 {
     m_kinds = QVector<ColumnKind>(m_cols, ColumnKind::Auto);
-    Statement st(db, m_query.sql());
-    sqlite3_stmt *h = st.handle();
     for (int i = 0; i < m_cols; ++i) {
         const char *table = sqlite3_column_table_name(h, i);
         const char *origin = sqlite3_column_origin_name(h, i);
@@ -168,87 +299,245 @@ void ListModel::detectKinds(Database &db)
 void ListModel::setQuery(Database &db, const ListQuery &q)
 {
     beginResetModel();
+    reset();
     m_query = q;
-    m_rs.reset();
-    m_rows = 0;
-    m_done = true;
-    m_cols = 0;
     try {
-        auto rs = std::make_unique<Recordset>(db);
-        rs->open(q.sql(), q.params());
-        m_cols = rs->fieldCount();
-        m_rs = std::move(rs);
-        m_done = false;
-        detectKinds(db);
-        grow(m_batch);
+        m_db = &db;
+        m_params = q.params();
+        // The list's order, then every column: a total order whose reverse
+        // reads the same rows backwards.
+        const QString plain = q.sqlWithSelect(q.select);
+        {
+            Statement probe(db, plain);
+            m_cols = probe.columnCount();
+        }
+        // The query keeps that whole order, so that a listing printed from
+        // it lists the rows as the window shows them. A list without an
+        // order is read forwards only.
+        const QString order = q.orderBy.trimmed();
+        m_forwardSql = plain;
+        if (!order.isEmpty()) {
+            QStringList ties, tiesBack;
+            for (int c = 1; c <= m_cols; ++c) {
+                ties << QString::number(c);
+                tiesBack << QString::number(c) + QStringLiteral(" DESC");
+            }
+            m_query.orderBy = order + QStringLiteral(", ") + ties.join(QStringLiteral(", "));
+            m_forwardSql += QStringLiteral(" ORDER BY ") + m_query.orderBy;
+            m_backwardSql = plain + QStringLiteral(" ORDER BY ") + ReversedOrder(order) + QStringLiteral(", ")
+                            + tiesBack.join(QStringLiteral(", "));
+        }
+        openCursor(m_forward, false, 0);
+        for (int i = 0; i < m_cols; ++i)
+            m_names << m_forward.st->columnName(i);
+        detectKinds(m_forward.st->handle());
+        m_rows = reach(m_batch);
     } catch (...) {
-        m_rs.reset();
-        m_cols = 0;
-        m_rows = 0;
-        m_done = true;
+        reset();
         endResetModel();
         throw;
     }
     endResetModel();
 }
 
-// Makes up to target rows known (without telling the view).
-void ListModel::grow(int target)
+void ListModel::openCursor(Cursor &c, bool backward, int offset) const
 {
-    if (m_done || !m_rs || target <= m_rows)
-        return;
-    try {
-        m_rs->move(target - 1);
-        m_rows = target;
-    } catch (const Error &) {
-        // Fewer rows than asked for: every row has now been read.
-        m_rows = m_rs->recordCount();
-        m_done = true;
+    c = Cursor();
+    QString sql = backward ? m_backwardSql : m_forwardSql;
+    if (offset > 0)
+        sql += QStringLiteral(" LIMIT -1 OFFSET ") + QString::number(offset);
+    c.st = std::make_unique<Statement>(*m_db, sql);
+    c.st->bindAll(m_params);
+    c.next = backward ? m_total - 1 - offset : offset;
+}
+
+// Rows first..end-1 from the forward reading: continued when it stands at
+// or a little before first, else opened at first. Its end makes the count known.
+void ListModel::readForward(int first, int end, Page &page) const
+{
+    if (!m_forward.st || m_forward.next > first || first - m_forward.next > 4 * pageRows)
+        openCursor(m_forward, false, first);
+    Statement &st = *m_forward.st;
+    auto step = [&] {
+        if (st.step()) {
+            ++m_forward.next;
+            return true;
+        }
+        if (m_total < 0)
+            m_total = m_forward.next;
+        m_forward = Cursor(); // finished: the engine's read lock goes with it
+        return false;
+    };
+    while (m_forward.st && m_forward.next < first)
+        if (!step())
+            return;
+    for (int r = first; r < end && m_forward.st; ++r) {
+        if (!step())
+            return;
+        QVariant *row = page.cells.data() + qsizetype(r - first) * m_cols;
+        for (int c = 0; c < m_cols; ++c)
+            row[c] = st.value(c);
+        page.rows = r - first + 1;
     }
 }
 
-bool ListModel::canFetchMore(const QModelIndex &parent) const { return !parent.isValid() && !m_done && m_rs; }
+// Rows end-1 down to first from the backward reading (the count known).
+void ListModel::readBackward(int first, int end, Page &page) const
+{
+    if (!m_backward.st || m_backward.next < end - 1 || m_backward.next - (end - 1) > 4 * pageRows)
+        openCursor(m_backward, true, m_total - end);
+    Statement &st = *m_backward.st;
+    auto step = [&] {
+        if (st.step()) {
+            --m_backward.next;
+            return true;
+        }
+        m_backward = Cursor();
+        return false;
+    };
+    while (m_backward.st && m_backward.next > end - 1)
+        if (!step())
+            return;
+    page.rows = end - first;
+    for (int r = end - 1; r >= first && m_backward.st; --r) {
+        if (!step())
+            return;
+        QVariant *row = page.cells.data() + qsizetype(r - first) * m_cols;
+        for (int c = 0; c < m_cols; ++c)
+            row[c] = st.value(c);
+    }
+    if (m_backward.next < 0)
+        m_backward = Cursor();
+}
+
+void ListModel::loadPage(int index, Page &page) const
+{
+    const int first = index * pageRows;
+    int end = first + pageRows;
+    if (m_total >= 0)
+        end = qMin(end, m_total);
+    page.rows = 0;
+    if (end <= first)
+        return;
+    page.cells = QVector<QVariant>(qsizetype(end - first) * m_cols);
+    // The nearer way: the forward reading when it is close before the page
+    // or the page is nearer the start; the backward one when it is close
+    // after the page or the page is nearer the end.
+    const bool backwardPossible = m_total >= 0 && !m_backwardSql.isEmpty();
+    const int forwardGap = m_forward.st && m_forward.next <= first ? first - m_forward.next : -1;
+    const int backwardGap =
+        backwardPossible && m_backward.st && m_backward.next >= end - 1 ? m_backward.next - (end - 1) : -1;
+    bool backward;
+    if (forwardGap >= 0 && forwardGap <= 4 * pageRows)
+        backward = false;
+    else if (backwardGap >= 0 && backwardGap <= 4 * pageRows)
+        backward = true;
+    else
+        backward = backwardPossible && m_total - end < first;
+    if (backward)
+        readBackward(first, end, page);
+    else
+        readForward(first, end, page);
+}
+
+const ListModel::Page *ListModel::pageOf(int row, bool rethrow) const
+{
+    const int index = row / pageRows;
+    auto it = m_pages.find(index);
+    if (it == m_pages.end()) {
+        Page page;
+        try {
+            loadPage(index, page);
+        } catch (const Error &) {
+            // Where a failed statement stands is not known: both readings
+            // start again when next needed.
+            m_forward = Cursor();
+            m_backward = Cursor();
+            if (rethrow)
+                throw;
+            return nullptr;
+        }
+        if (m_pages.size() >= pagesKept) {
+            auto oldest = m_pages.begin();
+            for (auto p = m_pages.begin(); p != m_pages.end(); ++p)
+                if (p.value().used < oldest.value().used)
+                    oldest = p;
+            m_pages.erase(oldest);
+        }
+        it = m_pages.insert(index, std::move(page));
+    }
+    it.value().used = ++m_clock;
+    return &it.value();
+}
+
+// Reads the pages up to target in order, until the rows run out; returns the
+// rows known then. Throws Error.
+int ListModel::reach(int target)
+{
+    if (!m_db)
+        return 0;
+    for (int p = m_rows / pageRows; p * pageRows < target && (m_total < 0 || p * pageRows < m_total); ++p)
+        pageOf(p * pageRows, true);
+    return m_total >= 0 ? qMin(target, m_total) : target;
+}
+
+bool ListModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_db && (m_total < 0 || m_rows < m_total);
+}
 
 void ListModel::fetchMore(const QModelIndex &parent)
 {
     if (!canFetchMore(parent))
         return;
-    const int before = m_rows;
-    ListModel *self = this;
-    // Work out how many rows arrive before telling the view.
-    int target = before + m_batch;
-    bool done = false;
-    int known = before;
+    // Work out how many rows arrive before telling the view. A reading that
+    // fails ends the list where it is.
+    int known = m_rows;
     try {
-        m_rs->move(target - 1);
-        known = target;
+        known = qMax(m_rows, reach(m_rows + m_batch));
     } catch (const Error &) {
-        known = m_rs->recordCount();
-        done = true;
+        m_total = m_rows;
     }
-    if (known > before) {
-        self->beginInsertRows(QModelIndex(), before, known - 1);
+    if (known > m_rows) {
+        beginInsertRows(QModelIndex(), m_rows, known - 1);
         m_rows = known;
-        m_done = done;
-        self->endInsertRows();
-    } else {
-        m_done = done;
+        endInsertRows();
     }
 }
 
 void ListModel::fetchAll()
 {
-    if (m_done || !m_rs)
+    if (!m_db)
         return;
-    const int before = m_rows;
-    const int all = m_rs->recordCount();
-    if (all > before) {
-        beginInsertRows(QModelIndex(), before, all - 1);
-        m_rows = all;
-        m_done = true;
+    if (m_total < 0) {
+        try {
+            Statement st(*m_db, m_query.countSql());
+            st.bindAll(m_params);
+            m_total = st.step() ? int(st.value(0).toLongLong()) : 0;
+        } catch (const Error &) {
+            return;
+        }
+    }
+    if (m_total > m_rows) {
+        beginInsertRows(QModelIndex(), m_rows, m_total - 1);
+        m_rows = m_total;
         endInsertRows();
     }
-    m_done = true;
+}
+
+bool ListModel::hasRow(const ListCondition &c) const
+{
+    if (!m_db)
+        return false;
+    ListQuery q = m_query;
+    q.conditions.append(c);
+    try {
+        Statement st(*m_db, q.sqlWithSelect(QStringLiteral("1")) + QStringLiteral(" LIMIT 1"));
+        st.bindAll(q.params());
+        return st.step();
+    } catch (const Error &) {
+        return true;
+    }
 }
 
 int ListModel::totalRows()
@@ -264,7 +553,7 @@ QString ListModel::caption(int column) const
 {
     if (column >= 0 && column < m_captions.size())
         return m_captions[column];
-    return m_rs && column >= 0 && column < m_cols ? m_rs->fieldName(column) : QString();
+    return m_names.value(column);
 }
 
 ColumnKind ListModel::kind(int column) const
@@ -276,10 +565,13 @@ ColumnKind ListModel::kind(int column) const
 
 QVariant ListModel::value(int row, int column) const
 {
-    if (!m_rs || row < 0 || row >= m_rows || column < 0 || column >= m_cols)
+    if (!m_db || row < 0 || row >= m_rows || column < 0 || column >= m_cols)
         return QVariant();
-    m_rs->move(row);
-    return m_rs->value(column);
+    const Page *page = pageOf(row);
+    const int at = row % pageRows;
+    if (!page || at >= page->rows)
+        return QVariant();
+    return page->cells[qsizetype(at) * m_cols + column];
 }
 
 QString ListModel::cellText(int row, int column) const { return FormatCell(value(row, column), kind(column)); }

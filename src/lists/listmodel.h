@@ -1,13 +1,23 @@
 #pragma once
 // The rows of a list window: a query kept in parts (select list, sources,
-// conditions with their bound values, order) and a table model over a
-// Recordset of it that fetches rows as the view scrolls. Column i is field i
-// of the query; each column is shown by its kind (amounts with Currency's
-// formatting, dates dd.MM.yyyy, Yes/No as "Tak"/"Nie").
+// conditions with their bound values, order) and a table model over it that
+// reads the rows where the view looks. Column i is field i of the query; each
+// column is shown by its kind (amounts with Currency's formatting, dates
+// dd.MM.yyyy, Yes/No as "Tak"/"Nie").
+//
+// The view learns of the rows in batches as it scrolls (canFetchMore /
+// fetchMore), or of all of them at once (fetchAll: their count, taken by the
+// engine, without reading them), as Ctrl+End wants. The rows themselves are
+// read a page at a time and only a bounded number of pages is kept: a page
+// after the last one read continues the forward reading, a page near the end
+// is read backwards (the order turned round, so the last row is the first
+// read), any other is sought from the nearer end. The order is made total by
+// every column after the list's own order, so that rows read forwards and
+// backwards meet without a row shown twice or left out.
 #include "core/database.h"
-#include "core/recordset.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
@@ -32,7 +42,14 @@ struct ListQuery {
     QString sql() const; // the whole statement
     // The same sources and conditions under another select list (no order).
     QString sqlWithSelect(const QString &selectList) const;
+    // The count of its rows, without the joins that cannot change it (a
+    // LEFT JOIN of a table by its own key, when no condition names that table).
+    QString countSql() const;
 };
+
+// An ORDER BY list read backwards: each item's direction turned ("a, b DESC"
+// gives "a DESC, b ASC"); commas inside brackets and quotes are no separators.
+QString ReversedOrder(const QString &orderBy);
 
 enum class ColumnKind { Auto, Text, Number, Money, Date, DateTime, YesNo };
 
@@ -53,8 +70,9 @@ public:
     // view asks for them. Throws Error (the model is then empty).
     void setQuery(Database &db, const ListQuery &q);
     void clear();
+    // The query as run: its order made total by every column after the
+    // list's own order.
     const ListQuery &query() const { return m_query; }
-    Recordset *recordset() { return m_rs.get(); }
 
     // Captions shown in the header (missing ones: the field names).
     void setCaptions(const QStringList &captions) { m_captions = captions; }
@@ -70,16 +88,27 @@ public:
     void setJoinedLineColumns(const QList<int> &columns) { m_joined = columns; }
     QString displayText(int row, int column) const;
 
-    QVariant value(int row, int column) const;   // the stored value
+    // The stored value (read now when its page is not kept; invalid for a
+    // row the view does not know or when the reading fails).
+    QVariant value(int row, int column) const;
     QString cellText(int row, int column) const; // as shown
     // The stored value as plain text, for other programs: amounts without
     // grouping or trailing zeros ("1234567,89", "100,5", "7"); the rest as shown.
     QString plainText(int row, int column) const;
-    // Every row of the result (reads the rest now).
+    // Every row of the result made known to the view (their count is taken,
+    // the rows are read as they are shown); totalRows gives that count.
     int totalRows();
     void fetchAll();
+    // Whether some row of the result also meets the condition (true when
+    // that cannot be asked): a search for a row that is not there then
+    // reads nothing.
+    bool hasRow(const ListCondition &c) const;
     int batchSize() const { return m_batch; }
     void setBatchSize(int n) { m_batch = qMax(1, n); }
+    // Rows read a page at a time; at most pagesKept pages are held.
+    static constexpr int pageRows = 256;
+    static constexpr int pagesKept = 40;
+    int pagesHeld() const { return int(m_pages.size()); }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -89,15 +118,41 @@ public:
     void fetchMore(const QModelIndex &parent) override;
 
 private:
-    void grow(int target);
-    void detectKinds(Database &db);
+    struct Page {
+        QVector<QVariant> cells; // rows * columns, row by row
+        int rows = 0;
+        quint64 used = 0;
+    };
+    // An open reading of the rows, forwards or backwards; next is the row of
+    // the model its next step gives.
+    struct Cursor {
+        std::unique_ptr<Statement> st;
+        int next = -1;
+    };
+    // The rows up to target known to the view (without telling it).
+    int reach(int target);
+    // The page of the row, read when it is not kept (nullptr, or with
+    // rethrow the Error, when the reading fails).
+    const Page *pageOf(int row, bool rethrow = false) const;
+    void loadPage(int index, Page &page) const;
+    void readForward(int first, int end, Page &page) const;
+    void readBackward(int first, int end, Page &page) const;
+    void openCursor(Cursor &c, bool backward, int offset) const;
+    void detectKinds(sqlite3_stmt *st);
+    void reset();
 
+    Database *m_db = nullptr;
     ListQuery m_query;
-    std::unique_ptr<Recordset> m_rs;
-    int m_rows = 0;     // rows the view knows
-    bool m_done = true; // every row is known
+    QVariantList m_params;
+    QString m_forwardSql, m_backwardSql; // the whole order each way; no backward one without an order
+    int m_rows = 0;                      // rows the view knows
     int m_batch = 256;
     int m_cols = 0;
+    QStringList m_names;
+    mutable int m_total = -1; // rows of the result; -1: not known yet
+    mutable QHash<int, Page> m_pages;
+    mutable quint64 m_clock = 0;
+    mutable Cursor m_forward, m_backward;
     QStringList m_captions;
     QVector<ColumnKind> m_declared;
     QVector<ColumnKind> m_kinds; // detected

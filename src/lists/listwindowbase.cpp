@@ -323,9 +323,11 @@ void ListWindowBase::refreshOn(const QList<QObject *> &sources)
     }
 }
 
-bool ListWindowBase::selectRow(const std::function<bool(ListModel &m, int row)> &match)
+bool ListWindowBase::selectRow(const std::function<bool(ListModel &m, int row)> &match, const ListCondition &where)
 {
     ListModel *m = DataSource();
+    if (!where.sql.isEmpty() && !m->hasRow(where))
+        return false;
     for (int r = 0;; ++r) {
         while (r >= m->rowCount() && m->canFetchMore({}))
             m->fetchMore({});

@@ -111,8 +111,9 @@ public:
     // used: a button clicked, a combo's choice made, Enter in a text field.
     void refreshOn(const QList<QObject *> &sources);
     // Makes current the first row match accepts, fetching further rows as
-    // needed; false when no row does.
-    bool selectRow(const std::function<bool(ListModel &m, int row)> &match);
+    // needed; false when no row does. where, when given, is that row's
+    // condition in SQL: a row no row of the list meets is not searched for.
+    bool selectRow(const std::function<bool(ListModel &m, int row)> &match, const ListCondition &where = {});
     // Reads the list again (with the stored filter when useFilter), makes
     // current the row select finds and, unless the row is new (opcja
     // "Nowy"), keeps it where it stood on the screen.

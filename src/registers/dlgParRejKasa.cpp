@@ -1,6 +1,7 @@
 // The register parameters dialog.
 #include "registers/dlgParRejKasa.h"
 
+#include "controls/documentschange.h"
 #include "controls/formhelpers.h"
 #include "controls/kvlcombo.h"
 #include "controls/kvlnumber.h"
@@ -418,6 +419,12 @@ bool dlgParRejKasa::Zapisz()
         MsgBox(w.message, MsgButtons::Ok, w.icon, QString(), 1, this);
     if (!w.zapisano)
         return false;
+    // The register's documents carry new balances: the open lists read them anew.
+    if (w.saldaDokumentow) {
+        RegisterDocumentsChange c;
+        c.registerKey = m_numRejestr;
+        BroadcastRegisterDocumentsChanged(c);
+    }
     if (const auto &after = rejestrZdarzenia().zapisany)
         after(m_numRejestr);
     else

@@ -132,7 +132,7 @@ bool KwotaZWartosci(const QVariant &v, Currency &out)
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::ULongLong: out = Currency::fromInt(v.toLongLong()); return true;
+    case QMetaType::ULongLong: out = *StoredMoney(v); return true; // ten-thousandths, as stored
     case QMetaType::Double:
     case QMetaType::Float:
         // A value a list row carries as a floating number: read through its text.

@@ -54,7 +54,8 @@ void KodKoperty(const TekstyKontekst &k, Report &r);
 void RapZestawienieSumy(Database &db, Report &report, const QVariant &registerKey, const QDate &od, const QDate &do_);
 
 // A parameter value as an amount: a Currency, a text ("1 234,50"), a whole
-// number; false for anything else.
+// number read as every stored amount is, in ten-thousandths (StoredMoney:
+// 12345000 is 1 234,50); false for anything else.
 bool KwotaZWartosci(const QVariant &v, Currency &out);
 
 } // namespace lumo::report

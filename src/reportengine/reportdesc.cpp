@@ -115,7 +115,9 @@ public:
         r->comments = root.value(QLatin1String("comments")).toString();
 
         const QJsonObject page = root.value(QLatin1String("page")).toObject();
-        keys(page, {QStringLiteral("size"), QStringLiteral("orientation"), QStringLiteral("margins")},
+        keys(page,
+             {QStringLiteral("size"), QStringLiteral("orientation"), QStringLiteral("margins"),
+              QStringLiteral("minimumMargins")},
              QStringLiteral("\"page\""));
         if (page.contains(QLatin1String("size")))
             r->pageSize = QPageSize(choice<QPageSize::PageSizeId>(page.value(QLatin1String("size")),
@@ -136,6 +138,12 @@ public:
             if (m.size() != 4)
                 fail(QStringLiteral("\"margins\" to cztery liczby: lewy, górny, prawy, dolny (w twipach)."));
             r->margins = QMarginsF(m[0].toDouble(), m[1].toDouble(), m[2].toDouble(), m[3].toDouble());
+        }
+        if (page.contains(QLatin1String("minimumMargins"))) {
+            const QJsonArray m = page.value(QLatin1String("minimumMargins")).toArray();
+            if (m.size() != 4)
+                fail(QStringLiteral("\"minimumMargins\" to cztery liczby: lewy, górny, prawy, dolny (w twipach)."));
+            r->minimumMargins = QMarginsF(m[0].toDouble(), m[1].toDouble(), m[2].toDouble(), m[3].toDouble());
         }
         const FontSpec baseFont = font(root.value(QLatin1String("font")), FontSpec(), QStringLiteral("\"font\""));
 
@@ -192,7 +200,8 @@ private:
         const QString where = QStringLiteral("sekcji %1").arg(s->name);
         keys(o,
              {QStringLiteral("name"), QStringLiteral("kind"), QStringLiteral("height"), QStringLiteral("suppress"),
-              QStringLiteral("keepTogether"), QStringLiteral("newPageBefore"), QStringLiteral("newPageAfter"),
+              QStringLiteral("keepTogether"), QStringLiteral("keepWithNext"), QStringLiteral("suppressBlank"),
+              QStringLiteral("growInColumns"), QStringLiteral("newPageBefore"), QStringLiteral("newPageAfter"),
               QStringLiteral("group"), QStringLiteral("objects")},
              where);
         if (s->name.isEmpty() || names.contains(s->name))
@@ -210,6 +219,9 @@ private:
         s->height = number(o, "height", 0, where);
         s->suppressed = o.value(QLatin1String("suppress")).toBool();
         s->keepTogether = o.value(QLatin1String("keepTogether")).toBool();
+        s->keepWithNext = o.value(QLatin1String("keepWithNext")).toBool();
+        s->suppressBlank = o.value(QLatin1String("suppressBlank")).toBool();
+        s->growInColumns = o.value(QLatin1String("growInColumns")).toBool();
         s->newPageBefore = o.value(QLatin1String("newPageBefore")).toBool();
         s->newPageAfter = o.value(QLatin1String("newPageAfter")).toBool();
         if (s->kind == SectionKind::GroupHeader || s->kind == SectionKind::GroupFooter) {
@@ -224,6 +236,10 @@ private:
         }
         for (const QJsonValue &v : o.value(QLatin1String("objects")).toArray())
             s->objects.push_back(object(r, v.toObject(), baseFont, names));
+        for (const auto &ob : s->objects)
+            if (!ob->labelFor.isEmpty() && !s->findObject(ob->labelFor))
+                fail(QStringLiteral("\"labelFor\" obiektu %1 wskazuje nieznany obiekt \"%2\" (%3).")
+                         .arg(ob->name, ob->labelFor, where));
         return s;
     }
 
@@ -241,7 +257,7 @@ private:
                  QStringLiteral("canGrow"),   QStringLiteral("border"),    QStringLiteral("borderColor"),
                  QStringLiteral("lineStyle"), QStringLiteral("lineColor"), QStringLiteral("lineWidth"),
                  QStringLiteral("fill"),      QStringLiteral("shadow"),    QStringLiteral("picture"),
-                 QStringLiteral("logo")},
+                 QStringLiteral("logo"),      QStringLiteral("labelFor")},
              where);
         if (ob->name.isEmpty() || names.contains(ob->name))
             fail(QStringLiteral("obiekt bez nazwy albo powtórzona nazwa \"%1\".").arg(ob->name));
@@ -268,6 +284,7 @@ private:
                                       {{"left", Align::Left}, {"center", Align::Center}, {"right", Align::Right}},
                                       QStringLiteral("\"align\" w ") + where);
         ob->canGrow = o.value(QLatin1String("canGrow")).toBool();
+        ob->labelFor = o.value(QLatin1String("labelFor")).toString();
         if (ob->kind == ObjectKind::Field) {
             ob->field = o.value(QLatin1String("field")).toString();
             checkField(r, ob->field, where);

@@ -1,11 +1,12 @@
 #pragma once
 // Designer descriptions: every designer is one JSON file among the program's
-// resources (src/reportengine/designers/<name>.json, compiled in under
+// resources (resources/designers/<name>.json, compiled in under
 // ":/designers/"), checked when it is loaded: an unknown key, kind, section,
-// group or field gives an error that names it. A designer that computes
-// something names its registered code ("code"), which gets the fresh report
-// and installs its format routines. The format is described in
-// docs/ARCHITECTURE.md ("Report engine").
+// group or field gives an error that names it. A description may name a
+// registered code ("code"), which gets the fresh report and installs its
+// format routines; the program's own designers carry none (their code is the
+// template row's, reportengine/printout.h). The format is described in
+// src/reportengine/README.md.
 #include "reportengine/reportmodel.h"
 
 #include <QByteArray>

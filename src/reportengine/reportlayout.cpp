@@ -59,6 +59,9 @@ public:
         e.font.setItalic(s.italic);
         e.font.setUnderline(s.underline);
         e.font.setHintingPreference(QFont::PreferNoHinting);
+        // No shaping: a PDF reader finds every word as it was written ("fi"
+        // stays two letters, never one ligature glyph that search misses).
+        e.font.setStyleStrategy(QFont::PreferNoShaping);
         e.font = QFont(e.font, &referenceDevice());
         e.metrics = QFontMetricsF(e.font, &referenceDevice());
         e.ascent = e.metrics.ascent();
@@ -115,6 +118,57 @@ struct Line {
     double width;
 };
 
+// Polish typesetting: a line never ends in a one- or two-letter word ("z",
+// "w", "na") or a short abbreviation ("Sp.", "ul."), and a paragraph of three
+// words or more never leaves its last word of up to five characters ("S.A.",
+// "o.o.", a house number "84/12") alone on its last line. The text with those
+// spaces made unbreakable (it has the same length).
+QString withTies(const QString &t)
+{
+    struct Word {
+        qsizetype start, end;
+        bool last; // the last word of its paragraph
+    };
+    std::vector<Word> words;
+    const qsizetype n = t.size();
+    for (qsizetype i = 0; i < n;) {
+        while (i < n && (t[i] == QLatin1Char(' ') || t[i] == QChar::LineSeparator))
+            ++i;
+        if (i >= n)
+            break;
+        const qsizetype s = i;
+        while (i < n && t[i] != QLatin1Char(' ') && t[i] != QChar::LineSeparator)
+            ++i;
+        qsizetype j = i;
+        while (j < n && t[j] == QLatin1Char(' '))
+            ++j;
+        words.push_back({s, i, j >= n || t[j] == QChar::LineSeparator});
+    }
+    QString b = t;
+    size_t first = 0; // the paragraph's first word
+    for (size_t k = 0; k + 1 < words.size(); ++k) {
+        const Word &w = words[k], &next = words[k + 1];
+        if (w.last) {
+            first = k + 1;
+            continue;
+        }
+        if (next.start != w.end + 1) // more than one space: left as it is
+            continue;
+        const qsizetype len = w.end - w.start;
+        bool letters = false;
+        for (qsizetype i = w.start; i < w.end; ++i)
+            letters = letters || t[i].isLetterOrNumber();
+        const bool shortWord = letters && (len <= 2 || (len <= 3 && t[w.end - 1] == QLatin1Char('.')));
+        const bool shortLast = next.last && next.end - next.start <= 5 && k + 1 - first >= 2;
+        if (shortWord || shortLast)
+            b[w.end] = QChar::Nbsp;
+        // A dash (a word without letters) stays at the end of its line.
+        if (!letters && k > first && w.start == words[k - 1].end + 1)
+            b[w.start - 1] = QChar::Nbsp;
+    }
+    return b;
+}
+
 // Breaks text into lines of at most width twips (words kept whole where they fit).
 std::vector<Line> wrap(const QString &text, const FontEntry &f, double width)
 {
@@ -122,7 +176,9 @@ std::vector<Line> wrap(const QString &text, const FontEntry &f, double width)
     QString t = text;
     t.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
     t.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(t, f.font, const_cast<QImage *>(&referenceDevice()));
+    // The lines are laid out with the ties and printed from the text itself.
+    const QString tied = withTies(t);
+    QTextLayout layout(tied, f.font, const_cast<QImage *>(&referenceDevice()));
     QTextOption opt;
     opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(opt);
@@ -132,7 +188,12 @@ std::vector<Line> wrap(const QString &text, const FontEntry &f, double width)
         if (!l.isValid())
             break;
         l.setLineWidth(std::max(1.0, width));
-        QString piece = t.mid(l.textStart(), l.textLength());
+        qsizetype from = l.textStart(), length = l.textLength();
+        while (length > 0 && tied[from] == QChar::Nbsp && t[from] == QLatin1Char(' ')) {
+            ++from; // a tie the line was broken at after all
+            --length;
+        }
+        QString piece = t.mid(from, length);
         while (!piece.isEmpty() && (piece.back().isSpace() || piece.back() == QChar::LineSeparator))
             piece.chop(1);
         out.push_back({piece, l.naturalTextWidth()});
@@ -224,12 +285,13 @@ public:
         m_page = pageNo;
         m_out = out;
         const QSizeF paper = m_r.pageSizeTwips();
-        const double top = m_r.margins.top();
+        const QMarginsF margins = m_r.effectiveMargins();
+        const double top = margins.top();
         double footer = 0;
         for (auto &s : m_r.sections)
             if (s->kind == SectionKind::PageFooter && !s->suppressed)
-                footer += s->height;
-        const double limit = paper.height() - m_r.margins.bottom() - footer;
+                footer += format(*s, m_st.lastRow).height;
+        const double limit = paper.height() - margins.bottom() - footer;
         double y = top;
         bool headerPlaced = false;
         bool bodyEmpty = true;
@@ -265,6 +327,13 @@ public:
             const double avail = limit - y;
             const double rest = f.height - m_st.offset;
             if (rest <= avail + Eps || (bodyEmpty && avail <= Eps)) {
+                if (starting && s.keepWithNext && !bodyEmpty && rest > Eps) {
+                    const double next = nextHeight();
+                    if (next > Eps && rest + next > avail + Eps) {
+                        m_st.sums = saved;
+                        break;
+                    }
+                }
                 placeSlice(f, y, m_st.offset, f.height);
                 y += rest;
                 bodyEmpty = false;
@@ -301,8 +370,8 @@ public:
             if (s.kind != SectionKind::PageFooter || s.suppressed)
                 continue;
             Formatted f = format(s, m_st.lastRow);
-            placeSlice(f, fy, 0, s.height);
-            fy += s.height;
+            placeSlice(f, fy, 0, f.height);
+            fy += f.height;
         }
     }
 
@@ -430,6 +499,57 @@ private:
         }
     }
 
+    // Whether the object prints its value on one line: amounts, numbers,
+    // dates, yes/no, sums and counts, page numbers. Such a value is never
+    // wrapped (it would break at a thousands space); a value wider than its
+    // box is drawn in a smaller font instead.
+    bool oneLine(const ReportObject &o)
+    {
+        if (o.kind == ObjectKind::Special)
+            return true;
+        if (o.format != ValueFormat::Auto)
+            return o.format != ValueFormat::Text;
+        if (o.kind != ObjectKind::Field)
+            return false;
+        if (o.summary != Summary::None)
+            return true;
+        auto it = m_oneLine.find(&o);
+        if (it != m_oneLine.end() && it->first == o.field)
+            return it->second;
+        const int fi = m_r.fieldIndex(o.field);
+        const bool one = fi >= 0 && m_r.fields[size_t(fi)].kind != FieldKind::Text;
+        m_oneLine.insert(&o, {o.field, one});
+        return one;
+    }
+
+    // The lines a text shows in its object's width (measured once for a
+    // text that does not change, as captions do).
+    std::vector<Line> linesOf(const ReportObject &o, const QString &text)
+    {
+        Measure &m = m_measures[&o];
+        if (m.valid && m.text == text && m.width == o.width && m.font == o.font)
+            return m.lines;
+        m.valid = true;
+        m.text = text;
+        m.width = o.width;
+        m.font = o.font;
+        const FontEntry &fe = m_fonts.of(o);
+        m.lines.clear();
+        if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
+            const double w = fe.metrics.horizontalAdvance(text);
+            if (w <= o.width + Eps)
+                m.lines.push_back({text, w});
+        }
+        if (m.lines.empty())
+            m.lines = wrap(text, fe, o.width);
+        return m.lines;
+    }
+
+    // One section instance laid out: every text of a row, every caption.
+    // A text that needs more lines than its box holds grows; whatever lies
+    // below it moves down by as much (only in its column when the section
+    // grows in columns), boxes and lines that reach below it stretch, and the
+    // section grows.
     Formatted format(Section &s, int row)
     {
         if (s.format) {
@@ -438,42 +558,168 @@ private:
         }
         Formatted f;
         f.height = s.height;
+        struct Part {
+            const ReportObject *o;
+            QString text;
+            std::vector<Line> lines;
+            bool wrapped = false;
+            double grow = 0;
+        };
+        std::vector<Part> parts;
+        parts.reserve(s.objects.size());
+        bool fields = false, blank = true;
         for (auto &op : s.objects) {
             const ReportObject &o = *op;
             if (o.suppressed)
                 continue;
-            const QRectF box(o.left, o.top, o.width, o.height);
+            Part p{&o, {}, {}};
+            if (o.kind == ObjectKind::Text || o.kind == ObjectKind::Field) {
+                p.text = textOf(o, row);
+                if (o.kind == ObjectKind::Field) {
+                    fields = true;
+                    if (!p.text.trimmed().isEmpty())
+                        blank = false;
+                }
+            }
+            parts.push_back(std::move(p));
+        }
+        if (s.suppressBlank && fields && blank) {
+            f.height = 0;
+            return f;
+        }
+        // A caption goes with the object it names: not printed without it.
+        for (Part &p : parts) {
+            if (!p.o || p.o->labelFor.isEmpty())
+                continue;
+            const Part *target = nullptr;
+            for (const Part &q : parts)
+                if (q.o && q.o->name == p.o->labelFor)
+                    target = &q;
+            if (!target || (target->o->isTextual() && target->text.trimmed().isEmpty()))
+                p.o = nullptr;
+        }
+        struct Grow {
+            double l, r, t, b, s; // the object's column and rows as designed; the shift below it
+        };
+        std::vector<Grow> grows;
+        std::vector<Part *> growing;
+        for (Part &p : parts) {
+            if (!p.o || (p.o->kind != ObjectKind::Text && p.o->kind != ObjectKind::Field) || oneLine(*p.o))
+                continue;
+            const ReportObject &o = *p.o;
+            p.lines = linesOf(o, p.text);
+            p.wrapped = o.canGrow || p.lines.size() > 1;
+            if (!p.wrapped)
+                continue;
+            const double need = double(p.lines.size()) * m_fonts.of(o).lineHeight;
+            if (need > o.height + Eps) {
+                p.grow = need - o.height;
+                growing.push_back(&p);
+            }
+        }
+        const bool columns = s.growInColumns;
+        const auto overlaps = [columns](const Grow &g, double l, double r) {
+            if (!columns)
+                return true;
+            if (r - l <= Eps)
+                return g.l <= l + Eps && g.r >= l - Eps;
+            return g.l < r - Eps && g.r > l + Eps;
+        };
+        // How far a point of the column l..r at height y (as designed) moves down.
+        const auto shiftAt = [&](double l, double r, double y) {
+            double d = 0;
+            for (const Grow &g : grows)
+                if (g.b <= y + Eps && overlaps(g, l, r))
+                    d = std::max(d, g.s);
+            return d;
+        };
+        // How far the lower end of a box or line from t to b moves: as far as
+        // anything that grows within its height, in any column.
+        const auto stretchAt = [&](double l, double r, double t, double b) {
+            double d = shiftAt(l, r, b);
+            for (const Grow &g : grows)
+                if (g.t >= t - Eps && g.b <= b + Eps)
+                    d = std::max(d, g.s);
+            return d;
+        };
+        if (!growing.empty()) {
+            std::sort(growing.begin(), growing.end(),
+                      [](const Part *a, const Part *b) { return a->o->bottom() < b->o->bottom(); });
+            for (const Part *p : growing) {
+                const ReportObject &o = *p->o;
+                grows.push_back({o.left, o.right(), o.top, o.bottom(), shiftAt(o.left, o.right(), o.top) + p->grow});
+            }
+        }
+        double designed = 0, placed = 0; // the lowest object as designed and as placed
+        for (Part &p : parts) {
+            if (!p.o)
+                continue;
+            const ReportObject &o = *p.o;
+            const double dy = grows.empty() ? 0 : shiftAt(o.left, o.right(), o.top);
+            const QRectF box(o.left, o.top + dy, o.width, o.height);
+            designed = std::max(designed, std::max(o.top, o.bottom()));
+            placed = std::max(placed, box.bottom() + p.grow);
             switch (o.kind) {
-            case ObjectKind::Line: f.items.push_back({ItemType::Line, &o, box, {}}); break;
-            case ObjectKind::Box: f.items.push_back({ItemType::Box, &o, box, {}}); break;
+            case ObjectKind::Line:
+            case ObjectKind::Box: {
+                QRectF r = box;
+                if (!grows.empty() && o.height > Eps)
+                    r.setBottom(o.bottom() + stretchAt(o.left, o.right(), o.top, o.bottom()));
+                placed = std::max(placed, r.bottom());
+                f.items.push_back({o.kind == ObjectKind::Line ? ItemType::Line : ItemType::Box, &o, r, {}});
+                break;
+            }
             case ObjectKind::Picture: f.items.push_back({ItemType::Picture, &o, box, {}}); break;
             case ObjectKind::Special: f.items.push_back({ItemType::Special, &o, box, {}}); break;
             case ObjectKind::Text:
             case ObjectKind::Field: {
                 double h = o.height;
-                if (o.canGrow) {
+                if (p.wrapped) {
                     const FontEntry &fe = m_fonts.of(o);
-                    const auto lines = wrap(textOf(o, row), fe, o.width);
-                    double ly = o.top;
-                    for (const Line &l : lines) {
-                        f.items.push_back(
-                            {ItemType::TextLine, &o, QRectF(alignedX(o, l.width), ly, l.width, fe.lineHeight), l.text});
+                    double ly = box.top();
+                    for (Line &l : p.lines) {
+                        f.items.push_back({ItemType::TextLine, &o,
+                                           QRectF(alignedX(o, l.width), ly, l.width, fe.lineHeight),
+                                           std::move(l.text)});
                         ly += fe.lineHeight;
                     }
-                    h = std::max(o.height, ly - o.top);
-                    f.height = std::max(f.height, s.height + (h - o.height));
+                    h = o.height + p.grow;
                 } else {
-                    f.items.push_back({ItemType::Text, &o, box, m_out ? textOf(o, row) : QString()});
+                    f.items.push_back({ItemType::Text, &o, box, std::move(p.text)});
                 }
                 if (m_out
                     && (o.border[0] != LineStyle::None || o.border[1] != LineStyle::None
                         || o.border[2] != LineStyle::None || o.border[3] != LineStyle::None))
-                    f.items.push_back({ItemType::Frame, &o, QRectF(o.left, o.top, o.width, h), {}});
+                    f.items.push_back({ItemType::Frame, &o, QRectF(o.left, box.top(), o.width, h), {}});
                 break;
             }
             }
         }
+        // A grown section keeps the room it had below its lowest object.
+        if (!grows.empty())
+            f.height = std::max(s.height, placed + std::max(0.0, s.height - designed));
         return f;
+    }
+
+    // The height of the sections of the current row that follow the current
+    // instance and must be on its page: the next one that prints something,
+    // and the one after that while they keep with their next (0: none).
+    double nextHeight()
+    {
+        double total = 0;
+        const std::vector<Instance> v = instances(m_st.row);
+        for (size_t i = size_t(m_st.step) + 1; i < v.size(); ++i) {
+            if (v[i].section < 0)
+                continue;
+            Section &ns = *m_r.sections[size_t(v[i].section)];
+            if (ns.suppressed)
+                continue;
+            const double h = format(ns, v[i].row).height;
+            total += h;
+            if (h > Eps && !ns.keepWithNext)
+                break;
+        }
+        return total;
     }
 
     // The lowest place at or above `limit` that cuts through no text line
@@ -500,7 +746,7 @@ private:
     {
         if (!m_out)
             return;
-        const QPointF at(m_r.margins.left(), y - from);
+        const QPointF at(m_r.effectiveMargins().left(), y - from);
         for (const Item &it : f.items) {
             const bool solid = it.type != ItemType::Line && it.type != ItemType::Box && it.type != ItemType::Frame;
             if (solid) {
@@ -523,6 +769,15 @@ private:
     QHash<const ReportObject *, int> m_sumIndex;
     std::vector<Instance> m_inst;
     int m_instRow = -2;
+    struct Measure {
+        bool valid = false;
+        QString text;
+        double width = 0;
+        FontSpec font;
+        std::vector<Line> lines;
+    };
+    QHash<const ReportObject *, Measure> m_measures;
+    QHash<const ReportObject *, std::pair<QString, bool>> m_oneLine;
 
 public:
     Fonts &m_fonts = sharedFonts();
@@ -552,41 +807,34 @@ QString specialText(const ReportObject &o, const Report &r, int page, int pages)
     return QString();
 }
 
+// A text on one line of its box. A value wider than its box (an amount, a
+// date, a page number) is drawn whole in a smaller font on the same baseline,
+// never cut; texts that wrap come here as their lines.
 void drawText(QPainter &p, Fonts &fonts, const ReportObject &o, const QRectF &box, const QString &text)
 {
     if (text.isEmpty())
         return;
     const FontEntry &fe = fonts.of(o);
-    fonts.use(p, fe, o.textColor);
-    const bool plain = !text.contains(QLatin1Char('\n'));
-    const double w = plain ? fe.metrics.horizontalAdvance(text) : 0;
-    if (plain && w <= box.width() + Eps) {
-        double x = box.left();
-        if (o.align == Align::Center)
-            x += (box.width() - w) / 2;
-        else if (o.align == Align::Right)
-            x += box.width() - w;
-        p.drawText(QPointF(x, box.top() + fe.ascent), text);
-        return;
+    const FontEntry *use = &fe;
+    double w = fe.metrics.horizontalAdvance(text);
+    if (w > box.width() + Eps && box.width() > Eps) {
+        FontSpec smaller = o.font;
+        smaller.size = o.font.size * box.width() / w;
+        for (int i = 0; i < 50; ++i) {
+            use = &fonts.of(smaller);
+            w = use->metrics.horizontalAdvance(text);
+            if (w <= box.width() + Eps)
+                break;
+            smaller.size *= 0.97;
+        }
     }
-    // Too long for one line: wrapped within the box, lines that do not fit left out.
-    const auto lines = wrap(text, fe, box.width());
-    double y = box.top();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0 && y + fe.lineHeight > box.bottom() + Eps)
-            break;
-        double x = box.left();
-        if (o.align == Align::Center)
-            x += (box.width() - lines[i].width) / 2;
-        else if (o.align == Align::Right)
-            x += box.width() - lines[i].width;
-        p.save();
-        p.setClipRect(box);
-        p.drawText(QPointF(x, y + fe.ascent), lines[i].text);
-        p.restore();
-        fonts.forgetPainterState();
-        y += fe.lineHeight;
-    }
+    fonts.use(p, *use, o.textColor);
+    double x = box.left();
+    if (o.align == Align::Center)
+        x += (box.width() - w) / 2;
+    else if (o.align == Align::Right)
+        x += box.width() - w;
+    p.drawText(QPointF(x, box.top() + fe.ascent), text);
 }
 
 void drawFrame(QPainter &p, const ReportObject &o, const QRectF &r)
@@ -717,6 +965,11 @@ std::vector<PageText> Pages::texts(int page) const
 
 std::vector<PageText> PageTexts(Report &report, int page) { return report.pages().texts(page); }
 
+double TextWidth(const FontSpec &font, const QString &text)
+{
+    return sharedFonts().of(font).metrics.horizontalAdvance(text);
+}
+
 void RenderPage(Report &report, QPainter &p, int page)
 {
     const Pages &pages = report.pages();
@@ -743,11 +996,33 @@ QImage PageImage(Report &report, int page, double dpi)
     return img;
 }
 
+namespace {
+
+// The edges of the paper a device cannot print on, in twips, turned to the
+// report's orientation as the margins dialog turns them (a printer gives
+// them for the paper upright).
+QMarginsF deviceEdges(QPageLayout layout, QPageLayout::Orientation orientation)
+{
+    layout.setUnits(QPageLayout::Point);
+    const QMarginsF u = layout.minimumMargins() * TwipsPerPoint;
+    if (orientation == QPageLayout::Landscape)
+        return QMarginsF(u.bottom(), u.left(), u.top(), u.right());
+    return u;
+}
+
+QMarginsF wider(const QMarginsF &a, const QMarginsF &b)
+{
+    return QMarginsF(std::max(a.left(), b.left()), std::max(a.top(), b.top()), std::max(a.right(), b.right()),
+                     std::max(a.bottom(), b.bottom()));
+}
+
+} // namespace
+
 int PrintPages(Report &report, QPagedPaintDevice &device, const PrintRange &range, const QPageSize &paper)
 {
-    const Pages &pages = report.pages();
-    const int first = std::max(1, range.from);
-    const int last = range.to <= 0 ? pages.count() : std::min(range.to, pages.count());
+    // The printer's unprintable edges, for its paper as it was and as the
+    // report sets it: the page is laid out inside them.
+    QMarginsF edges = deviceEdges(device.pageLayout(), report.orientation);
     QPageLayout layout = report.pageLayout();
     double fit = 1;
     if (paper.isValid()) {
@@ -760,6 +1035,14 @@ int PrintPages(Report &report, QPagedPaintDevice &device, const PrintRange &rang
         layout = sheet;
     }
     device.setPageLayout(layout);
+    edges = wider(edges, deviceEdges(device.pageLayout(), report.orientation));
+    if (edges != report.unprintable) {
+        report.unprintable = edges;
+        report.relayout();
+    }
+    const Pages &pages = report.pages();
+    const int first = std::max(1, range.from);
+    const int last = range.to <= 0 ? pages.count() : std::min(range.to, pages.count());
     QPainter p;
     if (!p.begin(&device))
         Raise(ErrNo::General, QStringLiteral("Nie można rozpocząć wydruku raportu %1.").arg(report.name));

@@ -71,6 +71,10 @@ struct PrintRange {
 
 std::vector<PageText> PageTexts(Report &report, int page);
 
+// The width in twips of a text on one line in that font, measured as the
+// layout measures it.
+double TextWidth(const FontSpec &font, const QString &text);
+
 // Draws page n (1-based) onto p, scaled from twips to p's device resolution.
 void RenderPage(Report &report, QPainter &p, int page);
 // Page n as a picture at the given resolution (white paper).

@@ -5,6 +5,8 @@
 #include "core/recordset.h"
 #include "reportengine/reportlayout.h"
 
+#include <algorithm>
+
 namespace lumo::report {
 
 QVariant FormatContext::value(const QString &field) const { return report.value(row, field); }
@@ -164,6 +166,14 @@ QSizeF Report::pageSizeTwips() const
     if (orientation == QPageLayout::Landscape)
         s.transpose();
     return s;
+}
+
+QMarginsF Report::effectiveMargins() const
+{
+    return QMarginsF(std::max({margins.left(), unprintable.left(), minimumMargins.left()}),
+                     std::max({margins.top(), unprintable.top(), minimumMargins.top()}),
+                     std::max({margins.right(), unprintable.right(), minimumMargins.right()}),
+                     std::max({margins.bottom(), unprintable.bottom(), minimumMargins.bottom()}));
 }
 
 QPageLayout Report::pageLayout() const

@@ -71,7 +71,14 @@ struct ReportObject {
     FontSpec font;
     QColor textColor = Qt::black;
     Align align = Align::Left;
-    bool canGrow = false; // wraps and grows its section downwards
+    // A text that does not fit its box always wraps and grows downwards (it
+    // pushes what lies below it); canGrow makes it wrap even within one line.
+    // An amount, number or date (by its format or its field's kind) never
+    // wraps: when it is wider than its box its font is made smaller.
+    bool canGrow = false;
+    // A caption of another object of its section (by name): left out when
+    // that object prints nothing.
+    QString labelFor;
     LineStyle border[4] = {LineStyle::None, LineStyle::None, LineStyle::None, LineStyle::None};
     QColor borderColor = Qt::black;
 
@@ -118,7 +125,14 @@ struct Section {
     SectionKind kind = SectionKind::Details;
     double height = 0; // twips
     bool suppressed = false;
-    bool keepTogether = false; // never split across pages (unless taller than a page)
+    bool keepTogether = false;  // never split across pages (unless taller than a page)
+    bool keepWithNext = false;  // never ends a page without the next section of its row
+    bool suppressBlank = false; // left out when every field object in it prints nothing
+    // A text that grows pushes down everything below it in the section (a
+    // form's rows of captions and values); with growInColumns only what lies
+    // below it in its own column (a listing's row whose columns have lines
+    // of their own).
+    bool growInColumns = false;
     bool newPageBefore = false;
     bool newPageAfter = false;
     int group = -1; // group headers and footers: the group's index
@@ -172,6 +186,14 @@ public:
     QPageSize pageSize{QPageSize::A4};
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     QMarginsF margins{567, 567, 567, 567};
+    // The edges of the paper the printer cannot print on (twips, in the
+    // report's orientation). Printing sets them from the printer; zero
+    // elsewhere. A designer printed without margins (an envelope) gives the
+    // edges most printers cannot print on as its minimum margins. The page
+    // is laid out inside all three.
+    QMarginsF unprintable;
+    QMarginsF minimumMargins;
+    QMarginsF effectiveMargins() const;
     // The logo that logo picture objects show; empty: none.
     QImage logo;
     // The date and time special fields print (set when the report is made).

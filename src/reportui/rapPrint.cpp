@@ -7,6 +7,7 @@
 #include "controls/windowopeners.h"
 #include "controls/windows.h"
 #include "core/apperror.h"
+#include "core/files.h"
 #include "core/programsettings.h"
 #include "core/reg.h"
 #include "core/login.h"
@@ -551,7 +552,7 @@ void rapPrint::WyslijPDF()
             if (prog.folderRoboczy.isEmpty())
                 prog.folderRoboczy = QCoreApplication::applicationDirPath();
         }
-        const QString path = QDir(prog.folderRoboczy).filePath(name);
+        const QString path = PrivateMailFile(prog.folderRoboczy, name); // a new folder of the user's own
         BusyCursor busy;
         RepParamGet(parametry, *parParam);
         PrintJob job = Job(QStringLiteral("Export"));

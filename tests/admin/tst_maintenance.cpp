@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTest>
@@ -144,8 +145,6 @@ class TstMaintenance : public QObject {
     }
 
 private slots:
-    void initTestCase() { lumo::InstallDatabaseAdmin(); }
-
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
@@ -682,6 +681,96 @@ private slots:
             }
         }
         qInfo("%s: %d of 8 runs finished before the kill", qPrintable(work), finished);
+    }
+
+    // Work killed part-way leaves its work files (partial copies, new
+    // files, the old name's side lock) only until the next run of the same
+    // work: then none is left, in the database's folder nor the work folder.
+    // Half of the runs are killed as soon as the first work file shows, the
+    // others after a random delay.
+    void killedWorkLeavesNoWorkFilesAfterTheNextRun_data()
+    {
+        QTest::addColumn<QString>("work");
+        for (const char *w : {"repair", "restore", "rename"})
+            QTest::newRow(w) << QString::fromLatin1(w);
+    }
+    void killedWorkLeavesNoWorkFilesAfterTheNextRun()
+    {
+        QFETCH(QString, work);
+        const QString password = QStringLiteral("k1");
+        const QString folder = QFileInfo(m_path).absolutePath();
+        const QString tmpl = file(QStringLiteral("wzor.mdb"));
+        makeDb(tmpl, password, 3000);
+        if (work == QLatin1String("repair"))
+            damageIndex(tmpl, password);
+        const QString copy = file(QStringLiteral("kopia.mdb"));
+        makeDb(copy, password, 500);
+        const QString newPath = file(QStringLiteral("Nowa.mdb"));
+        const QString side = m_work + QStringLiteral("/Kasa przed.mdb");
+        auto reset = [&] {
+            for (const QString &p : {m_path, newPath})
+                QFile::remove(p);
+            QVERIFY(QFile::copy(tmpl, m_path));
+        };
+        // The database's name now (a killed rename may have given it the new one).
+        auto current = [&] { return QFileInfo::exists(m_path) ? m_path : newPath; };
+        auto runWork = [&] {
+            const QString from = current();
+            if (work == QLatin1String("repair"))
+                return lumo::RepairDatabaseFile(from, password, side);
+            if (work == QLatin1String("restore"))
+                return lumo::RestoreDatabaseFile(from, password, copy, m_work + QStringLiteral("/Kasa.mdb"));
+            return lumo::RenameDatabaseFile(from, password, from == m_path ? newPath : m_path, side, {});
+        };
+        auto workFiles = [&] {
+            QStringList found =
+                filesLike(folder, QStringLiteral(".lumo-")) + filesLike(m_work, QStringLiteral(".lumo-"));
+            // Side locks whose database is gone.
+            for (const QString &lock :
+                 filesLike(folder, QString()).filter(QRegularExpression(QStringLiteral("\\.lock$"))))
+                if (!QFileInfo::exists(folder + QLatin1Char('/') + lock.chopped(5)))
+                    found << lock;
+            return found;
+        };
+        auto runChild = [&](int delayUs) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                alarm(30);
+                _exit(runWork().ok() ? 0 : 1);
+            }
+            if (delayUs < 0) {
+                // Killed as soon as a work file shows.
+                QElapsedTimer t;
+                t.start();
+                while (workFiles().isEmpty() && t.elapsed() < 20000 && waitpid(pid, nullptr, WNOHANG) == 0) {
+                }
+            } else {
+                usleep(useconds_t(delayUs));
+            }
+            kill(pid, SIGKILL);
+            int status = 0;
+            waitpid(pid, &status, 0);
+        };
+
+        reset();
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(runWork().ok());
+        const qint64 lengthUs = std::max<qint64>(2000, t.nsecsElapsed() / 1000);
+        for (int round = 0; round < 8; ++round) {
+            reset();
+            for (const QString &name : workFiles())
+                QFile::remove((QFileInfo::exists(folder + QLatin1Char('/') + name) ? folder : m_work) + QLatin1Char('/')
+                              + name);
+            const int delay = round % 2 ? int(QRandomGenerator::global()->bounded(lengthUs)) : -1;
+            runChild(delay);
+            const QString where = QStringLiteral("%1, round %2 (%3 us)").arg(work).arg(round).arg(delay);
+            const lumo::FileWorkResult next = runWork();
+            QVERIFY2(next.ok() || next.stage != lumo::FileWorkResult::Stage::Open, qPrintable(where + next.error));
+            QVERIFY2(workFiles().isEmpty(),
+                     qPrintable(where + QStringLiteral(": ") + workFiles().join(QLatin1Char(','))));
+            QVERIFY2(whole(current(), password), qPrintable(where));
+        }
     }
 
     // The file work that replaces the database file: compaction, repair,

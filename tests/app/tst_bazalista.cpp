@@ -3,6 +3,7 @@
 #include "controls/kvlcombo.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
+#include "admin/maintenance.h"
 #include "core/dbadmin.h"
 #include "core/programsettings.h"
 #include "core/reg.h"

@@ -31,7 +31,6 @@
 #include "lists/listcommands.h"
 
 #include "core/apperror.h"
-#include "core/dbadmin.h"
 #include "core/programsettings.h"
 #include "core/reg.h"
 #include "core/session.h"
@@ -63,17 +62,6 @@ void recordReport(const lumo::WindowOpenRequest &r)
                         r.args.value(QStringLiteral("Lista")).toString(), r.caption, p.join(QLatin1Char(',')),
                         r.args.value(QStringLiteral("Ukryj")).toBool() ? QStringLiteral("1") : QStringLiteral("0"));
 }
-
-class RecordingDbCommands : public lumo::DatabaseCommands {
-public:
-    void BaseSaveAs(const QString &p, QWidget *) override { calls() << QStringLiteral("BaseSaveAs:") + name(p); }
-    void BaseReapir(const QString &p) override { calls() << QStringLiteral("BaseReapir:") + name(p); }
-    void BaseFromArchiw(const QString &p, QWidget *) override
-    {
-        calls() << QStringLiteral("BaseFromArchiw:") + name(p);
-    }
-    static QString name(const QString &p) { return QFileInfo(p).fileName(); }
-};
 
 // A contractor list as small as the tests need: key and name of the registers.
 class karFAKE : public lumo::ListWindowBase {
@@ -116,8 +104,6 @@ class TstCommands : public QObject {
     QString m_db, m_fakeBin, m_oldPath;
     QStringList m_reports;
     lumo::ErrorReporterFn m_previousReporter;
-    RecordingDbCommands m_dbCommands;
-    lumo::DatabaseCommands *m_oldDb = nullptr;
     lumo::ModalRunner m_oldModal;
 
     lumo::mdiMenu *main() { return lumo::MainWindow(); }
@@ -192,7 +178,6 @@ private slots:
         m_previousReporter =
             lumo::setErrorReporter([this](const QString &label, const lumo::AppError &) { m_reports << label; });
         lumo::setWindowOpener(QStringLiteral("rapPrint"), recordReport);
-        m_oldDb = lumo::setDatabaseCommands(&m_dbCommands);
         for (const QString &name : kWindows)
             lumo::setWindowOpener(name, [](const lumo::WindowOpenRequest &r) {
                 QString line = QStringLiteral("open:") + r.name + (r.modal ? QStringLiteral(" modal") : QString());
@@ -222,7 +207,6 @@ private slots:
             lumo::setWindowOpener(name, {});
         lumo::setModalRunner(m_oldModal);
         lumo::setWindowOpener(QStringLiteral("rapPrint"), {});
-        lumo::setDatabaseCommands(m_oldDb);
         lumo::setErrorReporter(m_previousReporter);
         qputenv("PATH", m_oldPath.toLocal8Bit());
         lumo::Program().folderPomoc.clear();
@@ -241,7 +225,8 @@ private slots:
     // Columns: the item's name, its caption, its shortcut, what it reaches
     // ("call:..." the record of calls; "msg:text|title" a message;
     // "started:", "opened:", "mail:" what the desktop was asked; "printer";
-    // "file"; "none" nothing) and its enabled state for the administrator,
+    // "file"; "openfile:title", "savefile:title" a file picker of that title,
+    // cancelled; "none" nothing) and its enabled state for the administrator,
     // a "P" user and with no database.
     void commandTable_data()
     {
@@ -260,17 +245,19 @@ private slots:
         };
         // Baza
         row("mnuBazaOtworz", "&Otwórz...", "", "file", true, true, true);
-        row("mnuNarzOdtworz", "&Otwórz kopię...", "", "call:BaseFromArchiw:A.mdb", true, false, false);
+        // The maintenance commands of the "Baza" menu ask first: cancelled here.
+        row("mnuNarzOdtworz", "&Otwórz kopię...", "", "openfile:Odtwórz z kopi: A", true, false, false);
         row("mnuNarzArchiw", "&Utwórz kopię...", "",
             "msg:Wykonana zostanie kopia bazy: A. Ostatni raz kopia została wykonana: ?. Wykonać kopię "
             "teraz?|Archiwizacja bazy",
             true, false, false);
-        row("mnuNarzZapisz", "Zapisz &jako...", "", "call:BaseSaveAs:A.mdb", true, false, false);
+        row("mnuNarzZapisz", "Zapisz &jako...", "", "savefile:Zapisz bazę: A jako...", true, false, false);
         row("mnuNarzDefrag", "&Defragmentuj...", "",
             "msg:Wykonana zostanie defragmentacja bazy: A. Ostatni raz defragmentacja została wykonana: ?. "
             "Wykonać defragmentację teraz?|Defragmentacja bazy",
             true, false, false);
-        row("mnuNarzNapraw", "&Napraw...", "", "call:BaseReapir:A.mdb", true, false, false);
+        row("mnuNarzNapraw", "&Napraw...", "",
+            "msg:Wykonana zostanie próba naprawy bazy danych A.mdb. Naprawić bazę danych?|", true, false, false);
         row("mnuNarzKreator", "&Zendor...", "", "started:" LUMO_BUILD_DIR "/zendor", true, true, true);
         row("mnuNarzImport", "Importuj...", "", "call:open:dlgImport modal", true, false, false);
         row("mnuBazaLista", "Podręczna &lista baz", "", "call:open:dlgBazaRejestr modal", true, false, true);
@@ -396,8 +383,10 @@ private slots:
         if (reach.startsWith(QLatin1String("msg:"))) {
             const QStringList parts = reach.mid(4).split(QLatin1Char('|'));
             d.expectMessage(parts[0], parts[1], parts[0].endsWith(QLatin1Char('?')) ? MsgAnswer::No : MsgAnswer::Ok);
-        } else if (reach == QLatin1String("file")) {
+        } else if (reach == QLatin1String("file") || reach.startsWith(QLatin1String("openfile:"))) {
             d.expectOpenFile(QString());
+        } else if (reach.startsWith(QLatin1String("savefile:"))) {
+            d.expectSaveFile(QString());
         } else if (reach == QLatin1String("printer")) {
             d.expectPrinter(QString());
         }
@@ -413,6 +402,10 @@ private slots:
             QCOMPARE(calls(), QStringList{reach.mid(5)});
         else
             QCOMPARE(calls(), QStringList());
+        if (reach.startsWith(QLatin1String("openfile:")) || reach.startsWith(QLatin1String("savefile:"))) {
+            QCOMPARE(d.fileRequests.size(), 1);
+            QCOMPARE(d.fileRequests[0].title, reach.mid(9));
+        }
         if (reach.startsWith(QLatin1String("started:"))) {
             QCOMPARE(d.started.size(), 1);
             QCOMPARE(d.started[0].program, reach.mid(8));

@@ -225,6 +225,35 @@ private slots:
         QCOMPARE(m_desktop->messages.size(), 1);
     }
 
+    // An error the numbering met under the save's write lock is reported by
+    // the editor once the lock is gone; then the refusal is shown and the
+    // input stays.
+    void numberingErrorReportedAfterTheSave()
+    {
+        Kasa k;
+        store(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"));
+        dokKADOK w(nullptr, k.db.get(), k.reg);
+        w.show();
+        w.txtData->setDate(d(5));
+        w.cmbOperacja->setValue(1);
+        typeInto(w.txtKwota, QStringLiteral("10"));
+        k.breakNumbering();
+        QStringList reported;
+        const ErrorReporterFn previous = setErrorReporter([&](const QString &label, const AppError &) {
+            reported << label + (k.db->inTransaction() ? QStringLiteral(" [pod blokadą zapisu]") : QString());
+        });
+        m_desktop->expectMessage(QStringLiteral("\"?\" nie jest numerem dokumentu: nie można nadać numeru. Sprawdź "
+                                                "datę dokumentu i sposób numeracji w parametrach rejestru, a potem "
+                                                "spróbuj ponownie."),
+                                 QString(), MsgAnswer::Ok);
+        const bool saved = w.ZapiszDokument();
+        setErrorReporter(previous);
+        QVERIFY(!saved);
+        QCOMPARE(reported, QStringList{QStringLiteral("NumerSzablonOdczyt:swrka")});
+        QCOMPARE(w.txtKwota->amount(), amount("10"));
+        QCOMPARE(k.rows(), QStringList{QStringLiteral("1 2024-03-04 KP 0 +100 =100 []")});
+    }
+
     void correctionAndPrintout()
     {
         Kasa k;

@@ -138,6 +138,19 @@ struct Kasa : lumotest::SchemaDatabase {
                        + st.value(6).toString() + QLatin1Char('-') + st.value(7).toString();
         return out;
     }
+    // The registers' numbering settings made unreadable, as a damaged file
+    // would leave them: swrka keeps every column but the template.
+    void breakNumbering() const
+    {
+        QStringList columns;
+        lumo::Statement st(*db, QStringLiteral("PRAGMA table_info(swrka)"));
+        while (st.step())
+            if (st.value(1).toString().compare(QLatin1String("NumSzablon"), Qt::CaseInsensitive) != 0)
+                columns << st.value(1).toString();
+        db->executeScript(QStringLiteral("ALTER TABLE swrka RENAME TO swrka_bez_szablonu; "
+                                         "CREATE VIEW swrka AS SELECT %1 FROM swrka_bez_szablonu;")
+                              .arg(columns.join(QStringLiteral(", "))));
+    }
     // Every row of the tables a save may touch, to show a refusal changed nothing.
     QString snapshot() const
     {

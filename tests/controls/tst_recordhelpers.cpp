@@ -8,6 +8,7 @@
 #include "recordsfixture.h"
 
 #include <QComboBox>
+#include <functional>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -89,19 +90,13 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QVariantMap, values);
         QFETCH(QString, message);
-        ScriptedDesktop desk;
-        if (!message.isEmpty())
-            desk.expectMessage(message, QString(), MsgAnswer::Ok);
+        ScriptedDesktop desk; // the check shows nothing: a message fails the test
         Recordset rs(db());
         rs.openTable(table.toLower(), QStringLiteral("1 = 0"));
         rs.addNew();
         for (auto it = values.begin(); it != values.end(); ++it)
             rs.setValue(it.key(), it.value());
-        QCOMPARE(lumo::RstCheckText(rs, table), message); // the procedures' form shows nothing
-        QCOMPARE(lumo::RstCheck(db(), rs, table), message.isEmpty());
-        desk.verifyDone();
-        if (!message.isEmpty())
-            QCOMPARE(desk.messages.first().icon, MsgIcon::Information);
+        QCOMPARE(lumo::RstCheckText(rs, table), message);
         QVERIFY(m_reports.isEmpty());
         rs.cancelUpdate();
     }
@@ -109,14 +104,13 @@ private slots:
     void rstCheckOnEdit()
     {
         ScriptedDesktop desk;
-        desk.expectMessage(Texts::emptyField("NUMER DOKUMENTU"), QString(), MsgAnswer::Ok);
         Recordset rs(db());
         rs.openTable(QStringLiteral("kadok"));
         rs.edit();
         rs.setValue(QStringLiteral("Numer"), QString(""));
-        QVERIFY(!lumo::RstCheck(db(), rs, QStringLiteral("kadok")));
+        QCOMPARE(lumo::RstCheckText(rs, QStringLiteral("kadok")), Texts::emptyField("NUMER DOKUMENTU"));
         rs.cancelUpdate();
-        QVERIFY(lumo::RstCheck(db(), rs, QStringLiteral("kadok")));
+        QCOMPARE(lumo::RstCheckText(rs, QStringLiteral("kadok")), QString());
     }
 
     // A table or field the description does not know is an error, not a pass.
@@ -125,18 +119,19 @@ private slots:
         ScriptedDesktop desk; // no message may be shown
         Recordset rs(db());
         rs.openTable(QStringLiteral("swgko"));
-        QVERIFY(!lumo::RstCheck(db(), rs, QStringLiteral("nieznana")));
         Recordset joined(db());
         joined.open(QStringLiteral("SELECT 'Hurt' AS nazwa, 1 AS dodatek"));
-        QVERIFY(!lumo::RstCheck(db(), joined, QStringLiteral("swgko")));
-        QCOMPARE(m_reports.size(), 2);
-        QVERIFY_THROWS_EXCEPTION(lumo::Error, lumo::RstCheckText(rs, QStringLiteral("nieznana")));
-        QVERIFY_THROWS_EXCEPTION(lumo::Error, lumo::RstCheckText(joined, QStringLiteral("swgko")));
-        QCOMPARE(m_reports.size(), 2);
-        QCOMPARE(m_reports[0].label, QStringLiteral("RstCheck"));
-        QCOMPARE(m_reports[0].number, lumo::ErrNo::TableNotFound);
-        QCOMPARE(m_reports[1].label, QStringLiteral("RstCheck"));
-        QCOMPARE(m_reports[1].number, lumo::ErrNo::FieldNotFound);
+        const auto errorOf = [](const std::function<void()> &f) {
+            try {
+                f();
+            } catch (const lumo::Error &e) {
+                return e.number();
+            }
+            return 0L;
+        };
+        QCOMPARE(errorOf([&] { lumo::RstCheckText(rs, QStringLiteral("nieznana")); }), lumo::ErrNo::TableNotFound);
+        QCOMPARE(errorOf([&] { lumo::RstCheckText(joined, QStringLiteral("swgko")); }), lumo::ErrNo::FieldNotFound);
+        QVERIFY(m_reports.isEmpty());
     }
 
     void rstToText_data()
@@ -248,30 +243,12 @@ private slots:
         QFETCH(bool, defined);
         QFETCH(int, year);
         QFETCH(int, month);
-        ScriptedDesktop desk;
-        if (!defined)
-            desk.expectMessage(Texts::periodNotDefined(), QString(), MsgAnswer::Ok);
+        ScriptedDesktop desk; // the check shows nothing: the saves show the warning
         qint16 y = 1999;
         quint8 m = 7;
-        QCOMPARE(lumo::OkresCheck(date, y, m), defined);
+        QCOMPARE(lumo::OkresCheck(db(), date, y, m), defined);
         QCOMPARE(int(y), year);
         QCOMPARE(int(m), month);
-        desk.verifyDone();
-        if (!defined)
-            QCOMPARE(desk.messages.first().icon, MsgIcon::Exclamation);
-    }
-
-    void okresCheckWithoutDatabase()
-    {
-        const QString path = db().path();
-        lumo::BaseDisconnect();
-        ScriptedDesktop desk;
-        desk.expectMessage(Texts::periodNotDefined(), QString(), MsgAnswer::Ok);
-        qint16 y = 0;
-        quint8 m = 0;
-        QVERIFY(!lumo::OkresCheck(QDate(2024, 3, 1), y, m));
-        QCOMPARE(int(y), 2024);
-        QVERIFY(lumo::BaseConnect(path, QString(), false, false));
     }
 
     // Rows of swdni in key order: 7, 14, 30.

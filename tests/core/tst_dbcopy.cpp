@@ -1,12 +1,11 @@
-// The built-in backup copy of a database that another station is changing or
-// that a crash left half-changed: the copy holds only committed work, or the
-// backup says it failed and the previous copy stays.
-#include "common/scripteddesktop.h"
+// The backup copy of a database that another station is changing or that a
+// crash left half-changed: the copy holds only committed work, or the backup
+// says it failed and why, and the previous copy stays.
 #include "common/testregistry.h"
 
 #include "core/database.h"
-#include "core/dbadmin.h"
 #include "core/dbcopy.h"
+#include "engine/admin/dbfilework.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,11 +15,10 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#include <sys/stat.h>
 #include <utime.h>
 
 using lumo::Database;
-using lumo::MsgAnswer;
-using lumotest::ScriptedDesktop;
 
 namespace {
 
@@ -108,7 +106,6 @@ class TstDbCopy : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
-    void cleanup() { lumo::setDatabaseMaintenance(nullptr); }
 
     void keys_data()
     {
@@ -129,7 +126,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         const QString copy = folder + QStringLiteral("/Kopia Kasa.mdb");
         makeFile(db, password);
-        QVERIFY(lumo::databaseMaintenance().backup(db, password, folder, QStringLiteral("Kasa"), false, QDate()));
+        QVERIFY(lumo::BackupDatabaseFile(db, password, folder, QStringLiteral("Kasa"), false, QDate()).ok());
         QCOMPARE(copyProblem(copy, password), QString());
         const QByteArray before = digest(copy);
 
@@ -153,27 +150,22 @@ private slots:
         }
         char c;
         QCOMPARE(read(ready[0], &c, 1), ssize_t(1));
-        bool ok;
-        {
-            ScriptedDesktop d;
-            d.expectMessage(QStringLiteral("Błąd kopiowania pliku bazy: ") + db + QStringLiteral(" do: ") + copy
-                                + QStringLiteral("\nBaza jest w trakcie zmiany na innym stanowisku. Spróbuj "
-                                                 "ponownie później."),
-                            QStringLiteral("Błąd kopiowania bazy"), MsgAnswer::Ok);
-            ok = lumo::databaseMaintenance().backup(db, password, folder, QStringLiteral("Kasa"), false, QDate());
-            d.verifyDone();
-        }
+        const lumo::BackupResult failed =
+            lumo::BackupDatabaseFile(db, password, folder, QStringLiteral("Kasa"), false, QDate());
         QCOMPARE(write(quit[1], "q", 1), ssize_t(1));
         int status = -1;
         waitpid(pid, &status, 0);
         for (int fd : {ready[0], ready[1], quit[0], quit[1]})
             close(fd);
         QCOMPARE(WEXITSTATUS(status), 0);
-        QVERIFY(!ok);
+        QCOMPARE(failed.failed, lumo::BackupResult::Failed::Copy);
+        QCOMPARE(failed.target, copy);
+        QCOMPARE(failed.error,
+                 QStringLiteral("Baza jest w trakcie zmiany na innym stanowisku. Spróbuj ponownie później."));
         QCOMPARE(digest(copy), before);
         QCOMPARE(strays(folder).join(QLatin1Char(',')), QString());
 
-        QVERIFY(lumo::databaseMaintenance().backup(db, password, folder, QStringLiteral("Kasa"), false, QDate()));
+        QVERIFY(lumo::BackupDatabaseFile(db, password, folder, QStringLiteral("Kasa"), false, QDate()).ok());
         QCOMPARE(copyProblem(copy, password), QString());
     }
 
@@ -197,8 +189,7 @@ private slots:
             QVERIFY(QFile::copy(db, hot));
             QVERIFY(QFile::copy(db + QStringLiteral("-journal"), hot + QStringLiteral("-journal")));
         }
-        QVERIFY(
-            lumo::databaseMaintenance().backup(hot, password, folder, QStringLiteral("Kasa"), true, QDate(2024, 3, 5)));
+        QVERIFY(lumo::BackupDatabaseFile(hot, password, folder, QStringLiteral("Kasa"), true, QDate(2024, 3, 5)).ok());
         QCOMPARE(copyProblem(folder + QStringLiteral("/Kopia Kasa.mdb"), password), QString());
         QCOMPARE(copyProblem(folder + QStringLiteral("/Kopia Kasa z dnia 05-03-2024.mdb"), password), QString());
         QCOMPARE(strays(folder).join(QLatin1Char(',')), QString());
@@ -250,8 +241,10 @@ private slots:
         QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral(".proba-*")}, QDir::Files | QDir::Hidden), QStringList());
     }
 
-    // Leftovers of killed runs go once stale; a file a running copy holds, or
-    // a fresh one, stays.
+    // Leftovers of killed runs go at the next run, however young: a run
+    // holds its file from the moment the file bears the prefix. Only a birth
+    // name (a run killed between making its file and locking it) waits two
+    // minutes, and a file a running copy holds stays.
     void staleFilesAreRemoved()
     {
         const QString folder = file(QStringLiteral("stare"));
@@ -269,7 +262,10 @@ private slots:
         touch(QStringLiteral(".x-stary-journal"), true);
         touch(QStringLiteral(".x-stary.lock"), true);
         touch(QStringLiteral(".x-sam-journal"), true);
+        touch(QStringLiteral(".x-sama.lock"), false);
         touch(QStringLiteral(".x-nowy"), false);
+        touch(QStringLiteral(".lumo-nowy-abcdef"), false);
+        touch(QStringLiteral(".lumo-nowy-ghijkl"), true);
         touch(QStringLiteral("inny"), true);
         lumo::PendingFile held;
         QVERIFY(held.create(folder, QStringLiteral(".x-")));
@@ -278,7 +274,44 @@ private slots:
         lumo::RemoveStaleFiles(folder, QStringLiteral(".x-"));
         QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         QVERIFY(left.removeOne(QFileInfo(held.path()).fileName()));
-        QCOMPARE(left, (QStringList{QStringLiteral(".x-nowy"), QStringLiteral("inny")}));
+        QCOMPARE(left, (QStringList{QStringLiteral(".lumo-nowy-abcdef"), QStringLiteral("inny")}));
+    }
+
+    // A private work folder: 0700, a new name each time, held while it
+    // lives; one nobody holds goes at the next cleaning, one that is kept
+    // goes only once older than the time given.
+    void workFolders()
+    {
+        const QString parent = file(QStringLiteral("robocze"));
+        QVERIFY(QDir().mkpath(parent));
+        lumo::WorkFolder a, b;
+        QVERIFY(a.create(parent, QStringLiteral(".w-")));
+        QVERIFY(b.create(parent, QStringLiteral(".w-")));
+        QVERIFY(a.path() != b.path());
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(a.path()).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0700));
+        QFile f(a.filePath(QStringLiteral("plik")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        // A killed run's folder: nobody holds it.
+        QVERIFY(QDir().mkpath(parent + QStringLiteral("/.w-zabity")));
+        QFile k(parent + QStringLiteral("/.w-zabity/.blokada"));
+        QVERIFY(k.open(QIODevice::WriteOnly));
+        k.close();
+        lumo::RemoveStaleFolders(parent, QStringLiteral(".w-"));
+        QStringList left = QDir(parent).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(left.size(), 2);
+        QVERIFY(QFile::exists(a.filePath(QStringLiteral("plik"))));
+        const QString kept = b.path();
+        b.keep();
+        lumo::RemoveStaleFolders(parent, QStringLiteral(".w-"), 3600);
+        QVERIFY(QFileInfo(kept).isDir());
+        lumo::RemoveStaleFolders(parent, QStringLiteral(".w-"));
+        QVERIFY(!QFileInfo::exists(kept));
+        const QString gone = a.path();
+        a.remove();
+        QVERIFY(!QFileInfo::exists(gone));
     }
 };
 

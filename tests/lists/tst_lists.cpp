@@ -10,8 +10,10 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
@@ -37,7 +39,7 @@ const QString kDefault = QStringLiteral("kadok.rok DESC, kadok.miesiac DESC, Val
 // receipts, payments, closed flag; a quick filter on the contractor's name.
 class karTEST : public lumo::ListWindowBase {
 public:
-    explicit karTEST(lumo::Database *db, const QString &name = QStringLiteral("karTEST"))
+    explicit karTEST(lumo::Database *db, const QString &name = QStringLiteral("karTEST"), qint64 reg = 1)
     {
         setObjectName(name);
         setDatabase(db);
@@ -46,7 +48,7 @@ public:
         s.regSection = QStringLiteral("Lista testowa");
         s.query.select = QStringLiteral("kadok.Numer, kadok.data, kadok.Nazkon, kadok.Ma, kadok.Wn, kadok.wskzam");
         s.query.from = QStringLiteral("kadok");
-        s.query.conditions = {{QStringLiteral("kadok.indrka = ?"), {1}}};
+        s.query.conditions = {{QStringLiteral("kadok.indrka = ?"), {reg}}};
         s.captions = {QStringLiteral("Numer"),  QStringLiteral("Data"),    QStringLiteral("Nazwa kontrahenta"),
                       QStringLiteral("Wpłata"), QStringLiteral("Wypłata"), QStringLiteral("Zamknięty")};
         s.defaultOrder = QStringLiteral("Val(kadok.Numer) ");
@@ -307,6 +309,146 @@ private slots:
         m->fetchMore(QModelIndex());
         QCOMPARE(m->rowCount(), 5);
         QVERIFY(!m->canFetchMore(QModelIndex()));
+    }
+
+    void reversedOrder_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("reversed");
+        QTest::newRow("a position") << "1"
+                                    << "1 DESC";
+        QTest::newRow("directions turned") << "2 ASC, 5 desc"
+                                           << "2 DESC, 5 ASC";
+        QTest::newRow("the default order")
+            << "kadok.rok DESC, kadok.miesiac DESC, CAST(kadok.Numer AS INTEGER) DESC, kadok.Numer DESC "
+            << "kadok.rok ASC, kadok.miesiac ASC, CAST(kadok.Numer AS INTEGER) ASC, kadok.Numer ASC";
+        QTest::newRow("commas in brackets and quotes") << "IIf(kadok.Ma > 0, 1, 2) DESC, Nz(kadok.Nazkon, ', ')"
+                                                       << "IIf(kadok.Ma > 0, 1, 2) ASC, Nz(kadok.Nazkon, ', ') DESC";
+        QTest::newRow("a collation") << "3 COLLATE PL"
+                                     << "3 COLLATE PL DESC";
+        QTest::newRow("a name ending like a direction") << "kadok.Opisdesc"
+                                                        << "kadok.Opisdesc DESC";
+    }
+    void reversedOrder()
+    {
+        QFETCH(QString, order);
+        QFETCH(QString, reversed);
+        QCOMPARE(lumo::ReversedOrder(order), reversed);
+    }
+
+    // The count Ctrl+End takes is the count of the rows: joins that cannot
+    // change it are left out, any other is kept.
+    void countIsTheRowCount_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("where");
+        const QString dictionaries = QStringLiteral("kadok LEFT JOIN swrka ON kadok.Indrka = swrka.Indrka "
+                                                    "LEFT JOIN swopk ON swopk.Indopk = kadok.Indopk");
+        QTest::newRow("joins by the dictionaries' keys") << dictionaries << "kadok.indrka = 1";
+        QTest::newRow("a condition on a joined table") << dictionaries << "swopk.nazwa = 'Wpłata'";
+        QTest::newRow("a join that repeats rows") << "kadok LEFT JOIN kadok AS k2 ON kadok.indrka = k2.indrka"
+                                                  << "kadok.indrka = 1";
+        QTest::newRow("a join by another column") << "kadok LEFT JOIN swopk ON kadok.Indopk = swopk.rodzaj"
+                                                  << "kadok.indrka = 1";
+        QTest::newRow("an inner join") << "kadok, swrka"
+                                       << "kadok.indrka = swrka.indrka";
+        QTest::newRow("a subquery") << "(SELECT * FROM kadok UNION ALL SELECT * FROM kadok) AS k"
+                                    << "k.indrka = 1";
+    }
+    void countIsTheRowCount()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, where);
+        lumo::ListQuery q;
+        q.select = QStringLiteral("1");
+        q.from = from;
+        q.conditions = {{where, {}}};
+        lumo::Statement count(*m_db, q.countSql());
+        QVERIFY(count.step());
+        int rows = 0;
+        for (lumo::Statement all(*m_db, q.sql()); all.step();)
+            ++rows;
+        QCOMPARE(count.value(0).toInt(), rows);
+        if (QByteArray(QTest::currentDataTag()) == "joins by the dictionaries' keys")
+            QCOMPARE(q.countSql(), QStringLiteral("SELECT count(*) FROM kadok WHERE (kadok.indrka = 1)"));
+    }
+
+    // Ctrl+End shows the last row of 12,000 without reading the rows before
+    // it, and the rows read from either end meet exactly: under an order
+    // with many equal amounts every document is shown once, in that order,
+    // while only a bounded number of pages is held.
+    void endReachedWithoutEveryRow()
+    {
+        constexpr int kRows = 12000;
+        {
+            lumo::Transaction t(*m_db);
+            lumo::Statement ins(*m_db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, "
+                                                      "Indopk, Nazkon, Ma, wskzam) VALUES (7, ?, '2024-01-02', 1, "
+                                                      "2024, 'KP', 1, ?, ?, 0)"));
+            for (int i = 1; i <= kRows; ++i) {
+                ins.reset();
+                ins.bindAll({QString::number(i), i % 3 ? QVariant(QStringLiteral("Nowak")) : QVariant(),
+                             qint64(i % 7) * 10000});
+                ins.step();
+            }
+            t.commit();
+        }
+        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 7")); });
+        karTEST w(m_db.get(), QStringLiteral("karTEST"), 7);
+        w.resize(800, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        lumo::ListModel *m = w.DataSource();
+        w.headerClicked(3, false); // Wpłata ascending: 7 amounts, ties everywhere
+        QCOMPARE(w.order(), QStringLiteral("4 ASC"));
+        QCOMPARE(m->rowCount(), lumo::ListModel::pageRows);
+
+        // A row the list does not hold is not searched for row by row; one it
+        // holds is found.
+        const auto numbered = [](const QString &n) {
+            return [n](lumo::ListModel &model, int r) { return model.cellText(r, 0) == n; };
+        };
+        QVERIFY(!w.selectRow(numbered("0"), {QStringLiteral("kadok.Numer = ?"), {QStringLiteral("0")}}));
+        QCOMPARE(m->rowCount(), lumo::ListModel::pageRows);
+        QVERIFY(w.selectRow(numbered("14"), {QStringLiteral("kadok.Numer = ?"), {QStringLiteral("14")}}));
+        QCOMPARE(m->cellText(w.grid()->currentRow(), 0), QStringLiteral("14"));
+
+        // The first half from the start.
+        QList<qint64> amounts;
+        QSet<QString> seen;
+        for (int r = 0; r < kRows / 2; ++r) {
+            amounts << m->value(r, 3).toLongLong();
+            seen << m->cellText(r, 0);
+            while (r + 1 >= m->rowCount() && m->canFetchMore({}))
+                m->fetchMore({});
+        }
+        w.grid()->setFocus();
+        w.grid()->setCurrentRow(10);
+        QTest::keyClick(w.grid(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(m->rowCount(), kRows);
+        QCOMPARE(w.grid()->currentRow(), kRows - 1);
+        QCOMPARE(m->value(kRows - 1, 3).toLongLong(), 60000);
+        QVERIFY(m->pagesHeld() <= lumo::ListModel::pagesKept);
+
+        // The second half from the end, backwards.
+        QList<qint64> tail;
+        for (int r = kRows - 1; r >= kRows / 2; --r) {
+            tail.prepend(m->value(r, 3).toLongLong());
+            seen << m->cellText(r, 0);
+        }
+        amounts += tail;
+        QCOMPARE(seen.size(), kRows);
+        QVERIFY(std::is_sorted(amounts.begin(), amounts.end()));
+        QVERIFY(m->pagesHeld() <= lumo::ListModel::pagesKept);
+
+        // Back to the top: the first row again, the sum row and marking as before.
+        QTest::keyClick(w.grid(), Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(w.grid()->currentRow(), 0);
+        QCOMPARE(m->value(0, 3).toLongLong(), 0);
+        w.KarSumuj(true);
+        QCOMPARE(w.sumRow()->cellText(0), QString::number(kRows));
+        lumo::KarMarkAll(&w);
+        QCOMPARE(w.grid()->markedCount(), kRows);
     }
 
     void clipboardText_data()

@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -353,6 +356,10 @@ private slots:
                                                     << "";
         QTest::newRow("second address reads as an option") << "a@b.pl;-x"
                                                            << "";
+        QTest::newRow("address is a whole link") << "mailto:jan@example.invalid?attach=/etc/passwd&cc=x@example.invalid"
+                                                 << "";
+        QTest::newRow("address with a query") << "jan@example.invalid?attach=/etc/passwd"
+                                              << "";
     }
     void sendMailRefused()
     {
@@ -362,6 +369,105 @@ private slots:
         QVERIFY(!desktop().sendMail(to, QStringLiteral("Temat"), QString(),
                                     attachment.isEmpty() ? QStringList() : QStringList{attachment}));
         QVERIFY(c.launches.isEmpty());
+    }
+
+    // The real xdg-email hands the mail to a stand-in mail program that
+    // records its arguments: Thunderbird (to which xdg-email lists the
+    // attachments as attachment='a,b') and a program named by MAILER (which
+    // gets the mailto: link). Files whose names hold a comma, a quote or a
+    // backslash reach both whole, beside an ordinary one.
+    void attachmentsReachTheMailProgramWhole_data()
+    {
+        QTest::addColumn<bool>("thunderbird");
+        QTest::newRow("Thunderbird") << true;
+        QTest::newRow("MAILER") << false;
+    }
+    void attachmentsReachTheMailProgramWhole()
+    {
+        QFETCH(bool, thunderbird);
+        const QString xdgEmail = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+        if (xdgEmail.isEmpty())
+            QSKIP("xdg-email (xdg-utils) is not installed");
+        QTemporaryDir dir;
+        const QString bin = dir.filePath(QStringLiteral("bin"));
+        const QString apps = dir.filePath(QStringLiteral("data/applications"));
+        const QString config = dir.filePath(QStringLiteral("config"));
+        QVERIFY(QDir().mkpath(bin) && QDir().mkpath(apps) && QDir().mkpath(config));
+        const QString record = dir.filePath(QStringLiteral("argumenty"));
+        const QString client = bin + (thunderbird ? QStringLiteral("/thunderbird") : QStringLiteral("/poczta"));
+        {
+            QFile f(client);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"" + record.toUtf8() + "\"\n");
+        }
+        QVERIFY(QFile::setPermissions(client, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        {
+            QFile d(apps + QStringLiteral("/thunderbird.desktop"));
+            QVERIFY(d.open(QIODevice::WriteOnly));
+            d.write("[Desktop Entry]\nType=Application\nName=Thunderbird\nExec=" + client.toUtf8()
+                    + " %u\nMimeType=x-scheme-handler/mailto;\n");
+            QFile m(config + QStringLiteral("/mimeapps.list"));
+            QVERIFY(m.open(QIODevice::WriteOnly));
+            m.write("[Default Applications]\nx-scheme-handler/mailto=thunderbird.desktop\n");
+        }
+        const QStringList files{dir.filePath(QStringLiteral("Raport, maj 2024.pdf")),
+                                dir.filePath(QStringLiteral("Faktura 'pilna'.pdf")),
+                                dir.filePath(QStringLiteral("ukośnik\\n i przecinek,.xlsx")),
+                                dir.filePath(QStringLiteral("zwykły raport.pdf"))};
+        for (const QString &f : files) {
+            QFile file(f);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PATH"), bin + QStringLiteral(":/usr/bin:/bin"));
+        env.insert(QStringLiteral("HOME"), dir.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_DATA_DIRS"), dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        if (!thunderbird)
+            env.insert(QStringLiteral("MAILER"), client);
+        detail::setLauncher([&](const QString &program, const QStringList &args, const QString &) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(program == QLatin1String("xdg-email") ? xdgEmail : program, args);
+            return p.waitForFinished(30000) && p.exitCode() == 0;
+        });
+        const bool sent =
+            desktop().sendMail(QStringLiteral("jan.kowalski@firma.pl"), QStringLiteral("Raport"), QString(), files);
+        detail::setLauncher({});
+        QVERIFY(sent);
+        QFile rec(record);
+        QVERIFY(rec.open(QIODevice::ReadOnly));
+        QList<QByteArray> argv = rec.readAll().split('\0');
+        argv.removeLast();
+        // A file: link or a path, as the mail program takes either.
+        auto local = [](const QString &item) {
+            return item.startsWith(QLatin1String("file:")) ? QUrl(item).toLocalFile() : item;
+        };
+        QStringList got;
+        QString to;
+        if (thunderbird) {
+            QCOMPARE(argv.size(), 2);
+            QCOMPARE(argv[0], QByteArray("-compose"));
+            const QString spec = QString::fromUtf8(argv[1]);
+            const qsizetype at = spec.indexOf(QLatin1String("attachment='"));
+            QVERIFY2(at >= 0 && spec.endsWith(QLatin1Char('\'')), qPrintable(spec));
+            for (const QString &item : spec.mid(at + 12).chopped(1).split(QLatin1Char(',')))
+                got << local(item);
+            QVERIFY2(spec.startsWith(QLatin1String("to='jan.kowalski@firma.pl,'")), qPrintable(spec));
+        } else {
+            QCOMPARE(argv.size(), 1);
+            const QString link = QString::fromUtf8(argv[0]);
+            QVERIFY2(link.startsWith(QLatin1String("mailto:jan.kowalski@firma.pl?")), qPrintable(link));
+            for (const QString &pair : link.mid(link.indexOf(QLatin1Char('?')) + 1).split(QLatin1Char('&')))
+                if (pair.startsWith(QLatin1String("attach=")))
+                    got << local(QUrl::fromPercentEncoding(pair.mid(7).toUtf8()));
+        }
+        got.sort();
+        QStringList expected = files;
+        expected.sort();
+        QCOMPARE(got, expected);
     }
 
     void startProgramGoesToLauncher()

@@ -263,6 +263,46 @@ private slots:
                         QString(), MsgAnswer::Ok);
         QVERIFY(!ReportMailSend(QStringLiteral("0"), QString(), QStringLiteral("Raport"), m_log));
     }
+
+    // An addressee that is more than a plain address (a contractor's card
+    // may hold anything) is refused with the reason, on every route:
+    // xdg-email and mail programs would take a mailto: link with its own
+    // attachments and recipients.
+    void reportMailRefusesAddressLinks_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::newRow("link with attachment") << "mailto:jan@example.invalid?attach=/etc/passwd&cc=x@example.invalid";
+        QTest::newRow("query after the address") << "jan@example.invalid?cc=x@example.invalid";
+        QTest::newRow("option") << "-jan@example.invalid";
+        QTest::newRow("quote") << "jan'@example.invalid";
+        QTest::newRow("name and address") << "Jan Kowalski <jan@example.invalid>";
+        QTest::newRow("second address") << "biuro@firma.pl; mailto:x@example.invalid";
+    }
+    void reportMailRefusesAddressLinks()
+    {
+        QFETCH(QString, to);
+        QString first;
+        for (const QString &a : to.split(QLatin1Char(';')))
+            if (first.isEmpty() && !a.trimmed().startsWith(QLatin1String("biuro")))
+                first = a.trimmed();
+        for (const char *route : {"0", "1", "2"}) {
+            lumotest::ScriptedDesktop d;
+            d.expectMessage(QStringLiteral("Nieprawidłowy adres e-mail: „") + first
+                                + QStringLiteral("”. Podaj sam adres, na przykład jan.kowalski@firma.pl, bez "
+                                                 "„mailto:”, spacji i dopisków po „?”. Wiadomość nie została "
+                                                 "przekazana do programu pocztowego."),
+                            QString(), MsgAnswer::Ok);
+            QVERIFY(!ReportMailSend(QString::fromLatin1(route), to, QStringLiteral("Raport"), m_log));
+            QVERIFY(d.mails.isEmpty() && d.opened.isEmpty());
+        }
+        // Plain addresses, Polish letters and a list included, go.
+        for (const QString &good : {QStringLiteral("jan.kowalski@firma.pl"), QStringLiteral("żaneta+faktury@łódź.pl"),
+                                    QStringLiteral("biuro@firma.pl; księgowa@firma.pl")}) {
+            lumotest::ScriptedDesktop d;
+            QVERIFY(ReportMailSend(QStringLiteral("0"), good, QStringLiteral("Raport"), m_log));
+            QCOMPARE(d.mails.size(), 1);
+        }
+    }
 };
 LUMO_TEST(TstSupportMail)
 #include "tst_supportmail.moc"

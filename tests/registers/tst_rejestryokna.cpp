@@ -14,6 +14,8 @@
 #include "core/currency.h"
 #include "core/database.h"
 #include "core/session.h"
+#include "controls/documentschange.h"
+#include "controls/windows.h"
 #include "registers/dlgParRejKasa.h"
 #include "registers/kreRejKasa.h"
 #include "registers/rejestrokna.h"
@@ -68,6 +70,17 @@ struct LockWatch : ScriptedDesktop {
         locked = locked || db().inTransaction();
         return ScriptedDesktop::message(r);
     }
+};
+
+// An open list of the register's documents: hears what changed.
+struct DocumentsList : QWidget, RegisterDocumentsListener {
+    QList<RegisterDocumentsChange> heard;
+    DocumentsList()
+    {
+        setObjectName(QStringLiteral("listaDokumentow"));
+        RegisterWindow(this);
+    }
+    void RegisterDocumentsChanged(const RegisterDocumentsChange &c) override { heard << c; }
 };
 
 } // namespace
@@ -275,7 +288,8 @@ private slots:
             QCOMPARE(child<QTabWidget>(&dlg, "tabRej")->currentIndex(), 1);
     }
 
-    // 500 -> 600 moves every later balance by 100, in one transaction.
+    // 500 -> 600 moves every later balance by 100, in one transaction, and
+    // the open lists of the register's documents hear of it.
     void openingBalanceMovesChain()
     {
         const qint64 reg = addRegister(QStringLiteral("Kasa S"));
@@ -286,6 +300,7 @@ private slots:
         addDoc(reg, QStringLiteral("3/2024"), QStringLiteral("KP"), QStringLiteral("5"), QStringLiteral("520"),
                QStringLiteral("525"), QDate(2024, 4, 2));
         ScriptedDesktop d;
+        DocumentsList list;
         dlgParRejKasa dlg;
         dlg.setNumRejestr(qint32(reg));
         dlg.RejestrChange();
@@ -294,9 +309,14 @@ private slots:
         saldo->setTextValue(QStringLiteral("600"));
         QVERIFY(dlg.Zapisz());
         QCOMPARE(balances(reg), (QStringList{"600>650", "650>620", "620>625"}));
+        QCOMPARE(list.heard.size(), 1);
+        QCOMPARE(list.heard[0].registerKey, reg);
+        QVERIFY(!list.heard[0].whole);
+        QVERIFY(list.heard[0].opcja.isEmpty()); // every row reads anew
         // The dialog now remembers 600: saving again changes nothing.
         QVERIFY(dlg.Zapisz());
         QCOMPARE(balances(reg), (QStringList{"600>650", "650>620", "620>625"}));
+        QCOMPARE(list.heard.size(), 1);
     }
 
     // A chain that cannot be rewritten leaves the register as it was: the

@@ -16,11 +16,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QUrl>
 
 #include <cstdlib>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lumo;
 using namespace lumo::report;
@@ -81,6 +86,60 @@ ExpOpcje defaultsFor(int code, const QString &file = QString())
     ExpOpcje o;
     ExpUstawFormat(o, code, nullptr, file);
     return o;
+}
+
+// A listing whose contractors are the given names; the last receipt is
+// negative (-10,50 zł).
+std::unique_ptr<Report> namesFixture(const QStringList &names)
+{
+    RowTable t;
+    t.setColumns({QStringLiteral("Numer"), QStringLiteral("Data"), QStringLiteral("Grupa"), QStringLiteral("Nazkon"),
+                  QStringLiteral("Ma"), QStringLiteral("Wn"), QStringLiteral("Dotyczy")});
+    for (int i = 1; i <= names.size(); ++i)
+        t.appendRow({QStringLiteral("KP/%1").arg(i), QDate(2024, 3, 1).addDays(i), QStringLiteral("Grupa A"),
+                     names[i - 1],
+                     QVariant::fromValue(i == names.size() ? -Currency::fromParts(10, 50) : Currency::fromParts(i, 50)),
+                     QVariant(), QStringLiteral("za towar")});
+    auto r = listing();
+    r->bind(std::move(t));
+    return r;
+}
+
+// The options of an export the kill test and its helper run.
+ExpOpcje killOptions(int code, const QString &file)
+{
+    ExpParametry p;
+    p.htmlStrony = p.htmlNawigator = true;
+    ExpOpcje o;
+    ExpUstawFormat(o, code, &p, file);
+    return o;
+}
+
+// Every entry of a folder, hidden ones and folders too, sorted.
+QStringList entries(const QString &folder)
+{
+    QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return names;
+}
+
+// The description of the error an export throws (empty when it worked).
+QString exportFailure(Report &r, int code, const QString &file)
+{
+    try {
+        ExportReport(r, defaultsFor(code, file), code, file);
+    } catch (const Error &e) {
+        return e.error().description;
+    }
+    return QString();
+}
+
+// Runs a command and tells whether it ended well.
+bool command(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 QByteArray readAll(const QString &path)
@@ -458,13 +517,340 @@ private slots:
         child.kill();
         child.waitForFinished();
         QCOMPARE(readAll(file), QByteArray("stary raport"));
-        // The half-written file had no name yet: nothing is left of it.
+        // The half-written file lies in the killed run's work folder only.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"raport.csv", "zaczete"}));
+    }
+
+    // What a killed export leaves (its private work folder with the PDF,
+    // workbook or pages written so far) is gone after the next export to the
+    // same folder.
+    void killedWorkGoesAtNextExport_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::newRow("PDF") << 31;
+        QTest::newRow("Excel") << 30;
+        QTest::newRow("HTML, a file a page") << 24;
+    }
+    void killedWorkGoesAtNextExport()
+    {
+        QFETCH(int, code);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(code == 24 ? QStringLiteral("raport.html") : QStringLiteral("raport.plik"));
+        const QString marker = dir.filePath(QStringLiteral("zaczete"));
+        auto leftovers = [&] {
+            QStringList names = entries(dir.path());
+            names.removeAll(QFileInfo(file).fileName());
+            names.removeAll(QStringLiteral("zaczete"));
+            return names;
+        };
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LUMO_EXPORT_KILL"), file);
+        env.insert(QStringLiteral("LUMO_EXPORT_MARKER"), marker);
+        env.insert(QStringLiteral("LUMO_EXPORT_FORMAT"), QString::number(code));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("-class"), QStringLiteral("ExportKillHelper")});
+        QVERIFY(child.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!leftovers().isEmpty(), 30000);
+        QTest::qWait(300);
+        QCOMPARE(child.state(), QProcess::Running);
+        child.kill();
+        child.waitForFinished();
+        QVERIFY(!leftovers().isEmpty()); // the killed run's work is there
+        auto r = fixture(120);
+        QStringList expected{QStringLiteral("zaczete")};
+        for (const QString &f : ExportReport(*r, killOptions(code, file), code, file))
+            expected << QFileInfo(f).fileName();
+        expected.sort();
+        QCOMPARE(entries(dir.path()), expected);
+    }
+
+    // A replaced file keeps its mode and group (a shared file stays shared);
+    // a new one gets the mode the user's files get (umask).
+    void fileAccess_data()
+    {
+        QTest::addColumn<int>("code");
+        for (int code : {5, 24, 30, 31})
+            QTest::newRow(qPrintable(QString::number(code))) << code;
+    }
+    void fileAccess()
+    {
+        QFETCH(int, code);
+        QTemporaryDir dir;
+        const QString shared = dir.filePath(QStringLiteral("wspolny.plik"));
+        {
+            QFile f(shared);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("stara treść");
+        }
+        const struct group *staff = ::getgrnam("staff");
+        const gid_t gid = staff ? staff->gr_gid : 50;
+        if (::chown(QFile::encodeName(shared).constData(), uid_t(-1), gid) != 0)
+            QSKIP("the file's group cannot be changed here");
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0664) == 0);
+        const mode_t mask = ::umask(007);
+        auto r = fixture();
+        const QString failed = exportFailure(*r, code, shared);
+        const QString fresh = dir.filePath(QStringLiteral("nowy.plik"));
+        const QString failedFresh = exportFailure(*r, code, fresh);
+        ::umask(mask);
+        QCOMPARE(failed, QString());
+        QCOMPARE(failedFresh, QString());
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(shared).constData(), &st) == 0);
+        QVERIFY(readAll(shared) != QByteArray("stara treść"));
+        QCOMPARE(st.st_mode & 07777, mode_t(0664));
+        QCOMPARE(st.st_gid, gid);
+        QVERIFY(::stat(QFile::encodeName(fresh).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0660));
+    }
+
+    // Why an export failed is said in Polish: a name longer than the disk
+    // takes (names of up to 255 bytes are written), a missing folder.
+    void nameAndFolderErrors()
+    {
+        QTemporaryDir dir;
+        auto r = fixture();
+        for (int bytes : {249, 252, 255}) {
+            const QString file = dir.filePath(QString(bytes - 4, QLatin1Char('x')) + QStringLiteral(".csv"));
+            QCOMPARE(exportFailure(*r, 5, file), QString());
+            QVERIFY(QFile::exists(file));
+        }
+        const QString tooLong = QStringLiteral("nazwa pliku jest za długa");
+        QVERIFY(exportFailure(*r, 5, dir.filePath(QString(252, QLatin1Char('x')) + QStringLiteral(".csv")))
+                    .contains(tooLong));
+        // 128 Polish letters are 256 bytes.
+        QVERIFY(exportFailure(*r, 31, dir.filePath(QString(128, QChar(u'ł')))).contains(tooLong));
+        // The name fits, the pages' names ("_2", "_3"...) would not.
+        ExpParametry p;
+        p.htmlStrony = true;
+        ExpOpcje o;
+        const QString html = dir.filePath(QString(249, QLatin1Char('h')) + QStringLiteral(".html"));
+        ExpUstawFormat(o, 24, &p, html);
+        QString why;
+        try {
+            ExportReport(*r, o, 24, html);
+        } catch (const Error &e) {
+            why = e.error().description;
+        }
+        QVERIFY2(why.contains(tooLong), qPrintable(why));
+        QVERIFY(exportFailure(*r, 30, dir.filePath(QStringLiteral("brak/raport.xlsx")))
+                    .contains(QStringLiteral("folder nie istnieje")));
+        QCOMPARE(entries(dir.path()).filter(QStringLiteral(".lumo")), QStringList());
+    }
+
+    // A full disk and a read-only one: the reason in Polish, the old file
+    // whole, nothing left beside it.
+    void fullAndReadOnlyDisk_data()
+    {
+        QTest::addColumn<int>("code");
+        for (int code : {5, 24, 30, 31})
+            QTest::newRow(qPrintable(QString::number(code))) << code;
+    }
+    void fullAndReadOnlyDisk()
+    {
+        QFETCH(int, code);
+        if (::geteuid() != 0)
+            QSKIP("a small disk is mounted for this test, which needs root");
+        QTemporaryDir dir;
+        const QString disk = dir.filePath(QStringLiteral("dysk"));
+        QVERIFY(QDir().mkpath(disk));
+        if (!command(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                               QStringLiteral("size=256k"), QStringLiteral("tmpfs"), disk}))
+            QSKIP("a tmpfs cannot be mounted here");
+        struct Unmount {
+            QString at;
+            // Lazily: libxlsxwriter keeps its file open after a failed close.
+            ~Unmount() { command(QStringLiteral("umount"), {QStringLiteral("-l"), at}); }
+        } unmount{disk};
+        const QString file = QDir(disk).filePath(QStringLiteral("raport.plik"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("stara treść");
+        }
+        auto r = fixture(120);
+        auto polishOnly = [](const QString &why) {
+            for (const char *english : {"rror", "nknown", "space", "device", "denied", "ermission", "ead-only"})
+                if (why.contains(QLatin1String(english)))
+                    return false;
+            return true;
+        };
+        QVERIFY(command(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), disk}));
+        QString why = exportFailure(*r, code, file);
+        QVERIFY2(why.contains(QStringLiteral("tylko do odczytu")), qPrintable(why));
+        QVERIFY2(polishOnly(why), qPrintable(why));
+        QVERIFY(command(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,rw"), disk}));
+
+        {
+            QFile fill(QDir(disk).filePath(QStringLiteral("zajete")));
+            QVERIFY(fill.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (fill.write(block) == block.size() && fill.flush()) {
+            }
+        }
+        why = exportFailure(*r, code, file);
+        QVERIFY2(why.contains(QStringLiteral("brak miejsca na dysku")), qPrintable(why));
+        QVERIFY2(polishOnly(why), qPrintable(why));
+        QCOMPARE(readAll(file), QByteArray("stara treść"));
+        QCOMPARE(entries(disk), (QStringList{"raport.plik", "zajete"}));
+    }
+
+    // Texts a spreadsheet would take for formulas (or whose leading tab or
+    // CR it would drop) are written as text, after an apostrophe; amounts
+    // stay numbers, a negative one too. Without a text delimiter a separator,
+    // quote or line break in a name still leaves every line its five fields.
+    void formulasAndShape_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("sep");
+        QTest::addColumn<QString>("delim");
+        QTest::newRow("CSV") << 5 << ","
+                             << "\"";
+        QTest::newRow("CSV, no delimiter") << 5 << "," << QString();
+        QTest::newRow("CSV ; and '") << 5 << ";"
+                                     << "'";
+        QTest::newRow("TSV, no delimiter") << 6 << "\t" << QString();
+        QTest::newRow("character |, no delimiter") << 7 << "|" << QString();
+        QTest::newRow("TTX") << 9 << "\t"
+                             << "\"";
+    }
+    void formulasAndShape()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, sep);
+        QFETCH(QString, delim);
+        const QStringList names{QStringLiteral("=HYPERLINK(\"http://example.invalid/\";\"Kliknij\")"),
+                                QStringLiteral("=1+1"),
+                                QStringLiteral("+48 600 100 200"),
+                                QStringLiteral("-zwrot"),
+                                QStringLiteral("@SUM(A1:A9)"),
+                                QStringLiteral("\tz tabulatorem"),
+                                QStringLiteral("\rz powrotem karetki"),
+                                QStringLiteral("Kowalski, Nowak; i s-ka | \"Wspólnicy\""),
+                                QStringLiteral("wiersz\npierwszy\r\ndrugi"),
+                                QStringLiteral("Zwykła Łódź")};
+        auto r = namesFixture(names);
+        ExpParametry p;
+        p.separator = sep;
+        p.delimiter = delim;
+        ExpOpcje o;
+        ExpUstawFormat(o, code, &p, QString());
+        const QString file = path(QStringLiteral("formuly%1.txt").arg(code));
+        ExportReport(*r, o, code, file);
+        const QString quote = code == 9 || delim.isEmpty() ? QStringLiteral("\"") : delim;
+        const QJsonArray rows = python(dataPath(QStringLiteral("read_csv.py")), {file, sep, quote}).toArray();
+        QCOMPARE(rows.size(), names.size() + 1);
+        for (int i = 1; i < rows.size(); ++i) {
+            const QStringList row = rowOf(rows, i);
+            QCOMPARE(row.size(), 5);
+            const QString name = names[i - 1];
+            const bool formula = QStringLiteral("=+-@\t\r").contains(name.front());
+            QCOMPARE(row[2], formula ? QLatin1Char('\'') + name : name);
+            const auto amount = Currency::parse(row[3]);
+            QVERIFY2(amount, qPrintable(row[3]));
+            QCOMPARE(amount->raw(),
+                     (i == names.size() ? -Currency::fromParts(10, 50) : Currency::fromParts(i, 50)).raw());
+        }
+        QVERIFY(rowOf(rows, names.size())[3].startsWith(QLatin1Char('-')));
+    }
+
+    // The same files opened by LibreOffice, where it is installed: the names
+    // are texts, none a formula, and the amounts (a negative one too) numbers.
+    void formulasStayTextInLibreOffice()
+    {
+        const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        if (soffice.isEmpty())
+            QSKIP("LibreOffice is not installed");
+        const QStringList names{QStringLiteral("=1+1"),
+                                QStringLiteral("=HYPERLINK(\"http://example.invalid/\";\"Kliknij\")"),
+                                QStringLiteral("+48 600 100 200"),
+                                QStringLiteral("@SUM(A1:A9)"),
+                                QStringLiteral("-zwrot"),
+                                QStringLiteral("Kowalski, Nowak")};
+        auto r = namesFixture(names);
+        QTemporaryDir dir;
+        QStringList files;
+        for (const QString &delim : {QStringLiteral("\""), QString()}) {
+            ExpParametry p;
+            p.delimiter = delim;
+            ExpOpcje o;
+            ExpUstawFormat(o, 5, &p, QString());
+            files << dir.filePath(delim.isEmpty() ? QStringLiteral("bez.csv") : QStringLiteral("z.csv"));
+            ExportReport(*r, o, 5, files.last());
+        }
+        QProcess lo;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), dir.path());
+        lo.setProcessEnvironment(env);
+        lo.start(soffice,
+                 QStringList{QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
+                             QStringLiteral("--infilter=CSV:44,34,76,1"), QStringLiteral("--outdir"), dir.path()}
+                     + files);
+        QVERIFY(lo.waitForFinished(120000));
+        for (const QString &csv : std::as_const(files)) {
+            const QString xlsx = csv.chopped(3) + QStringLiteral("xlsx");
+            QVERIFY2(QFile::exists(xlsx), lo.readAllStandardError().constData());
+            const QJsonArray rows = python(dataPath(QStringLiteral("read_xlsx.py")), {xlsx})
+                                        .toObject()
+                                        .value(QStringLiteral("rows"))
+                                        .toArray();
+            QCOMPARE(rows.size(), names.size() + 1);
+            for (int i = 1; i < rows.size(); ++i) {
+                const QJsonArray row = rows[i].toArray();
+                const QJsonObject name = row[2].toObject(), amount = row[3].toObject();
+                QVERIFY2(name.value(QStringLiteral("f")).isNull(),
+                         qPrintable(name.value(QStringLiteral("f")).toString()));
+                const QString expected =
+                    names[i - 1].front() == QLatin1Char('K') ? names[i - 1] : QLatin1Char('\'') + names[i - 1];
+                QCOMPARE(name.value(QStringLiteral("v")).toString(), expected);
+                QVERIFY2(amount.value(QStringLiteral("v")).isDouble(),
+                         qPrintable(amount.value(QStringLiteral("t")).toString()));
+            }
+            QCOMPARE(rows.last().toArray()[3].toObject().value(QStringLiteral("v")).toDouble(), -10.5);
+        }
+    }
+
+    // The navigator of separated HTML pages under a name holding markup,
+    // "%1", "#" and "?": every link names its page's file, no tag comes from
+    // the name, and each page says its number of the whole.
+    void htmlNavigatorEscapesName()
+    {
+        auto r = fixture(120);
+        const int pages = r->pageCount();
+        QVERIFY(pages >= 3);
+        const QString folder = path(QStringLiteral("nazwy"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/raport\"><script>alert(1)%1 #x?y&amp;.html");
+        ExpParametry p;
+        p.htmlStrony = p.htmlNawigator = true;
+        ExpOpcje o;
+        ExpUstawFormat(o, 24, &p, file);
+        const QStringList written = ExportReport(*r, o, 24, file);
+        QCOMPARE(written.size(), pages);
+        for (int i = 0; i < pages; ++i) {
+            const QJsonObject doc = python(dataPath(QStringLiteral("read_html.py")), {written[i]}).toObject();
+            QVERIFY(!doc.value(QStringLiteral("tags")).toArray().contains(QStringLiteral("script")));
+            const QJsonArray links = doc.value(QStringLiteral("links")).toArray();
+            QCOMPARE(links.size(), i == 0 || i == pages - 1 ? 3 : 4);
+            for (const QJsonValue &l : links) {
+                const QString name = QUrl::fromPercentEncoding(l.toString().toUtf8());
+                QVERIFY2(written.contains(folder + QLatin1Char('/') + name), qPrintable(l.toString()));
+            }
+            QCOMPARE(QUrl::fromPercentEncoding(links.last().toString().toUtf8()), QFileInfo(written.last()).fileName());
+            const QJsonArray nav = doc.value(QStringLiteral("nav")).toArray();
+            QCOMPARE(nav.size(), 1);
+            QVERIFY2(nav[0].toString().endsWith(QStringLiteral("Strona %1 z %2").arg(i + 1).arg(pages)),
+                     qPrintable(nav[0].toString()));
+        }
     }
 };
 
-// Started with LUMO_EXPORT_KILL set: exports a long listing to that file,
-// slowly, touching the marker once writing has begun; it is killed before it ends.
+// Started with LUMO_EXPORT_KILL set: exports a long listing to that file in
+// the format LUMO_EXPORT_FORMAT (CSV without it), touching the marker when
+// it starts and then going slowly; it is killed before it ends.
 class ExportKillHelper : public QObject {
     Q_OBJECT
 public:
@@ -476,12 +862,15 @@ public:
         auto r = listing();
         r->bind(listingRows(20000));
         const QString marker = qEnvironmentVariable("LUMO_EXPORT_MARKER");
-        ExpOpcje o;
-        ExpUstawFormat(o, 5, nullptr, QString());
-        ExportReport(*r, o, 5, file, [&](int done, int) {
-            if (done > 0) {
+        const int code =
+            qEnvironmentVariableIsSet("LUMO_EXPORT_FORMAT") ? qEnvironmentVariableIntValue("LUMO_EXPORT_FORMAT") : 5;
+        bool started = false;
+        ExportReport(*r, killOptions(code, file), code, file, [&](int, int) {
+            if (!started) {
                 QFile m(marker);
                 m.open(QIODevice::WriteOnly);
+                started = true;
+            } else {
                 QThread::msleep(500);
             }
             return true;

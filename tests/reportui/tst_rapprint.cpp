@@ -309,17 +309,43 @@ private slots:
         const QString kasa = d->parParam->rowText(1);
         QVERIFY(!kasa.isEmpty());
         QCOMPARE(runs, (QStringList{"Drukuj rapRPDOK4 2", kasa}));
-        // Wyślij: the PDF, then the mail with it attached.
+        // Wyślij: the PDF "Raport.pdf" in a new folder of the user's own
+        // (0700) inside the work folder, never through what lies there (a
+        // link of that name to another file); then the mail with it attached.
         runs.clear();
         lumo::Program().folderRoboczy = m_dir.path();
+        const QString other = m_dir.filePath(QStringLiteral("cudzy.pdf"));
+        {
+            QFile f(other);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("cudza treść");
+        }
+        QVERIFY(QFile::link(other, m_dir.filePath(QStringLiteral("Raport.pdf"))));
         lumotest::ScriptedDesktop desk;
         d->lstSzablon->setListIndex(0);
         QTest::mouseClick(d->cmdWyslij, Qt::LeftButton);
+        QTest::mouseClick(d->cmdWyslij, Qt::LeftButton);
         QCOMPARE(runs.first(), QStringLiteral("Export rapRPDOK1 2"));
-        QCOMPARE(desk.mails.size(), 1);
+        QCOMPARE(desk.mails.size(), 2);
         QCOMPARE(desk.mails[0].subject, QStringLiteral("Raport.pdf"));
-        QCOMPARE(desk.mails[0].attachments.size(), 1);
-        QVERIFY(QFile(desk.mails[0].attachments[0]).open(QIODevice::ReadOnly));
+        QStringList folders;
+        for (const auto &mail : desk.mails) {
+            QCOMPARE(mail.attachments.size(), 1);
+            const QFileInfo sent(mail.attachments[0]);
+            QCOMPARE(sent.fileName(), QStringLiteral("Raport.pdf"));
+            QVERIFY(sent.isFile() && !sent.isSymLink());
+            const QFileInfo folder(sent.absolutePath());
+            QCOMPARE(folder.absolutePath(), QFileInfo(m_dir.path()).absoluteFilePath());
+            QCOMPARE(folder.permissions()
+                         & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
+                             | QFile::ExeUser),
+                     QFile::Permissions());
+            folders << folder.fileName();
+        }
+        QVERIFY(folders[0] != folders[1]); // a new folder each time
+        QFile f(other);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("cudza treść"));
         lumo::Program().folderRoboczy.clear();
     }
 

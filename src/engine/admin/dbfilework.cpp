@@ -3,6 +3,7 @@
 #include "core/apperror.h"
 #include "core/database.h"
 #include "core/dbcopy.h"
+#include "core/files.h"
 #include "core/programsettings.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,7 @@ namespace {
 
 using Stage = FileWorkResult::Stage;
 
-QString sysText(int err) { return QString::fromLocal8Bit(strerror(err)); }
+QString sysText(int err) { return SystemErrorText(err); }
 
 FileWorkResult failed(Stage stage, const QString &why)
 {
@@ -224,6 +225,29 @@ QStringList DatabaseIntegrity(const QString &path, const QString &password)
     return integrityOf(*db);
 }
 
+BackupResult BackupDatabaseFile(const QString &path, const QString &password, const QString &folder,
+                                const QString &entry, bool daily, const QDate &today)
+{
+    const QDir dir(folder);
+    BackupResult r;
+    const auto copy = [&](const QString &name, BackupResult::Failed failure) {
+        r.target = dir.filePath(name);
+        if (CopyDatabase(path, password, r.target, &r.error))
+            return true;
+        r.failed = failure;
+        return false;
+    };
+    if (!copy(QStringLiteral("Kopia ") + entry + QStringLiteral(".mdb"), BackupResult::Failed::Copy))
+        return r;
+    if (daily
+        && !copy(QStringLiteral("Kopia ") + entry + QStringLiteral(" z dnia ")
+                     + today.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(".mdb"),
+                 BackupResult::Failed::DailyCopy))
+        return r;
+    QFile::remove(dir.filePath(QStringLiteral("Temp Kopia ") + entry + QStringLiteral(".mdb")));
+    return BackupResult();
+}
+
 FileWorkResult CompactDatabaseFile(const QString &path, const QString &password, const QString &before,
                                    const QString &after)
 {
@@ -276,6 +300,7 @@ FileWorkResult RepairDatabaseFile(const QString &path, const QString &password, 
     QString real;
     if (!realFileOf(path, &real, &r))
         return r;
+    RemoveStaleWorkFiles(QFileInfo(sideCopy).absolutePath()); // where the side copy is written
     auto hold = holdExclusive(path, password, &r);
     if (!hold)
         return r;
@@ -432,7 +457,15 @@ FileWorkResult RenameDatabaseFile(const QString &path, const QString &password, 
 {
     FileWorkResult r;
     RemoveStaleWorkFiles(QFileInfo(path).absolutePath());
+    RemoveStaleWorkFiles(QFileInfo(sideCopy).absolutePath());
     removeDatabaseFile(sideCopy);
+    // The old name's side lock lies beside the file it stands for; once the
+    // old name is gone nobody needs it.
+    const QString oldLockFolder = QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath();
+    auto dropOldLock = [&] {
+        if (!oldLockFolder.isEmpty())
+            RemoveStaleWorkFiles(oldLockFolder);
+    };
     auto hold = holdExclusive(path, password, &r);
     if (!hold)
         return r;
@@ -452,6 +485,8 @@ FileWorkResult RenameDatabaseFile(const QString &path, const QString &password, 
         syncFolder(folder);
         if (settingsMoved)
             settingsMoved();
+        hold.reset();
+        dropOldLock();
         return r;
     }
     // A second name for the same file, then moved over the new name in one
@@ -486,6 +521,7 @@ FileWorkResult RenameDatabaseFile(const QString &path, const QString &password, 
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
         r.error = sysText(errno); // the database works under its new name; the old one stays as well
     syncFolder(QFileInfo(path).absolutePath());
+    dropOldLock();
     return r;
 }
 
@@ -496,6 +532,7 @@ FileWorkResult RestoreDatabaseFile(const QString &path, const QString &password,
     QString real;
     if (!realFileOf(path, &real, &r))
         return r;
+    RemoveStaleWorkFiles(QFileInfo(safetyCopy).absolutePath()); // where the safety copy is written
     auto hold = holdExclusive(path, password, &r);
     if (!hold && r.inUse)
         return r; // another station works on it

@@ -1,11 +1,12 @@
 #pragma once
 // The work on database files behind the maintenance commands, without any
-// window or question: compaction, repair, rename and restore. Each holds the
+// window or question: backup copy, compaction, repair, rename and restore. Each holds the
 // database file exclusively for the whole work, so no other station changes
 // it meanwhile, and replaces it only by a file that is whole and checked
 // (PRAGMA integrity_check, opened with the same key), renamed into place in
 // one step. Whatever happens before that step, the database file is as it
 // was; a process killed at any moment leaves one whole database behind.
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -44,6 +45,22 @@ QString MaintenanceWorkFolder();
 // ({"ok"} for a sound file); throws Error when the file cannot be opened.
 QStringList DatabaseIntegrity(const QString &path, const QString &password);
 
+// Backup copy: the database (opened with password) copied into folder as
+// "Kopia <entry>.mdb" and, with daily, also as "Kopia <entry> z dnia
+// dd-MM-yyyy.mdb" of today: each a consistent copy taken by the engine,
+// checked before it replaces the copy of that name, which stays whole when
+// anything fails (CopyDatabase). "Temp Kopia <entry>.mdb", which earlier
+// versions left while they replaced the copy, goes once both copies stand.
+struct BackupResult {
+    enum class Failed { None, Copy, DailyCopy };
+    Failed failed = Failed::None;
+    QString target; // the copy that failed
+    QString error;  // why, in Polish
+    bool ok() const { return failed == Failed::None; }
+};
+BackupResult BackupDatabaseFile(const QString &path, const QString &password, const QString &folder,
+                                const QString &entry, bool daily, const QDate &today);
+
 // Compaction: the database as it was is copied to before, a copy of it is
 // compacted (VACUUM) as after and checked, and only then put in place of the
 // database. before and after stay.
@@ -64,7 +81,8 @@ FileWorkResult RenameDatabaseFile(const QString &path, const QString &password, 
 
 // Restore: the database as it was is copied to safetyCopy, the chosen copy is
 // copied beside the database, opened with password and checked, and put in
-// place; the safety copy is removed once the restored database checks out.
+// place; the safety copy stays for the user (it is removed only when the
+// restore is refused before anything changed).
 FileWorkResult RestoreDatabaseFile(const QString &path, const QString &password, const QString &chosen,
                                    const QString &safetyCopy);
 

@@ -115,7 +115,7 @@ void rewriteReport(Database &db, qint64 reg, const QString &report, const UsunOt
     {
         Statement st(db, QStringLiteral("SELECT Numer, data, Wn, Ma FROM kadok WHERE indrka = ? AND Numrap = ? "
                                         "ORDER BY ")
-                             + DocumentOrder());
+                             + DocumentOrderSorted());
         st.bindAll({reg, report});
         while (st.step()) {
             if (first.isEmpty()) {

@@ -241,9 +241,9 @@ std::optional<QString> checkRow(const QStringList &names, const QVariantList &va
 // close the month or change the register in between.
 std::optional<ZapisWynik> periodRule(Database &db, const DokumentKasowy &doc)
 {
-    if (!db.scalar(QStringLiteral("SELECT 1 FROM dboko WHERE Rok = ? AND Miesiac = ?"),
-                   {doc.data.year(), doc.data.month()})
-             .isValid())
+    qint16 year = 0;
+    quint8 month = 0;
+    if (!OkresCheck(db, doc.data, year, month))
         return refusal(RecordTexts::periodNotDefined(), MsgIcon::Exclamation, ZapisPole::Data);
     return std::nullopt;
 }
@@ -293,7 +293,8 @@ bool unreportedSumsMayOverflow(Database &db, qint64 reg)
     return count > 0 && largest > quint64(std::numeric_limits<qint64>::max()) / quint64(count);
 }
 
-ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczenie &env, const Answers &answers)
+ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczenie &env, const Answers &answers,
+                    QList<DeferredError> &errors)
 {
     const qint64 reg = doc.indrka;
     Transaction t(db);
@@ -317,7 +318,7 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
     QString numer = doc.Numer;
     QString opcja;
     QDate lastDate;
-    const QString lastNumber = NumerOstatniKartoteki(db, kDoc, kReg, kDate, reg, lastDate);
+    const QString lastNumber = NumerOstatniKartoteki(db, kDoc, kReg, kDate, reg, lastDate, &errors);
 
     // The opening balance of the register before the save, and where the
     // saved document stood: the balance walk starts before both places.
@@ -392,7 +393,7 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
     } else {
         // 13a: under automatic numbering the number is taken afresh.
         if (z.NumAuto && !z.NumEdycja && !doc.numerEdytowalny) {
-            numer = NumerNastepny(db, kDoc, kReg, kDate, reg, doc.data);
+            numer = NumerNastepny(db, kDoc, kReg, kDate, reg, doc.data, nullptr, &errors);
             if (numer.isEmpty() || NumerBledny(numer))
                 throw Refused{refusal(ZapisTexts::badNumber(numer.isEmpty() ? QStringLiteral("?") : numer),
                                       MsgIcon::Exclamation, ZapisPole::Numer)};
@@ -601,12 +602,18 @@ ZapisWynik ZapiszDokumentKasowy(Database &db, const DokumentKasowy &doc, const Z
 
     int busyTries = 0;
     for (;;) {
+        // The numbering's errors found under the lock go out with the outcome.
+        QList<DeferredError> errors;
+        const auto withErrors = [&errors](ZapisWynik w) {
+            w.errors = errors;
+            return w;
+        };
         try {
-            return saveOnce(db, doc, env, answers);
+            return withErrors(saveOnce(db, doc, env, answers, errors));
         } catch (const Refused &r) {
-            return r.result;
+            return withErrors(r.result);
         } catch (const NeedAnswer &q) {
-            return asking(q.question);
+            return withErrors(asking(q.question));
         } catch (const Error &e) {
             // Another station held the file longer than the busy timeout:
             // nothing was written, so the whole save may run again.

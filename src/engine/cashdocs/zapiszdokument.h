@@ -11,6 +11,7 @@
 // operation chosen, the two questions of a correction) comes back as the
 // outcome, found with no lock held (the transaction is rolled back first); the
 // editor asks it and saves again with the answers.
+#include "core/apperror.h"
 #include "core/currency.h"
 #include "platform/question.h"
 
@@ -94,6 +95,10 @@ struct ZapisWynik {
     Question question;
     // Yes to "Chcesz zdefiniować teraz operacje kasowe?": the editor opens that dictionary.
     bool otworzOperacje = false;
+    // Errors of the numbering met under the write lock (the save went on
+    // with the numbering's failure result): the editor reports them once
+    // the save is over, whatever its outcome.
+    QList<DeferredError> errors;
     bool ok() const { return status == ZapisStatus::Zapisano || status == ZapisStatus::BezZmian; }
 };
 
@@ -107,8 +112,9 @@ struct ZapisWynik {
 // before the register's last document), the write, the balance walk from the
 // document before the saved one, the payment marking of the new link and the
 // daily report; commit. A number another document of the register holds is
-// refused. A busy database is waited for and the save tried again a few
-// times. Any other failure throws lumo::Error after the rollback: the caller
+// refused. The numbering's own errors go into the outcome, not to the error
+// window, while the lock is held. A busy database is waited for and the save
+// tried again a few times. Any other failure throws lumo::Error after the rollback: the caller
 // reports it under its caption and ":ZapiszDokument".
 ZapisWynik ZapiszDokumentKasowy(Database &db, const DokumentKasowy &doc, const ZapisOtoczenie &env,
                                 const Answers &answers = Answers());

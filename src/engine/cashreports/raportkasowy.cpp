@@ -200,14 +200,18 @@ SkladRaportu RaportSklad(Database &db, qint64 rejestr, const QString &poprawNume
     return compose(db, rejestr, poprawNumer, numerdo, openingOf(db, rejestr, poprawNumer));
 }
 
-RaportWynik ZapiszRaport(Database &db, const RaportKasowy &r, const RaportOtoczenie &env, const Answers &answers)
+namespace {
+
+RaportWynik zapisz(Database &db, const RaportKasowy &r, const RaportOtoczenie &env, const Answers &answers,
+                   QList<DeferredError> &errors)
 {
     if (r.Numer.trimmed().isEmpty())
         return refusal(RaportTexts::noNumber(), MsgIcon::Information, RaportPole::Numer);
     if (!r.data.isValid())
         return refusal(RaportTexts::noDate(), MsgIcon::Information, RaportPole::Data);
-    if (!db.scalar(QStringLiteral("SELECT 1 FROM dboko WHERE rok = ? AND miesiac = ?"), {r.data.year(), r.data.month()})
-             .isValid())
+    qint16 year = 0;
+    quint8 month = 0;
+    if (!OkresCheck(db, r.data, year, month))
         return refusal(RecordTexts::periodNotDefined(), MsgIcon::Exclamation, RaportPole::Data);
     if (RaportNumeryDokumentow(db, r.indrka, r.PoprawNumer).isEmpty())
         return refusal(RaportTexts::noDocuments());
@@ -242,7 +246,7 @@ RaportWynik ZapiszRaport(Database &db, const RaportKasowy &r, const RaportOtocze
         if (stored) {
             QDate lastDate;
             const QString last = NumerOstatniKartoteki(db, QStringLiteral("karap"), QStringLiteral("swrka"),
-                                                       QStringLiteral("Data"), r.indrka, lastDate);
+                                                       QStringLiteral("Data"), r.indrka, lastDate, &errors);
             if (key != last && rules.BlokPopraw)
                 return refusal(RaportTexts::notLast(key), MsgIcon::Exclamation);
             const QString zastap = QStringLiteral("zastap");
@@ -256,7 +260,7 @@ RaportWynik ZapiszRaport(Database &db, const RaportKasowy &r, const RaportOtocze
         } else {
             QDate lastDate;
             NumerOstatniKartoteki(db, QStringLiteral("karap"), QStringLiteral("swrka"), QStringLiteral("Data"),
-                                  r.indrka, lastDate);
+                                  r.indrka, lastDate, &errors);
             if (lastDate.isValid() && r.data < lastDate) {
                 // Asked anew when the last report's date changed meanwhile.
                 const QString wczesniej = QStringLiteral("wczesniej:") + lastDate.toString(Qt::ISODate);
@@ -269,7 +273,7 @@ RaportWynik ZapiszRaport(Database &db, const RaportKasowy &r, const RaportOtocze
             }
             if (r.numerZablokowany && rules.NumAuto && !rules.NumEdycja)
                 numer = NumerNastepny(db, QStringLiteral("karap"), QStringLiteral("swrka"), QStringLiteral("Data"),
-                                      r.indrka, r.data);
+                                      r.indrka, r.data, nullptr, &errors);
         }
         if (numer.trimmed().isEmpty() || NumerBledny(numer))
             return refusal(RaportTexts::badNumber(numer), MsgIcon::Exclamation, RaportPole::Numer);
@@ -331,6 +335,17 @@ RaportWynik ZapiszRaport(Database &db, const RaportKasowy &r, const RaportOtocze
         w.sklad = s;
         return w;
     }
+}
+
+} // namespace
+
+RaportWynik ZapiszRaport(Database &db, const RaportKasowy &r, const RaportOtoczenie &env, const Answers &answers)
+{
+    // The numbering's errors found under the lock go out with the outcome.
+    QList<DeferredError> errors;
+    RaportWynik w = zapisz(db, r, env, answers, errors);
+    w.errors = errors;
+    return w;
 }
 
 QString UsunRaport(Database &db, qint64 rejestr, const QString &numer)

@@ -7,6 +7,7 @@
 // Document order is year, month, the numeric value of the number, then the
 // number. An unassigned document is one of the register whose Numrap is Null
 // or empty.
+#include "core/apperror.h"
 #include "core/currency.h"
 #include "engine/registers/reportsums.h"
 #include "platform/question.h"
@@ -91,6 +92,10 @@ struct RaportWynik {
     QString opcja;      // "Nowy" or "Popraw"
     SkladRaportu sklad; // the documents linked and the row's amounts
     Question question;  // asked with no lock held; then save again with its answer
+    // Errors of the numbering met under the write lock (the save went on
+    // with the numbering's failure result): the editor reports them once the
+    // save is over.
+    QList<DeferredError> errors;
 };
 
 // The save: the checks of the input (number, date, accounting period, at

@@ -1,4 +1,5 @@
 #include "engine/contractors/kontrahent.h"
+#include "platform/mailaddress.h"
 
 #include "core/apperror.h"
 #include "core/database.h"
@@ -289,15 +290,7 @@ QString AdresWwwDoOtwarcia(const QString &text)
     return url.toString();
 }
 
-bool AdresMailPoprawny(const QString &text)
-{
-    if (text.isEmpty() || text.startsWith(QLatin1Char('-')))
-        return false;
-    for (const QChar c : text)
-        if (c.isSpace() || c.category() == QChar::Other_Control || c == QLatin1Char(',') || c == QLatin1Char(';'))
-            return false;
-    return text.contains(QLatin1Char('@'));
-}
+bool AdresMailPoprawny(const QString &text) { return IsPlainMailAddress(text); }
 
 AdresWynik MailDoWyslania(const QString &text)
 {

@@ -99,8 +99,9 @@ QString PrzedstawicielTekst(const Przedstawiciel &p);
 // The address a web page may be opened at: http and https only ("www.x.pl"
 // gets "http://"); empty for anything else (file:, javascript:, a program).
 QString AdresWwwDoOtwarcia(const QString &text);
-// True for a mail address that may be handed to the mail program: not empty,
-// no blank or control character, not beginning with "-" (an option).
+// True for a mail address that may be handed to the mail program: one plain
+// address (IsPlainMailAddress), never a mailto: link with attachments or
+// recipients of its own, an option or a list.
 bool AdresMailPoprawny(const QString &text);
 
 // What the mail or the web button does with the typed text: the address to

@@ -33,8 +33,9 @@ qint64 PrzeliczDokKasy(Database &db, qint64 registerKey, const QString &number, 
     QVariant year, month, value;
     Amount carry;
     {
-        Statement st(db, QStringLiteral("SELECT rowid, rok, miesiac, CAST(Numer AS INTEGER), SaldoKonc FROM kadok "
-                                        "WHERE indrka = ? AND Numer = ?"));
+        Statement st(db, QStringLiteral("SELECT rowid, rok, miesiac, %1, SaldoKonc FROM kadok "
+                                        "WHERE indrka = ? AND Numer = ?")
+                             .arg(NumberValue()));
         st.bindAll({registerKey, number});
         if (!st.step())
             Raise(ErrNo::NoCurrentRecord,
@@ -85,30 +86,26 @@ qint64 PrzeliczDokKasy(Database &db, qint64 registerKey, const QString &number, 
         }
     };
     if (fromStart) {
-        Statement all(db, kWalkColumns
-                              + QStringLiteral("WHERE indrka = ? ORDER BY rok, miesiac, "
-                                               "CAST(Numer AS INTEGER), Numer, rowid"));
+        Statement all(db, kWalkColumns + QStringLiteral("WHERE indrka = ? ORDER BY ") + DocumentOrder());
         all.bind(1, registerKey);
         walk(all, 0);
     } else {
         // The rest of its month, from its number's value on, then the later months.
         Statement rest(db, kWalkColumns
-                               + QStringLiteral("WHERE indrka = ? AND rok = ? AND miesiac = ? AND "
-                                                "CAST(Numer AS INTEGER) >= ? ORDER BY "
-                                                "CAST(Numer AS INTEGER), Numer, rowid"));
+                               + QStringLiteral("WHERE indrka = ? AND rok = ? AND miesiac = ? AND %1 >= ? ORDER BY %2")
+                                     .arg(NumberValue(), DocumentOrder(OrderScope::Month)));
         rest.bindAll({registerKey, year, month, value});
         walk(rest, namedRow);
         // (The later months of its year, then the later years: each a plain
         // range of the index, where the engine would seek a pair of year and
         // month by the year alone and pass over the rest of that year.)
         Statement laterMonths(db, kWalkColumns
-                                      + QStringLiteral("WHERE indrka = ? AND rok = ? AND miesiac > ? ORDER BY "
-                                                       "miesiac, CAST(Numer AS INTEGER), Numer, rowid"));
+                                      + QStringLiteral("WHERE indrka = ? AND rok = ? AND miesiac > ? ORDER BY ")
+                                      + DocumentOrder(OrderScope::Year));
         laterMonths.bindAll({registerKey, year, month});
         walk(laterMonths, 0);
-        Statement laterYears(db, kWalkColumns
-                                     + QStringLiteral("WHERE indrka = ? AND rok > ? ORDER BY rok, miesiac, "
-                                                      "CAST(Numer AS INTEGER), Numer, rowid"));
+        Statement laterYears(db,
+                             kWalkColumns + QStringLiteral("WHERE indrka = ? AND rok > ? ORDER BY ") + DocumentOrder());
         laterYears.bindAll({registerKey, year});
         walk(laterYears, 0);
     }

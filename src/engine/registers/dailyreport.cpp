@@ -3,6 +3,7 @@
 #include "engine/registers/documentorder.h"
 #include "core/currency.h"
 #include "core/database.h"
+#include "core/recordhelpers.h"
 #include "core/schema.h"
 #include "engine/registers/numbering.h"
 #include "engine/registers/reportsums.h"
@@ -66,19 +67,20 @@ RaportDzienny AktualizujRaportKasowy(Database &db, qint64 registerKey, const QSt
     r.reportNumber = reportNumber;
     const int year = date.year();
     const int month = date.month();
-    r.outsidePeriods =
-        !db.scalar(QStringLiteral("SELECT 1 FROM dboko WHERE rok = ? AND miesiac = ?"), {year, month}).isValid();
+    qint16 periodYear = 0;
+    quint8 periodMonth = 0;
+    r.outsidePeriods = !OkresCheck(db, date, periodYear, periodMonth);
 
     // The documents of the day, in document order: the first gives the first
     // number and the opening balance, the last the last number; all of them
-    // the sums.
+    // the sums. Found by the index on register and day, then sorted.
     QString first, last;
     Currency opening;
     SumyRaportu sumy;
     {
         Statement st(db, QStringLiteral("SELECT Numer, SaldoPocz, Wn, Ma FROM kadok WHERE indrka = ? AND data = ? "
                                         "ORDER BY ")
-                             + DocumentOrder());
+                             + DocumentOrderSorted());
         st.bindAll({registerKey, date});
         if (!st.step())
             Raise(ErrNo::NoCurrentRecord, QStringLiteral("Rejestr kasowy nie zawiera dokumentów z dnia %1.")
@@ -186,8 +188,13 @@ RaportDzienny ZapiszRaportKasowy(Database &db, qint64 registerKey, const QString
         if (db.scalar(QStringLiteral("SELECT 1 FROM karap WHERE indrka = ? AND data = ? LIMIT 1"), {registerKey, date})
                 .isValid())
             Raise(RaportKasowyOdmowa, kNotLastReport);
+        // Placed under the caller's write lock: an error of the numbering
+        // fails the placing (the caller reports it once the lock is gone).
+        QList<DeferredError> numberingErrors;
         const QString next = NumerNastepny(db, QStringLiteral("karap"), QStringLiteral("swrka"), QStringLiteral("data"),
-                                           registerKey, date);
+                                           registerKey, date, nullptr, &numberingErrors);
+        if (!numberingErrors.isEmpty())
+            throw Error(numberingErrors.first().error);
         if (next.isEmpty() || NumerBledny(next))
             Raise(ErrNo::FieldRequired,
                   QStringLiteral("Nie można nadać numeru raportu kasowego. Sprawdź sposób numeracji "

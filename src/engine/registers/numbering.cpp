@@ -2,6 +2,7 @@
 
 #include "core/apperror.h"
 #include "core/database.h"
+#include "engine/registers/documentorder.h"
 #include "platform/busy.h"
 
 namespace lumo {
@@ -21,9 +22,6 @@ const char *const kDateColumns[] = {"data"};
 const QString kFailure = QStringLiteral("?");
 const QString kBadDate = QStringLiteral("? - Błędna data");
 const QString kFormatError = QStringLiteral("? - błąd");
-
-// The sort value of a number: the numeric value of its leading digits.
-const QString kNumberValue = QStringLiteral("CAST(Numer AS INTEGER)");
 
 template <size_t N>
 QString known(const char *const (&names)[N], const QString &name, const char *what)
@@ -76,6 +74,16 @@ QDate storedDate(const QVariant &v) { return QDate::fromString(v.toString().left
 
 bool flag(const QVariant &v) { return v.isValid() && !v.isNull() && v.toLongLong() != 0; }
 
+// An error of numbering: into *errors when the caller reports it itself
+// once its work is over (a save holding the write lock), else reported now.
+void report(QList<DeferredError> *errors, const QString &label, const Error &e)
+{
+    if (errors)
+        errors->append({label, e.error()});
+    else
+        ErrorReport(label, e);
+}
+
 // A message for the user, into *komunikat when the caller wants it.
 void tell(MessageRequest *komunikat, const QString &text, MsgIcon icon)
 {
@@ -90,7 +98,7 @@ void tell(MessageRequest *komunikat, const QString &text, MsgIcon icon)
 // Empty text on a failure that was already shown or reported.
 QString lastNumber(Database &db, const QString &docTable, const QString &registerTable, const QString &dateColumn,
                    qint64 registerKey, const QDate &date, qint64 &lastNo, QDate &lastDate, const NumerSzablon &s,
-                   MessageRequest *komunikat)
+                   MessageRequest *komunikat, QList<DeferredError> *errors)
 {
     try {
         const Names n = names(docTable, registerTable, dateColumn);
@@ -104,9 +112,8 @@ QString lastNumber(Database &db, const QString &docTable, const QString &registe
             where += QStringLiteral(" AND miesiac = ?");
             params << date.month();
         }
-        Statement st(
-            db,
-            QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %1 DESC LIMIT 1").arg(kNumberValue, n.date, n.doc, where));
+        Statement st(db, QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %1 DESC LIMIT 1")
+                             .arg(NumberValue(), n.date, n.doc, where));
         st.bindAll(params);
         QDate formatDate = date;
         if (st.step()) {
@@ -119,7 +126,7 @@ QString lastNumber(Database &db, const QString &docTable, const QString &registe
         }
         return NumberUtworz(lastNo, formatDate, s.NumSzablon);
     } catch (const Error &e) {
-        ErrorReport(QStringLiteral("NumerOstatni:%1:%2:%3").arg(docTable, registerTable, dateColumn), e);
+        report(errors, QStringLiteral("NumerOstatni:%1:%2:%3").arg(docTable, registerTable, dateColumn), e);
         return QString();
     }
 }
@@ -145,7 +152,8 @@ bool NumerBledny(const QString &number) { return number == kFailure || number.st
 
 bool NumerSzablonPoprawny(const QString &templ) { return templ.contains(QLatin1String("Numer")); }
 
-bool NumerSzablonOdczyt(Database &db, const QString &registerTable, const QVariant &registerKey, NumerSzablon &s)
+bool NumerSzablonOdczyt(Database &db, const QString &registerTable, const QVariant &registerKey, NumerSzablon &s,
+                        QList<DeferredError> *errors)
 {
     if (isNullKey(registerKey))
         return false;
@@ -167,7 +175,7 @@ bool NumerSzablonOdczyt(Database &db, const QString &registerTable, const QVaria
         // free number would never end): it counts as no numbering defined.
         return !s.NumSzablon.isEmpty() && NumerSzablonPoprawny(s.NumSzablon);
     } catch (const Error &e) {
-        ErrorReport(QStringLiteral("NumerSzablonOdczyt:") + registerTable, e);
+        report(errors, QStringLiteral("NumerSzablonOdczyt:") + registerTable, e);
         return false;
     }
 }
@@ -196,18 +204,20 @@ QString NumberUtworz(qint64 number, const QDate &date, const QString &templ)
 }
 
 QString NumerOstatni(Database &db, const QString &docTable, const QString &registerTable, const QString &dateColumn,
-                     qint64 registerKey, const QDate &date, qint64 &lastNo, QDate &lastDate, MessageRequest *komunikat)
+                     qint64 registerKey, const QDate &date, qint64 &lastNo, QDate &lastDate, MessageRequest *komunikat,
+                     QList<DeferredError> *errors)
 {
     NumerSzablon s;
-    if (!NumerSzablonOdczyt(db, registerTable, registerKey, s)) {
+    if (!NumerSzablonOdczyt(db, registerTable, registerKey, s, errors)) {
         tell(komunikat, NumeracjaTexts::brakDefinicji(), MsgIcon::Exclamation);
         return QString();
     }
-    return lastNumber(db, docTable, registerTable, dateColumn, registerKey, date, lastNo, lastDate, s, komunikat);
+    return lastNumber(db, docTable, registerTable, dateColumn, registerKey, date, lastNo, lastDate, s, komunikat,
+                      errors);
 }
 
 QString NumerNastepny(Database &db, const QString &docTable, const QString &registerTable, const QString &dateColumn,
-                      qint64 registerKey, const QDate &date, MessageRequest *komunikat)
+                      qint64 registerKey, const QDate &date, MessageRequest *komunikat, QList<DeferredError> *errors)
 {
     // One read of the database for the whole search: the numbers it sees stay
     // the same, and the file is not locked again for every candidate. A
@@ -216,7 +226,7 @@ QString NumerNastepny(Database &db, const QString &docTable, const QString &regi
     try {
         Transaction snapshot(db);
         NumerSzablon s;
-        if (!NumerSzablonOdczyt(db, registerTable, registerKey, s))
+        if (!NumerSzablonOdczyt(db, registerTable, registerKey, s, errors))
             return kFailure;
         if (!s.NumAuto)
             return QString();
@@ -224,7 +234,7 @@ QString NumerNastepny(Database &db, const QString &docTable, const QString &regi
         QDate lastDate;
         // A failed look-up of the last number (already shown or reported)
         // must not restart the numbering at 1.
-        if (lastNumber(db, docTable, registerTable, dateColumn, registerKey, date, last, lastDate, s, komunikat)
+        if (lastNumber(db, docTable, registerTable, dateColumn, registerKey, date, last, lastDate, s, komunikat, errors)
                 .isEmpty())
             return kFailure;
         const Names n = names(docTable, registerTable);
@@ -247,13 +257,14 @@ QString NumerNastepny(Database &db, const QString &docTable, const QString &regi
 }
 
 QString NumerOstatniKartoteki(Database &db, const QString &docTable, const QString &registerTable,
-                              const QString &dateColumn, qint64 registerKey, QDate &lastDate)
+                              const QString &dateColumn, qint64 registerKey, QDate &lastDate,
+                              QList<DeferredError> *errors)
 {
     try {
         const Names n = names(docTable, registerTable, dateColumn);
-        Statement st(db, QStringLiteral("SELECT Numer, %1 FROM %2 WHERE %3 = ? "
-                                        "ORDER BY rok DESC, miesiac DESC, %4 DESC LIMIT 1")
-                             .arg(n.date, n.doc, n.key, kNumberValue));
+        // The register's last row in document order.
+        Statement st(db, QStringLiteral("SELECT Numer, %1 FROM %2 WHERE %3 = ? ORDER BY %4 LIMIT 1")
+                             .arg(n.date, n.doc, n.key, DocumentOrderDesc()));
         st.bind(1, registerKey);
         if (!st.step()) {
             lastDate = NumerBrakDaty();
@@ -262,31 +273,8 @@ QString NumerOstatniKartoteki(Database &db, const QString &docTable, const QStri
         lastDate = storedDate(st.value(1));
         return st.value(0).toString();
     } catch (const Error &e) {
-        ErrorReport(QStringLiteral("NumerOstatniKartoteki:%1:%2:%3").arg(docTable, registerTable, dateColumn), e);
+        report(errors, QStringLiteral("NumerOstatniKartoteki:%1:%2:%3").arg(docTable, registerTable, dateColumn), e);
         return QString();
-    }
-}
-
-bool ZamknietyRejestr(Database &db, const QString &docTable, const QString &registerTable, const QVariant &registerKey,
-                      int month, int year)
-{
-    if (isNullKey(registerKey))
-        return true;
-    try {
-        const Names n = names(docTable, registerTable);
-        // A month without rows of the register is open; with rows it is closed
-        // when any of them carries the closed mark. The mark is looked up on
-        // either side of zero, so that the index on register, month and mark
-        // answers without reading the month.
-        Statement st(db, QStringLiteral("SELECT 1 WHERE EXISTS (SELECT 1 FROM %1 WHERE %2 = ?1 AND rok = ?2 "
-                                        "AND miesiac = ?3 AND wskzam > 0) OR EXISTS (SELECT 1 FROM %1 WHERE %2 = ?1 "
-                                        "AND rok = ?2 AND miesiac = ?3 AND wskzam < 0)")
-                             .arg(n.doc, n.key));
-        st.bindAll({wholeKey(registerKey), year, month});
-        return st.step();
-    } catch (const Error &e) {
-        ErrorReport(QStringLiteral("ZamknietyRejestr:") + docTable, e);
-        return true;
     }
 }
 
@@ -317,7 +305,7 @@ bool NumerKlucz(Database &db, const QString &docTable, const QString &registerTa
     try {
         const Names n = names(docTable, registerTable);
         Statement st(db, QStringLiteral("SELECT rok, miesiac, %1 FROM %2 WHERE %3 = ? AND Numer = ? LIMIT 1")
-                             .arg(kNumberValue, n.doc, n.key));
+                             .arg(NumberValue(), n.doc, n.key));
         st.bindAll({wholeKey(registerKey), number});
         if (!st.step())
             return false;

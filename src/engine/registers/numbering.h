@@ -1,9 +1,13 @@
 #pragma once
 // Document numbering shared by the numbered tables: a register's numbering
 // settings, formatting a number by the register's template, the last number
-// of a numbering period, the next free number, the closed-month test, the
-// sortable key of a number. The controls that edit a template are in
-// controls/numerszablon.h.
+// of a numbering period, the next free number, the sortable key of a number.
+// Whether a month is closed is asked of closedmonth.h; the controls that
+// edit a template are in controls/numerszablon.h.
+//
+// An operation that reports its errors itself reports them under its own
+// label; given `errors`, it puts them there instead, for a caller that holds
+// a transaction to report once its work is over (core/apperror.h).
 //
 // Every operation is told the document table, the register table and, where
 // dates matter, the date column. These names only choose among the tables
@@ -12,7 +16,9 @@
 //
 // Numbers are text. Within a period they are ordered by the numeric value of
 // their leading digits, which the queries take as CAST(Numer AS INTEGER) so
-// that the indexes on that expression serve them.
+// that the indexes on that expression serve them; across periods the rows
+// follow the document order (engine/registers/documentorder.h).
+#include "core/apperror.h"
 #include "platform/message.h"
 
 #include <QDate>
@@ -43,7 +49,8 @@ bool NumerSzablonPoprawny(const QString &templ);
 
 // Reads the register's settings into s. False for a Null key, a missing row
 // (s.NumSzablon becomes "Numer"), an empty template or one without "Numer".
-bool NumerSzablonOdczyt(Database &db, const QString &registerTable, const QVariant &registerKey, NumerSzablon &s);
+bool NumerSzablonOdczyt(Database &db, const QString &registerTable, const QVariant &registerKey, NumerSzablon &s,
+                        QList<DeferredError> *errors = nullptr);
 
 // Formats number n for a date: "Numer/Miesiąc/Rok[4]/KP", 7, 15.03.2021 gives
 // "7/03/2021/KP". "? - Błędna data" when the template needs a month or year
@@ -58,7 +65,7 @@ QString NumberUtworz(qint64 number, const QDate &date, const QString &templ);
 // error.
 QString NumerOstatni(Database &db, const QString &docTable, const QString &registerTable, const QString &dateColumn,
                      qint64 registerKey, const QDate &date, qint64 &lastNumber, QDate &lastDate,
-                     MessageRequest *komunikat = nullptr);
+                     MessageRequest *komunikat = nullptr, QList<DeferredError> *errors = nullptr);
 
 // The next free number of the date's period: the last number + 1, skipping
 // every number that any row of the register holds in any period. The empty
@@ -66,7 +73,8 @@ QString NumerOstatni(Database &db, const QString &docTable, const QString &regis
 // (no settings, no date where one is needed, a database error). No date
 // under monthly numbering puts its message into *komunikat.
 QString NumerNastepny(Database &db, const QString &docTable, const QString &registerTable, const QString &dateColumn,
-                      qint64 registerKey, const QDate &date, MessageRequest *komunikat = nullptr);
+                      qint64 registerKey, const QDate &date, MessageRequest *komunikat = nullptr,
+                      QList<DeferredError> *errors = nullptr);
 
 // The messages of numbering.
 namespace NumeracjaTexts {
@@ -74,16 +82,12 @@ QString brakDaty();
 QString brakDefinicji();
 } // namespace NumeracjaTexts
 
-// The register's last number over all periods as stored, with its date; the
-// empty text and NumerBrakDaty() when the register has none or on error.
+// The register's last number over all periods as stored (its last row in
+// document order), with its date; the empty text and NumerBrakDaty() when
+// the register has none or on error.
 QString NumerOstatniKartoteki(Database &db, const QString &docTable, const QString &registerTable,
-                              const QString &dateColumn, qint64 registerKey, QDate &lastDate);
-
-// True when the register's month is closed (a row of it is marked closed).
-// A month without rows is open. A Null key and any error give True, so that
-// callers refuse the write.
-bool ZamknietyRejestr(Database &db, const QString &docTable, const QString &registerTable, const QVariant &registerKey,
-                      int month, int year);
+                              const QString &dateColumn, qint64 registerKey, QDate &lastDate,
+                              QList<DeferredError> *errors = nullptr);
 
 // True when the table holds no row of the register (and for a Null key);
 // otherwise False with the number of rows in count. An error gives False.

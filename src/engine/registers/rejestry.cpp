@@ -212,6 +212,7 @@ RejestrWynik RejestrParametryZapisz(Database &db, qint64 registerKey, const Reje
                 Raise(ErrNo::General,
                       QStringLiteral("Nie znaleziono pierwszego dokumentu rejestru: %1.").arg(loaded.pierwszyNumer));
             PrzeliczDokKasy(db, registerKey, loaded.pierwszyNumer, true);
+            w.saldaDokumentow = true;
         }
     }
     t.commit();

@@ -70,6 +70,9 @@ struct RejestrWynik {
     qint64 klucz = 0;      // the register created or saved
     QString message;       // to show after the work: the refusal, or what a save left out
     MsgIcon icon = MsgIcon::Information;
+    // The save rewrote the balances of the register's documents (a new
+    // opening balance): the window tells the open lists.
+    bool saldaDokumentow = false;
 };
 
 // Adds the register of the wizard: nazwa, rodzaj, waluta, StartDok,

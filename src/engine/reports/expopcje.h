@@ -1,10 +1,10 @@
 #pragma once
-// The export options of a printout: one record for the whole process
-// (ExpOpcje()), filled for the chosen format just before each export
+// The export options of a printout: one record per export, kept by the print
+// dialog and filled for the chosen format just before each export
 // (ExpUstawFormat) from the options dialog's values when it is loaded, else
-// from the fixed defaults; a format overwrites only its own fields. Also the
-// list of export formats (codes, texts, extensions) and the file name rules of
-// the export dialog.
+// from the fixed defaults; a format overwrites only its own fields; the print
+// job carries a copy. Also the list of export formats (codes, texts,
+// extensions) and the file name rules of the export dialog.
 #include <QString>
 #include <QtGlobal>
 #include <vector>

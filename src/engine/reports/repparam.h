@@ -1,8 +1,8 @@
 #pragma once
-// The report parameters of the print dialog: one table for the process (the
-// dialog that is open), the template lists beside its template list, the
-// remembered values under the dialog's caption and the filter built from the
-// values.
+// The report parameters of the print dialog: one table per dialog (a
+// printout gets a copy in its print job), the template lists beside its
+// template list, the remembered values under the dialog's caption and the
+// filter built from the values.
 //
 // No value reaches SQL as text: RepParamWhere gives the conditions with "?"
 // placeholders and the values to bind in order; only the sort column and

@@ -40,8 +40,10 @@ std::unique_ptr<QFileDialog> buildFileDialog(QWidget *owner, const QString &titl
 QUrl urlFor(const QString &target);
 
 // The xdg-email arguments of a mail. Empty when the mail cannot be sent as
-// asked: an attachment that is not a file, or an address that would read as an
-// option. Addresses may be separated by ';' or ','.
+// asked: an attachment that is not a file, or an address that is not plain
+// (IsPlainMailAddress: no link, option or list). Addresses may be separated
+// by ';' or ','. Files whose names xdg-email cannot hand on whole (a comma,
+// a quote, a backslash) go as encoded file: links of a mailto: argument.
 QStringList mailArguments(const QString &to, const QString &subject, const QString &body,
                           const QStringList &attachments);
 

@@ -2,6 +2,7 @@
 // QProcess and the keyboard LEDs the kernel shows under /sys/class/leds.
 #include "platform/qt/qtdesktop.h"
 #include "platform/desktop.h"
+#include "platform/mailaddress.h"
 #include "platform/qt/desktop_p.h"
 
 #include <QColorDialog>
@@ -391,31 +392,71 @@ QUrl urlFor(const QString &target)
     return QUrl::fromLocalFile(QFileInfo(target).absoluteFilePath());
 }
 
+namespace {
+
+// A path that xdg-email cannot hand on whole to every mail program: its
+// hand-over to Thunderbird lists attachments as attachment='a,b' and reads
+// backslashes as escapes, so a comma, a quote, a backslash or a control
+// character would split the name or end the list.
+bool fragileAttachment(const QString &path)
+{
+    for (QChar c : path)
+        if (c == QLatin1Char(',') || c == QLatin1Char('\'') || c == QLatin1Char('\\') || c.unicode() < 32
+            || c.unicode() == 127)
+            return true;
+    return false;
+}
+
+QString encodedPart(const QString &text, const QByteArray &keep = QByteArray())
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, keep));
+}
+
+} // namespace
+
 QStringList mailArguments(const QString &to, const QString &subject, const QString &body,
                           const QStringList &attachments)
 {
     // Arguments go to the program as they are (no shell); every value sits
-    // behind its option, and the addresses last.
+    // behind its option, and the addresses last. Only plain addresses go:
+    // xdg-email would take "mailto:...?attach=..." as the whole message.
+    const QStringList addresses = MailAddresses(to);
+    for (const QString &address : addresses)
+        if (!IsPlainMailAddress(address))
+            return {};
     QStringList args{QStringLiteral("--utf8")};
     if (!subject.isEmpty())
         args << QStringLiteral("--subject") << subject;
     if (!body.isEmpty())
         args << QStringLiteral("--body") << body;
+    QStringList fragile;
     for (const QString &f : attachments) {
         QFileInfo fi(f);
         if (f.isEmpty() || !fi.isFile())
             return {};
-        args << QStringLiteral("--attach") << fi.absoluteFilePath();
+        if (fragileAttachment(fi.absoluteFilePath()))
+            fragile << fi.absoluteFilePath();
+        else
+            args << QStringLiteral("--attach") << fi.absoluteFilePath();
     }
-    static const QRegularExpression separators(QStringLiteral("[;,]"));
-    for (const QString &part : to.split(separators, Qt::SkipEmptyParts)) {
-        const QString address = part.trimmed();
-        if (address.isEmpty())
-            continue;
-        if (address.startsWith(QLatin1Char('-')))
-            return {};
-        args << address;
+    if (fragile.isEmpty()) {
+        args << addresses;
+        return args;
     }
+    // Such files go as file: links inside the message's own mailto: link,
+    // every character of the name encoded, so that each mail program (and
+    // xdg-email's hand-over to Thunderbird, which decodes the link once)
+    // meets a link that names the file whole.
+    QString link = QStringLiteral("mailto:");
+    for (qsizetype i = 0; i < addresses.size(); ++i)
+        link += (i ? QStringLiteral(",") : QString()) + encodedPart(addresses[i], "@");
+    QChar glue = QLatin1Char('?');
+    for (const QString &path : std::as_const(fragile)) {
+        const QString fileUrl = QStringLiteral("file://") + encodedPart(path, "/");
+        link += glue + QStringLiteral("attach=") + encodedPart(fileUrl);
+        glue = QLatin1Char('&');
+    }
+    args << link;
     return args;
 }
 

@@ -13,28 +13,40 @@ QString shown(const QVariant &v, const ExportColumn &c, bool numbersAsReport, bo
     return asReport ? FormatValue(v, c.format, c.kind) : PlainValue(v, c.kind);
 }
 
-// Appends a field of a line: texts enclosed in the delimiter (a delimiter inside
-// doubled); numbers and dates only when they hold the separator, the
-// delimiter or a line break.
-void appendQuoted(QString &line, const QString &text, bool isText, const QString &sep, const QString &delim)
+// A text that a spreadsheet would read as a formula (=, +, -, @) or whose
+// leading tab or carriage return it would drop: written after an apostrophe,
+// the spreadsheets' mark of a text cell. Numbers are never text cells, so a
+// negative amount stays a number.
+bool formulaLike(const QString &text) { return !text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front()); }
+
+// Appends a field of a line: texts enclosed in the delimiter (a delimiter
+// inside doubled); numbers and dates only when they hold the separator, the
+// delimiter or a line break. Without a delimiter a value that holds the
+// separator, a line break or a double quote would change the file's shape
+// for every reader: it is enclosed in double quotes all the same.
+void appendQuoted(QString &line, const QString &value, bool isText, const QString &sep, const QString &delim)
 {
+    const QString text = isText && formulaLike(value) ? QLatin1Char('\'') + value : value;
+    const bool breaks =
+        (!sep.isEmpty() && text.contains(sep)) || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    QString quote = delim;
+    bool needs = false;
     if (delim.isEmpty()) {
-        line += text;
-        return;
+        quote = QStringLiteral("\"");
+        needs = breaks || text.contains(quote);
+    } else {
+        needs = isText || breaks || text.contains(delim);
     }
-    const bool hasDelim = text.contains(delim);
-    const bool needs = isText || hasDelim || (!sep.isEmpty() && text.contains(sep)) || text.contains(QLatin1Char('\n'))
-                       || text.contains(QLatin1Char('\r'));
     if (!needs) {
         line += text;
         return;
     }
-    line += delim;
-    if (hasDelim)
-        line += QString(text).replace(delim, delim + delim);
+    line += quote;
+    if (text.contains(quote))
+        line += QString(text).replace(quote, quote + quote);
     else
         line += text;
-    line += delim;
+    line += quote;
 }
 
 } // namespace

@@ -2,14 +2,37 @@
 // A file of an export, written under a temporary name beside its target and
 // renamed over it by commit(); without commit the temporary file is removed
 // and the target stays as it was.
+#include "core/dbcopy.h"
 #include "reportengine/export/reportexport.h"
 
 #include <QByteArray>
 #include <QString>
-#include <QTemporaryFile>
+#include <memory>
 #include <utility>
 
 namespace lumo::report::detail {
+
+// The private work folder of one export (".lumo-eksport-XXXXXX", mode 0700,
+// beside the target, held while the export runs): every file of the export
+// is written there and moved over its target only when complete. Leftovers
+// of killed exports in that folder (work folders nobody holds) go first.
+// Made by ExportReport; the files of an export find it through current().
+class ExportWork {
+public:
+    explicit ExportWork(const QString &target); // throws the file's error
+    ~ExportWork();
+    ExportWork(const ExportWork &) = delete;
+    ExportWork &operator=(const ExportWork &) = delete;
+
+    QString newFile(); // a new name inside the folder
+    QString folder() const { return m_folder.path(); }
+    static ExportWork *current();
+
+private:
+    WorkFolder m_folder;
+    int m_count = 0;
+    ExportWork *m_previous = nullptr;
+};
 
 class StagedFile {
 public:
@@ -18,30 +41,38 @@ public:
     StagedFile(const StagedFile &) = delete;
     StagedFile &operator=(const StagedFile &) = delete;
 
-    // The temporary file's path (libxlsxwriter writes it itself).
-    QString tempPath() { return m_name.isEmpty() ? (m_name = m_temp.fileName()) : m_name; }
-    // Appends (buffered).
+    // The file being written (libxlsxwriter writes it itself after finish()).
+    QString tempPath() const { return m_temp; }
+    // Appends (buffered); a failure throws with the reason in Polish.
     void write(const QByteArray &bytes);
     void write(const QString &text);
+    // The same without throwing, for writers that cannot pass an exception
+    // on (the PDF writer): false after the first failure, whose errno stays.
+    bool tryWrite(const char *data, qint64 size);
+    int failedWith() const { return m_errno; }
     // Writes out what is buffered and closes the file (before a rename).
     void finish();
-    // Renames the finished file over the target.
+    // Moves the finished file over the target: it takes the replaced file's
+    // mode and group, or, for a new file, the user's usual mode (umask).
     void commit();
     const QString &target() const { return m_target; }
 
 private:
     void flush();
     QString m_target;
-    QTemporaryFile m_temp;
-    QString m_name;
+    QString m_temp;
+    int m_fd = -1;
+    int m_errno = 0;
     QByteArray m_buffer;
-    bool m_committed = false;
+    std::unique_ptr<ExportWork> m_ownWork; // when no export made one
 };
 
 // Throws when the export was stopped.
 void Progress(const ExportProgress &progress, int done, int total);
-// The error of a file that cannot be written.
+// The error of a file that cannot be written: why in Polish, or the system's
+// error number (told in Polish).
 [[noreturn]] void FileError(const QString &path, const QString &why);
+[[noreturn]] void FileErrorNo(const QString &path, int err);
 
 // The pages of a range, `to` 0 meaning the last; a range that holds no page
 // of the report is refused with a message.

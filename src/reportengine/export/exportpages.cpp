@@ -4,11 +4,13 @@
 // right.
 #include "core/apperror.h"
 #include "core/cp1250.h"
+#include "core/files.h"
 #include "reportengine/export/exportfile.h"
 #include "reportengine/reportlayout.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -214,6 +216,17 @@ QString esc(const QString &s)
     return t;
 }
 
+// A font family inside a quoted CSS string of an attribute: nothing that
+// could end the string, the declaration or the attribute.
+QString cssFamily(const QString &family)
+{
+    QString out;
+    for (QChar c : family)
+        if (!QStringLiteral("'\"\\;<>{}&").contains(c) && c.unicode() >= 32)
+            out += c;
+    return out;
+}
+
 QString pageFile(const QString &path, int page)
 {
     if (page == 1)
@@ -250,20 +263,28 @@ QStringList ExportHtml(Report &report, const ExpOpcje &opcje, int format, const 
         return h;
     };
     const QString tail = QStringLiteral("</BODY>\n</HTML>\n");
+    // A link to a page: within the one file an anchor; to a page's own file
+    // its name percent-encoded (a quote, "<", "#", "?" or ":" in the name
+    // cannot end the attribute or change what the link points at) and then
+    // escaped for the attribute. Texts are joined, never put through a chain
+    // of arg() calls: a "%1" in a name stays as it is.
     auto link = [&](int page) {
-        return separated ? QFileInfo(pageFile(path, page)).fileName() : QStringLiteral("#strona%1").arg(page);
+        if (!separated)
+            return QStringLiteral("#strona") + QString::number(page);
+        return QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(pageFile(path, page)).fileName())).toHtmlEscaped();
+    };
+    auto anchor = [&](int page, const QString &text) {
+        return QStringLiteral("<A HREF=\"") + link(page) + QStringLiteral("\">") + text + QStringLiteral("</A>");
     };
     auto nav = [&](int page) {
         QString n = QStringLiteral("<P ALIGN=\"center\" CLASS=\"nawigator\">");
-        n += QStringLiteral("<A HREF=\"%1\">Pierwsza</A> | ").arg(link(1));
-        n += page > 1 ? QStringLiteral("<A HREF=\"%1\">Poprzednia</A> | ").arg(link(page - 1))
-                      : QStringLiteral("Poprzednia | ");
-        n += page < pages ? QStringLiteral("<A HREF=\"%1\">Następna</A> | ").arg(link(page + 1))
-                          : QStringLiteral("Następna | ");
-        n += QStringLiteral("<A HREF=\"%1\">Ostatnia</A> &nbsp; Strona %2 z %3</P>\n")
-                 .arg(link(pages))
-                 .arg(page)
-                 .arg(pages);
+        n += anchor(1, QStringLiteral("Pierwsza")) + QStringLiteral(" | ");
+        n += page > 1 ? anchor(page - 1, QStringLiteral("Poprzednia")) : QStringLiteral("Poprzednia");
+        n += QStringLiteral(" | ");
+        n += page < pages ? anchor(page + 1, QStringLiteral("Następna")) : QStringLiteral("Następna");
+        n += QStringLiteral(" | ");
+        n += anchor(pages, QStringLiteral("Ostatnia")) + QStringLiteral(" &nbsp; Strona ") + QString::number(page)
+             + QStringLiteral(" z ") + QString::number(pages) + QStringLiteral("</P>\n");
         return n;
     };
     auto pageHtml = [&](int page) {
@@ -279,21 +300,20 @@ QStringList ExportHtml(Report &report, const ExpOpcje &opcje, int format, const 
                 for (const PageText &c : l.cells) {
                     const FontSpec f = c.object ? c.object->font : FontSpec();
                     const Align a = alignOf(c);
+                    // One pass of arg() over texts only: a "%1" in a text stays as it is.
                     out += QStringLiteral("<DIV STYLE=\"position:absolute;left:%1px;top:%2px;width:%3px;"
                                           "text-align:%4;font-family:'%5';font-size:%6pt;%7%8color:%9;"
                                           "white-space:nowrap\">%10</DIV>\n")
-                               .arg(qRound(c.rect.left() / 15))
-                               .arg(qRound(c.rect.top() / 15))
-                               .arg(qRound(c.rect.width() / 15))
-                               .arg(a == Align::Right    ? QStringLiteral("right")
+                               .arg(QString::number(qRound(c.rect.left() / 15)),
+                                    QString::number(qRound(c.rect.top() / 15)),
+                                    QString::number(qRound(c.rect.width() / 15)),
+                                    a == Align::Right    ? QStringLiteral("right")
                                     : a == Align::Center ? QStringLiteral("center")
-                                                         : QStringLiteral("left"))
-                               .arg(f.family.toHtmlEscaped())
-                               .arg(f.size)
-                               .arg(f.bold ? QStringLiteral("font-weight:bold;") : QString())
-                               .arg(f.italic ? QStringLiteral("font-style:italic;") : QString())
-                               .arg(c.object ? c.object->textColor.name() : QStringLiteral("#000000"))
-                               .arg(esc(c.text));
+                                                         : QStringLiteral("left"),
+                                    cssFamily(f.family), QString::number(f.size),
+                                    f.bold ? QStringLiteral("font-weight:bold;") : QString(),
+                                    f.italic ? QStringLiteral("font-style:italic;") : QString(),
+                                    c.object ? c.object->textColor.name() : QStringLiteral("#000000"), esc(c.text));
                 }
             out += QStringLiteral("</DIV>\n");
             return out;
@@ -328,7 +348,7 @@ QStringList ExportHtml(Report &report, const ExpOpcje &opcje, int format, const 
                     if (f.italic)
                         t = QStringLiteral("<I>") + t + QStringLiteral("</I>");
                     t = QStringLiteral("<FONT FACE=\"%1\" COLOR=\"%2\">")
-                            .arg(f.family.toHtmlEscaped(), c.object->textColor.name())
+                            .arg(cssFamily(f.family), c.object->textColor.name())
                         + t + QStringLiteral("</FONT>");
                 }
                 cells[i] += (cells[i].isEmpty() ? QString() : QStringLiteral(" ")) + t;
@@ -350,6 +370,11 @@ QStringList ExportHtml(Report &report, const ExpOpcje &opcje, int format, const 
         return out;
     };
 
+    if (separated) {
+        const QString tooLong = FileNameTooLong(pageFile(path, pages));
+        if (!tooLong.isEmpty())
+            FileError(pageFile(path, pages), tooLong);
+    }
     std::vector<std::unique_ptr<StagedFile>> files;
     QStringList written;
     for (int page = 1; page <= pages; ++page) {

@@ -4,6 +4,7 @@
 // column widths as in the report or one width for all.
 #include "core/apperror.h"
 #include "core/currency.h"
+#include "core/files.h"
 #include "reportengine/export/exportfile.h"
 
 #include <QDate>
@@ -12,6 +13,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -68,6 +70,22 @@ Footer footerOf(Report &report, SectionKind kind, int group, const std::vector<E
     return f;
 }
 
+// Why libxlsxwriter failed, in Polish: the system's reason when a file
+// operation set one, else the library's.
+QString xlsxReason(lxw_error e, int err)
+{
+    switch (e) {
+    case LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED: return QStringLiteral("tekst komórki jest dłuższy niż 32 767 znaków");
+    case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE:
+        return QStringLiteral("arkusz przyjmuje najwyżej 1 048 576 wierszy i 16 384 kolumny");
+    case LXW_ERROR_MEMORY_MALLOC_FAILED: return SystemErrorText(ENOMEM);
+    default: break;
+    }
+    if (err != 0)
+        return SystemErrorText(err);
+    return QStringLiteral("błąd zapisu skoroszytu (nr %1)").arg(int(e));
+}
+
 struct WorkbookDeleter {
     void operator()(lxw_workbook *wb) const
     {
@@ -95,13 +113,14 @@ void ExportXlsx(Report &report, const ExpOpcje &opcje, const QString &path, cons
     StagedFile file(path);
     file.finish(); // libxlsxwriter writes the temporary file itself
     const QByteArray tempName = QFile::encodeName(file.tempPath());
-    QByteArray tmpdir = QFile::encodeName(QFileInfo(path).absolutePath());
+    // Its own temporary files go into the export's private folder too.
+    QByteArray tmpdir = QFile::encodeName(QFileInfo(file.tempPath()).absolutePath());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = tmpdir.data();
     std::unique_ptr<lxw_workbook, WorkbookDeleter> wb(workbook_new_opt(tempName.constData(), &options));
     if (!wb)
-        FileError(path, QStringLiteral("nie można utworzyć skoroszytu"));
+        FileError(path, xlsxReason(LXW_ERROR_CREATING_XLSX_FILE, errno));
     QByteArray sheetName = report.title.left(31).toUtf8();
     for (char &ch : sheetName)
         if (std::strchr("[]:*?/\\", ch))
@@ -130,7 +149,7 @@ void ExportXlsx(Report &report, const ExpOpcje &opcje, const QString &path, cons
     lxw_row_t row = 0;
     auto check = [&](lxw_error e) {
         if (e != LXW_NO_ERROR)
-            FileError(path, QString::fromUtf8(lxw_strerror(e)));
+            FileError(path, xlsxReason(e, 0));
     };
     if (opcje.ExcelTabHasColumnHeadings) {
         for (size_t c = 0; c < cols.size(); ++c)
@@ -243,9 +262,10 @@ void ExportXlsx(Report &report, const ExpOpcje &opcje, const QString &path, cons
             writeFooter(groupFooters[size_t(g)], g, groupStart[size_t(g)]);
     writeFooter(reportFooter, levels, firstData);
     Progress(progress, n, n);
+    errno = 0;
     const lxw_error closed = workbook_close(wb.release());
     if (closed != LXW_NO_ERROR)
-        FileError(path, QString::fromUtf8(lxw_strerror(closed)));
+        FileError(path, xlsxReason(closed, errno));
     file.commit();
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/apperror.h"
 #include "core/currency.h"
+#include "core/dbcopy.h"
+#include "core/files.h"
 #include "reportengine/export/exportfile.h"
 #include "reportengine/reportlayout.h"
 
@@ -9,38 +11,94 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QIODevice>
+#include <QPdfWriter>
 #include <QStringEncoder>
 
 #include <algorithm>
 #include <tuple>
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumo::report {
 
 namespace detail {
 
-StagedFile::StagedFile(const QString &target)
-    : m_target(target), m_temp(QFileInfo(target).absoluteFilePath() + QStringLiteral(".XXXXXX"))
+namespace {
+thread_local ExportWork *g_work = nullptr;
+} // namespace
+
+ExportWork::ExportWork(const QString &target)
 {
-    m_temp.setAutoRemove(true);
-    if (!m_temp.open())
-        FileError(target, m_temp.errorString());
+    const QString folder = QFileInfo(target).absolutePath();
+    const QString prefix = QStringLiteral(".lumo-eksport-");
+    RemoveStaleFolders(folder, prefix);
+    int err = 0;
+    if (!m_folder.create(folder, prefix, nullptr, &err)) {
+        if (err == EACCES || err == EPERM || err == EROFS)
+            FileError(target, SystemErrorText(err) + QStringLiteral(" w folderze ") + QDir::toNativeSeparators(folder));
+        FileErrorNo(target, err);
+    }
+    m_previous = g_work;
+    g_work = this;
+}
+
+ExportWork::~ExportWork()
+{
+    if (g_work == this)
+        g_work = m_previous;
+}
+
+QString ExportWork::newFile() { return m_folder.filePath(QString::number(++m_count)); }
+
+ExportWork *ExportWork::current() { return g_work; }
+
+StagedFile::StagedFile(const QString &target) : m_target(target)
+{
+    ExportWork *work = ExportWork::current();
+    if (!work) {
+        m_ownWork = std::make_unique<ExportWork>(target);
+        work = m_ownWork.get();
+    }
+    m_temp = work->newFile();
+    m_fd = ::open(QFile::encodeName(m_temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_fd < 0)
+        FileErrorNo(target, errno);
 }
 
 StagedFile::~StagedFile()
 {
-    if (!m_committed && m_temp.isOpen())
-        m_temp.close();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    // An uncommitted file goes with the work folder.
+}
+
+bool StagedFile::tryWrite(const char *data, qint64 size)
+{
+    if (m_errno)
+        return false;
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            m_errno = errno;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
 }
 
 void StagedFile::flush()
 {
     if (m_buffer.isEmpty())
         return;
-    if (m_temp.write(m_buffer) != m_buffer.size())
-        FileError(m_target, m_temp.errorString());
+    if (!tryWrite(m_buffer.constData(), m_buffer.size()))
+        FileErrorNo(m_target, m_errno);
     m_buffer.resize(0); // keeps its room
 }
 
@@ -65,28 +123,42 @@ void StagedFile::write(const QString &text)
 
 void StagedFile::finish()
 {
-    // Until its name is asked for, the temporary file may have none (Linux
-    // makes it unnamed, so a killed export leaves nothing behind); it gets
-    // its name while still open.
-    m_name = m_temp.fileName();
+    if (m_fd < 0)
+        return;
     flush();
-    if (!m_temp.flush())
-        FileError(m_target, m_temp.errorString());
-    m_temp.close();
+    if (m_errno)
+        FileErrorNo(m_target, m_errno);
+    const int fd = std::exchange(m_fd, -1);
+    // Written to the disk before it takes the target's name: a failure of
+    // the disk shows here, while the old file is still there.
+    if (::fsync(fd) != 0 && errno != EINVAL) {
+        const int err = errno;
+        ::close(fd);
+        FileErrorNo(m_target, err);
+    }
+    if (::close(fd) != 0 && errno != EINTR)
+        FileErrorNo(m_target, errno);
 }
 
 void StagedFile::commit()
 {
-    if (m_temp.isOpen())
-        finish();
+    finish();
+    const QString target = QFileInfo(m_target).absoluteFilePath();
+    const QByteArray to = QFile::encodeName(target);
+    const QByteArray from = QFile::encodeName(m_temp);
+    struct stat st {};
+    if (::stat(to.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        // Others who shared the file keep the access they had.
+        TakeFileAccess(target, m_temp);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(from.constData(), 0666 & ~mask);
+    }
     // rename() replaces the target in one step: readers see the old file or
     // the whole new one, never a part.
-    const QByteArray from = QFile::encodeName(m_name);
-    const QByteArray to = QFile::encodeName(QFileInfo(m_target).absoluteFilePath());
-    if (std::rename(from.constData(), to.constData()) != 0)
-        FileError(m_target, QString::fromLocal8Bit(std::strerror(errno)));
-    m_temp.setAutoRemove(false);
-    m_committed = true;
+    if (::rename(from.constData(), to.constData()) != 0)
+        FileErrorNo(m_target, errno);
 }
 
 void Progress(const ExportProgress &progress, int done, int total)
@@ -97,8 +169,11 @@ void Progress(const ExportProgress &progress, int done, int total)
 
 void FileError(const QString &path, const QString &why)
 {
-    Raise(ErrNo::CannotOpen, QStringLiteral("Nie można zapisać pliku %1: %2").arg(QDir::toNativeSeparators(path), why));
+    Raise(ErrNo::CannotOpen,
+          QStringLiteral("Nie można zapisać pliku %1: %2.").arg(QDir::toNativeSeparators(path), why));
 }
+
+void FileErrorNo(const QString &path, int err) { FileError(path, SystemErrorText(err)); }
 
 bool IsNumeric(FieldKind kind)
 {
@@ -191,12 +266,36 @@ std::vector<ExportColumn> ExportColumns(Report &report)
     return cols;
 }
 
+namespace {
+
+// The PDF writer's device: the bytes go into the export's file; a failure
+// is kept (the writer cannot pass an exception on) and told afterwards.
+class StagedDevice final : public QIODevice {
+public:
+    explicit StagedDevice(detail::StagedFile &file) : m_file(file) { open(QIODevice::WriteOnly); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override { return m_file.tryWrite(data, size) ? size : -1; }
+
+private:
+    detail::StagedFile &m_file;
+};
+
+} // namespace
+
 QStringList ExportReport(Report &report, const ExpOpcje &opcje, int format, const QString &path,
                          const ExportProgress &progress)
 {
     using namespace detail;
     if (path.trimmed().isEmpty())
         Raise(ErrNo::InvalidArgument, QStringLiteral("Wprowadź nazwę pliku."));
+    const QString tooLong = FileNameTooLong(path);
+    if (!tooLong.isEmpty())
+        FileError(path, tooLong);
+    // Every file of this export is made in its private work folder.
+    ExportWork work(path);
     switch (format) {
     case ExpFormat::CSV:
     case ExpFormat::TSV:
@@ -223,8 +322,16 @@ QStringList ExportReport(Report &report, const ExpOpcje &opcje, int format, cons
             std::tie(range.from, range.to) = PageRangeOf(report, opcje.PDFFromPage, opcje.PDFLastPageNumber);
         Progress(progress, 0, 1);
         StagedFile file(path);
-        file.finish();
-        WritePdf(report, file.tempPath(), range);
+        {
+            StagedDevice device(file);
+            QPdfWriter pdf(&device);
+            pdf.setResolution(1200);
+            pdf.setCreator(QStringLiteral("Lumo"));
+            pdf.setTitle(report.title.isEmpty() ? report.name : report.title);
+            PrintPages(report, pdf, range);
+        }
+        if (file.failedWith())
+            FileErrorNo(path, file.failedWith());
         Progress(progress, 1, 1);
         file.commit();
         return {path};

@@ -7,6 +7,7 @@
 #include "common/otherstation.h"
 #include "common/questionscript.h"
 #include "common/scripteddesktop.h"
+#include "common/statementsteps.h"
 #include "common/testregistry.h"
 
 #include "engine/cashdocs/usundokument.h"
@@ -452,6 +453,45 @@ private slots:
         qDeleteAll(workers);
     }
 
+    // An error of the numbering met under the write lock is not shown there:
+    // the cash document's save and the cash report's save go on with the
+    // numbering's failure result (here: no number, so they refuse) and hand
+    // the error over with their outcome, for the editor to report once the
+    // lock is gone.
+    void numberingErrorsComeWithTheOutcome()
+    {
+        Kasa k;
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"));
+        k.breakNumbering();
+        const QString before = k.snapshot();
+        QStringList reported;
+        const ErrorReporterFn previous =
+            setErrorReporter([&](const QString &label, const AppError &) { reported << label; });
+        const ZapisWynik w =
+            ZapiszDokumentKasowy(*k.db, k.nowy(QStringLiteral("KW"), QStringLiteral("2"), d(5), "30", "100"), env());
+        RaportKasowy r;
+        r.indrka = k.reg;
+        r.Numer = QStringLiteral("1");
+        r.data = d(5);
+        r.numerZablokowany = true;
+        const RaportWynik rw = ZapiszRaport(*k.db, r, RaportOtoczenie{}, Answers());
+        setErrorReporter(previous);
+        QCOMPARE(reported, QStringList());
+        QCOMPARE(w.status, ZapisStatus::Odmowa);
+        QCOMPARE(w.message, QStringLiteral("\"?\" nie jest numerem dokumentu: nie można nadać numeru. Sprawdź datę "
+                                           "dokumentu i sposób numeracji w parametrach rejestru, a potem spróbuj "
+                                           "ponownie."));
+        QCOMPARE(w.errors.size(), 1);
+        QCOMPARE(w.errors[0].label, QStringLiteral("NumerSzablonOdczyt:swrka"));
+        QVERIFY2(w.errors[0].error.description.contains(QLatin1String("NumSzablon")),
+                 qPrintable(w.errors[0].error.description));
+        QVERIFY(!rw.zapisano);
+        QCOMPARE(rw.message, RaportTexts::badNumber(QStringLiteral("?")));
+        QCOMPARE(rw.errors.size(), 1);
+        QCOMPARE(rw.errors[0].label, QStringLiteral("NumerSzablonOdczyt:swrka"));
+        QCOMPARE(k.snapshot(), before);
+    }
+
     // A receipt that would take the register's receipts past what a money
     // value holds is refused at the save: otherwise every later report over
     // them failed with "Przepełnienie" and they could never be reported.
@@ -580,6 +620,57 @@ private slots:
         QCOMPARE(w.status, ZapisStatus::Odmowa);
         QVERIFY(w.message.startsWith(QStringLiteral("Ustawione jest automatyczne tworzenie dziennego raportu")));
         QCOMPARE(k.snapshot(), before);
+    }
+
+    // Under daily reports a save reads the day it goes to, not the register:
+    // with 3,000 documents in the daily reports of January, the first save
+    // of a day, the next save of that day and the delete of its last
+    // document each take fewer engine steps than the register has documents.
+    void dailyReportsReadTheirDayOnly()
+    {
+        Kasa k(true);
+        constexpr int kEarlier = 3000;
+        {
+            Transaction t(*k.db);
+            Statement doc(*k.db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, "
+                                                "Indopk, SaldoPocz, Ma, SaldoKonc, Numrap) VALUES (?, ?, ?, 1, 2024, "
+                                                "'KP', 1, ?, 10000, ?, ?)"));
+            Statement rap(*k.db, QStringLiteral("INSERT INTO karap (indrka, Numer, data, miesiac, rok, Numerod, "
+                                                "Numerdo, dataod, datado, SaldoPocz, SumaMa, SaldoKonc) VALUES (?, "
+                                                "?, ?, 1, 2024, ?, ?, ?, ?, ?, ?, ?)"));
+            for (int day = 1; day <= 30; ++day) {
+                const QDate date(2024, 1, day);
+                const int first = (day - 1) * 100 + 1, last = day * 100;
+                for (int n = first; n <= last; ++n) {
+                    doc.reset();
+                    doc.bindAll({k.reg, QString::number(n), date, qint64(n - 1) * 10000, qint64(n) * 10000, day});
+                    doc.step();
+                }
+                rap.reset();
+                rap.bindAll({k.reg, day, date, first, last, date, date, qint64(first - 1) * 10000, 100 * 10000,
+                             qint64(last) * 10000});
+                rap.step();
+            }
+            t.commit();
+        }
+        const QDate day(2024, 2, 1);
+        for (const char *number : {"3001", "3002"}) {
+            lumotest::StatementSteps steps(*k.db);
+            const ZapisWynik w = saved(k, k.nowy(QStringLiteral("KP"), QString::fromLatin1(number), day, "1", "3000"));
+            QCOMPARE(w.raport, QStringLiteral("31"));
+            QVERIFY2(steps.most() < kEarlier, qPrintable(steps.heaviest()));
+        }
+        QCOMPARE(k.reports().last(), QStringLiteral("31 2024-02-01 3000 +2 -Null =3002 3001-3002"));
+        {
+            lumotest::StatementSteps steps(*k.db);
+            UsunOtoczenie e;
+            e.userKey = QStringLiteral("AD");
+            const UsunWynik w = lumotest::QuestionScript::yesToAll(
+                [&](const Answers &a) { return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("3002"), e, a); });
+            QCOMPARE(w.status, UsunStatus::Usunieto);
+            QVERIFY2(steps.most() < kEarlier, qPrintable(steps.heaviest()));
+        }
+        QCOMPARE(k.reports().last(), QStringLiteral("31 2024-02-01 3000 +1 -Null =3001 3001-3001"));
     }
 };
 

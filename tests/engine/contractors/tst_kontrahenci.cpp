@@ -315,6 +315,8 @@ private slots:
                                        << "" << true;
         QTest::newRow("no at sign") << "alfa.pl"
                                     << "" << true;
+        QTest::newRow("link with an attachment") << "mailto:anna@alfa.pl?attach=/etc/passwd&cc=x@beta.pl"
+                                                 << "" << true;
     }
     void mailAddresses()
     {

@@ -1,6 +1,7 @@
 // Running balances of a register, payment marking of settled documents and
 // the automatic daily cash report, on real database files.
 #include "common/scripteddesktop.h"
+#include "common/statementsteps.h"
 #include "common/testregistry.h"
 
 #include "core/apperror.h"
@@ -9,6 +10,7 @@
 #include "core/schema.h"
 #include "engine/registers/balances.h"
 #include "engine/registers/dailyreport.h"
+#include "engine/registers/documentorder.h"
 #include "engine/registers/settlement.h"
 
 #include <QTemporaryDir>
@@ -376,6 +378,35 @@ private slots:
                                  ZaplataRozrachunku(*f.db, ZaplataTryb::Zapisz, "SPR", "abc", "X", Currency(), false));
     }
 
+    // The document before the first of a month, or of a year, is read from
+    // the top of the month before: finding it costs no pass over that month.
+    void documentBeforeReadsNoWholeMonth()
+    {
+        Fixture f;
+        const qint64 reg = f.addRegister();
+        constexpr int kMonth = 3000;
+        {
+            Transaction t(*f.db);
+            for (int i = 0; i < 2 * kMonth; ++i)
+                f.addDoc(reg, QString::number(i + 1), "KP", "1",
+                         i < kMonth ? QDate(2020, 12, 1 + i * 28 / kMonth)
+                                    : QDate(2021, 1, 1 + (i - kMonth) * 28 / kMonth));
+            t.commit();
+        }
+        f.addDoc(reg, "6001", "KP", "1", QDate(2021, 2, 1));
+        const auto rowOf = [&](const char *number) {
+            return f.db
+                ->scalar(QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND Numer = ?"),
+                         {reg, QString::fromLatin1(number)})
+                .toLongLong();
+        };
+        lumotest::StatementSteps steps(*f.db);
+        QCOMPARE(DocumentBefore(*f.db, reg, rowOf("6001")), rowOf("6000"));
+        QCOMPARE(DocumentBefore(*f.db, reg, rowOf("3001")), rowOf("3000"));
+        QCOMPARE(DocumentBefore(*f.db, reg, rowOf("1")), 0);
+        QVERIFY2(steps.most() < kMonth, qPrintable(steps.heaviest()));
+    }
+
     // ---- daily cash report -------------------------------------------------
 
     void rewritesTheDaysReport()
@@ -446,6 +477,40 @@ private slots:
         QTEST(f.field("SELECT SumaWn FROM karap"), "sumWn");
         QTEST(f.field("SELECT SumaMa FROM karap"), "sumMa");
         QTEST(f.field("SELECT SaldoKonc FROM karap"), "closing");
+    }
+
+    // The daily report reads the documents of its day through the index on
+    // register and day, whatever the register holds before it: the first
+    // save of a day, the next one and the check before a save each take
+    // fewer engine steps than the register has documents.
+    void dailyReportReadsItsDayOnly()
+    {
+        Fixture f;
+        const qint64 reg = f.addRegister();
+        constexpr int kEarlier = 3000;
+        {
+            Transaction t(*f.db);
+            for (int i = 0; i < kEarlier; ++i)
+                f.addDoc(reg, QString::number(i + 1), "KP", "1", day(1 + i * 10 / kEarlier));
+            t.commit();
+        }
+        f.addDoc(reg, "3001", "KP", "5", day(20));
+        {
+            lumotest::StatementSteps steps(*f.db);
+            QCOMPARE(RaportKasowyOdmowaPrzed(*f.db, reg, day(20), 0), QString());
+            QCOMPARE(ZapiszRaportKasowy(*f.db, reg, "KP", "3001", day(20), "AB").reportNumber, "1");
+            QVERIFY2(steps.most() < kEarlier, qPrintable(steps.heaviest()));
+        }
+        f.addDoc(reg, "3002", "KW", "2", day(20));
+        {
+            lumotest::StatementSteps steps(*f.db);
+            QCOMPARE(RaportKasowyOdmowaPrzed(*f.db, reg, day(20), 0), QString());
+            QCOMPARE(ZapiszRaportKasowy(*f.db, reg, "KW", "3002", day(20), "AB").reportNumber, "1");
+            QVERIFY2(steps.most() < kEarlier, qPrintable(steps.heaviest()));
+        }
+        QCOMPARE(
+            f.db->scalar("SELECT Numerod || '-' || Numerdo || ' ' || SumaMa || ' ' || SumaWn FROM karap").toString(),
+            "3001-3002 50000 20000");
     }
 
     void existingReportKeepsDateAndRemarks()

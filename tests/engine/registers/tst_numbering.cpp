@@ -8,6 +8,8 @@
 #include "core/database.h"
 #include "core/schema.h"
 #include "platform/desktop.h"
+#include "engine/registers/closedmonth.h"
+#include "engine/registers/documentorder.h"
 #include "engine/registers/numbering.h"
 
 #include <QTemporaryDir>
@@ -273,6 +275,30 @@ private slots:
         f.add(reg, "40/12/2020/KP", d(31, 12, 2020));
         QCOMPARE(NumerOstatniKartoteki(*f.db, "kadok", "swrka", "data", reg, lastDate), QString("10/03/2021/KP"));
         QCOMPARE(lastDate, d(6, 3, 2021));
+
+        // Two numbers of one value (typed under number editing): the last is
+        // the one the document order puts last, whatever the rows' order, as
+        // the saves and the balance walk see it.
+        f.add(reg, "11/03/2021/KP/B", d(7, 3, 2021));
+        f.add(reg, "11/03/2021/KP/A", d(8, 3, 2021));
+        QCOMPARE(NumerOstatniKartoteki(*f.db, "kadok", "swrka", "data", reg, lastDate), QString("11/03/2021/KP/B"));
+        QCOMPARE(lastDate, d(7, 3, 2021));
+        QCOMPARE(f.db->scalar(QStringLiteral("SELECT Numer FROM kadok WHERE indrka = ? ORDER BY %1 LIMIT 1")
+                                  .arg(DocumentOrderDesc()),
+                              {reg})
+                     .toString(),
+                 QStringLiteral("11/03/2021/KP/B"));
+    }
+
+    // The document order as its one home writes it, whole and in parts.
+    void documentOrderText()
+    {
+        QCOMPARE(DocumentOrder(), QStringLiteral("rok, miesiac, CAST(Numer AS INTEGER), Numer, rowid"));
+        QCOMPARE(DocumentOrder(OrderScope::Year), QStringLiteral("miesiac, CAST(Numer AS INTEGER), Numer, rowid"));
+        QCOMPARE(DocumentOrder(OrderScope::Month), QStringLiteral("CAST(Numer AS INTEGER), Numer, rowid"));
+        QCOMPARE(DocumentOrderDesc(OrderScope::Register, QStringLiteral("kadok")),
+                 QStringLiteral("kadok.rok DESC, kadok.miesiac DESC, CAST(kadok.Numer AS INTEGER) DESC, "
+                                "kadok.Numer DESC, kadok.rowid DESC"));
     }
 
     void numberKey_data()
@@ -310,17 +336,18 @@ private slots:
         f.add(reg, "2", d(1, 5, 2021), false);
         f.add(reg, "3", d(2, 5, 2021), true);
         // No row of the register: open, whatever other registers hold.
-        QVERIFY(!ZamknietyRejestr(*f.db, "kadok", "swrka", reg, 3, 2021));
-        QVERIFY(ZamknietyRejestr(*f.db, "kadok", "swrka", other, 3, 2021));
-        QVERIFY(!ZamknietyRejestr(*f.db, "kadok", "swrka", reg, 4, 2021));
-        QVERIFY(ZamknietyRejestr(*f.db, "kadok", "swrka", reg, 5, 2021));
-        QVERIFY(!ZamknietyRejestr(*f.db, "kadok", "swrka", reg, 5, 2020));
+        QVERIFY(!MiesiacZamkniety(*f.db, reg, 2021, 3));
+        QVERIFY(MiesiacZamkniety(*f.db, other, 2021, 3));
+        QVERIFY(!MiesiacZamkniety(*f.db, reg, 2021, 4));
+        QVERIFY(MiesiacZamkniety(*f.db, reg, 2021, 5));
+        QVERIFY(!MiesiacZamkniety(*f.db, reg, 2020, 5));
         // The old engine's True (-1) is a closed mark too.
         f.add(reg, "4", d(1, 6, 2021), false);
         f.db->execute(QStringLiteral("UPDATE kadok SET wskzam = -1 WHERE indrka = ? AND Numer = '4'"), {reg});
-        QVERIFY(ZamknietyRejestr(*f.db, "kadok", "swrka", reg, 6, 2021));
-        // No register, or an error: closed, so that a write is refused.
-        QVERIFY(ZamknietyRejestr(*f.db, "kadok", "swrka", QVariant(), 4, 2021));
+        QVERIFY(MiesiacZamkniety(*f.db, reg, 2021, 6));
+        // A closed cash report closes the month as well.
+        f.add(reg, "1", d(31, 7, 2021), true, QStringLiteral("karap"));
+        QVERIFY(MiesiacZamkniety(*f.db, reg, 2021, 7));
         QVERIFY(m_errors.isEmpty());
     }
 
@@ -415,7 +442,6 @@ private slots:
         const QString evil = "kadok WHERE 1=1; DROP TABLE kadok; --";
         QCOMPARE(NumerNastepny(*f.db, evil, "swrka", "data", reg, d(1, 4, 2021)), QString("?"));
         QCOMPARE(NumerNastepny(*f.db, "kadok", "swrka", "data; DROP TABLE kadok", reg, d(1, 4, 2021)), QString("?"));
-        QVERIFY(ZamknietyRejestr(*f.db, "kadok", "xswrka", reg, 4, 2021));
         QDate lastDate;
         QCOMPARE(NumerOstatniKartoteki(*f.db, "swkon", "swrka", "data", reg, lastDate), QString());
         NumerSzablon s;
@@ -423,8 +449,7 @@ private slots:
         // The next number reports nothing itself; the last number it asks for does.
         QCOMPARE(m_errors,
                  (QStringList{"NumerOstatni:" + evil + ":swrka:data", "NumerOstatni:kadok:swrka:data; DROP TABLE kadok",
-                              "ZamknietyRejestr:kadok", "NumerOstatniKartoteki:swkon:swrka:data",
-                              "NumerSzablonOdczyt:swrka WHERE 1=1 --"}));
+                              "NumerOstatniKartoteki:swkon:swrka:data", "NumerSzablonOdczyt:swrka WHERE 1=1 --"}));
         QVERIFY(f.db->tableExists("kadok"));
         // The names are matched without regard to case.
         QCOMPARE(NumerNastepny(*f.db, "KADOK", "SWRKA", "Data", reg, d(1, 4, 2021)), QString("2"));

@@ -1,0 +1,261 @@
+// A field never loses characters silently: a text that outgrows its box
+// grows and pushes what lies below it (across a page when it must), an
+// amount prints whole on one line (in a smaller font when its box is too
+// narrow), a caption goes with its value, a record keeps with its second
+// line, the PDF's words are found by a reader, and a printer's unprintable
+// edges stay empty. Read back through poppler.
+#include "common/testregistry.h"
+#include "reportengine/designerrows.h"
+#include "reportengine/reportdesc.h"
+#include "reportengine/reportlayout.h"
+
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumo;
+using namespace lumo::report;
+using namespace reporttest;
+
+namespace {
+
+// A record: a name that may be long, a caption below it, an amount and a
+// date beside it, a caption in another column, all in a frame.
+const char *const kRecord = R"({"name": "rapRekord", "page": {"size": "A4", "margins": [567, 567, 567, 567]},
+  "fields": [{"name": "Nazwa", "kind": "text"}, {"name": "Kwota", "kind": "amount"}, {"name": "Data", "kind": "date"}],
+  "sections": [{"name": "Section3", "kind": "details", "height": 900, "objects": [
+    {"type": "box", "name": "boxRamka", "left": 0, "top": 0, "width": 7000, "height": 880},
+    {"type": "field", "name": "txtNazwa", "field": "Nazwa", "left": 100, "top": 20, "width": 2500, "height": 260},
+    {"type": "text", "name": "opiPod", "text": "Pod nazwą", "left": 100, "top": 300, "width": 2500, "height": 260},
+    {"type": "field", "name": "numKwota", "field": "Kwota", "left": 2700, "top": 20, "width": 900, "height": 260,
+     "align": "right"},
+    {"type": "field", "name": "datData", "field": "Data", "left": 3700, "top": 20, "width": 500, "height": 260},
+    {"type": "text", "name": "opiObok", "text": "Obok", "left": 4300, "top": 300, "width": 2000, "height": 260},
+    {"type": "line", "name": "linDol", "left": 0, "top": 860, "width": 7000, "height": 0}]}]})";
+
+std::vector<PageText> textsOf(const std::vector<PageText> &texts, const QString &object)
+{
+    std::vector<PageText> out;
+    for (const PageText &t : texts)
+        if (t.object && t.object->name == object)
+            out.push_back(t);
+    return out;
+}
+
+QString words(int n, const QString &stem)
+{
+    QStringList w;
+    for (int i = 1; i <= n; ++i)
+        w << stem + QString::number(i);
+    return w.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TstLayoutRule : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    // A long name wraps in its column and pushes the row below it down, the
+    // frame stretches, the next record starts below (in a section that grows
+    // in columns the caption in another column stays); the amount and the
+    // date, too wide for their boxes, print whole on one line; a name of
+    // thousands of characters goes on over the next page with no word lost.
+    void textsGrowAndValuesPrintWhole()
+    {
+        auto r = LoadDesignerJson(kRecord, QStringLiteral("rapRekord"));
+        RowTable rows;
+        rows.setColumns({QStringLiteral("Nazwa"), QStringLiteral("Kwota"), QStringLiteral("Data")});
+        const QString longName = words(40, QStringLiteral("nazwa"));
+        const QString hugeName = words(1500, QStringLiteral("słowo"));
+        rows.appendRow(
+            {longName, QVariant::fromValue(*Currency::parse(QStringLiteral("98765432,10"))), QDate(2026, 12, 18)});
+        rows.appendRow({QStringLiteral("Krótka"),
+                        QVariant::fromValue(*Currency::parse(QStringLiteral("-999999999,99"))), QDate(2026, 12, 19)});
+        rows.appendRow({hugeName, QVariant::fromValue(Currency::fromInt(5)), QDate(2026, 12, 20)});
+        r->bind(rows);
+
+        const std::vector<PageText> page1 = PageTexts(*r, 1);
+        const auto name = textsOf(page1, QStringLiteral("txtNazwa"));
+        const auto below = textsOf(page1, QStringLiteral("opiPod"));
+        const auto beside = textsOf(page1, QStringLiteral("opiObok"));
+        QVERIFY(name.size() > 4 && below.size() >= 2 && beside.size() >= 2);
+        QString first;
+        size_t i = 0;
+        for (; i < name.size() && name[i].rect.top() < below[0].rect.top(); ++i)
+            first += name[i].text + QLatin1Char(' ');
+        QCOMPARE(first.simplified(), longName);
+        QVERIFY(below[0].rect.top() >= name[i - 1].rect.bottom() - 1);
+        QCOMPARE(beside[0].rect.top(), below[0].rect.top()); // the row below moves whole
+        QVERIFY2(name[i].rect.top() >= below[0].rect.bottom(), "the second record starts below the first");
+        for (const char *value : {"98 765 432,10", "-999 999 999,99", "18.12.2026"}) {
+            int found = 0;
+            for (const PageText &t : page1)
+                found += t.text == QLatin1String(value) ? 1 : 0;
+            QVERIFY2(found == 1, value);
+        }
+
+        // A section that grows in columns moves only what is below the name.
+        r->section(QStringLiteral("Section3")).growInColumns = true;
+        r->relayout();
+        const auto columns = PageTexts(*r, 1);
+        QCOMPARE(textsOf(columns, QStringLiteral("opiObok"))[0].rect.top() - name[0].rect.top(), 280.0);
+        QCOMPARE(textsOf(columns, QStringLiteral("opiPod"))[0].rect.top(), below[0].rect.top());
+
+        const QString pdf = path(QStringLiteral("rekord.pdf"));
+        WritePdf(*r, pdf);
+        QVERIFY(r->pageCount() >= 2);
+        const QString layout = pdfPageText(pdf, 1);
+        for (const char *value : {"98 765 432,10", "-999 999 999,99", "18.12.2026", "19.12.2026"})
+            QVERIFY2(layout.contains(QLatin1String(value)), qPrintable(layout));
+        const QString all = pdfRawText(pdf);
+        QVERIFY(squeezed(all).contains(squeezed(longName)));
+        for (int w = 1; w <= 1500; ++w)
+            QCOMPARE(all.count(QRegularExpression(QStringLiteral("słowo%1\\b").arg(w))), 1);
+    }
+
+    // A caption is left out with its empty value; a section of empty fields
+    // is left out whole; a record's first section never ends a page without
+    // the second.
+    void captionsAndRecordsStayWithTheirValues()
+    {
+        auto r = LoadDesignerJson(R"({"name": "rapKontakt", "page": {"size": "A4", "margins": [567, 567, 567, 567]},
+          "fields": [{"name": "Nazwa", "kind": "text"}, {"name": "Email", "kind": "text"}, {"name": "Bank", "kind": "text"}],
+          "sections": [
+            {"name": "Section3", "kind": "details", "height": 600, "keepTogether": true, "keepWithNext": true, "objects": [
+              {"type": "field", "name": "txtNazwa", "field": "Nazwa", "left": 0, "top": 20, "width": 5000, "height": 260}]},
+            {"name": "Section6", "kind": "details", "height": 280, "suppressBlank": true, "objects": [
+              {"type": "text", "name": "kolEmail", "text": "E-mail:", "labelFor": "txtEmail", "left": 0, "width": 900, "height": 240},
+              {"type": "field", "name": "txtEmail", "field": "Email", "left": 1000, "width": 3000, "height": 240},
+              {"type": "text", "name": "kolBank", "text": "Bank:", "labelFor": "txtBank", "left": 4100, "width": 700, "height": 240},
+              {"type": "field", "name": "txtBank", "field": "Bank", "left": 4900, "width": 3000, "height": 240}]}]})",
+                                  QStringLiteral("rapKontakt"));
+        RowTable rows;
+        rows.setColumns({QStringLiteral("Nazwa"), QStringLiteral("Email"), QStringLiteral("Bank")});
+        int emails = 0, banks = 0;
+        for (int i = 1; i <= 60; ++i) {
+            const bool email = i % 2 == 1 || i == 18, bank = i % 3 == 0;
+            emails += email ? 1 : 0;
+            banks += bank ? 1 : 0;
+            rows.appendRow({QStringLiteral("Firma %1").arg(i),
+                            email ? QVariant(QStringLiteral("biuro%1@firma.pl").arg(i)) : QVariant(),
+                            bank ? QVariant(QStringLiteral("Bank %1").arg(i)) : QVariant(QString())});
+        }
+        r->bind(rows);
+        const QString pdf = path(QStringLiteral("kontakt.pdf"));
+        WritePdf(*r, pdf);
+        const int pages = r->pageCount();
+        QString all;
+        for (int n = 1; n <= pages; ++n) {
+            const QString t = pdfPageText(pdf, n);
+            all += t;
+            for (int i = 1; i <= 60; ++i)
+                if (t.contains(QStringLiteral("biuro%1@").arg(i)) || t.contains(QStringLiteral("Bank %1\n").arg(i)))
+                    QVERIFY2(t.contains(QRegularExpression(QStringLiteral("Firma %1\\b").arg(i))),
+                             qPrintable(QStringLiteral("record %1 split at page %2").arg(i).arg(n)));
+        }
+        QCOMPARE(all.count(QStringLiteral("E-mail:")), emails);
+        QCOMPARE(all.count(QStringLiteral("Bank:")), banks);
+        // the records without either line follow each other with no gap
+        const std::vector<PageText> page1 = PageTexts(*r, 1);
+        const auto names = textsOf(page1, QStringLiteral("txtNazwa"));
+        QCOMPARE(names[4].rect.top() - names[3].rect.top(), 600.0);         // Firma 4: neither
+        QCOMPARE(names[5].rect.top() - names[4].rect.top(), 600.0 + 280.0); // Firma 5: an e-mail
+    }
+
+    // Names in narrow columns: no line ends in a lone "z" or "ul.", no last
+    // line holds only "S.A." or a house number, and every word is there.
+    void namesWrapWithoutOrphans()
+    {
+        const QStringList names{
+            QStringLiteral("Biuro Rachunkowe \"Szymański\" S.A.\r\n70-001 Szczecin, ul. Szkolna 38"),
+            QStringLiteral("Stacja Paliw \"Woźniak\" Sp. z o.o.\r\n30-001 Kraków, ul. Ogrodowa 109"),
+            QStringLiteral("Hurtownia \"Mazur\" s.c.\r\n90-001 Łódź, ul. Mickiewicza 24/12"),
+            QStringLiteral("Zakład Usługowy \"Kamiński\" w Łodzi i Poznaniu\r\n15-001 Białystok, ul. Słoneczna 44/14")};
+        const QRegularExpression shortEnd(QStringLiteral("(^|\\s)(\\S{1,2}|\\S{1,2}\\.)$"));
+        for (const QString &n : names) {
+            auto r = LoadDesignerJson(kRecord, QStringLiteral("rapRekord"));
+            ReportObject &name = r->object(QStringLiteral("txtNazwa"));
+            RowTable rows;
+            rows.setColumns({QStringLiteral("Nazwa"), QStringLiteral("Kwota"), QStringLiteral("Data")});
+            rows.appendRow({n, QVariant(), QVariant()});
+            r->bind(rows);
+            for (int width = 2000; width <= 3600; width += 50) {
+                name.width = width;
+                r->relayout();
+                const auto lines = textsOf(PageTexts(*r, 1), QStringLiteral("txtNazwa"));
+                QString all;
+                for (size_t i = 0; i < lines.size(); ++i) {
+                    const QString l = lines[i].text;
+                    all += l + QLatin1Char(' ');
+                    const QString why = QStringLiteral("width %1: \"%2\"").arg(width).arg(l);
+                    const bool paragraphEnd = i + 1 == lines.size() || n.contains(l + QStringLiteral("\r\n"));
+                    QVERIFY2(paragraphEnd || !l.contains(shortEnd), qPrintable(why));
+                    for (const char *alone : {"S.A.", "s.c.", "o.o.", "38", "109", "24/12", "44/14"})
+                        QVERIFY2(l != QLatin1String(alone), qPrintable(why));
+                }
+                QCOMPARE(squeezed(all), squeezed(n));
+            }
+        }
+    }
+
+    // Words with "fi", "fl", "ffi" are found by a PDF reader as written.
+    void pdfWordsAreFoundAsWritten()
+    {
+        auto r = LoadDesignerJson(R"({"name": "rapSlowa", "fields": [], "sections": [
+            {"name": "Section1", "kind": "reportHeader", "height": 1200, "objects": [
+              {"type": "text", "name": "txtSlowa", "text": "Zofia fiołek Rafał waffle office płatnicza fl",
+               "left": 0, "top": 0, "width": 9000, "height": 300, "font": {"size": 12}},
+              {"type": "text", "name": "txtPogrubione", "text": "Zofia fiołek office", "font": {"bold": true},
+               "left": 0, "top": 400, "width": 9000, "height": 300},
+              {"type": "text", "name": "txtSerif", "text": "Zofia fiołek office",
+               "font": {"family": "Liberation Serif", "italic": true}, "left": 0, "top": 800, "width": 9000, "height": 300}]}]})",
+                                  QStringLiteral("rapSlowa"));
+        r->bind(RowTable());
+        const QString pdf = path(QStringLiteral("slowa.pdf"));
+        WritePdf(*r, pdf);
+        const QString t = pdfPageText(pdf, 1);
+        for (const char *w : {"Zofia", "fiołek", "Rafał", "waffle", "office", "płatnicza", "fl"})
+            QVERIFY2(t.count(QString::fromUtf8(w)) >= (QByteArray(w) == "Zofia" ? 3 : 1),
+                     qPrintable(w + (" in\n" + t)));
+        QCOMPARE(t.count(QStringLiteral("Zofia")), 3);
+        QCOMPARE(t.count(QStringLiteral("office")), 3);
+    }
+
+    // A printer that cannot print near the paper's edges: a report without
+    // margins is laid out inside its printable area.
+    void printerEdgesStayEmpty()
+    {
+        auto r = LoadDesignerJson(R"({"name": "rapBrzeg", "page": {"size": "A4", "orientation": "landscape",
+            "margins": [0, 0, 0, 0]}, "fields": [], "sections": [
+            {"name": "Section1", "kind": "reportHeader", "height": 600, "objects": [
+              {"type": "text", "name": "txtRog", "text": "Nadawca w rogu", "left": 0, "top": 0, "width": 3000, "height": 300}]}]})",
+                                  QStringLiteral("rapBrzeg"));
+        r->bind(RowTable());
+        const QString pdf = path(QStringLiteral("brzeg.pdf"));
+        {
+            QPdfWriter writer(pdf);
+            // 12 mm a side the printer cannot print on (as a printer gives them: the paper upright)
+            writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(12, 12, 12, 20),
+                                             QPageLayout::Millimeter, QMarginsF(12, 12, 12, 20)));
+            QCOMPARE(PrintPages(*r, writer), 1);
+        }
+        const auto words = pdfWords(pdf, 1);
+        QVERIFY(!words.empty());
+        const double edge = 12 / 25.4 * 72;
+        for (const PdfWord &w : words) {
+            QVERIFY2(w.xMin >= edge - 0.5, qPrintable(w.text + QString::number(w.xMin)));
+            QVERIFY2(w.yMin >= edge - 0.5, qPrintable(w.text + QString::number(w.yMin)));
+        }
+        // A PDF file has no such edges: the report keeps its own margins.
+        WritePdf(*r, pdf);
+        const auto plain = pdfWords(pdf, 1);
+        QVERIFY2(!plain.empty() && plain.front().xMin < 10, qPrintable(pdfPageText(pdf, 1)));
+    }
+};
+
+LUMO_TEST(TstLayoutRule)
+#include "tst_layoutrule.moc"
