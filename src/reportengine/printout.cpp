@@ -172,10 +172,42 @@ PreparedPrintout PreparePrintout(Database *db, const PrintJob &job, const PrintT
     step(80);
     if (row->texts)
         row->texts(k, *report, job.opcja == QLatin1String("Podglad"));
+    report->setDocumentName(PrintoutName(*row, job, *report));
     step(100);
     PreparedPrintout out;
     out.report = std::move(report);
     return out;
+}
+
+QString PrintoutName(const PrintTemplate &row, const PrintJob &job, const Report &report)
+{
+    const auto text = [](const QVariant &v) { return RepValueMissing(v) ? QString() : v.toString().simplified(); };
+    const auto first = [&](const char *field) {
+        return report.fieldIndex(QLatin1String(field)) >= 0 ? text(report.value(0, QLatin1String(field))) : QString();
+    };
+    const QString zestaw = QString::fromLatin1(row.zestaw);
+    if (zestaw == QLatin1String("DOKKP")) {
+        const QString rodzaj = text(job.par(2)).isEmpty() ? first("Inddok") : text(job.par(2));
+        const QString numer = text(job.par(3)).isEmpty() ? first("Numer") : text(job.par(3));
+        return (rodzaj + QLatin1Char(' ') + numer).trimmed();
+    }
+    // The title the page prints.
+    QString tytul;
+    for (const auto &s : report.sections) {
+        if (s->suppressed || (s->kind != SectionKind::PageHeader && s->kind != SectionKind::ReportHeader))
+            continue;
+        for (const auto &o : s->objects)
+            if (tytul.isEmpty() && o->kind == ObjectKind::Text && !o->suppressed
+                && o->name.startsWith(QLatin1String("tyt")))
+                tytul = o->text.simplified();
+    }
+    if (tytul.isEmpty())
+        tytul = job.opis.isEmpty() ? QString::fromUtf8(row.opis) : job.opis;
+    if (zestaw == QLatin1String("DOKRK")) {
+        const QString numer = text(job.par(2)).isEmpty() ? first("karap.Numer") : text(job.par(2));
+        return (tytul + QLatin1Char(' ') + numer).trimmed();
+    }
+    return tytul;
 }
 
 PrintRange JobPrintRange(const PrintJob &job, const PrintTemplate *row)

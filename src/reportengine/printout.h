@@ -98,6 +98,13 @@ struct PreparedPrintout {
 PreparedPrintout PreparePrintout(Database *db, const PrintJob &job, const PrintTemplate *row,
                                  const std::function<void(int)> &progress = {});
 
+// The name of a printout (Report::documentName): a cash document by its
+// kind and number ("KP 18/12/2026"), a cash report by the title its page
+// prints and its number ("Raport kasowy RK 3/2024"), any other by the title
+// its page prints ("Dokumenty kasowe"), else by the template's description
+// ("Adres na kopercie"). Read from the job and the prepared report.
+QString PrintoutName(const PrintTemplate &row, const PrintJob &job, const Report &report);
+
 // The page range and copies of a "Drukuj" job on its row: a one-page
 // template prints page 1 whatever was asked for; no first page, all pages.
 PrintRange JobPrintRange(const PrintJob &job, const PrintTemplate *row);

@@ -268,6 +268,11 @@ void TekstyKoperty(const TekstyKontekst &k, Report &r, bool podglad) { kopertaTe
 
 void KodDokumentu(const TekstyKontekst &, Report &r)
 {
+    // The amount is a value of the document like its fields: the data
+    // exports take it as a column.
+    for (const char *n : {"numKwota", "numKwota2"})
+        if (ReportObject *o = r.findObject(QLatin1String(n)))
+            o->computed = FieldKind::Amount;
     r.onFormat(QStringLiteral("Section3"), [](FormatContext &c) { kwota(c, QStringLiteral("numKwota")); });
     if (r.findSection(QStringLiteral("Section6")))
         r.onFormat(QStringLiteral("Section6"), [](FormatContext &c) { kwota(c, QStringLiteral("numKwota2")); });
@@ -288,6 +293,8 @@ void KodKoperty(const TekstyKontekst &k, Report &r)
         o->setText(mark);
         o->suppressed = mark.trimmed().isEmpty();
     }
+    if (ReportObject *o = r.findObject(QStringLiteral("adrAdres")))
+        o->computed = FieldKind::Text;
     r.onFormat(QStringLiteral("Section3"), [](FormatContext &c) {
         if (ReportObject *o = c.report.findObject(QStringLiteral("adrAdres")))
             o->setText(adres(c));

@@ -257,7 +257,7 @@ private:
                  QStringLiteral("canGrow"),   QStringLiteral("border"),    QStringLiteral("borderColor"),
                  QStringLiteral("lineStyle"), QStringLiteral("lineColor"), QStringLiteral("lineWidth"),
                  QStringLiteral("fill"),      QStringLiteral("shadow"),    QStringLiteral("picture"),
-                 QStringLiteral("logo"),      QStringLiteral("labelFor")},
+                 QStringLiteral("logo"),      QStringLiteral("labelFor"),  QStringLiteral("heading")},
              where);
         if (ob->name.isEmpty() || names.contains(ob->name))
             fail(QStringLiteral("obiekt bez nazwy albo powtórzona nazwa \"%1\".").arg(ob->name));
@@ -285,6 +285,7 @@ private:
                                       QStringLiteral("\"align\" w ") + where);
         ob->canGrow = o.value(QLatin1String("canGrow")).toBool();
         ob->labelFor = o.value(QLatin1String("labelFor")).toString();
+        ob->heading = o.value(QLatin1String("heading")).toString();
         if (ob->kind == ObjectKind::Field) {
             ob->field = o.value(QLatin1String("field")).toString();
             checkField(r, ob->field, where);

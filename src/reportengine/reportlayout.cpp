@@ -1082,7 +1082,7 @@ void WritePdf(Report &report, const QString &path, const PrintRange &range)
         QPdfWriter pdf(&file);
         pdf.setResolution(1200);
         pdf.setCreator(QStringLiteral("Lumo"));
-        pdf.setTitle(report.title.isEmpty() ? report.name : report.title);
+        pdf.setTitle(report.documentName());
         PrintPages(report, pdf, range);
     }
     if (!file.commit())

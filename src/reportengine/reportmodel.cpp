@@ -3,6 +3,7 @@
 #include "core/apperror.h"
 #include "core/currency.h"
 #include "core/recordset.h"
+#include "engine/reports/expopcje.h"
 #include "reportengine/reportlayout.h"
 
 #include <algorithm>
@@ -89,6 +90,13 @@ std::vector<ReportObject *> Report::objectsWithPrefix(const QString &prefix) con
             if (o->name.startsWith(prefix, Qt::CaseSensitive))
                 out.push_back(o.get());
     return out;
+}
+
+QString Report::documentName() const { return m_documentName.isEmpty() ? name : m_documentName; }
+
+void Report::setDocumentName(const QString &documentName)
+{
+    m_documentName = documentName.simplified().isEmpty() ? QString() : ExpBezpiecznaNazwa(documentName.simplified());
 }
 
 void Report::onFormat(const QString &sectionName, FormatRoutine routine)

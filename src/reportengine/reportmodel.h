@@ -17,6 +17,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace lumo {
@@ -93,6 +94,14 @@ struct ReportObject {
     // when one is set, else this picture.
     QImage picture;
     bool logo = false;
+
+    // The data exports (a column per value a row shows): the caption a value
+    // is headed with where the page shows none beside or above it; and, on a
+    // text object whose text its section's format routine writes for every
+    // row (an amount worked out by the designer's code), the kind of that
+    // value, which makes it a column like a field's.
+    QString heading;
+    std::optional<FieldKind> computed;
 
     double right() const { return left + width; }
     double bottom() const { return top + height; }
@@ -179,8 +188,16 @@ public:
     Report &operator=(const Report &) = delete;
 
     QString name;     // the designer's name
-    QString title;    // summary information
+    QString title;    // summary information, never shown or written out
     QString comments; // summary information: the template's description
+
+    // The document's name wherever one is written for it: the print job,
+    // the PDF's title, the HTML and RTF title, the workbook's sheet and DIF's
+    // table. The preparation names it from the printout ("KP 18-12-2026",
+    // "Dokumenty kasowe"); it is safe as a file name (no "/"), and without a
+    // name set it is the designer's name.
+    QString documentName() const;
+    void setDocumentName(const QString &documentName);
 
     // Page: size, orientation and margins (left, top, right, bottom) in twips.
     QPageSize pageSize{QPageSize::A4};
@@ -240,6 +257,7 @@ public:
 private:
     RowTable m_rows;
     std::unique_ptr<Pages> m_pages;
+    QString m_documentName;
 };
 
 // Text of a value as the program shows it: amounts "1 234,50", dates

@@ -294,7 +294,7 @@ void rapView::print()
         return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setFromTo(1, 1);
-    printer.setDocName(m_report->title.isEmpty() ? m_report->name : m_report->title);
+    printer.setDocName(m_report->documentName());
     if (!lumo::desktop().setupPrinter(printer, 1, 9999, this))
         return; // cancelled: nothing printed, the preview stays
     PrintRange range;

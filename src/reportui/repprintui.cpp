@@ -41,7 +41,7 @@ bool exportJob(rapPrint &dlg, report::Report &report, const PrintJob &job)
     if (path.isEmpty()) {
         FileRequest f;
         f.title = QStringLiteral("Zapisz wydruk do pliku");
-        f.fileName = job.szablon + QStringLiteral(".pdf");
+        f.fileName = report.documentName() + QStringLiteral(".pdf");
         f.filter = QStringLiteral("Dokument PDF (*.pdf)");
         f.owner = &dlg;
         path = desktop().saveFile(f);
@@ -98,7 +98,7 @@ QString PrintReportOn(report::Report &report, const QString &printerName, const 
     const QString pages = ZakresStronOdmowa(range.from, range.to, report.pageCount());
     if (!pages.isEmpty())
         return pages;
-    const QString title = report.title.isEmpty() ? report.name : report.title;
+    const QString title = report.documentName();
     bool refused = false;
     {
         QPrinter printer(QPrinter::HighResolution);

@@ -4,6 +4,8 @@
 //   zendor                       a small window to create or update a chosen file
 // --password <text> opens a protected file; "--password -" reads the password
 // from the first line of standard input, so it never shows in a process list.
+// --today yyyy-MM-dd makes the demo as if made on that day (the tests' demo
+// databases are the same whatever day they run); without it, today.
 #include "tools/zendor.h"
 #include "platform/qt/qtdesktop.h"
 
@@ -11,6 +13,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDate>
 #include <QTextStream>
 #include <cstdio>
 #include <memory>
@@ -46,6 +49,7 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
 
     QString password, updatePath, demoPath;
+    QDate today = QDate::currentDate();
     bool update = false, demo = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -53,6 +57,13 @@ int main(int argc, char **argv)
             password = args[++i];
         } else if (a.startsWith(QLatin1String("--password="))) {
             password = a.mid(11);
+        } else if (a == QLatin1String("--today") && i + 1 < args.size()) {
+            today = QDate::fromString(args[++i], Qt::ISODate);
+            if (!today.isValid()) {
+                out(QStringLiteral("Niepoprawna data: ") + args[i] + QStringLiteral(" (oczekiwano RRRR-MM-DD)."),
+                    stderr);
+                return usage();
+            }
         } else if (a == QLatin1String("--demo") && i + 1 < args.size()) {
             demo = true;
             demoPath = args[++i];
@@ -76,7 +87,7 @@ int main(int argc, char **argv)
     }
 
     if (demo) {
-        zendor::Result r = zendor::MakeDemo(demoPath, password, QDate::currentDate());
+        zendor::Result r = zendor::MakeDemo(demoPath, password, today);
         out(r.message, r.ok ? stdout : stderr);
         return r.ok ? 0 : 1;
     }

@@ -387,22 +387,15 @@ private slots:
         QVERIFY(keys.size() >= 2);
         const qint64 hidden = 2; // the demo's second register; the working one is 1
         QVERIFY(keys.contains(hidden));
-        {
-            // A few of its documents get a contractor, so that the listing has them.
-            Statement st(*db, QStringLiteral("UPDATE kadok SET Indkon = (SELECT min(Indkon) FROM swkon) WHERE rowid IN "
-                                             "(SELECT rowid FROM kadok WHERE Indrka = 2 LIMIT 5)"));
-            st.step();
-        }
         qint64 hiddenDocs = 0, seenDocs = 0;
         {
-            Statement st(*db, QStringLiteral("SELECT sum(kadok.Indrka = ?), sum(kadok.Indrka <> ?) FROM kadok, swkon "
-                                             "WHERE kadok.Indkon = swkon.Indkon"));
+            Statement st(*db, QStringLiteral("SELECT sum(Indrka = ?), sum(Indrka <> ?) FROM kadok"));
             st.bindAll({hidden, hidden});
             QVERIFY(st.step());
             hiddenDocs = st.value(0).toLongLong();
             seenDocs = st.value(1).toLongLong();
         }
-        QCOMPARE(hiddenDocs, qint64(5));
+        QVERIFY(hiddenDocs > 0);
         QVERIFY(seenDocs > 0);
         QVERIFY(BaseParSave(db, QStringLiteral("WYKADswrka"), QString::number(hidden) + QLatin1Char(',')));
 

@@ -605,7 +605,10 @@ private slots:
             desk.expectSaveFile(QString());
             QVERIFY(!d->RepPrint(job));
             desk.verifyDone();
-            QCOMPARE(desk.fileRequests.last().fileName, QStringLiteral("rapDOKKP1.pdf"));
+            // The file is offered under the document's name ("KP 1-01-2026.pdf").
+            QCOMPARE(desk.fileRequests.last().fileName,
+                     QStringLiteral("KP ") + QString(kp[0].numer).replace(QLatin1Char('/'), QLatin1Char('-'))
+                         + QStringLiteral(".pdf"));
         }
         QCOMPARE(pdfPages(chosen), 1);
 

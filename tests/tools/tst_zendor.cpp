@@ -294,6 +294,7 @@ private slots:
         QTest::newRow("unknown option") << QStringList{"--wrong"};
         QTest::newRow("both modes") << QStringList{"--demo", "a.mdb", "A|b.mdb"};
         QTest::newRow("demo without path") << QStringList{"--demo"};
+        QTest::newRow("day not a date") << QStringList{"--today", "20.03.2025", "--demo", "a.mdb"};
     }
     void argumentsAreChecked()
     {
@@ -429,6 +430,40 @@ private slots:
             }
             QVERIFY2(unpaid > 0, s.table);
         }
+    }
+
+    // A demo made as on a given day holds that day's year up to that day, and
+    // two made as on the same day hold the same documents, reports and settlements.
+    void demoOfAGivenDayIsTheSameEveryRun()
+    {
+        QTemporaryDir dir;
+        const QDate day(2025, 3, 20);
+        QByteArrayList contents;
+        for (const char *name : {"a.mdb", "b.mdb"}) {
+            const QString path = dir.filePath(QString::fromLatin1(name));
+            Run r = zendor({"--today", day.toString(Qt::ISODate), "--demo", path});
+            QVERIFY2(r.code == 0, qPrintable(r.err));
+            auto db = Database::open(path);
+            QCOMPARE(db->scalar("SELECT min(data) FROM kadok").toDate(), QDate(2025, 1, 1));
+            QVERIFY(db->scalar("SELECT max(data) FROM kadok").toDate() <= day);
+            QCOMPARE(db->scalar("SELECT count(*) FROM dboko WHERE rok = 2025").toInt(), 12);
+            QByteArray all;
+            for (const char *sql :
+                 {"SELECT indrka, Numer, data, Inddok, Indopk, Dotyczy, Indkon, Nazkon, SaldoPocz, Ma, "
+                  "Wn, SaldoKonc, Numrap, Indfpl, Uwagi, wskzam, Indoso FROM kadok ORDER BY 1, 2",
+                  "SELECT indrka, Numer, data, SaldoPocz, SumaMa, SumaWn, SaldoKonc, wskzam FROM karap "
+                  "ORDER BY 1, 2",
+                  "SELECT Indrsp, Numer, Datawyst, Nazkon, WartBrutto, Zaplacono FROM fadok ORDER BY 1, 2",
+                  "SELECT Indkon, nazwa, NumIde, Miejscowosc FROM swkon ORDER BY 1"})
+                for (const QVariantMap &row : rows(*db, QString::fromLatin1(sql))) {
+                    for (const QVariant &v : row)
+                        all += v.toString().toUtf8() + '|';
+                    all += '\n';
+                }
+            QVERIFY(all.count('\n') > 200);
+            contents << all;
+        }
+        QCOMPARE(contents.at(0), contents.at(1));
     }
 
     void demoWithPassword()

@@ -1,11 +1,13 @@
 #pragma once
 // The work on database files behind the maintenance commands, without any
-// window or question: backup copy, compaction, repair, rename and restore. Each holds the
-// database file exclusively for the whole work, so no other station changes
-// it meanwhile, and replaces it only by a file that is whole and checked
-// (PRAGMA integrity_check, opened with the same key), renamed into place in
-// one step. Whatever happens before that step, the database file is as it
-// was; a process killed at any moment leaves one whole database behind.
+// window or question: backup copy, compaction, repair, rename and restore.
+// The backup copy takes a consistent copy beside the database (CopyDatabase);
+// each of the others holds the database file exclusively for the whole work,
+// so no other station changes it meanwhile, and replaces it only by a file
+// that is whole and checked (PRAGMA integrity_check, opened with the same
+// key), renamed into place in one step. Whatever happens before that step,
+// the database file is as it was; a process killed at any moment leaves one
+// whole database behind.
 #include <QDate>
 #include <QString>
 #include <QStringList>

@@ -173,9 +173,9 @@ bool byNumber(RapZrodlo &z, const PrintJob &we, const char *table, int numer, co
 
 // The report parameters' conditions (appended to where), order and
 // description; false (with the message) when a value does not fit its row.
-// The report parameters' conditions; registerField names the register
-// column of a listing by register: the registers hidden from the user are
-// left out (bound, never pasted), and one chosen among them is refused.
+// registerField names the register column of a listing by register: the
+// registers hidden from the user are left out (bound, never pasted), and one
+// chosen among them is refused.
 bool parametry(const PrintJob &job, RapZrodlo &z, QString &where, QString &order,
                const QString &registerField = QString())
 {
@@ -186,7 +186,7 @@ bool parametry(const PrintJob &job, RapZrodlo &z, QString &where, QString &order
             return false;
         }
         if (!w.where.trimmed().isEmpty())
-            where += QStringLiteral(" AND ") + w.where;
+            where += (where.trimmed().isEmpty() ? QString() : QStringLiteral(" AND ")) + w.where;
         z.params = w.values;
         order = w.order;
         z.filtrOpis = w.description;
@@ -207,7 +207,7 @@ bool parametry(const PrintJob &job, RapZrodlo &z, QString &where, QString &order
         marks << QStringLiteral("?");
         z.params << k;
     }
-    where += QStringLiteral(" AND ") + registerField + QStringLiteral(" NOT IN (") + marks.join(QStringLiteral(", "))
+    where += (where.trimmed().isEmpty() ? QString() : QStringLiteral(" AND ")) + registerField + QStringLiteral(" NOT IN (") + marks.join(QStringLiteral(", "))
              + QLatin1Char(')');
     return true;
 }
@@ -406,8 +406,11 @@ void RapZrodloWizytowka(Database &, const PrintJob &job, RapZrodlo &z)
 
 void RapZrodloDokumentyKasowe(Database &, const PrintJob &job, RapZrodlo &z)
 {
-    // Documents without a contractor are not part of these reports.
-    QString where = QStringLiteral("kadok.Indkon = swkon.Indkon");
+    // Every document of the cash book counts, also one whose contractor was
+    // typed by hand (no contractor card: it prints the typed name), so the
+    // totals equal the cash book's for the same choices. A document without
+    // a card has no contractor group: with a group chosen it stays out.
+    QString where;
     QString order;
     if (!parametry(job, z, where, order, QStringLiteral("kadok.Indrka")))
         return;
@@ -416,7 +419,8 @@ void RapZrodloDokumentyKasowe(Database &, const PrintJob &job, RapZrodlo &z)
         order = QStringLiteral("ORDER BY kadok.rok, kadok.miesiac, Val(kadok.numer)");
     else if (order == QLatin1String("ORDER BY 4 DESC"))
         order = QStringLiteral("ORDER BY kadok.rok DESC, kadok.miesiac DESC, Val(kadok.numer) DESC");
-    z.sql = sqlOf(kDokSelect, kDokFrom + QStringLiteral(", swkon"), where, QString());
+    z.sql = sqlOf(kDokSelect, kDokFrom + QStringLiteral(" LEFT JOIN swkon ON kadok.Indkon = swkon.Indkon"), where,
+                  QString());
     if (!order.isEmpty())
         z.sql += QLatin1Char(' ') + order;
 }

@@ -78,17 +78,18 @@ void ExportDelimited(Report &report, const ExpOpcje &opcje, int format, const QS
         appendQuoted(line, cols[i].heading, true, sep, delim);
     }
     file.write(line + eol);
-    const RowTable &rows = report.rows();
-    const int n = rows.rowCount();
+    ExportValues values(report, cols);
+    const int n = report.rows().rowCount();
     line.reserve(256);
     for (int r = 0; r < n; ++r) {
         if (r % 2000 == 0)
             Progress(progress, r, n);
+        values.setRow(r);
         line.resize(0); // keeps its room
         for (size_t i = 0; i < cols.size(); ++i) {
             if (i)
                 line += sep;
-            const QVariant &v = rows.at(r, cols[i].column);
+            const QVariant &v = values.value(i);
             if (v.isNull() || !v.isValid())
                 continue;
             const bool isText = cols[i].kind == FieldKind::Text || cols[i].kind == FieldKind::YesNo;
@@ -121,14 +122,14 @@ void ExportDif(Report &report, const ExpOpcje &opcje, const QString &path, const
     // "0,<number>" + "V" for numbers, "1,0" + "<quoted text>" for the rest;
     // last "-1,0 EOD". Lines end with CR LF; texts are UTF-8.
     const std::vector<ExportColumn> cols = ExportColumns(report);
-    const RowTable &rows = report.rows();
-    const int n = rows.rowCount();
+    ExportValues values(report, cols);
+    const int n = report.rows().rowCount();
     const QString eol = QStringLiteral("\r\n");
     StagedFile file(path);
     QString out;
     auto entry = [&](const QString &a, const QString &b) { out += a + eol + b + eol; };
     entry(QStringLiteral("TABLE"), QStringLiteral("0,1"));
-    out += difString(report.title) + eol;
+    out += difString(report.documentName()) + eol;
     entry(QStringLiteral("VECTORS"), QStringLiteral("0,%1").arg(cols.size()));
     out += QStringLiteral("\"\"") + eol;
     entry(QStringLiteral("TUPLES"), QStringLiteral("0,%1").arg(n + 1));
@@ -143,9 +144,11 @@ void ExportDif(Report &report, const ExpOpcje &opcje, const QString &path, const
         if (r % 2000 == 0)
             Progress(progress, r, n);
         out.clear();
+        values.setRow(r);
         entry(QStringLiteral("-1,0"), QStringLiteral("BOT"));
-        for (const ExportColumn &c : cols) {
-            const QVariant &v = rows.at(r, c.column);
+        for (size_t i = 0; i < cols.size(); ++i) {
+            const ExportColumn &c = cols[i];
+            const QVariant &v = values.value(i);
             if (!v.isValid() || v.isNull())
                 entry(QStringLiteral("1,0"), QStringLiteral("\"\""));
             else if (IsNumeric(c.kind))

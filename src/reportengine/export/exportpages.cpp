@@ -151,7 +151,7 @@ void ExportRtf(Report &report, int from, int to, const QString &path, const Expo
     StagedFile file(path);
     QString out = QStringLiteral("{\\rtf1\\ansi\\ansicpg1250\\deff0\\uc1"
                                  "{\\fonttbl{\\f0\\fswiss\\fcharset238 DejaVu Sans;}}\r\n");
-    out += QStringLiteral("{\\info{\\title %1}}\r\n").arg(rtfText(report.title));
+    out += QStringLiteral("{\\info{\\title %1}}\r\n").arg(rtfText(report.documentName()));
     out += QStringLiteral("\\paperw%1\\paperh%2\\margl%3\\margt%4\\margr%5\\margb%6")
                .arg(qRound(paper.width()))
                .arg(qRound(paper.height()))
@@ -250,7 +250,7 @@ QStringList ExportHtml(Report &report, const ExpOpcje &opcje, int format, const 
     const int pages = report.pageCount();
     const bool separated = opcje.HTMLEnableSeparatedPages && format != ExpFormat::DHTML;
     const bool navigator = opcje.HTMLHasPageNavigator;
-    const QString title = esc(report.title.isEmpty() ? report.name : report.title);
+    const QString title = esc(report.documentName());
     auto head = [&] {
         QString h;
         if (format == ExpFormat::DHTML)

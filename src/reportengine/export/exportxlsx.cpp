@@ -99,6 +99,7 @@ struct WorkbookDeleter {
 void ExportXlsx(Report &report, const ExpOpcje &opcje, const QString &path, const ExportProgress &progress)
 {
     const std::vector<ExportColumn> cols = ExportColumns(report);
+    ExportValues values(report, cols);
     const RowTable &rows = report.rows();
     const int n = rows.rowCount();
     const int levels = int(report.groups.size());
@@ -121,10 +122,12 @@ void ExportXlsx(Report &report, const ExpOpcje &opcje, const QString &path, cons
     std::unique_ptr<lxw_workbook, WorkbookDeleter> wb(workbook_new_opt(tempName.constData(), &options));
     if (!wb)
         FileError(path, xlsxReason(LXW_ERROR_CREATING_XLSX_FILE, errno));
-    QByteArray sheetName = report.title.left(31).toUtf8();
-    for (char &ch : sheetName)
-        if (std::strchr("[]:*?/\\", ch))
-            ch = '-';
+    // The sheet is named as the document (at most 31 characters, none of "[]:*?/\\").
+    QString sheetText = report.documentName().left(31);
+    for (QChar &ch : sheetText)
+        if (QStringLiteral("[]:*?/\\").contains(ch))
+            ch = QLatin1Char('-');
+    const QByteArray sheetName = sheetText.toUtf8();
     lxw_worksheet *ws = workbook_add_worksheet(wb.get(), sheetName.isEmpty() ? nullptr : sheetName.constData());
     if (!ws)
         ws = workbook_add_worksheet(wb.get(), nullptr);
@@ -225,8 +228,9 @@ void ExportXlsx(Report &report, const ExpOpcje &opcje, const QString &path, cons
             groupStart[size_t(g)] = row;
             acc[size_t(g)].assign(cols.size(), Acc());
         }
+        values.setRow(r);
         for (size_t c = 0; c < cols.size(); ++c) {
-            const QVariant &v = rows.at(r, cols[c].column);
+            const QVariant &v = values.value(c);
             if (!v.isValid() || v.isNull())
                 continue;
             const FieldKind kind = cols[c].kind;

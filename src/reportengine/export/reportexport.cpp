@@ -209,63 +209,6 @@ QString PlainValue(const QVariant &v, FieldKind kind)
 
 } // namespace detail
 
-std::vector<ExportColumn> ExportColumns(Report &report)
-{
-    // The headings: text objects of the page headers (else the report
-    // header); for each field the lowest one that overlaps it, and of those
-    // the one overlapping most.
-    std::vector<const ReportObject *> headings;
-    for (SectionKind kind : {SectionKind::PageHeader, SectionKind::ReportHeader}) {
-        for (const auto &s : report.sections)
-            if (s->kind == kind && !s->suppressed)
-                for (const auto &o : s->objects)
-                    if (o->kind == ObjectKind::Text && !o->suppressed && !o->text.trimmed().isEmpty())
-                        headings.push_back(o.get());
-        if (!headings.empty())
-            break;
-    }
-    std::vector<ExportColumn> cols;
-    for (const auto &s : report.sections) {
-        if (s->kind != SectionKind::Details || s->suppressed)
-            continue;
-        std::vector<const ReportObject *> fields;
-        for (const auto &o : s->objects)
-            if (o->kind == ObjectKind::Field && !o->suppressed && o->summary == Summary::None && !o->field.isEmpty())
-                fields.push_back(o.get());
-        std::stable_sort(fields.begin(), fields.end(), [](const ReportObject *a, const ReportObject *b) {
-            return a->top != b->top ? a->top < b->top : a->left < b->left;
-        });
-        for (const ReportObject *o : fields) {
-            ExportColumn c;
-            c.field = o->field;
-            c.column = report.rows().column(o->field);
-            const int fi = report.fieldIndex(o->field);
-            if (fi >= 0)
-                c.kind = report.fields[size_t(fi)].kind;
-            c.format = o->format;
-            c.left = o->left;
-            c.width = o->width;
-            c.heading = o->field;
-            const ReportObject *best = nullptr;
-            double bestOverlap = 0;
-            for (const ReportObject *h : headings) {
-                const double overlap = std::min(h->right(), o->right()) - std::max(h->left, o->left);
-                if (overlap <= 0)
-                    continue;
-                if (!best || h->top > best->top || (h->top == best->top && overlap > bestOverlap)) {
-                    best = h;
-                    bestOverlap = overlap;
-                }
-            }
-            if (best)
-                c.heading = best->text.trimmed();
-            if (c.column >= 0)
-                cols.push_back(c);
-        }
-    }
-    return cols;
-}
-
 namespace {
 
 // The PDF writer's device: the bytes go into the export's file; a failure
@@ -327,7 +270,7 @@ QStringList ExportReport(Report &report, const ExpOpcje &opcje, int format, cons
             QPdfWriter pdf(&device);
             pdf.setResolution(1200);
             pdf.setCreator(QStringLiteral("Lumo"));
-            pdf.setTitle(report.title.isEmpty() ? report.name : report.title);
+            pdf.setTitle(report.documentName());
             PrintPages(report, pdf, range);
         }
         if (file.failedWith())

@@ -3,6 +3,7 @@
 // the window tests use it. For the widget test areas only (it starts the
 // application layer).
 #include <QApplication>
+#include <QDate>
 #include <QProcess>
 #include <QSize>
 #include <QString>
@@ -18,10 +19,14 @@
 namespace lumotest {
 
 // Builds the demo database at path with the zendor tool; true on success.
-inline bool MakeDemoDatabase(const QString &path, QByteArray *errors = nullptr)
+// With a day, the demo is made as on that day (the same database every run).
+inline bool MakeDemoDatabase(const QString &path, QByteArray *errors = nullptr, const QDate &today = QDate())
 {
     QProcess zendor;
-    zendor.start(QStringLiteral(LUMO_BUILD_DIR "/zendor"), {QStringLiteral("--demo"), path});
+    QStringList args{QStringLiteral("--demo"), path};
+    if (today.isValid())
+        args << QStringLiteral("--today") << today.toString(Qt::ISODate);
+    zendor.start(QStringLiteral(LUMO_BUILD_DIR "/zendor"), args);
     if (!zendor.waitForFinished(120000))
         return false;
     if (errors)

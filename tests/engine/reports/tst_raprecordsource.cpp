@@ -177,15 +177,19 @@ private slots:
         QVERIFY(rows(RapRecordSource(db(), job({1, "RK/9"}), RapZrodloRaport), kRapFields).isEmpty());
     }
 
-    // The document report: only documents with a contractor, number 10 after
-    // 9, April after March.
+    // The document report: every document, also one without a contractor
+    // card (its typed name), number 10 after 9, April after March.
     void documentReport()
     {
         PrintJob j = job({}, QStringLiteral("RPDOK"));
         j.parametry.at(2).value = QDate(2024, 3, 12); // "Od daty"
         const RapZrodlo z = RapRecordSource(db(), j, RapZrodloDokumentyKasowe);
         const auto r = rows(z, {QStringLiteral("Numer"), QStringLiteral("Nazkon")});
-        QCOMPARE(r, (QList<QVariantList>{{"9", "Alfa"}, {"10", "Beta"}, {"5", "Alfa"}}));
+        QCOMPARE(r, (QList<QVariantList>{{"9", "Alfa"}, {"10", "Beta"}, {"11", "Bez kontrahenta"}, {"5", "Alfa"}}));
+        // A contractor group: a document without a card has none.
+        j.parametry.at(6).value = 1; // "Grupa kontrahentów"
+        QCOMPARE(rows(RapRecordSource(db(), j, RapZrodloDokumentyKasowe), {QStringLiteral("Numer")}),
+                 (QList<QVariantList>{{"9"}, {"10"}, {"5"}}));
         QVERIFY(z.filtrOpis && z.filtrOpis->contains(QStringLiteral("Od daty")));
         // A value that does not fit its row stops the printout with a message.
         j.parametry.at(1).value = QStringLiteral("kasa");

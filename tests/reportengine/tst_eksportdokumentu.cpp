@@ -1,0 +1,372 @@
+// What a printout's files say about it, on the program's own designers and a
+// small cash book: a data export of a KP or KW (CSV, TSV, TTX, DIF, xlsx)
+// holds what the document shows, the amount included, headed by the
+// captions the page prints ("Od kogo", "Kwota"), never by field names; the
+// contractor listings head one "Adres" column with the whole address and the
+// e-mail as "E-mail". Every file names the document as its printout does
+// ("KP 1-03-2024", "Kontrahenci"): the PDF's title, the HTML <title>, the
+// RTF title, the sheet of the workbook, DIF's table; never the designers'
+// stored title. Each file is read by a reader of its format (Python's csv,
+// a DIF grammar, openpyxl, Python's HTML parser, poppler, pandoc).
+#include "common/schemadb.h"
+#include "common/testregistry.h"
+#include "common/wydrukifixture.h"
+#include "core/currency.h"
+#include "engine/reports/expopcje.h"
+#include "reportengine/export/reportexport.h"
+#include "reportengine/printout.h"
+#include "reportengine/reportdesc.h"
+#include "reportengine/reportlayout.h"
+#include "reportengine/reporttestutil.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumo;
+using namespace lumo::report;
+
+namespace {
+
+// A reader beside the export tests, or Python's own code: its JSON answer ("r").
+QJsonValue python(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), args);
+    if (!p.waitForFinished(60000))
+        return {};
+    const QByteArray err = p.readAllStandardError();
+    if (!err.isEmpty())
+        qWarning("%s", err.constData());
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QStringLiteral("r"));
+}
+
+QJsonValue reader(const char *script, const QStringList &args)
+{
+    return python(QStringList{reporttest::dataPath(QString::fromLatin1(script))} + args);
+}
+
+// The headings and rows of a data export, every value as text.
+struct Tabela {
+    QStringList naglowki;
+    QList<QStringList> wiersze;
+    QString value(int row, const QString &heading) const
+    {
+        const int c = naglowki.indexOf(heading);
+        return c >= 0 && row < wiersze.size() ? wiersze.at(row).value(c) : QStringLiteral("<brak kolumny>");
+    }
+};
+
+QStringList texts(const QJsonArray &a)
+{
+    QStringList out;
+    for (const QJsonValue &v : a)
+        out << (v.isDouble() ? QString::number(v.toDouble(), 'f', 2) : v.toString());
+    return out;
+}
+
+Tabela tabela(const QJsonArray &rows)
+{
+    Tabela t;
+    if (rows.isEmpty())
+        return t;
+    t.naglowki = texts(rows.at(0).toArray());
+    for (int i = 1; i < rows.size(); ++i)
+        t.wiersze << texts(rows.at(i).toArray());
+    return t;
+}
+
+// The data export of a report in one format, read back.
+Tabela eksport(Report &r, int format, const QString &path)
+{
+    ExpOpcje o;
+    ExpUstawFormat(o, format, nullptr, path);
+    o.ExcelTabHasColumnHeadings = true;
+    ExportReport(r, o, format, path);
+    switch (format) {
+    case ExpFormat::CSV:
+        return tabela(reader("read_csv.py", {path, QStringLiteral(","), QStringLiteral("\"")}).toArray());
+    case ExpFormat::TSV:
+    case ExpFormat::TTX:
+        return tabela(reader("read_csv.py", {path, QStringLiteral("\t"), QStringLiteral("\"")}).toArray());
+    case ExpFormat::DIF: return tabela(reader("read_dif.py", {path}).toArray());
+    default: break;
+    }
+    // xlsx: the cells' values (a number stays a number).
+    QJsonArray rows;
+    for (const QJsonValue &row : reader("read_xlsx.py", {path}).toObject().value(QStringLiteral("rows")).toArray()) {
+        QJsonArray out;
+        for (const QJsonValue &cell : row.toArray())
+            out << cell.toObject().value(QStringLiteral("v"));
+        rows << out;
+    }
+    return tabela(rows);
+}
+
+// An amount as a data export writes it ("12500.00", "12 500,00") read back.
+Currency odczytanaKwota(const QString &text) { return Currency::parse(text).value_or(Currency::fromRaw(-1)); }
+
+// The contractor list as its window hands it to the print dialog.
+RapLista kontrahenci()
+{
+    RapLista l;
+    l.dataControl = QStringLiteral("dataSWKON");
+    l.caption = QStringLiteral("Kontrahenci");
+    l.select = QStringLiteral("swkon.indkon, swkon.Aktywny, swgko.nazwa, swkon.SymIde, swkon.NumIde, swkon.Symbol, "
+                              "swkon.Nazwa, swkon.Kod, swkon.Miejscowosc, swkon.Ulica, swkon.NrDomu, swkon.Telefon, "
+                              "swkon.Faks, swkon.Email, swkon.Www, swkon.Uwagi, swkon.Bank, swkon.Rachunek");
+    l.from = QStringLiteral("swkon, swgko");
+    l.where = QStringLiteral("swkon.indgko = swgko.indgko");
+    l.orderBy = QStringLiteral("7");
+    return l;
+}
+
+// The record's field names a heading never is.
+const QStringList kPolaRekordu{"Inddok", "Nazkon", "swopk.nazwa", "swfpl.nazwa", "indwks", "Dotyczy", "numKwota"};
+
+} // namespace
+
+class TstEksportDokumentu : public QObject {
+    Q_OBJECT
+    std::unique_ptr<lumotest::SchemaDatabase> m_db;
+    QTemporaryDir m_dir;
+    Database &db() { return *m_db->db; }
+
+    std::shared_ptr<Report> przygotuj(const PrintJob &job)
+    {
+        PreparedPrintout p = PreparePrintout(&db(), job, FindPrintTemplate(job.szablon));
+        if (!p)
+            qWarning() << job.szablon << (p.refusal ? p.refusal->text : QString());
+        return p.report;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(python({QStringLiteral("-c"), QStringLiteral("import openpyxl; print('{\"r\": 1}')")}).toInt() == 1,
+                 "python3-openpyxl is missing");
+        m_db = std::make_unique<lumotest::SchemaDatabase>(QStringLiteral("eksport.mdb"),
+                                                          QString::fromUtf8(wydrukitest::kSkrypt));
+        QVERIFY(m_db->db);
+        setDesignerFolder(QString()); // the program's own designers
+    }
+
+    // A KP and a KW on each cash document template, in each data format: the
+    // document's values under the page's captions, the amount with them.
+    void cashDocumentDataExports_data()
+    {
+        QTest::addColumn<QString>("szablon");
+        QTest::addColumn<QString>("rodzaj");
+        QTest::addColumn<QString>("numer");
+        QTest::addColumn<QDate>("data");
+        QTest::addColumn<QString>("kwota");
+        QTest::addColumn<QString>("strona"); // the contractor's caption
+        QTest::addColumn<QString>("kontrahent");
+        QTest::addColumn<QString>("operacja");
+        QTest::addColumn<QString>("forma");
+        const struct {
+            const char *szablon;
+        } szablony[] = {{"rapDOKKP1"}, {"rapDOKKP2"}, {"rapDOKKP3"}};
+        for (const auto &s : szablony) {
+            QTest::addRow("%s KP", s.szablon)
+                << QString::fromLatin1(s.szablon) << QStringLiteral("KP") << QStringLiteral("2/03/2024")
+                << QDate(2024, 3, 2) << QStringLiteral("300,50") << QStringLiteral("Od kogo")
+                << QStringLiteral("Jan Nowak z ręki") << QStringLiteral("Sprzedaż")
+                << QStringLiteral("Karta płatnicza");
+            QTest::addRow("%s KW", s.szablon)
+                << QString::fromLatin1(s.szablon) << QStringLiteral("KW") << QStringLiteral("3/03/2024")
+                << QDate(2024, 3, 5) << QStringLiteral("480,00") << QStringLiteral("Dla kogo")
+                << QStringLiteral("Beta S.A.") << QStringLiteral("Zakup") << QStringLiteral("Gotówka");
+        }
+    }
+    void cashDocumentDataExports()
+    {
+        QFETCH(QString, szablon);
+        QFETCH(QString, rodzaj);
+        QFETCH(QString, numer);
+        QFETCH(QDate, data);
+        QFETCH(QString, kwota);
+        QFETCH(QString, strona);
+        QFETCH(QString, kontrahent);
+        QFETCH(QString, operacja);
+        QFETCH(QString, forma);
+        const Currency amount = *Currency::parse(kwota);
+        auto r = przygotuj(wydrukitest::dokument(szablon, rodzaj, numer, data, amount));
+        QVERIFY(r);
+        const QStringList naglowki{QStringLiteral("Dokument"), QStringLiteral("Numer"),
+                                   QStringLiteral("Data"),     strona,
+                                   QStringLiteral("Operacja"), QStringLiteral("Forma płatności"),
+                                   QStringLiteral("Wyróżnik"), QStringLiteral("Tytułem (za co)"),
+                                   QStringLiteral("Kwota"),    QStringLiteral("Uwagi")};
+        const struct {
+            int format;
+            const char *plik;
+        } formats[] = {{ExpFormat::CSV, "kp.csv"},
+                       {ExpFormat::TSV, "kp.tsv"},
+                       {ExpFormat::TTX, "kp.ttx"},
+                       {ExpFormat::DIF, "kp.dif"},
+                       {ExpFormat::Excel80, "kp.xlsx"}};
+        for (const auto &f : formats) {
+            const QString at = szablon + QLatin1Char(' ') + QString::fromLatin1(f.plik);
+            const Tabela t = eksport(*r, f.format, m_dir.filePath(QString::fromLatin1(f.plik)));
+            QVERIFY2(t.naglowki == naglowki, qPrintable(at + QStringLiteral(": ") + t.naglowki.join(QLatin1Char('|'))));
+            for (const QString &pole : kPolaRekordu)
+                QVERIFY2(!t.naglowki.contains(pole, Qt::CaseInsensitive), qPrintable(at));
+            QCOMPARE(t.wiersze.size(), 1);
+            QVERIFY2(odczytanaKwota(t.value(0, QStringLiteral("Kwota"))) == amount,
+                     qPrintable(at + QStringLiteral(": ") + t.value(0, QStringLiteral("Kwota"))));
+            QCOMPARE(t.value(0, QStringLiteral("Dokument")), rodzaj);
+            QCOMPARE(t.value(0, QStringLiteral("Numer")), numer);
+            QCOMPARE(t.value(0, strona), kontrahent);
+            QCOMPARE(t.value(0, QStringLiteral("Operacja")), operacja);
+            QCOMPARE(t.value(0, QStringLiteral("Forma płatności")), forma);
+        }
+    }
+
+    // The contractor listings: one "Adres" column with the address as the
+    // page prints it, every column headed by its own caption.
+    void contractorListExports_data()
+    {
+        QTest::addColumn<QString>("szablon");
+        QTest::addColumn<QStringList>("naglowki");
+        QTest::newRow("rapSWKON1") << QStringLiteral("rapSWKON1") << QStringList{"Id.", "NIP", "Nazwa", "Adres"};
+        QTest::newRow("rapSWKON2") << QStringLiteral("rapSWKON2")
+                                   << QStringList{"Id.", "NIP", "Nazwa", "Adres", "Telefon", "Faks"};
+        QTest::newRow("rapSWKON3") << QStringLiteral("rapSWKON3")
+                                   << QStringList{"Id.", "NIP", "Nazwa", "Adres", "Telefon", "E-mail"};
+        QTest::newRow("rapSWKON4") << QStringLiteral(
+            "rapSWKON4") << QStringList{"Id.", "NIP", "Nazwa", "Adres", "Telefon", "E-mail", "Bank", "Rachunek"};
+    }
+    void contractorListExports()
+    {
+        QFETCH(QString, szablon);
+        QFETCH(QStringList, naglowki);
+        PrintJob job;
+        job.opcja = QStringLiteral("Export");
+        job.szablon = szablon;
+        job.lista = kontrahenci();
+        job.styl = RepStyle();
+        job.ident = QString();
+        job.bezlogo = true;
+        auto r = przygotuj(job);
+        QVERIFY(r);
+        for (int format : {int(ExpFormat::CSV), int(ExpFormat::Excel80)}) {
+            const QString file =
+                m_dir.filePath(format == ExpFormat::CSV ? QStringLiteral("kon.csv") : QStringLiteral("kon.xlsx"));
+            const Tabela t = eksport(*r, format, file);
+            QVERIFY2(t.naglowki.join(QLatin1Char('|')) == naglowki.join(QLatin1Char('|')),
+                     qPrintable(file + QStringLiteral(": ") + t.naglowki.join(QLatin1Char('|'))));
+            QCOMPARE(t.wiersze.size(), 2);
+            QCOMPARE(t.value(0, QStringLiteral("Nazwa")), QStringLiteral("Alfa Sp. z o.o."));
+            QCOMPARE(t.value(0, QStringLiteral("Adres")), QStringLiteral("Piotrkowska 10/2, 90-001 Łódź"));
+            QCOMPARE(t.value(1, QStringLiteral("Adres")), QStringLiteral("Floriańska 3, 30-002 Kraków"));
+            if (naglowki.contains(QStringLiteral("E-mail")))
+                QCOMPARE(t.value(1, QStringLiteral("E-mail")), QStringLiteral("kasa@beta.pl"));
+        }
+    }
+
+    // The document's name: what the printout is, safe as a file name, in
+    // every file that names it.
+    void documentName_data()
+    {
+        QTest::addColumn<QString>("szablon");
+        QTest::addColumn<QString>("nazwa");
+        QTest::newRow("KP") << QStringLiteral("rapDOKKP1") << QStringLiteral("KP 2-03-2024");
+        QTest::newRow("KW, oryginał i kopia") << QStringLiteral("rapDOKKP2") << QStringLiteral("KW 3-03-2024");
+        QTest::newRow("KP A5") << QStringLiteral("rapDOKKP3") << QStringLiteral("KP 2-03-2024");
+        QTest::newRow("raport kasowy") << QStringLiteral("rapDOKRK1") << QStringLiteral("Raport kasowy RK 1-2024");
+        QTest::newRow("raport - dokumenty kasowe") << QStringLiteral("rapRPDOK1") << QStringLiteral("Dokumenty kasowe");
+        QTest::newRow("zestawienie wpłat i wypłat")
+            << QStringLiteral("rapRPDOK2") << QStringLiteral("Zestawienie wpłat i wypłat");
+        QTest::newRow("kontrahenci") << QStringLiteral("rapSWKON3") << QStringLiteral("Kontrahenci");
+        QTest::newRow("koperta") << QStringLiteral("rapKOKON1") << QStringLiteral("Adres na kopercie");
+    }
+    void documentName()
+    {
+        QFETCH(QString, szablon);
+        QFETCH(QString, nazwa);
+        PrintJob job;
+        if (szablon.startsWith(QLatin1String("rapDOKKP"))) {
+            const bool kp = !szablon.endsWith(QLatin1Char('2'));
+            job = wydrukitest::dokument(szablon, kp ? QStringLiteral("KP") : QStringLiteral("KW"),
+                                        kp ? QStringLiteral("2/03/2024") : QStringLiteral("3/03/2024"),
+                                        QDate(2024, 3, kp ? 2 : 5), Currency::fromInt(1));
+        } else if (szablon == QLatin1String("rapDOKRK1")) {
+            job = wydrukitest::dokument(szablon, QString(), QString(), QDate(), Currency());
+            job.parRap = {1, QStringLiteral("RK 1/2024"), QDate(2024, 3, 5), QStringLiteral("AD")};
+        } else if (szablon.startsWith(QLatin1String("rapRPDOK"))) {
+            job = wydrukitest::raport(szablon);
+        } else {
+            job.szablon = szablon;
+            job.lista = kontrahenci();
+            job.styl = RepStyle();
+            job.ident = QString();
+            job.bezlogo = true;
+            for (const RepParam &p : RepKatalogParametry(QStringLiteral("WIKON"), 1))
+                RepParamAdd(job.parametry, p);
+            job.parametry.at(1).value = QStringLiteral("W");
+        }
+        auto r = przygotuj(job);
+        QVERIFY(r);
+        QCOMPARE(r->documentName(), nazwa);
+
+        // The PDF's title, as poppler reads it.
+        const QString pdf = m_dir.filePath(QStringLiteral("nazwa.pdf"));
+        WritePdf(*r, pdf);
+        const QString info = reporttest::run(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("^Title:\\s+") + QRegularExpression::escape(nazwa)
+                                                      + QStringLiteral("$"),
+                                                  QRegularExpression::MultilineOption)),
+                 qPrintable(info));
+        // The HTML <title>.
+        const QString html = m_dir.filePath(QStringLiteral("nazwa.html"));
+        ExpOpcje o;
+        ExpUstawFormat(o, ExpFormat::Html32, nullptr, html);
+        ExportReport(*r, o, ExpFormat::Html32, html);
+        const QString title =
+            python({QStringLiteral("-c"),
+                    QStringLiteral("import sys, json\nfrom html.parser import HTMLParser\n"
+                                   "class P(HTMLParser):\n"
+                                   "    t, inside = '', False\n"
+                                   "    def handle_starttag(self, tag, a): self.inside = tag == 'title'\n"
+                                   "    def handle_endtag(self, tag): self.inside = False\n"
+                                   "    def handle_data(self, d):\n"
+                                   "        if self.inside: self.t += d\n"
+                                   "p = P(); p.feed(open(sys.argv[1], encoding='utf-8').read())\n"
+                                   "print(json.dumps({'r': p.t}))"),
+                    html})
+                .toString();
+        QCOMPARE(title, nazwa);
+        // The RTF's title, as pandoc reads its document information.
+        const QString rtf = m_dir.filePath(QStringLiteral("nazwa.rtf"));
+        ExportReport(*r, o, ExpFormat::RTF, rtf);
+        const QString meta = reporttest::run(QStringLiteral("pandoc"),
+                                             {QStringLiteral("-f"), QStringLiteral("rtf"), QStringLiteral("-t"),
+                                              QStringLiteral("markdown"), QStringLiteral("-s"), rtf});
+        QVERIFY2(meta.contains(QStringLiteral("title: ") + nazwa), qPrintable(meta.left(400)));
+        // The workbook's sheet, as openpyxl reads it.
+        const QString xlsx = m_dir.filePath(QStringLiteral("nazwa.xlsx"));
+        ExpUstawFormat(o, ExpFormat::Excel80, nullptr, xlsx);
+        ExportReport(*r, o, ExpFormat::Excel80, xlsx);
+        const QJsonArray sheets =
+            python({QStringLiteral("-c"),
+                    QStringLiteral("import sys, json, openpyxl\n"
+                                   "print(json.dumps({'r': openpyxl.load_workbook(sys.argv[1]).sheetnames}))"),
+                    xlsx})
+                .toArray();
+        QCOMPARE(sheets.size(), 1);
+        QCOMPARE(sheets.at(0).toString(), nazwa);
+        // DIF's table.
+        const QString dif = m_dir.filePath(QStringLiteral("nazwa.dif"));
+        ExportReport(*r, o, ExpFormat::DIF, dif);
+        QFile f(dif);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n")).value(2),
+                 QLatin1Char('"') + nazwa + QLatin1Char('"'));
+    }
+};
+
+LUMO_TEST(TstEksportDokumentu)
+#include "tst_eksportdokumentu.moc"

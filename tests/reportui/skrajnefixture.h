@@ -1,0 +1,329 @@
+#pragma once
+// The database of extremes the reference printouts print from: a copy of the
+// demo database with a cash register of its own, every text at its column's
+// full length (the sizes read from the schema, so a wider column widens the
+// text), the largest amount a document of a register can hold and the
+// smallest one, a contractor typed by hand, November with 2 documents and
+// December with 200, their cash reports, settlements with the same
+// extremes, and the company's header lines and the printouts' identifiers at
+// full length. Everything goes in through the program's own saves where the
+// program has one (documents, reports, contractors), so the fixture holds
+// only what the program accepts.
+#include "core/currency.h"
+#include "core/database.h"
+#include "core/schema.h"
+#include "core/session.h"
+#include "engine/cashdocs/zapiszdokument.h"
+#include "engine/cashreports/raportkasowy.h"
+#include "engine/contractors/kontrahent.h"
+#include "engine/reports/repstyle.h"
+#include "reportengine/printout.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <limits>
+
+namespace skrajne {
+
+using namespace lumo;
+
+// The months of the register: 2 documents in the first, 200 in the second.
+constexpr int kRok = 2025;
+constexpr int kMiesiacDwa = 11;
+constexpr int kMiesiacDwiescie = 12;
+constexpr int kDokumentowGrudnia = 200;
+inline QDate dzien(int miesiac, int d) { return QDate(kRok, miesiac, d); }
+
+// The largest amount a document can hold with two decimals (one more grosz
+// would pass what a money value holds), and the smallest one above zero.
+inline Currency najwiekszaKwota() { return Currency::fromRaw(std::numeric_limits<qint64>::max() / 100 * 100); }
+inline Currency najmniejszaKwota() { return Currency::fromParts(0, 1); }
+
+inline int rozmiar(const char *table, const char *field)
+{
+    const FieldDef *f = SchemaField(QString::fromLatin1(table), QString::fromLatin1(field));
+    return f ? f->size : 0;
+}
+
+// The number of the next word of a text: every word of the fixture is
+// numbered anew, so no two texts share a word.
+inline int &kolejneSlowo()
+{
+    static int n = 0;
+    return n;
+}
+
+// A text of exactly `size` characters: the tag, then numbered words with
+// Polish letters and "fi" (a ligature would hide a word from a search), so
+// that every word of every value is found on its own; the rest of the last
+// word is filled with "ż". A line break (CR LF) after the first half when asked.
+inline QString pelny(const QString &tag, int size, bool lineBreak = false)
+{
+    static const char *const words[] = {"zażółć", "gęślą", "jaźń", "Zofia", "fiołek", "źdźbło", "Łódź", "ĆMA"};
+    QString s = tag.left(size);
+    for (int i = ++kolejneSlowo();; i = ++kolejneSlowo()) {
+        const QString sep = lineBreak && s.size() >= size / 2 && !s.contains(QLatin1Char('\n')) ? QStringLiteral("\r\n")
+                                                                                                : QStringLiteral(" ");
+        const QString w = QString::fromUtf8(words[(i - 1) % 8]) + QString::number(i);
+        if (s.size() + sep.size() + w.size() > size)
+            break;
+        s += sep + w;
+    }
+    if (s.size() < size)
+        s += (s.size() + 1 < size ? QStringLiteral(" ") : QString()) + QString(size, QChar(0x017C));
+    return s.left(size);
+}
+inline QString pelny(const QString &tag, const char *table, const char *field, bool lineBreak = false)
+{
+    return pelny(tag, rozmiar(table, field), lineBreak);
+}
+
+// A number of a column's full length that begins with its value n, then
+// the month and the kind: "00001/12/KP/ZAŻÓŁĆGĘ".
+inline QString pelnyNumer(const QString &kind, int n, int month, const char *table, const char *field)
+{
+    const int size = rozmiar(table, field);
+    return (QStringLiteral("%1/%2/%3/").arg(n, 5, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0')).arg(kind)
+            + QStringLiteral("ZAŻÓŁĆGĘŚLĄJAŹŃ").repeated(4))
+        .left(size);
+}
+
+// What the fixture put in, for the tests to look up.
+struct Skrajne {
+    qint64 rejestr = 0;
+    QString rejestrNazwa;
+    qint64 grupa = 0;
+    qint64 pelny = 0;                                  // the contractor with every field at full length
+    qint64 pusty = 0;                                  // the contractor with nothing but a name and a group
+    QStringList raporty;                               // the cash reports: November's, then December's
+    QString kpNajwiekszy, kwNajwiekszy, kpNajmniejszy; // document numbers
+    int dokumentyListopada = 0, dokumentyGrudnia = 0;
+    int recznieListopada = 0, recznieGrudnia = 0; // of them, with a contractor typed by hand
+};
+
+// Builds the extremes into db (a copy of the demo); an empty text, or why not.
+inline QString Zbuduj(Database &db, Skrajne &s)
+{
+    const QDateTime teraz(QDate(kRok, 3, 20), QTime(12, 0));
+    kolejneSlowo() = 0;
+    const QString uzytkownik = QStringLiteral("AD");
+    try {
+        // The company's header lines and every printout's identifier.
+        db.execute(QStringLiteral("UPDATE dbfir SET Naglowek1 = ?, Naglowek2 = ?, Naglowek3 = ?"),
+                   {pelny(QStringLiteral("Nagłówek1"), "dbfir", "Naglowek1"),
+                    pelny(QStringLiteral("Nagłówek2"), "dbfir", "Naglowek2"),
+                    pelny(QStringLiteral("Nagłówek3"), "dbfir", "Naglowek3")});
+        for (const report::PrintTemplate &t : report::PrintTemplates())
+            if (t.designer && !BaseParSave(&db, t.name(), pelny(QStringLiteral("Id"), RepIdentMaxLength)))
+                return QStringLiteral("identyfikator ") + t.name();
+
+        // The dictionaries, each name at full length.
+        db.execute(QStringLiteral("INSERT INTO swgko (nazwa) VALUES (?)"),
+                   {pelny(QStringLiteral("Grupa"), "swgko", "nazwa")});
+        s.grupa = db.lastInsertId();
+        const QString wks = QStringLiteral("ŻÓŁ").left(rozmiar("swwks", "Indwks"));
+        db.execute(QStringLiteral("INSERT INTO swwks (Indprg, Indwks, nazwa) VALUES ('LU', ?, ?)"),
+                   {wks, pelny(QStringLiteral("Wyróżnik"), "swwks", "nazwa")});
+        db.execute(QStringLiteral("INSERT INTO swopk (nazwa, rodzaj, Indwks) VALUES (?, 'KP', ?)"),
+                   {pelny(QStringLiteral("OperacjaKP"), "swopk", "nazwa"), wks});
+        const qint64 opkKP = db.lastInsertId();
+        db.execute(QStringLiteral("INSERT INTO swopk (nazwa, rodzaj, Indwks) VALUES (?, 'KW', ?)"),
+                   {pelny(QStringLiteral("OperacjaKW"), "swopk", "nazwa"), wks});
+        const qint64 opkKW = db.lastInsertId();
+        db.execute(QStringLiteral("INSERT INTO swfpl (nazwa, AutoRozlicz, BezTerminu) VALUES (?, 1, 1)"),
+                   {pelny(QStringLiteral("Forma"), "swfpl", "nazwa")});
+        const qint64 fpl = db.lastInsertId();
+        s.rejestrNazwa = pelny(QStringLiteral("Kasa"), "swrka", "nazwa");
+        db.execute(QStringLiteral("INSERT INTO swrka (nazwa, rodzaj, waluta, AutoRaport, BlokPopraw, NumAuto, "
+                                  "NumEdycja, NumMiesieczna, NumSzablon) VALUES (?, 'S', 'PLN', 0, 0, 0, 0, 0, "
+                                  "'Numer')"),
+                   {s.rejestrNazwa});
+        s.rejestr = db.lastInsertId();
+
+        // The contractors: one with every field full, one with only what is required.
+        KontrahentKarta k;
+        k.symbol = pelny(QStringLiteral("Sym"), "swkon", "symbol");
+        k.indgko = s.grupa;
+        k.indfpl = fpl;
+        k.poziom = 0;
+        k.symIde = QStringLiteral("NIP");
+        k.numIde = QStringLiteral("9").repeated(rozmiar("swkon", "NumIde"));
+        k.nazwa = pelny(QStringLiteral("Kontrahent"), "swkon", "nazwa");
+        k.skrot = pelny(QStringLiteral("Skrót"), "swkon", "Skrot");
+        k.kod = pelny(QStringLiteral("Kod"), "swkon", "Kod");
+        k.miejscowosc = pelny(QStringLiteral("Miejscowość"), "swkon", "Miejscowosc");
+        k.ulica = pelny(QStringLiteral("Ulica"), "swkon", "Ulica");
+        k.nrdomu = pelny(QStringLiteral("Nr"), "swkon", "Nrdomu");
+        k.bank = pelny(QStringLiteral("Bank"), "swkon", "Bank");
+        k.rachLk = QStringLiteral("9").repeated(rozmiar("swkon", "RachLk"));
+        k.rachBank = QStringLiteral("8").repeated(rozmiar("swkon", "RachBank"));
+        k.rachunek = QStringLiteral("7").repeated(rozmiar("swkon", "Rachunek"));
+        k.terDni = QStringLiteral("14");
+        k.terPlat = QStringLiteral("[data]");
+        k.numZew = pelny(QStringLiteral("Zew"), "swkon", "NumZew");
+        k.telefon = pelny(QStringLiteral("Tel"), "swkon", "Telefon");
+        k.faks = pelny(QStringLiteral("Faks"), "swkon", "Faks");
+        const int www = rozmiar("swkon", "Www");
+        k.www = (QStringLiteral("www.") + QStringLiteral("fiolek-zazolc-").repeated(www)).left(www - 3)
+                + QStringLiteral(".pl");
+        const int mail = rozmiar("swkon", "Email");
+        k.email = (QStringLiteral("zofia.") + QStringLiteral("fiolek").repeated(mail)).left(mail - 8)
+                  + QStringLiteral("@firma.pl");
+        k.uwagi = pelny(QStringLiteral("Notatki"), "swkon", "Uwagi");
+        KontrahentZapisWynik w = KontrahentZapisz(db, k, QStringLiteral("Nowy"), uzytkownik, teraz, Answers());
+        if (!w.zapisano)
+            return QStringLiteral("kontrahent: ") + w.message + w.question.request.text;
+        s.pelny = k.indkon.toLongLong();
+        Przedstawiciel p;
+        p.imie = pelny(QStringLiteral("Imię"), "swpko", "Imie");
+        p.nazwisko = pelny(QStringLiteral("Nazwisko"), "swpko", "Nazwisko");
+        p.stanowisko = pelny(QStringLiteral("Stanowisko"), "swpko", "Stanowisko");
+        p.telefon = pelny(QStringLiteral("Tel"), "swpko", "Telefon");
+        p.email = k.email.left(rozmiar("swpko", "Email"));
+        const PrzedstawicielZapisWynik pw = PrzedstawicielZapisz(db, s.pelny, p, uzytkownik, teraz);
+        if (!pw.zapisano)
+            return QStringLiteral("przedstawiciel: ") + pw.message;
+        KontrahentKarta pusty;
+        pusty.indgko = s.grupa;
+        pusty.nazwa = QStringLiteral("Ćma");
+        w = KontrahentZapisz(db, pusty, QStringLiteral("Nowy"), uzytkownik, teraz, Answers());
+        if (!w.zapisano)
+            return QStringLiteral("kontrahent bez danych: ") + w.message + w.question.request.text;
+        s.pusty = pusty.indkon.toLongLong();
+
+        // The documents, each saved as the editor saves it.
+        ZapisOtoczenie env;
+        env.userKey = uzytkownik;
+        env.now = teraz;
+        auto zapisz = [&](DokumentKasowy d) -> QString {
+            d.indrka = s.rejestr;
+            d.Indopk = d.Inddok == QLatin1String("KP") ? opkKP : opkKW;
+            d.Indfpl = fpl;
+            d.Indwks = wks;
+            const ZapisWynik z = ZapiszDokumentKasowy(db, d, env);
+            return z.status == ZapisStatus::Zapisano ? QString() : d.Numer + QStringLiteral(": ") + z.message;
+        };
+        // A month's cash report of every document not yet in one.
+        RaportOtoczenie renv;
+        renv.userKey = uzytkownik;
+        renv.now = teraz;
+        auto raport = [&](int m) -> QString {
+            RaportKasowy r;
+            r.indrka = s.rejestr;
+            r.Numer = pelnyNumer(QStringLiteral("RK"), 1, m, "karap", "Numer");
+            r.data = dzien(m, m == kMiesiacDwa ? 30 : 31);
+            r.dataod = dzien(m, 1);
+            r.datado = r.data;
+            r.Uwagi = pelny(QStringLiteral("UwagiRaportu%1").arg(m), "karap", "Uwagi");
+            const RaportWynik w = ZapiszRaport(db, r, renv, Answers());
+            if (!w.zapisano)
+                return r.Numer + QStringLiteral(": ") + w.message + w.question.request.text;
+            s.raporty << w.numer;
+            return QString();
+        };
+        // November: the largest receipt from a contractor typed by hand, the
+        // largest payment to the full contractor, every text full.
+        DokumentKasowy kp;
+        kp.Inddok = QStringLiteral("KP");
+        kp.Numer = s.kpNajwiekszy = pelnyNumer(QStringLiteral("KP"), 1, kMiesiacDwa, "kadok", "Numer");
+        kp.data = dzien(kMiesiacDwa, 3);
+        kp.Nazkon = pelny(QStringLiteral("Wpisany"), "kadok", "Nazkon", true);
+        kp.Dotyczy = pelny(QStringLiteral("Tytułem"), "kadok", "Dotyczy");
+        kp.Uwagi = pelny(QStringLiteral("Uwagi"), "kadok", "Uwagi");
+        kp.Kwota = najwiekszaKwota();
+        if (const QString e = zapisz(kp); !e.isEmpty())
+            return e;
+        DokumentKasowy kw = kp;
+        kw.Inddok = QStringLiteral("KW");
+        kw.Numer = s.kwNajwiekszy = pelnyNumer(QStringLiteral("KW"), 2, kMiesiacDwa, "kadok", "Numer");
+        kw.data = dzien(kMiesiacDwa, 28);
+        kw.Indkon = s.pelny;
+        kw.Nazkon = k.nazwa.left(rozmiar("kadok", "Nazkon"));
+        kw.Dotyczy = pelny(QStringLiteral("Wypłata"), "kadok", "Dotyczy");
+        kw.Uwagi = pelny(QStringLiteral("Uwagi2"), "kadok", "Uwagi");
+        if (const QString e = zapisz(kw); !e.isEmpty())
+            return e;
+        s.dokumentyListopada = 2;
+        s.recznieListopada = 1;
+        // Reported, so that December's sums start afresh.
+        if (const QString e = raport(kMiesiacDwa); !e.isEmpty())
+            return e;
+
+        // December: 200 documents, receipts and payments in turn, amounts
+        // from one grosz to trillions, every third contractor typed by hand.
+        for (int i = 1; i <= kDokumentowGrudnia; ++i) {
+            DokumentKasowy d;
+            d.Inddok = i % 2 ? QStringLiteral("KP") : QStringLiteral("KW");
+            d.Numer = pelnyNumer(d.Inddok, i, kMiesiacDwiescie, "kadok", "Numer");
+            d.data = dzien(kMiesiacDwiescie, 1 + (i - 1) * 31 / kDokumentowGrudnia);
+            if (i % 3 == 0) {
+                d.Nazkon = QStringLiteral("Wpisany ręcznie %1 Żółć\r\nul. Fiołkowa %1, 00-%2 Łódź")
+                               .arg(i)
+                               .arg(i, 3, 10, QLatin1Char('0'));
+                ++s.recznieGrudnia;
+            } else {
+                d.Indkon = i % 3 == 1 ? s.pelny : s.pusty;
+                d.Nazkon = i % 3 == 1 ? k.nazwa.left(rozmiar("kadok", "Nazkon")) : pusty.nazwa;
+            }
+            d.Dotyczy = QStringLiteral("Dokument %1 grudnia: zapłata za fakturę FV/%1/2025 Zofia").arg(i);
+            if (i % 10 == 0)
+                d.Dotyczy = pelny(QStringLiteral("Długi%1").arg(i), "kadok", "Dotyczy");
+            d.Uwagi = i % 4 == 0 ? QStringLiteral("Uwaga %1 źdźbło").arg(i) : QString();
+            // Receipts grow to 987 654 321 098,76; payments stay below them.
+            d.Kwota = i % 5 == 1 ? najmniejszaKwota()
+                      : d.Inddok == QLatin1String("KP")
+                          ? Currency::fromParts(qint64(987654321) * i / kDokumentowGrudnia * 1000 + 98, 76)
+                          : Currency::fromParts(qint64(12345) * i, 67);
+            if (i == 1)
+                s.kpNajmniejszy = d.Numer;
+            if (const QString e = zapisz(d); !e.isEmpty())
+                return e;
+        }
+        s.dokumentyGrudnia = kDokumentowGrudnia;
+        if (const QString e = raport(kMiesiacDwiescie); !e.isEmpty())
+            return e;
+
+        // Settlements: in November an invoice of the largest amount with a
+        // grosz paid and a purchase of the largest amount paid in full; in
+        // December small ones.
+        const qint64 rsp = db.scalar(QStringLiteral("SELECT min(Indrsp) FROM swrsp")).toLongLong();
+        const qint64 rza = db.scalar(QStringLiteral("SELECT min(Indrza) FROM swrza")).toLongLong();
+        auto faktura = [&](int n, const QDate &d, Currency brutto, Currency zaplacono) {
+            const QString numer = pelnyNumer(QStringLiteral("FV"), n, d.month(), "fadok", "Numer");
+            db.execute(QStringLiteral("INSERT INTO fadok (Indrsp, Numer, Inddok, Datawyst, Terdni, Indkon, Nazkon, "
+                                      "Adrkon, WartBrutto, Zaplacono, Uwagi, Indoso, Wskzam, Indfpl, miesiac, rok) "
+                                      "VALUES (?, ?, 'FV', ?, 14, ?, ?, ?, ?, ?, ?, 'AD', 0, ?, ?, ?)"),
+                       {rsp, numer, d, s.pelny, k.nazwa, pelny(QStringLiteral("Adres"), "fadok", "Adrkon"),
+                        QVariant::fromValue(brutto), QVariant::fromValue(zaplacono),
+                        pelny(QStringLiteral("UwagiFV"), "fadok", "Uwagi"), fpl, d.month(), d.year()});
+            db.execute(
+                QStringLiteral("INSERT INTO fapoz (Indrsp, Numer, Pozycja, wskkor, Nazwa) VALUES (?, ?, 1, 0, ?)"),
+                {rsp, numer, pelny(QStringLiteral("Pozycja%1").arg(n), "fapoz", "Nazwa")});
+        };
+        auto zakup = [&](int n, const QDate &d, Currency brutto, Currency zaplacono) {
+            db.execute(
+                QStringLiteral("INSERT INTO zadok (Indrza, Numer, Numdok, Inddok, Datawyst, Data, Indkon, "
+                               "Nazkon, Adrkon, Dotyczy, TerPlat, WartBrutto, Zaplacono, Uwagi, Indoso, Wskzam, "
+                               "Indfpl, miesiac, rok) VALUES (?, ?, ?, 'FZ', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'AD', "
+                               "0, ?, ?, ?)"),
+                {rza, pelnyNumer(QStringLiteral("FZ"), n, d.month(), "zadok", "Numer"),
+                 pelnyNumer(QStringLiteral("FZ"), n, d.month(), "zadok", "Numdok"), d, d, s.pelny, k.nazwa,
+                 pelny(QStringLiteral("Adres"), "zadok", "Adrkon"),
+                 pelny(QStringLiteral("Zakup%1").arg(n), "zadok", "Dotyczy"), d.addDays(14),
+                 QVariant::fromValue(brutto), QVariant::fromValue(zaplacono),
+                 pelny(QStringLiteral("UwagiFZ"), "zadok", "Uwagi"), fpl, d.month(), d.year()});
+        };
+        faktura(1, dzien(kMiesiacDwa, 4), najwiekszaKwota(), najmniejszaKwota());
+        zakup(1, dzien(kMiesiacDwa, 5), najwiekszaKwota(), najwiekszaKwota());
+        faktura(2, dzien(kMiesiacDwiescie, 2), najmniejszaKwota(), Currency());
+        zakup(2, dzien(kMiesiacDwiescie, 3), najmniejszaKwota(), Currency());
+    } catch (const Error &e) {
+        return e.error().description;
+    }
+    return QString();
+}
+
+} // namespace skrajne

@@ -1,0 +1,871 @@
+// Reference printouts. Every template with a designer is prepared from its
+// print job alone, on two fixtures: the demo database made as on a fixed day,
+// and a database of extremes (skrajnefixture.h: texts at their column's full
+// length, the largest and smallest amounts, a contractor typed by hand, a
+// month of 2 documents and one of 200). Each printout is written to PDF and
+// poppler reads the text of its pages (pdftotext -layout); the text is
+// compared with the committed file reference/<fixture>/<template>.txt (pages,
+// and the printouts of a template one after another, separated by a line
+// holding a form feed). A change of layout shows as a readable diff of those
+// files: review it, then rewrite every reference with
+//
+//   cd <build folder> && LUMO_UPDATE_REFERENCES=1 QT_QPA_PLATFORM=offscreen \
+//       ./tests/test_reportui -class TstWydrukiWzorcowe
+//
+// and commit them with the change. A comparison that fails leaves what was
+// read in <build folder>/reference-out/<fixture>/<template>.txt
+// (diff -ru tests/reportui/reference <build folder>/reference-out).
+//
+// On the extremes every value a printout shows (each field of each row, the
+// sums, the program's texts) must be read whole where the layout placed its
+// object, every word must be found by a search (no ligature glyphs), and
+// every document of the chosen range must be counted. What the program does
+// not do yet is marked by kZnaneBraki with its reason ("cut by the layout: …",
+// "left out by the query: …") and checked as an expected failure.
+//
+// With LUMO_CONTACT_SHEET=<folder> the first page of each printout (and its
+// last, when it has more) is drawn into <folder>/contact-sheet.png
+// (scripts/contact-sheet.sh).
+#include "common/gui/demomain.h"
+#include "common/hookguard.h"
+#include "common/runsettings.h"
+#include "common/scripteddesktop.h"
+#include "common/testregistry.h"
+#include "reportui/skrajnefixture.h"
+
+#include "cashdocs/karKADOK.h"
+#include "cashdocs/karKAROZ.h"
+#include "cashreports/karKARAP.h"
+#include "contractors/karSWKON.h"
+#include "controls/kvlcombo.h"
+#include "controls/workingcontext.h"
+#include "core/apperror.h"
+#include "core/login.h"
+#include "core/recordset.h"
+#include "engine/reports/katalog.h"
+#include "engine/reports/rapteksty.h"
+#include "lists/listmodel.h"
+#include "lists/listreport.h"
+#include "reportengine/printout.h"
+#include "reportengine/reportlayout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <array>
+#include <map>
+
+using namespace lumo;
+using namespace lumo::report;
+
+namespace {
+
+// The demo is made as on this day; every printout is printed at noon of it.
+const QDate kDzien(2025, 3, 20);
+const QDateTime kWydruk(kDzien, QTime(12, 0));
+// The demo's month the listings print.
+constexpr int kMiesiacDemo = 2;
+
+// One printout of a template: its job, what it is called in messages, and
+// how many rows (documents, reports, contractors) it must count (-1: not checked).
+struct Zadanie {
+    QString opis;
+    PrintJob job;
+    int wierszy = -1;
+};
+
+// What today's code does not print whole on the extremes: the templates
+// (space-separated), the objects of each (or "wiersze": the rows counted,
+// "ligatury": words read back as letters) and why. One check per template and
+// object covers all of the template's printouts; when the program prints a
+// value whole its check passes unexpectedly and its row here must go.
+struct ZnanyBrak {
+    const char *szablony, *obiekty, *powod;
+};
+// None now: every template prints its values whole and counts every document.
+const std::array<ZnanyBrak, 0> kZnaneBraki{};
+
+bool wymienia(const char *list, const QString &name)
+{
+    return QString::fromLatin1(list).split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(name);
+}
+const ZnanyBrak *znanyBrak(const QString &szablon, const QString &obiekt)
+{
+    for (const ZnanyBrak &b : kZnaneBraki)
+        if (wymienia(b.szablony, szablon) && wymienia(b.obiekty, obiekt))
+            return &b;
+    return nullptr;
+}
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(120000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The text of a PDF as the reference keeps it: each page's lines without
+// their trailing blanks, pages separated by a line holding a form feed.
+QString tekstStron(const QString &pdf)
+{
+    const QString all = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QStringList pages = all.split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    QStringList out;
+    for (const QString &page : pages) {
+        QStringList lines = page.split(QLatin1Char('\n'));
+        for (QString &l : lines) {
+            while (!l.isEmpty() && l.back().isSpace())
+                l.chop(1);
+        }
+        while (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        out << lines.join(QLatin1Char('\n'));
+    }
+    return out.join(QStringLiteral("\n\f\n"));
+}
+
+// Without blanks, line breaks and hyphens: poppler's reading order joins a
+// line that ends in a hyphen to the next one and drops the hyphen.
+QString bezOdstepow(QString s)
+{
+    static const QRegularExpression ws(QStringLiteral("[\\s\\x{00AD}-]+"));
+    return s.remove(ws);
+}
+
+// One value a printout must show: the object that shows it and how many
+// times (once per row of a detail, per group of a group's section, once for
+// the report's and the pages' sections).
+struct Pokaz {
+    QString obiekt, value;
+    int count = 0;
+};
+
+// The values a prepared printout shows: every field of the rows each
+// section prints, every running sum of its group or of the report, every text.
+QVector<Pokaz> wartosci(Report &r)
+{
+    std::map<std::pair<QString, QString>, Pokaz> out;
+    const int rows = r.rows().rowCount();
+    auto kind = [&](const QString &field) {
+        const int i = r.fieldIndex(field);
+        return i >= 0 ? r.fields[size_t(i)].kind : FieldKind::Text;
+    };
+    auto add = [&](const ReportObject &o, const QString &value) {
+        if (value.trimmed().isEmpty())
+            return;
+        Pokaz &p = out[{o.name, value}];
+        p.obiekt = o.name;
+        p.value = value;
+        ++p.count;
+    };
+    // The rows where a group (and every outer one) starts anew.
+    auto groupStarts = [&](int level) {
+        QVector<int> starts;
+        QStringList last;
+        for (int row = 0; row < rows; ++row) {
+            QStringList k;
+            for (int g = 0; g <= level && g < int(r.groups.size()); ++g)
+                k << r.value(row, r.groups[size_t(g)].field).toString();
+            if (row == 0 || k != last)
+                starts << row;
+            last = k;
+        }
+        return starts;
+    };
+    for (const auto &s : r.sections) {
+        if (s->suppressed)
+            continue;
+        const bool group = s->kind == SectionKind::GroupHeader || s->kind == SectionKind::GroupFooter;
+        // The runs of rows a section prints once for (first row, end).
+        QVector<std::pair<int, int>> runs;
+        if (s->kind == SectionKind::Details) {
+            for (int row = 0; row < rows; ++row)
+                runs.push_back({row, row + 1});
+        } else if (group) {
+            const QVector<int> starts = groupStarts(s->group);
+            for (int i = 0; i < starts.size(); ++i)
+                runs.push_back({starts[i], i + 1 < starts.size() ? starts[i + 1] : rows});
+        } else if (rows > 0) {
+            runs.push_back({0, rows});
+        }
+        for (const auto &o : s->objects) {
+            if (o->suppressed || !o->isTextual() || o->kind == ObjectKind::Special)
+                continue;
+            if (o->kind == ObjectKind::Text || !o->text.isEmpty()) {
+                add(*o, o->text);
+                continue;
+            }
+            for (const auto &[first, end] : runs) {
+                if (o->summary == Summary::None) {
+                    // A header shows its run's first row, a footer its last.
+                    const bool footer = s->kind == SectionKind::GroupFooter || s->kind == SectionKind::ReportFooter
+                                        || s->kind == SectionKind::PageFooter;
+                    const int row = footer ? end - 1 : first;
+                    add(*o, FormatValue(r.value(row, o->field), o->format, kind(o->field)));
+                    continue;
+                }
+                // A running sum of its group (from the group's section) or of the report.
+                const int from = group ? first : 0, to = group ? end : rows;
+                Currency money;
+                qint64 count = 0;
+                bool overflow = false;
+                for (int row = from; row < to; ++row) {
+                    const QVariant v = r.value(row, o->field);
+                    if (!v.isValid() || v.isNull())
+                        continue;
+                    ++count;
+                    try {
+                        if (v.metaType() == QMetaType::fromType<Currency>())
+                            money += v.value<Currency>();
+                    } catch (const Error &) {
+                        overflow = true;
+                    }
+                }
+                if (o->summary == Summary::Count)
+                    add(*o, QString::number(count));
+                else if (!overflow && kind(o->field) == FieldKind::Amount)
+                    add(*o, FormatValue(QVariant::fromValue(money), o->format, FieldKind::Amount));
+            }
+        }
+    }
+    QVector<Pokaz> list;
+    for (const auto &[key, p] : out)
+        list << p;
+    return list;
+}
+
+// A word, or a run of words on one line, as poppler places it on a page
+// (points from the paper's top-left corner).
+struct Fraza {
+    int page = 0; // 1-based
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    QString text;
+};
+// The words of every page, line by line, from poppler's boxes.
+QVector<QVector<Fraza>> wiersze(const QString &pdf)
+{
+    QVector<QVector<Fraza>> out;
+    const QString xml = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox-layout"), pdf, QStringLiteral("-")});
+    static const QRegularExpression line(QStringLiteral("<page |<line [^>]*>(.*?)</line>"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    int page = 0;
+    for (auto l = line.globalMatch(xml); l.hasNext();) {
+        const auto lm = l.next();
+        if (lm.captured(0).startsWith(QLatin1String("<page"))) {
+            ++page;
+            continue;
+        }
+        QVector<Fraza> words;
+        for (auto w = word.globalMatch(lm.captured(1)); w.hasNext();) {
+            const auto m = w.next();
+            QString t = m.captured(5);
+            t.replace(QStringLiteral("&amp;"), QStringLiteral("&"))
+                .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+                .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+                .replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+            words << Fraza{page,
+                           m.captured(1).toDouble(),
+                           m.captured(2).toDouble(),
+                           m.captured(3).toDouble(),
+                           m.captured(4).toDouble(),
+                           t};
+        }
+        out << words;
+    }
+    return out;
+}
+
+bool kwota(const QString &value)
+{
+    static const QRegularExpression amount(QStringLiteral("^-?\\d{1,3}( \\d{3})*,\\d\\d$"));
+    return amount.match(value).hasMatch();
+}
+
+// The letters a ligature glyph stands for ("ﬁ" is "fi").
+QString bezLigatur(QString s)
+{
+    static const std::pair<char16_t, const char *> ligatures[] = {{0xFB00, "ff"},  {0xFB01, "fi"},  {0xFB02, "fl"},
+                                                                  {0xFB03, "ffi"}, {0xFB04, "ffl"}, {0xFB05, "st"},
+                                                                  {0xFB06, "st"}};
+    for (const auto &[glyph, letters] : ligatures)
+        s.replace(QChar(glyph), QLatin1String(letters));
+    return s;
+}
+bool maLigatury(const QString &s) { return bezLigatur(s) != s; }
+
+// What poppler reads of a printout: whether letters come back as ligature
+// glyphs, and every word with its place, line by line, ligatures read as
+// their letters.
+struct Odczyt {
+    bool ligatury = false;
+    QVector<QVector<Fraza>> linie;
+    QVector<Fraza> slowa;
+    explicit Odczyt(const QString &pdf)
+    {
+        ligatury = maLigatury(run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}));
+        linie = wiersze(pdf);
+        for (QVector<Fraza> &line : linie)
+            for (Fraza &w : line) {
+                w.text = bezLigatur(w.text);
+                slowa << w;
+            }
+    }
+    static bool na(const Fraza &f, const std::pair<int, QRectF> &place)
+    {
+        return f.page == place.first
+               && place.second.adjusted(-3, -3, 3, 3).contains(QPointF((f.x0 + f.x1) / 2, (f.y0 + f.y1) / 2));
+    }
+    // How many times an amount stands whole in one of the places (page,
+    // rectangle in points) the layout drew its object's lines in: its groups
+    // as words of one line, each closer to the next than half their height,
+    // and no group of digits just before them (that would be a larger amount).
+    int kwoty(const QString &value, const QVector<std::pair<int, QRectF>> &places) const
+    {
+        static const QRegularExpression digits(QStringLiteral("^\\d{1,3}$"));
+        const QStringList groups = value.split(QLatin1Char(' '));
+        const auto close = [](const Fraza &a, const Fraza &b) { return b.x0 - a.x1 < (a.y1 - a.y0) / 2; };
+        int n = 0;
+        for (const QVector<Fraza> &line : linie)
+            for (int i = 0; i + groups.size() <= line.size(); ++i) {
+                bool match = true;
+                for (int k = 0; match && k < groups.size(); ++k)
+                    match =
+                        line.at(i + k).text == groups.at(k) && (k == 0 || close(line.at(i + k - 1), line.at(i + k)));
+                if (!match
+                    || (i > 0 && close(line.at(i - 1), line.at(i)) && digits.match(line.at(i - 1).text).hasMatch()))
+                    continue;
+                Fraza f = line.at(i);
+                f.x1 = line.at(i + int(groups.size()) - 1).x1;
+                if (std::any_of(places.begin(), places.end(), [&](const auto &p) { return na(f, p); }))
+                    ++n;
+            }
+        return n;
+    }
+    // The words read in those places, place by place, line by line, without
+    // blanks and hyphens (a line may end at one).
+    QString tekst(const QVector<std::pair<int, QRectF>> &places) const
+    {
+        QString out;
+        for (const auto &place : places) {
+            QVector<Fraza> in;
+            for (const Fraza &f : slowa)
+                if (na(f, place))
+                    in << f;
+            std::stable_sort(in.begin(), in.end(), [](const Fraza &a, const Fraza &b) {
+                return std::abs(a.y0 - b.y0) > 2 ? a.y0 < b.y0 : a.x0 < b.x0;
+            });
+            for (const Fraza &f : in)
+                out += f.text;
+        }
+        return bezOdstepow(out);
+    }
+};
+
+} // namespace
+
+class TstWydrukiWzorcowe : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<lumotest::ScriptedDesktop> m_desktop;
+    FixedWorkingContext m_ctx;
+    std::unique_ptr<lumotest::HookGuard> m_context;
+    ErrorReporterFn m_oldReporter;
+    QStringList m_errors;
+    skrajne::Skrajne m_skrajne;
+    QString m_polaczona; // the fixture the session is on
+    // The printouts of each fixture and template.
+    std::map<QString, std::map<QString, QVector<Zadanie>>> m_zadania;
+    // The pictures of the contact sheet: label and file.
+    QVector<std::pair<QString, QString>> m_arkusz;
+
+    static QString sciezka(const QString &baza) { return baza + QStringLiteral(".mdb"); }
+
+    bool polacz(const QString &baza)
+    {
+        if (m_polaczona == baza)
+            return true;
+        BaseDisconnect();
+        m_polaczona.clear();
+        if (!BaseConnect(m_dir.filePath(sciezka(baza)), QString(), false, false)
+            || !BaseSetUser(DaoDatabase(), QStringLiteral("AD")))
+            return false;
+        m_polaczona = baza;
+        return true;
+    }
+
+    // The job the print dialog hands over: the template, the register of
+    // the working context and the logged-in user.
+    PrintJob job(const QString &name, qint64 rejestr) const
+    {
+        PrintJob j;
+        j.opcja = QStringLiteral("Drukuj");
+        j.szablon = name;
+        j.rejestr = rejestr;
+        Database &db = *DaoDatabase();
+        j.rejestrNazwa = db.scalar(QStringLiteral("SELECT nazwa FROM swrka WHERE indrka = ?"), {rejestr}).toString();
+        j.waluta = db.scalar(QStringLiteral("SELECT waluta FROM swrka WHERE indrka = ?"), {rejestr}).toString();
+        j.uzytkownik = OsobaNazwisko(db, QStringLiteral("AD"));
+        return j;
+    }
+
+    // The report parameters of the set (RPDOK, RPZES, WIKON) as the dialog's
+    // grid hands them over: the register by its name, the period's dates.
+    static void parametry(PrintJob &j, const QString &set, qint64 rejestr, const QDate &od, const QDate &do_)
+    {
+        for (RepParam p : RepKatalogParametry(set, QVariant(rejestr))) {
+            QString shown;
+            if (p.caption == QLatin1String("Rejestr"))
+                shown = j.rejestrNazwa;
+            else if (p.caption.startsWith(QLatin1String("Od daty")) && od.isValid())
+                p.value = od, shown = od.toString(QStringLiteral("dd.MM.yyyy"));
+            else if (p.caption.startsWith(QLatin1String("Do daty")) && do_.isValid())
+                p.value = do_, shown = do_.toString(QStringLiteral("dd.MM.yyyy"));
+            RepParamAdd(j.parametry, p);
+            j.parametry.at(j.parametry.last()).display = shown;
+        }
+    }
+
+    // What the list of documents hands to the print dialog for a document:
+    // register, kind, number, date, receipt, payment, who entered it, payment form.
+    static QVariantList dokument(Database &db, qint64 rejestr, const QString &numer)
+    {
+        Statement st(db, QStringLiteral("SELECT kadok.Inddok, kadok.Numer, kadok.Data, kadok.Ma, kadok.Wn, "
+                                        "kadok.Indoso, swfpl.nazwa FROM kadok LEFT JOIN swfpl ON kadok.Indfpl = "
+                                        "swfpl.Indfpl WHERE kadok.indrka = ? AND kadok.Numer = ?"));
+        st.bindAll({rejestr, numer});
+        if (!st.step())
+            return {};
+        auto money = [&](int i) {
+            const auto m = st.money(i);
+            return m ? QVariant::fromValue(*m) : QVariant();
+        };
+        return {rejestr,  st.value(0), st.value(1), QDate::fromString(st.value(2).toString().left(10), Qt::ISODate),
+                money(3), money(4),    st.value(5), st.value(6)};
+    }
+    // ... and the list of cash reports for a report: register, number, date, who made it.
+    static QVariantList raport(Database &db, qint64 rejestr, const QString &numer)
+    {
+        Statement st(db, QStringLiteral("SELECT Numer, Data, Indoso FROM karap WHERE indrka = ? AND Numer = ?"));
+        st.bindAll({rejestr, numer});
+        if (!st.step())
+            return {};
+        return {rejestr, st.value(0), QDate::fromString(st.value(1).toString().left(10), Qt::ISODate), st.value(2)};
+    }
+
+    // The query a list window shows for the working context (the register
+    // and month), as its print command hands it over.
+    std::optional<RapLista> listaDokumentow(qint64 rejestr, int miesiac, int rok)
+    {
+        m_ctx = FixedWorkingContext(rejestr, miesiac, rok);
+        karKADOK w(nullptr, DaoDatabase());
+        return ListRapLista(&w);
+    }
+    std::optional<RapLista> listaRaportow(qint64 rejestr, int miesiac, int rok)
+    {
+        m_ctx = FixedWorkingContext(rejestr, miesiac, rok);
+        karKARAP w(nullptr, DaoDatabase());
+        return ListRapLista(&w);
+    }
+    std::optional<RapLista> listaRozrachunkow(qint64 rejestr, int miesiac, int rok)
+    {
+        m_ctx = FixedWorkingContext(rejestr, miesiac, rok);
+        karKAROZ w(nullptr, DaoDatabase(), kDzien);
+        return ListRapLista(&w);
+    }
+    // The contractors (of one group, when given) and the first of them.
+    std::optional<RapLista> listaKontrahentow(qint64 grupa, qint64 *pierwszy)
+    {
+        karSWKON w;
+        if (grupa > 0) {
+            w.cmbGrupa->setValue(grupa);
+            w.KarRefresh(false);
+        }
+        w.DataSource()->fetchAll();
+        if (pierwszy && w.DataSource()->rowCount() > 0)
+            *pierwszy = w.DataSource()->value(0, 0).toLongLong();
+        return ListRapLista(&w);
+    }
+    qint64 liczba(const QString &sql, const QVariantList &params = {})
+    {
+        return DaoDatabase()->scalar(sql, params).toLongLong();
+    }
+
+    // The printouts of one fixture: the demo's month, register and first
+    // document, report and contractor; the extremes' months, documents and
+    // contractor.
+    void zadania(const QString &baza)
+    {
+        auto &z = m_zadania[baza];
+        const bool demo = baza == QLatin1String("demo");
+        Database &db = *DaoDatabase();
+        const qint64 rejestr = demo ? liczba(QStringLiteral("SELECT min(indrka) FROM swrka")) : m_skrajne.rejestr;
+        const int rok = demo ? kDzien.year() : skrajne::kRok;
+        const QVector<int> miesiace =
+            demo ? QVector<int>{kMiesiacDemo} : QVector<int>{skrajne::kMiesiacDwa, skrajne::kMiesiacDwiescie};
+        auto okres = [&](int m) { return QStringLiteral("%1.%2").arg(m).arg(rok); };
+        auto dokumentow = [&](int m, bool tylkoSlownik = false) {
+            return int(liczba(QStringLiteral("SELECT count(*) FROM kadok WHERE indrka = ? AND rok = ? AND miesiac = ?")
+                                  + (tylkoSlownik ? QStringLiteral(" AND indkon IS NOT NULL") : QString()),
+                              {rejestr, rok, m}));
+        };
+
+        // The single documents.
+        QVector<std::pair<QString, QString>> dokumenty; // description, number
+        if (demo)
+            dokumenty << std::pair{QStringLiteral("KP"),
+                                   db.scalar(QStringLiteral("SELECT Numer FROM kadok WHERE indrka = ? AND rok = ? AND "
+                                                            "miesiac = ? AND Inddok = 'KP' ORDER BY CAST(Numer AS "
+                                                            "INTEGER) LIMIT 1"),
+                                             {rejestr, rok, kMiesiacDemo})
+                                       .toString()};
+        else
+            dokumenty << std::pair{QStringLiteral("KP największa kwota"), m_skrajne.kpNajwiekszy}
+                      << std::pair{QStringLiteral("KW największa kwota"), m_skrajne.kwNajwiekszy}
+                      << std::pair{QStringLiteral("KP najmniejsza kwota"), m_skrajne.kpNajmniejszy};
+        // The cash reports: the demo's first of its month, each month's of the extremes.
+        QVector<std::pair<QString, QString>> raporty;
+        for (const int m : miesiace)
+            raporty << std::pair{okres(m), db.scalar(QStringLiteral("SELECT Numer FROM karap WHERE indrka = ? AND rok "
+                                                                    "= ? AND miesiac = ? ORDER BY CAST(Numer AS "
+                                                                    "INTEGER) LIMIT 1"),
+                                                     {rejestr, rok, m})
+                                               .toString()};
+        qint64 kontrahent = 0;
+        const std::optional<RapLista> kontrahenci = listaKontrahentow(demo ? 0 : m_skrajne.grupa, &kontrahent);
+        const int kontrahentow =
+            int(demo ? liczba(QStringLiteral("SELECT count(*) FROM swkon"))
+                     : liczba(QStringLiteral("SELECT count(*) FROM swkon WHERE indgko = ?"), {m_skrajne.grupa}));
+
+        for (const PrintTemplate &t : PrintTemplates()) {
+            if (!t.designer)
+                continue;
+            const QString name = t.name();
+            const QString set = QString::fromLatin1(t.zestaw);
+            QVector<Zadanie> &out = z[name];
+            if (set == QLatin1String("DOKKP")) {
+                for (const auto &[opis, numer] : dokumenty) {
+                    Zadanie a{opis, job(name, rejestr), 1};
+                    a.job.parRap = dokument(db, rejestr, numer);
+                    out << a;
+                }
+            } else if (set == QLatin1String("KADOK")) {
+                for (const int m : miesiace) {
+                    Zadanie a{okres(m), job(name, rejestr), dokumentow(m)};
+                    a.job.lista = listaDokumentow(rejestr, m, rok);
+                    out << a;
+                }
+            } else if (set == QLatin1String("RPDOK")) {
+                for (const int m : miesiace) {
+                    Zadanie a{okres(m), job(name, rejestr), dokumentow(m)};
+                    const QDate od(rok, m, 1);
+                    parametry(a.job, set, rejestr, od, od.addMonths(1).addDays(-1));
+                    out << a;
+                }
+            } else if (set == QLatin1String("RPZES")) {
+                if (demo) {
+                    Zadanie a{QStringLiteral("od początku roku"), job(name, rejestr),
+                              int(liczba(QStringLiteral("SELECT count(*) FROM karap WHERE indrka = ?"), {rejestr}))};
+                    parametry(a.job, set, rejestr, QDate(rok, 1, 1), kDzien);
+                    out << a;
+                } else {
+                    // A month at a time: the two months' receipts together
+                    // would pass what a money value holds.
+                    for (const int m : miesiace) {
+                        Zadanie a{okres(m), job(name, rejestr), 1};
+                        const QDate od(rok, m, 1);
+                        parametry(a.job, set, rejestr, od, od.addMonths(1).addDays(-1));
+                        out << a;
+                    }
+                }
+            } else if (set == QLatin1String("DOKRK")) {
+                for (const auto &[opis, numer] : raporty) {
+                    Zadanie a{opis, job(name, rejestr),
+                              int(liczba(QStringLiteral("SELECT count(*) FROM kadok WHERE indrka = ? AND Numrap = ?"),
+                                         {rejestr, numer}))};
+                    a.job.parRap = raport(db, rejestr, numer);
+                    out << a;
+                }
+            } else if (set == QLatin1String("KARAP")) {
+                for (const int m : miesiace) {
+                    Zadanie a{okres(m), job(name, rejestr),
+                              int(liczba(QStringLiteral("SELECT count(*) FROM karap WHERE indrka = ? AND rok = ? AND "
+                                                        "miesiac = ?"),
+                                         {rejestr, rok, m}))};
+                    a.job.lista = listaRaportow(rejestr, m, rok);
+                    out << a;
+                }
+            } else if (set == QLatin1String("WIKON")) {
+                Zadanie a{QStringLiteral("kontrahent %1").arg(kontrahent), job(name, rejestr)};
+                parametry(a.job, set, rejestr, {}, {});
+                a.job.parRap = {kontrahent};
+                a.job.lista = kontrahenci;
+                out << a;
+            } else if (set == QLatin1String("SWKON")) {
+                Zadanie a{QStringLiteral("kontrahenci"), job(name, rejestr), kontrahentow};
+                a.job.lista = kontrahenci;
+                out << a;
+            } else if (set == QLatin1String("KAROZ")) {
+                for (const int m : miesiace) {
+                    Zadanie a{okres(m), job(name, rejestr)};
+                    a.job.lista = listaRozrachunkow(rejestr, m, rok);
+                    out << a;
+                }
+            }
+        }
+    }
+
+    // The pictures of a printout's first page and of its last one.
+    void obrazki(const QString &label, const QString &pdf, int pages)
+    {
+        const QString folder = qEnvironmentVariable("LUMO_CONTACT_SHEET");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        static const QRegularExpression unsafe(QStringLiteral("[^\\w.-]+"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
+        const QString base = folder + QLatin1Char('/') + QString(label).replace(unsafe, QStringLiteral("_"));
+        QFile::remove(base + QStringLiteral(".pdf"));
+        QFile::copy(pdf, base + QStringLiteral(".pdf"));
+        QVector<int> which{1};
+        if (pages > 1)
+            which << pages;
+        for (const int page : which) {
+            const QString png = base + QStringLiteral("-s%1").arg(page);
+            run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                                             QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                             QString::number(page), QStringLiteral("-singlefile"), pdf, png});
+            m_arkusz << std::pair{label + QStringLiteral(" s. %1/%2").arg(page).arg(pages),
+                                  png + QStringLiteral(".png")};
+        }
+    }
+
+    // The pages side by side, eight to a row, each with its name.
+    void arkusz()
+    {
+        const QString folder = qEnvironmentVariable("LUMO_CONTACT_SHEET");
+        if (folder.isEmpty() || m_arkusz.isEmpty())
+            return;
+        const int cell = 520, label = 34, cols = 8;
+        const int rows = int((m_arkusz.size() + cols - 1) / cols);
+        QImage sheet(cols * cell, rows * (cell + label), QImage::Format_RGB32);
+        sheet.fill(QColor(90, 90, 90));
+        QPainter p(&sheet);
+        QFont f = p.font();
+        f.setPixelSize(17);
+        p.setFont(f);
+        for (int i = 0; i < m_arkusz.size(); ++i) {
+            const QImage page = QImage(m_arkusz.at(i).second)
+                                    .scaled(cell - 12, cell - 12, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            const QPoint at((i % cols) * cell + 6, (i / cols) * (cell + label) + label);
+            p.drawImage(at, page);
+            p.setPen(Qt::white);
+            p.drawText(QRect(at.x(), at.y() - label, cell - 6, label), Qt::AlignLeft | Qt::AlignVCenter,
+                       m_arkusz.at(i).first);
+        }
+        p.end();
+        sheet.save(folder + QStringLiteral("/contact-sheet.png"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_desktop = std::make_unique<lumotest::ScriptedDesktop>();
+        m_context = std::make_unique<lumotest::HookGuard>(setWorkingContext, &m_ctx);
+        m_oldReporter = setErrorReporter(
+            [this](const QString &label, const AppError &e) { m_errors << label + QLatin1Char(' ') + e.description; });
+        QByteArray err;
+        QVERIFY2(lumotest::MakeDemoDatabase(m_dir.filePath(sciezka(QStringLiteral("demo"))), &err, kDzien),
+                 err.constData());
+        QVERIFY(QFile::copy(m_dir.filePath(sciezka(QStringLiteral("demo"))),
+                            m_dir.filePath(sciezka(QStringLiteral("skrajne")))));
+        {
+            auto db = Database::open(m_dir.filePath(sciezka(QStringLiteral("skrajne"))));
+            const QString why = skrajne::Zbuduj(*db, m_skrajne);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        }
+        for (const char *baza : {"demo", "skrajne"}) {
+            QVERIFY(polacz(QString::fromLatin1(baza)));
+            zadania(QString::fromLatin1(baza));
+        }
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+    }
+    void cleanupTestCase()
+    {
+        arkusz();
+        BaseDisconnect();
+        setErrorReporter(m_oldReporter);
+        m_context.reset();
+        m_desktop.reset();
+        QVERIFY(lumotest::RestoreRunSettings());
+    }
+
+    void wydruk_data()
+    {
+        QTest::addColumn<QString>("baza");
+        QTest::addColumn<QString>("szablon");
+        for (const char *baza : {"demo", "skrajne"})
+            for (const PrintTemplate &t : PrintTemplates())
+                if (t.designer)
+                    QTest::addRow("%s/%s", baza, t.key) << QString::fromLatin1(baza) << t.name();
+    }
+    void wydruk()
+    {
+        QFETCH(QString, baza);
+        QFETCH(QString, szablon);
+        QVERIFY(polacz(baza));
+        const QVector<Zadanie> &zadania = m_zadania[baza][szablon];
+        QVERIFY(!zadania.isEmpty());
+        // A check on the extremes: what it is about, and what was not whole
+        // (empty: the check holds).
+        struct Sprawdzenie {
+            QString opis, obiekt, brak;
+        };
+        QVector<Sprawdzenie> sprawdzenia;
+        QStringList teksty;
+        QStringList braki; // every value not whole, for the file in the build folder
+        for (int n = 0; n < zadania.size(); ++n) {
+            const Zadanie &z = zadania.at(n);
+            const PreparedPrintout p = PreparePrintout(DaoDatabase(), z.job, FindPrintTemplate(szablon));
+            QVERIFY2(p, qPrintable(z.opis + QStringLiteral(": ") + (p.refusal ? p.refusal->text : QString())));
+            Report &r = *p.report;
+            r.printTime = kWydruk;
+            const QString pdf = m_dir.filePath(QStringLiteral("%1-%2-%3.pdf").arg(baza, szablon).arg(n + 1));
+            WritePdf(r, pdf);
+            teksty << tekstStron(pdf);
+            obrazki(baza + QLatin1Char('/') + szablon + QLatin1Char(' ') + z.opis, pdf, r.pageCount());
+            if (baza != QLatin1String("skrajne"))
+                continue;
+
+            // Every document, report or contractor of the range is counted.
+            if (z.wierszy >= 0)
+                sprawdzenia << Sprawdzenie{z.opis, QStringLiteral("wiersze"),
+                                           r.rows().rowCount() == z.wierszy
+                                               ? QString()
+                                               : QStringLiteral("%1 / %2: %3 rows printed of %4")
+                                                     .arg(szablon, z.opis)
+                                                     .arg(r.rows().rowCount())
+                                                     .arg(z.wierszy)};
+            // Every word found by a search: no letters drawn as one ligature glyph.
+            const Odczyt odczyt(pdf);
+            sprawdzenia << Sprawdzenie{z.opis, QStringLiteral("ligatury"),
+                                       odczyt.ligatury ? QStringLiteral("%1 / %2: letters read as a ligature glyph, "
+                                                                        "a search for „Zofia” does not find them")
+                                                             .arg(szablon, z.opis)
+                                                       : QString()};
+            // Every value shown whole: a text somewhere; an amount as many
+            // times as it is shown, each where the layout placed its object
+            // (a cut amount stands there in part).
+            std::map<QString, QVector<std::pair<int, QRectF>>> miejsca;
+            for (int page = 1; page <= r.pageCount(); ++page)
+                for (const PageText &t : PageTexts(r, page))
+                    if (t.object)
+                        miejsca[t.object->name]
+                            << std::pair{page, QRectF(t.rect.topLeft() / TwipsPerPoint, t.rect.size() / TwipsPerPoint)};
+            std::map<QString, QStringList> cut;
+            std::map<QString, int> values;
+            // The text each object's lines hold, all rows one after another.
+            std::map<QString, QString> teksty;
+            for (const auto &[obiekt, places] : miejsca)
+                teksty[obiekt] = odczyt.tekst(places);
+            for (const Pokaz &w : wartosci(r)) {
+                ++values[w.obiekt];
+                const bool whole = kwota(w.value) ? odczyt.kwoty(w.value, miejsca[w.obiekt]) >= w.count
+                                                  : teksty[w.obiekt].contains(bezOdstepow(bezLigatur(w.value)));
+                if (!whole)
+                    cut[w.obiekt] << w.value;
+            }
+            for (const auto &[obiekt, n] : values) {
+                const QStringList &c = cut[obiekt];
+                const QString where = QStringLiteral("%1 / %2 / %3").arg(szablon, z.opis, obiekt);
+                for (const QString &v : c)
+                    braki << where + QStringLiteral(": „") + v + QStringLiteral("”");
+                // The first value cut, shortened; all of them in the build folder.
+                const QString first = c.isEmpty() ? QString() : c.first();
+                sprawdzenia << Sprawdzenie{
+                    z.opis, obiekt,
+                    c.isEmpty()
+                        ? QString()
+                        : QStringLiteral("%1: %2 of %3 not whole, e.g. „%4” (%5 characters)")
+                              .arg(where)
+                              .arg(c.size())
+                              .arg(n)
+                              .arg(first.size() > 60 ? first.left(28) + QStringLiteral(" … ") + first.right(28) : first)
+                              .arg(first.size())};
+            }
+        }
+
+        // The text against the reference, or the reference rewritten.
+        const QString text = teksty.join(QStringLiteral("\n\f\n")) + QLatin1Char('\n');
+        const QString rel = baza + QLatin1Char('/') + szablon + QStringLiteral(".txt");
+        const QString ref = QStringLiteral(LUMO_TEST_DATA "/reference/") + rel;
+        const QString out = QStringLiteral(LUMO_BUILD_DIR "/reference-out/") + rel;
+        QFile::remove(out);
+        QFile::remove(out + QStringLiteral(".braki"));
+        const bool update = qEnvironmentVariableIntValue("LUMO_UPDATE_REFERENCES") == 1;
+        auto write = [](const QString &path, const QString &content) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile f(path);
+            return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content.toUtf8()) >= 0;
+        };
+        if (update)
+            QVERIFY(write(ref, text));
+        QStringList niecale; // every check that does not hold, then every value not whole
+        for (const Sprawdzenie &c : sprawdzenia)
+            if (!c.brak.isEmpty())
+                niecale << c.brak;
+        if (!niecale.isEmpty())
+            write(out + QStringLiteral(".braki"), (niecale + braki).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+
+        // What is not whole, per object over all printouts of the template:
+        // known (with its reason) or a new failure.
+        std::map<QString, QStringList> wyniki;
+        for (const Sprawdzenie &c : sprawdzenia) {
+            QStringList &w = wyniki[c.obiekt];
+            if (!c.brak.isEmpty())
+                w << c.brak;
+        }
+        QStringList nieznane;
+        for (const auto &[obiekt, brak] : wyniki) {
+            if (const ZnanyBrak *b = znanyBrak(szablon, obiekt)) {
+                QEXPECT_FAIL("", b->powod, Continue);
+                QVERIFY2(brak.isEmpty(), qPrintable(brak.join(QLatin1Char('\n'))));
+            } else if (!brak.isEmpty()) {
+                nieznane << brak;
+            }
+        }
+        // Every object the table names for the template was checked.
+        if (baza == QLatin1String("skrajne"))
+            for (const ZnanyBrak &b : kZnaneBraki)
+                if (wymienia(b.szablony, szablon))
+                    for (const QString &o : QString::fromLatin1(b.obiekty).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                        QVERIFY2(wyniki.count(o), qPrintable(szablon + QStringLiteral(" has no object ") + o));
+        QVERIFY2(nieznane.isEmpty(), qPrintable(QStringLiteral("not whole:\n") + nieznane.join(QLatin1Char('\n'))));
+        if (update)
+            return;
+
+        QFile f(ref);
+        QVERIFY2(f.open(QIODevice::ReadOnly),
+                 qPrintable(ref + QStringLiteral(" is missing: write the references with LUMO_UPDATE_REFERENCES=1")));
+        if (QString::fromUtf8(f.readAll()) != text) {
+            QVERIFY(write(out, text));
+            const QString diff = run(QStringLiteral("diff"), {QStringLiteral("-u"), ref, out});
+            QFAIL(qPrintable(
+                QStringLiteral("%1 differs from its reference (review, then LUMO_UPDATE_REFERENCES=1):\n").arg(rel)
+                + diff.left(6000)));
+        }
+    }
+};
+
+LUMO_TEST(TstWydrukiWzorcowe)
+#include "tst_wydrukiwzorcowe.moc"
