@@ -124,7 +124,7 @@ struct FormatContext {
     Report &report;
     Section &section;
     int row;
-    int page; // 1-based; 0 while the pages are counted
+    int page; // 1-based, also while the pages are counted (Report::pagesCounted)
     QVariant value(const QString &field) const;
 };
 using FormatRoutine = std::function<void(FormatContext &)>;
@@ -253,6 +253,10 @@ public:
     const Pages &pages();
     int pageCount();
     void relayout();
+    // Whether the pages are counted: false before the first output, after
+    // relayout() and while they are being counted (a format routine then
+    // runs for the count, not for a page drawn).
+    bool pagesCounted() const { return m_pages != nullptr; }
 
 private:
     RowTable m_rows;

@@ -121,7 +121,18 @@ QString PrintReportOn(report::Report &report, const QString &printerName, const 
         }
         // The paper chosen in "Ustaw drukarkę..." for this run is the paper
         // the printer is given; the template keeps its orientation and layout.
-        report::PrintPages(report, printer, r, HasPrinterPageLayout() ? PrinterPageLayout().pageSize() : QPageSize());
+        try {
+            report::PrintPages(report, printer, r,
+                               HasPrinterPageLayout() ? PrinterPageLayout().pageSize() : QPageSize());
+        } catch (const Error &) {
+            // The job could not start: a printer or scheduler gone since
+            // the check above is said as such; any other failure is an error.
+            int none = 0;
+            const QString why = CupsPrinterReady(name, &none);
+            if (!why.isEmpty())
+                return why;
+            throw;
+        }
         refused = printer.printerState() == QPrinter::Error;
     }
     // Qt sent the document without telling whether CUPS took it: the queue says.

@@ -19,8 +19,8 @@ StandInMailHelper::StandInMailHelper(int exitStatus)
                      .arg(exitStatus)
                      .toUtf8());
     script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                          | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                          | QFile::ReadOther | QFile::ExeOther);
     qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_oldPath);
     m_valid = true;
 }

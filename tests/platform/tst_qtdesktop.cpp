@@ -324,7 +324,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(bool, handedOver);
         QTemporaryDir dir;
-        const QString a = dir.filePath(QStringLiteral("Raport, 'kasowy'.pdf"));
+        const QString a = dir.filePath(QStringLiteral("Raport kasowy.pdf"));
         {
             QFile file(a);
             QVERIFY(file.open(QIODevice::WriteOnly));

@@ -108,7 +108,7 @@ rapPrint *printKpFromList()
 
 // The program's templates, with `whilePrinting` run once when the KP's
 // details are drawn onto the page: the job has started, nothing is sent yet.
-// (They are formatted first when the pages are counted, then when drawn.)
+// (They are formatted too whenever the pages are counted.)
 QVector<report::PrintTemplate> kpTemplatesWith(std::function<void()> whilePrinting)
 {
     QVector<report::PrintTemplate> t = report::PrintTemplates();
@@ -117,11 +117,13 @@ QVector<report::PrintTemplate> kpTemplatesWith(std::function<void()> whilePrinti
             row.code = [code = row.code, whilePrinting](const report::TekstyKontekst &k, report::Report &r) {
                 if (code)
                     code(k, r);
-                auto formatted = std::make_shared<int>(0);
+                auto done = std::make_shared<bool>(false);
                 report::FormatRoutine own = r.section(QStringLiteral("Section3")).format;
-                r.onFormat(QStringLiteral("Section3"), [own, whilePrinting, formatted](report::FormatContext &c) {
-                    if (++*formatted == 2 && whilePrinting)
+                r.onFormat(QStringLiteral("Section3"), [own, whilePrinting, done](report::FormatContext &c) {
+                    if (c.report.pagesCounted() && !*done && whilePrinting) {
+                        *done = true;
                         whilePrinting();
+                    }
                     if (own)
                         own(c);
                 });
@@ -203,8 +205,8 @@ private slots:
         rapPrint *d = printKpFromList();
         QVERIFY(d);
         QVERIFY(choosePrinter(d, cups.queueName()));
-        const QString pastTheEnd =
-            QStringLiteral("Nieprawidłowy zakres stron: raport ma 1 stronę, nie ma w nim strony 2. Popraw zakres stron.");
+        const QString pastTheEnd = QStringLiteral(
+            "Nieprawidłowy zakres stron: raport ma 1 stronę, nie ma w nim strony 2. Popraw zakres stron.");
         {
             lumotest::ScriptedGuiDesktop desk;
             desk.printerSetup = [&](QPrinter &printer, int, int) {
@@ -585,7 +587,8 @@ private slots:
         opt.initFrom(combo);
         opt.rect = combo->rect();
         opt.currentText = combo->currentText();
-        const QRect text = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+        const QRect text =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
         shot(MainWindow(), QStringLiteral("mdiMenu-800x600.png"));
         QVERIFY(!combo->currentText().isEmpty());
         QVERIFY2(combo->fontMetrics().horizontalAdvance(combo->currentText()) <= text.width(),
@@ -659,7 +662,8 @@ private slots:
         QStringList formats;
         for (int i = 0; i < e.cmbFormat->ListCount(); ++i)
             formats << e.cmbFormat->itemText(i);
-        QVERIFY2(formats.contains(QStringLiteral("Dane rozdzielone przecinkami (CSV)")), qPrintable(formats.join(u'|')));
+        QVERIFY2(formats.contains(QStringLiteral("Dane rozdzielone przecinkami (CSV)")),
+                 qPrintable(formats.join(u'|')));
         rapExppar o;
         QCOMPARE(o.fraSzerKolumn->title(), QStringLiteral("Szerokość kolumn"));
         rapParMargin m;
@@ -697,8 +701,7 @@ private slots:
             QTest::mouseClick(d->cmdWyslij, Qt::LeftButton);
             desk.verifyDone();
             Program().bezMapi = QStringLiteral("1");
-            desk.expectMessage(QStringLiteral("Nie udało się otworzyć programu pocztowego."), QString(),
-                               MsgAnswer::Ok);
+            desk.expectMessage(QStringLiteral("Nie udało się otworzyć programu pocztowego."), QString(), MsgAnswer::Ok);
             QTest::mouseClick(d->cmdWyslij, Qt::LeftButton);
             desk.verifyDone();
             const QList<QStringList> calls = helper.calls();

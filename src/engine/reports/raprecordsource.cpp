@@ -207,8 +207,8 @@ bool parametry(const PrintJob &job, RapZrodlo &z, QString &where, QString &order
         marks << QStringLiteral("?");
         z.params << k;
     }
-    where += (where.trimmed().isEmpty() ? QString() : QStringLiteral(" AND ")) + registerField + QStringLiteral(" NOT IN (") + marks.join(QStringLiteral(", "))
-             + QLatin1Char(')');
+    where += (where.trimmed().isEmpty() ? QString() : QStringLiteral(" AND ")) + registerField
+             + QStringLiteral(" NOT IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     return true;
 }
 
