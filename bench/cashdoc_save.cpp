@@ -6,6 +6,7 @@
 #include "benchutil.h"
 #include "engine/cashdocs/zapiszdokument.h"
 #include "core/currency.h"
+#include "core/questionloop.h"
 #include "core/database.h"
 #include "core/schema.h"
 #include "platform/desktop.h"

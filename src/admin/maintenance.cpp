@@ -3,6 +3,7 @@
 #include "engine/admin/dbfilework.h"
 #include "controls/formhelpers.h"
 #include "controls/windows.h"
+#include "core/questionloop.h"
 #include "core/baselist.h"
 #include "core/dbadmin.h"
 #include "core/dbcopy.h"

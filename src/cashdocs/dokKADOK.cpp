@@ -10,6 +10,7 @@
 #include "controls/kvlfields.h"
 #include "controls/kvlnumber.h"
 #include "controls/workingcontext.h"
+#include "core/questionloop.h"
 #include "core/apperror.h"
 #include "core/database.h"
 #include "core/login.h"

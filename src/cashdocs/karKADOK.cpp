@@ -8,6 +8,7 @@
 #include "controls/kvlcombo.h"
 #include "controls/windows.h"
 #include "controls/workingcontext.h"
+#include "core/questionloop.h"
 #include "core/apperror.h"
 #include "core/database.h"
 #include "core/login.h"

@@ -4,6 +4,7 @@
 #include "controls/formhelpers.h"
 #include "controls/kvldate.h"
 #include "controls/workingcontext.h"
+#include "core/questionloop.h"
 #include "core/apperror.h"
 #include "core/login.h"
 #include "core/recordset.h"

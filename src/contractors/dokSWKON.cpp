@@ -6,6 +6,7 @@
 #include "controls/kvlcombo.h"
 #include "controls/kvlfields.h"
 #include "controls/kvllist.h"
+#include "core/questionloop.h"
 #include "core/apperror.h"
 #include "core/login.h"
 #include "core/session.h"

@@ -33,20 +33,8 @@ private:
 };
 
 // The window's side: asks the question through the desktop door (owned by
-// owner) and records the answer.
+// owner) and records the answer. The loop that asks until a procedure asks
+// nothing more is AskUntilAnswered (core/questionloop.h).
 MsgAnswer AskQuestion(const Question &q, Answers &answers, QWidget *owner);
-
-// Calls call(answers) until its outcome (a type with a member `question`)
-// asks nothing more, asking each question in between.
-template <class F>
-auto AskUntilAnswered(QWidget *owner, F call, Answers answers = Answers())
-{
-    for (;;) {
-        auto outcome = call(std::as_const(answers));
-        if (!outcome.question.pending())
-            return outcome;
-        AskQuestion(outcome.question, answers, owner);
-    }
-}
 
 } // namespace lumo

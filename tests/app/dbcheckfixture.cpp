@@ -217,6 +217,6 @@ private:
     }
 };
 
-LUMO_TEST(DbCheckHelper)
+LUMO_HELPER(DbCheckHelper)
 
 #include "dbcheckfixture.moc"

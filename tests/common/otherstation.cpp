@@ -82,6 +82,6 @@ private slots:
     }
 };
 
-LUMO_TEST(TstOtherStation)
+LUMO_HELPER(TstOtherStation)
 
 #include "otherstation.moc"

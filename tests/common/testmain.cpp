@@ -23,9 +23,9 @@
 #endif
 
 namespace lumotest {
-std::vector<std::pair<const char *, Factory>> &registry()
+std::vector<Registered> &registry()
 {
-    static std::vector<std::pair<const char *, Factory>> r;
+    static std::vector<Registered> r;
     return r;
 }
 static QString g_tempRoot;
@@ -61,8 +61,8 @@ int main(int argc, char **argv)
         args.remove(i, 2);
     }
     int failed = 0, run = 0;
-    for (auto &[name, make] : lumotest::registry()) {
-        if (!only.isEmpty() && only != QLatin1String(name))
+    for (auto &[name, make, helper] : lumotest::registry()) {
+        if (only.isEmpty() ? helper : only != QLatin1String(name))
             continue;
         QObject *t = make();
         failed += QTest::qExec(t, args) != 0 ? 1 : 0;

@@ -225,6 +225,52 @@ private slots:
         }
     }
 
+    // A cash report's workbook carries what the page shows beside its rows:
+    // the opening balance before the report's documents and the closing
+    // balance after its sums, each beside its caption, as numbers.
+    void cashReportBalancesInWorkbook_data()
+    {
+        QTest::addColumn<QString>("szablon");
+        QTest::newRow("saldo w wierszach") << QStringLiteral("rapDOKRK1");
+        QTest::newRow("kolumna Saldo") << QStringLiteral("rapDOKRK4");
+    }
+    void cashReportBalancesInWorkbook()
+    {
+        QFETCH(QString, szablon);
+        PrintJob job = wydrukitest::dokument(szablon, QString(), QString(), QDate(), Currency());
+        job.parRap = {1, QStringLiteral("RK 1/2024"), QDate(2024, 3, 5), QStringLiteral("AD")};
+        auto r = przygotuj(job);
+        QVERIFY(r);
+        const Tabela t = eksport(*r, ExpFormat::Excel80, m_dir.filePath(szablon + QStringLiteral(".xlsx")));
+        // The value right of a caption on its row, and the row.
+        auto beside = [&](const QString &caption, int *at) {
+            for (int i = 0; i < t.wiersze.size(); ++i) {
+                const QStringList &w = t.wiersze.at(i);
+                const int c = w.indexOf(caption);
+                if (c < 0)
+                    continue;
+                *at = i;
+                for (int k = c + 1; k < w.size(); ++k)
+                    if (!w.at(k).isEmpty())
+                        return w.at(k);
+                return QStringLiteral("<pusto>");
+            }
+            *at = -1;
+            return QStringLiteral("<brak>");
+        };
+        int open = -1, close = -1, first = -1, last = -1;
+        for (int i = 0; i < t.wiersze.size(); ++i)
+            if (t.wiersze.at(i).contains(QStringLiteral("1/03/2024"))
+                || t.wiersze.at(i).contains(QStringLiteral("3/03/2024"))) {
+                first = first < 0 ? i : first;
+                last = i;
+            }
+        QCOMPARE(beside(QStringLiteral("Stan z przeniesienia:"), &open), QStringLiteral("0.00"));
+        QCOMPARE(beside(QStringLiteral("Stan kasy na koniec raportu:"), &close), QStringLiteral("1070.50"));
+        QVERIFY2(first >= 0 && open < first && close > last,
+                 qPrintable(QStringLiteral("%1 %2 %3 %4").arg(open).arg(first).arg(last).arg(close)));
+    }
+
     // The contractor listings: one "Adres" column with the address as the
     // page prints it, every column headed by its own caption.
     void contractorListExports_data()

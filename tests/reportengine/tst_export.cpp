@@ -880,5 +880,5 @@ public:
 };
 
 LUMO_TEST(TstExport)
-LUMO_TEST(ExportKillHelper)
+LUMO_HELPER(ExportKillHelper)
 #include "tst_export.moc"

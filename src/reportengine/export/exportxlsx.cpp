@@ -1,7 +1,9 @@
 // Excel: an .xlsx workbook through libxlsxwriter, one sheet; a row per
 // record, the group footers' and the report footer's sums as sum rows
-// (worksheet formulas, with their results stored, when asked for), headings,
-// column widths as in the report or one width for all.
+// (worksheet formulas, with their results stored, when asked for), the
+// captioned values of a group's header and footer (a cash report's opening
+// and closing balance) as rows of their own, headings, column widths as in
+// the report or one width for all.
 #include "core/apperror.h"
 #include "core/currency.h"
 #include "core/files.h"
@@ -13,6 +15,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -27,11 +30,79 @@ struct SumCell {
     int col; // export column
 };
 
+// A value a group's header or footer shows once, beside its caption
+// ("Stan z przeniesienia:" 1 234,56): a row of its own with the caption in
+// the column under the caption and the value in the column under the value.
+struct CaptionedValue {
+    QString caption;
+    int captionCol = 0;
+    int valueCol = 1;
+    int field = -1; // in the report's rows
+    FieldKind kind = FieldKind::Text;
+    ValueFormat format = ValueFormat::Auto;
+};
 struct Footer {
     QString label;    // the footer's first text ("Razem grupa")
     int labelCol = 0; // the column under it
     std::vector<SumCell> sums;
+    std::vector<CaptionedValue> values; // written below the sums
 };
+
+int columnUnder(double left, double width, const std::vector<ExportColumn> &cols, int fallback)
+{
+    const double mid = left + width / 2;
+    for (size_t c = 0; c < cols.size(); ++c)
+        if (mid >= cols[c].left && mid < cols[c].left + cols[c].width)
+            return int(c);
+    return fallback;
+}
+
+// The captioned single values of the group's header or footer sections, top
+// to bottom: a field that is no sum, with a text ending left of it on its
+// line; the group's own field is its heading row (or a column), not one of them.
+std::vector<CaptionedValue> captionedValues(Report &report, SectionKind kind, int group,
+                                            const std::vector<ExportColumn> &cols)
+{
+    std::vector<CaptionedValue> out;
+    const RowTable &rows = report.rows();
+    for (const auto &s : report.sections) {
+        if (s->kind != kind || s->suppressed || s->group != group)
+            continue;
+        std::vector<const ReportObject *> fields;
+        for (const auto &o : s->objects)
+            if (o->kind == ObjectKind::Field && !o->suppressed && o->summary == Summary::None
+                && rows.column(o->field) >= 0
+                && o->field.compare(report.groups[size_t(group)].field, Qt::CaseInsensitive) != 0)
+                fields.push_back(o.get());
+        std::sort(fields.begin(), fields.end(),
+                  [](const ReportObject *a, const ReportObject *b) { return a->top < b->top; });
+        for (const ReportObject *f : fields) {
+            const ReportObject *caption = nullptr;
+            for (const auto &o : s->objects) {
+                if (o->kind != ObjectKind::Text || o->suppressed || o->computed || o->text.trimmed().isEmpty())
+                    continue;
+                const bool sameLine = std::min(o->bottom(), f->bottom()) - std::max(o->top, f->top) > 0;
+                if (sameLine && o->left < f->left && o->right() <= f->left + 20
+                    && (!caption || o->right() > caption->right()))
+                    caption = o.get();
+            }
+            if (!caption)
+                continue;
+            CaptionedValue v;
+            v.caption = caption->text.trimmed();
+            v.captionCol = columnUnder(caption->left, std::min(caption->width, 1.0), cols, 0);
+            v.valueCol = columnUnder(f->left, f->width, cols, int(cols.size()) - 1);
+            if (v.valueCol <= v.captionCol)
+                v.valueCol = std::min(v.captionCol + 1, std::max(int(cols.size()) - 1, v.captionCol + 1));
+            v.field = rows.column(f->field);
+            const int fi = report.fieldIndex(f->field);
+            v.kind = fi >= 0 ? report.fields[size_t(fi)].kind : FieldKind::Text;
+            v.format = f->format;
+            out.push_back(v);
+        }
+    }
+    return out;
+}
 
 double cellNumber(const QVariant &v, FieldKind kind)
 {
@@ -105,9 +176,12 @@ void ExportXlsx(Report &report, const ExpOpcje &opcje, const QString &path, cons
     const int levels = int(report.groups.size());
     std::vector<int> groupColumn;
     std::vector<Footer> groupFooters;
+    std::vector<std::vector<CaptionedValue>> groupHeaderValues;
     for (int g = 0; g < levels; ++g) {
         groupColumn.push_back(rows.column(report.groups[size_t(g)].field));
         groupFooters.push_back(footerOf(report, SectionKind::GroupFooter, g, cols));
+        groupFooters.back().values = captionedValues(report, SectionKind::GroupFooter, g, cols);
+        groupHeaderValues.push_back(captionedValues(report, SectionKind::GroupHeader, g, cols));
     }
     const Footer reportFooter = footerOf(report, SectionKind::ReportFooter, -1, cols);
 
@@ -170,9 +244,29 @@ void ExportXlsx(Report &report, const ExpOpcje &opcje, const QString &path, cons
     std::vector<std::vector<Acc>> acc(size_t(levels + 1), std::vector<Acc>(cols.size()));
     std::vector<lxw_row_t> groupStart(size_t(levels), firstData);
 
-    auto writeFooter = [&](const Footer &f, int level, lxw_row_t from) {
-        if (f.sums.empty())
+    // The captioned values of a group's header or footer, read from the row
+    // the page reads them from (the group's first or last).
+    auto writeValues = [&](const std::vector<CaptionedValue> &list, int r) {
+        for (const CaptionedValue &v : list) {
+            const QVariant &value = rows.at(r, v.field);
+            check(worksheet_write_string(ws, row, lxw_col_t(v.captionCol), v.caption.toUtf8().constData(), bold));
+            if (value.isValid() && !value.isNull()) {
+                if (IsNumeric(v.kind))
+                    check(worksheet_write_number(ws, row, lxw_col_t(v.valueCol), cellNumber(value, v.kind),
+                                                 v.kind == FieldKind::Amount ? moneyBold : bold));
+                else
+                    check(worksheet_write_string(ws, row, lxw_col_t(v.valueCol),
+                                                 FormatValue(value, v.format, v.kind).toUtf8().constData(), bold));
+            }
+            ++row;
+        }
+    };
+    auto writeFooter = [&](const Footer &f, int level, lxw_row_t from, int last) {
+        if (f.sums.empty()) {
+            if (last >= 0)
+                writeValues(f.values, last);
             return;
+        }
         const lxw_row_t to = row > from ? row - 1 : from;
         bool taken = false;
         for (const SumCell &s : f.sums)
@@ -199,6 +293,8 @@ void ExportXlsx(Report &report, const ExpOpcje &opcje, const QString &path, cons
             }
         }
         ++row;
+        if (last >= 0)
+            writeValues(f.values, last);
     };
 
     int lastRow = -1;
@@ -217,7 +313,7 @@ void ExportXlsx(Report &report, const ExpOpcje &opcje, const QString &path, cons
         }
         if (lastRow >= 0)
             for (int g = levels - 1; g >= changed; --g)
-                writeFooter(groupFooters[size_t(g)], g, groupStart[size_t(g)]);
+                writeFooter(groupFooters[size_t(g)], g, groupStart[size_t(g)], lastRow);
         for (int g = changed; g < levels; ++g) {
             if (!opcje.ExcelUseTabularFormat && groupColumn[size_t(g)] >= 0) {
                 // As in the report: the group's heading row.
@@ -225,6 +321,7 @@ void ExportXlsx(Report &report, const ExpOpcje &opcje, const QString &path, cons
                 check(worksheet_write_string(ws, row, 0, text.toUtf8().constData(), bold));
                 ++row;
             }
+            writeValues(groupHeaderValues[size_t(g)], r);
             groupStart[size_t(g)] = row;
             acc[size_t(g)].assign(cols.size(), Acc());
         }
@@ -263,8 +360,8 @@ void ExportXlsx(Report &report, const ExpOpcje &opcje, const QString &path, cons
     }
     if (lastRow >= 0)
         for (int g = levels - 1; g >= 0; --g)
-            writeFooter(groupFooters[size_t(g)], g, groupStart[size_t(g)]);
-    writeFooter(reportFooter, levels, firstData);
+            writeFooter(groupFooters[size_t(g)], g, groupStart[size_t(g)], lastRow);
+    writeFooter(reportFooter, levels, firstData, -1);
     Progress(progress, n, n);
     errno = 0;
     const lxw_error closed = workbook_close(wb.release());

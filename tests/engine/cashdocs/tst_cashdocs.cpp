@@ -708,6 +708,6 @@ private slots:
     }
 };
 
-LUMO_TEST(TstCashdocsWorker)
+LUMO_HELPER(TstCashdocsWorker)
 
 #include "tst_cashdocs.moc"
