@@ -39,8 +39,9 @@ private slots:
                 return Wynik{MakeQuestion(QStringLiteral("wczesniej"), QStringLiteral("Wcześniejsza data?"),
                                           MsgButtons::YesNo, MsgIcon::Question, 2),
                              {}};
-            return Wynik{{}, *a.of(QStringLiteral("wczesniej")) == MsgAnswer::No ? QStringLiteral("odmowa")
-                                                                                  : QStringLiteral("zapis")};
+            return Wynik{{},
+                         *a.of(QStringLiteral("wczesniej")) == MsgAnswer::No ? QStringLiteral("odmowa")
+                                                                             : QStringLiteral("zapis")};
         });
         QCOMPARE(calls, 3);
         QCOMPARE(w.done, QStringLiteral("odmowa"));
