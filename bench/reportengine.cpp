@@ -32,24 +32,23 @@ double ours(lumo::Database &db, const QString &pdf, int &pages)
 {
     QElapsedTimer t;
     t.start();
-    lumo::Recordset rs(db);
-    rs.open(QStringLiteral("SELECT numer, data, nazkon, ma, wn FROM docs ORDER BY id"));
     auto r = lumo::report::LoadDesignerJson(benchutil::kListingDesigner, QStringLiteral("bench"));
-    r->bind(rs);
-    rs.close();
+    // As a printout binds its rows: the query read as the pages are laid out.
+    r->bind(db, QStringLiteral("SELECT numer, data, nazkon, ma, wn FROM docs ORDER BY id"));
     const double bound = t.nsecsElapsed() / 1e6;
     pages = r->pageCount();
     const double counted = t.nsecsElapsed() / 1e6;
     lumo::report::WritePdf(*r, pdf);
     const double all = t.nsecsElapsed() / 1e6;
-    std::printf("  (ours: read and bind %.0f ms, count pages %.0f ms, draw and write %.0f ms)\n", bound,
-                counted - bound, all - counted);
+    std::printf("  (ours: bind %.0f ms, count pages %.0f ms, draw and write %.0f ms)\n", bound, counted - bound,
+                all - counted);
     return all;
 }
 
 // The same texts at the same places, by hand: the rows read from the same
 // query, 55 rows a page under the same header, the page footer's number.
-double bare(lumo::Database &db, const QString &pdf, int pagesTotal)
+// With `noShaping` its font is set as the report engine sets its fonts.
+double bare(lumo::Database &db, const QString &pdf, int pagesTotal, bool noShaping)
 {
     QElapsedTimer t;
     t.start();
@@ -63,6 +62,8 @@ double bare(lumo::Database &db, const QString &pdf, int pagesTotal)
     p.scale(1200.0 / 1440, 1200.0 / 1440);
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(180);
+    if (noShaping)
+        f.setStyleStrategy(QFont::PreferNoShaping);
     p.setFont(f);
     const double x[5] = {567, 567 + 1600, 567 + 3000, 567 + 7100, 567 + 9000};
     const QString heads[5] = {QStringLiteral("Numer"), QStringLiteral("Data"), QStringLiteral("Kontrahent"),
@@ -105,8 +106,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
-    std::printf("%8s %6s %10s %10s %6s %12s %12s\n", "rows", "pages", "ours ms", "bare ms", "ratio", "ours us/row",
-                "peak RSS MB");
+    std::printf("%8s %6s %10s %10s %6s %14s %6s %12s %12s\n", "rows", "pages", "ours ms", "bare ms", "ratio",
+                "bare unshaped", "ratio", "ours us/row", "peak RSS MB");
     for (int n : {1000, 10000, 100000}) {
         auto db = benchutil::NewSchemaDatabase(dir.filePath(QStringLiteral("b%1.db").arg(n)));
         db->execute(QStringLiteral("CREATE TABLE docs (id INTEGER PRIMARY KEY, numer TEXT, data TEXT, nazkon TEXT, "
@@ -121,9 +122,10 @@ int main(int argc, char **argv)
             {n});
         int pages = 0;
         const double a = ours(*db, dir.filePath(QStringLiteral("ours.pdf")), pages);
-        const double b = bare(*db, dir.filePath(QStringLiteral("bare.pdf")), pages);
-        std::printf("%8d %6d %10.0f %10.0f %6.2f %12.1f %12.1f\n", n, pages, a, b, a / b, a * 1000 / n,
-                    peakKb() / 1024.0);
+        const double b = bare(*db, dir.filePath(QStringLiteral("bare.pdf")), pages, false);
+        const double c = bare(*db, dir.filePath(QStringLiteral("bare2.pdf")), pages, true);
+        std::printf("%8d %6d %10.0f %10.0f %6.2f %14.0f %6.2f %12.1f %12.1f\n", n, pages, a, b, a / b, c, a / c,
+                    a * 1000 / n, peakKb() / 1024.0);
         std::fflush(stdout);
     }
     return 0;

@@ -1,7 +1,7 @@
 #include "reportengine/printout.h"
 
 #include "core/apperror.h"
-#include "core/recordset.h"
+#include "core/database.h"
 #include "core/session.h"
 #include "engine/reports/repstyle.h"
 #include "platform/busy.h"
@@ -145,10 +145,14 @@ PreparedPrintout PreparePrintout(Database *db, const PrintJob &job, const PrintT
                        MsgIcon::Information);
     step(10);
     OpenDatabaseOrRaise(db);
-    Recordset rs(*db);
-    rs.open(zrodlo.sql, zrodlo.params);
-    if (rs.eof())
-        return refused(RepBrakDanychText(), MsgIcon::Information, RepBrakDanychTitle());
+    {
+        // Whether the query gives a row at all; the rows are read as the
+        // pages are laid out.
+        Statement first(*db, zrodlo.sql);
+        first.bindAll(zrodlo.params);
+        if (!first.step())
+            return refused(RepBrakDanychText(), MsgIcon::Information, RepBrakDanychTitle());
+    }
     step(20);
     const QString ident = job.ident ? *job.ident : BaseParRead(db, job.szablon, QString());
     step(30);
@@ -161,8 +165,7 @@ PreparedPrintout PreparePrintout(Database *db, const PrintJob &job, const PrintT
     }
     step(50);
     step(55);
-    report->bind(rs);
-    rs.close();
+    report->bind(*db, zrodlo.sql, zrodlo.params);
     step(60);
     // The template's own description and page format unless the job names them.
     const QString opis = job.opis.isEmpty() ? QString::fromUtf8(row->opis) : job.opis;

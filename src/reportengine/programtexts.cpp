@@ -268,6 +268,7 @@ void TekstyKoperty(const TekstyKontekst &k, Report &r, bool podglad) { kopertaTe
 
 void KodDokumentu(const TekstyKontekst &, Report &r)
 {
+    r.codeFields << QStringLiteral("Inddok") << QStringLiteral("Ma") << QStringLiteral("Wn");
     // The amount is a value of the document like its fields: the data
     // exports take it as a column.
     for (const char *n : {"numKwota", "numKwota2"})
@@ -295,6 +296,8 @@ void KodKoperty(const TekstyKontekst &k, Report &r)
     }
     if (ReportObject *o = r.findObject(QStringLiteral("adrAdres")))
         o->computed = FieldKind::Text;
+    r.codeFields << QStringLiteral("swkon.Nazwa") << QStringLiteral("Ulica") << QStringLiteral("NrDomu")
+                 << QStringLiteral("Kod") << QStringLiteral("Miejscowosc");
     r.onFormat(QStringLiteral("Section3"), [](FormatContext &c) {
         if (ReportObject *o = c.report.findObject(QStringLiteral("adrAdres")))
             o->setText(adres(c));

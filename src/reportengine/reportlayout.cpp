@@ -4,14 +4,17 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
 #include <QSaveFile>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace lumo::report {
@@ -36,6 +39,7 @@ const QImage &referenceDevice()
 
 struct FontEntry {
     QFont font;
+    QRawFont raw; // its glyphs and advances, looked up directly
     QFontMetricsF metrics{QFont()};
     double ascent = 0;
     double lineHeight = 0;
@@ -64,6 +68,7 @@ public:
         e.font.setStyleStrategy(QFont::PreferNoShaping);
         e.font = QFont(e.font, &referenceDevice());
         e.metrics = QFontMetricsF(e.font, &referenceDevice());
+        e.raw = QRawFont::fromFont(e.font);
         e.ascent = e.metrics.ascent();
         e.lineHeight = e.metrics.height();
         return m_cache.emplace(key, e).first->second;
@@ -113,9 +118,50 @@ Fonts &sharedFonts()
     return f;
 }
 
+// A text on one line as the font sets it: its glyphs and their places on
+// the baseline from x 0, and its width. The fonts print without shaping, so
+// this is the font's glyph of each character at its advance, exactly what
+// the painter would set; measured once, it is drawn from the same glyphs.
+struct Glyphs {
+    QList<quint32> indexes;
+    QList<QPointF> positions;
+    double width = 0;
+    bool valid() const { return !positions.isEmpty(); }
+};
+
+// The glyphs of a text and its width; no glyphs (only the width) when the
+// font lacks a character, which the painter then takes from another font.
+double setOneLine(const FontEntry &fe, const QString &text, Glyphs *out)
+{
+    QList<quint32> g = fe.raw.isValid() ? fe.raw.glyphIndexesForString(text) : QList<quint32>();
+    bool whole = !g.isEmpty();
+    for (quint32 i : g)
+        whole = whole && i != 0;
+    if (!whole)
+        return fe.metrics.horizontalAdvance(text);
+    const QList<QPointF> adv = fe.raw.advancesForGlyphIndexes(g);
+    double x = 0;
+    if (!out) {
+        for (const QPointF &a : adv)
+            x += a.x();
+        return x;
+    }
+    QList<QPointF> pos;
+    pos.reserve(adv.size());
+    for (const QPointF &a : adv) {
+        pos.append(QPointF(x, 0));
+        x += a.x();
+    }
+    out->indexes = std::move(g);
+    out->positions = std::move(pos);
+    out->width = x;
+    return x;
+}
+
 struct Line {
     QString text;
     double width;
+    Glyphs glyphs; // when measured on one line
 };
 
 // Polish typesetting: a line never ends in a one- or two-letter word ("z",
@@ -196,11 +242,11 @@ std::vector<Line> wrap(const QString &text, const FontEntry &f, double width)
         QString piece = t.mid(from, length);
         while (!piece.isEmpty() && (piece.back().isSpace() || piece.back() == QChar::LineSeparator))
             piece.chop(1);
-        out.push_back({piece, l.naturalTextWidth()});
+        out.push_back({piece, l.naturalTextWidth(), {}});
     }
     layout.endLayout();
     if (out.empty())
-        out.push_back({QString(), 0});
+        out.push_back({QString(), 0, {}});
     return out;
 }
 
@@ -221,6 +267,7 @@ struct Item {
     const ReportObject *obj;
     QRectF rect; // twips from the section instance's top-left
     QString text;
+    Glyphs glyphs; // a text measured on one line in its object's font
 };
 
 struct Formatted {
@@ -251,12 +298,14 @@ struct SumSlot {
     FieldKind kind;
 };
 
+} // namespace
+
+// Lays pages out one after another from a page's start, reading the rows
+// forward from a reader and letting go of those behind it.
 class Paginator {
 public:
-    Paginator(Report &r, const PageStart &start) : m_r(r), m_st(start)
+    Paginator(Report &r, const PageStart &start, RowReader &rows) : m_r(r), m_st(start), m_rows(rows)
     {
-        const RowTable &rows = r.rows();
-        m_rowCount = rows.rowCount();
         for (size_t i = 0; i < r.groups.size(); ++i)
             m_groupColumns.push_back(rows.column(r.groups[i].field));
         for (size_t si = 0; si < r.sections.size(); ++si) {
@@ -282,6 +331,13 @@ public:
     // next page's start; with out set, the page's items go there.
     void page(int pageNo, std::vector<Placed> *out)
     {
+        RowReader *const before = m_r.currentRows;
+        m_r.currentRows = &m_rows;
+        struct Restore {
+            Report &r;
+            RowReader *rows;
+            ~Restore() { r.currentRows = rows; }
+        } restore{m_r, before};
         m_page = pageNo;
         m_out = out;
         const QSizeF paper = m_r.pageSizeTwips();
@@ -309,7 +365,7 @@ public:
         while (const Instance *in = current()) {
             const Instance inst = *in;
             if (m_st.row >= 0 && !headerPlaced)
-                placeHeader(std::min(inst.row, m_rowCount - 1));
+                placeHeader(inst.row);
             Section &s = *m_r.sections[size_t(inst.section)];
             const bool starting = m_st.offset < Eps;
             if (starting && s.newPageBefore && !bodyEmpty && !s.suppressed)
@@ -363,7 +419,7 @@ public:
             break;
         }
         if (!headerPlaced)
-            placeHeader(std::clamp(m_st.lastRow, m_rowCount > 0 ? 0 : -1, m_rowCount - 1));
+            placeHeader(m_st.lastRow >= 0 ? m_st.lastRow : (hasRow(0) ? 0 : -1));
         double fy = limit;
         for (auto &sp : m_r.sections) {
             Section &s = *sp;
@@ -415,14 +471,14 @@ private:
             }
         };
         if (row < 0) {
-            add(SectionKind::ReportHeader, -1, m_rowCount > 0 ? 0 : -1, -1, false);
-        } else if (row < m_rowCount) {
+            add(SectionKind::ReportHeader, -1, hasRow(0) ? 0 : -1, -1, false);
+        } else if (hasRow(row)) {
             int changed = 0;
             if (row > 0) {
                 changed = groups;
                 for (int g = 0; g < groups; ++g) {
                     int c = m_groupColumns[size_t(g)];
-                    if (c < 0 || m_r.rows().at(row, c) != m_r.rows().at(row - 1, c)) {
+                    if (c < 0 || m_rows.at(row, c) != m_rows.at(row - 1, c)) {
                         changed = g;
                         break;
                     }
@@ -439,11 +495,11 @@ private:
             add(SectionKind::Details, -1, row, -1, true);
             if (m_inst.size() == before)
                 m_inst.push_back({-1, row, -1, true});
-        } else if (row == m_rowCount) {
-            if (m_rowCount > 0)
+        } else if (row == 0 || hasRow(row - 1)) { // the row after the last
+            if (row > 0)
                 for (int g = groups - 1; g >= 0; --g)
-                    add(SectionKind::GroupFooter, g, m_rowCount - 1, -1, false);
-            add(SectionKind::ReportFooter, -1, m_rowCount - 1, -1, false);
+                    add(SectionKind::GroupFooter, g, row - 1, -1, false);
+            add(SectionKind::ReportFooter, -1, row - 1, -1, false);
         }
         return m_inst;
     }
@@ -451,7 +507,7 @@ private:
     const Instance *current()
     {
         for (;;) {
-            if (m_st.row > m_rowCount)
+            if (m_st.row > 0 && !hasRow(m_st.row) && !hasRow(m_st.row - 1))
                 return nullptr;
             const auto &v = instances(m_st.row);
             while (m_st.step < int(v.size()) && v[size_t(m_st.step)].section < 0) {
@@ -470,7 +526,12 @@ private:
         ++m_st.step;
         m_st.offset = 0;
         m_st.lastRow = std::max(m_st.lastRow, in.row);
+        // What lies behind is read no more: the row before the current
+        // one (its group changes) and the last row printed (the footer's).
+        m_rows.keepFrom(std::min(m_st.row - 1, m_st.lastRow));
     }
+
+    bool hasRow(int row) { return row >= 0 && m_rows.has(row); }
 
     void effects(const Instance &in)
     {
@@ -484,7 +545,7 @@ private:
             const SumSlot &sl = m_slots[i];
             if (sl.column < 0)
                 continue;
-            const QVariant &v = m_r.rows().at(in.row, sl.column);
+            const QVariant &v = m_rows.at(in.row, sl.column);
             if (v.isNull() || !v.isValid())
                 continue;
             Accum &a = m_st.sums[i];
@@ -527,18 +588,22 @@ private:
     std::vector<Line> linesOf(const ReportObject &o, const QString &text)
     {
         Measure &m = m_measures[&o];
-        if (m.valid && m.text == text && m.width == o.width && m.font == o.font)
+        // Laid out to be drawn, a line keeps its glyphs; only counted, its width.
+        const bool drawn = m_out != nullptr;
+        if (m.valid && m.text == text && m.width == o.width && m.font == o.font && (m.drawn || !drawn))
             return m.lines;
         m.valid = true;
+        m.drawn = drawn;
         m.text = text;
         m.width = o.width;
         m.font = o.font;
         const FontEntry &fe = m_fonts.of(o);
         m.lines.clear();
         if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
-            const double w = fe.metrics.horizontalAdvance(text);
+            Glyphs g;
+            const double w = setOneLine(fe, text, drawn ? &g : nullptr);
             if (w <= o.width + Eps)
-                m.lines.push_back({text, w});
+                m.lines.push_back({text, w, std::move(g)});
         }
         if (m.lines.empty())
             m.lines = wrap(text, fe, o.width);
@@ -685,7 +750,10 @@ private:
                     }
                     h = o.height + p.grow;
                 } else {
-                    f.items.push_back({ItemType::Text, &o, box, std::move(p.text)});
+                    Glyphs g;
+                    if (p.lines.size() == 1 && p.lines.front().text == p.text)
+                        g = std::move(p.lines.front().glyphs);
+                    f.items.push_back({ItemType::Text, &o, box, std::move(p.text), std::move(g)});
                 }
                 if (m_out
                     && (o.border[0] != LineStyle::None || o.border[1] != LineStyle::None
@@ -761,7 +829,7 @@ private:
 
     Report &m_r;
     PageStart m_st;
-    int m_rowCount = 0;
+    RowReader &m_rows;
     int m_page = 0;
     std::vector<Placed> *m_out = nullptr;
     std::vector<int> m_groupColumns;
@@ -771,6 +839,7 @@ private:
     int m_instRow = -2;
     struct Measure {
         bool valid = false;
+        bool drawn = false;
         QString text;
         double width = 0;
         FontSpec font;
@@ -782,6 +851,8 @@ private:
 public:
     Fonts &m_fonts = sharedFonts();
 };
+
+namespace {
 
 Qt::PenStyle penStyle(LineStyle s)
 {
@@ -798,8 +869,10 @@ QString specialText(const ReportObject &o, const Report &r, int page, int pages)
 {
     switch (o.special) {
     case Special::PageNumber: return QString::number(page);
-    case Special::PageCount: return QString::number(pages);
-    case Special::PageNofM: return QStringLiteral("Strona %1 z %2").arg(page).arg(pages);
+    // While the pages are still being counted (pages 0) the count is "…".
+    case Special::PageCount: return pages > 0 ? QString::number(pages) : QStringLiteral("…");
+    case Special::PageNofM:
+        return QStringLiteral("Strona %1 z %2").arg(page).arg(pages > 0 ? QString::number(pages) : QStringLiteral("…"));
     case Special::PrintDate: return r.printTime.date().toString(QStringLiteral("dd.MM.yyyy"));
     case Special::PrintTime: return r.printTime.time().toString(QStringLiteral("HH:mm"));
     case Special::None: break;
@@ -809,20 +882,28 @@ QString specialText(const ReportObject &o, const Report &r, int page, int pages)
 
 // A text on one line of its box. A value wider than its box (an amount, a
 // date, a page number) is drawn whole in a smaller font on the same baseline,
-// never cut; texts that wrap come here as their lines.
-void drawText(QPainter &p, Fonts &fonts, const ReportObject &o, const QRectF &box, const QString &text)
+// never cut; texts that wrap come here as their lines. The text is set once
+// (or its glyphs come measured from the layout) and drawn from those glyphs.
+void drawText(QPainter &p, Fonts &fonts, const ReportObject &o, const QRectF &box, const QString &text,
+              const Glyphs &measured = {})
 {
     if (text.isEmpty())
         return;
     const FontEntry &fe = fonts.of(o);
     const FontEntry *use = &fe;
-    double w = fe.metrics.horizontalAdvance(text);
+    Glyphs g = measured;
+    double w = 0;
+    if (g.valid())
+        w = g.width;
+    else
+        w = setOneLine(fe, text, &g);
     if (w > box.width() + Eps && box.width() > Eps) {
         FontSpec smaller = o.font;
         smaller.size = o.font.size * box.width() / w;
         for (int i = 0; i < 50; ++i) {
             use = &fonts.of(smaller);
-            w = use->metrics.horizontalAdvance(text);
+            g = Glyphs();
+            w = setOneLine(*use, text, &g);
             if (w <= box.width() + Eps)
                 break;
             smaller.size *= 0.97;
@@ -834,7 +915,17 @@ void drawText(QPainter &p, Fonts &fonts, const ReportObject &o, const QRectF &bo
         x += (box.width() - w) / 2;
     else if (o.align == Align::Right)
         x += box.width() - w;
-    p.drawText(QPointF(x, box.top() + fe.ascent), text);
+    const QPointF origin(x, box.top() + fe.ascent);
+    if (!g.valid()) {
+        p.drawText(origin, text);
+        return;
+    }
+    QGlyphRun run;
+    run.setRawFont(use->raw);
+    run.setGlyphIndexes(g.indexes);
+    run.setPositions(g.positions);
+    run.setUnderline(use->font.underline());
+    p.drawGlyphRun(origin, run);
 }
 
 void drawFrame(QPainter &p, const ReportObject &o, const QRectF &r)
@@ -857,7 +948,7 @@ void paint(QPainter &p, Fonts &fonts, const Report &r, const Placed &pl, int pag
     const ReportObject &o = *it.obj;
     const QRectF rect = it.rect.translated(pl.at);
     switch (it.type) {
-    case ItemType::Text: drawText(p, fonts, o, rect, it.text); break;
+    case ItemType::Text: drawText(p, fonts, o, rect, it.text, it.glyphs); break;
     case ItemType::Special: drawText(p, fonts, o, rect, specialText(o, r, page, pages)); break;
     case ItemType::TextLine: {
         const FontEntry &fe = fonts.of(o);
@@ -914,42 +1005,96 @@ void paint(QPainter &p, Fonts &fonts, const Report &r, const Placed &pl, int pag
 
 } // namespace
 
-Pages::Pages(Report &report) : m_report(report)
+// The layout's passes: the count goes on from where it stopped (its rows
+// read forward), and pages are drawn from a reader that moves forward with
+// them (read again from the start only for a page behind it).
+struct Pages::State {
+    std::unique_ptr<RowReader> countRows;
+    std::unique_ptr<Paginator> counter;
+    std::unique_ptr<RowReader> drawRows;
+};
+
+Pages::Pages(Report &report) : m_report(report), d(std::make_unique<State>()) {}
+
+Pages::~Pages() = default;
+
+bool Pages::reach(int page)
 {
-    Paginator g(report, PageStart());
-    int page = 1;
-    while (true) {
-        m_starts.push_back(g.state());
-        g.page(page++, nullptr);
-        if (g.done())
-            break;
+    while (!m_complete && int(m_starts.size()) < page) {
+        if (!d->counter) {
+            d->countRows = m_report.readRows(0);
+            d->counter = std::make_unique<Paginator>(m_report, PageStart(), *d->countRows);
+        }
+        m_starts.push_back(d->counter->state());
+        d->counter->page(int(m_starts.size()), nullptr);
+        if (d->counter->done()) {
+            m_complete = true;
+            d->counter.reset();
+            d->countRows.reset();
+        }
     }
+    return int(m_starts.size()) >= page;
 }
 
-void Pages::draw(QPainter &p, int page) const
+int Pages::count()
 {
-    if (page < 1 || page > count())
-        return;
-    Paginator g(m_report, m_starts[size_t(page - 1)]);
+    reach(std::numeric_limits<int>::max());
+    return known();
+}
+
+namespace {
+
+// The items of a page laid out again from its start.
+std::vector<Placed> layoutPage(Report &report, std::unique_ptr<RowReader> &rows, const PageStart &st, int page)
+{
+    const int need = std::max(0, std::min(st.row - 1, st.lastRow));
+    if (!rows || rows->first() > need)
+        rows = report.readRows(need);
+    else
+        rows->keepFrom(need);
     std::vector<Placed> items;
+    Paginator g(report, st, *rows);
     g.page(page, &items);
+    return items;
+}
+
+} // namespace
+
+void Pages::draw(QPainter &p, int page)
+{
+    if (page < 1 || !reach(page))
+        return;
+    const std::vector<Placed> items = layoutPage(m_report, d->drawRows, m_starts[size_t(page - 1)], page);
+    Fonts &fonts = sharedFonts();
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    g.m_fonts.forgetPainterState();
+    fonts.forgetPainterState();
+    const int total = m_complete ? known() : 0;
     for (const Placed &pl : items)
-        paint(p, g.m_fonts, m_report, pl, page, count());
+        paint(p, fonts, m_report, pl, page, total);
     p.restore();
 }
 
-std::vector<PageText> Pages::texts(int page) const
+void Pages::closeDrawing() { d->drawRows.reset(); }
+
+void Pages::closeQueries()
+{
+    closeDrawing();
+    if (!m_complete) {
+        d->counter.reset();
+        d->countRows.reset();
+        m_starts.clear();
+    }
+}
+
+std::vector<PageText> Pages::texts(int page)
 {
     std::vector<PageText> out;
-    if (page < 1 || page > count())
+    if (page < 1 || !reach(page))
         return out;
-    Paginator g(m_report, m_starts[size_t(page - 1)]);
-    std::vector<Placed> items;
-    g.page(page, &items);
+    const std::vector<Placed> items = layoutPage(m_report, d->drawRows, m_starts[size_t(page - 1)], page);
+    const int total = m_complete ? known() : 0;
     for (const Placed &pl : items) {
         const Item &it = pl.item;
         if (it.type != ItemType::Text && it.type != ItemType::TextLine && it.type != ItemType::Special)
@@ -957,7 +1102,7 @@ std::vector<PageText> Pages::texts(int page) const
         const QRectF rect = it.rect.translated(pl.at);
         if (rect.bottom() <= pl.clipTop || rect.top() >= pl.clipBottom)
             continue;
-        const QString text = it.type == ItemType::Special ? specialText(*it.obj, m_report, page, count()) : it.text;
+        const QString text = it.type == ItemType::Special ? specialText(*it.obj, m_report, page, total) : it.text;
         out.push_back({rect, text, it.obj});
     }
     return out;
@@ -972,7 +1117,7 @@ double TextWidth(const FontSpec &font, const QString &text)
 
 void RenderPage(Report &report, QPainter &p, int page)
 {
-    const Pages &pages = report.pages();
+    Pages &pages = report.pages();
     QPaintDevice *dev = p.device();
     p.save();
     if (dev)
@@ -1040,7 +1185,12 @@ int PrintPages(Report &report, QPagedPaintDevice &device, const PrintRange &rang
         report.unprintable = edges;
         report.relayout();
     }
-    const Pages &pages = report.pages();
+    Pages &pages = report.pages();
+    // The report outlives the printout: no query of its pages stays open.
+    struct CloseQueries {
+        Pages &pages;
+        ~CloseQueries() { pages.closeDrawing(); }
+    } closeQueries{pages};
     const int first = std::max(1, range.from);
     const int last = range.to <= 0 ? pages.count() : std::min(range.to, pages.count());
     QPainter p;

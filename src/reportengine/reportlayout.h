@@ -14,6 +14,7 @@
 
 #include <QImage>
 #include <QRectF>
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -47,18 +48,38 @@ struct PageText {
     const ReportObject *object = nullptr;
 };
 
+// The pages of a report, laid out as far as they are asked for: page n is
+// shown as soon as the pages before it are laid out, and the count goes on
+// from there (a preview shows page 1 while the rest is counted). A page
+// number's total reads "…" until every page is laid out.
 class Pages {
 public:
     explicit Pages(Report &report);
-    int count() const { return int(m_starts.size()); }
+    ~Pages();
+    // Lays pages out until page n is known; false when the report has fewer.
+    bool reach(int page);
+    // Whether every page is laid out, and how many are known so far.
+    bool complete() const { return m_complete; }
+    int known() const { return int(m_starts.size()); }
+    // Lays every page out; the number of pages.
+    int count();
     // Draws page n (1-based) in twips from the paper's top-left corner.
-    void draw(QPainter &p, int page) const;
+    void draw(QPainter &p, int page);
     // The texts page n (1-based) shows, in drawing order (see PageTexts).
-    std::vector<PageText> texts(int page) const;
+    std::vector<PageText> texts(int page);
+    // Closes the query the pages were drawn from (it holds the database's
+    // read lock while open); the next page drawn opens it again.
+    void closeDrawing();
+    // Closes every query, the count's too: a count not finished starts
+    // again when pages are next asked for.
+    void closeQueries();
 
 private:
+    struct State;
     Report &m_report;
     std::vector<PageStart> m_starts;
+    bool m_complete = false;
+    std::unique_ptr<State> d;
 };
 
 // A page range and copies; `to` 0 means the last page.

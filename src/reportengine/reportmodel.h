@@ -6,7 +6,9 @@
 // (style, program texts) address sections and objects by name; a missing name
 // is an error that names it. A report is made fresh for every printout from
 // its designer description (reportdesc.h) and owned by whoever shows or prints
-// it; it holds a copy of the rows it prints (bind), so it outlives the query.
+// it. Its rows are either copied in (bind a table or a record set) or read
+// from a query as the layout goes (bind a query): then only the rows of the
+// pages being laid out are held, and the database must outlive the report.
 #include <QColor>
 #include <QDateTime>
 #include <QImage>
@@ -21,8 +23,9 @@
 #include <vector>
 
 namespace lumo {
+class Database;
 class Recordset;
-}
+} // namespace lumo
 
 namespace lumo::report {
 
@@ -178,6 +181,22 @@ private:
     int m_rows = 0;
 };
 
+// One reader of a report's rows, forward from the row it was opened at.
+class RowReader {
+public:
+    virtual ~RowReader() = default;
+    // Reads on as far as `row`; false when the rows end before it.
+    virtual bool has(int row) = 0;
+    // A value of a row read and still held (has(row) was true).
+    virtual const QVariant &at(int row, int column) const = 0;
+    // The rows before `row` are needed no more.
+    virtual void keepFrom(int row) = 0;
+    // The lowest row still held.
+    virtual int first() const = 0;
+    virtual int column(const QString &name) const = 0; // case-insensitive; -1 when unknown
+};
+
+class RowSource;
 class Pages;
 
 class Report {
@@ -239,19 +258,41 @@ public:
     void bind(Recordset &rs);
     // Binds rows already read (tests, computed reports); checked the same way.
     void bind(RowTable rows);
-    const RowTable &rows() const { return m_rows; }
-    // The value of a layout field on a row (Null for row -1).
+    // Binds the rows of a query, read as the pages are laid out: each pass
+    // over the pages runs the query again and holds only the rows of the
+    // pages it is at. Only the fields the report prints are read (see
+    // printedFields). Checked as above; a failing query throws lumo::Error.
+    void bind(Database &db, const QString &sql, const QVariantList &params = {});
+    // Fields the designer's code reads from a row, beside those its objects
+    // print (set with its format routines).
+    QStringList codeFields;
+    // The fields a row is read for: those of field objects and sums, of the
+    // groups, and the code's.
+    QStringList printedFields() const;
+    // Every row at once (read from the query when it is one): for tests and
+    // small reports.
+    const RowTable &rows();
+    // The number of rows (a query counts them).
+    int rowCount();
+    // A reader of the rows from `from` on, and a field's column in it (-1:
+    // not read).
+    std::unique_ptr<RowReader> readRows(int from = 0);
+    int column(const QString &field) const;
+    // The value of a layout field on a row (Null for row -1) while the
+    // pages are laid out (the row being laid out), or of a table bound.
     QVariant value(int row, const QString &field) const;
     int fieldIndex(const QString &field) const; // in the record layout; -1 when unknown
+    // The reader whose rows value() gives (set by the layout).
+    RowReader *currentRows = nullptr;
 
     // Page size in twips, orientation applied.
     QSizeF pageSizeTwips() const;
     QPageLayout pageLayout() const; // the paper, no margins (the report draws its own)
 
-    // The laid-out pages (counted on first use). Change the model before the
-    // first output, or call relayout() after a change.
-    const Pages &pages();
-    int pageCount();
+    // The laid-out pages (laid out as far as asked). Change the model
+    // before the first output, or call relayout() after a change.
+    Pages &pages();
+    int pageCount(); // lays every page out
     void relayout();
     // Whether the pages are counted: false before the first output, after
     // relayout() and while they are being counted (a format routine then
@@ -259,7 +300,8 @@ public:
     bool pagesCounted() const { return m_pages != nullptr; }
 
 private:
-    RowTable m_rows;
+    std::shared_ptr<RowSource> m_source;
+    std::unique_ptr<RowTable> m_all; // rows(): every row of a query
     std::unique_ptr<Pages> m_pages;
     QString m_documentName;
 };

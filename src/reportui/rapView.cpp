@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleValidator>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -174,15 +176,57 @@ rapView::rapView(std::shared_ptr<Report> report, QWidget *parent) : QDialog(pare
         resize(size);
     }
     render();
+    // Page 1 is shown; the rest of the pages are counted while the window
+    // stays responsive, and the page shown again once "z …" is known.
+    m_counting = new QTimer(this);
+    m_counting->setInterval(0);
+    connect(m_counting, &QTimer::timeout, this, &rapView::countMore);
+    if (m_report && !m_report->pages().complete())
+        m_counting->start();
 }
 
-rapView::~rapView() = default;
+void rapView::countMore()
+{
+    if (!m_report) {
+        m_counting->stop();
+        return;
+    }
+    Pages &pages = m_report->pages();
+    try {
+        QElapsedTimer t;
+        t.start();
+        while (!pages.complete() && t.elapsed() < 25)
+            pages.reach(pages.known() + 1);
+    } catch (const lumo::Error &e) {
+        m_counting->stop();
+        lumo::ErrorReport(QStringLiteral("RepPrint:Podglad"), e);
+        return;
+    }
+    if (pages.complete()) {
+        m_counting->stop();
+        render();
+    }
+}
+
+rapView::~rapView()
+{
+    // The report outlives the window (the print dialog keeps it): no query
+    // of it stays open.
+    if (m_report)
+        m_report->pages().closeQueries();
+}
 
 int rapView::pageCount() const { return m_report ? m_report->pageCount() : 0; }
 
 void rapView::showPage(int page)
 {
-    m_page = std::clamp(page, 1, std::max(1, pageCount()));
+    page = std::max(1, page);
+    if (m_report) {
+        Pages &pages = m_report->pages();
+        if (!pages.reach(page))
+            page = std::max(1, pages.known());
+    }
+    m_page = page;
     render();
 }
 
@@ -226,7 +270,15 @@ void rapView::render()
     m_viewer->setHorizontalScrollBarPolicy(m_zoom == ZoomPageWidth || m_zoom == ZoomWholePage ? Qt::ScrollBarAlwaysOff
                                                                                               : Qt::ScrollBarAsNeeded);
     const double dpi = logicalDpiX() * zoomPercent() / 100.0;
-    const QImage img = PageImage(*m_report, m_page, dpi);
+    QImage img;
+    try {
+        img = PageImage(*m_report, m_page, dpi);
+        // No query stays open while the window waits.
+        m_report->pages().closeDrawing();
+    } catch (const lumo::Error &e) {
+        lumo::ErrorReport(QStringLiteral("RepPrint:Podglad"), e);
+        return;
+    }
     m_pageImage->setPixmap(QPixmap::fromImage(img));
     m_pageImage->resize(img.size());
     m_pageBox->setText(QString::number(m_page));
@@ -349,6 +401,9 @@ void rapView::closeEvent(QCloseEvent *e)
 
 void rapView::done(int r)
 {
+    m_counting->stop();
+    if (m_report)
+        m_report->pages().closeQueries();
     hide();
     giveBack();
     QDialog::done(r);

@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPrinter;
+class QTimer;
 class QToolBar;
 class rapViewArea;
 
@@ -40,6 +41,7 @@ public:
     std::function<void(QPrinter &, const lumo::report::PrintRange &)> printOut;
 
     const std::shared_ptr<lumo::report::Report> &report() const { return m_report; }
+    // Every page counted (the window counts them after showing page 1).
     int pageCount() const;
     int currentPage() const { return m_page; }
     void showPage(int page); // brought inside 1..pageCount
@@ -58,6 +60,7 @@ protected:
 
 private:
     void render();
+    void countMore();
     void pageBoxEntered();
     void zoomBoxEntered();
     void print();
@@ -76,4 +79,5 @@ private:
     QAction *m_widthAction = nullptr;
     rapViewArea *m_viewer = nullptr;
     QLabel *m_pageImage = nullptr;
+    QTimer *m_counting = nullptr;
 };

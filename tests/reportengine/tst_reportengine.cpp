@@ -4,9 +4,13 @@
 #include "core/apperror.h"
 #include "core/database.h"
 #include "core/recordset.h"
+#include "engine/reports/expopcje.h"
+#include "reportengine/export/reportexport.h"
 #include "reportengine/reportdesc.h"
 #include "reportengine/reportlayout.h"
 #include "common/testregistry.h"
+
+#include <sqlcipher/sqlite3.h>
 #include "reportengine/reporttestutil.h"
 
 #include <QFile>
@@ -45,6 +49,45 @@ int pageOf(const QString &pdf, int pages, const QString &what)
         if (pdfPageText(pdf, n).contains(what))
             return n;
     return 0;
+}
+
+// Counts the rows a query gives as SQLite steps to them (a result column).
+int g_rowsStepped = 0;
+void countRow(sqlite3_context *c, int, sqlite3_value **)
+{
+    ++g_rowsStepped;
+    sqlite3_result_int(c, g_rowsStepped);
+}
+
+// The rows of listingRows in a table `docs`, as the program stores them
+// (amounts in ten-thousandths, dates as text), in the order of `id`.
+std::unique_ptr<lumo::Database> listingDatabase(const QString &file, const RowTable &t)
+{
+    lumo::OpenOptions o;
+    o.create = true;
+    auto db = lumo::Database::open(file, o);
+    db->execute(QStringLiteral("CREATE TABLE docs (id INTEGER PRIMARY KEY, Numer TEXT, Data TEXT, Grupa TEXT, "
+                               "Nazkon TEXT, Ma INTEGER, Wn INTEGER, Dotyczy TEXT)"));
+    db->execute(QStringLiteral("BEGIN"));
+    for (int r = 0; r < t.rowCount(); ++r) {
+        const auto money = [&](int c) {
+            const QVariant v = t.at(r, c);
+            return v.isNull() ? QVariant() : QVariant(v.value<lumo::Currency>().raw());
+        };
+        db->execute(QStringLiteral("INSERT INTO docs (Numer, Data, Grupa, Nazkon, Ma, Wn, Dotyczy) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                    {t.at(r, 0), t.at(r, 1).toDate().toString(Qt::ISODate), t.at(r, 2), t.at(r, 3), money(4), money(5),
+                     t.at(r, 6)});
+    }
+    db->execute(QStringLiteral("COMMIT"));
+    sqlite3_create_function(db->handle(), "krok", 0, SQLITE_UTF8, nullptr, countRow, nullptr, nullptr);
+    return db;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -212,6 +255,118 @@ private slots:
         lumo::Recordset missing(*db);
         missing.open(QStringLiteral("SELECT numer AS \"karap.Numer\", data, ma AS SumaMa FROM karap"));
         QVERIFY(errorText([&] { r->bind(missing); }).contains(QStringLiteral("kadok.Numer")));
+    }
+
+    // A report bound to a query lays out the very pages of the same rows
+    // bound as a table (groups, sums, grown names, "Strona N z M"), and its
+    // exports write the same files. "Dotyczy", which it does not print, is
+    // never read: made an amount here, its text would fail to convert.
+    void aQueryPrintsThePagesOfItsRows()
+    {
+        const RowTable rows = listingRows(300, 23, QStringLiteral("Przedsiębiorstwo ") + QString(60, u'x'));
+        auto db = listingDatabase(path(QStringLiteral("q.db")), rows);
+        auto table = listing();
+        auto query = listing();
+        for (Report *r : {table.get(), query.get()})
+            r->fields[size_t(r->fieldIndex(QStringLiteral("Dotyczy")))].kind = FieldKind::Amount;
+        table->bind(rows);
+        query->bind(*db, QStringLiteral("SELECT * FROM docs ORDER BY id"));
+        const int pages = table->pageCount();
+        QVERIFY(pages >= 5);
+        QCOMPARE(query->pageCount(), pages);
+        for (int n = 1; n <= pages; ++n) {
+            const std::vector<PageText> a = PageTexts(*table, n), b = PageTexts(*query, n);
+            QCOMPARE(b.size(), a.size());
+            for (size_t i = 0; i < a.size(); ++i) {
+                QCOMPARE(b[i].text, a[i].text);
+                QCOMPARE(b[i].rect, a[i].rect);
+            }
+        }
+        for (int n : {1, pages / 2, pages})
+            QCOMPARE(PageImage(*query, n, 72), PageImage(*table, n, 72));
+        for (int code : {lumo::ExpFormat::CSV, lumo::ExpFormat::DIF, lumo::ExpFormat::Excel80}) {
+            const QString a = path(QStringLiteral("t%1").arg(code)), b = path(QStringLiteral("q%1").arg(code));
+            ExportReport(
+                *table,
+                [&] {
+                    lumo::ExpOpcje o;
+                    lumo::ExpUstawFormat(o, code, nullptr, a);
+                    return o;
+                }(),
+                code, a);
+            ExportReport(
+                *query,
+                [&] {
+                    lumo::ExpOpcje o;
+                    lumo::ExpUstawFormat(o, code, nullptr, b);
+                    return o;
+                }(),
+                code, b);
+            if (code != lumo::ExpFormat::Excel80) // a workbook carries its time of writing
+                QCOMPARE(fileBytes(b), fileBytes(a));
+            QVERIFY(!fileBytes(b).isEmpty());
+        }
+    }
+
+    // Page 1 is laid out from the first rows of the query, before the rest
+    // is read; its page count reads "…" until every page is laid out.
+    void pageOneComesBeforeTheCount()
+    {
+        const RowTable rows = listingRows(2000, 40);
+        auto db = listingDatabase(path(QStringLiteral("p1.db")), rows);
+        auto r = listing();
+        r->bind(*db, QStringLiteral("SELECT *, krok() AS krok FROM docs ORDER BY id"));
+        g_rowsStepped = 0;
+        Pages &pages = r->pages();
+        QVERIFY(pages.reach(1));
+        const QImage first = PageImage(*r, 1, 72);
+        QVERIFY(!pages.complete());
+        QCOMPARE(pages.known(), 1);
+        QVERIFY2(g_rowsStepped < 200, qPrintable(QString::number(g_rowsStepped)));
+        const auto header = [&] {
+            for (const PageText &t : PageTexts(*r, 1))
+                if (t.text.startsWith(QLatin1String("Strona")))
+                    return t.text;
+            return QString();
+        };
+        QCOMPARE(header(), QStringLiteral("Strona 1 z …"));
+        const int count = r->pageCount();
+        QVERIFY(pages.complete());
+        QCOMPARE(header(), QStringLiteral("Strona 1 z %1").arg(count));
+        QVERIFY(PageImage(*r, 1, 72) != first);
+        // The pages drawn in order read the query once more, not once a page.
+        g_rowsStepped = 0;
+        for (int n = 1; n <= count; ++n)
+            PageTexts(*r, n);
+        QVERIFY2(g_rowsStepped <= 2100, qPrintable(QString::number(g_rowsStepped)));
+    }
+
+    // A report kept after its output (the print dialog keeps it) holds no
+    // query open, so another connection writes at once; a count left half
+    // way is taken up again from the start.
+    void noQueryStaysOpenAfterOutput()
+    {
+        auto db = listingDatabase(path(QStringLiteral("lock.db")), listingRows(400));
+        auto r = listing();
+        r->bind(*db, QStringLiteral("SELECT * FROM docs ORDER BY id"));
+        auto other = lumo::Database::open(path(QStringLiteral("lock.db")), lumo::OpenOptions{});
+        sqlite3_busy_timeout(other->handle(), 0);
+        const auto writes = [&] {
+            return sqlite3_exec(other->handle(), "UPDATE docs SET Dotyczy = 'y' WHERE id = 1", nullptr, nullptr,
+                                nullptr)
+                   == SQLITE_OK;
+        };
+        QVERIFY(r->pages().reach(2));
+        QVERIFY(!writes()); // the count stands in the middle of its query
+        WritePdf(*r, path(QStringLiteral("lock.pdf")), {1, 1});
+        QVERIFY(writes());
+        r->relayout();
+        QVERIFY(r->pages().reach(2));
+        r->pages().closeQueries();
+        QVERIFY(writes());
+        auto table = listing();
+        table->bind(listingRows(400));
+        QCOMPARE(r->pageCount(), table->pageCount());
     }
 
     void laterStepsAddressObjectsByName()

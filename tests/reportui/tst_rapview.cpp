@@ -41,6 +41,21 @@ class TstRapView : public QObject {
     }
 
 private slots:
+    // The window shows page 1 as soon as it is laid out and counts the rest
+    // while events go on; the page is shown again with its count then.
+    void showsPageOneThenCounts()
+    {
+        rapView v(thirtyPages());
+        v.show();
+        Pages &pages = v.report()->pages();
+        QVERIFY(!pages.complete());
+        const QImage before = v.findChild<QLabel *>(QStringLiteral("lblStrona"))->pixmap().toImage();
+        QTRY_VERIFY(pages.complete());
+        QCOMPARE(pages.known(), 30);
+        QCOMPARE(v.currentPage(), 1);
+        QVERIFY(v.findChild<QLabel *>(QStringLiteral("lblStrona"))->pixmap().toImage() != before);
+    }
+
     void pagingAndThePageBox()
     {
         rapView v(thirtyPages());

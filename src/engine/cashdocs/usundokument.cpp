@@ -161,7 +161,12 @@ Verdict verdictOf(Database &db, qint64 reg, const Stored &s)
     qint64 lastValue = 0;
     QDate lastDate;
     MessageRequest komunikat;
-    v.last = NumerOstatni(db, kDoc, kReg, kDate, reg, s.data, lastValue, lastDate, &komunikat);
+    // A failure of the numbering is thrown, never shown here: this runs
+    // under the write lock too (the transaction goes back as it unwinds).
+    QList<DeferredError> errors;
+    v.last = NumerOstatni(db, kDoc, kReg, kDate, reg, s.data, lastValue, lastDate, &komunikat, &errors);
+    if (!errors.isEmpty())
+        throw Error(errors.first().error);
     v.numbering = komunikat.text;
     v.notLast = s.numer != v.last;
     v.inReport = !v.autoRaport && !s.numrap.isEmpty();

@@ -21,7 +21,6 @@ const char *const kDateColumns[] = {"data"};
 
 const QString kFailure = QStringLiteral("?");
 const QString kBadDate = QStringLiteral("? - Błędna data");
-const QString kFormatError = QStringLiteral("? - błąd");
 
 template <size_t N>
 QString known(const char *const (&names)[N], const QString &name, const char *what)
@@ -182,25 +181,20 @@ bool NumerSzablonOdczyt(Database &db, const QString &registerTable, const QVaria
 
 QString NumberUtworz(qint64 number, const QDate &date, const QString &templ)
 {
-    try {
-        const bool needsMonth = templ.contains(QStringLiteral("/Miesiąc"));
-        const bool needsYear = templ.contains(QLatin1String("/Rok[4]")) || templ.contains(QLatin1String("/Rok[2]"));
-        if ((needsMonth && (!date.isValid() || date.month() <= 0))
-            || (needsYear && (!date.isValid() || date.year() <= 0)))
-            return kBadDate;
-        QString s = templ;
-        s.replace(QLatin1String("Numer"), QString::number(number));
-        if (s.contains(QStringLiteral("/Miesiąc")))
-            s.replace(QStringLiteral("Miesiąc"), QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0')));
-        if (s.contains(QLatin1String("/Rok[4]")))
-            s.replace(QLatin1String("Rok[4]"), QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0')));
-        if (s.contains(QLatin1String("/Rok[2]")))
-            s.replace(QLatin1String("Rok[2]"), QStringLiteral("%1").arg(date.year() % 100, 2, 10, QLatin1Char('0')));
-        return s;
-    } catch (const Error &e) {
-        ErrorReport(QStringLiteral("NumberUtworz"), e);
-        return kFormatError;
-    }
+    // Plain text work: nothing here fails but a date the template needs.
+    const bool needsMonth = templ.contains(QStringLiteral("/Miesiąc"));
+    const bool needsYear = templ.contains(QLatin1String("/Rok[4]")) || templ.contains(QLatin1String("/Rok[2]"));
+    if ((needsMonth && (!date.isValid() || date.month() <= 0)) || (needsYear && (!date.isValid() || date.year() <= 0)))
+        return kBadDate;
+    QString s = templ;
+    s.replace(QLatin1String("Numer"), QString::number(number));
+    if (s.contains(QStringLiteral("/Miesiąc")))
+        s.replace(QStringLiteral("Miesiąc"), QStringLiteral("%1").arg(date.month(), 2, 10, QLatin1Char('0')));
+    if (s.contains(QLatin1String("/Rok[4]")))
+        s.replace(QLatin1String("Rok[4]"), QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0')));
+    if (s.contains(QLatin1String("/Rok[2]")))
+        s.replace(QLatin1String("Rok[2]"), QStringLiteral("%1").arg(date.year() % 100, 2, 10, QLatin1Char('0')));
+    return s;
 }
 
 QString NumerOstatni(Database &db, const QString &docTable, const QString &registerTable, const QString &dateColumn,

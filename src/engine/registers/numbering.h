@@ -54,7 +54,7 @@ bool NumerSzablonOdczyt(Database &db, const QString &registerTable, const QVaria
 
 // Formats number n for a date: "Numer/Miesiąc/Rok[4]/KP", 7, 15.03.2021 gives
 // "7/03/2021/KP". "? - Błędna data" when the template needs a month or year
-// the date lacks; "? - błąd" on any other failure.
+// the date lacks.
 QString NumberUtworz(qint64 number, const QDate &date, const QString &templ);
 
 // The last number of the date's numbering period, formatted (with the last

@@ -131,7 +131,7 @@ std::vector<ExportColumn> ExportColumns(Report &report)
             if (o->suppressed)
                 continue;
             const bool field = o->kind == ObjectKind::Field && o->summary == Summary::None && !o->field.isEmpty()
-                               && report.rows().column(o->field) >= 0;
+                               && report.column(o->field) >= 0;
             const bool computed = o->kind == ObjectKind::Text && o->computed;
             if (field || computed)
                 values.push_back(o.get());
@@ -210,7 +210,7 @@ std::vector<ExportColumn> ExportColumns(Report &report)
                 c.section = s.get();
             } else {
                 c.field = o->field;
-                c.column = report.rows().column(o->field);
+                c.column = report.column(o->field);
                 const int fi = report.fieldIndex(o->field);
                 if (fi >= 0)
                     c.kind = report.fields[size_t(fi)].kind;
@@ -236,7 +236,7 @@ std::vector<ExportColumn> ExportColumns(Report &report)
 }
 
 ExportValues::ExportValues(Report &report, const std::vector<ExportColumn> &columns)
-    : m_report(report), m_columns(columns), m_values(columns.size())
+    : m_report(report), m_columns(columns), m_values(columns.size()), m_rows(report.readRows())
 {
     for (const ExportColumn &c : columns)
         if (c.section && c.section->format
@@ -245,9 +245,20 @@ ExportValues::ExportValues(Report &report, const std::vector<ExportColumn> &colu
             m_sections.push_back(c.section);
 }
 
-void ExportValues::setRow(int row)
+bool ExportValues::setRow(int row)
 {
+    m_rows->keepFrom(row - 1);
+    if (!m_rows->has(row))
+        return false;
     m_row = row;
+    // The code and the joined values read this reader's row.
+    RowReader *const before = m_report.currentRows;
+    m_report.currentRows = m_rows.get();
+    struct Restore {
+        Report &r;
+        RowReader *rows;
+        ~Restore() { r.currentRows = rows; }
+    } restore{m_report, before};
     // The sections' own code writes the computed texts for this row.
     for (Section *s : m_sections) {
         FormatContext ctx{m_report, *s, row, 0};
@@ -286,12 +297,13 @@ void ExportValues::setRow(int row)
             lines << line;
         v = lines.isEmpty() ? QVariant() : QVariant(lines.join(QStringLiteral(", ")));
     }
+    return true;
 }
 
 const QVariant &ExportValues::value(size_t column) const
 {
     const ExportColumn &c = m_columns[column];
-    return c.column >= 0 ? m_report.rows().at(m_row, c.column) : m_values[column];
+    return c.column >= 0 ? m_rows->at(m_row, c.column) : m_values[column];
 }
 
 } // namespace lumo::report

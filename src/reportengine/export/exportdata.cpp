@@ -79,12 +79,11 @@ void ExportDelimited(Report &report, const ExpOpcje &opcje, int format, const QS
     }
     file.write(line + eol);
     ExportValues values(report, cols);
-    const int n = report.rows().rowCount();
+    const int n = report.rowCount();
     line.reserve(256);
-    for (int r = 0; r < n; ++r) {
+    for (int r = 0; r < n && values.setRow(r); ++r) {
         if (r % 2000 == 0)
             Progress(progress, r, n);
-        values.setRow(r);
         line.resize(0); // keeps its room
         for (size_t i = 0; i < cols.size(); ++i) {
             if (i)
@@ -123,7 +122,7 @@ void ExportDif(Report &report, const ExpOpcje &opcje, const QString &path, const
     // last "-1,0 EOD". Lines end with CR LF; texts are UTF-8.
     const std::vector<ExportColumn> cols = ExportColumns(report);
     ExportValues values(report, cols);
-    const int n = report.rows().rowCount();
+    const int n = report.rowCount();
     const QString eol = QStringLiteral("\r\n");
     StagedFile file(path);
     QString out;
@@ -140,11 +139,10 @@ void ExportDif(Report &report, const ExpOpcje &opcje, const QString &path, const
     for (const ExportColumn &c : cols)
         entry(QStringLiteral("1,0"), difString(c.heading));
     file.write(out);
-    for (int r = 0; r < n; ++r) {
+    for (int r = 0; r < n && values.setRow(r); ++r) {
         if (r % 2000 == 0)
             Progress(progress, r, n);
         out.clear();
-        values.setRow(r);
         entry(QStringLiteral("-1,0"), QStringLiteral("BOT"));
         for (size_t i = 0; i < cols.size(); ++i) {
             const ExportColumn &c = cols[i];

@@ -64,14 +64,13 @@ std::vector<CaptionedValue> captionedValues(Report &report, SectionKind kind, in
                                             const std::vector<ExportColumn> &cols)
 {
     std::vector<CaptionedValue> out;
-    const RowTable &rows = report.rows();
     for (const auto &s : report.sections) {
         if (s->kind != kind || s->suppressed || s->group != group)
             continue;
         std::vector<const ReportObject *> fields;
         for (const auto &o : s->objects)
             if (o->kind == ObjectKind::Field && !o->suppressed && o->summary == Summary::None
-                && rows.column(o->field) >= 0
+                && report.column(o->field) >= 0
                 && o->field.compare(report.groups[size_t(group)].field, Qt::CaseInsensitive) != 0)
                 fields.push_back(o.get());
         std::sort(fields.begin(), fields.end(),
@@ -94,7 +93,7 @@ std::vector<CaptionedValue> captionedValues(Report &report, SectionKind kind, in
             v.valueCol = columnUnder(f->left, f->width, cols, int(cols.size()) - 1);
             if (v.valueCol <= v.captionCol)
                 v.valueCol = std::min(v.captionCol + 1, std::max(int(cols.size()) - 1, v.captionCol + 1));
-            v.field = rows.column(f->field);
+            v.field = report.column(f->field);
             const int fi = report.fieldIndex(f->field);
             v.kind = fi >= 0 ? report.fields[size_t(fi)].kind : FieldKind::Text;
             v.format = f->format;
@@ -171,14 +170,14 @@ void ExportXlsx(Report &report, const ExpOpcje &opcje, const QString &path, cons
 {
     const std::vector<ExportColumn> cols = ExportColumns(report);
     ExportValues values(report, cols);
-    const RowTable &rows = report.rows();
-    const int n = rows.rowCount();
+    RowReader &rows = values.rows(); // read as written, never held whole
+    const int n = report.rowCount();
     const int levels = int(report.groups.size());
     std::vector<int> groupColumn;
     std::vector<Footer> groupFooters;
     std::vector<std::vector<CaptionedValue>> groupHeaderValues;
     for (int g = 0; g < levels; ++g) {
-        groupColumn.push_back(rows.column(report.groups[size_t(g)].field));
+        groupColumn.push_back(report.column(report.groups[size_t(g)].field));
         groupFooters.push_back(footerOf(report, SectionKind::GroupFooter, g, cols));
         groupFooters.back().values = captionedValues(report, SectionKind::GroupFooter, g, cols);
         groupHeaderValues.push_back(captionedValues(report, SectionKind::GroupHeader, g, cols));
@@ -298,7 +297,7 @@ void ExportXlsx(Report &report, const ExpOpcje &opcje, const QString &path, cons
     };
 
     int lastRow = -1;
-    for (int r = 0; r < n; ++r) {
+    for (int r = 0; r < n && values.setRow(r); ++r) {
         if (r % 2000 == 0)
             Progress(progress, r, n);
         // The outermost group whose value changes: it and every inner group end.
@@ -325,7 +324,6 @@ void ExportXlsx(Report &report, const ExpOpcje &opcje, const QString &path, cons
             groupStart[size_t(g)] = row;
             acc[size_t(g)].assign(cols.size(), Acc());
         }
-        values.setRow(r);
         for (size_t c = 0; c < cols.size(); ++c) {
             const QVariant &v = values.value(c);
             if (!v.isValid() || v.isNull())

@@ -239,6 +239,11 @@ QStringList ExportReport(Report &report, const ExpOpcje &opcje, int format, cons
         FileError(path, tooLong);
     // Every file of this export is made in its private work folder.
     ExportWork work(path);
+    // The report outlives the export: no query of its pages stays open.
+    struct CloseQueries {
+        Report &r;
+        ~CloseQueries() { r.pages().closeDrawing(); }
+    } closeQueries{report};
     switch (format) {
     case ExpFormat::CSV:
     case ExpFormat::TSV:

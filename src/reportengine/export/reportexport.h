@@ -55,14 +55,19 @@ std::vector<ExportColumn> ExportColumns(Report &report);
 class ExportValues {
 public:
     ExportValues(Report &report, const std::vector<ExportColumn> &columns);
-    void setRow(int row);
+    // Reads on to the row (the rows before the one before it are let go);
+    // false when the rows end before it.
+    bool setRow(int row);
     const QVariant &value(size_t column) const;
+    // The rows as they are read (the row set and the one before it held).
+    RowReader &rows() { return *m_rows; }
 
 private:
     Report &m_report;
     const std::vector<ExportColumn> &m_columns;
     std::vector<Section *> m_sections;
     std::vector<QVariant> m_values;
+    std::unique_ptr<RowReader> m_rows;
     int m_row = -1;
 };
 

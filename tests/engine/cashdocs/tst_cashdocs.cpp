@@ -3,6 +3,7 @@
 // automatic daily reports, two processes saving into one register, and
 // another station changing the rules while a save or delete waits for the
 // write lock.
+#include "common/errorcapture.h"
 #include "common/cashdocsfixture.h"
 #include "common/otherstation.h"
 #include "common/questionscript.h"
@@ -18,6 +19,7 @@
 
 #include <QProcess>
 #include <QTest>
+#include <sqlcipher/sqlite3.h>
 
 using namespace lumo;
 using namespace cashdocstest;
@@ -116,6 +118,35 @@ private slots:
         QTest::newRow("save: correction of a closed document")
             << ZapisTexts::correctionClosed(QStringLiteral("5"))
             << QStringLiteral("Dokument kasowy nr 5 należy do zamkniętego miesiąca. Zapis zabroniony.");
+        QTest::newRow("save: report lock")
+            << ZapisTexts::reportLock(QStringLiteral("R/1"))
+            << QStringLiteral("Dokument należy do raportu kasowego nr R/1. Zapis zabroniony. Jeżeli chcesz poprawić "
+                              "dokument musisz wcześniej usunąć raport kasowy.");
+        QTest::newRow("save: no number") << ZapisTexts::noNumber()
+                                         << QStringLiteral("Wprowadź numer dokumentu i spróbuj ponownie.");
+        QTest::newRow("save: no date") << ZapisTexts::noDate()
+                                       << QStringLiteral("Wprowadź datę wystawienia dokumentu i spróbuj ponownie.");
+        QTest::newRow("save: no amount") << ZapisTexts::noAmount()
+                                         << QStringLiteral("Wprowadź kwotę i spróbuj ponownie.");
+        QTest::newRow("save: no operation")
+            << ZapisTexts::noOperation()
+            << QStringLiteral("Brak operacji dokumentu kasowego. Chcesz zdefiniować teraz operacje kasowe?");
+        QTest::newRow("save: unreported documents")
+            << ZapisTexts::unreported()
+            << QStringLiteral("Ustawiona jest opcja automatycznego tworzenia dziennych raportów kasowych. Aby "
+                              "zapisać dokument konieczne jest utworzenie raportu kasowego dla wszystkich dokumentów "
+                              "kasowych. Utwórz raport kasowy i spróbuj ponownie. Zapis zabroniony.");
+        QTest::newRow("save: duplicate number")
+            << ZapisTexts::duplicateNumber(QStringLiteral("5"))
+            << QStringLiteral("Numer 5 ma już inny dokument tego rejestru kasowego. Zmień numer dokumentu i spróbuj "
+                              "ponownie. Zapis zabroniony.");
+        QTest::newRow("save: not the last")
+            << ZapisTexts::notLast(QStringLiteral("5"))
+            << QStringLiteral("Dokument kasowy nr 5 nie jest ostatnim dokumentem. Zapis zabroniony.");
+        QTest::newRow("save: earlier date")
+            << ZapisTexts::earlierDate(QDate(2024, 3, 9))
+            << QStringLiteral("Błędna data dokumentu. Ostatni dokument został wystawiony z datą 09.03.2024. Zmień "
+                              "datę dokumentu i spróbuj ponownie.");
         QTest::newRow("save: confirm the change") << ZapisTexts::confirmChange(QStringLiteral("5"))
                                                   << QStringLiteral("Dokument nr 5 został zmieniony. Zapisać zmiany?");
         QTest::newRow("save: recalculate")
@@ -538,6 +569,39 @@ private slots:
         QCOMPARE(w.message, ZapisTexts::closedMonth());
         QCOMPARE(k.rows(), before);
         QCOMPARE(k.db->scalar(QStringLiteral("SELECT count(*) FROM kadok WHERE wskzam = 0")).toInt(), 0);
+    }
+
+    // A numbering that fails while a delete checks its rules is the delete's
+    // error, thrown after the transaction went back; nothing is shown from
+    // inside the procedure and the document stays.
+    void deleteWithFailingNumberingThrows()
+    {
+        Kasa k;
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"));
+        lumotest::ErrorCapture shown;
+        // The register's numbering template cannot be read.
+        sqlite3_set_authorizer(
+            k.db->handle(),
+            [](void *, int action, const char *table, const char *column, const char *, const char *) {
+                return action == SQLITE_READ && qstricmp(table, "swrka") == 0 && qstricmp(column, "NumSzablon") == 0
+                           ? SQLITE_DENY
+                           : SQLITE_OK;
+            },
+            nullptr);
+        UsunOtoczenie e;
+        e.userKey = QStringLiteral("AD");
+        bool thrown = false;
+        try {
+            lumotest::QuestionScript::answering(
+                [&](const Answers &a) { return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("1"), e, a); },
+                [](const Question &) { return MsgAnswer::Yes; });
+        } catch (const Error &) {
+            thrown = true;
+        }
+        sqlite3_set_authorizer(k.db->handle(), nullptr, nullptr);
+        QVERIFY(thrown);
+        QVERIFY2(shown.reports.isEmpty(), qPrintable(shown.labels().join(QLatin1Char(' '))));
+        QCOMPARE(k.rows(), (QStringList{QStringLiteral("1 2024-03-04 KP 0 +100 =100 []")}));
     }
 
     // The delete of "the last document" after another station saved a later
