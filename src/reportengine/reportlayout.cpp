@@ -618,7 +618,7 @@ private:
     Formatted format(Section &s, int row)
     {
         if (s.format) {
-            FormatContext ctx{m_r, s, row, m_page};
+            FormatContext ctx{m_r, s, row, m_page, m_out != nullptr};
             s.format(ctx);
         }
         Formatted f;

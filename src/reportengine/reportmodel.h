@@ -127,8 +127,10 @@ struct FormatContext {
     Report &report;
     Section &section;
     int row;
-    int page; // 1-based, also while the pages are counted (Report::pagesCounted)
+    int page; // 1-based (0 for an export's rows)
     QVariant value(const QString &field) const;
+    // The section is laid out for a page being drawn, not only counted.
+    bool drawing = false;
 };
 using FormatRoutine = std::function<void(FormatContext &)>;
 
@@ -294,10 +296,6 @@ public:
     Pages &pages();
     int pageCount(); // lays every page out
     void relayout();
-    // Whether the pages are counted: false before the first output, after
-    // relayout() and while they are being counted (a format routine then
-    // runs for the count, not for a page drawn).
-    bool pagesCounted() const { return m_pages != nullptr; }
 
 private:
     std::shared_ptr<RowSource> m_source;

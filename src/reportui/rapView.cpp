@@ -282,8 +282,12 @@ void rapView::render()
     m_pageImage->setPixmap(QPixmap::fromImage(img));
     m_pageImage->resize(img.size());
     m_pageBox->setText(QString::number(m_page));
-    m_pageCount->setText(QStringLiteral("z %1").arg(pageCount()));
-    m_pageCount->setAccessibleName(QStringLiteral("Liczba stron: %1").arg(pageCount()));
+    // How many pages, once they are counted (the count goes on after page 1).
+    const Pages &pages = m_report->pages();
+    const QString count = pages.complete() ? QString::number(pages.known()) : QStringLiteral("…");
+    m_pageCount->setText(QStringLiteral("z %1").arg(count));
+    m_pageCount->setAccessibleName(pages.complete() ? QStringLiteral("Liczba stron: %1").arg(count)
+                                                    : QStringLiteral("Liczba stron: liczenie stron"));
 }
 
 void rapView::command(const QString &tag)

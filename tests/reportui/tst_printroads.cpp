@@ -120,7 +120,7 @@ QVector<report::PrintTemplate> kpTemplatesWith(std::function<void()> whilePrinti
                 auto done = std::make_shared<bool>(false);
                 report::FormatRoutine own = r.section(QStringLiteral("Section3")).format;
                 r.onFormat(QStringLiteral("Section3"), [own, whilePrinting, done](report::FormatContext &c) {
-                    if (c.report.pagesCounted() && !*done && whilePrinting) {
+                    if (c.drawing && !*done && whilePrinting) {
                         *done = true;
                         whilePrinting();
                     }
