@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -248,7 +249,7 @@ void mdiMenu::buildMenus()
     addItem(m, QStringLiteral("mnuNarzRepWczytaj"), QStringLiteral("Wczytaj dane z repliki..."))->setVisible(false);
 
     m = addMenu(QStringLiteral("mnuRaport"), QStringLiteral("&Raport"));
-    addItem(m, QStringLiteral("mnuRapDokumenty"), QStringLiteral("Dokumnety kasowe"));
+    addItem(m, QStringLiteral("mnuRapDokumenty"), QStringLiteral("Dokumenty kasowe"));
     addItem(m, QStringLiteral("mnuRapOperacje"), QStringLiteral("&Operacje kasowe"));
     addItem(m, QStringLiteral("mnuRapZestaw"), QStringLiteral("&Zestawienie raportów kasowych"));
 
@@ -505,6 +506,12 @@ void mdiMenu::buildCoolBar()
     // month ("12.2024").
     box("pboxBaza", "labBaza", QStringLiteral("Baza"), "cmbBaza", 1395, 2400, m_cmbBaza);
     box("pboxDzial", "labRejestr", QStringLiteral("Rejestr"), "cmbKasaRejestr", 795, 2400, m_cmbRejestr);
+    // The register band keeps room for the registers' whole names: refitted
+    // whenever the list of registers changes.
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_cmbRejestr->model(), signal, this, [this] { fitBands(); });
+    connect(m_cmbRejestr->model(), &QAbstractItemModel::modelReset, this, [this] { fitBands(); });
+    connect(m_cmbRejestr->model(), &QAbstractItemModel::dataChanged, this, [this] { fitBands(); });
     {
         QComboBox probe;
         probe.addItem(QStringLiteral("12.2024"));
@@ -566,6 +573,24 @@ void mdiMenu::fitBands()
     for (const Band &b : m_bands) {
         w << b.minimum;
         free -= b.minimum;
+    }
+    // The register band shows the whole name of every register (up to its
+    // starting width): the toolbar's last buttons wait behind its arrow first.
+    {
+        QFontMetrics fm = m_cmbRejestr->fontMetrics();
+        int text = 0;
+        for (int i = 0; i < m_cmbRejestr->count(); ++i)
+            text = qMax(text, fm.horizontalAdvance(m_cmbRejestr->itemText(i)));
+        QStyleOptionComboBox opt;
+        opt.initFrom(m_cmbRejestr);
+        const QSize combo =
+            m_cmbRejestr->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(text, fm.height()), m_cmbRejestr);
+        const QMargins margins = m_bands[2].widget->layout()->contentsMargins();
+        const int need = qMin(m_bands[2].preferred, combo.width() + margins.left() + margins.right());
+        if (text > 0 && need > w[2]) {
+            free -= need - w[2];
+            w[2] = need;
+        }
     }
     // Extra room goes first to the whole toolbar (every main command in
     // sight), then to the database and register bands up to the database

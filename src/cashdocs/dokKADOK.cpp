@@ -464,7 +464,7 @@ void dokKADOK::kindSwitch()
     PassOver([&] { cmbOperacja->refresh(); });
     amountHandling();
     labKontrahent->setText(kp ? QStringLiteral("Od kogo (&kontrahent)") : QStringLiteral("Dla kogo (&kontrahent)"));
-    labKwota->setText(kp ? QStringLiteral("Wpłata") : QStringLiteral("Do wyłaty"));
+    labKwota->setText(kp ? QStringLiteral("Wpłata") : QStringLiteral("Do wypłaty"));
     labBanknot->setText(kp ? QStringLiteral("Otrzymano kwotę") : QStringLiteral("Wypłacono kwotę"));
     rozliczRodzaje();
     UstawDotyczy();

@@ -16,11 +16,14 @@
 #include "platform/qt/twips.h"
 
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QToolBar>
 
@@ -410,6 +413,30 @@ void dajSWKON::geometria()
     move(r.left() + r.width() - width - width / 20, r.top() + r.height() / 20);
 }
 
+void dajSWKON::showNameColumn()
+{
+    if (RegKeyValueGet(ProgramKey(), QStringLiteral("Wpisz kontrahenta width")).value_or(QString()).toInt() > 0)
+        return; // the user's own width
+    const QAbstractItemModel *m = grid() ? grid()->model() : nullptr;
+    if (!m)
+        return;
+    const QHeaderView *h = grid()->horizontalHeader();
+    for (int c = 0; c < h->count(); ++c)
+        if (!h->isSectionHidden(c)
+            && m->headerData(c, Qt::Horizontal).toString() == QLatin1String("Nazwa kontrahenta")) {
+            const int missing = h->sectionViewportPosition(c) + h->sectionSize(c) - grid()->viewport()->width();
+            if (missing <= 0)
+                return;
+            QWidget *frame = mainFrame() ? mainFrame()->frameWindow() : nullptr;
+            const QRect r =
+                frame ? frame->geometry() : (screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600));
+            const int w = qMin(width() + missing, r.width() - r.width() / 40);
+            resize(w, height());
+            move(r.left() + r.width() - w - w / 20 > r.left() ? r.left() + r.width() - w - w / 20 : r.left(), y());
+            return;
+        }
+}
+
 void dajSWKON::setOknoParent(QWidget *owner, WpiszCallback callback)
 {
     m_owner = owner;
@@ -485,6 +512,9 @@ dajSWKON *WpiszSWKON(QWidget *owner, const QString &initialText, WpiszCallback c
     p->KarSetRow(indkon);
     p->setWindowState(Qt::WindowNoState);
     p->show();
+    // Wide enough for the columns up to the contractor's name, the name
+    // whole, as far as the main window allows (a small screen).
+    p->showNameColumn();
     p->raise();
     return p;
 }

@@ -93,6 +93,10 @@ class dajSWKON : public KontrahenciLista {
     Q_OBJECT
 public:
     explicit dajSWKON(QWidget *parent = nullptr);
+    // Once shown: made wider, when the user stored no width of his own, until
+    // every column up to the contractor's name shows whole (within the main
+    // window), so that a small screen still shows the names.
+    void showNameColumn();
 
     // The owner and what it gets when the user takes a row.
     QWidget *oknoParent() const { return m_owner; }

@@ -11,19 +11,6 @@ namespace lumo {
 
 QString ComboExcludeKey(const QString &table) { return QStringLiteral("WYK") + BaseUser().key + table; }
 
-QList<qint64> ParseKeyList(const QString &stored)
-{
-    QList<qint64> keys;
-    const QStringList items = stored.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString &item : items) {
-        bool ok = false;
-        const qint64 k = item.trimmed().toLongLong(&ok);
-        if (ok)
-            keys << k;
-    }
-    return keys;
-}
-
 namespace {
 
 // Where the query's own clauses lie: its top-level WHERE (-1 when none) and

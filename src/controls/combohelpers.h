@@ -4,6 +4,8 @@
 // combo's query.
 #include <QString>
 
+#include "core/login.h" // ParseKeyList
+
 namespace lumo {
 
 class KvlCombo;
@@ -22,8 +24,5 @@ QString ComboExcludeKey(const QString &table);
 // Only whole numbers of the stored list reach the SQL text; anything else in
 // it is ignored. Errors (of the parameters or of the re-read) reach the caller.
 void ComboUserExclude(KvlCombo &combo, const QString &table, const QString &keyField);
-
-// The whole numbers of a stored key list "3,5,", in order; other items are dropped.
-QList<qint64> ParseKeyList(const QString &stored);
 
 } // namespace lumo

@@ -1,5 +1,7 @@
 #include "controls/kvlparam.h"
 
+#include <QAbstractButton>
+
 #include "controls/kvlcombo.h"
 #include "controls/kvldate.h"
 #include "controls/kvlfields.h"
@@ -43,6 +45,24 @@ int KvlParam::AddItem(const QString &caption, const QString &clause, const QStri
     return AddRow(r);
 }
 
+namespace {
+
+// A screen reader names a row's editor (and the editing parts inside it) by
+// the row's caption (a drop-down list, which the desktop's screen readers
+// name by its value, also describes itself by it); a picker's button says
+// what it picks for.
+void nameEditor(QWidget *w, const QString &caption)
+{
+    w->setAccessibleName(caption);
+    w->setAccessibleDescription(caption);
+    for (QLineEdit *e : w->findChildren<QLineEdit *>())
+        e->setAccessibleName(caption);
+    for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+        b->setAccessibleName(caption + QStringLiteral(": wybierz"));
+}
+
+} // namespace
+
 int KvlParam::AddRow(const KvlParamRow &row)
 {
     m_rows.push_back(row);
@@ -57,6 +77,7 @@ int KvlParam::AddRow(const KvlParamRow &row)
     auto changed = [this, number] { emit Change(number); };
     if (kind == QLatin1String("COMBO")) {
         auto *c = new KvlCombo;
+        nameEditor(c, row.caption);
         c->setDatabase(m_db);
         c->setNullstring(row.nullText);
         c->setCanbenull(true);
@@ -69,11 +90,13 @@ int KvlParam::AddRow(const KvlParamRow &row)
         c->setValue(row.value);
     } else if (kind == QLatin1String("DATE")) {
         auto *d = new KvlDate;
+        nameEditor(d, row.caption);
         d->setValue(row.value);
         setCellWidget(at, 1, d);
         connect(d, &KvlDate::Change, this, changed);
     } else if (kind == QLatin1String("CLICK")) {
         auto *k = new KvlClick;
+        nameEditor(k, row.caption);
         k->setButtonText(row.buttonText.isEmpty() ? QStringLiteral("...") : row.buttonText);
         k->setValue(row.value);
         setCellWidget(at, 1, k);
@@ -86,12 +109,14 @@ int KvlParam::AddRow(const KvlParamRow &row)
         connect(k->edit(), &QLineEdit::textEdited, k, [k] { k->setValue(QVariant()); });
     } else if (kind == QLatin1String("NUMBER")) {
         auto *n = new KvlNumber;
+        nameEditor(n, row.caption);
         n->setMask(QStringLiteral("#0"));
         n->setValue(row.value);
         setCellWidget(at, 1, n);
         connect(n, &KvlNumber::Change, this, changed);
     } else {
         auto *t = new QLineEdit;
+        nameEditor(t, row.caption);
         if (row.maxLength > 0)
             t->setMaxLength(row.maxLength);
         t->setText(row.value.toString());

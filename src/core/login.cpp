@@ -271,4 +271,25 @@ QList<qint64> RegistersEditable()
     return keys;
 }
 
+QList<qint64> RegistersHidden()
+{
+    Database *db = DaoDatabase();
+    if (!db)
+        return {};
+    return ParseKeyList(BaseParRead(db, QStringLiteral("WYK") + user().key + QStringLiteral("swrka"), QString()));
+}
+
+QList<qint64> ParseKeyList(const QString &stored)
+{
+    QList<qint64> keys;
+    const QStringList items = stored.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &item : items) {
+        bool ok = false;
+        const qint64 k = item.trimmed().toLongLong(&ok);
+        if (ok)
+            keys << k;
+    }
+    return keys;
+}
+
 } // namespace lumo

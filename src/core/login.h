@@ -68,6 +68,12 @@ bool RegisterReadOnly(qint64 registerKey);
 QString RegisterReadOnlyText(const QString &registerName = QString());
 // The keys of the registers of the database the user may change.
 QList<qint64> RegistersEditable();
+// The keys of the cash registers hidden from the user (his access list's
+// "Brak": dbpar "WYK" + his key + "swrka"): no list offers them and no
+// printout shows them.
+QList<qint64> RegistersHidden();
+// The whole numbers of a stored key list "3,5,", in order; other items are dropped.
+QList<qint64> ParseKeyList(const QString &stored);
 
 // The steps of BaseLogin, also used by the login dialogs. They throw Error.
 // Adds or repairs the administrator "AD" when dboso has none.

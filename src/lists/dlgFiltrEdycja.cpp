@@ -89,7 +89,7 @@ dlgFiltrEdycja::dlgFiltrEdycja(QWidget *parent)
     auto *fg = new QGridLayout(fraWlas);
     fg->addWidget(label(QStringLiteral("labOperlog"), QStringLiteral("Oper. logiczny"), cmbOperlog, fraWlas), 0, 0);
     fg->addWidget(label(QStringLiteral("Label1"), QStringLiteral("Kolumna"), cmbKolumna, fraWlas), 0, 1);
-    fg->addWidget(label(QStringLiteral("labOperpor"), QStringLiteral("Operator porówniania"), cmbOperpor, fraWlas), 0,
+    fg->addWidget(label(QStringLiteral("labOperpor"), QStringLiteral("Operator porównania"), cmbOperpor, fraWlas), 0,
                   2);
     fg->addWidget(label(QStringLiteral("Label3"), QStringLiteral("Wartość"), txtWartosc, fraWlas), 0, 3);
     fg->addWidget(cmbOperlog, 1, 0);
@@ -381,7 +381,7 @@ bool dlgFiltrEdycja::ZapiszWarunek()
         return refuse(QStringLiteral("Wybierz kolumnę warunku filtru."));
     const QString op = cmbOperpor->currentData().toString();
     if (op.isEmpty())
-        return refuse(QStringLiteral("Ustal operator porówniania warunku."));
+        return refuse(QStringLiteral("Ustal operator porównania warunku."));
     const FilterFieldType type = m_columns[column].type;
     if (type == FilterFieldType::Date && datWartosc->isEnabled() && FilterOperatorTakesValue(op)) {
         if (!datWartosc->text().trimmed().isEmpty())

@@ -271,7 +271,7 @@ QString parseCondition(const QVector<FilterColumn> &columns, const FilterConditi
         return QStringLiteral("Pola „%1” nie ma na tej liście.").arg(c.pole);
     const FilterColumn &col = columns[p.column];
     if (c.operPor.trimmed().isEmpty())
-        return QStringLiteral("Ustal operator porówniania warunku.");
+        return QStringLiteral("Ustal operator porównania warunku.");
     for (const FilterOperator &o : FilterOperators(col.type))
         if (o.key.compare(c.operPor.trimmed(), Qt::CaseInsensitive) == 0)
             p.op = o.key;

@@ -58,12 +58,15 @@ public:
         Q_UNUSED(owner);
         return false;
     }
-    // Opens a document, folder or URL with its associated program.
+    // Opens a document, folder or URL with its associated program. For a
+    // mailto: link, true only when a mail program took it.
     virtual bool shellOpen(const QString &target) = 0;
     // Starts a program without waiting for it.
     virtual bool startProgram(const QString &program, const QStringList &args, const QString &workDir = QString()) = 0;
     virtual bool keyState(KeyState k) = 0;
-    // Mail with attachments (through the user's mail program).
+    // Mail with attachments (through the user's mail program): true only
+    // when the mail program took the message (the mail helper said so by
+    // its exit status), never just because the helper started.
     virtual bool sendMail(const QString &to, const QString &subject, const QString &body,
                           const QStringList &attachments) = 0;
     // Shows (or, nested calls counted, removes) the busy cursor. Doors that

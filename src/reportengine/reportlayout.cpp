@@ -618,7 +618,7 @@ private:
     Formatted format(Section &s, int row)
     {
         if (s.format) {
-            FormatContext ctx{m_r, s, row, m_page};
+            FormatContext ctx{m_r, s, row, m_page, m_out != nullptr};
             s.format(ctx);
         }
         Formatted f;
@@ -1163,12 +1163,23 @@ QMarginsF wider(const QMarginsF &a, const QMarginsF &b)
 
 } // namespace
 
-int PrintPages(Report &report, QPagedPaintDevice &device, const PrintRange &range)
+int PrintPages(Report &report, QPagedPaintDevice &device, const PrintRange &range, const QPageSize &paper)
 {
     // The printer's unprintable edges, for its paper as it was and as the
     // report sets it: the page is laid out inside them.
     QMarginsF edges = deviceEdges(device.pageLayout(), report.orientation);
-    device.setPageLayout(report.pageLayout());
+    QPageLayout layout = report.pageLayout();
+    double fit = 1;
+    if (paper.isValid()) {
+        QPageLayout sheet(paper, layout.orientation(), QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+        sheet.setMode(QPageLayout::FullPageMode);
+        const QSizeF own = layout.fullRectPoints().size();
+        const QSizeF room = sheet.fullRectPoints().size();
+        if (!own.isEmpty())
+            fit = std::min({1.0, room.width() / own.width(), room.height() / own.height()});
+        layout = sheet;
+    }
+    device.setPageLayout(layout);
     edges = wider(edges, deviceEdges(device.pageLayout(), report.orientation));
     if (edges != report.unprintable) {
         report.unprintable = edges;
@@ -1185,8 +1196,8 @@ int PrintPages(Report &report, QPagedPaintDevice &device, const PrintRange &rang
     QPainter p;
     if (!p.begin(&device))
         Raise(ErrNo::General, QStringLiteral("Nie można rozpocząć wydruku raportu %1.").arg(report.name));
-    const double sx = device.logicalDpiX() / TwipsPerInch;
-    const double sy = device.logicalDpiY() / TwipsPerInch;
+    const double sx = device.logicalDpiX() / TwipsPerInch * fit;
+    const double sy = device.logicalDpiY() / TwipsPerInch * fit;
     std::vector<int> order;
     const int copies = std::max(1, range.copies);
     if (range.collate) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPageSize>
 // Laying a report out into pages and drawing them. Layout takes two passes:
 // the first counts the pages (so "Strona N z M" can be printed) and keeps only
 // where each page starts (the row, the part of a split section already
@@ -101,9 +102,13 @@ void RenderPage(Report &report, QPainter &p, int page);
 QImage PageImage(Report &report, int page, double dpi);
 // Prints the range onto a paged device (a QPdfWriter, or a QPrinter made by
 // the caller): sets the device's paper to the report's, without margins.
+// Given a paper of its own (valid), the device gets that paper in the
+// report's orientation and each page is drawn on it from the top left
+// corner, at its own size when it fits, else made smaller until it does.
 // Copies are made here; pass copies 1 to a device that makes them itself.
 // Returns the number of pages drawn.
-int PrintPages(Report &report, QPagedPaintDevice &device, const PrintRange &range = {});
+int PrintPages(Report &report, QPagedPaintDevice &device, const PrintRange &range = {},
+               const QPageSize &paper = QPageSize());
 // Writes the range to a PDF file (through a temporary file renamed when
 // complete); fonts are embedded. A failure throws lumo::Error.
 void WritePdf(Report &report, const QString &path, const PrintRange &range = {});

@@ -127,8 +127,10 @@ struct FormatContext {
     Report &report;
     Section &section;
     int row;
-    int page; // 1-based; 0 while the pages are counted
+    int page; // 1-based (0 for an export's rows)
     QVariant value(const QString &field) const;
+    // The section is laid out for a page being drawn, not only counted.
+    bool drawing = false;
 };
 using FormatRoutine = std::function<void(FormatContext &)>;
 

@@ -1,8 +1,11 @@
 #pragma once
 // The printer and its page set-up chosen for this run of the program
 // ("Ustaw > Drukarkę..." of the main window and of the print dialog): the
-// print dialog preselects that printer and the printouts take the page
-// set-up; the system's default printer and its own set-up until then.
+// print dialog preselects that printer, and every printout sent to a printer
+// is given the paper of the page set-up (each page drawn on it at its own
+// size, made smaller when the paper is smaller; the template keeps its own
+// orientation, which its page format fixes). The system's default printer
+// and the template's own paper until then.
 #include <QString>
 
 class QPageLayout;

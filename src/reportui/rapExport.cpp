@@ -232,7 +232,22 @@ void rapExport::txtPlik_ButtonClick()
 
 void rapExport::cmdOK_Click()
 {
-    const QString path = txtPlik->Text().trimmed();
+    QString path = txtPlik->Text().trimmed();
+    if (!path.isEmpty()) {
+        // The file is named whole before anything is asked: its folder given,
+        // "." and ".." resolved, a folder or a device refused for what it is.
+        QString cleaned;
+        const QString why = ExpPlikOdmowa(path, &cleaned);
+        if (!why.isEmpty()) {
+            MsgBox(why, MsgButtons::Ok, MsgIcon::Exclamation);
+            txtPlik->edit()->setFocus();
+            return;
+        }
+        if (cleaned != path) {
+            path = cleaned;
+            txtPlik->setText(path); // the user sees where the file goes
+        }
+    }
     const QString folder = ExpFolder(path);
     if (ExpNazwa(path).isEmpty()) {
         MsgBox(QStringLiteral("Wprowadź nazwę pliku."), MsgButtons::Ok, MsgIcon::Exclamation);
@@ -268,12 +283,17 @@ void rapExport::cmdOK_Click()
     }
     hide();
     QApplication::processEvents();
-    if (!runExport()) {
+    QPointer<rapExport> alive(this);
+    const bool done = runExport();
+    if (!alive)
+        return; // closed meanwhile (the mail program's wait runs the event loop)
+    if (!done) {
         setModal(false);
         show();
         return;
     }
-    close();
+    closing();
+    accept();
 }
 
 bool rapExport::runExport()
@@ -297,8 +317,10 @@ bool rapExport::runExport()
             return false;
         if (cbMail->isChecked()) {
             BusyCursor busy;
-            if (!ReportMailSend(Program().bezMapi, cmbAdresat->Value().toString(), m_defaultName, path))
-                return false;
+            QPointer<rapExport> alive(this);
+            const bool sent = ReportMailSend(Program().bezMapi, cmbAdresat->Value().toString(), m_defaultName, path);
+            if (!alive || !sent)
+                return false; // not sent: nothing remembered
         }
         RepReportKeySave(kKey, QStringLiteral("Format"), QString::number(Format()));
         RepReportKeySave(kKey, QStringLiteral("Folder"), ExpFolder(path));
@@ -312,9 +334,16 @@ bool rapExport::runExport()
     }
 }
 
-void rapExport::cmdAnuluj_Click() { close(); }
+void rapExport::cmdAnuluj_Click() { reject(); }
 
-void rapExport::reject() { close(); }
+// Anuluj, Escape and the close box: the dialog goes, nothing is written or
+// remembered. (QDialog's close event rejects; a reject that closed again
+// would be turned down while the dialog is visible.)
+void rapExport::reject()
+{
+    closing();
+    QDialog::reject();
+}
 
 void rapExport::closing()
 {
@@ -328,8 +357,9 @@ void rapExport::closing()
 
 void rapExport::closeEvent(QCloseEvent *e)
 {
-    closing();
-    QDialog::closeEvent(e);
+    QDialog::closeEvent(e); // rejects while visible
+    if (e->isAccepted())
+        closing();
 }
 
 void ShowRapExport(QWidget *owner)

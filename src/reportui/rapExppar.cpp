@@ -5,6 +5,7 @@
 #include "controls/kvlnumber.h"
 #include "controls/windows.h"
 #include "core/currency.h"
+#include "platform/desktop.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -93,7 +94,7 @@ rapExppar::rapExppar(QWidget *parent) : QDialog(parent)
         named(new QCheckBox(QStringLiteral("Użyj funkcji arkusza dla obliczania sum częściowych")), "cbFunkcje");
     el->addWidget(cbNaglowki);
     el->addWidget(cbFunkcje);
-    fraSzerKolumn = named(new QGroupBox(QStringLiteral("Szerokośc kolumn")), "fraSzerKolumn");
+    fraSzerKolumn = named(new QGroupBox(QStringLiteral("Szerokość kolumn")), "fraSzerKolumn");
     auto *kl = new QHBoxLayout(fraSzerKolumn);
     obSzerRaport = named(new QRadioButton(QStringLiteral("Jak w raporcie")), "obSzerRaport");
     obSzerStala = named(new QRadioButton(QStringLiteral("Stała")), "obSzerStala");
@@ -195,6 +196,16 @@ void rapExppar::obSzerKolumn_Click() { ControlEnable(txtSzerKolumn, obSzerStala-
 void rapExppar::cmdOK_Click()
 {
     txtSzerKolumn->commit();
+    // A range that names no page ("od 5 do 2") is refused here, not by the export.
+    if (obZakres->isChecked()) {
+        const QString why = ZakresStronOdmowa(txtOdStrony->value(), txtDostrony->value());
+        if (!why.isEmpty()) {
+            MsgBox(why, MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
+            tabParam->setCurrentIndex(0);
+            txtOdStrony->setFocus();
+            return;
+        }
+    }
     hide();
 }
 

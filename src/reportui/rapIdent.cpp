@@ -53,6 +53,10 @@ void rapIdent::OdczytIdent(const QString &nazwa, const QString &symbol)
 
 void rapIdent::cmdZapisz_Click()
 {
+    if (const QString why = RepIdentOdmowa(); !why.isEmpty()) {
+        MsgBox(why, MsgButtons::Ok, MsgIcon::Exclamation, windowTitle(), 1, this);
+        return; // the dialog stays: the user may look, or leave with Anuluj
+    }
     BusyCursor busy;
     QList<std::pair<QString, QString>> idents;
     for (int i = 1; i <= gridIdent->Rows(); ++i)

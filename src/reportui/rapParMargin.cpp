@@ -57,13 +57,6 @@ PrinterPages &pages()
 
 } // namespace
 
-QString RapMarginNoRoomText(int left)
-{
-    return QStringLiteral("Lewy margines %1 mm nie zostawia na tym papierze miejsca na szablon raportu. "
-                          "Zmniejsz lewy margines.")
-        .arg(left);
-}
-
 PrinterPages setPrinterPages(PrinterPages p)
 {
     if (!p.names)
@@ -135,7 +128,7 @@ rapParMargin::rapParMargin(QWidget *owner) : QDialog(owner)
     cmbPrinter = new QComboBox(this);
     cmbPrinter->setObjectName(QStringLiteral("cmbPrinter"));
     labDrukarka->setBuddy(cmbPrinter);
-    labRozmiarPap = new QLabel(QStringLiteral("Szerokość szablonu raporu"), this);
+    labRozmiarPap = new QLabel(QStringLiteral("Szerokość szablonu raportu"), this);
     cmbSzerSzab = new QComboBox(this);
     cmbSzerSzab->setObjectName(QStringLiteral("cmbSzerSzab"));
     labRozmiarPap->setBuddy(cmbSzerSzab);
@@ -223,9 +216,11 @@ void rapParMargin::PokazPapier()
 {
     if (cmbPrinter->count() == 0)
         return;
+    // The format's own paper (what its printouts are laid out on), with the
+    // edges this printer cannot print.
     m_page = pages().page(cmbPrinter->currentText());
-    if (format().contains(QLatin1String("<->"))) { // landscape: the paper turned
-        m_page.paper.transpose();
+    m_page.paper = RepPaperTwips(format());
+    if (format().contains(QLatin1String("<->"))) { // landscape: the edges turned
         const QMarginsF u = m_page.unprintable;
         m_page.unprintable = QMarginsF(u.bottom(), u.left(), u.top(), u.right());
     }
@@ -242,7 +237,7 @@ void rapParMargin::PokazPapier()
 
 void rapParMargin::updateArea()
 {
-    upPrawy->setValue(RepRightMarginMm(m_page.paper.width(), format(), upLewy->value()));
+    upPrawy->setValue(RepRightMarginMm(upLewy->value()));
     picPapier->update();
 }
 
@@ -270,16 +265,19 @@ void rapParMargin::cmdZapisz_Click()
 {
     if (cmbPrinter->count() == 0)
         return;
-    if (upPrawy->value() < 0) {
-        MsgBox(RapMarginNoRoomText(upLewy->value()), MsgButtons::Ok, MsgIcon::Exclamation, windowTitle(), 1, this);
-        upLewy->setFocus();
-        return; // nothing stored; the user's values stay
-    }
     RepMargins m;
     m.standard = cbStandard->isChecked() ? 1 : 0;
     m.top = qint16(upGorny->value());
     m.bottom = qint16(upDolny->value());
     m.left = qint16(upLewy->value());
+    // The style step's own rule: what it would refuse is refused here.
+    QMarginsF twips;
+    QString why;
+    if (!RepMarginsTwips(m, twips, &why)) {
+        MsgBox(why, MsgButtons::Ok, MsgIcon::Exclamation, windowTitle(), 1, this);
+        upLewy->setFocus();
+        return; // nothing stored; the user's values stay
+    }
     RepMarginsSave(cmbPrinter->currentText(), format(), m);
     cmdZapisz->setEnabled(false);
     accept();

@@ -1,8 +1,9 @@
 #pragma once
 // The dialog "Marginesy": the page margins of printouts per printer and per
 // page format of the templates (A4, A4 landscape, A5), in whole millimetres,
-// with a picture of the printer's page, its unprintable edges and the
-// template's area. The style step of every printout reads them back.
+// with a picture of the format's paper, the printer's unprintable edges and
+// the template's area. The style step of every printout reads them back, by
+// the same rule the dialog shows and checks: the two side margins make 25 mm.
 #include <QDialog>
 #include <QMarginsF>
 #include <QSizeF>
@@ -57,7 +58,9 @@ public:
     void cbStandard_Click();
     void cmdZapisz_Click();
 
-    // The page of the chosen printer in the chosen format's orientation.
+    // The page drawn: the chosen format's own paper (the paper its
+    // printouts are laid out on), with the chosen printer's unprintable
+    // edges, in the format's orientation.
     PrinterPage page() const { return m_page; }
     QString format() const;
 
@@ -69,7 +72,5 @@ private:
 };
 
 void ShowRapParMargin(QWidget *owner);
-// The message of a left margin that leaves no room for the template.
-QString RapMarginNoRoomText(int left);
 
 } // namespace lumo

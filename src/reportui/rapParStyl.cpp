@@ -46,7 +46,7 @@ constexpr Element Elements[] = {{"Nagłówek raportu", "RapEleNaglowek"},
                                 {"Tytuł raportu", "RapEleTytulRap"},
                                 {"Podtytuł raportu", "RapElePodtytul"},
                                 {"Filtr - warunek", "RapEleFiltrRap"},
-                                {"Nagłowki kolumn", "RapEleNagKolum"},
+                                {"Nagłówki kolumn", "RapEleNagKolum"},
                                 {"Pola tekstowe tabeli", "RapElePoleText"},
                                 {"Pola liczbowe tabeli", "RapElePoleNume"},
                                 {"Pola daty tabeli", "RapElePoleData"},
@@ -509,6 +509,10 @@ void rapParStyl::cmdPodglad_Click()
 
 void rapParStyl::cmdZapisz_Click()
 {
+    if (const QString why = RepStylOdmowa(); !why.isEmpty()) {
+        MsgBox(why, MsgButtons::Ok, MsgIcon::Exclamation, windowTitle(), 1, this);
+        return; // the dialog stays: the user may look, or leave with Anuluj
+    }
     RepStyle s = m_copy;
     s.RapStandard = cbStandard->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     if (!RepStyleSave(m_db, s))

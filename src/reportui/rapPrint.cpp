@@ -113,7 +113,9 @@ void rapPrint::build()
     cmdUstawMenu = new QToolButton(this);
     cmdUstawMenu->setObjectName(QStringLiteral("cmdUstawMenu"));
     cmdUstawMenu->setArrowType(Qt::DownArrow);
-    cmdUstawMenu->setAccessibleName(QStringLiteral("Ustaw"));
+    // Two buttons of one caption would read alike: each is named by what it does.
+    cmdUstaw->setAccessibleName(QStringLiteral("Ustaw drukarkę"));
+    cmdUstawMenu->setAccessibleName(QStringLiteral("Menu Ustaw: drukarka, marginesy, styl raportu, identyfikatory"));
     cmdUstawMenu->setToolTip(QStringLiteral("Ustaw"));
 
     mnuUstaw = new QMenu(QStringLiteral("Ustaw"), this);
@@ -343,6 +345,7 @@ PrintJob rapPrint::Job(const QString &opcja) const
         job.autoRaport = r.autoRaport;
     }
     job.uzytkownik = BaseUser().displayName;
+    job.rejestryUkryte = RegistersHidden();
     job.drukarka = cmbPrinter ? cmbPrinter->currentText() : QString();
     job.kopie = upLiczbaKopi ? upLiczbaKopi->value() : 1;
     return job;
@@ -629,7 +632,9 @@ void RepSetSzablony(rapPrint &dlg)
 {
     BusyCursor busy;
     const QString key = dlg.MasSzab;
-    const QVector<RepParam> params = RepKatalogParametry(key, RepBiezacyRejestr());
+    QList<qint64> hidden;
+    ignoring([&] { hidden = RegistersHidden(); });
+    const QVector<RepParam> params = RepKatalogParametry(key, RepBiezacyRejestr(), hidden);
     if (!params.isEmpty()) {
         for (const RepParam &p : params)
             ignoring([&] { RepParamAdd(dlg.parametry, p); });

@@ -1,6 +1,7 @@
 #include "reportui/rapView.h"
 
 #include "core/apperror.h"
+#include "engine/reports/expopcje.h"
 #include "platform/desktop.h"
 
 #include <QAction>
@@ -97,6 +98,10 @@ rapView::rapView(std::shared_ptr<Report> report, QWidget *parent) : QDialog(pare
     m_pageBox->setFixedWidth(m_pageBox->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
     m_pageBox->setAlignment(Qt::AlignRight);
     bandLayout->addWidget(m_pageBox);
+    // How many pages there are, beside the page number ("z 3").
+    m_pageCount = new QLabel(band);
+    m_pageCount->setObjectName(QStringLiteral("labStron"));
+    bandLayout->addWidget(m_pageCount);
 
     m_right = new QToolBar(band);
     m_right->setObjectName(QStringLiteral("butRight"));
@@ -156,11 +161,20 @@ rapView::rapView(std::shared_ptr<Report> report, QWidget *parent) : QDialog(pare
     connect(m_zoomBox, &QComboBox::activated, this, [this](int) { zoomBoxEntered(); });
     connect(m_zoomBox->lineEdit(), &QLineEdit::returnPressed, this, &rapView::zoomBoxEntered);
 
-    // 12330 by 7470 twips, centred on the screen
+    // 12330 by 7470 twips, centred on the screen, and never larger than the
+    // screen leaves room for (with the window's frame): at 800x600 the whole
+    // toolbar and the scroll bars stay in sight.
     const double dpi = logicalDpiX();
-    resize(int(12330 * dpi / TwipsPerInch), int(7470 * dpi / TwipsPerInch));
-    if (QScreen *s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    QSize size(int(12330 * dpi / TwipsPerInch), int(7470 * dpi / TwipsPerInch));
+    QScreen *s = parent ? parent->screen() : screen();
+    if (s) {
+        const QRect room = s->availableGeometry();
+        size = size.boundedTo(room.size() - QSize(FrameAllowance, 2 * FrameAllowance));
+        resize(size);
+        move(room.center() - rect().center());
+    } else {
+        resize(size);
+    }
     render();
     // Page 1 is shown; the rest of the pages are counted while the window
     // stays responsive, and the page shown again once "z …" is known.
@@ -268,6 +282,12 @@ void rapView::render()
     m_pageImage->setPixmap(QPixmap::fromImage(img));
     m_pageImage->resize(img.size());
     m_pageBox->setText(QString::number(m_page));
+    // How many pages, once they are counted (the count goes on after page 1).
+    const Pages &pages = m_report->pages();
+    const QString count = pages.complete() ? QString::number(pages.known()) : QStringLiteral("…");
+    m_pageCount->setText(QStringLiteral("z %1").arg(count));
+    m_pageCount->setAccessibleName(pages.complete() ? QStringLiteral("Liczba stron: %1").arg(count)
+                                                    : QStringLiteral("Liczba stron: liczenie stron"));
 }
 
 void rapView::command(const QString &tag)
@@ -337,6 +357,12 @@ void rapView::print()
     if (printer.printRange() == QPrinter::PageRange) {
         range.from = printer.fromPage();
         range.to = printer.toPage();
+        // Pages the report does not have: refused before any job starts.
+        const QString why = lumo::ZakresStronOdmowa(range.from, range.to, pageCount());
+        if (!why.isEmpty()) {
+            lumo::MsgBox(why, lumo::MsgButtons::Ok, lumo::MsgIcon::Exclamation, QString(), 1, this);
+            return;
+        }
     }
     range.collate = printer.collateCopies();
     range.copies = printer.supportsMultipleCopies() ? 1 : printer.copyCount();

@@ -26,8 +26,9 @@ public:
     // Zoom levels as the viewer takes them: 1 page width, 2 whole page,
     // otherwise a percentage (25 to 400; other values are brought inside).
     enum { ZoomPageWidth = 1, ZoomWholePage = 2, ZoomMin = 25, ZoomMax = 400 };
-    // The grey border around a page fitted to the window, in pixels.
-    enum { PageBorder = 6 };
+    // The grey border around a page fitted to the window, in pixels; the
+    // room left on the screen for the window manager's frame.
+    enum { PageBorder = 6, FrameAllowance = 24 };
 
     explicit rapView(std::shared_ptr<lumo::report::Report> report, QWidget *parent = nullptr);
     ~rapView() override;
@@ -72,6 +73,7 @@ private:
     QToolBar *m_right = nullptr;
     QToolBar *m_close = nullptr;
     QLineEdit *m_pageBox = nullptr;
+    QLabel *m_pageCount = nullptr;
     QComboBox *m_zoomBox = nullptr;
     QAction *m_pageAction = nullptr;
     QAction *m_widthAction = nullptr;

@@ -7,11 +7,13 @@
 #include "platform/desktop.h"
 #include "reportengine/export/reportexport.h"
 #include "reportengine/printout.h"
+#include "reportui/cupsqueue.h"
 #include "reportui/printersetup.h"
 #include "reportui/rapPrint.h"
 #include "reportui/rapView.h"
 
 #include <QCoreApplication>
+#include <QPageLayout>
 #include <QPointer>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -78,31 +80,91 @@ void preview(rapPrint &dlg, const std::shared_ptr<report::Report> &report, const
 
 } // namespace
 
-void PrintReportOn(report::Report &report, const QString &printerName, const report::PrintRange &range)
+QString PrintReportOn(report::Report &report, const QString &printerName, const report::PrintRange &range)
 {
     QString name = printerName;
     if (name.isEmpty())
         name = CurrentPrinterName();
     if (name.isEmpty())
         name = QPrinterInfo::defaultPrinterName();
-    if (name.isEmpty() || !QPrinterInfo::availablePrinterNames().contains(name))
-        throw Error(482, ProductName(),
-                    name.isEmpty() ? QStringLiteral("Brak zainstalowanej drukarki.")
-                                   : QStringLiteral("Drukarka \"%1\" nie jest dostępna.").arg(name));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPrinterName(name);
-    printer.setDocName(report.documentName());
-    printer.setFullPage(true);
-    report::PrintRange r = range;
-    if (printer.supportsMultipleCopies()) {
-        // The printer (CUPS) makes the copies: the document is sent once.
-        printer.setCopyCount(qMax(1, range.copies));
-        printer.setCollateCopies(range.collate);
-        r.copies = 1;
+    if (name.isEmpty())
+        return QStringLiteral("Brak zainstalowanej drukarki: nic nie zostało wydrukowane.");
+    int lastJob = 0;
+    const QString ready = CupsPrinterReady(name, &lastJob);
+    if (!ready.isEmpty())
+        return ready;
+    // Nothing is sent for pages the report does not have (an empty job
+    // would come out of the printer as a blank sheet).
+    const QString pages = ZakresStronOdmowa(range.from, range.to, report.pageCount());
+    if (!pages.isEmpty())
+        return pages;
+    const QString title = report.documentName();
+    bool refused = false;
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName(name);
+        if (!printer.isValid()) { // gone since it was asked
+            int none = 0;
+            const QString why = CupsPrinterReady(name, &none);
+            return why.isEmpty()
+                       ? QStringLiteral("Drukarka „%1” nie jest dostępna. Nic nie zostało wydrukowane.").arg(name)
+                       : why;
+        }
+        printer.setDocName(title);
+        printer.setFullPage(true);
+        report::PrintRange r = range;
+        if (printer.supportsMultipleCopies()) {
+            // The printer (CUPS) makes the copies: the document is sent once.
+            printer.setCopyCount(qMax(1, range.copies));
+            printer.setCollateCopies(range.collate);
+            r.copies = 1;
+        }
+        // The paper chosen in "Ustaw drukarkę..." for this run is the paper
+        // the printer is given; the template keeps its orientation and layout.
+        try {
+            report::PrintPages(report, printer, r,
+                               HasPrinterPageLayout() ? PrinterPageLayout().pageSize() : QPageSize());
+        } catch (const Error &) {
+            // The job could not start: a printer or scheduler gone since
+            // the check above is said as such; any other failure is an error.
+            int none = 0;
+            const QString why = CupsPrinterReady(name, &none);
+            if (!why.isEmpty())
+                return why;
+            throw;
+        }
+        refused = printer.printerState() == QPrinter::Error;
     }
-    report::PrintPages(report, printer, r);
-    if (printer.printerState() == QPrinter::Error)
-        throw Error(482, ProductName(), QStringLiteral("Drukarka \"%1\" nie przyjęła wydruku.").arg(name));
+    // Qt sent the document without telling whether CUPS took it: the queue says.
+    const QString queued = CupsJobQueued(name, lastJob, title);
+    if (queued.isEmpty() && refused)
+        return QStringLiteral("Drukarka „%1” nie przyjęła wydruku. Nic nie zostało wydrukowane.").arg(name);
+    return queued;
+}
+
+QString JobPageRangeRefusal(const PrintJob &job, report::Report &report)
+{
+    int from = 0, to = 0;
+    if (job.opcja == QLatin1String("Drukuj")) {
+        from = job.odStrony;
+        to = job.doStrony;
+    } else if (job.opcja == QLatin1String("Export") && job.eksport) {
+        const ExpOpcje &o = *job.eksport;
+        if (o.FormatType == ExpFormat::PDF && !o.PDFExportAllPages) {
+            from = o.PDFFromPage;
+            to = o.PDFLastPageNumber;
+        } else if (o.FormatType == ExpFormat::RTF && !o.RTFExportAllPages) {
+            from = o.RTFFirstPageNumber;
+            to = o.RTFLastPageNumber;
+        } else {
+            return QString();
+        }
+        if (from <= 0)
+            return ZakresStronOdmowa(from, to);
+    }
+    if (from <= 0)
+        return QString(); // every page
+    return ZakresStronOdmowa(from, to, report.pageCount());
 }
 
 bool RunPrintJob(rapPrint &dlg, const PrintJob &job)
@@ -126,13 +188,28 @@ bool RunPrintJob(rapPrint &dlg, const PrintJob &job)
         }
         dlg.objReport = p.report;
         const QString &opcja = job.opcja;
+        // A range of pages the report does not have is refused before any
+        // job starts or any file is touched.
+        const report::PrintTemplate *jednaStrona = row && row->jednaStrona ? row : nullptr;
+        if (const QString zakres = jednaStrona ? QString() : JobPageRangeRefusal(job, *p.report); !zakres.isEmpty()) {
+            progress(dlg, 0);
+            busy.restore();
+            MsgBox(zakres, MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, &dlg);
+            return false;
+        }
         if (opcja == QLatin1String("Podglad")) {
             progress(dlg, 0);
             busy.restore();
             preview(dlg, p.report, job);
         } else if (opcja == QLatin1String("Drukuj")) {
             progress(dlg, 0);
-            PrintReportOn(*p.report, job.drukarka, report::JobPrintRange(job, row));
+            const QString why = PrintReportOn(*p.report, job.drukarka, report::JobPrintRange(job, row));
+            if (!why.isEmpty()) {
+                // Nothing was printed: said plainly, never counted as printed.
+                busy.restore();
+                MsgBox(why, MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, &dlg);
+                return false;
+            }
         } else if (opcja == QLatin1String("Export")) {
             progress(dlg, 0);
             busy.restore();

@@ -20,8 +20,15 @@ bool RunPrintJob(rapPrint &dlg, const PrintJob &job);
 
 // Prints the range on the printer of that name (empty: the program's
 // current printer, else the system's default): copies and collation are
-// handed to the printer when it makes copies itself. A missing printer is an
-// error with a Polish message.
-void PrintReportOn(report::Report &report, const QString &printerName, const report::PrintRange &range);
+// handed to the printer when it makes copies itself. Returns why nothing was
+// printed, for the user (empty: the printer's queue took the job): no
+// printer, a printer that is gone or takes no jobs, a scheduler that does
+// not answer, a job the queue does not hold after it was sent, a range of
+// pages the report does not have. Other failures throw lumo::Error.
+QString PrintReportOn(report::Report &report, const QString &printerName, const report::PrintRange &range);
+
+// Why the pages a job asks for cannot be printed or exported from the
+// report (empty: they can): "od 5 do 2", or a first page past its end.
+QString JobPageRangeRefusal(const PrintJob &job, report::Report &report);
 
 } // namespace lumo

@@ -303,7 +303,7 @@ private slots:
             "ORB: " LUMO_BUILD_DIR "|",
             true, true, false);
         // Raport
-        row("mnuRapDokumenty", "Dokumnety kasowe", "", "call:report:|RPDOK|Raport - dokumenty kasowe||0", true, false,
+        row("mnuRapDokumenty", "Dokumenty kasowe", "", "call:report:|RPDOK|Raport - dokumenty kasowe||0", true, false,
             false);
         row("mnuRapOperacje", "&Operacje kasowe", "", "call:report:|RPDOK|Raport - operacje kasowe||0", true, false,
             false);

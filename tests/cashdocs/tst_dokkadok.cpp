@@ -101,7 +101,7 @@ private slots:
         QCOMPARE(w.labKwota->text(), QStringLiteral("Wpłata"));
         w.cmbDok->setValue(QStringLiteral("KW"));
         QCOMPARE(w.labKontrahent->text(), QStringLiteral("Dla kogo (&kontrahent)"));
-        QCOMPARE(w.labKwota->text(), QStringLiteral("Do wyłaty"));
+        QCOMPARE(w.labKwota->text(), QStringLiteral("Do wypłaty"));
         QCOMPARE(w.labBanknot->text(), QStringLiteral("Wypłacono kwotę"));
         QCOMPARE(w.cmbOperacja->ListCount(), 1);
         QCOMPARE(w.cmbOperacja->ItemValue(0).toInt(), 2);

@@ -71,7 +71,8 @@ void resetCupsServer()
 }
 
 // A queue that hands the document unchanged to its file: gziptoany copies its
-// input (and leaves copies to the printer as the last filter before it).
+// input (and leaves copies to the printer as the last filter before it). It
+// takes A4 (its default) and A5 paper.
 // A raw queue would not do: with no filter and a file: device CUPS writes nothing.
 const char kPpd[] = R"ppd(*PPD-Adobe: "4.3"
 *FormatVersion: "4.3"
@@ -96,16 +97,20 @@ const char kPpd[] = R"ppd(*PPD-Adobe: "4.3"
 *OrderDependency: 10 AnySetup *PageSize
 *DefaultPageSize: A4
 *PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*PageSize A5/A5: "<</PageSize[420 595]>>setpagedevice"
 *CloseUI: *PageSize
 *OpenUI *PageRegion/Page Region: PickOne
 *OrderDependency: 10 AnySetup *PageRegion
 *DefaultPageRegion: A4
 *PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*PageRegion A5/A5: "<</PageSize[420 595]>>setpagedevice"
 *CloseUI: *PageRegion
 *DefaultImageableArea: A4
 *ImageableArea A4/A4: "0 0 595 842"
+*ImageableArea A5/A5: "0 0 420 595"
 *DefaultPaperDimension: A4
 *PaperDimension A4/A4: "595 842"
+*PaperDimension A5/A5: "420 595"
 )ppd";
 
 } // namespace
@@ -300,6 +305,29 @@ QMap<QString, QStringList> PrivateCups::readControlFile(const QByteArray &data)
         attrs[name].append(value);
     }
     return attrs;
+}
+
+void PrivateCups::stopScheduler()
+{
+    if (m_cupsd.state() == QProcess::NotRunning)
+        return;
+    m_cupsd.terminate();
+    if (!m_cupsd.waitForFinished(10000)) {
+        m_cupsd.kill();
+        m_cupsd.waitForFinished(5000);
+    }
+}
+
+bool PrivateCups::removeQueue(QString *error)
+{
+    return run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), queueName()}, error);
+}
+
+bool PrivateCups::rejectJobs(QString *error) { return run(QStringLiteral("cupsreject"), {queueName()}, error); }
+
+int PrivateCups::jobCount() const
+{
+    return int(QDir(folder() + QStringLiteral("/spool")).entryList({QStringLiteral("c*")}, QDir::Files).size());
 }
 
 void PrivateCups::stop()

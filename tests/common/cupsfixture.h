@@ -62,6 +62,15 @@ public:
     // `error` when it fails, is cancelled or does not finish in time.
     std::optional<Job> waitForJob(QString *error, int timeoutMs = 30000);
 
+    // What the program may meet while it prints: the scheduler stopped (the
+    // folder stays until the fixture goes), the queue removed while the
+    // program still lists it, the queue kept but taking no jobs.
+    void stopScheduler();
+    bool removeQueue(QString *error);
+    bool rejectJobs(QString *error);
+    // How many jobs the scheduler has been given so far (its spool's control files).
+    int jobCount() const;
+
     // Reads a CUPS job control file (IPP encoded attributes).
     static QMap<QString, QStringList> readControlFile(const QByteArray &data);
 

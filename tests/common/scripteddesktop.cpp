@@ -184,6 +184,8 @@ bool ScriptedDesktop::chooseColor(QColor &, QWidget *)
 bool ScriptedDesktop::shellOpen(const QString &target)
 {
     opened.append(target);
+    if (mailDoor && target.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+        return mailDoor->shellOpen(target);
     return shellOpenResult;
 }
 
@@ -197,6 +199,8 @@ bool ScriptedDesktop::sendMail(const QString &to, const QString &subject, const 
                                const QStringList &attachments)
 {
     mails.append({to, subject, body, attachments});
+    if (mailDoor)
+        return mailDoor->sendMail(to, subject, body, attachments);
     return shellOpenResult;
 }
 

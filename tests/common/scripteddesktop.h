@@ -69,6 +69,10 @@ public:
     QList<Program> started;
     QList<Mail> mails;
     bool shellOpenResult = true; // what shellOpen/startProgram/sendMail return
+    // When set, mails and mailto: links are recorded and then handed on to
+    // this door (the real one, with a stand-in mail helper), whose answer
+    // is returned.
+    lumo::Desktop *mailDoor = nullptr;
     void setKeyState(lumo::KeyState k, bool on) { m_keys[int(k)] = on; }
 
     // For the double's own tests: mismatches go to f instead of failing the test.

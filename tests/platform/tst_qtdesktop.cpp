@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "common/mailhelper.h"
 #include "common/testregistry.h"
 #include "platform/desktop.h"
 #include "platform/qt/desktop_p.h"
@@ -305,6 +306,41 @@ private slots:
         // No subject, body or address: only what is given.
         QVERIFY(desktop().sendMail(QString(), QString(), QString(), {a}));
         QCOMPARE(c.launches[1].args, QStringList({"--utf8", "--attach", a}));
+    }
+
+    // The mail helper's exit status decides: a helper that says there is no
+    // mail program (3) or fails otherwise is no mail handed over; 0 is. The
+    // same for a mailto: link, which goes to the same helper.
+    void mailHelperExitStatus_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("handedOver");
+        QTest::newRow("taken") << 0 << true;
+        QTest::newRow("no mail program") << 3 << false;
+        QTest::newRow("helper failed") << 4 << false;
+    }
+    void mailHelperExitStatus()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, handedOver);
+        QTemporaryDir dir;
+        const QString a = dir.filePath(QStringLiteral("Raport kasowy.pdf"));
+        {
+            QFile file(a);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        lumotest::StandInMailHelper helper(status);
+        QVERIFY(helper.isValid());
+        QCOMPARE(desktop().sendMail(QStringLiteral("biuro@firma.pl"), QStringLiteral("Raport"),
+                                    QStringLiteral("Poczta z załącznikiem"), {a}),
+                 handedOver);
+        const QString link = QStringLiteral("mailto:biuro@firma.pl?subject=Raport%20kasowy");
+        QCOMPARE(desktop().shellOpen(link), handedOver);
+        const QList<QStringList> calls = helper.calls();
+        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls[0], QStringList({"--utf8", "--subject", "Raport", "--body", "Poczta z załącznikiem", "--attach",
+                                        a, "biuro@firma.pl"}));
+        QCOMPARE(calls[1], QStringList{link});
     }
 
     // A mail that cannot go as asked is not started and reports failure.

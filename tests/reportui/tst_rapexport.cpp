@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QPointer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPainter>
@@ -227,6 +229,129 @@ private slots:
         QVERIFY(!d.isModal());
         QCOMPARE(RegReportKeyRead(QStringLiteral("Eksport"), QStringLiteral("Format")), QString());
         desk.verifyDone();
+    }
+
+    // Anuluj, Escape and the close box close the dialog, at its first
+    // opening (through the print dialog's "...") and when it is shown again
+    // after a failed export; nothing is written and nothing remembered.
+    void cancelClosesWritingNothing()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("Anulowany.pdf"));
+        const QVector<report::PrintTemplate> refusing = refusingTemplates(QStringLiteral("Nie tym razem."));
+        enum Way { Anuluj, Escape, CloseBox };
+        for (Way way : {Anuluj, Escape, CloseBox}) {
+            const QByteArray ctx = QByteArray("way ") + QByteArray::number(int(way));
+            auto leave = [way](rapExport *d) {
+                switch (way) {
+                case Anuluj: QTest::mouseClick(d->cmdAnuluj, Qt::LeftButton); break;
+                case Escape: QTest::keyClick(d, Qt::Key_Escape); break;
+                case CloseBox: d->close(); break;
+                }
+            };
+            rapPrint *p = printDialog();
+            QVERIFY(p);
+            // First opening: the user leaves at once.
+            {
+                QPointer<rapExport> seen;
+                lumotest::HookGuard runner(setModalRunner, lumotest::dialogRunner([&](QDialog &w) {
+                                               auto *d = qobject_cast<rapExport *>(&w);
+                                               QVERIFY(d);
+                                               seen = d;
+                                               d->show();
+                                               d->txtPlik->setText(file);
+                                               leave(d);
+                                               QVERIFY2(!d->isVisible(), ctx.constData());
+                                           }));
+                p->cmdExport_Click();
+                QVERIFY2(seen.isNull() || !seen->isVisible(), ctx.constData());
+            }
+            // After a failed export the dialog is shown again, not modal:
+            // the same ways out close it and it goes away.
+            p->szablony = &refusing;
+            QPointer<rapExport> again;
+            {
+                lumotest::ScriptedDesktop desk;
+                desk.expectMessage(QStringLiteral("Nie tym razem."), QString(), MsgAnswer::Ok);
+                lumotest::HookGuard runner(setModalRunner, lumotest::dialogRunner([&](QDialog &w) {
+                                               auto *d = qobject_cast<rapExport *>(&w);
+                                               QVERIFY(d);
+                                               again = d;
+                                               d->show();
+                                               d->txtPlik->setText(file);
+                                               d->cmdOK_Click();
+                                           }));
+                p->cmdExport_Click();
+                desk.verifyDone();
+            }
+            QVERIFY2(again && again->isVisible() && !again->isModal(), ctx.constData());
+            leave(again);
+            QVERIFY2(!again || !again->isVisible(), ctx.constData());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QVERIFY2(again.isNull(), ctx.constData());
+            QVERIFY2(!QFileInfo::exists(file), ctx.constData());
+            QCOMPARE(RegReportKeyRead(QStringLiteral("Eksport"), QStringLiteral("Format")), QString());
+            p->szablony = nullptr;
+            UnloadWindow(p);
+        }
+    }
+
+    // File names: a name without its folder (a Windows path too) is refused
+    // before it can land in the program's working folder; a folder, or a
+    // path that ends in "..", is refused as a folder (no overwrite question,
+    // no access message); "nowy/../x.pdf" is the file beside "nowy", written
+    // without the folder question and without leaving a folder "nowy".
+    void fileNames()
+    {
+        rapPrint *p = printDialog();
+        QVERIFY(p);
+        const QString base = m_dir.filePath(QStringLiteral("nazwy"));
+        QVERIFY(QDir().mkpath(base));
+        QTemporaryDir work;
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        const QString home = QDir::homePath() + QStringLiteral("/Raport.pdf");
+        auto noFolder = [&](const QString &name) {
+            return QStringLiteral("Nazwa pliku „") + name
+                   + QStringLiteral("” nie wskazuje folderu, w którym plik ma zostać zapisany. Wpisz pełną ścieżkę "
+                                    "pliku, zaczynającą się od „/” (np. ")
+                   + home + QStringLiteral("), albo wybierz plik przyciskiem „Przeglądaj...”.");
+        };
+        auto isFolder = [&](const QString &folder) {
+            return QStringLiteral("„") + folder
+                   + QStringLiteral("” jest folderem, a nie plikiem. Wpisz nazwę pliku w "
+                                    "tym folderze (np. ")
+                   + folder + QStringLiteral("/Raport.pdf).");
+        };
+        const struct {
+            QString field, message;
+        } refused[] = {
+            {QStringLiteral("x.pdf"), noFolder(QStringLiteral("x.pdf"))},
+            {QStringLiteral("C:\\Dokumenty\\x.pdf"), noFolder(QStringLiteral("C:\\Dokumenty\\x.pdf"))},
+            {QStringLiteral("nowy/../x.pdf"), noFolder(QStringLiteral("nowy/../x.pdf"))},
+            {base, isFolder(base)},
+            {base + QStringLiteral("/podfolder/.."), isFolder(base)},
+        };
+        for (const auto &c : refused) {
+            lumotest::ScriptedDesktop desk;
+            rapExport d(p);
+            d.txtPlik->setText(c.field);
+            desk.expectMessage(c.message, QString(), MsgAnswer::Ok);
+            d.cmdOK_Click();
+            desk.verifyDone();
+            QVERIFY2(QDir(work.path()).isEmpty(), qPrintable(c.field)); // nothing in the working folder
+        }
+        QVERIFY(!QFileInfo::exists(base + QStringLiteral("/podfolder")));
+        QDir::setCurrent(cwd);
+
+        // Through a folder that does not exist and back: the file beside it.
+        lumotest::ScriptedDesktop desk;
+        rapExport d(p);
+        d.txtPlik->setText(base + QStringLiteral("/nowy/../x.pdf"));
+        d.cmdOK_Click();
+        desk.verifyDone();
+        QCOMPARE(d.txtPlik->Text(), base + QStringLiteral("/x.pdf"));
+        QVERIFY(readAll(base + QStringLiteral("/x.pdf")).startsWith("%PDF"));
+        QVERIFY(!QFileInfo::exists(base + QStringLiteral("/nowy")));
     }
 
     // Both dialogs at 800x600 on the demo database, pictured for a person.

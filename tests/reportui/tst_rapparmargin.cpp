@@ -52,9 +52,9 @@ private slots:
         QVERIFY(lumotest::RestoreRunSettings());
     }
 
-    // First opening: "Standard" with 15, 15, 15 and OK off; the worked
-    // example of 20/15/15 mm on A4: right margin 4, stored, and the style
-    // step gives 1134 / 850.5 / 283.5 / 850.5 twips.
+    // First opening: "Standard" with 15, 15, 15 and OK off; 20/15/15 mm on
+    // A4: the right margin the dialog shows is the one the style step then
+    // prints, 5 mm (1134 / 850.5 / 283.5 / 850.5 twips).
     void storeAndApply()
     {
         lumotest::HookGuard printers(setPrinterPages, testPrinters());
@@ -66,12 +66,12 @@ private slots:
         QCOMPARE(d.upGorny->value(), 15);
         QCOMPARE(d.upDolny->value(), 15);
         QCOMPARE(d.upLewy->value(), 15);
-        QCOMPARE(d.upPrawy->value(), 9);
+        QCOMPARE(d.upPrawy->value(), 10);
         QVERIFY(!d.upPrawy->isEnabled());
         QVERIFY(!d.cmdZapisz->isEnabled());
 
         d.upLewy->setValue(20);
-        QCOMPARE(d.upPrawy->value(), 4); // (11906 - 10490) / 56.7 - 20 = 4.97
+        QCOMPARE(d.upPrawy->value(), 5); // 25 - 20, as the style step prints it
         QVERIFY(!d.cbStandard->isChecked());
         QVERIFY(d.cmdZapisz->isEnabled());
         QTest::mouseClick(d.cmdZapisz, Qt::LeftButton);
@@ -101,18 +101,20 @@ private slots:
         SetCurrentPrinterName(QStringLiteral("Biuro"));
         rapParMargin d;
         d.cmbSzerSzab->setCurrentIndex(d.cmbSzerSzab->findData(QStringLiteral("A4<->")));
-        QCOMPARE(d.page().paper, QSizeF(16838, 11906));
-        QVERIFY(d.cbStandard->isChecked()); // nothing stored for landscape yet
+        QCOMPARE(d.page().paper, QSizeF(297 * RepTwipsPerMm, 210 * RepTwipsPerMm));
+        QCOMPARE(d.page().unprintable, QMarginsF(500, 340, 300, 340)); // the printer's edges turned
+        QVERIFY(d.cbStandard->isChecked());                            // nothing stored for landscape yet
         d.upLewy->setValue(20);
-        QCOMPARE(d.upPrawy->value(), 4); // (16838 - 15422) / 56.7 - 20
+        QCOMPARE(d.upPrawy->value(), 5);
         d.upGorny->setValue(10);
         d.cmdZapisz_Click();
         QCOMPARE(RepMarginsRead(QStringLiteral("Biuro"), QStringLiteral("A4<->")).top, qint16(10));
         QCOMPARE(RepMarginsRead(QStringLiteral("Biuro"), QStringLiteral("A4")).top, qint16(15));
     }
 
-    // A left margin that leaves no room: told, nothing stored, the dialog
-    // keeps the user's values.
+    // A left margin that leaves no room (more than the 25 mm of both side
+    // margins): told with the style step's own words, nothing stored, the
+    // dialog keeps the user's values.
     void refusedLeft()
     {
         lumotest::HookGuard printers(setPrinterPages, testPrinters());
@@ -123,7 +125,7 @@ private slots:
         d.upLewy->setValue(30);
         QVERIFY(d.upPrawy->value() < 0);
         lumotest::ScriptedDesktop desk;
-        desk.expectMessage(RapMarginNoRoomText(30), QStringLiteral("Marginesy"), MsgAnswer::Ok);
+        desk.expectMessage(RepMarginLeftTooWideText(30), QStringLiteral("Marginesy"), MsgAnswer::Ok);
         d.cmdZapisz_Click();
         desk.verifyDone();
         QVERIFY(d.isVisible());
@@ -134,8 +136,41 @@ private slots:
         d.close();
     }
 
+    // The A5 format on a printer whose own paper is A4: the picture is the
+    // A5 sheet the printout is laid out on, the right margin is the one the
+    // style step prints (5 mm beside 20 mm, not 66), and a left margin of
+    // 25 mm, which the style step accepts, is accepted and applied.
+    void formatPaperAndOneRule()
+    {
+        lumotest::HookGuard printers(setPrinterPages, testPrinters());
+        SetCurrentPrinterName(QStringLiteral("Biuro"));
+        rapParMargin d;
+        d.show();
+        d.cmbSzerSzab->setCurrentIndex(d.cmbSzerSzab->findData(QStringLiteral("A5")));
+        QCOMPARE(d.page().paper, QSizeF(148 * RepTwipsPerMm, 210 * RepTwipsPerMm));
+        d.upLewy->setValue(20);
+        QCOMPARE(d.upPrawy->value(), 5);
+        d.upLewy->setValue(25);
+        QCOMPARE(d.upPrawy->value(), 0);
+        lumotest::ScriptedDesktop desk; // no question
+        QTest::mouseClick(d.cmdZapisz, Qt::LeftButton);
+        desk.verifyDone();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(RepMarginsRead(QStringLiteral("Biuro"), QStringLiteral("A5")).left, qint16(25));
+
+        auto report = report::LoadDesignerFile(QStringLiteral(LUMO_TEST_DATA "/../reportengine/styled.json"));
+        lumotest::HookGuard sources(
+            report::setRepStyleSources,
+            report::RepStyleSources{[] { return CurrentPrinterName(); }, [] { return QImage(); }});
+        RepStyle style = RepStyleStandard();
+        QVERIFY(report::RepSetStyle(*report, style, {QStringLiteral("Firma")}, QString(), QString(),
+                                    QStringLiteral("A5"), QString(), false));
+        QCOMPARE(report->margins, QMarginsF(25 * RepTwipsPerMm, 850.5, 0, 850.5));
+    }
+
     // "Standard" puts 15, 15, 15 back; another printer chosen stays the
-    // printer in use after Anuluj; its page changes the right margin.
+    // printer in use after Anuluj; its paper (Letter) changes neither the
+    // paper drawn nor the right margin: the format's are printed.
     void standardAndPrinter()
     {
         lumotest::HookGuard printers(setPrinterPages, testPrinters());
@@ -145,10 +180,11 @@ private slots:
         QCOMPARE(d.upLewy->value(), 20);
         d.cbStandard->click();
         QCOMPARE(d.upLewy->value(), 15);
-        QCOMPARE(d.upPrawy->value(), 9);
+        QCOMPARE(d.upPrawy->value(), 10);
         d.cmbPrinter->setCurrentIndex(1);
         QCOMPARE(CurrentPrinterName(), QStringLiteral("Magazyn"));
-        QCOMPARE(d.upPrawy->value(), 15); // Letter: (12240 - 10490) / 56.7 - 15 = 15.86
+        QCOMPARE(d.upPrawy->value(), 10);
+        QCOMPARE(d.page().paper, QSizeF(210 * RepTwipsPerMm, 297 * RepTwipsPerMm));
         QTest::mouseClick(d.cmdAnuluj, Qt::LeftButton);
         QCOMPARE(CurrentPrinterName(), QStringLiteral("Magazyn"));
         QVERIFY(!RepMarginsRead(QStringLiteral("Magazyn"), QStringLiteral("A4")).stored);

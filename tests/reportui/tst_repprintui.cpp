@@ -325,10 +325,12 @@ private slots:
         QCOMPARE(printed, QString::fromUtf8(p.readAllStandardOutput()));
     }
 
-    // Printing with no printer of that name is an error the user is told
-    // about, not a silent nothing.
+    // Printing with no printer of that name is told to the user in plain
+    // words (not as a program error), not a silent nothing.
     void missingPrinterIsReported()
     {
+        lumotest::PrivateCups cups;
+        LUMO_START_PRIVATE_CUPS(cups);
         const QList<Doc> kp = demoKp();
         m_szablony = kpTemplates({kp[0].numer}, false);
         QStringList labels;
@@ -340,9 +342,13 @@ private slots:
         QVERIFY(selectTemplate(d, QStringLiteral("rapDOKKP1")));
         lumo::PrintJob r = d->Job(QStringLiteral("Drukuj"));
         r.drukarka = QStringLiteral("NieMaTakiej");
+        lumotest::ScriptedDesktop desk;
+        desk.expectMessage(QStringLiteral("Drukarki „NieMaTakiej” nie ma w systemie drukowania (mogła zostać "
+                                          "usunięta). Wybierz inną drukarkę."),
+                           QString(), lumo::MsgAnswer::Ok);
         QVERIFY(!d->RepPrint(r));
-        QCOMPARE(labels, QStringList{QStringLiteral("RepPrint:Drukuj")});
-        QVERIFY(!d->objReport);
+        desk.verifyDone();
+        QVERIFY(labels.isEmpty());
         QCOMPARE(d->barDruk->value(), 0);
     }
 
@@ -663,12 +669,20 @@ private slots:
             fromPreview = job->document;
             queue = cups.queueName();
         }
-        // The queue is gone now: printing from the preview again is reported.
+        // The queue is gone now (Qt no longer names it, and no other printer
+        // is installed): printing from the preview again is told to the user
+        // in plain words, not counted as printed.
         QVERIFY(printAgain);
         QPrinter printer(QPrinter::HighResolution);
         printer.setPrinterName(queue);
-        printAgain(printer, PrintRange{});
-        QCOMPARE(labels, QStringList{QStringLiteral("RepPrint:Drukuj")});
+        {
+            lumotest::ScriptedDesktop desk;
+            desk.expectMessage(QStringLiteral("Brak zainstalowanej drukarki: nic nie zostało wydrukowane."), QString(),
+                               lumo::MsgAnswer::Ok);
+            printAgain(printer, PrintRange{});
+            desk.verifyDone();
+        }
+        QVERIFY(labels.isEmpty());
         {
             // One queue a job: each printed through its own private cupsd.
             lumotest::PrivateCups cups;

@@ -1,5 +1,9 @@
 #include "engine/reports/expopcje.h"
 
+#include "core/plural.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <cmath>
 
 namespace lumo {
@@ -14,7 +18,7 @@ const std::vector<ExpFormatInfo> &ExpFormaty()
          QStringLiteral("Acrobat Portable Document (*.pdf)"), true},
         {6, QStringLiteral("Dane formatowane znakami tabulacji (TSV)"), QStringLiteral("*.tsv"),
          QStringLiteral("Dane formatowane znakami tabulacji (*.tsv)"), true},
-        {5, QStringLiteral("Dane rodzielone przecinkami (CSV)"), QStringLiteral("*.csv"),
+        {5, QStringLiteral("Dane rozdzielone przecinkami (CSV)"), QStringLiteral("*.csv"),
          QStringLiteral("Dane rozdzielone przecinkami (*.csv)"), true},
         {2, QStringLiteral("Data Interchange Format (DIF)"), QStringLiteral("*.dif"),
          QStringLiteral("Data Interchange Format (*.dif)"), true},
@@ -38,7 +42,7 @@ const std::vector<ExpFormatInfo> &ExpFormaty()
         {7, QStringLiteral("Tekst formatowany rozdzielony znakiem (TXT)"), QStringLiteral("*.txt"),
          QStringLiteral("Tekst formatowany rozdzielony znakiem (*.txt)"), true},
         {9, QStringLiteral("Tekst formatowany znakami tabulacji (TTX)"), QStringLiteral("*.ttx"),
-         QStringLiteral("Tekst formatowany znakiem tablulacji (*.ttx)"), true},
+         QStringLiteral("Tekst formatowany znakami tabulacji (*.ttx)"), true},
     };
     return list;
 }
@@ -122,6 +126,24 @@ ExpStrony ExpStronyFormatu(int code)
     }
 }
 
+QString ZakresStronOdmowa(int from, int to, int pageCount)
+{
+    if (from < 1)
+        return QStringLiteral("Nieprawidłowy zakres stron: pierwsza strona musi mieć numer co najmniej 1. "
+                              "Popraw zakres stron.");
+    if (to > 0 && from > to)
+        return QStringLiteral("Nieprawidłowy zakres stron: od strony %1 do strony %2. Pierwsza strona nie może być "
+                              "dalsza niż ostatnia. Popraw zakres stron.")
+            .arg(from)
+            .arg(to);
+    if (pageCount >= 0 && from > pageCount)
+        return QStringLiteral("Nieprawidłowy zakres stron: raport ma %1, nie ma w nim strony %2. "
+                              "Popraw zakres stron.")
+            .arg(CountPl(pageCount, QStringLiteral("stronę"), QStringLiteral("strony"), QStringLiteral("stron")))
+            .arg(from);
+    return QString();
+}
+
 QString ExpBezpiecznaNazwa(const QString &name)
 {
     QString out;
@@ -132,6 +154,32 @@ QString ExpBezpiecznaNazwa(const QString &name)
     }
     out = out.trimmed();
     return out.isEmpty() ? QStringLiteral("Raport") : out;
+}
+
+QString ExpPlikOdmowa(const QString &fileField, QString *cleaned)
+{
+    QString path = fileField;
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + path.mid(1);
+    if (!QDir::isAbsolutePath(path))
+        return QStringLiteral("Nazwa pliku „%1” nie wskazuje folderu, w którym plik ma zostać zapisany. Wpisz pełną "
+                              "ścieżkę pliku, zaczynającą się od „/” (np. %2), albo wybierz plik przyciskiem "
+                              "„Przeglądaj...”.")
+            .arg(fileField, QDir::homePath() + QStringLiteral("/Raport.pdf"));
+    const bool endsAsFolder = path.endsWith(QLatin1Char('/'));
+    path = QDir::cleanPath(path);
+    if (endsAsFolder && !path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/'); // no name: the caller asks for one
+    const QFileInfo info(path);
+    if (!endsAsFolder && info.isDir())
+        return QStringLiteral("„%1” jest folderem, a nie plikiem. Wpisz nazwę pliku w tym folderze (np. %2).")
+            .arg(path, QDir(path).filePath(QStringLiteral("Raport.pdf")));
+    if (!endsAsFolder && info.exists() && !info.isFile())
+        return QStringLiteral("„%1” nie jest zwykłym plikiem i nie może zostać zastąpiony raportem. Wpisz inną "
+                              "nazwę pliku.")
+            .arg(path);
+    *cleaned = path;
+    return QString();
 }
 
 QString ExpFolder(const QString &fileField)

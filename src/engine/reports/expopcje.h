@@ -84,6 +84,12 @@ struct ExpStrony {
 };
 ExpStrony ExpStronyFormatu(int code);
 
+// Why a page range cannot be printed or exported (empty: it can): a first
+// page after the last one ("od 5 do 2"), a first page below 1, or a first
+// page the report does not have (pageCount known, i.e. 0 or more). A last
+// page of 0 or less means "to the end"; a last page past the end is cut.
+QString ZakresStronOdmowa(int from, int to, int pageCount = -1);
+
 // File name rules of the export dialog. The default name with every "/" and
 // "\" (and the other characters a file name cannot hold on the usual file
 // systems) replaced by "-"; empty gives "Raport".
@@ -92,6 +98,15 @@ QString ExpBezpiecznaNazwa(const QString &name);
 // up to its first "." and takes the format's extension ("a.b.pdf" -> "a.rtf");
 // a name without "." stays as it is.
 QString ExpZmienRozszerzenie(const QString &fileField, int code);
+// The export file the field names, checked before anything is asked or
+// written: empty with `cleaned` set to the path with "." and ".." resolved
+// ("/a/nowy/../x.pdf" is "/a/x.pdf", so no folder "nowy" is made for it) and
+// a leading "~/" taken as the home folder; otherwise why the name cannot be
+// used: a name without its folder (it would land in whatever folder the
+// program runs in; "C:\...\x.pdf" too), a folder, or something else that is
+// not a file. An empty name is the caller's ("Wprowadź nazwę pliku.").
+QString ExpPlikOdmowa(const QString &fileField, QString *cleaned);
+
 // The folder and name parts of the file field (split at the last "/").
 QString ExpFolder(const QString &fileField);
 QString ExpNazwa(const QString &fileField);

@@ -1,5 +1,7 @@
 #include "engine/reports/katalog.h"
 
+#include <QStringList>
+
 namespace lumo {
 
 namespace {
@@ -23,13 +25,27 @@ RepParam def(bool remember, const char *caption, const char *clause, const char 
 
 } // namespace
 
-QVector<RepParam> RepKatalogParametry(const QString &key, const QVariant &currentRegister)
+QVector<RepParam> RepKatalogParametry(const QString &key, const QVariant &currentRegister,
+                                      const QList<qint64> &hiddenRegisters)
 {
-    const QString registers = QStringLiteral("SELECT Indrka, Nazwa FROM swrka ORDER BY Nazwa ");
+    // The list offers the registers the user may see; only whole numbers
+    // reach the query's text.
+    QString registers = QStringLiteral("SELECT Indrka, Nazwa FROM swrka ");
+    QVariant current = currentRegister;
+    if (!hiddenRegisters.isEmpty()) {
+        QStringList keys;
+        for (qint64 k : hiddenRegisters)
+            keys << QString::number(k);
+        registers += QStringLiteral("WHERE Indrka NOT IN (") + keys.join(QLatin1Char(',')) + QStringLiteral(") ");
+        bool ok = false;
+        if (const qint64 k = currentRegister.toLongLong(&ok); ok && hiddenRegisters.contains(k))
+            current = QVariant();
+    }
+    registers += QStringLiteral("ORDER BY Nazwa ");
     const QVariant none;
     if (key == QLatin1String("RPDOK"))
         return {
-            def(false, "Rejestr", "WHERE", "COMBO", currentRegister, "NUMBER", "kadok.Indrka", "=", registers),
+            def(false, "Rejestr", "WHERE", "COMBO", current, "NUMBER", "kadok.Indrka", "=", registers),
             def(true, "Od daty", "WHERE", "DATE", none, "DATE", "kadok.data", ">=", QString()),
             def(true, "Do daty", "WHERE", "DATE", none, "DATE", "kadok.data", "<=", QString()),
             def(true, "Dokument", "WHERE", "COMBO", none, "TEXT", "kadok.inddok", "=",
@@ -50,7 +66,7 @@ QVector<RepParam> RepKatalogParametry(const QString &key, const QVariant &curren
         };
     if (key == QLatin1String("RPZES"))
         return {
-            def(false, "Rejestr", "WHERE", "COMBO", currentRegister, "NUMBER", "karap.Indrka", "=", registers),
+            def(false, "Rejestr", "WHERE", "COMBO", current, "NUMBER", "karap.Indrka", "=", registers),
             def(true, "Od daty (data wystawienia raportu)", "WHERE", "DATE", none, "DATE", "karap.data",
                 ">=", QString()),
             def(true, "Do daty (data wystawienia raportu)", "WHERE", "DATE", none, "DATE", "karap.data",

@@ -12,7 +12,10 @@
 namespace lumo {
 
 // The parameter definitions of a key (RPDOK, RPZES, WIKON; none for the
-// others). currentRegister is the default of the "Rejestr" rows.
-QVector<RepParam> RepKatalogParametry(const QString &key, const QVariant &currentRegister);
+// others). currentRegister is the default of the "Rejestr" rows; the
+// registers hidden from the user are not offered there (nor are they the
+// default: the row then starts empty, which means the registers he may see).
+QVector<RepParam> RepKatalogParametry(const QString &key, const QVariant &currentRegister,
+                                      const QList<qint64> &hiddenRegisters = {});
 
 } // namespace lumo

@@ -71,6 +71,9 @@ struct PrintJob {
     QString waluta;
     bool autoRaport = false;
     QString uzytkownik; // the logged-in user's full name
+    // The cash registers hidden from that user: the listings by register
+    // never print them (an empty "Rejestr" means the others).
+    QList<qint64> rejestryUkryte;
 
     // The report style and identifier; read from the database when not given.
     std::optional<RepStyle> styl;

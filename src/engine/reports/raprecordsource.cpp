@@ -173,26 +173,55 @@ bool byNumber(RapZrodlo &z, const PrintJob &we, const char *table, int numer, co
 
 // The report parameters' conditions (appended to where), order and
 // description; false (with the message) when a value does not fit its row.
-bool parametry(const PrintJob &job, RapZrodlo &z, QString &where, QString &order)
+// registerField names the register column of a listing by register: the
+// registers hidden from the user are left out (bound, never pasted), and one
+// chosen among them is refused.
+bool parametry(const PrintJob &job, RapZrodlo &z, QString &where, QString &order,
+               const QString &registerField = QString())
 {
-    if (!RepParamExists(job.parametry))
-        return true;
-    const RepWhere w = RepParamWhere(job.parametry);
-    if (!w.ok) {
-        z.komunikat = w.message;
-        return false;
+    if (RepParamExists(job.parametry)) {
+        const RepWhere w = RepParamWhere(job.parametry);
+        if (!w.ok) {
+            z.komunikat = w.message;
+            return false;
+        }
+        if (!w.where.trimmed().isEmpty())
+            where += (where.trimmed().isEmpty() ? QString() : QStringLiteral(" AND ")) + w.where;
+        z.params = w.values;
+        order = w.order;
+        z.filtrOpis = w.description;
     }
-    if (!w.where.trimmed().isEmpty())
-        where += (where.trimmed().isEmpty() ? QString() : QStringLiteral(" AND ")) + w.where;
-    z.params = w.values;
-    order = w.order;
-    z.filtrOpis = w.description;
+    if (registerField.isEmpty() || job.rejestryUkryte.isEmpty())
+        return true;
+    for (int i = 1; i <= job.parametry.last(); ++i) {
+        const RepParam &p = job.parametry.at(i);
+        bool ok = false;
+        const qint64 chosen = p.value.toLongLong(&ok);
+        if (p.field.compare(registerField, Qt::CaseInsensitive) == 0 && ok && job.rejestryUkryte.contains(chosen)) {
+            z.komunikat = RapRejestrUkrytyText();
+            return false;
+        }
+    }
+    QStringList marks;
+    for (qint64 k : job.rejestryUkryte) {
+        marks << QStringLiteral("?");
+        z.params << k;
+    }
+    where += (where.trimmed().isEmpty() ? QString() : QStringLiteral(" AND ")) + registerField
+             + QStringLiteral(" NOT IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     return true;
 }
 
 } // namespace
 
 QString RapLista::sql() const { return sqlOf(select, from, where, orderBy); }
+
+QString RapRejestrUkrytyText()
+{
+    return QStringLiteral("Nie masz dostępu do rejestru kasowego wybranego w parametrze „Rejestr”. Wybierz inny "
+                          "rejestr albo pozostaw ten parametr pusty (wydruk obejmie rejestry, do których masz "
+                          "dostęp).");
+}
 
 QString RapPustaListaText(const QString &caption)
 {
@@ -383,7 +412,7 @@ void RapZrodloDokumentyKasowe(Database &, const PrintJob &job, RapZrodlo &z)
     // a card has no contractor group: with a group chosen it stays out.
     QString where;
     QString order;
-    if (!parametry(job, z, where, order))
+    if (!parametry(job, z, where, order, QStringLiteral("kadok.Indrka")))
         return;
     // The number column sorts by period and the number's value.
     if (order == QLatin1String("ORDER BY 4 ASC"))
@@ -400,7 +429,7 @@ void RapZrodloZestawienie(Database &, const PrintJob &job, RapZrodlo &z)
 {
     QString where = QStringLiteral("karap.Indrka = swrka.Indrka");
     QString order; // the summary keeps its own order
-    if (!parametry(job, z, where, order))
+    if (!parametry(job, z, where, order, QStringLiteral("karap.Indrka")))
         return;
     z.sql = sqlOf(kRapSelect, QStringLiteral("karap, swrka"), where,
                   QStringLiteral("karap.rok, karap.miesiac, Val(karap.numer), karap.numer"));

@@ -61,6 +61,9 @@ void RapZrodloZestawienie(Database &db, const PrintJob &job, RapZrodlo &z);
 
 // The message of a listing whose list window is not the one it prints.
 QString RapBrakListyText(const QString &caption);
+// The message of a listing by register whose "Rejestr" names a register
+// hidden from the user.
+QString RapRejestrUkrytyText();
 // The message of a listing whose list window shows nothing.
 QString RapPustaListaText(const QString &caption);
 

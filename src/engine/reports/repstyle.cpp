@@ -7,6 +7,7 @@
 
 #include "core/apperror.h"
 #include "core/database.h"
+#include "core/login.h"
 #include "core/reg.h"
 #include "core/session.h"
 #include "platform/busy.h"
@@ -170,8 +171,26 @@ void RepStyleRead(Database *db, RepStyle &style)
     }
 }
 
+QString RepStylOdmowa()
+{
+    if (!UserReadOnly())
+        return QString();
+    return QStringLiteral("Styl raportów obowiązuje wszystkich użytkowników bazy danych: zmienić go może tylko "
+                          "użytkownik z prawem do zmian w bazie danych. Zmiany nie zostały zapisane.");
+}
+
+QString RepIdentOdmowa()
+{
+    if (!UserReadOnly())
+        return QString();
+    return QStringLiteral("Identyfikatory raportów obowiązują wszystkich użytkowników bazy danych: zmienić je może "
+                          "tylko użytkownik z prawem do zmian w bazie danych. Zmiany nie zostały zapisane.");
+}
+
 bool RepStyleSave(Database *db, const RepStyle &style)
 {
+    if (!RepStylOdmowa().isEmpty())
+        return false; // the caller tells the user
     BusyCursor busy;
     if (!db)
         return BaseParSave(db, QStringLiteral("RapStandard"), style.RapStandard); // says there is no database
@@ -298,11 +317,15 @@ QString RepIdentRead(Database *db, const QString &szablon) { return BaseParRead(
 
 bool RepIdentSave(Database *db, const QString &szablon, const QString &ident)
 {
+    if (!RepIdentOdmowa().isEmpty())
+        return false;
     return BaseParSave(db, szablon, ident.left(RepIdentMaxLength));
 }
 
 bool RepIdentSaveAll(Database *db, const QList<std::pair<QString, QString>> &idents)
 {
+    if (!RepIdentOdmowa().isEmpty())
+        return false; // the caller tells the user
     if (!db)
         return BaseParSave(db, QString(), QString()); // says there is no database
     try {
@@ -388,9 +411,14 @@ int RepTemplateWidthTwips(const QString &format)
     return int(std::lround((210 - RepSideMarginsMm) * RepTwipsPerMm));
 }
 
-int RepRightMarginMm(double pageWidthTwips, const QString &format, int leftMm)
+int RepRightMarginMm(int leftMm) { return RepSideMarginsMm - leftMm; }
+
+QSizeF RepPaperTwips(const QString &format)
 {
-    return int(std::floor((pageWidthTwips - RepTemplateWidthTwips(format)) / RepTwipsPerMm - leftMm));
+    for (const RepPageFormat &f : RepPageFormats())
+        if (f.key == format)
+            return QSizeF(f.widthMm * RepTwipsPerMm, f.heightMm * RepTwipsPerMm);
+    return QSizeF(210 * RepTwipsPerMm, 297 * RepTwipsPerMm);
 }
 
 } // namespace lumo

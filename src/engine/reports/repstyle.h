@@ -5,6 +5,7 @@
 // page margins stored per printer and page format in the settings store.
 // Applying a style to a report is the report engine's (reportengine/repsetstyle.h).
 #include <QMarginsF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -62,8 +63,17 @@ struct RepStyle {
 void RepStyleRead(Database *db, RepStyle &style);
 // Writes RapStandard; only when it is 0 (the stored style) the other 24 keys
 // too, so switching back to the stored style brings them back. All or none in
-// one transaction: false (told by the parameter table) when a key is refused.
+// one transaction: false (told by the parameter table) when a key is refused,
+// and false with nothing written when the user may not (RepStylOdmowa).
 bool RepStyleSave(Database *db, const RepStyle &style);
+
+// The style and the identifiers are kept in the database for every user and
+// workstation: changing them needs the right to change the database (not a
+// view-only user, not a database open read-only). Empty when the current
+// user may; otherwise what he is told. The saves below refuse (nothing
+// written, false) without it.
+QString RepStylOdmowa();
+QString RepIdentOdmowa();
 
 // The style as the standard choice of the style dialog shows it.
 RepStyle RepStyleStandard();
@@ -90,7 +100,8 @@ constexpr int RepIdentMaxLength = 20;
 QString RepIdentRead(Database *db, const QString &szablon);
 bool RepIdentSave(Database *db, const QString &szablon, const QString &ident);
 // Stores every (template name, identifier) pair in one transaction: all or
-// none; false (told by the parameter table) when one is refused.
+// none; false (told by the parameter table) when one is refused, and false
+// with nothing written when the user may not (RepIdentOdmowa).
 bool RepIdentSaveAll(Database *db, const QList<std::pair<QString, QString>> &idents);
 
 // Page margins stored for a printer and a page format ("A4", "A4<->", "A5"):
@@ -126,9 +137,12 @@ const QList<RepPageFormat> &RepPageFormats();
 // The template's printable width for a format in twips: the paper's width
 // less the two side margins (10490 for A4 portrait).
 int RepTemplateWidthTwips(const QString &format);
-// The right margin in whole millimetres that a page of that width leaves
-// beside the format's template and the left margin, rounded down (negative:
-// no room for the template).
-int RepRightMarginMm(double pageWidthTwips, const QString &format, int leftMm);
+// The right margin in whole millimetres the printouts get beside a left
+// margin: the two side margins make 25 mm on every format, as the style step
+// applies them (negative: no room for the template, refused by
+// RepMarginsTwips).
+int RepRightMarginMm(int leftMm);
+// A format's paper in twips, in its orientation (A5: 148 x 210 mm).
+QSizeF RepPaperTwips(const QString &format);
 
 } // namespace lumo

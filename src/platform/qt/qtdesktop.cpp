@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -31,6 +32,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -90,6 +92,46 @@ bool launch(const QString &program, const QStringList &args, const QString &work
     if (launcher())
         return launcher()(program, args, workDir);
     return QProcess::startDetached(program, args, workDir);
+}
+
+// How long a mail helper's answer is awaited. xdg-email ends when the mail
+// program has the message (exit status 0) or could not hand it over (no mail
+// program: 3); with a mail program that was not running yet it may stay
+// until that program closes, and then the message is already before the user.
+constexpr int MailHelperWaitMs = 20000;
+
+// Runs a mail helper and tells by its exit status whether the mail program
+// took the message: a mail is never counted as handed over just because the
+// helper started. The window stays drawn meanwhile (no user input is taken);
+// a helper still running after the wait holds an open mail program and is
+// left to finish on its own.
+bool runMailHelper(const QString &program, const QStringList &args)
+{
+    if (launcher())
+        return launcher()(program, args, QString());
+    auto *p = new QProcess;
+    p->setStandardInputFile(QProcess::nullDevice());
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->setStandardErrorFile(QProcess::nullDevice());
+    p->start(program, args);
+    if (!p->waitForStarted(10000)) {
+        delete p;
+        return false;
+    }
+    if (p->state() != QProcess::NotRunning) {
+        QEventLoop loop;
+        QObject::connect(p, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(MailHelperWaitMs, &loop, &QEventLoop::quit);
+        if (p->state() != QProcess::NotRunning)
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (p->state() != QProcess::NotRunning) {
+        QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
+        return true;
+    }
+    const bool ok = p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+    delete p;
+    return ok;
 }
 
 class QtDesktop final : public Desktop {
@@ -166,6 +208,10 @@ public:
         QUrl url = detail::urlFor(target);
         if (urlOpener())
             return urlOpener()(url);
+        // A mail link goes to the mail helper, whose exit status tells
+        // whether a mail program took it.
+        if (url.scheme() == QLatin1String("mailto"))
+            return runMailHelper(QStringLiteral("xdg-email"), {QString::fromLatin1(url.toEncoded())});
         return QDesktopServices::openUrl(url);
     }
 
@@ -187,7 +233,7 @@ public:
         QStringList args = detail::mailArguments(to, subject, body, attachments);
         if (args.isEmpty())
             return false;
-        return launch(QStringLiteral("xdg-email"), args, QString());
+        return runMailHelper(QStringLiteral("xdg-email"), args);
     }
 
     void setBusy(bool on) override
@@ -211,11 +257,13 @@ public:
 
 } // namespace
 
-void InstallQtDesktop()
+Desktop &QtDesktopDoor()
 {
     static QtDesktop qt;
-    setDefaultDesktop(&qt);
+    return qt;
 }
+
+void InstallQtDesktop() { setDefaultDesktop(&QtDesktopDoor()); }
 
 namespace {
 class InsertKeyWatcher final : public QObject {

@@ -3,6 +3,11 @@
 // installs it once a QApplication exists.
 namespace lumo {
 
+class Desktop;
+
+// The Qt door itself (a test's scripted door may hand it its mails).
+Desktop &QtDesktopDoor();
+
 // Makes the Qt door the default door (desktop() answers with it).
 void InstallQtDesktop();
 
