@@ -4,8 +4,10 @@
 // parameters and the parameter rows, the working context) and from the list
 // window it was opened over (that list's query as it stood), with the output
 // wanted (preview, printer with copies and page range, a file with the export
-// options). Preparing a printout reads nothing else of the program's state:
-// the same job gives the same printout whether any window is open or not.
+// options). Preparing a printout reads no window's state: besides the job
+// it reads only the database's stored logo and the margins stored on this
+// workstation for the printer and the paper format, so the same job gives the
+// same printout whether any window is open or not.
 #include "engine/reports/expopcje.h"
 #include "engine/reports/repparam.h"
 #include "engine/reports/repstyle.h"
