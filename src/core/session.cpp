@@ -108,19 +108,23 @@ void SetSessionPassword(const QString &password) { session().password = password
 bool SessionReadOnly() { return session().readOnly; }
 
 // Keys compare as the old engine compared text: without regard to case.
+void BaseParWrite(Database &db, const QString &key, const QString &value)
+{
+    const QString k = key.left(kKeyLength);
+    const QString v = value.left(kValueLength);
+    const QVariant rowid = db.scalar(QStringLiteral("SELECT rowid FROM dbpar WHERE Indpar = ? COLLATE NOCASE"), {k});
+    if (rowid.isValid())
+        db.execute(QStringLiteral("UPDATE dbpar SET wartosc = ? WHERE rowid = ?"), {v, rowid});
+    else
+        db.execute(QStringLiteral("INSERT INTO dbpar (Indpar, wartosc) VALUES (?, ?)"), {k, v});
+}
+
 bool BaseParSave(Database *db, const QString &key, const QString &value)
 {
     try {
         if (!db)
             noDatabase();
-        const QString k = key.left(kKeyLength);
-        const QString v = value.left(kValueLength);
-        const QVariant rowid =
-            db->scalar(QStringLiteral("SELECT rowid FROM dbpar WHERE Indpar = ? COLLATE NOCASE"), {k});
-        if (rowid.isValid())
-            db->execute(QStringLiteral("UPDATE dbpar SET wartosc = ? WHERE rowid = ?"), {v, rowid});
-        else
-            db->execute(QStringLiteral("INSERT INTO dbpar (Indpar, wartosc) VALUES (?, ?)"), {k, v});
+        BaseParWrite(*db, key, value);
         return true;
     } catch (const Error &e) {
         ErrorReport(QStringLiteral("BaseParSave"), e);

@@ -23,6 +23,9 @@ void SetSessionPassword(const QString &password);
 bool SessionReadOnly();
 
 // Parameters table dbpar and program table dbprg.
+// The same write that throws instead of reporting: for a save of several
+// keys in one transaction, which reports once the transaction went back.
+void BaseParWrite(Database &db, const QString &key, const QString &value);
 bool BaseParSave(Database *db, const QString &key, const QString &value);
 QString BaseParRead(Database *db, const QString &key, const QString &defaultValue);
 bool BasePrgExists(Database *db, const QString &code);

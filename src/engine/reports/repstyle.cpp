@@ -194,16 +194,16 @@ bool RepStyleSave(Database *db, const RepStyle &style)
     BusyCursor busy;
     if (!db)
         return BaseParSave(db, QStringLiteral("RapStandard"), style.RapStandard); // says there is no database
+    // All or none: a failed write throws, the transaction goes back as it
+    // unwinds, and the failure is reported with no lock held.
     try {
         Transaction t(*db);
-        if (!BaseParSave(db, QStringLiteral("RapStandard"), style.RapStandard))
-            return false; // told by the parameter table; nothing kept
+        BaseParWrite(*db, QStringLiteral("RapStandard"), style.RapStandard);
         qint64 standard = 0;
         // The standard style writes its own key alone: the stored style stays.
         if (leadingWhole(style.RapStandard, standard) && standard == 0)
             for (const QString &key : RepStyle::Keys().mid(1))
-                if (!BaseParSave(db, key, style.value(key)))
-                    return false; // all or none: the stored style stays whole
+                BaseParWrite(*db, key, style.value(key));
         t.commit();
         return true;
     } catch (const Error &e) {
@@ -328,11 +328,11 @@ bool RepIdentSaveAll(Database *db, const QList<std::pair<QString, QString>> &ide
         return false; // the caller tells the user
     if (!db)
         return BaseParSave(db, QString(), QString()); // says there is no database
+    // All or none, reported with no lock held (as the style above).
     try {
         Transaction t(*db);
         for (const auto &[szablon, ident] : idents)
-            if (!RepIdentSave(db, szablon, ident))
-                return false; // told by the parameter table; nothing kept
+            BaseParWrite(*db, szablon, ident.left(RepIdentMaxLength));
         t.commit();
         return true;
     } catch (const Error &e) {

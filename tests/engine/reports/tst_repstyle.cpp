@@ -12,6 +12,8 @@
 #include "core/settingsstore.h"
 #include "engine/reports/repstyle.h"
 
+#include <sqlcipher/sqlite3.h>
+
 using namespace lumo;
 
 namespace {
@@ -99,6 +101,38 @@ private slots:
         QCOMPARE(again.RapStandard, QStringLiteral("1"));
         again.RapStandard = QStringLiteral("0");
         QVERIFY(again == stored);
+    }
+
+    // A style or the identifiers are saved whole or not at all; a write that
+    // fails midway is reported once the transaction went back (no lock held
+    // while the error shows).
+    void failedSaveKeepsAllAndReportsUnlocked()
+    {
+        lumotest::SchemaDatabase s;
+        RepStyle before;
+        RepStyleRead(s.db.get(), before);
+        QVERIFY(RepIdentSaveAll(s.db.get(), {{QStringLiteral("rapDOKKP1"), QStringLiteral("stary")},
+                                             {QStringLiteral("rapKADOK1"), QStringLiteral("stary")}}));
+        s.db->executeScript(QStringLiteral(
+            "CREATE TRIGGER blokada BEFORE UPDATE ON dbpar WHEN NEW.Indpar IN ('RapLinieKolor', 'rapKADOK1') "
+            "BEGIN SELECT RAISE(ABORT, 'zablokowane'); END"));
+        QStringList reported;
+        QList<bool> locked;
+        Database &db = *s.db;
+        const ErrorReporterFn previous = setErrorReporter([&](const QString &label, const AppError &) {
+            reported << label;
+            locked << (sqlite3_get_autocommit(db.handle()) == 0);
+        });
+        QVERIFY(!RepStyleSave(s.db.get(), unusual()));
+        QVERIFY(!RepIdentSaveAll(s.db.get(), {{QStringLiteral("rapDOKKP1"), QStringLiteral("nowy")},
+                                              {QStringLiteral("rapKADOK1"), QStringLiteral("nowy")}}));
+        setErrorReporter(previous);
+        QCOMPARE(reported, (QStringList{QStringLiteral("RepStyleSave"), QStringLiteral("RepIdentSaveAll")}));
+        QCOMPARE(locked, (QList<bool>{false, false}));
+        RepStyle after;
+        RepStyleRead(s.db.get(), after);
+        QVERIFY(after == before);
+        QCOMPARE(parValue(db, QStringLiteral("rapDOKKP1")), QStringLiteral("stary"));
     }
 
     // A number key holding text (or out of its range) keeps the value the
