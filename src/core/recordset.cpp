@@ -548,8 +548,7 @@ QString Recordset::text(const QString &name) const
     return v.isNull() ? QString() : v.toString();
 }
 
-namespace {
-qint64 toInteger(const QVariant &v, const QString &name)
+qint64 StoredInteger(const QVariant &v, const QString &name)
 {
     switch (v.metaType().id()) {
     case QMetaType::UnknownType: return 0;
@@ -566,9 +565,8 @@ qint64 toInteger(const QVariant &v, const QString &name)
     }
     }
 }
-} // namespace
 
-qint64 Recordset::integer(const QString &name) const { return toInteger(value(name), name); }
+qint64 Recordset::integer(const QString &name) const { return StoredInteger(value(name), name); }
 
 Currency Recordset::currency(const QString &name) const
 {
@@ -576,7 +574,7 @@ Currency Recordset::currency(const QString &name) const
     if (v.metaType() == QMetaType::fromType<Currency>())
         return v.value<Currency>(); // an edit buffer value
     // Money columns hold ten-thousandths.
-    return Currency::fromRaw(toInteger(v, name));
+    return Currency::fromRaw(StoredInteger(v, name));
 }
 
 QDate Recordset::date(const QString &name) const

@@ -72,4 +72,9 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// A stored value read as a whole number as Recordset::integer reads it:
+// Null (or no value) is 0, a double rounds half to even, a text must hold a
+// whole number ("Niezgodność typów (pole 'name')." otherwise).
+qint64 StoredInteger(const QVariant &v, const QString &name);
+
 } // namespace lumo

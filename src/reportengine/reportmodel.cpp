@@ -26,24 +26,6 @@ public:
 
 namespace {
 
-qint64 toInteger(const QVariant &v, const QString &name)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::UnknownType: return 0;
-    case QMetaType::LongLong: return v.toLongLong();
-    case QMetaType::Double: return static_cast<qint64>(std::llrint(v.toDouble())); // half to even
-    default: {
-        if (v.isNull())
-            return 0;
-        bool ok = false;
-        const qint64 n = v.toString().trimmed().toLongLong(&ok);
-        if (!ok)
-            Raise(ErrNo::TypeMismatch, QStringLiteral("Niezgodność typów (pole '%1').").arg(name));
-        return n;
-    }
-    }
-}
-
 // A stored value as a report holds it for a field of that kind: amounts as
 // Currency (stored in ten-thousandths), dates as QDate, yes/no as bool.
 QVariant cellOf(const QVariant &v, FieldKind kind, const QString &name)
@@ -54,14 +36,14 @@ QVariant cellOf(const QVariant &v, FieldKind kind, const QString &name)
     case FieldKind::Amount:
         if (v.metaType() == QMetaType::fromType<Currency>())
             return v;
-        return QVariant::fromValue(Currency::fromRaw(toInteger(v, name)));
+        return QVariant::fromValue(Currency::fromRaw(StoredInteger(v, name)));
     case FieldKind::Date:
         if (v.metaType().id() == QMetaType::QDate)
             return v;
         if (v.metaType().id() == QMetaType::QDateTime)
             return QVariant(v.toDateTime().date());
         return QVariant(QDate::fromString(v.toString().left(10), Qt::ISODate));
-    case FieldKind::Integer: return QVariant(toInteger(v, name));
+    case FieldKind::Integer: return QVariant(StoredInteger(v, name));
     case FieldKind::YesNo:
         if (v.metaType().id() == QMetaType::QString) {
             const QString s = v.toString().trimmed();
