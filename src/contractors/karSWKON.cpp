@@ -424,6 +424,15 @@ void dajSWKON::showNameColumn()
     for (int c = 0; c < h->count(); ++c)
         if (!h->isSectionHidden(c)
             && m->headerData(c, Qt::Horizontal).toString() == QLatin1String("Nazwa kontrahenta")) {
+            // The column as wide as the longest name the list holds now (its
+            // first page), up to half the main window: names read whole.
+            QWidget *owner = mainFrame() ? mainFrame()->frameWindow() : nullptr;
+            const int most = (owner ? owner->width() : (screen() ? screen()->availableGeometry().width() : 800)) / 2;
+            const QFontMetrics fm = grid()->fontMetrics();
+            int needed = h->sectionSize(c);
+            for (int r = 0; r < qMin(m->rowCount(), 200); ++r)
+                needed = qMax(needed, fm.horizontalAdvance(m->index(r, c).data().toString()) + 12);
+            grid()->setColumnWidth(c, qMin(needed, qMax(most, h->sectionSize(c))));
             const int missing = h->sectionViewportPosition(c) + h->sectionSize(c) - grid()->viewport()->width();
             if (missing <= 0)
                 return;

@@ -622,6 +622,11 @@ private slots:
         shot(picker, QStringLiteral("dajSWKON-800x600.png"));
         QVERIFY2(shown >= qMin(header->sectionSize(name), grid->viewport()->width() / 2),
                  qPrintable(QStringLiteral("%1 of %2 px in sight").arg(shown).arg(header->sectionSize(name))));
+        // The demo's names read whole in their column.
+        for (int r = 0; r < qMin(grid->model()->rowCount(), 30); ++r) {
+            const QString n = grid->model()->index(r, name).data().toString();
+            QVERIFY2(grid->fontMetrics().horizontalAdvance(n) < header->sectionSize(name), qPrintable(n));
+        }
         picker->close();
     }
 
