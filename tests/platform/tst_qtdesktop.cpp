@@ -450,12 +450,12 @@ private slots:
         if (thunderbird) {
             QCOMPARE(argv.size(), 2);
             QCOMPARE(argv[0], QByteArray("-compose"));
-            const QString spec = QString::fromUtf8(argv[1]);
-            const qsizetype at = spec.indexOf(QLatin1String("attachment='"));
-            QVERIFY2(at >= 0 && spec.endsWith(QLatin1Char('\'')), qPrintable(spec));
-            for (const QString &item : spec.mid(at + 12).chopped(1).split(QLatin1Char(',')))
+            const QString composeArg = QString::fromUtf8(argv[1]);
+            const qsizetype at = composeArg.indexOf(QLatin1String("attachment='"));
+            QVERIFY2(at >= 0 && composeArg.endsWith(QLatin1Char('\'')), qPrintable(composeArg));
+            for (const QString &item : composeArg.mid(at + 12).chopped(1).split(QLatin1Char(',')))
                 got << local(item);
-            QVERIFY2(spec.startsWith(QLatin1String("to='jan.kowalski@firma.pl,'")), qPrintable(spec));
+            QVERIFY2(composeArg.startsWith(QLatin1String("to='jan.kowalski@firma.pl,'")), qPrintable(composeArg));
         } else {
             QCOMPARE(argv.size(), 1);
             const QString link = QString::fromUtf8(argv[0]);
