@@ -13,10 +13,12 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace benchutil {
 
@@ -117,13 +119,16 @@ inline QDate RegisterDate(int i, int n, bool spread)
     return QDate(2017, 1, 1).addDays(int(qint64(i) * 2920 / n));
 }
 
-// Register 1 ("Kasa", numbered "Numer", no automatic reports) with `docs`
-// receipts of 1.00, balances chained from 0, every document in
-// daily report "1" (the register's only report, dated on the last day).
-inline void FillRegister(lumo::Database &db, int docs, bool spread)
+// The middle value of the runs (the upper one of an even count).
+inline double Median(std::vector<double> v)
 {
-    sqlite3 *h = db.handle();
-    benchutil::exec(h, "BEGIN");
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The months 1.2017-12.2025 of the month list, as a filled database has them.
+inline void FillMonths(sqlite3 *h)
+{
     for (int y = 2017; y <= 2025; ++y)
         for (int m = 1; m <= 12; ++m)
             benchutil::exec(h, QStringLiteral("INSERT INTO dboko (miesiac, rok, nazwa) VALUES (%1, %2, '%1.%2')")
@@ -131,6 +136,16 @@ inline void FillRegister(lumo::Database &db, int docs, bool spread)
                                    .arg(y)
                                    .toUtf8()
                                    .constData());
+}
+
+// Register 1 ("Kasa", numbered "Numer", no automatic reports) with `docs`
+// receipts of 1.00, balances chained from 0, every document in
+// daily report "1" (the register's only report, dated on the last day).
+inline void FillRegister(lumo::Database &db, int docs, bool spread)
+{
+    sqlite3 *h = db.handle();
+    benchutil::exec(h, "BEGIN");
+    FillMonths(h);
     benchutil::exec(h, "INSERT INTO swopk (nazwa, rodzaj) VALUES ('Wpłata', 'KP')");
     benchutil::exec(h,
                     "INSERT INTO swrka (indrka, nazwa, rodzaj, waluta, NumAuto, NumEdycja, NumMiesieczna, NumSzablon, "
@@ -175,13 +190,7 @@ inline void FillDailyReportRegister(lumo::Database &db, int docs, bool spread, b
 {
     sqlite3 *h = db.handle();
     benchutil::exec(h, "BEGIN");
-    for (int y = 2017; y <= 2025; ++y)
-        for (int m = 1; m <= 12; ++m)
-            benchutil::exec(h, QStringLiteral("INSERT INTO dboko (miesiac, rok, nazwa) VALUES (%1, %2, '%1.%2')")
-                                   .arg(m)
-                                   .arg(y)
-                                   .toUtf8()
-                                   .constData());
+    FillMonths(h);
     benchutil::exec(h, "INSERT INTO swopk (nazwa, rodzaj) VALUES ('Wpłata', 'KP')");
     benchutil::exec(h, monthly ? "INSERT INTO swrka (indrka, nazwa, rodzaj, waluta, NumAuto, NumEdycja, NumMiesieczna, "
                                  "NumSzablon, AutoRaport) VALUES (1, 'Kasa dzienna', 'S', 'PLN', 1, 0, 1, "

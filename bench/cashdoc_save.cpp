@@ -130,12 +130,6 @@ void bareCorrection(sqlite3 *db, qint64 reg, qint64 amount)
     exec(db, "COMMIT");
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -197,7 +191,8 @@ int main(int argc, char **argv)
         bareFix.push_back(t.nsecsElapsed() / 1e6);
     }
 
-    const double sn = median(saveNew), bn = median(bareNew), sf = median(saveFix), bf = median(bareFix);
+    const double sn = benchutil::Median(saveNew), bn = benchutil::Median(bareNew), sf = benchutil::Median(saveFix),
+                 bf = benchutil::Median(bareFix);
     std::printf("register of %d cash documents (medians)\n", kDocs);
     std::printf("new document at the end:   save %8.2f ms, bare transaction %8.2f ms, ratio %.2f\n", sn, bn, sn / bn);
     std::printf("correction of document 2:  save %8.2f ms, bare transaction %8.2f ms, ratio %.2f\n", sf, bf, sf / bf);

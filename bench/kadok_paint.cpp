@@ -219,12 +219,6 @@ Figures child(const QString &self, const QString &kind, const QString &path)
     return f;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -262,9 +256,9 @@ int main(int argc, char **argv)
     const auto line = [](const char *what, const char *unit, double a, double b) {
         std::printf("%-36s %9.1f %s %9.1f %s %7.2fx\n", what, a, unit, b, unit, a / b);
     };
-    line("constructed to painted", "ms", median(first[0]), median(first[1]));
-    line("Ctrl+End to the last row painted", "ms", median(end[0]), median(end[1]));
-    line("VmRSS at the first paint", "MB", median(rss[0]), median(rss[1]));
-    line("peak VmHWM after Ctrl+End", "MB", median(peak[0]), median(peak[1]));
+    line("constructed to painted", "ms", benchutil::Median(first[0]), benchutil::Median(first[1]));
+    line("Ctrl+End to the last row painted", "ms", benchutil::Median(end[0]), benchutil::Median(end[1]));
+    line("VmRSS at the first paint", "MB", benchutil::Median(rss[0]), benchutil::Median(rss[1]));
+    line("peak VmHWM after Ctrl+End", "MB", benchutil::Median(peak[0]), benchutil::Median(peak[1]));
     return 0;
 }

@@ -180,12 +180,6 @@ Figures child(const QString &self, const QString &kind, const QString &path)
     return f;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -233,8 +227,9 @@ int main(int argc, char **argv)
                 if (k == 0)
                     pages = f.pages;
             }
-        std::printf("%9d %6.0f %14.1f %14.1f %6.2fx %13.1f %13.1f\n", docs, pages, median(first[0]), median(first[1]),
-                    median(first[0]) / median(first[1]), median(peak[0]), median(peak[1]));
+        std::printf("%9d %6.0f %14.1f %14.1f %6.2fx %13.1f %13.1f\n", docs, pages, benchutil::Median(first[0]),
+                    benchutil::Median(first[1]), benchutil::Median(first[0]) / benchutil::Median(first[1]),
+                    benchutil::Median(peak[0]), benchutil::Median(peak[1]));
         std::fflush(stdout);
     }
     return 0;

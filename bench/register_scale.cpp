@@ -51,12 +51,6 @@ QDate dateOf(int i) { return benchutil::RegisterDate(i, gDocs, gSpread); }
 
 void fill(Database &db) { benchutil::FillRegister(db, gDocs, gSpread); }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double timeMs(const std::function<void()> &f)
 {
     QElapsedTimer t;
@@ -73,7 +67,7 @@ void compare(const char *what, int runs, const std::function<void()> &ours, cons
         a.push_back(timeMs(ours));
         b.push_back(timeMs(bare));
     }
-    const double ma = median(a), mb = median(b);
+    const double ma = benchutil::Median(a), mb = benchutil::Median(b);
     std::printf("%-40s %10.3f ms %10.3f ms %7.2fx\n", what, ma, mb, ma / mb);
     std::fflush(stdout);
 }
