@@ -242,8 +242,6 @@ ListModel::~ListModel() = default;
 
 void ListModel::reset()
 {
-    m_forward = Cursor();
-    m_backward = Cursor();
     m_pages.clear();
     m_db = nullptr;
     m_rows = 0;
@@ -308,8 +306,12 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
         // reads the same rows backwards.
         const QString plain = q.sqlWithSelect(q.select);
         {
+            // Prepared, never stepped: it tells the columns and holds nothing.
             Statement probe(db, plain);
             m_cols = probe.columnCount();
+            for (int i = 0; i < m_cols; ++i)
+                m_names << probe.columnName(i);
+            detectKinds(probe.handle());
         }
         // The query keeps that whole order, so that a listing printed from
         // it lists the rows as the window shows them. A list without an
@@ -327,10 +329,11 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
             m_backwardSql = plain + QStringLiteral(" ORDER BY ") + ReversedOrder(order) + QStringLiteral(", ")
                             + tiesBack.join(QStringLiteral(", "));
         }
-        openCursor(m_forward, false, 0);
-        for (int i = 0; i < m_cols; ++i)
-            m_names << m_forward.st->columnName(i);
-        detectKinds(m_forward.st->handle());
+        // The rows of a reading are bound, so that the text stays one and
+        // its prepared statement is kept for the next page.
+        m_forwardSql += QStringLiteral(" LIMIT ? OFFSET ?");
+        if (!m_backwardSql.isEmpty())
+            m_backwardSql += QStringLiteral(" LIMIT ? OFFSET ?");
         m_rows = reach(m_batch);
     } catch (...) {
         reset();
@@ -340,104 +343,70 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
     endResetModel();
 }
 
-void ListModel::openCursor(Cursor &c, bool backward, int offset) const
+// Pages firstPage..lastPage read by one short reading, forwards from their
+// first row or backwards from their last, whichever end is nearer, and the
+// last pagesKept of them kept; the statement goes back to the engine reset
+// before this returns, so that between two reads the list holds nothing of
+// the file. A forward reading that ends early makes the count known.
+// Throws Error.
+void ListModel::readPages(int firstPage, int lastPage) const
 {
-    c = Cursor();
-    QString sql = backward ? m_backwardSql : m_forwardSql;
-    if (offset > 0)
-        sql += QStringLiteral(" LIMIT -1 OFFSET ") + QString::number(offset);
-    c.st = std::make_unique<Statement>(*m_db, sql);
-    c.st->bindAll(m_params);
-    c.next = backward ? m_total - 1 - offset : offset;
-}
-
-// Rows first..end-1 from the forward reading: continued when it stands at
-// or a little before first, else opened at first. Its end makes the count known.
-void ListModel::readForward(int first, int end, Page &page) const
-{
-    if (!m_forward.st || m_forward.next > first || first - m_forward.next > 4 * pageRows)
-        openCursor(m_forward, false, first);
-    Statement &st = *m_forward.st;
-    auto step = [&] {
-        if (st.step()) {
-            ++m_forward.next;
-            return true;
-        }
-        if (m_total < 0)
-            m_total = m_forward.next;
-        m_forward = Cursor(); // finished: the engine's read lock goes with it
-        return false;
-    };
-    while (m_forward.st && m_forward.next < first)
-        if (!step())
-            return;
-    for (int r = first; r < end && m_forward.st; ++r) {
-        if (!step())
-            return;
-        QVariant *row = page.cells.data() + qsizetype(r - first) * m_cols;
-        for (int c = 0; c < m_cols; ++c)
-            row[c] = st.value(c);
-        page.rows = r - first + 1;
-    }
-}
-
-// Rows end-1 down to first from the backward reading (the count known).
-void ListModel::readBackward(int first, int end, Page &page) const
-{
-    if (!m_backward.st || m_backward.next < end - 1 || m_backward.next - (end - 1) > 4 * pageRows)
-        openCursor(m_backward, true, m_total - end);
-    Statement &st = *m_backward.st;
-    auto step = [&] {
-        if (st.step()) {
-            --m_backward.next;
-            return true;
-        }
-        m_backward = Cursor();
-        return false;
-    };
-    while (m_backward.st && m_backward.next > end - 1)
-        if (!step())
-            return;
-    page.rows = end - first;
-    for (int r = end - 1; r >= first && m_backward.st; --r) {
-        if (!step())
-            return;
-        QVariant *row = page.cells.data() + qsizetype(r - first) * m_cols;
-        for (int c = 0; c < m_cols; ++c)
-            row[c] = st.value(c);
-    }
-    if (m_backward.next < 0)
-        m_backward = Cursor();
-}
-
-void ListModel::loadPage(int index, Page &page) const
-{
-    const int first = index * pageRows;
-    int end = first + pageRows;
+    const int first = firstPage * pageRows;
+    int end = (lastPage + 1) * pageRows;
     if (m_total >= 0)
         end = qMin(end, m_total);
-    page.rows = 0;
     if (end <= first)
         return;
-    page.cells = QVector<QVariant>(qsizetype(end - first) * m_cols);
-    // The nearer way: the forward reading when it is close before the page
-    // or the page is nearer the start; the backward one when it is close
-    // after the page or the page is nearer the end.
-    const bool backwardPossible = m_total >= 0 && !m_backwardSql.isEmpty();
-    const int forwardGap = m_forward.st && m_forward.next <= first ? first - m_forward.next : -1;
-    const int backwardGap =
-        backwardPossible && m_backward.st && m_backward.next >= end - 1 ? m_backward.next - (end - 1) : -1;
-    bool backward;
-    if (forwardGap >= 0 && forwardGap <= 4 * pageRows)
-        backward = false;
-    else if (backwardGap >= 0 && backwardGap <= 4 * pageRows)
-        backward = true;
-    else
-        backward = backwardPossible && m_total - end < first;
-    if (backward)
-        readBackward(first, end, page);
-    else
-        readForward(first, end, page);
+    const int keepFrom = qMax(firstPage, lastPage - pagesKept + 1);
+    QVector<Page> pages(lastPage - keepFrom + 1);
+    for (Page &page : pages)
+        page.cells = QVector<QVariant>(qsizetype(pageRows) * m_cols);
+    const bool backward = m_total >= 0 && !m_backwardSql.isEmpty() && m_total - end < first;
+    int got = 0;
+    {
+        Statement st(*m_db, backward ? m_backwardSql : m_forwardSql);
+        QVariantList params = m_params;
+        params << (end - first) << (backward ? m_total - end : first);
+        st.bindAll(params);
+        for (; got < end - first && st.step(); ++got) {
+            const int r = backward ? end - 1 - got : first + got;
+            if (r / pageRows < keepFrom)
+                continue;
+            QVariant *row = pages[r / pageRows - keepFrom].cells.data() + qsizetype(r % pageRows) * m_cols;
+            for (int c = 0; c < m_cols; ++c)
+                row[c] = st.value(c);
+        }
+    }
+    // Backwards, rows another station removed meanwhile stay empty.
+    int known = end;
+    if (!backward && got < end - first) {
+        known = first + got;
+        if (m_total < 0)
+            m_total = known;
+    }
+    for (int p = keepFrom; p <= lastPage; ++p) {
+        Page &page = pages[p - keepFrom];
+        page.rows = qBound(0, known - p * pageRows, pageRows);
+        if (page.rows == 0 && p > firstPage)
+            break;
+        page.cells.resize(qsizetype(page.rows) * m_cols);
+        keep(p, std::move(page));
+    }
+}
+
+ListModel::Page &ListModel::keep(int index, Page &&page) const
+{
+    auto it = m_pages.find(index);
+    if (it == m_pages.end() && m_pages.size() >= pagesKept) {
+        auto oldest = m_pages.begin();
+        for (auto p = m_pages.begin(); p != m_pages.end(); ++p)
+            if (p.value().used < oldest.value().used)
+                oldest = p;
+        m_pages.erase(oldest);
+    }
+    it = m_pages.insert(index, std::move(page));
+    it.value().used = ++m_clock;
+    return it.value();
 }
 
 const ListModel::Page *ListModel::pageOf(int row, bool rethrow) const
@@ -445,39 +414,38 @@ const ListModel::Page *ListModel::pageOf(int row, bool rethrow) const
     const int index = row / pageRows;
     auto it = m_pages.find(index);
     if (it == m_pages.end()) {
-        Page page;
         try {
-            loadPage(index, page);
+            readPages(index, index);
         } catch (const Error &) {
-            // Where a failed statement stands is not known: both readings
-            // start again when next needed.
-            m_forward = Cursor();
-            m_backward = Cursor();
             if (rethrow)
                 throw;
             return nullptr;
         }
-        if (m_pages.size() >= pagesKept) {
-            auto oldest = m_pages.begin();
-            for (auto p = m_pages.begin(); p != m_pages.end(); ++p)
-                if (p.value().used < oldest.value().used)
-                    oldest = p;
-            m_pages.erase(oldest);
-        }
-        it = m_pages.insert(index, std::move(page));
+        it = m_pages.find(index);
+        if (it == m_pages.end())
+            return nullptr;
     }
     it.value().used = ++m_clock;
     return &it.value();
 }
 
-// Reads the pages up to target in order, until the rows run out; returns the
-// rows known then. Throws Error.
+// Makes the rows up to target known, reading the pages not kept yet in one
+// short reading, until the rows run out; returns the rows known then.
+// Throws Error.
 int ListModel::reach(int target)
 {
     if (!m_db)
         return 0;
-    for (int p = m_rows / pageRows; p * pageRows < target && (m_total < 0 || p * pageRows < m_total); ++p)
-        pageOf(p * pageRows, true);
+    if (m_total >= 0)
+        target = qMin(target, m_total);
+    if (target > m_rows) {
+        int firstPage = m_rows / pageRows;
+        const int lastPage = (target - 1) / pageRows;
+        while (firstPage <= lastPage && m_pages.contains(firstPage))
+            ++firstPage;
+        if (firstPage <= lastPage)
+            readPages(firstPage, lastPage);
+    }
     return m_total >= 0 ? qMin(target, m_total) : target;
 }
 

@@ -8,12 +8,14 @@
 // The view learns of the rows in batches as it scrolls (canFetchMore /
 // fetchMore), or of all of them at once (fetchAll: their count, taken by the
 // engine, without reading them), as Ctrl+End wants. The rows themselves are
-// read a page at a time and only a bounded number of pages is kept: a page
-// after the last one read continues the forward reading, a page near the end
-// is read backwards (the order turned round, so the last row is the first
-// read), any other is sought from the nearer end. The order is made total by
-// every column after the list's own order, so that rows read forwards and
-// backwards meet without a row shown twice or left out.
+// read a page at a time and only a bounded number of pages is kept. Each
+// reading is short: a page (or the run of pages one action asks for) is read
+// from the nearer end by its position (LIMIT/OFFSET, the order turned round
+// from the end) and its statement goes back reset at once, so that between
+// two actions the list holds no read of the shared file and another station
+// can save. The order is made total by every column after the list's own
+// order, so that rows read forwards and backwards meet without a row shown
+// twice or left out.
 #include "core/database.h"
 
 #include <QAbstractTableModel>
@@ -123,21 +125,13 @@ private:
         int rows = 0;
         quint64 used = 0;
     };
-    // An open reading of the rows, forwards or backwards; next is the row of
-    // the model its next step gives.
-    struct Cursor {
-        std::unique_ptr<Statement> st;
-        int next = -1;
-    };
     // The rows up to target known to the view (without telling it).
     int reach(int target);
     // The page of the row, read when it is not kept (nullptr, or with
     // rethrow the Error, when the reading fails).
     const Page *pageOf(int row, bool rethrow = false) const;
-    void loadPage(int index, Page &page) const;
-    void readForward(int first, int end, Page &page) const;
-    void readBackward(int first, int end, Page &page) const;
-    void openCursor(Cursor &c, bool backward, int offset) const;
+    void readPages(int firstPage, int lastPage) const;
+    Page &keep(int index, Page &&page) const;
     void detectKinds(sqlite3_stmt *st);
     void reset();
 
@@ -152,7 +146,6 @@ private:
     mutable int m_total = -1; // rows of the result; -1: not known yet
     mutable QHash<int, Page> m_pages;
     mutable quint64 m_clock = 0;
-    mutable Cursor m_forward, m_backward;
     QStringList m_captions;
     QVector<ColumnKind> m_declared;
     QVector<ColumnKind> m_kinds; // detected

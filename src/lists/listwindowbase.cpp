@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QToolBar>
@@ -328,6 +329,11 @@ bool ListWindowBase::selectRow(const std::function<bool(ListModel &m, int row)> 
     ListModel *m = DataSource();
     if (!where.sql.isEmpty() && !m->hasRow(where))
         return false;
+    // Each batch is one short reading; a larger one while searching keeps
+    // the readings few (they skip the rows before them).
+    const int batch = m->batchSize();
+    m->setBatchSize(qMax(batch, ListModel::pageRows * ListModel::pagesKept / 2));
+    const auto restore = qScopeGuard([&] { m->setBatchSize(batch); });
     for (int r = 0;; ++r) {
         while (r >= m->rowCount() && m->canFetchMore({}))
             m->fetchMore({});

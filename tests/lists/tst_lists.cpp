@@ -15,6 +15,7 @@
 #include <QTest>
 #include <algorithm>
 
+#include "common/busystatements.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "core/database.h"
@@ -304,8 +305,10 @@ private slots:
         w.KarRefresh(false);
         QCOMPARE(m->rowCount(), 2);
         QVERIFY(m->canFetchMore(QModelIndex()));
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
         m->fetchMore(QModelIndex());
         QCOMPARE(m->rowCount(), 4);
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
         m->fetchMore(QModelIndex());
         QCOMPARE(m->rowCount(), 5);
         QVERIFY(!m->canFetchMore(QModelIndex()));
@@ -412,6 +415,7 @@ private slots:
         QCOMPARE(m->rowCount(), lumo::ListModel::pageRows);
         QVERIFY(w.selectRow(numbered("14"), {QStringLiteral("kadok.Numer = ?"), {QStringLiteral("14")}}));
         QCOMPARE(m->cellText(w.grid()->currentRow(), 0), QStringLiteral("14"));
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
 
         // The first half from the start.
         QList<qint64> amounts;
@@ -429,6 +433,7 @@ private slots:
         QCOMPARE(w.grid()->currentRow(), kRows - 1);
         QCOMPARE(m->value(kRows - 1, 3).toLongLong(), 60000);
         QVERIFY(m->pagesHeld() <= lumo::ListModel::pagesKept);
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
 
         // The second half from the end, backwards.
         QList<qint64> tail;
@@ -440,6 +445,7 @@ private slots:
         QCOMPARE(seen.size(), kRows);
         QVERIFY(std::is_sorted(amounts.begin(), amounts.end()));
         QVERIFY(m->pagesHeld() <= lumo::ListModel::pagesKept);
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
 
         // Back to the top: the first row again, the sum row and marking as before.
         QTest::keyClick(w.grid(), Qt::Key_Home, Qt::ControlModifier);
@@ -449,6 +455,10 @@ private slots:
         QCOMPARE(w.sumRow()->cellText(0), QString::number(kRows));
         lumo::KarMarkAll(&w);
         QCOMPARE(w.grid()->markedCount(), kRows);
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+        // Closed, it holds nothing either.
+        w.close();
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
     }
 
     void clipboardText_data()
