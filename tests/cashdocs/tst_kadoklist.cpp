@@ -6,6 +6,7 @@
 #include "common/cashdocsfixture.h"
 #include "common/questionscript.h"
 #include "common/hookguard.h"
+#include "common/busystatements.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 
@@ -158,6 +159,7 @@ private slots:
         m_ctx = {0, 3, 2024};
         w.RejestrChange();
         QCOMPARE(w.DataSource()->rowCount(), 0);
+        LUMO_VERIFY_NOTHING_BUSY(k.db.get());
         QVERIFY(m_errors.isEmpty());
     }
 

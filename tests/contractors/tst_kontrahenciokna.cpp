@@ -4,6 +4,7 @@
 // contractor, the mail and web buttons, the list's prefix filters and delete,
 // and the picker's callback. The procedures under them:
 // engine/contractors/tst_kontrahenci.cpp.
+#include "common/busystatements.h"
 #include "common/scripteddesktop.h"
 #include "common/kontrahencifixture.h"
 #include "common/testregistry.h"
@@ -105,6 +106,8 @@ private slots:
     }
     void cleanup()
     {
+        // After every action of a test, windows open or not, nothing reads on.
+        LUMO_VERIFY_NOTHING_BUSY();
         setErrorReporter(m_oldReporter);
         m_desktop.reset();
         if (QWidget *k = FindWindow(QStringLiteral("dokSWKON"))) {
@@ -437,6 +440,7 @@ private slots:
         dajSWKON *p = WpiszSWKON(d, QStringLiteral("Hurt"), fill);
         QVERIFY(p->isVisible());
         QCOMPARE(p->DataSource()->rowCount(), 1); // the inactive one is not listed
+        LUMO_VERIFY_NOTHING_BUSY();
         QVERIFY(!p->KarSetRow(inactive));
         p->cmdWpisz_Click();
         QCOMPARE(d->calls, 1);
@@ -449,6 +453,7 @@ private slots:
         dajSWKON *again = WpiszSWKON(d, QStringLiteral("D"), fill, 2, other);
         QCOMPARE(again, p);
         QCOMPARE(again->biezacyKlucz(), other);
+        LUMO_VERIFY_NOTHING_BUSY();
         again->cmdWpisz_Click();
         QCOMPARE(d->indkon, other);
 

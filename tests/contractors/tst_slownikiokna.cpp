@@ -2,6 +2,7 @@
 // delete, refusal of an entry still used, the closing question, duplicate
 // keys), the next-period proposal, the markers of one program code and the
 // combos that follow a dictionary.
+#include "common/busystatements.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 
@@ -131,6 +132,8 @@ private slots:
     }
     void cleanup()
     {
+        // After every action of a test, windows open or not, nothing reads on.
+        LUMO_VERIFY_NOTHING_BUSY();
         // Windows left dirty are closed without the question.
         for (const QPointer<SlownikOkno> &w : std::as_const(m_windows))
             if (w) {

@@ -37,6 +37,7 @@
 
 #include "app/mdiMenu.h"
 #include "app/workingcontext.h"
+#include "common/busystatements.h"
 #include "common/cupsfixture.h"
 #include "common/gui/demomain.h"
 #include "common/gui/dialogrunner.h"
@@ -567,11 +568,13 @@ private slots:
             auto *count = view->findChild<QLabel *>(QStringLiteral("labStron"));
             QVERIFY(count);
             QCOMPARE(count->text(), QStringLiteral("z 1"));
+            LUMO_VERIFY_NOTHING_BUSY();
             shot(view, QStringLiteral("rapView-800x600.png"));
             view->close();
         });
         d->cmdPodglad_Click();
         QCOMPARE(previews, 1);
+        LUMO_VERIFY_NOTHING_BUSY();
     }
 
     // At 800x600 the toolbar's "Rejestr" shows the whole name of the

@@ -20,6 +20,7 @@
 
 #include "app/mdiMenu.h"
 #include "app/workingcontext.h"
+#include "common/busystatements.h"
 #include "common/gui/demomain.h"
 #include "common/gui/dialogrunner.h"
 #include "common/hookguard.h"
@@ -173,6 +174,7 @@ private slots:
             d.cmdOK_Click();
             desk.verifyDone();
             QVERIFY(!d.isVisible());
+            LUMO_VERIFY_NOTHING_BUSY();
         }
         const QByteArray csv = readAll(file);
         QVERIFY2(csv.count('\n') > 2 && csv.count(';') > 10 && csv.contains("\"KP\""), csv.left(300).constData());
