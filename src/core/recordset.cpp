@@ -137,6 +137,8 @@ void giveChunk(char *c)
 } // namespace
 
 struct Recordset::Impl {
+    static constexpr int kReadAhead = 64; // rows read when the result opens
+
     ~Impl() { releaseRows(); }
 
     Database *db = nullptr;
@@ -340,7 +342,11 @@ struct Recordset::Impl {
         isOpen = true;
         done = false;
         pos = 0;
-        ensure(0);
+        // A short result (a row by its key, a dictionary) is read whole at
+        // once, so that its statement is reset before the window goes on:
+        // several stations share the file, and a read left open between two
+        // actions stops every other station's save.
+        ensure(kReadAhead - 1);
     }
     int index(const QString &name) const
     {

@@ -30,10 +30,7 @@ inline QString BusyStatements(sqlite3 *handle)
     return busy.join(QLatin1Char('\n'));
 }
 
-inline QString BusyStatements(const lumo::Database *db)
-{
-    return BusyStatements(db ? db->handle() : nullptr);
-}
+inline QString BusyStatements(const lumo::Database *db) { return BusyStatements(db ? db->handle() : nullptr); }
 
 // The session's connection (the one the windows read through by default).
 inline QString BusyStatements() { return BusyStatements(lumo::DaoDatabase()); }
