@@ -167,6 +167,7 @@ public:
 struct Figures {
     double firstMs = 0, endMs = 0;
     long rssKb = 0, rssEndKb = 0;
+    double middleMs = 0, onwardMs = 0; // the list only: a page at the middle, then 40 pages on, one at a time
 };
 
 Figures measureBare(lumo::Database &db)
@@ -219,6 +220,16 @@ Figures measureList(lumo::Database &db)
     waitPaint(pw);
     f.endMs = t.nsecsElapsed() / 1e6;
     f.rssEndKb = rssKb() - before;
+    // Each page is a reading of its own, reset once read: the page at the
+    // middle, then the next 40 pages, as scrolling on reads them.
+    lumo::ListModel *m = w.DataSource();
+    t.restart();
+    m->value(kRows / 2, 0);
+    f.middleMs = t.nsecsElapsed() / 1e6;
+    t.restart();
+    for (int p = 1; p <= 40; ++p)
+        m->value(kRows / 2 + p * lumo::ListModel::pageRows, 0);
+    f.onwardMs = t.nsecsElapsed() / 1e6;
     return f;
 }
 
@@ -247,7 +258,8 @@ int measureOne(const QString &kind, const QString &path)
     auto db = lumo::Database::open(path, o);
     const long base = rssKb();
     const Figures f = kind == QLatin1String("bare") ? measureBare(*db) : measureList(*db);
-    std::printf("%f %f %ld %ld %ld\n", f.firstMs, f.endMs, base, base + f.rssKb, base + f.rssEndKb);
+    std::printf("%f %f %ld %ld %ld %f %f\n", f.firstMs, f.endMs, base, base + f.rssKb, base + f.rssEndKb, f.middleMs,
+                f.onwardMs);
     return 0;
 }
 
@@ -258,12 +270,14 @@ Figures runChild(const QString &self, const QString &kind, const QString &path, 
     p.waitForFinished(-1);
     const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split(' ');
     Figures f;
-    if (v.size() == 5) {
+    if (v.size() == 7) {
         f.firstMs = v[0].toDouble();
         f.endMs = v[1].toDouble();
         *baseKb = v[2].toLong();
         f.rssKb = v[3].toLong();
         f.rssEndKb = v[4].toLong();
+        f.middleMs = v[5].toDouble();
+        f.onwardMs = v[6].toDouble();
     }
     return f;
 }
@@ -294,7 +308,7 @@ int main(int argc, char **argv)
     // Each view three times in its own process, alternating; the best time counts.
     Figures bare, list;
     long bareBase = 0, listBase = 0;
-    bare.firstMs = list.firstMs = bare.endMs = list.endMs = 1e9;
+    bare.firstMs = list.firstMs = bare.endMs = list.endMs = list.middleMs = list.onwardMs = 1e9;
     for (int i = 0; i < 3; ++i) {
         for (const QString &kind : {QStringLiteral("bare"), QStringLiteral("list")}) {
             long base = 0;
@@ -302,6 +316,8 @@ int main(int argc, char **argv)
             Figures &into = kind == QLatin1String("bare") ? bare : list;
             into.firstMs = qMin(into.firstMs, f.firstMs);
             into.endMs = qMin(into.endMs, f.endMs);
+            into.middleMs = qMin(into.middleMs, f.middleMs);
+            into.onwardMs = qMin(into.onwardMs, f.onwardMs);
             into.rssKb = f.rssKb;
             into.rssEndKb = f.rssEndKb;
             (kind == QLatin1String("bare") ? bareBase : listBase) = base;
@@ -315,6 +331,20 @@ int main(int argc, char **argv)
     std::printf("%-34s %9.1f ms %9.1f ms %7.2fx\n", "scrolling to the end", bare.endMs, list.endMs,
                 list.endMs / bare.endMs);
     std::printf("%-34s %9.1f MB %9.1f MB\n", "VmRSS at the end", bare.rssEndKb / 1024.0, list.rssEndKb / 1024.0);
+    // The bare figure: stepping the ordered query to the middle and on for
+    // 41 pages in one open reading, as a list that kept its reading would.
+    db = lumo::Database::open(path, lumo::OpenOptions{});
+    {
+        const QByteArray sql = QByteArray("SELECT ") + kSelect + " FROM kadok WHERE (kadok.indrka = 1) ORDER BY "
+                               + kOrder + " LIMIT " + QByteArray::number(41 * lumo::ListModel::pageRows) + " OFFSET "
+                               + QByteArray::number(kRows / 2);
+        timeQuery(db->handle(), sql.constData());
+        const double bareOn = timeQuery(db->handle(), sql.constData());
+        std::printf("%-34s %12s %9.1f ms\n", "a page at the middle", "", list.middleMs);
+        std::printf("%-34s %9.1f ms %9.1f ms %7.2fx\n", "it and 40 pages on", bareOn, list.middleMs + list.onwardMs,
+                    (list.middleMs + list.onwardMs) / bareOn);
+    }
+    db.reset();
 
     db = lumo::Database::open(path, lumo::OpenOptions{});
 

@@ -243,6 +243,8 @@ ListModel::~ListModel() = default;
 void ListModel::reset()
 {
     m_pages.clear();
+    m_lastRead = -2;
+    m_run = 1;
     m_db = nullptr;
     m_rows = 0;
     m_total = -1;
@@ -414,8 +416,23 @@ const ListModel::Page *ListModel::pageOf(int row, bool rethrow) const
     const int index = row / pageRows;
     auto it = m_pages.find(index);
     if (it == m_pages.end()) {
+        // Paging on from the page read last, each reading takes twice the
+        // pages of the one before (up to runPages): every reading skips the
+        // rows before it, so fewer readings cost less, and each is still short.
+        int firstPage = index, lastPage = index;
+        if (index == m_lastRead + 1 || index == m_lastRead - 1)
+            m_run = qMin(m_run * 2, runPages);
+        else
+            m_run = 1;
+        if (index == m_lastRead + 1)
+            lastPage = index + m_run - 1;
+        else if (index == m_lastRead - 1)
+            firstPage = qMax(0, index - m_run + 1);
+        if (m_total >= 0)
+            lastPage = qMax(index, qMin(lastPage, (m_total - 1) / pageRows));
+        m_lastRead = index > m_lastRead ? lastPage : firstPage;
         try {
-            readPages(index, index);
+            readPages(firstPage, lastPage);
         } catch (const Error &) {
             if (rethrow)
                 throw;
@@ -440,11 +457,16 @@ int ListModel::reach(int target)
         target = qMin(target, m_total);
     if (target > m_rows) {
         int firstPage = m_rows / pageRows;
-        const int lastPage = (target - 1) / pageRows;
+        int lastPage = (target - 1) / pageRows;
         while (firstPage <= lastPage && m_pages.contains(firstPage))
             ++firstPage;
-        if (firstPage <= lastPage)
+        if (firstPage <= lastPage) {
+            // Going on from the last reading: read ahead as pageOf does.
+            m_run = firstPage == m_lastRead + 1 ? qMin(m_run * 2, runPages) : 1;
+            lastPage = qMax(lastPage, firstPage + m_run - 1);
             readPages(firstPage, lastPage);
+            m_lastRead = lastPage;
+        }
     }
     return m_total >= 0 ? qMin(target, m_total) : target;
 }

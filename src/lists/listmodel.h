@@ -110,6 +110,8 @@ public:
     // Rows read a page at a time; at most pagesKept pages are held.
     static constexpr int pageRows = 256;
     static constexpr int pagesKept = 40;
+    // Paging on, at most this many pages are read in one reading.
+    static constexpr int runPages = 16;
     int pagesHeld() const { return int(m_pages.size()); }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -146,6 +148,8 @@ private:
     mutable int m_total = -1; // rows of the result; -1: not known yet
     mutable QHash<int, Page> m_pages;
     mutable quint64 m_clock = 0;
+    mutable int m_lastRead = -2; // the page a reading ended at, going on in its direction
+    mutable int m_run = 1;       // pages of the last reading
     QStringList m_captions;
     QVector<ColumnKind> m_declared;
     QVector<ColumnKind> m_kinds; // detected
