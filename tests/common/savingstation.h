@@ -12,10 +12,10 @@
 namespace lumotest {
 
 struct SavingRun {
-    int saved = 0;          // saves that went through
-    QList<qint64> waitsMs;  // the time of each save tried
-    QString output;         // the station's report (its refusal, if any)
-    bool finished = false;  // the station ended by itself
+    int saved = 0;         // saves that went through
+    QList<qint64> waitsMs; // the time of each save tried
+    QString output;        // the station's report (its refusal, if any)
+    bool finished = false; // the station ended by itself
     qint64 longest() const;
 };
 
