@@ -414,11 +414,17 @@ void RapZrodloDokumentyKasowe(Database &, const PrintJob &job, RapZrodlo &z)
     QString order;
     if (!parametry(job, z, where, order, QStringLiteral("kadok.Indrka")))
         return;
-    // The number column sorts by period and the number's value.
+    // The number column sorts by period and the number's value, as the
+    // document list does: the order of the index NumerOkres (its numeric
+    // value equals Val's for every number a template makes), so a register's
+    // documents come in order without sorting them all first; the number
+    // itself and the register make the order total.
     if (order == QLatin1String("ORDER BY 4 ASC"))
-        order = QStringLiteral("ORDER BY kadok.rok, kadok.miesiac, Val(kadok.numer)");
+        order = QStringLiteral(
+            "ORDER BY kadok.rok, kadok.miesiac, CAST(kadok.Numer AS INTEGER), kadok.Numer, kadok.Indrka");
     else if (order == QLatin1String("ORDER BY 4 DESC"))
-        order = QStringLiteral("ORDER BY kadok.rok DESC, kadok.miesiac DESC, Val(kadok.numer) DESC");
+        order = QStringLiteral("ORDER BY kadok.rok DESC, kadok.miesiac DESC, CAST(kadok.Numer AS INTEGER) DESC, "
+                               "kadok.Numer DESC, kadok.Indrka DESC");
     z.sql = sqlOf(kDokSelect, kDokFrom + QStringLiteral(" LEFT JOIN swkon ON kadok.Indkon = swkon.Indkon"), where,
                   QString());
     if (!order.isEmpty())
