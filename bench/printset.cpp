@@ -100,8 +100,8 @@ Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir)
     Wait w;
     QElapsedTimer t;
     t.start();
-    lumo::report::PreparedPrintout p =
-        lumo::report::PreparePrintout(&db, job(QStringLiteral("Export")), lumo::report::FindPrintTemplate(QStringLiteral("rapRPDOK1")));
+    lumo::report::PreparedPrintout p = lumo::report::PreparePrintout(
+        &db, job(QStringLiteral("Export")), lumo::report::FindPrintTemplate(QStringLiteral("rapRPDOK1")));
     lumo::ExpOpcje o;
     o.CharFieldDelimiter = QStringLiteral(",");
     o.CharStringDelimiter = QStringLiteral("\"");
@@ -198,7 +198,8 @@ int main(int argc, char **argv)
         for (int run = 0; run < 3; ++run) {
             QElapsedTimer t;
             t.start();
-            lumo::report::PreparedPrintout p = lumo::report::PreparePrintout(db.get(), job(QStringLiteral("Drukuj")), row);
+            lumo::report::PreparedPrintout p =
+                lumo::report::PreparePrintout(db.get(), job(QStringLiteral("Drukuj")), row);
             take.push_back(ms(t));
             const lumo::RapZrodlo z = lumo::RapRecordSource(*db, job(QStringLiteral("Drukuj")), row->source);
             bare.push_back(bareRead(*db, z.sql, z.params, p.report->printedFields().size()));
@@ -215,18 +216,25 @@ int main(int argc, char **argv)
             o.CharFieldDelimiter = QStringLiteral(",");
             o.CharStringDelimiter = QStringLiteral("\"");
             // The export from a prepared printout, as the print dialog runs it.
-            lumo::report::PreparedPrintout e = lumo::report::PreparePrintout(db.get(), job(QStringLiteral("Export")), row);
+            lumo::report::PreparedPrintout e =
+                lumo::report::PreparePrintout(db.get(), job(QStringLiteral("Export")), row);
             t.start();
             lumo::report::ExportReport(*e.report, o, lumo::ExpFormat::CSV, dir.filePath(QStringLiteral("o.csv")));
             csv.push_back(ms(t) + take.back());
             csvBare.push_back(bareCsv(*db, z.sql, z.params, dir.filePath(QStringLiteral("b.csv"))));
             t.start();
-            lumo::report::PreparedPrintout v = lumo::report::PreparePrintout(db.get(), job(QStringLiteral("Podglad")), row);
+            lumo::report::PreparedPrintout v =
+                lumo::report::PreparePrintout(db.get(), job(QStringLiteral("Podglad")), row);
             lumo::report::PageImage(*v.report, 1, 96);
             preview.push_back(ms(t));
             v.report->rowCount();
-            if (run == 0)
+            if (run == 0) {
                 std::printf("%d documents, %d pages\n", docs, pages);
+                std::fprintf(stderr, "query: %s\nvalues:", qPrintable(z.sql));
+                for (const QVariant &v : z.params)
+                    std::fprintf(stderr, " %s", qPrintable(v.toString()));
+                std::fprintf(stderr, "\n");
+            }
         }
         w = whileSaving(*db, path, dir.path());
         const auto line = [](const char *what, const std::vector<double> &a, const std::vector<double> &b,

@@ -151,10 +151,16 @@ PreparedPrintout PreparePrintout(Database *db, const PrintJob &job, const PrintT
     std::shared_ptr<Report> report(row ? RapCreate(*row, k) : nullptr);
     if (!report) {
         // Whether the query gives a row at all: no rows is said first.
-        Statement first(*db, zrodlo.sql);
-        first.bindAll(zrodlo.params);
-        if (!first.step())
-            return refused(RepBrakDanychText(), MsgIcon::Information, RepBrakDanychTitle());
+        {
+            Statement first(*db, zrodlo.sql);
+            first.bindAll(zrodlo.params);
+            if (!first.step())
+                return refused(RepBrakDanychText(), MsgIcon::Information, RepBrakDanychTitle());
+        }
+        step(20);
+        if (!job.ident)
+            BaseParRead(db, job.szablon, QString());
+        step(30);
         PreparedPrintout out = refused(RepBrakSzablonuText(), MsgIcon::Exclamation);
         out.bezSzablonu = true;
         return out;

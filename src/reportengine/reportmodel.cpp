@@ -309,7 +309,7 @@ std::shared_ptr<RowSet> RowSet::take(Database &db, const QString &sql, const QVa
     // The store is nobody else's and goes with the set: no journal, no
     // waiting for the disk, a small cache (the rest spills to the file).
     s.exec("PRAGMA temp_store = FILE; ATTACH DATABASE '' AS zbior; PRAGMA zbior.journal_mode = OFF; "
-           "PRAGMA zbior.synchronous = OFF; PRAGMA zbior.cache_size = -8192");
+           "PRAGMA zbior.synchronous = OFF; PRAGMA zbior.cache_size = -32768");
     QString create = QStringLiteral("CREATE TABLE zbior.w (seq INTEGER PRIMARY KEY");
     QString insert = QStringLiteral("INSERT INTO zbior.w VALUES (?");
     for (int i = 0; i < names.size(); ++i) {

@@ -84,14 +84,21 @@ private slots:
         rapView v(r);
         v.show();
         QVERIFY(!v.report()->pages().complete());
-        QCOMPARE(v.accessibleName(), QStringLiteral("Podgląd wydruku"));
-        QVERIFY2(!events.isEmpty() && events.first().first == QAccessible::DialogStart
-                     && events.first().second == QStringLiteral("Dokumenty kasowe, strona 1, liczenie stron"),
-                 qPrintable(events.isEmpty() ? QStringLiteral("no event") : events.first().second));
+        // What a screen reader reads of the window (its accessible interface).
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&v);
+        QVERIFY(window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Podgląd wydruku"));
+        QCOMPARE(window->text(QAccessible::Description), QStringLiteral("Dokumenty kasowe, strona 1, liczenie stron"));
+        // The events reach a handler only where the platform has accessibility.
+        const bool told = QAccessible::isActive();
+        if (told)
+            QVERIFY(!events.isEmpty() && events.first().first == QAccessible::DialogStart
+                    && events.first().second == QStringLiteral("Dokumenty kasowe, strona 1, liczenie stron"));
         QTRY_VERIFY(v.report()->pages().complete());
-        QVERIFY(!events.isEmpty());
-        QCOMPARE(events.last().first, QAccessible::DescriptionChanged);
-        QCOMPARE(events.last().second, QStringLiteral("Dokumenty kasowe, strona 1 z 30"));
+        QCOMPARE(window->text(QAccessible::Description), QStringLiteral("Dokumenty kasowe, strona 1 z 30"));
+        if (told)
+            QCOMPARE(events.last(), std::make_pair(QAccessible::DescriptionChanged,
+                                                   QStringLiteral("Dokumenty kasowe, strona 1 z 30")));
     }
 
     void pagingAndThePageBox()

@@ -65,7 +65,8 @@ public:
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("LUMO_SAVING_STATION"), path + QLatin1Char('|') + m_stop);
         m_p.setProcessEnvironment(e);
-        m_p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-class"), QStringLiteral("TstSavingStation")});
+        m_p.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("-class"), QStringLiteral("TstSavingStation")});
         m_p.waitForStarted();
         // Saving before this station starts its printout.
         QElapsedTimer t;
@@ -91,7 +92,8 @@ public:
         m_out += m_p.readAllStandardOutput();
         StationResult r;
         const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("saves (\\d+) failed (\\d+) longest (\\d+)")).match(QString::fromUtf8(m_out));
+            QRegularExpression(QStringLiteral("saves (\\d+) failed (\\d+) longest (\\d+)"))
+                .match(QString::fromUtf8(m_out));
         if (m.hasMatch())
             r = {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toLongLong()};
         return r;
@@ -143,10 +145,9 @@ class TstTwoStations : public QObject {
         QList<int> want;
         for (int i = 1; i <= k; ++i)
             want << i;
-        QVERIFY2(bs == want, qPrintable(what + QStringLiteral(": %1 documents, B's %2 of %3 listed")
-                                                  .arg(count)
-                                                  .arg(bs.size())
-                                                  .arg(k)));
+        QVERIFY2(
+            bs == want,
+            qPrintable(what + QStringLiteral(": %1 documents, B's %2 of %3 listed").arg(count).arg(bs.size()).arg(k)));
         QCOMPARE(ma, money(m_ma + qint64(k) * 10000));
         QCOMPARE(wn, money(m_wn));
     }
@@ -154,8 +155,8 @@ class TstTwoStations : public QObject {
 private slots:
     void initTestCase()
     {
-        m_db = std::make_unique<lumotest::SchemaDatabase>(QStringLiteral("stacje.mdb"),
-                                                          QString::fromUtf8(wydrukitest::kSkrypt) + QLatin1String(kFill));
+        m_db = std::make_unique<lumotest::SchemaDatabase>(
+            QStringLiteral("stacje.mdb"), QString::fromUtf8(wydrukitest::kSkrypt) + QLatin1String(kFill));
         QVERIFY(m_db->db);
         setDesignerFolder(QString());
         const auto sum = [&](const char *sql) { return db().scalar(QString::fromLatin1(sql)).toLongLong(); };
@@ -188,18 +189,23 @@ private slots:
             // The footer of the last page, and B's documents on every page.
             Report &r = *v.report();
             const int pages = r.pageCount();
-            static const QRegularExpression bNumber(QStringLiteral("^(9\\d{5})/03/2024$"));
+            // A number wrapped in its column is one text, its lines joined.
+            static const QRegularExpression bNumber(QStringLiteral("\\b(9\\d{5})/"));
             for (int page = 1; page <= pages; ++page) {
+                QString text;
+                const ReportObject *before = nullptr;
                 for (const PageText &t : PageTexts(r, page)) {
-                    const QRegularExpressionMatch m = bNumber.match(t.text.trimmed());
-                    if (m.hasMatch())
-                        shown << m.captured(1).toInt() - kFirstB;
+                    text += (t.object && t.object == before ? QString() : QStringLiteral("\n")) + t.text.trimmed();
+                    before = t.object;
                     if (page == pages && t.object && t.object->summary == Summary::Count)
                         count = t.text.trimmed().toInt();
                     if (page == pages && t.object && t.object->summary == Summary::Sum)
                         (t.object->field.compare(QLatin1String("Ma"), Qt::CaseInsensitive) == 0 ? ma : wn) =
                             t.text.trimmed();
                 }
+                QRegularExpressionMatchIterator it = bNumber.globalMatch(text);
+                while (it.hasNext())
+                    shown << it.next().captured(1).toInt() - kFirstB;
             }
         }
         const StationResult res = b.stop();
@@ -239,10 +245,10 @@ private slots:
         // them, the count and the totals.
         QJsonObject got;
         if (format == ExpFormat::PDF) {
-            const QString text = reporttest::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+            const QString text =
+                reporttest::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
             QList<int> bs;
-            QRegularExpressionMatchIterator it =
-                QRegularExpression(QStringLiteral("\\b(9\\d{5})/03/2024\\b")).globalMatch(text);
+            QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("\\b(9\\d{5})/")).globalMatch(text);
             while (it.hasNext())
                 bs << it.next().captured(1).toInt() - kFirstB;
             const int pages = reporttest::pdfPageCount(file);
