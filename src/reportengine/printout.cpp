@@ -9,6 +9,8 @@
 #include "reportengine/repsetstyle.h"
 #include "reportengine/reportdesc.h"
 
+#include <algorithm>
+
 namespace lumo::report {
 
 const QVector<PrintTemplate> &PrintTemplates()
@@ -145,27 +147,53 @@ PreparedPrintout PreparePrintout(Database *db, const PrintJob &job, const PrintT
                        MsgIcon::Information);
     step(10);
     OpenDatabaseOrRaise(db);
-    {
-        // Whether the query gives a row at all; the rows are read as the
-        // pages are laid out.
-        Statement first(*db, zrodlo.sql);
-        first.bindAll(zrodlo.params);
-        if (!first.step())
-            return refused(RepBrakDanychText(), MsgIcon::Information, RepBrakDanychTitle());
-    }
-    step(20);
-    const QString ident = job.ident ? *job.ident : BaseParRead(db, job.szablon, QString());
-    step(30);
     const TekstyKontekst k(job, db);
     std::shared_ptr<Report> report(row ? RapCreate(*row, k) : nullptr);
     if (!report) {
+        // Whether the query gives a row at all: no rows is said first.
+        {
+            Statement first(*db, zrodlo.sql);
+            first.bindAll(zrodlo.params);
+            if (!first.step())
+                return refused(RepBrakDanychText(), MsgIcon::Information, RepBrakDanychTitle());
+        }
+        step(20);
+        if (!job.ident)
+            BaseParRead(db, job.szablon, QString());
+        step(30);
         PreparedPrintout out = refused(RepBrakSzablonuText(), MsgIcon::Exclamation);
         out.bezSzablonu = true;
         return out;
     }
+    // The rows are taken once (or the set the job carries is printed again):
+    // the count, every page and every export read that set only.
+    const QStringList printed = report->printedFields();
+    const bool sameSet =
+        job.zbior && job.zbior->takenFrom(zrodlo.sql, zrodlo.params)
+        && std::all_of(printed.begin(), printed.end(), [&](const QString &f) { return job.zbior->column(f) >= 0; });
+    // A preview takes its first row now and the rest once its first page
+    // is on the screen; any other printout takes the whole set here.
+    if (sameSet) {
+        report->bind(job.zbior);
+    } else {
+        try {
+            report->bind(*db, zrodlo.sql, zrodlo.params, job.opcja == QLatin1String("Podglad") ? 1 : -1);
+        } catch (const Error &) {
+            // A query without rows is refused as such, whatever it lacks.
+            Statement first(*db, zrodlo.sql);
+            first.bindAll(zrodlo.params);
+            if (!first.step())
+                return refused(RepBrakDanychText(), MsgIcon::Information, RepBrakDanychTitle());
+            throw;
+        }
+    }
+    if (report->rowSet()->takenCount() == 0)
+        return refused(RepBrakDanychText(), MsgIcon::Information, RepBrakDanychTitle());
+    step(20);
+    const QString ident = job.ident ? *job.ident : BaseParRead(db, job.szablon, QString());
+    step(30);
     step(50);
     step(55);
-    report->bind(*db, zrodlo.sql, zrodlo.params);
     step(60);
     // The template's own description and page format unless the job names them.
     const QString opis = job.opis.isEmpty() ? QString::fromUtf8(row->opis) : job.opis;
@@ -186,7 +214,7 @@ QString PrintoutName(const PrintTemplate &row, const PrintJob &job, const Report
 {
     const auto text = [](const QVariant &v) { return RepValueMissing(v) ? QString() : v.toString().simplified(); };
     const auto first = [&](const char *field) {
-        return report.fieldIndex(QLatin1String(field)) >= 0 ? text(report.value(0, QLatin1String(field))) : QString();
+        return report.column(QLatin1String(field)) >= 0 ? text(report.value(0, QLatin1String(field))) : QString();
     };
     const QString zestaw = QString::fromLatin1(row.zestaw);
     if (zestaw == QLatin1String("DOKKP")) {

@@ -1038,17 +1038,24 @@ bool Pages::reach(int page)
 
 int Pages::count()
 {
+    // The rows are taken whole before the layout goes through them.
+    m_report.rowCount();
     reach(std::numeric_limits<int>::max());
     return known();
 }
 
 namespace {
 
+// The rows a reader steps over to reach a page rather than reading it anew.
+constexpr int kStepAhead = 500;
+
 // The items of a page laid out again from its start.
 std::vector<Placed> layoutPage(Report &report, std::unique_ptr<RowReader> &rows, const PageStart &st, int page)
 {
     const int need = std::max(0, std::min(st.row - 1, st.lastRow));
-    if (!rows || rows->first() > need)
+    // A page far ahead is read from its first row (found by its place in
+    // the set), not stepped to.
+    if (!rows || rows->first() > need || need - rows->first() > kStepAhead)
         rows = report.readRows(need);
     else
         rows->keepFrom(need);

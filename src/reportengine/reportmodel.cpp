@@ -8,9 +8,11 @@
 #include "reportengine/reportlayout.h"
 
 #include <QSet>
+#include <sqlcipher/sqlite3.h>
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 
 namespace lumo::report {
 
@@ -108,40 +110,37 @@ std::vector<int> queryColumns(Statement &st, const QStringList &names, const QSt
     return out;
 }
 
-// The rows of a query from a row on, converted as they are read; the rows
-// let go are dropped.
-class QueryReader final : public RowReader {
+// The rows of a set from a row on, converted as they are read; the rows let
+// go are dropped. Its statement is on the set's own store, never on the
+// shared file.
+class SetReader final : public RowReader {
 public:
-    QueryReader(Database &db, const QString &sql, const QVariantList &params, const Report &r, const QStringList &names,
-                int from, int *count)
-        : m_st(db, sql), m_names(names), m_count(count)
+    SetReader(const RowSet &set, sqlite3 *store, const QString &sql, const Report &r, const QStringList &names,
+              int from)
+        : m_set(set), m_names(names), m_base(from)
     {
-        m_st.bindAll(params);
-        m_columns = queryColumns(m_st, names, r.name);
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(store, text.constData(), int(text.size()), &m_st, nullptr) != SQLITE_OK)
+            Raise(ErrNo::General,
+                  QStringLiteral("Wiersze raportu %1: %2").arg(r.name, QString::fromUtf8(sqlite3_errmsg(store))));
+        sqlite3_bind_int64(m_st, 1, from);
         for (const QString &n : names) {
             const int fi = r.fieldIndex(n);
             m_kinds.push_back(fi >= 0 ? r.fields[size_t(fi)].kind : FieldKind::Text);
         }
-        // The rows before `from` are stepped over, never converted.
-        while (m_base < from && !m_done) {
-            if (m_st.step())
-                ++m_base;
-            else
-                finish();
-        }
     }
+    ~SetReader() override { sqlite3_finalize(m_st); }
     bool has(int row) override
     {
         while (!m_done && row >= m_base + int(m_rows.size())) {
-            if (!m_st.step()) {
-                finish();
+            if (!stepped(row)) {
+                m_done = true;
                 break;
             }
             std::vector<QVariant> cells;
-            cells.reserve(m_columns.size());
-            sqlite3_stmt *h = m_st.handle();
-            for (size_t i = 0; i < m_columns.size(); ++i)
-                cells.push_back(cellOf(ColumnValue(h, m_columns[i]), m_kinds[i], m_names[int(i)]));
+            cells.reserve(m_kinds.size());
+            for (size_t i = 0; i < m_kinds.size(); ++i)
+                cells.push_back(cellOf(ColumnValue(m_st, int(i)), m_kinds[i], m_names[int(i)]));
             m_rows.push_back(std::move(cells));
         }
         return row >= 0 && row < m_base + int(m_rows.size());
@@ -158,67 +157,198 @@ public:
             m_rows.pop_front();
             ++m_base;
         }
-        // Rows not read yet are stepped over.
-        while (m_base < row && !m_done) {
-            if (m_st.step())
-                ++m_base;
-            else
-                finish();
+        // Rows not read yet are passed over by their place in the set.
+        if (m_base < row && !m_done) {
+            m_base = row;
+            sqlite3_reset(m_st);
+            sqlite3_bind_int64(m_st, 1, row);
         }
     }
     int first() const override { return m_base; }
     int column(const QString &name) const override { return indexOf(m_names, name); }
 
 private:
-    void finish()
+    // Steps to the next row of the set; at the end of the rows held while
+    // the set is still being taken, takes on (a page's worth past `row`)
+    // and reads on from there.
+    bool stepped(int row)
     {
-        m_done = true;
-        *m_count = m_base + int(m_rows.size());
+        for (;;) {
+            if (sqlite3_step(m_st) == SQLITE_ROW)
+                return true;
+            sqlite3_reset(m_st);
+            const int next = m_base + int(m_rows.size());
+            if (m_set.takenCount() <= next && !m_set.taken())
+                m_set.takeRows(std::max(row, next) + kTakeAhead);
+            if (m_set.takenCount() <= next)
+                return false;
+            sqlite3_bind_int64(m_st, 1, next);
+        }
     }
-
-    Statement m_st;
+    static constexpr int kTakeAhead = 100;
+    const RowSet &m_set;
+    sqlite3_stmt *m_st = nullptr;
     QStringList m_names;
-    std::vector<int> m_columns;
     std::vector<FieldKind> m_kinds;
     std::deque<std::vector<QVariant>> m_rows;
     int m_base = 0;
     bool m_done = false;
-    int *m_count;
 };
 
-class QuerySource final : public RowSource {
+class SetSource final : public RowSource {
 public:
-    QuerySource(Database &db, QString sql, QVariantList params)
-        : m_db(db), m_sql(std::move(sql)), m_params(std::move(params))
-    {}
+    explicit SetSource(std::shared_ptr<const RowSet> set) : m_set(std::move(set)) {}
     std::unique_ptr<RowReader> read(const Report &r, const QStringList &names, int from) override
     {
-        return std::make_unique<QueryReader>(m_db, m_sql, m_params, r, names, from, &m_count);
+        return m_set->read(r, names, from);
     }
-    int count() override
-    {
-        if (m_count < 0) {
-            QString inner = m_sql.trimmed();
-            while (inner.endsWith(QLatin1Char(';')))
-                inner.chop(1);
-            Statement st(m_db, QStringLiteral("SELECT count(*) FROM (") + inner + QStringLiteral("\n)"));
-            st.bindAll(m_params);
-            m_count = st.step() ? int(st.value(0).toLongLong()) : 0;
-        }
-        return m_count;
-    }
-    Database &db() { return m_db; }
-    const QString &sql() const { return m_sql; }
-    const QVariantList &params() const { return m_params; }
+    int count() override { return m_set->count(); }
+    const std::shared_ptr<const RowSet> &set() const { return m_set; }
 
 private:
-    Database &m_db;
-    QString m_sql;
-    QVariantList m_params;
-    int m_count = -1;
+    std::shared_ptr<const RowSet> m_set;
 };
 
 } // namespace
+
+// The store: a connection of its own to a private temporary database (on the
+// local disk: it is attached after temp_store is set to a file), one table
+// of the rows in the set's order, keyed by their place. While the set is
+// being taken it holds the query's statement on the shared file; the
+// statement goes back, reset, with the last row copied.
+struct RowSet::Store {
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *insert = nullptr;
+    std::unique_ptr<Statement> query; // the read of the shared file, until taken
+    std::vector<int> columns;
+    QStringList names;
+    int count = 0;
+    QString sql;
+    QVariantList params;
+    ~Store()
+    {
+        query.reset();
+        sqlite3_finalize(insert);
+        if (db)
+            sqlite3_close_v2(db);
+    }
+    [[noreturn]] void fail(const QString &why) const
+    {
+        Raise(ErrNo::General, QStringLiteral("Nie można przygotować wierszy raportu: %1").arg(why));
+    }
+    void exec(const char *text) const
+    {
+        char *err = nullptr;
+        if (sqlite3_exec(db, text, nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString why = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
+            sqlite3_free(err);
+            fail(why);
+        }
+    }
+    // Copies rows until `upTo` rows are held or the query ends; at its end
+    // the read of the shared file is over.
+    void take(int upTo)
+    {
+        if (!query)
+            return;
+        try {
+            sqlite3_stmt *h = query->handle();
+            const int n = int(columns.size());
+            while (count < upTo) {
+                if (!query->step()) {
+                    query.reset();
+                    exec("COMMIT");
+                    return;
+                }
+                sqlite3_bind_int64(insert, 1, count);
+                for (int i = 0; i < n; ++i)
+                    sqlite3_bind_value(insert, i + 2, sqlite3_column_value(h, columns[size_t(i)]));
+                const int rc = sqlite3_step(insert);
+                sqlite3_reset(insert);
+                if (rc != SQLITE_DONE)
+                    fail(QString::fromUtf8(sqlite3_errmsg(db)));
+                ++count;
+            }
+        } catch (...) {
+            // Nothing of the shared file stays held by a set that failed.
+            query.reset();
+            throw;
+        }
+    }
+};
+
+RowSet::RowSet() : d(std::make_unique<Store>()) {}
+RowSet::~RowSet() = default;
+
+int RowSet::count() const
+{
+    d->take(std::numeric_limits<int>::max());
+    return d->count;
+}
+const QStringList &RowSet::names() const { return d->names; }
+int RowSet::column(const QString &name) const { return indexOf(d->names, name); }
+bool RowSet::taken() const { return !d->query; }
+void RowSet::takeRows(int upTo) const { d->take(upTo); }
+int RowSet::takenCount() const { return d->count; }
+
+bool RowSet::takenFrom(const QString &sql, const QVariantList &params) const
+{
+    return sql == d->sql && params == d->params;
+}
+
+std::shared_ptr<RowSet> RowSet::take(Database &db, const QString &sql, const QVariantList &params,
+                                     const QStringList &names, const QString &report, int first)
+{
+    std::shared_ptr<RowSet> set(new RowSet);
+    Store &s = *set->d;
+    s.names = names;
+    s.sql = sql;
+    s.params = params;
+    if (sqlite3_open_v2(":memory:", &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        s.fail(QString::fromUtf8(s.db ? sqlite3_errmsg(s.db) : "out of memory"));
+    // The store is nobody else's and goes with the set: no journal, no
+    // waiting for the disk, a small cache (the rest spills to the file).
+    s.exec("PRAGMA temp_store = FILE; ATTACH DATABASE '' AS zbior; PRAGMA zbior.journal_mode = OFF; "
+           "PRAGMA zbior.synchronous = OFF; PRAGMA zbior.cache_size = -32768");
+    QString create = QStringLiteral("CREATE TABLE zbior.w (seq INTEGER PRIMARY KEY");
+    QString insert = QStringLiteral("INSERT INTO zbior.w VALUES (?");
+    for (int i = 0; i < names.size(); ++i) {
+        create += QStringLiteral(", c%1").arg(i);
+        insert += QStringLiteral(", ?");
+    }
+    s.exec((create + QLatin1Char(')')).toUtf8().constData());
+    const QByteArray insertText = (insert + QLatin1Char(')')).toUtf8();
+    if (sqlite3_prepare_v2(s.db, insertText.constData(), int(insertText.size()), &s.insert, nullptr) != SQLITE_OK)
+        s.fail(QString::fromUtf8(sqlite3_errmsg(s.db)));
+    s.exec("BEGIN");
+    // One read of the shared file, copying value by value.
+    s.query = std::make_unique<Statement>(db, sql);
+    try {
+        s.query->bindAll(params);
+        s.columns = queryColumns(*s.query, names, report);
+    } catch (...) {
+        s.query.reset();
+        throw;
+    }
+    s.take(first < 0 ? std::numeric_limits<int>::max() : first);
+    return set;
+}
+
+std::unique_ptr<RowReader> RowSet::read(const Report &r, const QStringList &names, int from) const
+{
+    QString sql = QStringLiteral("SELECT ");
+    for (int i = 0; i < names.size(); ++i) {
+        const int c = column(names[i]);
+        if (c < 0)
+            Raise(ErrNo::FieldNotFound,
+                  QStringLiteral("Dane raportu %1 nie mają pola o nazwie %2.").arg(r.name, names[i]));
+        sql += (i ? QStringLiteral(", c%1") : QStringLiteral("c%1")).arg(c);
+    }
+    if (names.isEmpty())
+        sql += QStringLiteral("NULL");
+    sql += QStringLiteral(" FROM zbior.w WHERE seq >= ?1 ORDER BY seq");
+    return std::make_unique<SetReader>(*this, d->db, sql, r, names, std::max(0, from));
+}
 
 QVariant FormatContext::value(const QString &field) const { return report.value(row, field); }
 
@@ -334,8 +464,13 @@ QVariant Report::value(int row, const QString &field) const
         if (!m_source)
             return QVariant();
         QStringList names;
-        for (const FieldDef &f : fields)
-            names << f.name;
+        if (auto *set = dynamic_cast<SetSource *>(m_source.get()))
+            names = set->set()->names();
+        else
+            for (const FieldDef &f : fields)
+                names << f.name;
+        if (indexOf(names, field) < 0)
+            Raise(ErrNo::FieldNotFound, QStringLiteral("Raport %1 nie ma pola o nazwie %2.").arg(name, field));
         own = m_source->read(*this, names, row);
         rd = own.get();
     }
@@ -399,18 +534,34 @@ void Report::bind(RowTable rows)
     relayout();
 }
 
-void Report::bind(Database &db, const QString &sql, const QVariantList &params)
+void Report::bind(Database &db, const QString &sql, const QVariantList &params, int first)
 {
     {
+        // Every field of the record layout is in the query (checked before
+        // anything is read).
         Statement st(db, sql);
         QStringList names;
         for (const FieldDef &f : fields)
             names << f.name;
         queryColumns(st, names, name);
     }
-    m_source = std::make_shared<QuerySource>(db, sql, params);
+    bind(std::shared_ptr<const RowSet>(RowSet::take(db, sql, params, printedFields(), name, first)));
+}
+
+void Report::bind(std::shared_ptr<const RowSet> rows)
+{
+    for (const QString &f : printedFields())
+        if (rows->column(f) < 0)
+            Raise(ErrNo::FieldNotFound, QStringLiteral("Dane raportu %1 nie mają pola o nazwie %2.").arg(name, f));
+    m_source = std::make_shared<SetSource>(std::move(rows));
     m_all.reset();
     relayout();
+}
+
+std::shared_ptr<const RowSet> Report::rowSet() const
+{
+    auto *set = dynamic_cast<SetSource *>(m_source.get());
+    return set ? set->set() : nullptr;
 }
 
 const RowTable &Report::rows()
@@ -421,9 +572,7 @@ const RowTable &Report::rows()
     if (const RowTable *t = m_source->table())
         return *t;
     if (!m_all) {
-        QStringList names;
-        for (const FieldDef &f : fields)
-            names << f.name;
+        const QStringList names = rowSet()->names();
         auto t = std::make_unique<RowTable>();
         t->setColumns(names);
         std::unique_ptr<RowReader> rd = m_source->read(*this, names, 0);
@@ -448,7 +597,8 @@ int Report::column(const QString &field) const
         return -1;
     if (const RowTable *t = m_source->table())
         return t->column(field);
-    return indexOf(printedFields(), field);
+    const std::shared_ptr<const RowSet> set = rowSet();
+    return set && set->column(field) >= 0 ? indexOf(printedFields(), field) : -1;
 }
 
 std::unique_ptr<RowReader> Report::readRows(int from)

@@ -6,9 +6,10 @@
 // (style, program texts) address sections and objects by name; a missing name
 // is an error that names it. A report is made fresh for every printout from
 // its designer description (reportdesc.h) and owned by whoever shows or prints
-// it. Its rows are either copied in (bind a table or a record set) or read
-// from a query as the layout goes (bind a query): then only the rows of the
-// pages being laid out are held, and the database must outlive the report.
+// it. Its rows are either copied in (bind a table or a record set) or taken
+// once from a query into a set of its own (bind a query, RowSet): every pass
+// over the pages, the count, the sums and every export read that set only,
+// never the database again.
 #include <QColor>
 #include <QDateTime>
 #include <QImage>
@@ -198,6 +199,50 @@ public:
     virtual int column(const QString &name) const = 0; // case-insensitive; -1 when unknown
 };
 
+// The rows of one printout, taken from its query in one read of the database
+// and kept in a store of their own (a private temporary database on the local
+// disk: memory stays bounded whatever the number of rows). The statement on
+// the shared file is finished as soon as the last row is copied, so another
+// station's save waits only while the set is being taken; what it saves
+// shows in the next printout, never half in this one. A set is shared: the
+// preview, its print and its exports print the same set.
+class RowSet {
+public:
+    ~RowSet();
+    RowSet(const RowSet &) = delete;
+    RowSet &operator=(const RowSet &) = delete;
+    // Takes the columns `names` (matched without regard to case; a missing
+    // one throws lumo::Error naming it and the report) of every row of the
+    // query. A failing query throws lumo::Error.
+    // With `first` >= 0 only that many rows are taken now and the read of
+    // the shared file stays open: the rest is taken as soon as anything
+    // reads past them or asks for the count (a preview shows its first page
+    // before the set is whole, then takes the rest at once).
+    static std::shared_ptr<RowSet> take(Database &db, const QString &sql, const QVariantList &params,
+                                        const QStringList &names, const QString &report = QString(), int first = -1);
+    // The number of rows (the set is taken whole first).
+    int count() const;
+    // Whether the set is whole (the read of the shared file is over); the
+    // rows held so far; takes rows until `upTo` are held (or the set is whole).
+    bool taken() const;
+    int takenCount() const;
+    void takeRows(int upTo) const;
+    const QStringList &names() const;
+    // The column of a name (case-insensitive); -1 when not taken.
+    int column(const QString &name) const;
+    // Whether the set was taken from this query with these values.
+    bool takenFrom(const QString &sql, const QVariantList &params) const;
+    // A reader of the named columns (all taken) from row `from` on: the
+    // row is found by its place in the set, so a row far down costs what
+    // the first does.
+    std::unique_ptr<RowReader> read(const Report &r, const QStringList &names, int from) const;
+
+private:
+    RowSet();
+    struct Store;
+    std::unique_ptr<Store> d;
+};
+
 class RowSource;
 class Pages;
 
@@ -260,21 +305,28 @@ public:
     void bind(Recordset &rs);
     // Binds rows already read (tests, computed reports); checked the same way.
     void bind(RowTable rows);
-    // Binds the rows of a query, read as the pages are laid out: each pass
-    // over the pages runs the query again and holds only the rows of the
-    // pages it is at. Only the fields the report prints are read (see
-    // printedFields). Checked as above; a failing query throws lumo::Error.
-    void bind(Database &db, const QString &sql, const QVariantList &params = {});
+    // Binds the rows of a query, taken once into a set of the report's own
+    // (RowSet) with only the fields the report prints (see printedFields);
+    // the pages read it as they are laid out and hold only the rows of the
+    // pages at hand. Checked as above; a failing query throws lumo::Error.
+    // `first` >= 0 takes only that many rows now (see RowSet::take).
+    void bind(Database &db, const QString &sql, const QVariantList &params = {}, int first = -1);
+    // Binds a set already taken (the preview's, for its print): it must
+    // hold every field the report prints, else lumo::Error names the first
+    // missing.
+    void bind(std::shared_ptr<const RowSet> rows);
+    // The set bound (null for a table or a record set).
+    std::shared_ptr<const RowSet> rowSet() const;
     // Fields the designer's code reads from a row, beside those its objects
     // print (set with its format routines).
     QStringList codeFields;
     // The fields a row is read for: those of field objects and sums, of the
     // groups, and the code's.
     QStringList printedFields() const;
-    // Every row at once (read from the query when it is one): for tests and
+    // Every row at once (read from the set when it is one): for tests and
     // small reports.
     const RowTable &rows();
-    // The number of rows (a query counts them).
+    // The number of rows.
     int rowCount();
     // A reader of the rows from `from` on, and a field's column in it (-1:
     // not read).

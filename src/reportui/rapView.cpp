@@ -4,6 +4,7 @@
 #include "engine/reports/expopcje.h"
 #include "platform/desktop.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
@@ -72,6 +73,7 @@ rapView::rapView(std::shared_ptr<Report> report, QWidget *parent) : QDialog(pare
 {
     setObjectName(QStringLiteral("rapView"));
     setWindowTitle(QStringLiteral("Podgląd wydruku"));
+    setAccessibleName(QStringLiteral("Podgląd wydruku"));
     setWindowFlags((windowFlags() | Qt::WindowMaximizeButtonHint) & ~Qt::WindowMinimizeButtonHint
                    & ~Qt::WindowContextHelpButtonHint);
     setSizeGripEnabled(true);
@@ -181,8 +183,6 @@ rapView::rapView(std::shared_ptr<Report> report, QWidget *parent) : QDialog(pare
     m_counting = new QTimer(this);
     m_counting->setInterval(0);
     connect(m_counting, &QTimer::timeout, this, &rapView::countMore);
-    if (m_report && !m_report->pages().complete())
-        m_counting->start();
 }
 
 void rapView::countMore()
@@ -193,6 +193,9 @@ void rapView::countMore()
     }
     Pages &pages = m_report->pages();
     try {
+        // The rest of the rows are taken at once, in one read, now that
+        // page 1 is on the screen; the count reads them from the set.
+        m_report->rowCount();
         QElapsedTimer t;
         t.start();
         while (!pages.complete() && t.elapsed() < 25)
@@ -211,9 +214,20 @@ void rapView::countMore()
 rapView::~rapView()
 {
     // The report outlives the window (the print dialog keeps it): no query
-    // of it stays open.
-    if (m_report)
+    // of it stays open, and its set is whole.
+    if (m_report) {
+        takeRest();
         m_report->pages().closeQueries();
+    }
+}
+
+void rapView::takeRest()
+{
+    try {
+        m_report->rowCount();
+    } catch (const lumo::Error &e) {
+        lumo::ErrorReport(QStringLiteral("RepPrint:Podglad"), e);
+    }
 }
 
 int rapView::pageCount() const { return m_report ? m_report->pageCount() : 0; }
@@ -288,6 +302,29 @@ void rapView::render()
     m_pageCount->setText(QStringLiteral("z %1").arg(count));
     m_pageCount->setAccessibleName(pages.complete() ? QStringLiteral("Liczba stron: %1").arg(count)
                                                     : QStringLiteral("Liczba stron: liczenie stron"));
+    // The window tells a screen reader what it shows from its first page
+    // on, not only once the pages are counted.
+    const QString description =
+        pages.complete() ? QStringLiteral("%1, strona %2 z %3").arg(m_report->documentName()).arg(m_page).arg(count)
+                         : QStringLiteral("%1, strona %2, liczenie stron").arg(m_report->documentName()).arg(m_page);
+    if (description != accessibleDescription()) {
+        setAccessibleDescription(description);
+        if (isVisible()) {
+            QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&changed);
+        }
+    }
+}
+
+void rapView::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    // Counting starts once the window with page 1 is shown.
+    if (m_report && !m_report->pages().complete() && !m_counting->isActive())
+        m_counting->start();
+    // Announced as soon as page 1 is on screen: the count goes on after.
+    QAccessibleEvent shown(this, QAccessible::DialogStart);
+    QAccessible::updateAccessibility(&shown);
 }
 
 void rapView::command(const QString &tag)
@@ -406,8 +443,10 @@ void rapView::closeEvent(QCloseEvent *e)
 void rapView::done(int r)
 {
     m_counting->stop();
-    if (m_report)
+    if (m_report) {
+        takeRest();
         m_report->pages().closeQueries();
+    }
     hide();
     giveBack();
     QDialog::done(r);

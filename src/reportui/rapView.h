@@ -55,6 +55,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void done(int r) override;
 
@@ -65,6 +66,7 @@ private:
     void zoomBoxEntered();
     void print();
     void giveBack();
+    void takeRest(); // the rows of the report's set not taken yet
 
     std::shared_ptr<lumo::report::Report> m_report;
     int m_page = 1;

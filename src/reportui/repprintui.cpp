@@ -54,17 +54,21 @@ bool exportJob(rapPrint &dlg, report::Report &report, const PrintJob &job)
 
 // The preview: its print button prints the job anew in print mode, on the
 // printer, copies and pages chosen in the printer dialog, through the print
-// dialog's print steps.
+// dialog's print steps, from the rows the preview shows.
 void preview(rapPrint &dlg, const std::shared_ptr<report::Report> &report, const PrintJob &job)
 {
     auto *view = new rapView(report, &dlg);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->oknoParent = &dlg;
     QPointer<rapPrint> owner(&dlg);
-    view->printOut = [owner, job](QPrinter &printer, const report::PrintRange &range) {
+    // The paper prints the set the preview shows, not the database as it is
+    // by the time the button is pressed.
+    std::shared_ptr<const report::RowSet> zbior = report->rowSet();
+    view->printOut = [owner, job, zbior](QPrinter &printer, const report::PrintRange &range) {
         if (!owner)
             return;
         PrintJob druk = job;
+        druk.zbior = zbior;
         druk.opcja = QStringLiteral("Drukuj");
         druk.drukarka = printer.printerName();
         druk.kopie = qMax(1, printer.copyCount());

@@ -309,14 +309,15 @@ private slots:
     }
 
     // Page 1 is laid out from the first rows of the query, before the rest
-    // is read; its page count reads "…" until every page is laid out.
+    // is taken (a preview's set taken in part); its page count reads "…"
+    // until every page is laid out.
     void pageOneComesBeforeTheCount()
     {
         const RowTable rows = listingRows(2000, 40);
         auto db = listingDatabase(path(QStringLiteral("p1.db")), rows);
         auto r = listing();
-        r->bind(*db, QStringLiteral("SELECT *, krok() AS krok FROM docs ORDER BY id"));
         g_rowsStepped = 0;
+        r->bind(*db, QStringLiteral("SELECT *, krok() AS krok FROM docs ORDER BY id"), {}, 1);
         Pages &pages = r->pages();
         QVERIFY(pages.reach(1));
         const QImage first = PageImage(*r, 1, 72);
@@ -334,39 +335,59 @@ private slots:
         QVERIFY(pages.complete());
         QCOMPARE(header(), QStringLiteral("Strona 1 z %1").arg(count));
         QVERIFY(PageImage(*r, 1, 72) != first);
-        // The pages drawn in order read the query once more, not once a page.
-        g_rowsStepped = 0;
-        for (int n = 1; n <= count; ++n)
+        // The query was read once, and the pages drawn read the set only.
+        QCOMPARE(g_rowsStepped, 2000);
+        for (int n = count; n >= 1; --n)
             PageTexts(*r, n);
-        QVERIFY2(g_rowsStepped <= 2100, qPrintable(QString::number(g_rowsStepped)));
+        QCOMPARE(g_rowsStepped, 2000);
     }
 
-    // A report kept after its output (the print dialog keeps it) holds no
-    // query open, so another connection writes at once; a count left half
-    // way is taken up again from the start.
-    void noQueryStaysOpenAfterOutput()
+    // A report's rows are taken in one read, then the file is let go:
+    // another connection writes at once at every step (in the middle of
+    // the count, between output and the next page), and what it writes
+    // shows in the next printout, never in this one. A set taken in part
+    // (a preview's first page) holds its read only until it is whole.
+    void aSetHoldsNothingOfTheFile()
     {
         auto db = listingDatabase(path(QStringLiteral("lock.db")), listingRows(400));
-        auto r = listing();
-        r->bind(*db, QStringLiteral("SELECT * FROM docs ORDER BY id"));
+        const QString sql = QStringLiteral("SELECT * FROM docs ORDER BY id");
         auto other = lumo::Database::open(path(QStringLiteral("lock.db")), lumo::OpenOptions{});
         sqlite3_busy_timeout(other->handle(), 0);
-        const auto writes = [&] {
-            return sqlite3_exec(other->handle(), "UPDATE docs SET Dotyczy = 'y' WHERE id = 1", nullptr, nullptr,
-                                nullptr)
-                   == SQLITE_OK;
+        const auto writes = [&](const char *change) {
+            return sqlite3_exec(other->handle(), change, nullptr, nullptr, nullptr) == SQLITE_OK;
         };
-        QVERIFY(r->pages().reach(2));
-        QVERIFY(!writes()); // the count stands in the middle of its query
-        WritePdf(*r, path(QStringLiteral("lock.pdf")), {1, 1});
-        QVERIFY(writes());
-        r->relayout();
-        QVERIFY(r->pages().reach(2));
-        r->pages().closeQueries();
-        QVERIFY(writes());
         auto table = listing();
         table->bind(listingRows(400));
-        QCOMPARE(r->pageCount(), table->pageCount());
+        const int pages = table->pageCount();
+
+        auto r = listing();
+        r->bind(*db, sql);
+        QVERIFY(r->pages().reach(2));
+        QVERIFY(writes("DELETE FROM docs WHERE id > 200")); // the count stands in the middle of its rows
+        WritePdf(*r, path(QStringLiteral("lock.pdf")));
+        QVERIFY(writes("UPDATE docs SET Nazkon = 'Zmieniony'"));
+        QCOMPARE(r->pageCount(), pages);
+        QCOMPARE(pdfPageCount(path(QStringLiteral("lock.pdf"))), pages);
+        for (int page : {1, pages}) {
+            QStringList got, want;
+            for (const PageText &t : PageTexts(*r, page))
+                got << t.text;
+            for (const PageText &t : PageTexts(*table, page))
+                want << t.text;
+            QCOMPARE(got, want);
+        }
+        auto next = listing();
+        next->bind(*db, sql);
+        QCOMPARE(next->rowCount(), 200);
+        QCOMPARE(next->value(0, QStringLiteral("Nazkon")).toString(), QStringLiteral("Zmieniony"));
+
+        auto part = listing();
+        part->bind(*db, sql, {}, 1);
+        QVERIFY(part->pages().reach(1));
+        QVERIFY(!writes("UPDATE docs SET Nazkon = 'Trzeci'")); // page 1 shown, the rest not yet taken
+        QCOMPARE(part->rowCount(), 200);
+        QVERIFY(writes("UPDATE docs SET Nazkon = 'Trzeci'"));
+        QCOMPARE(part->value(199, QStringLiteral("Nazkon")).toString(), QStringLiteral("Zmieniony"));
     }
 
     void laterStepsAddressObjectsByName()

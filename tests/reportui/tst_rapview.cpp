@@ -6,6 +6,7 @@
 #include "reportengine/reporttestutil.h"
 #include "reportui/rapView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -54,6 +55,50 @@ private slots:
         QCOMPARE(pages.known(), 30);
         QCOMPARE(v.currentPage(), 1);
         QVERIFY(v.findChild<QLabel *>(QStringLiteral("lblStrona"))->pixmap().toImage() != before);
+    }
+
+    // A screen reader learns of the window with its first page, before the
+    // pages are counted: its name and what it shows, told when it is shown
+    // and again when the count is known.
+    void announcedWithPageOne()
+    {
+        static QList<std::pair<QAccessible::Event, QString>> events;
+        events.clear();
+        const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler([](QAccessibleEvent *e) {
+            if (qobject_cast<rapView *>(e->object()))
+                events.push_back({e->type(), e->accessibleInterface()
+                                                 ? e->accessibleInterface()->text(QAccessible::Description)
+                                                 : QString()});
+        });
+        QAccessible::setActive(true);
+        struct Back {
+            QAccessible::UpdateHandler h;
+            ~Back()
+            {
+                QAccessible::installUpdateHandler(h);
+                QAccessible::setActive(false);
+            }
+        } back{before};
+        std::shared_ptr<Report> r = thirtyPages();
+        r->setDocumentName(QStringLiteral("Dokumenty kasowe"));
+        rapView v(r);
+        v.show();
+        QVERIFY(!v.report()->pages().complete());
+        // What a screen reader reads of the window (its accessible interface).
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&v);
+        QVERIFY(window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Podgląd wydruku"));
+        QCOMPARE(window->text(QAccessible::Description), QStringLiteral("Dokumenty kasowe, strona 1, liczenie stron"));
+        // The events reach a handler only where the platform has accessibility.
+        const bool told = QAccessible::isActive();
+        if (told)
+            QVERIFY(!events.isEmpty() && events.first().first == QAccessible::DialogStart
+                    && events.first().second == QStringLiteral("Dokumenty kasowe, strona 1, liczenie stron"));
+        QTRY_VERIFY(v.report()->pages().complete());
+        QCOMPARE(window->text(QAccessible::Description), QStringLiteral("Dokumenty kasowe, strona 1 z 30"));
+        if (told)
+            QCOMPARE(events.last(), std::make_pair(QAccessible::DescriptionChanged,
+                                                   QStringLiteral("Dokumenty kasowe, strona 1 z 30")));
     }
 
     void pagingAndThePageBox()

@@ -17,9 +17,13 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVector>
+#include <memory>
 #include <optional>
 
 namespace lumo {
+namespace report {
+class RowSet;
+}
 
 // A list window's current query in parts, as its grid shows it.
 struct RapLista {
@@ -92,6 +96,11 @@ struct PrintJob {
     // "Export": the options of the export dialog, or without them a PDF to `plik`.
     std::optional<ExpOpcje> eksport;
     QString plik;
+
+    // The rows of a printout already shown (the preview's): a printout of
+    // the same query prints this set instead of reading the database again,
+    // so the paper holds what the screen showed.
+    std::shared_ptr<const report::RowSet> zbior;
 };
 
 } // namespace lumo

@@ -4,6 +4,7 @@
 
 #include "core/apperror.h"
 #include "core/database.h"
+#include "engine/registers/documentorder.h"
 #include "engine/reports/repparam.h"
 
 #include <QDate>
@@ -414,11 +415,14 @@ void RapZrodloDokumentyKasowe(Database &, const PrintJob &job, RapZrodlo &z)
     QString order;
     if (!parametry(job, z, where, order, QStringLiteral("kadok.Indrka")))
         return;
-    // The number column sorts by period and the number's value.
+    // The number column sorts by period and the number's value: the
+    // documents' own order (its numeric value equals Val's for every number
+    // a template makes), which the index NumerOkres gives a register's
+    // documents in, so the first rows come without sorting them all.
     if (order == QLatin1String("ORDER BY 4 ASC"))
-        order = QStringLiteral("ORDER BY kadok.rok, kadok.miesiac, Val(kadok.numer)");
+        order = QStringLiteral("ORDER BY ") + DocumentOrder(OrderScope::Register, QStringLiteral("kadok"));
     else if (order == QLatin1String("ORDER BY 4 DESC"))
-        order = QStringLiteral("ORDER BY kadok.rok DESC, kadok.miesiac DESC, Val(kadok.numer) DESC");
+        order = QStringLiteral("ORDER BY ") + DocumentOrderDesc(OrderScope::Register, QStringLiteral("kadok"));
     z.sql = sqlOf(kDokSelect, kDokFrom + QStringLiteral(" LEFT JOIN swkon ON kadok.Indkon = swkon.Indkon"), where,
                   QString());
     if (!order.isEmpty())

@@ -237,6 +237,9 @@ QStringList ExportReport(Report &report, const ExpOpcje &opcje, int format, cons
     const QString tooLong = FileNameTooLong(path);
     if (!tooLong.isEmpty())
         FileError(path, tooLong);
+    // The rows are taken whole before anything is written (a preview's set
+    // may hold only its first page yet).
+    report.rowCount();
     // Every file of this export is made in its private work folder.
     ExportWork work(path);
     // The report outlives the export: no query of its pages stays open.

@@ -1,0 +1,253 @@
+// A printout's set of rows on a register of 100,000 and 1,000,000
+// documents ("Raport - dokumenty kasowe", rapRPDOK1, sorted by number):
+//
+// - station B (a child process of this benchmark) saves a document every
+//   20 ms while this station prepares the printout and writes it to CSV:
+//   B's longest wait beside the printout's duration;
+// - taking the set (the printout's one read of the file) beside a bare
+//   read of the same query's rows (step and read every column taken);
+// - the last page drawn beside page 1 (pages counted, each from a fresh
+//   reader);
+// - the CSV export beside a bare writer of the same query's rows;
+// - the preview's page 1 from the click (prepared, laid out and drawn).
+//
+//   bench_printset [documents...]      (default 100000 1000000)
+//
+// Medians of three. The registers are kept in $LUMO_BENCH_DATA when it is set.
+#include "benchutil.h"
+#include "core/currency.h"
+#include "engine/reports/expopcje.h"
+#include "engine/reports/repparam.h"
+#include "engine/reports/katalog.h"
+#include "reportengine/export/reportexport.h"
+#include "reportengine/printout.h"
+#include "reportengine/reportdesc.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+lumo::PrintJob job(const QString &opcja)
+{
+    lumo::PrintJob j;
+    j.opcja = opcja;
+    j.szablon = QStringLiteral("rapRPDOK1");
+    j.rejestr = 1;
+    j.rejestrNazwa = QStringLiteral("Kasa");
+    j.waluta = QStringLiteral("PLN");
+    for (const lumo::RepParam &p : lumo::RepKatalogParametry(QStringLiteral("RPDOK"), 1))
+        lumo::RepParamAdd(j.parametry, p);
+    j.styl = lumo::RepStyle();
+    j.ident = QString();
+    j.bezlogo = true;
+    return j;
+}
+
+double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
+
+// Station B: saves until the stop file appears, then prints its longest wait.
+int station(const QString &path, const QString &stop)
+{
+    auto db = lumo::Database::open(path);
+    qint64 longest = 0;
+    int saves = 0, failed = 0;
+    std::printf("saving\n");
+    std::fflush(stdout);
+    while (!QFile::exists(stop)) {
+        QElapsedTimer t;
+        t.start();
+        try {
+            lumo::Transaction tr(*db);
+            db->execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma) "
+                                       "VALUES (1, ?, '2024-12-31', 12, 2024, 'KP', 1, 10000)"),
+                        {QStringLiteral("B%1").arg(saves + failed)});
+            tr.commit();
+            ++saves;
+        } catch (const lumo::Error &) {
+            ++failed;
+        }
+        longest = std::max(longest, t.elapsed());
+        QThread::msleep(20);
+    }
+    std::printf("%d %d %lld\n", saves, failed, static_cast<long long>(longest));
+    return 0;
+}
+
+struct Wait {
+    double printoutMs = 0, longestMs = 0;
+    int saves = 0, failed = 0;
+};
+
+// The printout (prepared, then CSV) while station B saves.
+Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir)
+{
+    const QString stop = dir + QStringLiteral("/stop");
+    QFile::remove(stop);
+    QProcess b;
+    b.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--station"), path, stop});
+    QByteArray out;
+    while (!out.contains("saving") && b.waitForReadyRead(20000))
+        out += b.readAllStandardOutput();
+    QThread::msleep(200);
+    Wait w;
+    QElapsedTimer t;
+    t.start();
+    lumo::report::PreparedPrintout p = lumo::report::PreparePrintout(
+        &db, job(QStringLiteral("Export")), lumo::report::FindPrintTemplate(QStringLiteral("rapRPDOK1")));
+    lumo::ExpOpcje o;
+    o.CharFieldDelimiter = QStringLiteral(",");
+    o.CharStringDelimiter = QStringLiteral("\"");
+    lumo::report::ExportReport(*p.report, o, lumo::ExpFormat::CSV, dir + QStringLiteral("/b.csv"));
+    w.printoutMs = ms(t);
+    QThread::msleep(200);
+    QFile f(stop);
+    f.open(QIODevice::WriteOnly);
+    f.close();
+    b.waitForFinished(60000);
+    out += b.readAllStandardOutput();
+    const QList<QByteArray> last = out.trimmed().split('\n').last().split(' ');
+    if (last.size() == 3) {
+        w.saves = last[0].toInt();
+        w.failed = last[1].toInt();
+        w.longestMs = last[2].toDouble();
+    }
+    db.execute(QStringLiteral("DELETE FROM kadok WHERE Numer LIKE 'B%'"));
+    return w;
+}
+
+// A bare read of the query's rows: every row stepped, the taken columns read.
+double bareRead(lumo::Database &db, const QString &sql, const QVariantList &params, int columns)
+{
+    QElapsedTimer t;
+    t.start();
+    lumo::Statement st(db, sql);
+    st.bindAll(params);
+    sqlite3_stmt *h = st.handle();
+    qint64 sink = 0;
+    while (st.step())
+        for (int i = 0; i < columns; ++i)
+            sink += sqlite3_column_bytes(h, i) + sqlite3_column_type(h, i);
+    if (sink == 42)
+        std::printf(" ");
+    return ms(t);
+}
+
+// A bare CSV writer of the query's rows: the printed columns as text.
+double bareCsv(lumo::Database &db, const QString &sql, const QVariantList &params, const QString &path)
+{
+    QElapsedTimer t;
+    t.start();
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    lumo::Statement st(db, sql);
+    st.bindAll(params);
+    sqlite3_stmt *h = st.handle();
+    const int n = sqlite3_column_count(h);
+    std::string line;
+    while (st.step()) {
+        line.clear();
+        for (int i = 0; i < n; ++i) {
+            if (i)
+                line += ',';
+            const int type = sqlite3_column_type(h, i);
+            if (type == SQLITE_INTEGER && (i == 9 || i == 10)) {
+                line += lumo::Currency::fromRaw(sqlite3_column_int64(h, i)).format(2).toStdString();
+            } else if (type != SQLITE_NULL) {
+                line += '"';
+                line += reinterpret_cast<const char *>(sqlite3_column_text(h, i));
+                line += '"';
+            }
+        }
+        line += "\r\n";
+        out << line;
+    }
+    return ms(t);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 4 && qstrcmp(argv[1], "--station") == 0) {
+        QCoreApplication app(argc, argv);
+        return station(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(QByteArray(argv[i]).toInt());
+    if (sizes.empty())
+        sizes = {100000, 1000000};
+    QTemporaryDir dir;
+    const auto *row = lumo::report::FindPrintTemplate(QStringLiteral("rapRPDOK1"));
+    std::printf("rapRPDOK1 (sorted by number), ms, medians of 3\n");
+    for (int docs : sizes) {
+        const QString path = dir.filePath(QStringLiteral("r%1.mdb").arg(docs));
+        auto db = benchutil::CachedDatabase(path, QStringLiteral("printset-%1").arg(docs),
+                                            [&](lumo::Database &d) { benchutil::FillRegister(d, docs, false); });
+        std::vector<double> take, bare, page1, pageN, csv, csvBare, preview;
+        Wait w;
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer t;
+            t.start();
+            lumo::report::PreparedPrintout p =
+                lumo::report::PreparePrintout(db.get(), job(QStringLiteral("Drukuj")), row);
+            take.push_back(ms(t));
+            const lumo::RapZrodlo z = lumo::RapRecordSource(*db, job(QStringLiteral("Drukuj")), row->source);
+            bare.push_back(bareRead(*db, z.sql, z.params, p.report->printedFields().size()));
+            const int pages = p.report->pageCount();
+            p.report->pages().closeDrawing();
+            t.start();
+            lumo::report::PageImage(*p.report, 1, 96);
+            page1.push_back(ms(t));
+            p.report->pages().closeDrawing();
+            t.start();
+            lumo::report::PageImage(*p.report, pages, 96);
+            pageN.push_back(ms(t));
+            lumo::ExpOpcje o;
+            o.CharFieldDelimiter = QStringLiteral(",");
+            o.CharStringDelimiter = QStringLiteral("\"");
+            // The export from a prepared printout, as the print dialog runs it.
+            lumo::report::PreparedPrintout e =
+                lumo::report::PreparePrintout(db.get(), job(QStringLiteral("Export")), row);
+            t.start();
+            lumo::report::ExportReport(*e.report, o, lumo::ExpFormat::CSV, dir.filePath(QStringLiteral("o.csv")));
+            csv.push_back(ms(t) + take.back());
+            csvBare.push_back(bareCsv(*db, z.sql, z.params, dir.filePath(QStringLiteral("b.csv"))));
+            t.start();
+            lumo::report::PreparedPrintout v =
+                lumo::report::PreparePrintout(db.get(), job(QStringLiteral("Podglad")), row);
+            lumo::report::PageImage(*v.report, 1, 96);
+            preview.push_back(ms(t));
+            v.report->rowCount();
+            if (run == 0) {
+                std::printf("%d documents, %d pages\n", docs, pages);
+                std::fprintf(stderr, "query: %s\nvalues:", qPrintable(z.sql));
+                for (const QVariant &v : z.params)
+                    std::fprintf(stderr, " %s", qPrintable(v.toString()));
+                std::fprintf(stderr, "\n");
+            }
+        }
+        w = whileSaving(*db, path, dir.path());
+        const auto line = [](const char *what, const std::vector<double> &a, const std::vector<double> &b,
+                             const char *bareWhat) {
+            const double x = benchutil::Median(a), y = benchutil::Median(b);
+            std::printf("  %-28s %9.1f   %-22s %9.1f   %.2fx\n", what, x, bareWhat, y, x / y);
+        };
+        line("taking the set", take, bare, "bare read of the rows");
+        line("last page", pageN, page1, "page 1");
+        line("CSV (set taken + written)", csv, csvBare, "bare CSV writer");
+        std::printf("  %-28s %9.1f\n", "preview page 1 from click", benchutil::Median(preview));
+        std::printf("  station B while prepared + CSV (%.0f ms): %d saves, %d failed, longest wait %.0f ms\n",
+                    w.printoutMs, w.saves, w.failed, w.longestMs);
+    }
+    return 0;
+}

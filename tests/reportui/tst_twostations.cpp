@@ -1,0 +1,350 @@
+// Two stations on one database file: station B (a child process of this
+// test, class TstSavingStation) saves a cash document every few milliseconds
+// while this station shows a preview of 100,000 documents (counting, left
+// open on page 1 and on the last page), writes it to PDF and exports it to
+// CSV and xlsx. Every save of B goes through and none waits past a second
+// (a functional bound, generous by design: a printout takes its rows in one
+// short read), and each printout or file holds exactly the documents of one
+// set: the 100,000 and B's first k, with the count and totals of that set.
+#include "common/schemadb.h"
+#include "common/testregistry.h"
+#include "common/wydrukifixture.h"
+#include "core/currency.h"
+#include "core/database.h"
+#include "reportengine/export/reportexport.h"
+#include "reportengine/printout.h"
+#include "reportengine/reportdesc.h"
+#include "reportengine/reporttestutil.h"
+#include "reportui/rapView.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <cstdio>
+#include <sqlcipher/sqlite3.h>
+
+using namespace lumo;
+using namespace lumo::report;
+
+namespace {
+
+constexpr int kDocuments = 100000;
+// Register 1 holds the fixture's 7 documents and these, numbered on after them.
+const char *kFill = R"(
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)
+INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Indfpl, Nazkon, Ma, Wn, Dotyczy, Indoso)
+SELECT 1, (i + 7) || '/03/2024', '2024-03-' || printf('%02d', 1 + i % 28), 3, 2024,
+       CASE WHEN i % 3 = 0 THEN 'KW' ELSE 'KP' END, 1, 1, 'Kontrahent ' || i,
+       CASE WHEN i % 3 = 0 THEN NULL ELSE (i % 997) * 10000 + 5000 END,
+       CASE WHEN i % 3 = 0 THEN (i % 991) * 10000 ELSE NULL END, 'za towar', 'AD'
+FROM n;
+)";
+// Station B's documents: KP of 1,00 zł numbered from 900001/03/2024 on.
+constexpr int kFirstB = 900000;
+
+// What station B did: saves, failures and the longest wait of one save.
+struct StationResult {
+    int saves = -1;
+    int failed = -1;
+    qint64 longestMs = -1;
+};
+
+class StationB {
+public:
+    explicit StationB(const QString &path, const QString &dir) : m_stop(dir + QStringLiteral("/stop"))
+    {
+        QFile::remove(m_stop);
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("LUMO_SAVING_STATION"), path + QLatin1Char('|') + m_stop);
+        m_p.setProcessEnvironment(e);
+        m_p.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("-class"), QStringLiteral("TstSavingStation")});
+        m_p.waitForStarted();
+        // Saving before this station starts its printout.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 20000 && !m_out.contains("saving")) {
+            m_p.waitForReadyRead(100);
+            m_out += m_p.readAllStandardOutput();
+        }
+    }
+    ~StationB()
+    {
+        if (m_p.state() != QProcess::NotRunning) {
+            m_p.kill();
+            m_p.waitForFinished(5000);
+        }
+    }
+    StationResult stop()
+    {
+        QFile f(m_stop);
+        f.open(QIODevice::WriteOnly);
+        f.close();
+        m_p.waitForFinished(60000);
+        m_out += m_p.readAllStandardOutput();
+        StationResult r;
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("saves (\\d+) failed (\\d+) longest (\\d+)"))
+                .match(QString::fromUtf8(m_out));
+        if (m.hasMatch())
+            r = {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toLongLong()};
+        return r;
+    }
+    QString output() const { return QString::fromUtf8(m_out); }
+
+private:
+    QString m_stop;
+    QProcess m_p;
+    QByteArray m_out;
+};
+
+QString money(qint64 raw) { return Currency::fromRaw(raw).format(2); }
+
+} // namespace
+
+class TstTwoStations : public QObject {
+    Q_OBJECT
+    std::unique_ptr<lumotest::SchemaDatabase> m_db;
+    QTemporaryDir m_dir;
+    qint64 m_ma = 0, m_wn = 0; // the totals without B's documents
+    int m_count = 0;
+
+    Database &db() { return *m_db->db; }
+
+    PreparedPrintout prepare(const QString &opcja)
+    {
+        PrintJob job = wydrukitest::raport(QStringLiteral("rapRPDOK1"));
+        job.opcja = opcja;
+        return PreparePrintout(&db(), job, FindPrintTemplate(job.szablon));
+    }
+
+    // B's saves all went through, none waiting past a second.
+    static void checkStation(const StationResult &b, const QString &out)
+    {
+        QVERIFY2(b.saves >= 3, qPrintable(out));
+        QVERIFY2(b.failed == 0, qPrintable(out));
+        QVERIFY2(b.longestMs < 1000, qPrintable(out));
+    }
+
+    // A printout of `count` documents holding B's documents `bs` (their
+    // numbers less kFirstB) with these totals is one set: the 100,000 and
+    // B's first k, with that set's count and totals.
+    void checkSet(int count, QList<int> bs, const QString &ma, const QString &wn, const QString &what)
+    {
+        std::sort(bs.begin(), bs.end());
+        const int k = count - m_count;
+        QVERIFY2(k >= 0, qPrintable(what + QStringLiteral(": %1 documents").arg(count)));
+        QList<int> want;
+        for (int i = 1; i <= k; ++i)
+            want << i;
+        QVERIFY2(
+            bs == want,
+            qPrintable(what + QStringLiteral(": %1 documents, B's %2 of %3 listed").arg(count).arg(bs.size()).arg(k)));
+        QCOMPARE(ma, money(m_ma + qint64(k) * 10000));
+        QCOMPARE(wn, money(m_wn));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<lumotest::SchemaDatabase>(
+            QStringLiteral("stacje.mdb"), QString::fromUtf8(wydrukitest::kSkrypt) + QLatin1String(kFill));
+        QVERIFY(m_db->db);
+        setDesignerFolder(QString());
+        const auto sum = [&](const char *sql) { return db().scalar(QString::fromLatin1(sql)).toLongLong(); };
+        m_count = int(sum("SELECT count(*) FROM kadok WHERE indrka = 1"));
+        m_ma = sum("SELECT total(Ma) FROM kadok WHERE indrka = 1");
+        m_wn = sum("SELECT total(Wn) FROM kadok WHERE indrka = 1");
+        QCOMPARE(m_count, kDocuments + 7);
+    }
+    void cleanup() { db().execute(QStringLiteral("DELETE FROM kadok WHERE Uwagi = 'stacja B'")); }
+
+    // The preview counts its pages and stays open on page 1, then on the
+    // last page, while B saves; its pages show one set throughout.
+    void previewLeftOpen()
+    {
+        StationB b(m_db->path, m_dir.path());
+        PreparedPrintout p = prepare(QStringLiteral("Podglad"));
+        QVERIFY(p);
+        QList<int> shown;
+        QString ma, wn;
+        int count = 0;
+        {
+            rapView v(p.report);
+            v.show();
+            QTRY_VERIFY_WITH_TIMEOUT(v.report()->pages().complete(), 120000);
+            QTest::qWait(1500); // open on page 1
+            v.command(QStringLiteral("Last"));
+            QTest::qWait(1500); // open on the last page
+            v.command(QStringLiteral("First"));
+            v.command(QStringLiteral("Next"));
+            // The footer of the last page, and B's documents on every page.
+            Report &r = *v.report();
+            const int pages = r.pageCount();
+            // A number wrapped in its column is one text, its lines joined.
+            static const QRegularExpression bNumber(QStringLiteral("\\b(9\\d{5})/"));
+            for (int page = 1; page <= pages; ++page) {
+                QString text;
+                const ReportObject *before = nullptr;
+                for (const PageText &t : PageTexts(r, page)) {
+                    text += (t.object && t.object == before ? QString() : QStringLiteral("\n")) + t.text.trimmed();
+                    before = t.object;
+                    if (page == pages && t.object && t.object->summary == Summary::Count)
+                        count = t.text.trimmed().toInt();
+                    if (page == pages && t.object && t.object->summary == Summary::Sum)
+                        (t.object->field.compare(QLatin1String("Ma"), Qt::CaseInsensitive) == 0 ? ma : wn) =
+                            t.text.trimmed();
+                }
+                QRegularExpressionMatchIterator it = bNumber.globalMatch(text);
+                while (it.hasNext())
+                    shown << it.next().captured(1).toInt() - kFirstB;
+            }
+        }
+        const StationResult res = b.stop();
+        checkStation(res, b.output());
+        checkSet(count, shown, ma, wn, QStringLiteral("preview"));
+    }
+
+    // A PDF, a CSV and an xlsx of the 100,000 written while B saves, each
+    // read by its own reader.
+    void filesWhileSaving_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("pdf") << int(ExpFormat::PDF);
+        QTest::newRow("csv") << int(ExpFormat::CSV);
+        QTest::newRow("xlsx") << int(ExpFormat::Excel80);
+    }
+    void filesWhileSaving()
+    {
+        QFETCH(int, format);
+        StationB b(m_db->path, m_dir.path());
+        PreparedPrintout p = prepare(QStringLiteral("Export"));
+        QVERIFY(p);
+        const QString file = m_dir.filePath(QStringLiteral("stacje.") + QLatin1String(QTest::currentDataTag()));
+        if (format == ExpFormat::PDF) {
+            WritePdf(*p.report, file);
+        } else {
+            ExpOpcje o;
+            o.CharFieldDelimiter = QStringLiteral(",");
+            o.CharStringDelimiter = QStringLiteral("\"");
+            o.ExcelTabHasColumnHeadings = true;
+            ExportReport(*p.report, o, format, file);
+        }
+        const StationResult res = b.stop();
+        checkStation(res, b.output());
+
+        // The file as its reader sees it: the documents listed, B's among
+        // them, the count and the totals.
+        QJsonObject got;
+        if (format == ExpFormat::PDF) {
+            const QString text =
+                reporttest::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+            QList<int> bs;
+            QRegularExpressionMatchIterator it = QRegularExpression(QStringLiteral("\\b(9\\d{5})/")).globalMatch(text);
+            while (it.hasNext())
+                bs << it.next().captured(1).toInt() - kFirstB;
+            const int pages = reporttest::pdfPageCount(file);
+            // Every page says how many there are.
+            QCOMPARE(text.count(QRegularExpression(QStringLiteral("Strona \\d+ z %1\\b").arg(pages))), pages);
+            const QRegularExpressionMatch n =
+                QRegularExpression(QStringLiteral("Liczba dokumentów:\\s+(\\d+)")).match(text);
+            const QRegularExpressionMatch razem =
+                QRegularExpression(QStringLiteral("Razem:\\s+([\\d  ]+,\\d\\d)\\s+([\\d  ]+,\\d\\d)")).match(text);
+            QVERIFY2(n.hasMatch() && razem.hasMatch(), qPrintable(text.right(2000)));
+            checkSet(n.captured(1).toInt(), bs, razem.captured(1).trimmed(), razem.captured(2).trimmed(),
+                     QStringLiteral("PDF"));
+            return;
+        }
+        // The data files: one row a document; amounts summed in grosze.
+        const char *script = R"(
+import csv, json, re, sys
+from decimal import Decimal
+path, kind = sys.argv[1], sys.argv[2]
+if kind == 'csv':
+    with open(path, encoding='utf-8-sig', newline='') as f:
+        rows = list(csv.reader(f))
+else:
+    import openpyxl
+    wb = openpyxl.load_workbook(path, read_only=True, data_only=True)
+    rows = [[c for c in r] for r in wb.active.iter_rows(values_only=True)]
+head = [str(h or '') for h in rows[0]]
+num = next(i for i, h in enumerate(head) if h.startswith('Numer'))
+cols = [i for i, h in enumerate(head) if h.startswith('Wpłat') or h.startswith('Wypłat')]
+def grosze(v):
+    if v is None or v == '':
+        return 0
+    if isinstance(v, (int, float)):
+        return int((Decimal(str(v)) * 100).to_integral_value())
+    return int(Decimal(str(v).replace('\xa0', '').replace(' ', '').replace(',', '.')) * 100)
+docs = [r for r in rows[1:] if r[num] and re.match(r'^\d+/03/2024$', str(r[num]))]
+b = [int(str(r[num]).split('/')[0]) - 900000 for r in docs if str(r[num]).startswith('9') and len(str(r[num]).split('/')[0]) == 6]
+print(json.dumps({'head': head, 'n': len(docs), 'b': b, 'sums': [sum(grosze(r[c]) for r in docs) for c in cols]}))
+)";
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromUtf8(script), file,
+                  format == ExpFormat::CSV ? QStringLiteral("csv") : QStringLiteral("xlsx")});
+        QVERIFY(py.waitForFinished(300000));
+        got = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
+        QVERIFY2(!got.isEmpty(), qPrintable(QString::fromUtf8(py.readAllStandardError())));
+        QList<int> bs;
+        for (const auto &v : got.value(QStringLiteral("b")).toArray())
+            bs << v.toInt();
+        const QJsonArray sums = got.value(QStringLiteral("sums")).toArray();
+        QVERIFY2(sums.size() == 2, qPrintable(QJsonDocument(got.value(QStringLiteral("head")).toArray()).toJson()));
+        checkSet(got.value(QStringLiteral("n")).toInt(), bs, money(qint64(sums[0].toDouble()) * 100),
+                 money(qint64(sums[1].toDouble()) * 100), QString::fromLatin1(QTest::currentDataTag()));
+    }
+};
+
+LUMO_TEST(TstTwoStations)
+
+// Station B: saves a KP of 1,00 zł into register 1 every few milliseconds,
+// each in its own transaction, until the stop file appears; then says how
+// many it saved, how many failed and the longest wait of one.
+class TstSavingStation : public QObject {
+    Q_OBJECT
+private slots:
+    void save()
+    {
+        const QStringList job = qEnvironmentVariable("LUMO_SAVING_STATION").split(QLatin1Char('|'));
+        if (job.size() != 2)
+            QSKIP("runs only as station B of TstTwoStations");
+        auto db = Database::open(job[0]);
+        int saves = 0, failed = 0;
+        qint64 longest = 0;
+        std::printf("saving\n");
+        std::fflush(stdout);
+        while (!QFile::exists(job[1])) {
+            QElapsedTimer t;
+            t.start();
+            try {
+                Transaction tr(*db);
+                db->execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
+                                           "Indfpl, Nazkon, Ma, Dotyczy, Uwagi, Indoso) VALUES (1, ?, '2024-03-28', 3, "
+                                           "2024, 'KP', 1, 1, 'Stacja B', 10000, 'wpłata', 'stacja B', 'AD')"),
+                            {QStringLiteral("%1/03/2024").arg(kFirstB + saves + 1)});
+                tr.commit();
+                ++saves;
+            } catch (const Error &) {
+                ++failed;
+            }
+            longest = std::max(longest, t.elapsed());
+            QThread::msleep(20);
+        }
+        std::printf("saves %d failed %d longest %lld\n", saves, failed, static_cast<long long>(longest));
+        std::fflush(stdout);
+    }
+};
+
+LUMO_HELPER(TstSavingStation)
+
+#include "tst_twostations.moc"
