@@ -70,15 +70,9 @@ void preview(rapPrint &dlg, const std::shared_ptr<report::Report> &report, const
         druk.drukarka = printer.printerName();
         // "Print to file" in the printer dialog: the file chosen there is
         // written, and no printer's queue gets the job.
-        if (printer.outputFormat() == QPrinter::PdfFormat) {
+        if (!printer.outputFileName().isEmpty()) {
             druk.drukarka.clear();
             druk.plik = printer.outputFileName();
-            if (druk.plik.isEmpty()) {
-                MsgBox(QStringLiteral("Nie wybrano pliku, do którego ma zostać zapisany wydruk. Nic nie zostało "
-                                      "zapisane."),
-                       MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, owner);
-                return;
-            }
         }
         druk.kopie = qMax(1, printer.copyCount());
         druk.sortuj = printer.collateCopies();
