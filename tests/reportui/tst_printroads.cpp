@@ -545,6 +545,7 @@ private slots:
                 e->cmbFormat->setValue(31);
                 e->cmbFormat_Click();
                 e->txtPlik->setText(file);
+                shot(e, QStringLiteral("rapExport-z-podgladu.png"));
                 e->cmdOK_Click();
                 return;
             }
@@ -584,6 +585,7 @@ private slots:
 
             report::WritePdf(*view->report(), shownPdf);
             toolButton(view, "actEksport")->setFocus();
+            shot(view, QStringLiteral("rapView-klawiatura.png"));
             press(Qt::Key_Space);
             QCOMPARE(exports, 1);
             QVERIFY(view->isVisible());
