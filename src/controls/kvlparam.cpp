@@ -7,7 +7,9 @@
 #include "controls/kvlfields.h"
 #include "controls/kvlnumber.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace lumo {
@@ -124,6 +126,49 @@ int KvlParam::AddRow(const KvlParamRow &row)
         connect(t, &QLineEdit::textEdited, this, changed);
     }
     return number;
+}
+
+void KvlParam::keyPressEvent(QKeyEvent *e)
+{
+    const bool enter = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+                       && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (!enter || Rows() == 0) {
+        QTableWidget::keyPressEvent(e);
+        return;
+    }
+    // The key stays in the grid: a dialog's default button never acts on it.
+    e->accept();
+    const int row = editingRow();
+    if (row == 0)
+        editRow(Row() >= 1 ? Row() : 1); // on a row: its value is edited
+    else if (row < Rows())
+        editRow(row + 1); // the editor has read its value: on to the next row
+    else {
+        setRow(row); // the last row: back on the grid
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+int KvlParam::editingRow() const
+{
+    QWidget *f = window()->focusWidget();
+    if (!f)
+        return 0;
+    for (int r = 1; r <= Rows(); ++r)
+        if (QWidget *w = cell(r); w && (w == f || w->isAncestorOf(f)))
+            return r;
+    return 0;
+}
+
+void KvlParam::editRow(int row)
+{
+    setRow(row);
+    QWidget *w = cell(row);
+    if (!w)
+        return;
+    if (auto *k = qobject_cast<KvlClick *>(w))
+        w = k->edit();
+    w->setFocus(Qt::TabFocusReason); // a text is selected whole, to be typed over
 }
 
 void KvlParam::Reset()

@@ -3,7 +3,10 @@
 // value cell whose kind the row's control gives: "COMBO" (entries from an SQL
 // text or "LIST v;t|v;t"), "DATE", "CLICK" (text with a tool button, for a
 // picker), "NUMBER", anything else an editable text. Rows are counted from 1;
-// Row 0 means no current row.
+// Row 0 means no current row. Enter works as in a spreadsheet: on a row it
+// starts the editing of its value (the focus goes into the cell), in a cell
+// it ends it (the cell reads what was typed) and moves on to the next row;
+// it never reaches the window's default button.
 #include "controls/rowsource.h"
 
 #include <QTableWidget>
@@ -74,7 +77,16 @@ signals:
     void ButtonClick(int row);
     void Change(int row);
 
+protected:
+    // Enter from the grid or from a cell's editor (which has handled it).
+    void keyPressEvent(QKeyEvent *e) override;
+
 private:
+    // The row whose value cell holds the focus widget (0: none).
+    int editingRow() const;
+    // The row made current and its value cell focused.
+    void editRow(int row);
+
     QVector<KvlParamRow> m_rows;
     QString m_slownik;
     Database *m_db = nullptr;

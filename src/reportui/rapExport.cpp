@@ -309,7 +309,8 @@ bool rapExport::runExport()
         ExpUstawFormat(o, Format(), p ? &values : nullptr, path);
         o.DestinationType = 1;
         o.DiskFileName = path;
-        PrintJob job = m_print->Job(QStringLiteral("Export"));
+        PrintJob job = m_job ? *m_job : m_print->Job(QStringLiteral("Export"));
+        job.opcja = QStringLiteral("Export");
         job.eksport = o;
         job.bezlogo = cbBezLogo->isChecked();
         job.sortuj = false;
@@ -362,10 +363,22 @@ void rapExport::closeEvent(QCloseEvent *e)
         closing();
 }
 
-void ShowRapExport(QWidget *owner)
+void rapExport::UstawWydruk(rapPrint *print, const PrintJob &job)
+{
+    m_print = print;
+    m_job = job;
+}
+
+namespace {
+
+void showExport(QWidget *owner, rapPrint *print, const PrintJob *job)
 {
     QPointer<rapExport> d = LoadForm<rapExport>(owner);
-    if (auto *print = qobject_cast<rapPrint *>(owner))
+    if (job)
+        d->UstawWydruk(print, *job);
+    else
+        print = qobject_cast<rapPrint *>(owner);
+    if (print)
         d->ExpUstawEmail(print->eksport.AddresseeSource, print->eksport.AddresseeKey);
     else
         d->ExpUstawEmail(QString(), 0);
@@ -378,6 +391,12 @@ void ShowRapExport(QWidget *owner)
     else
         delete d.data();
 }
+
+} // namespace
+
+void ShowRapExport(QWidget *owner) { showExport(owner, nullptr, nullptr); }
+
+void ShowRapExport(QWidget *owner, rapPrint *print, const PrintJob &job) { showExport(owner, print, &job); }
 
 void InstallExportWindows()
 {

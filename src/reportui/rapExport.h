@@ -7,6 +7,9 @@
 // shows the dialog again (not modal) with every entry as the user left it.
 #include <QDialog>
 #include <QString>
+#include <optional>
+
+#include "engine/reports/printjob.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -27,6 +30,9 @@ public:
     explicit rapExport(QWidget *owner);
     ~rapExport() override;
 
+    // The printout a preview shows, from the print dialog print: OK exports
+    // that job instead of the dialog's job as it stands.
+    void UstawWydruk(rapPrint *print, const PrintJob &job);
     // Preselects a contractor's address ("swkon" and its key above 0).
     void ExpUstawEmail(const QString &par_opcja, qint32 par_indmail);
     // The chosen format code.
@@ -56,6 +62,7 @@ private:
     void closing();
 
     rapPrint *m_print = nullptr;
+    std::optional<PrintJob> m_job;
     QString m_defaultName;
     QString m_cwd;
     bool m_closed = false;
@@ -65,6 +72,9 @@ private:
 // window "rapExport"); a dialog shown again after a failed export stays open
 // until the user closes it.
 void ShowRapExport(QWidget *owner);
+// The same over a preview (owner) of the print dialog print, for the
+// printout it shows (job).
+void ShowRapExport(QWidget *owner, rapPrint *print, const PrintJob &job);
 // Registers the opener of "rapExport" (kept when one is registered already).
 void InstallExportWindows();
 

@@ -38,6 +38,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -426,6 +427,9 @@ void rapPrint::unloadSteps()
             m_owner->setEnabled(true);
     });
     ignoring([&] { SetCurrentPrinterName(m_printerAtLoad); });
+    // The paper chosen in this dialog was for its printouts: the next
+    // printout of the program is on its template's own paper again.
+    ignoring([&] { SetPrinterPageLayout(QPageLayout()); });
     ignoring([&] { RepParamReset(parametry); });
     objReport.reset();
     ignoring([&] {

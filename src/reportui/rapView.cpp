@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -32,13 +33,25 @@ namespace {
 
 // A toolbar button: the theme's icon, or a short sign where the theme has none;
 // the tooltip gives its name.
-QAction *addCommand(QToolBar *bar, const char *tag, const QString &tip, const char *icon, const QString &sign)
+// A key, when given, is said in the tooltip; Tab reaches the button.
+QAction *addCommand(QToolBar *bar, const char *tag, const QString &tip, const char *icon, const QString &sign,
+                    const QKeySequence &key = QKeySequence())
 {
     const QIcon i = QIcon::fromTheme(QLatin1String(icon));
     QAction *a = bar->addAction(i, i.isNull() ? sign : tip);
     a->setData(QLatin1String(tag));
-    a->setToolTip(tip);
     a->setObjectName(QStringLiteral("act") + QLatin1String(tag));
+    if (!key.isEmpty()) {
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setToolTip(QStringLiteral("%1 (%2)").arg(tip, key.toString(QKeySequence::NativeText)));
+    } else {
+        a->setToolTip(tip);
+    }
+    if (QWidget *b = bar->widgetForAction(a)) {
+        b->setFocusPolicy(Qt::TabFocus);
+        b->setAccessibleName(tip);
+    }
     return a;
 }
 
@@ -86,11 +99,15 @@ rapView::rapView(std::shared_ptr<Report> report, QWidget *parent) : QDialog(pare
 
     m_left = new QToolBar(band);
     m_left->setObjectName(QStringLiteral("butLeft"));
-    addCommand(m_left, "Print", QStringLiteral("Drukuj..."), "document-print", QStringLiteral("Drukuj"));
-    addCommand(m_left, "Eksport", QStringLiteral("Zapisz do pliku..."), "document-save", QStringLiteral("Zapisz"));
+    addCommand(m_left, "Print", QStringLiteral("Drukuj..."), "document-print", QStringLiteral("Drukuj"),
+               QKeySequence(Qt::CTRL | Qt::Key_P));
+    m_exportAction =
+        addCommand(m_left, "Eksport", QStringLiteral("Zapisz do pliku..."), "document-save", QStringLiteral("Zapisz"));
     m_left->addSeparator();
-    addCommand(m_left, "First", QStringLiteral("Pierwsza strona"), "go-first", QStringLiteral("|◀"));
-    addCommand(m_left, "Prev", QStringLiteral("Poprzednia strona"), "go-previous", QStringLiteral("◀"));
+    addCommand(m_left, "First", QStringLiteral("Pierwsza strona"), "go-first", QStringLiteral("|◀"),
+               QKeySequence(Qt::CTRL | Qt::Key_Home));
+    addCommand(m_left, "Prev", QStringLiteral("Poprzednia strona"), "go-previous", QStringLiteral("◀"),
+               QKeySequence(Qt::Key_PageUp));
     bandLayout->addWidget(m_left);
 
     m_pageBox = new QLineEdit(QStringLiteral("1"), band);
@@ -107,8 +124,10 @@ rapView::rapView(std::shared_ptr<Report> report, QWidget *parent) : QDialog(pare
 
     m_right = new QToolBar(band);
     m_right->setObjectName(QStringLiteral("butRight"));
-    addCommand(m_right, "Next", QStringLiteral("Następna strona"), "go-next", QStringLiteral("▶"));
-    addCommand(m_right, "Last", QStringLiteral("Ostatnia strona"), "go-last", QStringLiteral("▶|"));
+    addCommand(m_right, "Next", QStringLiteral("Następna strona"), "go-next", QStringLiteral("▶"),
+               QKeySequence(Qt::Key_PageDown));
+    addCommand(m_right, "Last", QStringLiteral("Ostatnia strona"), "go-last", QStringLiteral("▶|"),
+               QKeySequence(Qt::CTRL | Qt::Key_End));
     m_right->addSeparator();
     m_pageAction = addCommand(m_right, "Page", QStringLiteral("Podgląd całej strony"), "zoom-fit-best",
                               QStringLiteral("Cała strona"));
@@ -137,6 +156,9 @@ rapView::rapView(std::shared_ptr<Report> report, QWidget *parent) : QDialog(pare
     m_close->setObjectName(QStringLiteral("butZamknij"));
     QAction *close = m_close->addAction(QStringLiteral("Zamknij"));
     close->setObjectName(QStringLiteral("actZamknij"));
+    close->setToolTip(QStringLiteral("Zamknij (Esc)"));
+    if (QWidget *b = m_close->widgetForAction(close))
+        b->setFocusPolicy(Qt::TabFocus);
     m_close->setToolButtonStyle(Qt::ToolButtonTextOnly);
     bandLayout->addWidget(m_close);
     bandLayout->addStretch(1);
@@ -149,6 +171,10 @@ rapView::rapView(std::shared_ptr<Report> report, QWidget *parent) : QDialog(pare
     m_pageImage->setObjectName(QStringLiteral("lblStrona"));
     m_pageImage->setAccessibleName(QStringLiteral("Strona raportu"));
     m_viewer->setWidget(m_pageImage);
+    // The page has the focus first: the keys page and scroll it, and no
+    // button is pressed by a stray Space.
+    m_viewer->setFocusPolicy(Qt::StrongFocus);
+    m_viewer->setFocus();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -351,6 +377,10 @@ void rapView::command(const QString &tag)
         setUpdatesEnabled(true);
         busy.restore();
         print();
+    } else if (tag == QLatin1String("Eksport") && exportOut) {
+        setUpdatesEnabled(true);
+        busy.restore();
+        exportOut();
     }
     m_pageBox->setText(QString::number(m_page));
     setUpdatesEnabled(true);
@@ -414,6 +444,12 @@ void rapView::print()
         // A failed printout is told; the preview stays as it was.
         lumo::ErrorReport(QStringLiteral("RepPrint:Drukuj"), e);
     }
+}
+
+void rapView::showEvent(QShowEvent *e)
+{
+    m_exportAction->setEnabled(bool(exportOut));
+    QDialog::showEvent(e);
 }
 
 void rapView::resizeEvent(QResizeEvent *e)

@@ -1,7 +1,9 @@
 #pragma once
 // "Podgląd wydruku": the laid-out pages of a report with its toolbar (print,
 // export, first/previous/next/last page, the page box, whole page, page
-// width, the zoom box, close). The window owns the report it shows (shared
+// width, the zoom box, close), every button reached by Tab, and the keys
+// Ctrl+P (print), Page Up and Page Down, Ctrl+Home and Ctrl+End (first and
+// last page) and Escape (close). The window owns the report it shows (shared
 // with whoever made it), so no printout can free what it still shows; its
 // print button prints that same report after the printer dialog.
 #include "reportengine/reportlayout.h"
@@ -39,6 +41,9 @@ public:
     // printed on the printer with the range and copies chosen. The print
     // dialog puts a new printout in print mode here.
     std::function<void(QPrinter &, const lumo::report::PrintRange &)> printOut;
+    // "Zapisz do pliku...": the print dialog puts the export dialog for the
+    // printout shown here; without it the button is off.
+    std::function<void()> exportOut;
 
     const std::shared_ptr<lumo::report::Report> &report() const { return m_report; }
     // Every page counted (the window counts them after showing page 1).
@@ -57,6 +62,7 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     void done(int r) override;
 
 private:
@@ -77,6 +83,7 @@ private:
     QLineEdit *m_pageBox = nullptr;
     QLabel *m_pageCount = nullptr;
     QComboBox *m_zoomBox = nullptr;
+    QAction *m_exportAction = nullptr;
     QAction *m_pageAction = nullptr;
     QAction *m_widthAction = nullptr;
     rapViewArea *m_viewer = nullptr;

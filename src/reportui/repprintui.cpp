@@ -9,6 +9,7 @@
 #include "reportengine/printout.h"
 #include "reportui/cupsqueue.h"
 #include "reportui/printersetup.h"
+#include "reportui/rapExport.h"
 #include "reportui/rapPrint.h"
 #include "reportui/rapView.h"
 
@@ -71,11 +72,23 @@ void preview(rapPrint &dlg, const std::shared_ptr<report::Report> &report, const
         druk.zbior = zbior;
         druk.opcja = QStringLiteral("Drukuj");
         druk.drukarka = printer.printerName();
+        // "Print to file" in the printer dialog: the file chosen there is
+        // written, and no printer's queue gets the job.
+        if (!printer.outputFileName().isEmpty()) {
+            druk.drukarka.clear();
+            druk.plik = printer.outputFileName();
+        }
         druk.kopie = qMax(1, printer.copyCount());
         druk.sortuj = printer.collateCopies();
         druk.odStrony = printer.printRange() == QPrinter::PageRange ? range.from : 0;
         druk.doStrony = printer.printRange() == QPrinter::PageRange ? range.to : 0;
         owner->PrintJobPasses(druk);
+    };
+    // "Zapisz do pliku...": the export dialog over the preview, for the
+    // printout shown (the job the preview was made from).
+    view->exportOut = [owner, job, view] {
+        if (owner)
+            ShowRapExport(view, owner, job);
     };
     view->zoom(100);
     QCoreApplication::processEvents();
@@ -205,6 +218,11 @@ bool RunPrintJob(rapPrint &dlg, const PrintJob &job)
             progress(dlg, 0);
             busy.restore();
             preview(dlg, p.report, job);
+        } else if (opcja == QLatin1String("Drukuj") && !job.plik.isEmpty()) {
+            // Printed to a file: that PDF, the pages and copies asked for.
+            progress(dlg, 0);
+            busy.restore();
+            report::WritePdf(*p.report, job.plik, report::JobPrintRange(job, row));
         } else if (opcja == QLatin1String("Drukuj")) {
             progress(dlg, 0);
             const QString why = PrintReportOn(*p.report, job.drukarka, report::JobPrintRange(job, row));

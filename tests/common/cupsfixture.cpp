@@ -325,6 +325,21 @@ bool PrivateCups::removeQueue(QString *error)
 
 bool PrivateCups::rejectJobs(QString *error) { return run(QStringLiteral("cupsreject"), {queueName()}, error); }
 
+bool PrivateCups::disableQueue(const QString &reason, QString *error)
+{
+    return run(QStringLiteral("cupsdisable"), {QStringLiteral("-r"), reason, queueName()}, error);
+}
+
+bool PrivateCups::enableQueue(QString *error) { return run(QStringLiteral("cupsenable"), {queueName()}, error); }
+
+bool PrivateCups::breakDevice(QString *error)
+{
+    return run(QStringLiteral("lpadmin"),
+               {QStringLiteral("-p"), queueName(), QStringLiteral("-v"),
+                QStringLiteral("file://") + folder() + QStringLiteral("/brak/jobs.pdf")},
+               error);
+}
+
 int PrivateCups::jobCount() const
 {
     return int(QDir(folder() + QStringLiteral("/spool")).entryList({QStringLiteral("c*")}, QDir::Files).size());

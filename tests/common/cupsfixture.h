@@ -68,6 +68,13 @@ public:
     void stopScheduler();
     bool removeQueue(QString *error);
     bool rejectJobs(QString *error);
+    // The queue stopped as `cupsdisable -r reason` stops it (it still takes
+    // jobs and keeps them waiting), and started again.
+    bool disableQueue(const QString &reason, QString *error);
+    bool enableQueue(QString *error);
+    // The queue's device pointed at a file that cannot be opened: the next
+    // job fails on it and CUPS stops the queue with its reason.
+    bool breakDevice(QString *error);
     // How many jobs the scheduler has been given so far (its spool's control files).
     int jobCount() const;
 

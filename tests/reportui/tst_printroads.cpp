@@ -4,8 +4,11 @@
 // previewed and exported, and mailed through the real desktop door with a
 // stand-in mail helper (tests/common/mailhelper.h). A range of pages the
 // report does not have is refused before any job starts; a printer that went
-// away or a scheduler that stopped is never reported as a printout made; a
-// mail the mail program did not take is said and never counted as sent.
+// away, a scheduler that stopped or a queue stopped in CUPS is never reported
+// as a printout made; a mail the mail program did not take is said and never
+// counted as sent. Enter in the parameter grid never prints; the preview
+// works from the keyboard, saves through the export dialog and prints to a
+// file; the paper set up in a print dialog holds for that dialog alone.
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -28,6 +31,7 @@
 #include <QRadioButton>
 #include <QHeaderView>
 #include <QScreen>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QScrollArea>
@@ -150,6 +154,64 @@ bool choosePrinter(rapPrint *d, const QString &name)
     d->cmbPrinter->setCurrentIndex(at);
     d->cmbPrinter_Click();
     return d->cmbPrinter->currentText() == name;
+}
+
+// The text of a PDF as pdftotext reads it (each page's text in order).
+QString pdfText(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000))
+        return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The paper of a PDF's first page as pdfinfo names it ("A4", "A5").
+QString pdfPaper(const QByteArray &document)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("job.pdf"));
+    QFile f(pdf);
+    if (!f.open(QIODevice::WriteOnly))
+        return QString();
+    f.write(document);
+    f.close();
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!info.waitForFinished(30000))
+        return QString();
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    for (const char *paper : {"A4", "A5"})
+        if (out.contains(QStringLiteral("(%1)").arg(QLatin1String(paper))))
+            return QLatin1String(paper);
+    return out;
+}
+
+// The listing of cash documents, opened as the "Raport" menu opens it.
+rapPrint *openListing()
+{
+    return ReportPrintDialog(MainWindow(), QString(), QStringLiteral("RPDOK"),
+                             QStringLiteral("Raport - dokumenty kasowe"), {1, 2, 3, 4, 5, 6, 7, QString()});
+}
+
+// A key pressed where the focus is, as the user presses it.
+void press(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QWidget *f = QApplication::focusWidget();
+    QVERIFY2(f, QApplication::activeWindow() ? qPrintable(QApplication::activeWindow()->objectName()) : "none");
+    QTest::keyClick(f, Qt::Key(key), mods);
+}
+
+// The toolbar button of a preview's command.
+QWidget *toolButton(QWidget *view, const char *action)
+{
+    auto *a = view->findChild<QAction *>(QLatin1String(action));
+    if (!a)
+        return nullptr;
+    for (QToolBar *bar : view->findChildren<QToolBar *>())
+        if (QWidget *b = bar->widgetForAction(a))
+            return b;
+    return nullptr;
 }
 
 QString schedulerDownText(const QString &printer)
@@ -292,6 +354,23 @@ private slots:
                                               << QStringLiteral("Drukarki „LumoTest” nie ma w systemie drukowania "
                                                                 "(mogła zostać usunięta). Wybierz inną drukarkę.");
         QTest::newRow("scheduler stopped before") << "stop" << false << schedulerDownText(q);
+        QTest::newRow("queue stopped before")
+            << "disable" << false
+            << QStringLiteral("Drukarka „LumoTest” jest zatrzymana w systemie drukowania (stan: zatrzymana, "
+                              "przyczyna: „Brak papieru”; kody CUPS: paused). Nic nie zostało wysłane do "
+                              "drukarki. Wznów drukarkę w systemie drukowania albo wybierz inną drukarkę.");
+        QTest::newRow("queue stopped while printing")
+            << "disable" << true
+            << QStringLiteral("Wydruk czeka w kolejce drukarki „LumoTest”, ale drukarka jest zatrzymana w systemie "
+                              "drukowania (stan: zatrzymana, przyczyna: „Brak papieru”; kody CUPS: paused). "
+                              "Zostanie wydrukowany, gdy drukarka zostanie wznowiona; nie drukuj go ponownie, "
+                              "jeśli nie potrzebujesz drugiej kopii.");
+        QTest::newRow("device fails")
+            << "device" << false
+            << QStringLiteral("System drukowania zatrzymał wydruk w kolejce drukarki „LumoTest” (stan wydruku: "
+                              "zatrzymany, przyczyna: nie podano): urządzenie drukarki nie przyjęło wydruku. "
+                              "Sprawdź drukarkę w systemie drukowania; nie drukuj ponownie, jeśli nie potrzebujesz "
+                              "drugiej kopii, gdy wydruk zostanie wznowiony.");
         QTest::newRow("queue takes no jobs")
             << "reject" << false
             << QStringLiteral("Drukarka „LumoTest” nie przyjmuje teraz wydruków (została wstrzymana w systemie "
@@ -310,6 +389,10 @@ private slots:
                 QVERIFY2(cups.removeQueue(&error), qPrintable(error));
             else if (what == QLatin1String("reject"))
                 QVERIFY2(cups.rejectJobs(&error), qPrintable(error));
+            else if (what == QLatin1String("disable"))
+                QVERIFY2(cups.disableQueue(QStringLiteral("Brak papieru"), &error), qPrintable(error));
+            else if (what == QLatin1String("device"))
+                QVERIFY2(cups.breakDevice(&error), qPrintable(error));
             else
                 cups.stopScheduler();
         };
@@ -326,11 +409,16 @@ private slots:
         QVERIFY(!d->RepPrint(d->Job(QStringLiteral("Drukuj"))));
         desk.verifyDone();
         QCOMPARE(d->barDruk->value(), 0);
+        // Refused before: nothing was sent.
+        if (!whilePrinting && what != QLatin1String("device"))
+            QCOMPARE(cups.jobCount(), 0);
     }
 
-    // "Ustaw drukarkę..." chooses A5 paper for the run: the KP (an A4
-    // template) goes to the printer on A5, the whole page on the sheet.
-    void pageSetupPaperIsPrinted()
+    // "Ustaw drukarkę..." chooses A5 paper in the print dialog: the KP (an
+    // A4 template) goes to the printer on A5, the whole page on the sheet,
+    // for every printout of that dialog; the next print dialog prints on the
+    // template's own A4 again.
+    void pageSetupPaperHoldsForItsDialog()
     {
         lumotest::PrivateCups cups;
         LUMO_START_PRIVATE_CUPS(cups);
@@ -350,27 +438,207 @@ private slots:
             d->mnuUstawDruk->trigger();
         }
         QCOMPARE(setups, 1);
-        QVERIFY(d->RepPrint(d->Job(QStringLiteral("Drukuj"))));
         QString error;
+        for (int round = 0; round < 2; ++round) {
+            QVERIFY(d->RepPrint(d->Job(QStringLiteral("Drukuj"))));
+            const auto job = cups.waitForJob(&error);
+            QVERIFY2(job, qPrintable(error));
+            QCOMPARE(pdfPaper(job->document), QStringLiteral("A5"));
+            if (round == 0) {
+                QTemporaryDir dir;
+                const QString pdf = dir.filePath(QStringLiteral("job.pdf"));
+                QFile f(pdf);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(job->document);
+                f.close();
+                const QString printed = pdfText(pdf);
+                QVERIFY2(printed.contains(QStringLiteral("Dowód wpłaty")), qPrintable(printed));
+            }
+        }
+        UnloadWindow(d);
+        d = printKpFromList();
+        QVERIFY(d);
+        QVERIFY(choosePrinter(d, cups.queueName()));
+        QVERIFY(d->RepPrint(d->Job(QStringLiteral("Drukuj"))));
         const auto job = cups.waitForJob(&error);
         QVERIFY2(job, qPrintable(error));
-        QTemporaryDir dir;
-        const QString pdf = dir.filePath(QStringLiteral("job.pdf"));
-        {
-            QFile f(pdf);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(job->document);
+        QCOMPARE(pdfPaper(job->document), QStringLiteral("A4"));
+    }
+
+    // Enter in the parameter grid works as in a spreadsheet and never
+    // presses the default "Drukuj": on a row it starts the editing of its
+    // value, after a typed date it takes the date and moves on to the next
+    // row; the last row's Enter goes back to the grid. Nothing goes to the
+    // printer and the dialog stays. Outside the grid ("Liczba kopii") Enter
+    // still prints.
+    void enterInParameterGridPrintsNothing()
+    {
+        lumotest::PrivateCups cups;
+        LUMO_START_PRIVATE_CUPS(cups);
+        rapPrint *d = openListing();
+        QVERIFY(d);
+        QVERIFY(choosePrinter(d, cups.queueName()));
+        QApplication::setActiveWindow(d);
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        d->tabPrint->setCurrentIndex(1);
+        KvlParam *grid = d->parParam;
+        int dateRow = 0;
+        for (int r = 1; r <= grid->Rows() && !dateRow; ++r)
+            if (grid->rowInfo(r).control.compare(QLatin1String("DATE"), Qt::CaseInsensitive) == 0)
+                dateRow = r;
+        QVERIFY(dateRow > 0 && dateRow < grid->Rows());
+        auto inRow = [grid](int row) {
+            QWidget *f = QApplication::focusWidget();
+            return f && grid->cell(row) && (f == grid->cell(row) || grid->cell(row)->isAncestorOf(f));
+        };
+
+        // A click on the row's caption: the row is current, the grid has the focus.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualItemRect(grid->item(dateRow - 1, 0)).center());
+        QCOMPARE(QApplication::focusWidget(), grid);
+        QCOMPARE(grid->Row(), dateRow);
+        press(Qt::Key_Return);
+        QVERIFY(inRow(dateRow));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("03.02.2026"));
+        press(Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(grid->rowValue(dateRow), QVariant(QDate(2026, 2, 3)));
+        QVERIFY(inRow(dateRow + 1));
+        for (int r = dateRow + 1; r <= grid->Rows(); ++r) {
+            QVERIFY2(inRow(r), qPrintable(grid->rowInfo(r).caption));
+            press(Qt::Key_Return);
         }
-        QProcess info;
-        info.start(QStringLiteral("pdfinfo"), {pdf});
-        QVERIFY(info.waitForFinished(30000));
-        const QString out = QString::fromUtf8(info.readAllStandardOutput());
-        QVERIFY2(out.contains(QStringLiteral("(A5)")), qPrintable(out));
-        QProcess text;
-        text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-        QVERIFY(text.waitForFinished(30000));
-        const QString printed = QString::fromUtf8(text.readAllStandardOutput());
-        QVERIFY2(printed.contains(QStringLiteral("Dowód wpłaty")), qPrintable(printed));
+        QCOMPARE(QApplication::focusWidget(), grid);
+        QCOMPARE(grid->Row(), grid->Rows());
+        QCOMPARE(rapPrint::Loaded(), d);
+        QVERIFY(d->isVisible());
+        QTest::qWait(1000);
+        QCOMPARE(cups.jobCount(), 0);
+
+        d->upLiczbaKopi->setFocus();
+        press(Qt::Key_Return);
+        QVERIFY(!rapPrint::Loaded());
+        QString error;
+        QVERIFY2(cups.waitForJob(&error), qPrintable(error));
+    }
+
+    // The preview by the keyboard: Page Down and Page Up page, Ctrl+End and
+    // Ctrl+Home go to the last and first page, Tab reaches every button of
+    // its toolbar, Ctrl+P asks for the printer and Escape closes.
+    // "Zapisz do pliku..." opens the export dialog over the preview, and the
+    // file it writes holds the printout shown.
+    void previewKeysAndSaveToFile()
+    {
+        rapPrint *d = openListing();
+        QVERIFY(d);
+        const QString file = m_dir.filePath(QStringLiteral("raporty/podglad.pdf"));
+        QFile::remove(file);
+        QTemporaryDir dir;
+        const QString shownPdf = dir.filePath(QStringLiteral("shown.pdf"));
+        lumotest::ScriptedGuiDesktop desk;
+        int previews = 0, exports = 0;
+        QPointer<rapView> shown;
+        lumotest::HookGuard runner(setModalRunner, [&](QWidget *w, QWidget *owner) {
+            if (auto *e = qobject_cast<rapExport *>(w)) {
+                ++exports;
+                QCOMPARE(owner, shown.data());
+                QCOMPARE(e->windowTitle(), QStringLiteral("Zapisz, wyślij raport"));
+                e->show();
+                e->cmbFormat->setValue(31);
+                e->cmbFormat_Click();
+                e->txtPlik->setText(file);
+                shot(e, QStringLiteral("rapExport-z-podgladu.png"));
+                e->cmdOK_Click();
+                return;
+            }
+            auto *view = qobject_cast<rapView *>(w);
+            QVERIFY(view);
+            shown = view;
+            ++previews;
+            view->show();
+            QApplication::setActiveWindow(view);
+            QVERIFY(QTest::qWaitForWindowActive(view));
+            const int pages = view->pageCount();
+            QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+            press(Qt::Key_PageDown);
+            QCOMPARE(view->currentPage(), 2);
+            press(Qt::Key_PageDown);
+            QCOMPARE(view->currentPage(), 3);
+            press(Qt::Key_PageUp);
+            QCOMPARE(view->currentPage(), 2);
+            press(Qt::Key_End, Qt::ControlModifier);
+            QCOMPARE(view->currentPage(), pages);
+            press(Qt::Key_Home, Qt::ControlModifier);
+            QCOMPARE(view->currentPage(), 1);
+
+            QSet<QWidget *> reached;
+            for (int i = 0; i < 30; ++i) {
+                press(Qt::Key_Tab);
+                reached << QApplication::focusWidget();
+            }
+            for (const char *name : {"actPrint", "actEksport", "actFirst", "actPrev", "actNext", "actLast", "actPage",
+                                     "actWidth", "actZamknij"}) {
+                QWidget *b = toolButton(view, name);
+                QVERIFY2(b && reached.contains(b), name);
+            }
+
+            press(Qt::Key_P, Qt::ControlModifier); // the printer dialog, cancelled
+            QCOMPARE(desk.printerSetups, 1);
+
+            report::WritePdf(*view->report(), shownPdf);
+            toolButton(view, "actEksport")->setFocus();
+            shot(view, QStringLiteral("rapView-klawiatura.png"));
+            press(Qt::Key_Space);
+            QCOMPARE(exports, 1);
+            QVERIFY(view->isVisible());
+
+            QApplication::setActiveWindow(view);
+            QVERIFY(QTest::qWaitForWindowActive(view));
+            press(Qt::Key_Escape);
+            QVERIFY(!view->isVisible());
+        });
+        d->cmdPodglad_Click();
+        QCOMPARE(previews, 1);
+        QCOMPARE(exports, 1);
+        QVERIFY(QFileInfo::exists(file));
+        const QString written = pdfText(file);
+        QVERIFY2(written.contains(QStringLiteral("Dokumenty kasowe")), qPrintable(written.left(400)));
+        QCOMPARE(written, pdfText(shownPdf));
+    }
+
+    // "Drukuj do pliku (PDF)" in the printer dialog of the preview: the file
+    // chosen holds the KP, and no queue gets a job.
+    void previewPrintToFileWritesIt()
+    {
+        lumotest::PrivateCups cups;
+        LUMO_START_PRIVATE_CUPS(cups);
+        rapPrint *d = printKpFromList();
+        QVERIFY(d);
+        QVERIFY(choosePrinter(d, cups.queueName()));
+        const QString file = m_dir.filePath(QStringLiteral("raporty/wydruk.pdf"));
+        QFile::remove(file);
+        lumotest::ScriptedGuiDesktop desk;
+        desk.printerSetup = [&](QPrinter &printer, int, int) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(file);
+            return true;
+        };
+        int previews = 0;
+        lumotest::HookGuard runner(setModalRunner, [&](QWidget *w, QWidget *) {
+            auto *view = qobject_cast<rapView *>(w);
+            QVERIFY(view);
+            ++previews;
+            view->command(QStringLiteral("Print"));
+            QCOMPARE(desk.printerSetups, 1);
+            view->close();
+        });
+        d->cmdPodglad_Click();
+        QCOMPARE(previews, 1);
+        desk.verifyDone();
+        QVERIFY(QFileInfo::exists(file));
+        const QString text = pdfText(file);
+        QVERIFY2(text.contains(QStringLiteral("Dowód wpłaty")), qPrintable(text));
+        QTest::qWait(1500);
+        QCOMPARE(cups.jobCount(), 0);
     }
 
     // A register hidden from the user (his access list says "Brak") is not
@@ -402,10 +670,6 @@ private slots:
         QVERIFY(seenDocs > 0);
         QVERIFY(BaseParSave(db, QStringLiteral("WYKADswrka"), QString::number(hidden) + QLatin1Char(',')));
 
-        auto openListing = [] {
-            return ReportPrintDialog(MainWindow(), QString(), QStringLiteral("RPDOK"),
-                                     QStringLiteral("Raport - dokumenty kasowe"), {1, 2, 3, 4, 5, 6, 7, QString()});
-        };
         rapPrint *d = openListing();
         QVERIFY(d);
         QCOMPARE(d->parParam->rowInfo(1).caption, QStringLiteral("Rejestr"));
