@@ -484,30 +484,33 @@ private slots:
         rapPrint *p = printDialog();
         QVERIFY(p);
         ErrorLogWriter log;
-        for (const auto &c : cases) {
-            const QByteArray logBefore = readAll(ErrorLogPath());
-            const QString folder = QFileInfo(c.file).absolutePath();
-            const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-            lumotest::ScriptedDesktop desk;
-            rapExport d(p);
-            d.show();
-            d.txtPlik->setText(c.file);
-            if (!c.question.isEmpty())
-                desk.expectMessage(c.question, QString(), MsgAnswer::Yes);
-            desk.expectMessage(c.message, QString(), MsgAnswer::Ok);
-            {
-                std::optional<AsNobody> nobody;
-                if (c.asNobody)
-                    nobody.emplace();
-                d.cmdOK_Click();
-            }
-            desk.verifyDone();
-            QVERIFY2(d.isVisible(), c.cause);
-            QCOMPARE(d.txtPlik->Text(), c.file);
-            QCOMPARE(readAll(ErrorLogPath()), logBefore);
-            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
-            QCOMPARE(RegReportKeyRead(QStringLiteral("Eksport"), QStringLiteral("Format")), QString());
-        }
+        // Each cause on its own: a failed check ends its case only.
+        for (const auto &c : cases)
+            [&] {
+                const QByteArray logBefore = readAll(ErrorLogPath());
+                const QString folder = QFileInfo(c.file).absolutePath();
+                const QStringList before =
+                    QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+                lumotest::ScriptedDesktop desk;
+                rapExport d(p);
+                d.show();
+                d.txtPlik->setText(c.file);
+                if (!c.question.isEmpty())
+                    desk.expectMessage(c.question, QString(), MsgAnswer::Yes);
+                desk.expectMessage(c.message, QString(), MsgAnswer::Ok);
+                {
+                    std::optional<AsNobody> nobody;
+                    if (c.asNobody)
+                        nobody.emplace();
+                    d.cmdOK_Click();
+                }
+                desk.verifyDone();
+                QVERIFY2(d.isVisible(), c.cause);
+                QCOMPARE(d.txtPlik->Text(), c.file);
+                QCOMPARE(readAll(ErrorLogPath()), logBefore);
+                QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+                QCOMPARE(RegReportKeyRead(QStringLiteral("Eksport"), QStringLiteral("Format")), QString());
+            }();
         QCOMPARE(readAll(old), QByteArray("stary"));
     }
 
