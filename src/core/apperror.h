@@ -46,6 +46,11 @@ constexpr long ValidationRule = 3317;
 constexpr long FieldTooSmall = 3163;
 constexpr long UpdateWithoutAddNew = 3020;
 constexpr long General = 3000;
+// A file or folder the user named cannot be written for a reason the user can
+// mend (no right to write there, a full or read-only disk, a name too long, a
+// missing folder): the description says which; windows show it as a plain
+// message, not as a fault of the program.
+constexpr long PathFileAccess = 75;
 } // namespace ErrNo
 
 class Error : public std::exception {

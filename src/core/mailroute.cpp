@@ -6,9 +6,9 @@
 namespace lumo {
 
 namespace {
-void mailThroughDesktop(const QString &subject, const QString &to, const QString &body, const QString &attachments)
+void mailThroughDesktop(const QString &subject, const QString &to, const QString &body, const QString &attachment)
 {
-    if (!desktop().sendMail(to, subject, body, MailAttachments(attachments)))
+    if (!desktop().sendMail(to, subject, body, MailAttachments(attachment)))
         MsgBox(QStringLiteral("Program nie może wysłać poczty elektronicznej: nie udało się uruchomić programu "
                               "pocztowego. Zmień ustawienia programu: menu Narzędzia, polecenie Parametry "
                               "programu, zakładka Aplikacja i spróbuj ponownie."),
@@ -17,25 +17,22 @@ void mailThroughDesktop(const QString &subject, const QString &to, const QString
 
 } // namespace
 
-void SendOutlookMail(const QString &subject, const QString &to, const QString &body, const QString &attachments)
+void SendOutlookMail(const QString &subject, const QString &to, const QString &body, const QString &attachment)
 {
-    mailThroughDesktop(subject, to, body, attachments);
+    mailThroughDesktop(subject, to, body, attachment);
 }
 
-void SendOutlook2010Mail(const QString &subject, const QString &to, const QString &body, const QString &attachments)
+void SendOutlook2010Mail(const QString &subject, const QString &to, const QString &body, const QString &attachment)
 {
-    mailThroughDesktop(subject, to, body, attachments);
+    mailThroughDesktop(subject, to, body, attachment);
 }
 
-QStringList MailAttachments(const QString &attachments)
+QStringList MailAttachments(const QString &attachment)
 {
-    if (attachments.isEmpty())
+    // One path is one file, whatever characters it holds (";" too).
+    if (attachment.isEmpty())
         return {};
-    if (!attachments.contains(QLatin1Char(';')))
-        return {attachments};
-    QStringList pieces = attachments.left(attachments.lastIndexOf(QLatin1Char(';'))).split(QLatin1Char(';'));
-    pieces.removeAll(QString());
-    return pieces;
+    return {attachment};
 }
 
 } // namespace lumo

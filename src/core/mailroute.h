@@ -7,15 +7,15 @@
 
 namespace lumo {
 
-// A prepared mail shown to the user for sending. attachments: empty, one
-// file, or a list where every piece before the last ";" is a file.
+// A prepared mail shown to the user for sending. attachment: empty, or the
+// path of one file, whatever characters it holds.
 void SendOutlookMail(const QString &subject, const QString &to, const QString &body,
-                     const QString &attachments = QString());
+                     const QString &attachment = QString());
 void SendOutlook2010Mail(const QString &subject, const QString &to, const QString &body,
-                         const QString &attachments = QString());
+                         const QString &attachment = QString());
 
-// The files of an attachment text: none for "", the text itself without a
-// ";", else every piece before the last ";" (empty pieces dropped).
-QStringList MailAttachments(const QString &attachments);
+// The files of an attachment: none for "", else the path itself (a ";" in
+// it is part of the path).
+QStringList MailAttachments(const QString &attachment);
 
 } // namespace lumo

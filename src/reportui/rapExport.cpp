@@ -6,6 +6,7 @@
 #include "controls/windowopeners.h"
 #include "controls/windows.h"
 #include "core/apperror.h"
+#include "core/files.h"
 #include "core/database.h"
 #include "core/login.h"
 #include "core/programsettings.h"
@@ -18,6 +19,7 @@
 #include "reportui/printersetup.h"
 #include "reportui/rapExppar.h"
 #include "reportui/rapPrint.h"
+#include "reportui/repprintui.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,6 +36,10 @@
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumo {
 
@@ -56,6 +62,56 @@ const QString kAdresaci = QStringLiteral(
     "WHERE length(Email) > 0 "
     "UNION SELECT Email, substr(coalesce(Nazwa, ''), 1, 30) || ' [' || Email || ']' FROM swkon "
     "WHERE length(Email) > 0 ORDER BY 2");
+
+// The extension of a file name (after its last dot), empty without one.
+QString suffixOf(const QString &fileField)
+{
+    const QString name = ExpNazwa(fileField);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot <= 0 ? QString() : name.mid(dot + 1);
+}
+
+// The format of the list whose files bear the name's extension (the first of
+// the list when several do), null when none does.
+const ExpFormatInfo *formatOfName(const QString &fileField)
+{
+    const QString suffix = suffixOf(fileField);
+    if (suffix.isEmpty())
+        return nullptr;
+    for (const ExpFormatInfo &f : ExpFormaty())
+        if (f.extension.mid(2).compare(suffix, Qt::CaseInsensitive) == 0)
+            return &f;
+    return nullptr;
+}
+
+bool hasExtensionOf(const QString &fileField, const ExpFormatInfo &f)
+{
+    return suffixOf(fileField).compare(f.extension.mid(2), Qt::CaseInsensitive) == 0;
+}
+
+// Makes the folder and the missing ones above it; 0, or the system's error
+// number of the first that could not be made.
+int makeFolder(const QString &folder)
+{
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (parent != folder && !QFileInfo(parent).isDir()) {
+        if (const int err = makeFolder(parent))
+            return err;
+    }
+    if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0 && errno != EEXIST)
+        return errno;
+    return 0;
+}
+
+// Why the file cannot be written in its folder, as the exporters say it.
+QString folderRefusal(const QString &path, const QString &folder, int err)
+{
+    QString why = SystemErrorText(err);
+    if (err == EACCES || err == EPERM || err == EROFS)
+        why += QStringLiteral(" w folderze ") + folder;
+    return UserFileMessage(
+        Error(ErrNo::PathFileAccess, ProductName(), QStringLiteral("Nie można zapisać pliku %1: %2.").arg(path, why)));
+}
 
 } // namespace
 
@@ -254,13 +310,43 @@ void rapExport::cmdOK_Click()
         txtPlik->edit()->setFocus();
         return;
     }
+    // The file's content is what its extension says: a name typed with the
+    // extension of another format of the list asks which one is meant.
+    const ExpFormatInfo *chosen = ExpFormatInfoOf(Format());
+    const ExpFormatInfo *named = formatOfName(path);
+    if (chosen && named && !hasExtensionOf(path, *chosen)) {
+        const QString name = ExpNazwa(path);
+        const QString renamed = name.left(name.lastIndexOf(QLatin1Char('.')) + 1) + chosen->extension.mid(2);
+        const MsgAnswer a =
+            MsgBox(QStringLiteral("Nazwa pliku „%1” ma rozszerzenie formy „%2”, a wybrana forma pliku to „%3”.\n\n"
+                                  "Tak – zapisz raport w formie „%2”.\n"
+                                  "Nie – zapisz raport w formie „%3” jako „%4”.\n"
+                                  "Anuluj – wróć do okna.")
+                       .arg(name, named->text, chosen->text, renamed),
+                   MsgButtons::YesNoCancel, MsgIcon::Question);
+        if (a == MsgAnswer::Yes) {
+            // The format follows the name, which stays as typed.
+            cmbFormat->setBlockClick(true);
+            cmbFormat->setValue(QString::number(named->code));
+            cmbFormat->setBlockClick(false);
+            cmdParametry->setEnabled(named->parametry);
+        } else if (a == MsgAnswer::No) {
+            path = path.left(path.size() - name.size()) + renamed;
+            txtPlik->setText(path);
+        } else {
+            txtPlik->edit()->setFocus();
+            return;
+        }
+    }
     if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
         if (MsgBox(QStringLiteral("Folder: ") + folder + QStringLiteral(" nie istnieje. Utworzyć nowy folder?"),
                    MsgButtons::YesNo, MsgIcon::Question)
             != MsgAnswer::Yes)
             return;
-        if (!QDir().mkpath(folder)) {
-            MsgBox(QStringLiteral("Błąd tworzenia folderu: ") + folder, MsgButtons::Ok, MsgIcon::Exclamation);
+        if (const int err = makeFolder(folder)) {
+            MsgBox(QStringLiteral("Nie można utworzyć folderu %1: %2. Wybierz inny folder i spróbuj ponownie.")
+                       .arg(folder, SystemErrorText(err)),
+                   MsgButtons::Ok, MsgIcon::Exclamation);
             return;
         }
     }
@@ -271,9 +357,14 @@ void rapExport::cmdOK_Click()
             != MsgAnswer::Yes)
             return;
         // The file is replaced only when the new one is complete; here it is
-        // only checked that it can be replaced.
-        const QFileInfo dir(target.absolutePath());
-        if (!target.isFile() || !target.isWritable() || !dir.isWritable()) {
+        // only checked that it can be replaced: its folder (or disk) takes a
+        // new file, and the file itself may be written.
+        const QString dir = target.absolutePath();
+        if (::access(QFile::encodeName(dir).constData(), W_OK | X_OK) != 0) {
+            MsgBox(folderRefusal(path, dir, errno), MsgButtons::Ok, MsgIcon::Exclamation);
+            return;
+        }
+        if (!target.isFile() || !target.isWritable()) {
             MsgBox(QStringLiteral("Brak dostępu do pliku: ") + path
                        + QStringLiteral(". Sprawdź czy plik nie jest otwarty przez inny program / użytkownika. Usuń "
                                         "przyczynę błędu lub zmień nazwę pliku i spróbuj ponownie."),

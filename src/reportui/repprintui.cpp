@@ -9,6 +9,7 @@
 #include "reportengine/printout.h"
 #include "reportui/cupsqueue.h"
 #include "reportui/printersetup.h"
+#include "reportui/printspool.h"
 #include "reportui/rapExport.h"
 #include "reportui/rapPrint.h"
 #include "reportui/rapView.h"
@@ -49,7 +50,12 @@ bool exportJob(rapPrint &dlg, report::Report &report, const PrintJob &job)
         if (path.isEmpty())
             return false;
     }
-    report::WritePdf(report, path);
+    // Written as the export writes a PDF: whole when complete, and a file
+    // that cannot be written told with its reason.
+    ExpOpcje pdf;
+    pdf.FormatType = ExpFormat::PDF;
+    pdf.PDFExportAllPages = true;
+    ExportReport(report, pdf, ExpFormat::PDF, path);
     return true;
 }
 
@@ -97,6 +103,12 @@ void preview(rapPrint &dlg, const std::shared_ptr<report::Report> &report, const
 
 } // namespace
 
+QString UserFileMessage(const Error &e)
+{
+    return e.error().description
+           + QStringLiteral(" Usuń przyczynę albo wybierz inny folder lub inną nazwę pliku i spróbuj ponownie.");
+}
+
 QString PrintReportOn(report::Report &report, const QString &printerName, const report::PrintRange &range)
 {
     QString name = printerName;
@@ -116,6 +128,8 @@ QString PrintReportOn(report::Report &report, const QString &printerName, const 
     if (!pages.isEmpty())
         return pages;
     const QString title = report.documentName();
+    // libcups's copy of the document waits in a folder of this print.
+    PrintSpool spool;
     bool refused = false;
     {
         QPrinter printer(QPrinter::HighResolution);
@@ -243,7 +257,10 @@ bool RunPrintJob(rapPrint &dlg, const PrintJob &job)
         progress(dlg, 0);
         dlg.objReport.reset();
         busy.restore();
-        ErrorReport(QStringLiteral("RepPrint:") + job.opcja, e);
+        if (e.number() == ErrNo::PathFileAccess)
+            MsgBox(UserFileMessage(e), MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, &dlg);
+        else
+            ErrorReport(QStringLiteral("RepPrint:") + job.opcja, e);
     } catch (const std::exception &e) {
         progress(dlg, 0);
         dlg.objReport.reset();

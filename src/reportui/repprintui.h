@@ -3,8 +3,10 @@
 // report engine (reportengine/printout.h) with the progress on its bar, and
 // then what the job asks for, done here where windows may be shown: the
 // refusal told, the preview window, printing through the system's printers,
-// the export file. Every failure is reported under "RepPrint:" and the
-// job's option.
+// the export file. A file the user named that cannot be written
+// (ErrNo::PathFileAccess) is told as a plain message with its reason; every
+// other failure is reported under "RepPrint:" and the job's option.
+#include "core/apperror.h"
 #include "engine/reports/printjob.h"
 #include "reportengine/reportlayout.h"
 
@@ -26,6 +28,10 @@ bool RunPrintJob(rapPrint &dlg, const PrintJob &job);
 // not answer, a job the queue does not hold after it was sent, a range of
 // pages the report does not have. Other failures throw lumo::Error.
 QString PrintReportOn(report::Report &report, const QString &printerName, const report::PrintRange &range);
+
+// The plain message of a file the user can mend (ErrNo::PathFileAccess):
+// the reason, then what to do.
+QString UserFileMessage(const Error &e);
 
 // Why the pages a job asks for cannot be printed or exported from the
 // report (empty: they can): "od 5 do 2", or a first page past its end.

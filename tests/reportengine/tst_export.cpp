@@ -722,16 +722,28 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, sep);
         QFETCH(QString, delim);
-        const QStringList names{QStringLiteral("=HYPERLINK(\"http://example.invalid/\";\"Kliknij\")"),
-                                QStringLiteral("=1+1"),
-                                QStringLiteral("+48 600 100 200"),
-                                QStringLiteral("-zwrot"),
-                                QStringLiteral("@SUM(A1:A9)"),
-                                QStringLiteral("\tz tabulatorem"),
-                                QStringLiteral("\rz powrotem karetki"),
-                                QStringLiteral("Kowalski, Nowak; i s-ka | \"Wspólnicy\""),
-                                QStringLiteral("wiersz\npierwszy\r\ndrugi"),
-                                QStringLiteral("Zwykła Łódź")};
+        // Each name, and whether it is written as a text cell (apostrophe).
+        const QList<std::pair<QString, bool>> cases{
+            {QStringLiteral("=HYPERLINK(\"http://example.invalid/\";\"Kliknij\")"), true},
+            {QStringLiteral("=1+1"), true},
+            {QStringLiteral("+48 600 100 200"), true},
+            {QStringLiteral("-zwrot"), true},
+            {QStringLiteral("@SUM(A1:A9)"), true},
+            {QStringLiteral("\tz tabulatorem"), true},
+            {QStringLiteral("\rz powrotem karetki"), true},
+            // A spreadsheet that trims the blanks would read a formula.
+            {QStringLiteral("  =1+1"), true},
+            {QStringLiteral(" +48 600"), true},
+            {QStringLiteral("   @SUM(A1:A9)"), true},
+            {QStringLiteral("\u00a0-zwrot"), true},
+            {QStringLiteral("  Spacje na początku"), false},
+            {QStringLiteral("Kowalski, Nowak; i s-ka | \"Wspólnicy\""), false},
+            {QStringLiteral("wiersz\npierwszy\r\ndrugi"), false},
+            {QStringLiteral("Zwykła Łódź"), false},
+        };
+        QStringList names;
+        for (const auto &c : cases)
+            names << c.first;
         auto r = namesFixture(names);
         ExpParametry p;
         p.separator = sep;
@@ -746,9 +758,8 @@ private slots:
         for (int i = 1; i < rows.size(); ++i) {
             const QStringList row = rowOf(rows, i);
             QCOMPARE(row.size(), 5);
-            const QString name = names[i - 1];
-            const bool formula = QStringLiteral("=+-@\t\r").contains(name.front());
-            QCOMPARE(row[2], formula ? QLatin1Char('\'') + name : name);
+            const auto &[name, asText] = cases[i - 1];
+            QCOMPARE(row[2], asText ? QLatin1Char('\'') + name : name);
             const auto amount = Currency::parse(row[3]);
             QVERIFY2(amount, qPrintable(row[3]));
             QCOMPARE(amount->raw(),

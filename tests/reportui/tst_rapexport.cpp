@@ -2,7 +2,8 @@
 // real print dialog: the opening values, the extension rule, the folder and
 // overwrite questions, the export through the printout run (the program's
 // listing of cash documents written with the dialog's export options), the
-// mail, what is remembered, and a failed run.
+// mail, what is remembered, a failed run, the failures the user can mend
+// (told plainly) and a name whose extension is another format's.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -17,6 +18,11 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
+#include <sys/fsuid.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/mdiMenu.h"
 #include "app/workingcontext.h"
@@ -33,6 +39,7 @@
 #include "core/apperror.h"
 #include "core/programsettings.h"
 #include "core/reg.h"
+#include "dialogs/errordialog.h"
 #include "dialogs/modal.h"
 #include "engine/reports/expopcje.h"
 #include "reportengine/export/reportexport.h"
@@ -61,6 +68,54 @@ QByteArray readAll(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// While it lives, every reported error goes into Error.log as the error
+// window writes it there (the window itself is not shown).
+class ErrorLogWriter {
+public:
+    ErrorLogWriter()
+        : m_previous(setErrorReporter([](const QString &label, const AppError &e) {
+              const int fsuid = ::setfsuid(0); // the log is written whoever the test plays
+              dlgError d;
+              d.Fill(label, e);
+              d.WriteErrorLog();
+              ::setfsuid(fsuid);
+          }))
+    {}
+    ~ErrorLogWriter() { setErrorReporter(m_previous); }
+    ErrorLogWriter(const ErrorLogWriter &) = delete;
+    ErrorLogWriter &operator=(const ErrorLogWriter &) = delete;
+
+private:
+    ErrorReporterFn m_previous;
+};
+
+// A tmpfs mounted at folder for the test (read-only with MS_RDONLY), gone
+// with the object.
+struct Disk {
+    QString folder;
+    bool mounted = false;
+    Disk(const QString &at, unsigned long flags, const QByteArray &size = "1m") : folder(at)
+    {
+        QDir().mkpath(at);
+        mounted = ::mount("tmpfs", path(), "tmpfs", flags, ("size=" + size).constData()) == 0;
+    }
+    ~Disk()
+    {
+        if (mounted)
+            ::umount2(path(), MNT_DETACH);
+    }
+    bool makeReadOnly() { return ::mount("tmpfs", path(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+    QByteArray path() const { return QFile::encodeName(folder); }
+};
+
+// This thread's files opened as the user "nobody" while it lives (root
+// passes every permission bit; the checks that ask the real user still
+// see root).
+struct AsNobody {
+    AsNobody() { ::setfsuid(65534); }
+    ~AsNobody() { ::setfsuid(0); }
+};
 
 } // namespace
 
@@ -354,6 +409,185 @@ private slots:
         QCOMPARE(d.txtPlik->Text(), base + QStringLiteral("/x.pdf"));
         QVERIFY(readAll(base + QStringLiteral("/x.pdf")).startsWith("%PDF"));
         QVERIFY(!QFileInfo::exists(base + QStringLiteral("/nowy")));
+    }
+
+    // A failure the user can mend is told plainly, with what failed and
+    // why: a folder the user may not write in, a name too long for the
+    // disk, a missing folder that cannot be made, a read-only disk (for a
+    // new file and for one to replace), a full disk. The dialog comes back
+    // with the name as typed, nothing is left in the folder, and the error
+    // window writes nothing into Error.log.
+    void userCausesArePlainMessages()
+    {
+        if (::geteuid() != 0)
+            QSKIP("the disks of this test are mounted as root only");
+        QTemporaryDir top;
+        const QString base = top.path();
+        QVERIFY(::chmod(QFile::encodeName(base).constData(), 0755) == 0);
+        const QString obcy = base + QStringLiteral("/obcy"), dlugie = base + QStringLiteral("/dlugie");
+        QVERIFY(QDir().mkpath(obcy) && QDir().mkpath(dlugie));
+        QVERIFY(::chmod(QFile::encodeName(obcy).constData(), 0755) == 0);
+        Disk ro(base + QStringLiteral("/tylkodoodczytu"), MS_RDONLY);
+        Disk stary(base + QStringLiteral("/stary"), 0);
+        Disk pelny(base + QStringLiteral("/pelny"), 0, "64k");
+        if (!ro.mounted || !stary.mounted || !pelny.mounted)
+            QSKIP("no tmpfs can be mounted here");
+        const QString old = stary.folder + QStringLiteral("/stary.pdf");
+        {
+            QFile f(old);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("stary");
+        }
+        QVERIFY(stary.makeReadOnly());
+        {
+            QFile filler(pelny.folder + QStringLiteral("/zajete"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+
+        const QString what = QStringLiteral(" Usuń przyczynę albo wybierz inny folder lub inną nazwę pliku i spróbuj "
+                                            "ponownie.");
+        auto cannot = [&](const QString &file, const QString &why) {
+            return QStringLiteral("Nie można zapisać pliku ") + file + QStringLiteral(": ") + why + QLatin1Char('.')
+                   + what;
+        };
+        const QString longName = dlugie + QLatin1Char('/') + QString(252, QLatin1Char('r')) + QStringLiteral(".pdf");
+        const QString missing = ro.folder + QStringLiteral("/nowy");
+        const struct {
+            const char *cause;
+            QString file, question, message;
+            bool asNobody;
+        } cases[] = {
+            {"folder not writable", obcy + QStringLiteral("/Raport.pdf"), QString(),
+             cannot(obcy + QStringLiteral("/Raport.pdf"),
+                    QStringLiteral("brak uprawnień do zapisu w folderze ") + obcy),
+             true},
+            {"name too long", longName, QString(),
+             cannot(longName, QStringLiteral("nazwa pliku jest za długa: ma 256 bajtów, a ten dysk przyjmuje najwyżej "
+                                             "255 (polska litera zajmuje 2 bajty)")),
+             false},
+            {"missing folder", missing + QStringLiteral("/Raport.pdf"),
+             QStringLiteral("Folder: ") + missing + QStringLiteral(" nie istnieje. Utworzyć nowy folder?"),
+             QStringLiteral("Nie można utworzyć folderu ") + missing
+                 + QStringLiteral(": dysk lub folder jest tylko do odczytu. Wybierz inny folder i spróbuj ponownie."),
+             false},
+            {"read-only disk", ro.folder + QStringLiteral("/Raport.pdf"), QString(),
+             cannot(ro.folder + QStringLiteral("/Raport.pdf"),
+                    QStringLiteral("dysk lub folder jest tylko do odczytu w folderze ") + ro.folder),
+             false},
+            {"read-only disk, a file replaced", old,
+             QStringLiteral("Plik: ") + old + QStringLiteral(" istnieje na dysku. Zastąpić istniejący plik?"),
+             cannot(old, QStringLiteral("dysk lub folder jest tylko do odczytu w folderze ") + stary.folder), false},
+            {"full disk", pelny.folder + QStringLiteral("/Raport.pdf"), QString(),
+             cannot(pelny.folder + QStringLiteral("/Raport.pdf"), QStringLiteral("brak miejsca na dysku")), false},
+        };
+        rapPrint *p = printDialog();
+        QVERIFY(p);
+        ErrorLogWriter log;
+        // Each cause on its own: a failed check ends its case only.
+        for (const auto &c : cases)
+            [&] {
+                const QByteArray logBefore = readAll(ErrorLogPath());
+                const QString folder = QFileInfo(c.file).absolutePath();
+                const QStringList before =
+                    QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+                lumotest::ScriptedDesktop desk;
+                rapExport d(p);
+                d.show();
+                d.txtPlik->setText(c.file);
+                if (!c.question.isEmpty())
+                    desk.expectMessage(c.question, QString(), MsgAnswer::Yes);
+                desk.expectMessage(c.message, QString(), MsgAnswer::Ok);
+                {
+                    std::optional<AsNobody> nobody;
+                    if (c.asNobody)
+                        nobody.emplace();
+                    d.cmdOK_Click();
+                }
+                desk.verifyDone();
+                QVERIFY2(d.isVisible(), c.cause);
+                QCOMPARE(d.txtPlik->Text(), c.file);
+                QCOMPARE(readAll(ErrorLogPath()), logBefore);
+                QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+                QCOMPARE(RegReportKeyRead(QStringLiteral("Eksport"), QStringLiteral("Format")), QString());
+            }();
+        QCOMPARE(readAll(old), QByteArray("stary"));
+    }
+
+    // With TSV chosen, a name typed with the extension of another format
+    // (raport.pdf) asks which is meant: Anuluj writes nothing and leaves the
+    // dialog as it was; Tak writes a PDF under the name as typed; Nie writes
+    // the TSV under its own extension and no .pdf. A name with the chosen
+    // format's extension, or one no format has, asks nothing.
+    void nameAndFormatAgree()
+    {
+        rapPrint *p = printDialog();
+        QVERIFY(p);
+        const QString folder = m_dir.filePath(QStringLiteral("zgodnosc"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString pdf = QStringLiteral("Acrobat Portable Document Format (PDF)");
+        const QString tsv = QStringLiteral("Dane formatowane znakami tabulacji (TSV)");
+        auto question = [&](const QString &name, const QString &renamed) {
+            return QStringLiteral("Nazwa pliku „%1” ma rozszerzenie formy „%2”, a wybrana forma pliku to „%3”.\n\n"
+                                  "Tak – zapisz raport w formie „%2”.\n"
+                                  "Nie – zapisz raport w formie „%3” jako „%4”.\n"
+                                  "Anuluj – wróć do okna.")
+                .arg(name, pdf, tsv, renamed);
+        };
+        auto tsvRows = [](const QString &file) {
+            const QString out =
+                reporttest::run(QStringLiteral("python3"), {reporttest::dataPath(QStringLiteral("read_csv.py")), file,
+                                                            QStringLiteral("\t"), QStringLiteral("\"")});
+            return out.count(QStringLiteral("\"KP\""));
+        };
+        auto files = [&] { return QDir(folder).entryList(QDir::Files | QDir::Hidden); };
+        lumotest::ScriptedDesktop desk;
+        auto exportAs = [&](const QString &name, MsgAnswer answer, rapExport &d) {
+            d.show();
+            d.cmbFormat->setValue(6);
+            d.cmbFormat_Click();
+            d.txtPlik->setText(folder + QLatin1Char('/') + name);
+            if (answer != MsgAnswer::Ok) {
+                const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+                desk.expectMessage(question(name, name.left(dot) + QStringLiteral(".tsv")), QString(), answer);
+            }
+            d.cmdOK_Click();
+            desk.verifyDone();
+        };
+        {
+            rapExport d(p);
+            exportAs(QStringLiteral("raport.pdf"), MsgAnswer::Cancel, d);
+            QVERIFY(d.isVisible());
+            QCOMPARE(d.Format(), 6);
+            QCOMPARE(d.txtPlik->Text(), folder + QStringLiteral("/raport.pdf"));
+            QCOMPARE(files(), QStringList());
+        }
+        {
+            rapExport d(p);
+            exportAs(QStringLiteral("raport.2024.pdf"), MsgAnswer::Yes, d);
+            QVERIFY(!d.isVisible());
+            QCOMPARE(files(), QStringList{QStringLiteral("raport.2024.pdf")});
+            QVERIFY(
+                reporttest::pdfPageText(folder + QStringLiteral("/raport.2024.pdf"), 1).contains(QStringLiteral("KP")));
+            QCOMPARE(RegReportKeyRead(QStringLiteral("Eksport"), QStringLiteral("Format")), QStringLiteral("31"));
+        }
+        {
+            rapExport d(p);
+            exportAs(QStringLiteral("raport.pdf"), MsgAnswer::No, d);
+            QVERIFY(!d.isVisible());
+            QCOMPARE(d.txtPlik->Text(), folder + QStringLiteral("/raport.tsv"));
+            QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/raport.pdf")));
+            QVERIFY(tsvRows(folder + QStringLiteral("/raport.tsv")) > 0);
+            QCOMPARE(RegReportKeyRead(QStringLiteral("Eksport"), QStringLiteral("Format")), QStringLiteral("6"));
+        }
+        for (const QString &name : {QStringLiteral("zgodny.TSV"), QStringLiteral("inny.dat")}) {
+            rapExport d(p);
+            exportAs(name, MsgAnswer::Ok, d);
+            QVERIFY2(!d.isVisible(), qPrintable(name));
+            QVERIFY2(tsvRows(folder + QLatin1Char('/') + name) > 0, qPrintable(name));
+        }
     }
 
     // Both dialogs at 800x600 on the demo database, pictured for a person.

@@ -13,11 +13,22 @@ QString shown(const QVariant &v, const ExportColumn &c, bool numbersAsReport, bo
     return asReport ? FormatValue(v, c.format, c.kind) : PlainValue(v, c.kind);
 }
 
-// A text that a spreadsheet would read as a formula (=, +, -, @) or whose
-// leading tab or carriage return it would drop: written after an apostrophe,
-// the spreadsheets' mark of a text cell. Numbers are never text cells, so a
+// A text that a spreadsheet would read as a formula (=, +, -, @), also after
+// leading blanks (a spreadsheet may trim them on reading), or whose leading
+// tab or carriage return it would drop: written after an apostrophe, the
+// spreadsheets' mark of a text cell. Numbers are never text cells, so a
 // negative amount stays a number.
-bool formulaLike(const QString &text) { return !text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front()); }
+bool formulaLike(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    if (text.front() == QLatin1Char('\t') || text.front() == QLatin1Char('\r'))
+        return true;
+    for (const QChar c : text)
+        if (!c.isSpace())
+            return QStringView(u"=+-@").contains(c);
+    return false;
+}
 
 // Appends a field of a line: texts enclosed in the delimiter (a delimiter
 // inside doubled); numbers and dates only when they hold the separator, the

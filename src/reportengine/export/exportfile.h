@@ -70,7 +70,9 @@ private:
 // Throws when the export was stopped.
 void Progress(const ExportProgress &progress, int done, int total);
 // The error of a file that cannot be written: why in Polish, or the system's
-// error number (told in Polish).
+// error number (told in Polish). Raised as ErrNo::PathFileAccess, the user's
+// to mend, except for a system error that is not the file's nor the disk's
+// (no memory, too many open files).
 [[noreturn]] void FileError(const QString &path, const QString &why);
 [[noreturn]] void FileErrorNo(const QString &path, int err);
 

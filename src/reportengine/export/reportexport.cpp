@@ -169,11 +169,25 @@ void Progress(const ExportProgress &progress, int done, int total)
 
 void FileError(const QString &path, const QString &why)
 {
-    Raise(ErrNo::CannotOpen,
+    Raise(ErrNo::PathFileAccess,
           QStringLiteral("Nie można zapisać pliku %1: %2.").arg(QDir::toNativeSeparators(path), why));
 }
 
-void FileErrorNo(const QString &path, int err) { FileError(path, SystemErrorText(err)); }
+void FileErrorNo(const QString &path, int err)
+{
+    switch (err) {
+    case ENOMEM:
+    case EMFILE:
+    case ENFILE:
+    case EBADF:
+    case EFAULT:
+    case 0:
+        // Not the file's nor the disk's: a fault of the program or the system.
+        Raise(ErrNo::CannotOpen, QStringLiteral("Nie można zapisać pliku %1: %2.")
+                                     .arg(QDir::toNativeSeparators(path), SystemErrorText(err)));
+    default: FileError(path, SystemErrorText(err));
+    }
+}
 
 bool IsNumeric(FieldKind kind)
 {

@@ -1,0 +1,228 @@
+// The print roads touch no file but the user's: the print dialog's "Wyślij"
+// hands the mail program the one PDF it wrote, whatever the work folder's
+// path holds, and says plainly when that PDF cannot be written; the copy of
+// the document libcups keeps while a job is handed over (a file in the
+// temporary folder) of a print killed midway goes at the next print.
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/mount.h>
+
+#include "app/mdiMenu.h"
+#include "app/workingcontext.h"
+#include "common/cupsfixture.h"
+#include "common/errorcapture.h"
+#include "common/gui/demomain.h"
+#include "common/runsettings.h"
+#include "common/scripteddesktop.h"
+#include "common/testregistry.h"
+#include "controls/kvllist.h"
+#include "controls/windows.h"
+#include "core/programsettings.h"
+#include "lists/listgrid.h"
+#include "lists/listmodel.h"
+#include "lists/listwindow.h"
+#include "reportengine/reporttestutil.h"
+#include "reportui/printersetup.h"
+#include "reportui/rapPrint.h"
+#include "reportui/repprintui.h"
+
+using namespace lumo;
+
+namespace {
+
+// The print dialog over the cash document list, as its print command opens it.
+rapPrint *printFromList()
+{
+    MainWindow()->runCommand(QStringLiteral("mnuKarKasaDok"));
+    QApplication::processEvents();
+    ListWindow *lw = AsListWindow(FindWindow(QStringLiteral("karKADOK")));
+    if (!lw || !lw->grid() || !lw->grid()->listModel())
+        return nullptr;
+    lw->grid()->setCurrentRow(0);
+    MainWindow()->runCommand(QStringLiteral("mnuBazaDrukuj"));
+    QApplication::processEvents();
+    return rapPrint::Loaded();
+}
+
+// Every file under folder, at any depth (hidden ones too).
+QStringList filesUnder(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    return files;
+}
+
+// A tmpfs of `size` mounted at folder for the test, gone with the object.
+struct SmallDisk {
+    QString folder;
+    bool mounted = false;
+    SmallDisk(const QString &at, const QByteArray &size) : folder(at)
+    {
+        QDir().mkpath(at);
+        mounted = ::mount("tmpfs", QFile::encodeName(at).constData(), "tmpfs", 0, ("size=" + size).constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            ::umount2(QFile::encodeName(folder).constData(), MNT_DETACH);
+    }
+};
+
+} // namespace
+
+class TstPrintFiles : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_db;
+
+private slots:
+    void initTestCase()
+    {
+        m_db = m_dir.filePath(QStringLiteral("Demo.mdb"));
+        QByteArray errors;
+        QVERIFY2(lumotest::MakeDemoDatabase(m_db, &errors), errors.constData());
+    }
+    void cleanupTestCase()
+    {
+        WorkingContextClear();
+        QVERIFY(lumotest::RestoreRunSettings());
+    }
+    void init() { QVERIFY(lumotest::StartOnDemo(m_db, QSize(800, 600))); }
+    void cleanup()
+    {
+        if (rapPrint *d = rapPrint::Loaded())
+            UnloadWindow(d);
+        lumotest::StopMain();
+        SetCurrentPrinterName(QString());
+    }
+
+    // "Wyślij" with a work folder whose path holds ";": the mail program
+    // gets one attachment, the PDF written. A work folder on a full disk:
+    // the user is told why, plainly, and no mail goes.
+    void sendAttachesTheOnePdf()
+    {
+        rapPrint *d = printFromList();
+        QVERIFY(d);
+        Program().bezMapi = QStringLiteral("2");
+        Program().folderRoboczy = m_dir.filePath(QStringLiteral("robocze;a;b"));
+        QVERIFY(QDir().mkpath(Program().folderRoboczy));
+        lumotest::ErrorCapture errors;
+        {
+            lumotest::ScriptedDesktop desk;
+            QTest::mouseClick(d->cmdWyslij, Qt::LeftButton);
+            QCOMPARE(desk.mails.size(), 1);
+            const QStringList attached = desk.mails[0].attachments;
+            QCOMPARE(attached.size(), 1);
+            QVERIFY2(attached[0].startsWith(Program().folderRoboczy + QLatin1Char('/')), qPrintable(attached[0]));
+            QVERIFY2(reporttest::pdfPageCount(attached[0]) >= 1, qPrintable(attached[0]));
+        }
+        QCOMPARE(errors.labels(), QStringList());
+
+        if (::geteuid() != 0)
+            QSKIP("a full disk is mounted as root only");
+        SmallDisk full(m_dir.filePath(QStringLiteral("pelny")), "64k");
+        if (!full.mounted)
+            QSKIP("no tmpfs can be mounted here");
+        {
+            QFile filler(full.folder + QStringLiteral("/zajete"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+        Program().folderRoboczy = full.folder;
+        lumotest::ScriptedDesktop desk;
+        desk.setFailureSink([](const QString &) {}); // what is said is read below
+        QTest::mouseClick(d->cmdWyslij, Qt::LeftButton);
+        QCOMPARE(desk.mails.size(), 0);
+        QCOMPARE(desk.messages.size(), 1);
+        const QString said = desk.messages[0].text;
+        QVERIFY2(said.startsWith(QStringLiteral("Nie można "))
+                     && said.contains(QStringLiteral("brak miejsca na dysku")),
+                 qPrintable(said));
+        QCOMPARE(errors.labels(), QStringList());
+    }
+
+    // A print killed while its document is handed over leaves libcups's
+    // copy in the temporary folder; the program's next print removes it.
+    void killedPrintLeavesNoSpoolFile()
+    {
+        lumotest::PrivateCups cups;
+        LUMO_START_PRIVATE_CUPS(cups);
+        QTemporaryDir temp;
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LUMO_PRINT_KILL"), cups.queueName());
+        env.insert(QStringLiteral("TMPDIR"), temp.path());
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("-class"), QStringLiteral("PrintKillHelper")});
+        QVERIFY(child.waitForStarted());
+        // The copy is written while the pages are drawn: killed then.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QString &f : filesUnder(temp.path()))
+                    if (QFileInfo(f).size() > 0)
+                        return true;
+                return false;
+            }(),
+            60000);
+        QCOMPARE(child.state(), QProcess::Running);
+        child.kill();
+        child.waitForFinished();
+        QVERIFY(!filesUnder(temp.path()).isEmpty()); // the killed print's copy is there
+
+        rapPrint *d = printFromList();
+        QVERIFY(d);
+        const int at = d->cmbPrinter->findText(cups.queueName());
+        QVERIFY(at >= 0);
+        d->cmbPrinter->setCurrentIndex(at);
+        d->cmbPrinter_Click();
+        const QByteArray oldTmp = qgetenv("TMPDIR");
+        const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        lumotest::ScriptedDesktop desk;
+        const bool printed = d->RepPrint(d->Job(QStringLiteral("Drukuj")));
+        if (hadTmp)
+            qputenv("TMPDIR", oldTmp);
+        else
+            qunsetenv("TMPDIR");
+        QVERIFY(printed);
+        QString error;
+        QVERIFY2(cups.waitForJob(&error), qPrintable(error));
+        // No file is left (the killed test program's own empty folders are not the print's).
+        QCOMPARE(filesUnder(temp.path()), QStringList());
+        QCOMPARE(QDir(temp.path()).entryList({QStringLiteral(".lumo-*")}, QDir::AllEntries | QDir::Hidden),
+                 QStringList());
+    }
+};
+
+// Started with LUMO_PRINT_KILL naming a queue: prints a long listing on it,
+// slowly; the test kills it while the document is being handed over.
+class PrintKillHelper : public QObject {
+    Q_OBJECT
+public:
+    PrintKillHelper()
+    {
+        const QString queue = qEnvironmentVariable("LUMO_PRINT_KILL");
+        if (queue.isEmpty())
+            return;
+        auto r = reporttest::listing();
+        r->bind(reporttest::listingRows(20000));
+        PrintReportOn(*r, queue, report::PrintRange());
+        std::_Exit(3); // never reached in the test: the parent kills first
+    }
+};
+
+LUMO_TEST(TstPrintFiles)
+LUMO_HELPER(PrintKillHelper)
+#include "tst_printfiles.moc"
