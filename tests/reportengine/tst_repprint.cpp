@@ -137,6 +137,46 @@ private slots:
         QCOMPARE(lumo::RaportNumerPoz(db(), 1, QStringLiteral("2' OR '1'='1")), QString());
     }
 
+    // A document's place in its report ("poz." on the KP) is its row in the
+    // printed report, also for two numbers of one value ("5/…/KW" saved
+    // before "5/…/KP", as a template with the kind in the number makes them).
+    void placeInReportIsThePrintedRow()
+    {
+        db().executeScript(QStringLiteral(R"(
+INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Dotyczy, Ma, Wn, Numrap, Indoso) VALUES
+ (1, '5/04/2024/KW', '2024-04-05', 4, 2024, 'KW', 1, 'Poczta', 'znaczki', NULL, 1000, 'RK/6', 'AD'),
+ (1, '12/04/2024/KP', '2024-04-12', 4, 2024, 'KP', 1, 'Anna Lis', 'zwrot', 3000, NULL, 'RK/6', 'AD'),
+ (1, '5/04/2024/KP', '2024-04-05', 4, 2024, 'KP', 1, 'Jan Zieliński', 'wpłata', 2000, NULL, 'RK/6', 'AD');
+INSERT INTO karap (indrka, Numer, data, miesiac, rok, SaldoPocz, SumaMa, SumaWn) VALUES
+ (1, 'RK/6', '2024-04-30', 4, 2024, 600000, 5000, 1000);
+)"));
+        struct Back {
+            lumo::Database &db;
+            ~Back()
+            {
+                db.execute(QStringLiteral("DELETE FROM kadok WHERE Numrap = 'RK/6'"));
+                db.execute(QStringLiteral("DELETE FROM karap WHERE Numer = 'RK/6'"));
+            }
+        } back{db()};
+        lumo::PrintJob job;
+        job.szablon = QStringLiteral("rapDOKRK1");
+        job.parRap = {1, QStringLiteral("RK/6")};
+        const RapZrodlo z = lumo::RapRecordSource(db(), job, FindPrintTemplate(job.szablon)->source);
+        lumo::Statement st(db(), z.sql);
+        st.bindAll(z.params);
+        QStringList printed;
+        int numer = -1;
+        for (int c = 0; c < st.columnCount(); ++c)
+            if (st.columnName(c) == QLatin1String("kadok.Numer"))
+                numer = c;
+        while (st.step())
+            printed << st.value(numer).toString();
+        QCOMPARE(printed, (QStringList{"5/04/2024/KP", "5/04/2024/KW", "12/04/2024/KP"}));
+        for (int i = 0; i < printed.size(); ++i)
+            QCOMPARE(lumo::RaportNumerPoz(db(), 1, printed.at(i)),
+                     QStringLiteral("Nr raportu:  RK/6 poz.%1").arg(i + 1));
+    }
+
     // A KP and a KW on the one-copy and the two-copy designers: titles,
     // payer caption, amount in words of the right amount, issuer, currency,
     // report line and "received"; the copy equal to the original, its

@@ -4,6 +4,7 @@
 
 #include "core/apperror.h"
 #include "core/database.h"
+#include "engine/registers/documentorder.h"
 #include "engine/reports/repparam.h"
 
 #include <QDate>
@@ -320,7 +321,7 @@ void RapZrodloRaport(Database &, const PrintJob &we, RapZrodlo &z)
                   QStringLiteral("karap INNER JOIN kadok ON karap.Indrka = kadok.Indrka AND karap.Numer = "
                                  "kadok.Numrap LEFT JOIN swopk ON kadok.Indopk = swopk.Indopk "
                                  "LEFT JOIN swrka ON karap.Indrka = swrka.Indrka"),
-                  where, QStringLiteral("kadok.Rok, kadok.Miesiac, Val(kadok.Numer), kadok.Numer"));
+                  where, DocumentOrder(OrderScope::Register, QStringLiteral("kadok")));
 }
 
 namespace {
@@ -414,11 +415,11 @@ void RapZrodloDokumentyKasowe(Database &, const PrintJob &job, RapZrodlo &z)
     QString order;
     if (!parametry(job, z, where, order, QStringLiteral("kadok.Indrka")))
         return;
-    // The number column sorts by period and the number's value.
+    // The number column sorts in document order.
     if (order == QLatin1String("ORDER BY 4 ASC"))
-        order = QStringLiteral("ORDER BY kadok.rok, kadok.miesiac, Val(kadok.numer)");
+        order = QStringLiteral("ORDER BY ") + DocumentOrder(OrderScope::Register, QStringLiteral("kadok"));
     else if (order == QLatin1String("ORDER BY 4 DESC"))
-        order = QStringLiteral("ORDER BY kadok.rok DESC, kadok.miesiac DESC, Val(kadok.numer) DESC");
+        order = QStringLiteral("ORDER BY ") + DocumentOrderDesc(OrderScope::Register, QStringLiteral("kadok"));
     z.sql = sqlOf(kDokSelect, kDokFrom + QStringLiteral(" LEFT JOIN swkon ON kadok.Indkon = swkon.Indkon"), where,
                   QString());
     if (!order.isEmpty())
@@ -432,7 +433,7 @@ void RapZrodloZestawienie(Database &, const PrintJob &job, RapZrodlo &z)
     if (!parametry(job, z, where, order, QStringLiteral("karap.Indrka")))
         return;
     z.sql = sqlOf(kRapSelect, QStringLiteral("karap, swrka"), where,
-                  QStringLiteral("karap.rok, karap.miesiac, Val(karap.numer), karap.numer"));
+                  DocumentOrder(OrderScope::Register, QStringLiteral("karap")));
 }
 
 } // namespace lumo
