@@ -171,7 +171,7 @@ PreparedPrintout PreparePrintout(Database *db, const PrintJob &job, const PrintT
     const QString opis = job.opis.isEmpty() ? QString::fromUtf8(row->opis) : job.opis;
     const QString format = job.format.isEmpty() ? QString::fromLatin1(row->format) : job.format;
     RepSetStyle(*report, styl, zrodlo.naglowek, zrodlo.filtrOpis.value_or(QString()), opis, format, ident, job.bezlogo,
-                job.drukarka);
+                job.drukarka, db);
     step(80);
     if (row->texts)
         row->texts(k, *report, job.opcja == QLatin1String("Podglad"));

@@ -9,6 +9,7 @@
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "core/database.h"
+#include "core/files.h"
 #include "core/session.h"
 #include "engine/reports/katalog.h"
 #include "engine/reports/rapteksty.h"
@@ -17,6 +18,8 @@
 #include "reportengine/reportdesc.h"
 #include "reportengine/reporttestutil.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -418,14 +421,32 @@ INSERT INTO karap (indrka, Numer, data, miesiac, rok, SaldoPocz, SumaMa, SumaWn)
     // A printout made from a job alone, with no window or dialog: the
     // program's own rows for a KP and for a listing handed the list's query;
     // the progress, the source seeing the job, the identifier, the filter
-    // line and the texts on the report.
+    // line, the texts on the report and the company logo of the database
+    // the job is prepared on (no session database is open here).
     void printoutFromAJobAlone()
     {
         // The program's own designer, with every object the style step addresses.
         setDesignerFolder(QString());
         struct Back {
-            ~Back() { setDesignerFolder(QStringLiteral(LUMO_TEST_DATA "/designers")); }
-        } back;
+            lumo::Database &db;
+            ~Back()
+            {
+                setDesignerFolder(QStringLiteral(LUMO_TEST_DATA "/designers"));
+                db.execute(QStringLiteral("DELETE FROM dbfir"));
+            }
+        } back{db()};
+        QImage logo(60, 30, QImage::Format_RGB32);
+        logo.fill(QColor(10, 120, 200));
+        QByteArray png;
+        {
+            QBuffer b(&png);
+            b.open(QIODevice::WriteOnly);
+            QVERIFY(logo.save(&b, "PNG"));
+        }
+        db().execute(QStringLiteral("INSERT INTO dbfir (nazwa, Logo) VALUES ('Firma', ?)"),
+                     {lumo::LogoStoredForm(png)});
+        QVERIFY(!lumo::DaoDatabase());
+        lumotest::ErrorCapture errors;
         lumo::BaseParSave(&db(), QStringLiteral("rapDOKKP1"), QStringLiteral("ID-KP"));
         const TekstyKontekst k = kontekst(db(), QStringLiteral("KP"), QStringLiteral("2"));
         lumo::PrintJob job = k;
@@ -444,6 +465,10 @@ INSERT INTO karap (indrka, Numer, data, miesiac, rok, SaldoPocz, SumaMa, SumaWn)
         QCOMPARE(textOf(*p.report, "rapIdent"), QStringLiteral("ID-KP"));
         QCOMPARE(textOf(*p.report, "txtSlownie"),
                  QString::fromUtf8("jeden  tysiąc  dwieście  trzydzieści  cztery 50/100 PLN"));
+        QCOMPARE(p.report->logo.size(), logo.size());
+        QCOMPARE(p.report->logo.pixelColor(5, 5), QColor(10, 120, 200));
+        QVERIFY(!p.report->object(QStringLiteral("picLogo")).suppressed);
+        QCOMPARE(errors.labels(), QStringList());
 
         // A listing prints the query the job carries, with its filter line.
         lumo::PrintJob lista = k;
