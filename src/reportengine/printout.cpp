@@ -1,6 +1,7 @@
 #include "reportengine/printout.h"
 
 #include "core/apperror.h"
+#include "core/currency.h"
 #include "core/database.h"
 #include "core/session.h"
 #include "engine/reports/repstyle.h"
@@ -102,6 +103,16 @@ QString RepBrakSqlText(const QString &szablon)
 {
     return QStringLiteral("Nieokreślona komenda SQL raportu dla szablonu: ") + szablon;
 }
+QString PrintoutDataReason(const Error &e)
+{
+    // Money arithmetic says "Przepełnienie" when a result passes its range.
+    if (e.number() != ErrNo::Overflow || e.error().description != QStringLiteral("Przepełnienie"))
+        return QString();
+    return QStringLiteral("Nie można przygotować wydruku: kwoty są za duże, by je zsumować (suma przekracza "
+                          "%1). Wybierz mniej dokumentów, np. krótszy okres.")
+        .arg(Currency::max().format(2));
+}
+
 QString RepBrakDanychText() { return QStringLiteral("Brak danych  - nie można utworzyć raportu."); }
 QString RepBrakDanychTitle() { return QStringLiteral("Błąd tworzenia raportu"); }
 QString RepBrakSzablonuText()

@@ -221,7 +221,11 @@ bool RunPrintJob(rapPrint &dlg, const PrintJob &job)
         progress(dlg, 0);
         dlg.objReport.reset();
         busy.restore();
-        ErrorReport(QStringLiteral("RepPrint:") + job.opcja, e);
+        // A cause in the printout's own amounts is said plainly.
+        if (const QString why = report::PrintoutDataReason(e); !why.isEmpty())
+            MsgBox(why, MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, &dlg);
+        else
+            ErrorReport(QStringLiteral("RepPrint:") + job.opcja, e);
     } catch (const std::exception &e) {
         progress(dlg, 0);
         dlg.objReport.reset();
