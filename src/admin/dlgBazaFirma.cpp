@@ -284,9 +284,9 @@ void dlgBazaFirma::zmiana()
         m_zastosuj->setEnabled(true);
 }
 
-bool dlgBazaFirma::pokazLogo(const QString &file)
+bool dlgBazaFirma::pokazLogo(QIODevice &picture)
 {
-    QImageReader reader(file);
+    QImageReader reader(&picture);
     const QImage image = reader.read();
     if (image.isNull()) {
         m_logo->clear();
@@ -344,11 +344,13 @@ void dlgBazaFirma::odczyt()
     }
     m_syg->setPlainText(d.sygOplaty);
     UstawRodzaj();
-    QString logo;
+    QByteArray logo;
     if (db) {
         LogoRead(db, logo);
-        if (!logo.isEmpty())
-            pokazLogo(logo);
+        if (!logo.isEmpty()) {
+            QBuffer picture(&logo);
+            pokazLogo(picture);
+        }
     }
     // The postage text is kept as a parameter of the database: a missing one
     // is added empty, as every reader of parameters does.
@@ -388,7 +390,8 @@ void dlgBazaFirma::WczytajLogo()
         MsgBox(e.error().description, MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
         return;
     }
-    pokazLogo(file);
+    QFile picture(file);
+    pokazLogo(picture);
     m_logoPlik = file;
     m_logoZmiana = LogoZmiana::Wczytaj;
     zmiana();

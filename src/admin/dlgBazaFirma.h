@@ -7,6 +7,7 @@
 
 #include "engine/admin/firma.h"
 
+class QIODevice;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -59,7 +60,8 @@ protected:
 private:
     void odczyt();
     void zmiana();
-    bool pokazLogo(const QString &file);
+    // Shows the picture of a file or of the stored logo's bytes.
+    bool pokazLogo(QIODevice &picture);
 
     QTabWidget *m_tabs = nullptr;
     QRadioButton *m_osoba = nullptr;

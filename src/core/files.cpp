@@ -7,11 +7,9 @@
 #include "core/session.h"
 #include "platform/desktop.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -78,32 +76,18 @@ QByteArray LogoPicture(const QByteArray &stored)
     return stored.left(stored.size() - 1);
 }
 
-QString LogoTempPath()
-{
-    QString folder = Program().folderRoboczy;
-    if (folder.isEmpty())
-        folder = QCoreApplication::applicationDirPath();
-    // One file per running program, so two copies never show each other's logo.
-    return QDir(folder).filePath(QStringLiteral("~logo-%1.tmp").arg(QCoreApplication::applicationPid()));
-}
-
-void LogoRead(Database *db, QString &path)
+void LogoRead(Database *db, QByteArray &picture)
 {
     try {
         OpenDatabaseOrRaise(db);
         Statement st(*db, QStringLiteral("SELECT logo FROM dbfir"));
         if (!st.step())
             return;
-        const QByteArray picture = LogoPicture(st.value(0).toByteArray());
-        if (picture.isEmpty())
-            return;
-        const QString file = LogoTempPath();
-        QSaveFile f(file);
-        if (!f.open(QIODevice::WriteOnly) || f.write(picture) != picture.size() || !f.commit())
-            Raise(75, QStringLiteral("Nie można zapisać pliku '%1' (%2).").arg(file, f.errorString()));
-        path = file;
+        QByteArray stored = LogoPicture(st.value(0).toByteArray());
+        if (!stored.isEmpty())
+            picture = std::move(stored);
     } catch (const Error &e) {
-        path.clear();
+        picture.clear();
         ErrorReport(QStringLiteral("LogoRead"), e);
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers for files and folders that several windows share: taking a
-// path apart, creating a folder with its parents, the company logo in a
-// temporary picture file, telling the user why a file cannot be opened, the
+// path apart, creating a folder with its parents, the company logo's
+// picture, telling the user why a file cannot be opened, the
 // folder picker, and two program hooks that do nothing in this program.
 #include <QByteArray>
 #include <QString>
@@ -27,13 +27,12 @@ QByteArray LogoStoredForm(const QByteArray &picture);
 // The picture's bytes of a stored logo: every byte but the last; empty for a
 // value of 0 or 1 bytes.
 QByteArray LogoPicture(const QByteArray &stored);
-// The temporary picture file of this running program in the work folder
-// (the program's folder when the work folder is not set).
-QString LogoTempPath();
-// Writes the logo of dbfir into LogoTempPath() and sets path to it. Without
-// a logo the path stays as it was; after an error (reported under "LogoRead")
-// the path is empty.
-void LogoRead(Database *db, QString &path);
+// Reads the logo of dbfir into picture (its bytes as the chosen picture file
+// held them). No file is written: the picture goes to whoever shows it as it
+// is, so nothing in a shared folder can be planted to catch it. Without a logo
+// the picture stays as it was; after an error (reported under "LogoRead") it
+// is empty.
+void LogoRead(Database *db, QByteArray &picture);
 // Stores the picture file as the logo of dbfir; an empty pictureFile stores
 // Null, an empty file stores nothing. Failures are reported under label.
 // True when the row was written.

@@ -1,6 +1,7 @@
 #include "reportengine/printout.h"
 
 #include "core/apperror.h"
+#include "core/currency.h"
 #include "core/database.h"
 #include "core/session.h"
 #include "engine/reports/repstyle.h"
@@ -104,6 +105,16 @@ QString RepBrakSqlText(const QString &szablon)
 {
     return QStringLiteral("Nieokreślona komenda SQL raportu dla szablonu: ") + szablon;
 }
+QString PrintoutDataReason(const Error &e)
+{
+    // Money arithmetic says "Przepełnienie" when a result passes its range.
+    if (e.number() != ErrNo::Overflow || e.error().description != QStringLiteral("Przepełnienie"))
+        return QString();
+    return QStringLiteral("Nie można przygotować wydruku: kwoty są za duże, by je zsumować (suma przekracza "
+                          "%1). Wybierz mniej dokumentów, np. krótszy okres.")
+        .arg(Currency::max().format(2));
+}
+
 QString RepBrakDanychText() { return QStringLiteral("Brak danych  - nie można utworzyć raportu."); }
 QString RepBrakDanychTitle() { return QStringLiteral("Błąd tworzenia raportu"); }
 QString RepBrakSzablonuText()
@@ -199,7 +210,7 @@ PreparedPrintout PreparePrintout(Database *db, const PrintJob &job, const PrintT
     const QString opis = job.opis.isEmpty() ? QString::fromUtf8(row->opis) : job.opis;
     const QString format = job.format.isEmpty() ? QString::fromLatin1(row->format) : job.format;
     RepSetStyle(*report, styl, zrodlo.naglowek, zrodlo.filtrOpis.value_or(QString()), opis, format, ident, job.bezlogo,
-                job.drukarka);
+                job.drukarka, db);
     step(80);
     if (row->texts)
         row->texts(k, *report, job.opcja == QLatin1String("Podglad"));

@@ -12,6 +12,7 @@
 // a refusal with its own reason. It never shows and never asks: the dialogs
 // show a refusal, and preview, print or export the report.
 #include "engine/reports/printjob.h"
+#include "core/apperror.h"
 #include "engine/reports/raprecordsource.h"
 #include "platform/message.h"
 #include "reportengine/reportlayout.h"
@@ -114,5 +115,12 @@ QString RepBrakSqlText(const QString &szablon);
 QString RepBrakDanychText();
 QString RepBrakDanychTitle();
 QString RepBrakSzablonuText();
+
+// Why a printout could not be made when the cause lies in what it prints,
+// not in the program: amounts whose sums pass the largest amount the program
+// can hold (laying out the pages, a workbook's sums, a summary's totals).
+// A plain message for the user, never the error window; empty for any other
+// failure.
+QString PrintoutDataReason(const Error &e);
 
 } // namespace lumo::report

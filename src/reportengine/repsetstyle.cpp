@@ -1,11 +1,8 @@
 #include "reportengine/repsetstyle.h"
 
-#include <QFile>
-
 #include "core/apperror.h"
 #include "core/files.h"
 #include "core/reg.h"
-#include "core/session.h"
 #include "platform/message.h"
 
 namespace lumo::report {
@@ -14,14 +11,15 @@ namespace {
 
 QString defaultPrinter() { return QString(); }
 
-QImage defaultLogo()
+// The logo stored in the database the printout is made from, decoded from
+// its bytes (no file on the way); none without a database.
+QImage defaultLogo(Database *db)
 {
-    QString path;
-    LogoRead(DaoDatabase(), path);
-    if (path.isEmpty())
+    if (!db)
         return QImage();
-    QImage img(path);
-    return img;
+    QByteArray picture;
+    LogoRead(db, picture);
+    return picture.isEmpty() ? QImage() : QImage::fromData(picture);
 }
 
 RepStyleSources &sources()
@@ -79,7 +77,7 @@ RepStyleSources setRepStyleSources(RepStyleSources s)
     return std::exchange(sources(), std::move(s));
 }
 
-QImage RepLogoImage() { return sources().logo(); }
+QImage RepLogoImage(Database *db) { return sources().logo(db); }
 
 QColor RepColor(qint32 stored)
 {
@@ -161,7 +159,8 @@ bool RapSetElement(Report &report, const RepStyle &style, bool bezlogo)
 }
 
 bool RepSetStyle(Report &report, RepStyle &style, const QStringList &naglowki, const QString &filtrOpis,
-                 const QString &opis, const QString &format, const QString &ident, bool bezlogo, const QString &printer)
+                 const QString &opis, const QString &format, const QString &ident, bool bezlogo, const QString &printer,
+                 Database *db)
 {
     try {
         // The printer itself is the run's (it prints to the one chosen); its
@@ -201,7 +200,7 @@ bool RepSetStyle(Report &report, RepStyle &style, const QStringList &naglowki, c
         if (style.RapLogoMiejsce.isEmpty() || bezlogo) {
             pic.suppressed = true;
         } else {
-            report.logo = sources().logo();
+            report.logo = sources().logo(db);
             if (report.logo.isNull()) {
                 RapWithoutLogo(report);
                 pic.suppressed = true;

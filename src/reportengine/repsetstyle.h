@@ -29,13 +29,14 @@ namespace lumo::report {
 // template's page format ("A4", "A4<->" landscape, "A5"); ident: the
 // template's identifier (may be empty); bezlogo: print without the logo;
 // printer: the printer the printout goes to, whose stored margins apply
-// (empty: the sources' printer).
+// (empty: the sources' printer); db: the database the printout is made
+// from, whose company logo it prints (none without one).
 // Under the standard style RapLogoMiejsce of style becomes "Lewy" (in memory).
 // A failure (a designer lacking an object it addresses) is reported through
 // ErrorReport as "RepSetStyle" and the remaining steps are skipped; false then.
 bool RepSetStyle(Report &report, RepStyle &style, const QStringList &naglowki, const QString &filtrOpis,
                  const QString &opis, const QString &format, const QString &ident, bool bezlogo,
-                 const QString &printer = QString());
+                 const QString &printer = QString(), Database *db = nullptr);
 
 // Restyles every frame, line and text object from the stored style
 // (reported as "RapSetElement"; false on a failure).
@@ -54,15 +55,16 @@ QString RepFooterText();
 
 // Where the style step gets what lies outside the report; tests replace them.
 // printer: the device name of the printer whose margins apply when the
-// printout names none (by default none: the margins stored for no printer); logo: the company logo (by default the
-// session database's through LogoRead; a null image without one). An empty
-// member restores the built-in one.
+// printout names none (by default none: the margins stored for no printer);
+// logo: the company logo of a database (by default the one stored in it,
+// read through LogoRead and decoded in memory; a null image without a
+// database or a logo). An empty member restores the built-in one.
 struct RepStyleSources {
     std::function<QString()> printer;
-    std::function<QImage()> logo;
+    std::function<QImage(Database *db)> logo;
 };
-// The company logo as the style step would print it (null without one).
-QImage RepLogoImage();
+// The company logo of db as the style step would print it (null without one).
+QImage RepLogoImage(Database *db);
 // Installs the sources; returns the previous ones.
 RepStyleSources setRepStyleSources(RepStyleSources sources);
 

@@ -358,7 +358,7 @@ rapParStyl::rapParStyl(QWidget *owner, Database *db) : QDialog(owner), m_db(db ?
     showSample(RepElementStyle{0, 0, 0, RepColorNone});
     m_filling = false;
 
-    m_logo = report::RepLogoImage(); // no logo, or one that is no picture: an empty one
+    m_logo = report::RepLogoImage(m_db); // no logo, or one that is no picture: an empty one
 
     RepStyleRead(m_db, m_copy);
     if (m_copy.standard())

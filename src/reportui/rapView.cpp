@@ -3,6 +3,7 @@
 #include "core/apperror.h"
 #include "engine/reports/expopcje.h"
 #include "platform/desktop.h"
+#include "reportengine/printout.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -211,9 +212,28 @@ rapView::rapView(std::shared_ptr<Report> report, QWidget *parent) : QDialog(pare
     connect(m_counting, &QTimer::timeout, this, &rapView::countMore);
 }
 
+// A cause in the printout's amounts is said once, plainly, and the preview
+// closes: there is no whole printout to show. Any other failure goes to the
+// error window under its label.
+void rapView::failed(const QString &label, const lumo::Error &e)
+{
+    const QString why = lumo::report::PrintoutDataReason(e);
+    if (why.isEmpty()) {
+        lumo::ErrorReport(label, e);
+        return;
+    }
+    if (m_counting)
+        m_counting->stop();
+    if (m_dataFailure)
+        return;
+    m_dataFailure = true;
+    lumo::MsgBox(why, lumo::MsgButtons::Ok, lumo::MsgIcon::Exclamation, QString(), 1, this);
+    QTimer::singleShot(0, this, &QWidget::close);
+}
+
 void rapView::countMore()
 {
-    if (!m_report) {
+    if (!m_report || m_dataFailure) {
         m_counting->stop();
         return;
     }
@@ -228,7 +248,7 @@ void rapView::countMore()
             pages.reach(pages.known() + 1);
     } catch (const lumo::Error &e) {
         m_counting->stop();
-        lumo::ErrorReport(QStringLiteral("RepPrint:Podglad"), e);
+        failed(QStringLiteral("RepPrint:Podglad"), e);
         return;
     }
     if (pages.complete()) {
@@ -303,7 +323,7 @@ double rapView::zoomPercent() const
 
 void rapView::render()
 {
-    if (!m_report)
+    if (!m_report || m_dataFailure)
         return;
     // A page fitted to the window never scrolls across: no bar left over
     // from the zoom before.
@@ -316,7 +336,7 @@ void rapView::render()
         // No query stays open while the window waits.
         m_report->pages().closeDrawing();
     } catch (const lumo::Error &e) {
-        lumo::ErrorReport(QStringLiteral("RepPrint:Podglad"), e);
+        failed(QStringLiteral("RepPrint:Podglad"), e);
         return;
     }
     m_pageImage->setPixmap(QPixmap::fromImage(img));
@@ -442,7 +462,7 @@ void rapView::print()
             PrintPages(*m_report, printer, range);
     } catch (const lumo::Error &e) {
         // A failed printout is told; the preview stays as it was.
-        lumo::ErrorReport(QStringLiteral("RepPrint:Drukuj"), e);
+        failed(QStringLiteral("RepPrint:Drukuj"), e);
     }
 }
 

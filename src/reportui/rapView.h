@@ -6,6 +6,7 @@
 // last page) and Escape (close). The window owns the report it shows (shared
 // with whoever made it), so no printout can free what it still shows; its
 // print button prints that same report after the printer dialog.
+#include "core/apperror.h"
 #include "reportengine/reportlayout.h"
 
 #include <QDialog>
@@ -73,6 +74,7 @@ private:
     void print();
     void giveBack();
     void takeRest(); // the rows of the report's set not taken yet
+    void failed(const QString &label, const lumo::Error &e);
 
     std::shared_ptr<lumo::report::Report> m_report;
     int m_page = 1;
@@ -89,4 +91,5 @@ private:
     rapViewArea *m_viewer = nullptr;
     QLabel *m_pageImage = nullptr;
     QTimer *m_counting = nullptr;
+    bool m_dataFailure = false; // the printout's amounts could not be summed: said, nothing more shown
 };

@@ -259,6 +259,9 @@ bool RunPrintJob(rapPrint &dlg, const PrintJob &job)
         busy.restore();
         if (e.number() == ErrNo::PathFileAccess)
             MsgBox(UserFileMessage(e), MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, &dlg);
+        // A cause in the printout's own amounts is said plainly.
+        else if (const QString why = report::PrintoutDataReason(e); !why.isEmpty())
+            MsgBox(why, MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, &dlg);
         else
             ErrorReport(QStringLiteral("RepPrint:") + job.opcja, e);
     } catch (const std::exception &e) {

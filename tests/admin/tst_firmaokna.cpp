@@ -174,12 +174,34 @@ private slots:
         }
         QCOMPARE(db()->scalar(QStringLiteral("SELECT length(Logo) FROM dbfir")).toInt(), stored);
         QCOMPARE(db()->scalar(QStringLiteral("SELECT count(*) FROM dbfir")).toInt(), 1);
-        QString path;
-        lumo::LogoRead(db(), path);
-        QCOMPARE(readAll(path), readAll(picture));
+        QByteArray logo;
+        lumo::LogoRead(db(), logo);
+        QCOMPARE(logo, readAll(picture));
+
+        // The stored logo is shown from its bytes: nothing is written to the
+        // work folder, and a link planted there under a name the logo's
+        // temporary file once had leaves its target as it was.
+        const QString work = m_dir.filePath(QStringLiteral("roboczy-%1").arg(size));
+        QVERIFY(QDir().mkpath(work));
+        lumo::Program().folderRoboczy = work;
+        const QString victim = m_dir.filePath(QStringLiteral("cudzy-%1.txt").arg(size));
+        {
+            QFile f(victim);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("nie ruszać");
+        }
+        QStringList planted{QStringLiteral("~logo.tmp"),
+                            QStringLiteral("~logo-%1.tmp").arg(QCoreApplication::applicationPid())};
+        planted.sort();
+        for (const QString &name : planted)
+            QVERIFY(QFile::link(victim, QDir(work).filePath(name)));
 
         // Reading back shows every value; company fields that are off stay saved.
         lumo::dlgBazaFirma d;
+        QCOMPARE(readAll(victim), QByteArray("nie ruszać"));
+        QStringList left = QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.sort();
+        QCOMPARE(left, planted);
         QVERIFY(d.optOsobaFizyczna()->isChecked());
         QCOMPARE(d.txtNazwa()->toPlainText(), QStringLiteral("Kowalski Jan"));
         QCOMPARE(d.pole(QStringLiteral("PESEL"))->text(), QStringLiteral("80010112345"));

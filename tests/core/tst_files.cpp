@@ -115,20 +115,35 @@ private slots:
         QCOMPARE(lumo::LogoPicture(stored), p);
     }
 
-    void logoReadWritesExactlyThePicture()
+    // The logo comes back as the picture's bytes, with no file written
+    // anywhere (a link planted under a name the logo's temporary file once
+    // had in the work folder leaves its target as it was).
+    void logoReadGivesExactlyThePicture()
     {
         const QString path = m_dir.filePath(QStringLiteral("logo.mdb"));
         makeDb(path);
         lumo::OpenOptions o;
         auto db = lumo::Database::open(path, o);
-        QString logo;
+        QByteArray logo;
         lumo::LogoRead(db.get(), logo); // no company row
         QVERIFY(logo.isEmpty());
         db->execute(QStringLiteral("INSERT INTO dbfir (nazwa) VALUES ('Firma')"));
         lumo::LogoRead(db.get(), logo); // a row without a logo
         QVERIFY(logo.isEmpty());
 
-        QVERIFY(QDir().mkpath(lumo::Program().folderRoboczy));
+        const QString work = lumo::Program().folderRoboczy;
+        QVERIFY(QDir().mkpath(work));
+        const QString victim = m_dir.filePath(QStringLiteral("cudzy.txt"));
+        {
+            QFile f(victim);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("nie ruszać");
+        }
+        const QStringList planted{QStringLiteral("~logo-%1.tmp").arg(QCoreApplication::applicationPid()),
+                                  QStringLiteral("~logo.tmp")};
+        for (const QString &name : planted)
+            QVERIFY(QFile::link(victim, QDir(work).filePath(name)));
+
         const QString big = m_dir.filePath(QStringLiteral("duze.png"));
         const QString small = m_dir.filePath(QStringLiteral("male.png"));
         for (const auto &[name, size] : {std::pair{big, 40000}, std::pair{small, 1000}}) {
@@ -138,13 +153,17 @@ private slots:
         }
         QVERIFY(lumo::ZapiszLogo(db.get(), big));
         lumo::LogoRead(db.get(), logo);
-        QCOMPARE(logo, lumo::LogoTempPath());
-        QVERIFY(logo.startsWith(lumo::Program().folderRoboczy));
-        QCOMPARE(readAll(logo), readAll(big));
-        // A smaller logo leaves nothing of the bigger one.
+        QCOMPARE(logo, readAll(big));
         QVERIFY(lumo::ZapiszLogo(db.get(), small));
         lumo::LogoRead(db.get(), logo);
-        QCOMPARE(readAll(logo), readAll(small));
+        QCOMPARE(logo, readAll(small));
+        QCOMPARE(readAll(victim), QByteArray("nie ruszać"));
+        QStringList left = QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.sort();
+        QStringList want = planted;
+        want.sort();
+        QCOMPARE(left, want);
+
         // An empty picture file keeps the logo; no picture clears it.
         const QString empty = m_dir.filePath(QStringLiteral("pusty.png"));
         QFile(empty).open(QIODevice::WriteOnly);
@@ -152,11 +171,11 @@ private slots:
         QCOMPARE(lumo::LogoPicture(db->scalar(QStringLiteral("SELECT Logo FROM dbfir")).toByteArray()).size(), 1000);
         QVERIFY(lumo::ZapiszLogo(db.get(), QString()));
         QVERIFY(db->scalar(QStringLiteral("SELECT Logo FROM dbfir")).isNull());
-        QString kept = QStringLiteral("poprzednia");
+        QByteArray kept = "poprzedni";
         lumo::LogoRead(db.get(), kept);
-        QCOMPARE(kept, QStringLiteral("poprzednia"));
+        QCOMPARE(kept, QByteArray("poprzedni"));
 
-        // A failure empties the path and is reported.
+        // A failure empties the picture and is reported.
         db->executeScript(QStringLiteral("DROP TABLE dbfir"));
         ErrorCapture r;
         lumo::LogoRead(db.get(), kept);

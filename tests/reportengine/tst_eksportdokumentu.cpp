@@ -87,6 +87,7 @@ Tabela eksport(Report &r, int format, const QString &path)
     ExportReport(r, o, format, path);
     switch (format) {
     case ExpFormat::CSV:
+    case ExpFormat::CharSeparated:
         return tabela(reader("read_csv.py", {path, QStringLiteral(","), QStringLiteral("\"")}).toArray());
     case ExpFormat::TSV:
     case ExpFormat::TTX:
@@ -225,23 +226,36 @@ private slots:
         }
     }
 
-    // A cash report's workbook carries what the page shows beside its rows:
-    // the opening balance before the report's documents and the closing
-    // balance after its sums, each beside its caption, as numbers.
-    void cashReportBalancesInWorkbook_data()
+    // A cash report's workbook and data files carry what the page shows
+    // beside its rows: the opening balance before the report's documents and
+    // the closing balance after them, each beside its caption (a number in
+    // the workbook and in DIF).
+    void cashReportBalancesInDataExports_data()
     {
         QTest::addColumn<QString>("szablon");
-        QTest::newRow("saldo w wierszach") << QStringLiteral("rapDOKRK1");
-        QTest::newRow("kolumna Saldo") << QStringLiteral("rapDOKRK4");
+        QTest::addColumn<int>("format");
+        const struct {
+            int format;
+            const char *name;
+        } formats[] = {{ExpFormat::CSV, "CSV"}, {ExpFormat::TSV, "TSV"},
+                       {ExpFormat::TTX, "TTX"}, {ExpFormat::CharSeparated, "znaki"},
+                       {ExpFormat::DIF, "DIF"}, {ExpFormat::Excel80, "xlsx"}};
+        for (const char *szablon : {"rapDOKRK1", "rapDOKRK4"})
+            for (const auto &f : formats)
+                QTest::addRow("%s %s", szablon, f.name) << QString::fromLatin1(szablon) << f.format;
     }
-    void cashReportBalancesInWorkbook()
+    void cashReportBalancesInDataExports()
     {
         QFETCH(QString, szablon);
+        QFETCH(int, format);
         PrintJob job = wydrukitest::dokument(szablon, QString(), QString(), QDate(), Currency());
         job.parRap = {1, QStringLiteral("RK 1/2024"), QDate(2024, 3, 5), QStringLiteral("AD")};
         auto r = przygotuj(job);
         QVERIFY(r);
-        const Tabela t = eksport(*r, ExpFormat::Excel80, m_dir.filePath(szablon + QStringLiteral(".xlsx")));
+        const QHash<int, QString> extension{{ExpFormat::CSV, "csv"}, {ExpFormat::TSV, "tsv"},
+                                            {ExpFormat::TTX, "ttx"}, {ExpFormat::CharSeparated, "txt"},
+                                            {ExpFormat::DIF, "dif"}, {ExpFormat::Excel80, "xlsx"}};
+        const Tabela t = eksport(*r, format, m_dir.filePath(szablon + QLatin1Char('.') + extension.value(format)));
         // The value right of a caption on its row, and the row.
         auto beside = [&](const QString &caption, int *at) {
             for (int i = 0; i < t.wiersze.size(); ++i) {
@@ -265,10 +279,19 @@ private slots:
                 first = first < 0 ? i : first;
                 last = i;
             }
-        QCOMPARE(beside(QStringLiteral("Stan z przeniesienia:"), &open), QStringLiteral("0.00"));
-        QCOMPARE(beside(QStringLiteral("Stan kasy na koniec raportu:"), &close), QStringLiteral("1070.50"));
+        const QString otwarcie = beside(QStringLiteral("Stan z przeniesienia:"), &open);
+        const QString zamkniecie = beside(QStringLiteral("Stan kasy na koniec raportu:"), &close);
+        QVERIFY2(odczytanaKwota(otwarcie) == Currency(), qPrintable(otwarcie));
+        QVERIFY2(odczytanaKwota(zamkniecie) == Currency::fromParts(1070, 50), qPrintable(zamkniecie));
         QVERIFY2(first >= 0 && open < first && close > last,
                  qPrintable(QStringLiteral("%1 %2 %3 %4").arg(open).arg(first).arg(last).arg(close)));
+        // The documents stay rows of their own: three, each with its amount.
+        QCOMPARE(last - first + 1, 3);
+        if (format == ExpFormat::DIF || format == ExpFormat::Excel80) {
+            bool number = false;
+            otwarcie.toDouble(&number);
+            QVERIFY2(number, qPrintable(otwarcie));
+        }
     }
 
     // The contractor listings: one "Adres" column with the address as the

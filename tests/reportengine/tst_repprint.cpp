@@ -9,6 +9,7 @@
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "core/database.h"
+#include "core/files.h"
 #include "core/session.h"
 #include "engine/reports/katalog.h"
 #include "engine/reports/rapteksty.h"
@@ -17,6 +18,8 @@
 #include "reportengine/reportdesc.h"
 #include "reportengine/reporttestutil.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -135,6 +138,46 @@ private slots:
         QCOMPARE(lumo::RaportNumerPoz(db(), 2, QStringLiteral("2")), QString());
         // A number is a bound value, never SQL.
         QCOMPARE(lumo::RaportNumerPoz(db(), 1, QStringLiteral("2' OR '1'='1")), QString());
+    }
+
+    // A document's place in its report ("poz." on the KP) is its row in the
+    // printed report, also for two numbers of one value ("5/…/KW" saved
+    // before "5/…/KP", as a template with the kind in the number makes them).
+    void placeInReportIsThePrintedRow()
+    {
+        db().executeScript(QStringLiteral(R"(
+INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Dotyczy, Ma, Wn, Numrap, Indoso) VALUES
+ (1, '5/04/2024/KW', '2024-04-05', 4, 2024, 'KW', 1, 'Poczta', 'znaczki', NULL, 1000, 'RK/6', 'AD'),
+ (1, '12/04/2024/KP', '2024-04-12', 4, 2024, 'KP', 1, 'Anna Lis', 'zwrot', 3000, NULL, 'RK/6', 'AD'),
+ (1, '5/04/2024/KP', '2024-04-05', 4, 2024, 'KP', 1, 'Jan Zieliński', 'wpłata', 2000, NULL, 'RK/6', 'AD');
+INSERT INTO karap (indrka, Numer, data, miesiac, rok, SaldoPocz, SumaMa, SumaWn) VALUES
+ (1, 'RK/6', '2024-04-30', 4, 2024, 600000, 5000, 1000);
+)"));
+        struct Back {
+            lumo::Database &db;
+            ~Back()
+            {
+                db.execute(QStringLiteral("DELETE FROM kadok WHERE Numrap = 'RK/6'"));
+                db.execute(QStringLiteral("DELETE FROM karap WHERE Numer = 'RK/6'"));
+            }
+        } back{db()};
+        lumo::PrintJob job;
+        job.szablon = QStringLiteral("rapDOKRK1");
+        job.parRap = {1, QStringLiteral("RK/6")};
+        const RapZrodlo z = lumo::RapRecordSource(db(), job, FindPrintTemplate(job.szablon)->source);
+        lumo::Statement st(db(), z.sql);
+        st.bindAll(z.params);
+        QStringList printed;
+        int numer = -1;
+        for (int c = 0; c < st.columnCount(); ++c)
+            if (st.columnName(c) == QLatin1String("kadok.Numer"))
+                numer = c;
+        while (st.step())
+            printed << st.value(numer).toString();
+        QCOMPARE(printed, (QStringList{"5/04/2024/KP", "5/04/2024/KW", "12/04/2024/KP"}));
+        for (int i = 0; i < printed.size(); ++i)
+            QCOMPARE(lumo::RaportNumerPoz(db(), 1, printed.at(i)),
+                     QStringLiteral("Nr raportu:  RK/6 poz.%1").arg(i + 1));
     }
 
     // A KP and a KW on the one-copy and the two-copy designers: titles,
@@ -378,14 +421,32 @@ private slots:
     // A printout made from a job alone, with no window or dialog: the
     // program's own rows for a KP and for a listing handed the list's query;
     // the progress, the source seeing the job, the identifier, the filter
-    // line and the texts on the report.
+    // line, the texts on the report and the company logo of the database
+    // the job is prepared on (no session database is open here).
     void printoutFromAJobAlone()
     {
         // The program's own designer, with every object the style step addresses.
         setDesignerFolder(QString());
         struct Back {
-            ~Back() { setDesignerFolder(QStringLiteral(LUMO_TEST_DATA "/designers")); }
-        } back;
+            lumo::Database &db;
+            ~Back()
+            {
+                setDesignerFolder(QStringLiteral(LUMO_TEST_DATA "/designers"));
+                db.execute(QStringLiteral("DELETE FROM dbfir"));
+            }
+        } back{db()};
+        QImage logo(60, 30, QImage::Format_RGB32);
+        logo.fill(QColor(10, 120, 200));
+        QByteArray png;
+        {
+            QBuffer b(&png);
+            b.open(QIODevice::WriteOnly);
+            QVERIFY(logo.save(&b, "PNG"));
+        }
+        db().execute(QStringLiteral("INSERT INTO dbfir (nazwa, Logo) VALUES ('Firma', ?)"),
+                     {lumo::LogoStoredForm(png)});
+        QVERIFY(!lumo::DaoDatabase());
+        lumotest::ErrorCapture errors;
         lumo::BaseParSave(&db(), QStringLiteral("rapDOKKP1"), QStringLiteral("ID-KP"));
         const TekstyKontekst k = kontekst(db(), QStringLiteral("KP"), QStringLiteral("2"));
         lumo::PrintJob job = k;
@@ -404,6 +465,10 @@ private slots:
         QCOMPARE(textOf(*p.report, "rapIdent"), QStringLiteral("ID-KP"));
         QCOMPARE(textOf(*p.report, "txtSlownie"),
                  QString::fromUtf8("jeden  tysiąc  dwieście  trzydzieści  cztery 50/100 PLN"));
+        QCOMPARE(p.report->logo.size(), logo.size());
+        QCOMPARE(p.report->logo.pixelColor(5, 5), QColor(10, 120, 200));
+        QVERIFY(!p.report->object(QStringLiteral("picLogo")).suppressed);
+        QCOMPARE(errors.labels(), QStringList());
 
         // A listing prints the query the job carries, with its filter line.
         lumo::PrintJob lista = k;

@@ -27,7 +27,7 @@ const QString kPrinter = QStringLiteral("Drukarka stylu");
 
 qint32 rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
 
-QImage logoPicture()
+QImage logoPicture(Database * = nullptr)
 {
     QImage img(140, 80, QImage::Format_RGB32);
     img.fill(QColor(200, 30, 30));
@@ -254,8 +254,8 @@ private slots:
         QFETCH(QString, standard);
         QFETCH(QString, place);
         lumotest::HookGuard sources(
-            setRepStyleSources,
-            RepStyleSources{[] { return kPrinter; }, [hasLogo] { return hasLogo ? logoPicture() : QImage(); }});
+            setRepStyleSources, RepStyleSources{[] { return kPrinter; },
+                                                [hasLogo](Database *) { return hasLogo ? logoPicture() : QImage(); }});
         RepStyle style;
         style.RapStandard = standard;
         style.RapLogoMiejsce = place;

@@ -87,7 +87,7 @@ private slots:
         auto report = report::LoadDesignerFile(QStringLiteral(LUMO_TEST_DATA "/../reportengine/styled.json"));
         lumotest::HookGuard sources(
             report::setRepStyleSources,
-            report::RepStyleSources{[] { return CurrentPrinterName(); }, [] { return QImage(); }});
+            report::RepStyleSources{[] { return CurrentPrinterName(); }, [](Database *) { return QImage(); }});
         RepStyle style = RepStyleStandard();
         QVERIFY(report::RepSetStyle(*report, style, {QStringLiteral("Firma")}, QString(), QString(),
                                     QStringLiteral("A4"), QString(), false));
@@ -161,7 +161,7 @@ private slots:
         auto report = report::LoadDesignerFile(QStringLiteral(LUMO_TEST_DATA "/../reportengine/styled.json"));
         lumotest::HookGuard sources(
             report::setRepStyleSources,
-            report::RepStyleSources{[] { return CurrentPrinterName(); }, [] { return QImage(); }});
+            report::RepStyleSources{[] { return CurrentPrinterName(); }, [](Database *) { return QImage(); }});
         RepStyle style = RepStyleStandard();
         QVERIFY(report::RepSetStyle(*report, style, {QStringLiteral("Firma")}, QString(), QString(),
                                     QStringLiteral("A5"), QString(), false));

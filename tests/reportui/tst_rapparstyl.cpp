@@ -70,7 +70,7 @@ RepStyle stored()
 
 QImage picture(rapParStyl &d) { return d.picStrona->grab().toImage(); }
 
-QImage testLogo()
+QImage testLogo(Database * = nullptr)
 {
     QImage img(32, 32, QImage::Format_RGB32);
     img.fill(Qt::darkCyan);

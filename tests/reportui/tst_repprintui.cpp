@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPrinter>
+#include <QPointer>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QProgressBar>
@@ -21,6 +22,7 @@
 #include "app/mdiMenu.h"
 #include "app/workingcontext.h"
 #include "common/cupsfixture.h"
+#include "common/errorcapture.h"
 #include "common/gui/demomain.h"
 #include "common/hookguard.h"
 #include "common/runsettings.h"
@@ -706,6 +708,96 @@ private slots:
         const QByteArray a = pdfPicture(printed), b = pdfPicture(fromPreview);
         QVERIFY(!a.isEmpty());
         QVERIFY2(a == b, "the envelope printed from the preview differs from the one \"Drukuj\" prints");
+    }
+
+    // A printout whose amounts pass what a sum can hold (two receipts of
+    // 600 000 000 000 000,00 in the listing of register 1) ends on every road
+    // in a plain message naming the reason, never in the error window: the
+    // preview (which then closes), the printer (nothing reaches the queue)
+    // and the exports that sum (no file).
+    void amountsTooLargeToSumAreSaid_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("podgląd") << QStringLiteral("Podglad");
+        QTest::newRow("drukarka") << QStringLiteral("Drukuj");
+        QTest::newRow("PDF") << QStringLiteral("pdf");
+        QTest::newRow("skoroszyt") << QStringLiteral("xlsx");
+    }
+    void amountsTooLargeToSumAreSaid()
+    {
+        QFETCH(QString, road);
+        ProgramDesigners designers;
+        lumo::Database &db = *lumo::DaoDatabase();
+        // Every receipt of register 1 huge; put back when the case ends.
+        QList<std::pair<qint64, QVariant>> before;
+        {
+            lumo::Statement st(db, QStringLiteral("SELECT rowid, Ma FROM kadok WHERE indrka = 1 AND Inddok = 'KP'"));
+            while (st.step())
+                before.append({st.value(0).toLongLong(), st.value(1)});
+        }
+        QVERIFY(before.size() >= 2);
+        struct Restore {
+            lumo::Database &db;
+            const QList<std::pair<qint64, QVariant>> &rows;
+            ~Restore()
+            {
+                for (const auto &[rowid, ma] : rows)
+                    db.execute(QStringLiteral("UPDATE kadok SET Ma = ? WHERE rowid = ?"), {ma, rowid});
+            }
+        } restore{db, before};
+        db.execute(QStringLiteral("UPDATE kadok SET Ma = 6000000000000000000 WHERE indrka = 1 AND Inddok = 'KP'"));
+
+        rapPrint *d =
+            lumo::ReportPrintDialog(lumo::MainWindow(), QString(), QStringLiteral("RPDOK"),
+                                    QStringLiteral("Raport - dokumenty kasowe"), {1, 2, 3, 4, 5, 6, 7, QString()});
+        QVERIFY(d);
+        QVERIFY(selectTemplate(d, QStringLiteral("rapRPDOK1")));
+        lumotest::ErrorCapture errors;
+        lumotest::ScriptedDesktop desk;
+        desk.expectMessage(QStringLiteral("Nie można przygotować wydruku: kwoty są za duże, by je zsumować (suma "
+                                          "przekracza 922 337 203 685 477,58). Wybierz mniej dokumentów, np. krótszy "
+                                          "okres."),
+                           QString(), lumo::MsgAnswer::Ok);
+        const QString file = m_dir.filePath(QStringLiteral("za-duze.") + road);
+        if (road == QLatin1String("Podglad")) {
+            int shown = 0;
+            bool closed = false;
+            lumotest::HookGuard modal(lumo::setModalRunner, [&](QWidget *w, QWidget *) {
+                auto *view = qobject_cast<rapView *>(w);
+                QVERIFY(view);
+                ++shown;
+                view->show();
+                QPointer<rapView> alive(view);
+                QTRY_VERIFY(!alive || !alive->isVisible());
+                closed = true;
+            });
+            QTest::mouseClick(d->cmdPodglad, Qt::LeftButton);
+            QCOMPARE(shown, 1);
+            QVERIFY(closed);
+        } else if (road == QLatin1String("Drukuj")) {
+            lumotest::PrivateCups cups;
+            LUMO_START_PRIVATE_CUPS(cups);
+            lumo::PrintJob job = d->Job(QStringLiteral("Drukuj"));
+            job.drukarka = cups.queueName();
+            QVERIFY(!d->RepPrint(job));
+            QString why;
+            QVERIFY2(!cups.waitForJob(&why, 2000), "a job reached the queue");
+        } else {
+            lumo::PrintJob job = d->Job(QStringLiteral("Export"));
+            job.plik = file;
+            if (road == QLatin1String("xlsx")) {
+                lumo::ExpOpcje o;
+                lumo::ExpUstawFormat(o, lumo::ExpFormat::Excel80, nullptr, file);
+                o.DestinationType = 1;
+                o.DiskFileName = file;
+                job.eksport = o;
+            }
+            QVERIFY(!d->RepPrint(job));
+            QVERIFY2(!QFile::exists(file), qPrintable(file));
+        }
+        desk.verifyDone();
+        QCOMPARE(errors.labels(), QStringList());
+        QCOMPARE(d->barDruk->value(), 0);
     }
 };
 

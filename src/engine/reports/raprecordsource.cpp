@@ -321,7 +321,7 @@ void RapZrodloRaport(Database &, const PrintJob &we, RapZrodlo &z)
                   QStringLiteral("karap INNER JOIN kadok ON karap.Indrka = kadok.Indrka AND karap.Numer = "
                                  "kadok.Numrap LEFT JOIN swopk ON kadok.Indopk = swopk.Indopk "
                                  "LEFT JOIN swrka ON karap.Indrka = swrka.Indrka"),
-                  where, QStringLiteral("kadok.Rok, kadok.Miesiac, Val(kadok.Numer), kadok.Numer"));
+                  where, DocumentOrder(OrderScope::Register, QStringLiteral("kadok")));
 }
 
 namespace {
@@ -436,7 +436,7 @@ void RapZrodloZestawienie(Database &, const PrintJob &job, RapZrodlo &z)
     if (!parametry(job, z, where, order, QStringLiteral("karap.Indrka")))
         return;
     z.sql = sqlOf(kRapSelect, QStringLiteral("karap, swrka"), where,
-                  QStringLiteral("karap.rok, karap.miesiac, Val(karap.numer), karap.numer"));
+                  DocumentOrder(OrderScope::Register, QStringLiteral("karap")));
 }
 
 } // namespace lumo

@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/recordset.h"
+#include "engine/registers/documentorder.h"
 #include "engine/registers/reportsums.h"
 
 namespace lumo {
@@ -51,8 +52,7 @@ QString RaportNumerPoz(Database &db, const QVariant &registerKey, const QString 
     if (raport.isEmpty())
         return QString();
     QString text = raport;
-    rs.open(QStringLiteral("SELECT Numer FROM kadok WHERE indrka = ? AND Numrap = ? "
-                           "ORDER BY rok, miesiac, Val(Numer)"),
+    rs.open(QStringLiteral("SELECT Numer FROM kadok WHERE indrka = ? AND Numrap = ? ORDER BY ") + DocumentOrderSorted(),
             {key, raport});
     for (int poz = 1; !rs.eof(); rs.moveNext(), ++poz) {
         if (rs.text(QStringLiteral("Numer")) == numer) {
@@ -78,7 +78,7 @@ ZestawienieSumy ZestawienieRaportow(Database &db, const QVariant &registerKey, c
         sql += QStringLiteral(" AND data <= ?");
         values << do_.toString(Qt::ISODate);
     }
-    sql += QStringLiteral(" ORDER BY rok, miesiac, Val(Numer)");
+    sql += QStringLiteral(" ORDER BY ") + DocumentOrder();
     Recordset rs(db);
     rs.open(sql, values);
     for (; !rs.eof(); rs.moveNext()) {

@@ -1,6 +1,7 @@
 // The columns of the data formats and their values: what each row shows on
 // the page, headed by the page's own caption of it.
 #include "core/currency.h"
+#include "reportengine/export/exportfile.h"
 #include "reportengine/export/reportexport.h"
 
 #include <algorithm>
@@ -305,5 +306,135 @@ const QVariant &ExportValues::value(size_t column) const
     const ExportColumn &c = m_columns[column];
     return c.column >= 0 ? m_rows->at(m_row, c.column) : m_values[column];
 }
+
+namespace detail {
+
+namespace {
+
+int columnUnder(double left, double width, const std::vector<ExportColumn> &cols, int fallback)
+{
+    const double mid = left + width / 2;
+    for (size_t c = 0; c < cols.size(); ++c)
+        if (mid >= cols[c].left && mid < cols[c].left + cols[c].width)
+            return int(c);
+    return fallback;
+}
+
+} // namespace
+
+// The captioned single values of the group's header or footer sections, top
+// to bottom: a field that is no sum, with a text ending left of it on its
+// line; the group's own field is its heading row (or a column), not one of them.
+std::vector<CaptionedValue> captionedValues(Report &report, SectionKind kind, int group,
+                                            const std::vector<ExportColumn> &cols)
+{
+    std::vector<CaptionedValue> out;
+    for (const auto &s : report.sections) {
+        if (s->kind != kind || s->suppressed || s->group != group)
+            continue;
+        std::vector<const ReportObject *> fields;
+        for (const auto &o : s->objects)
+            if (o->kind == ObjectKind::Field && !o->suppressed && o->summary == Summary::None
+                && report.column(o->field) >= 0
+                && o->field.compare(report.groups[size_t(group)].field, Qt::CaseInsensitive) != 0)
+                fields.push_back(o.get());
+        std::sort(fields.begin(), fields.end(),
+                  [](const ReportObject *a, const ReportObject *b) { return a->top < b->top; });
+        for (const ReportObject *f : fields) {
+            const ReportObject *caption = nullptr;
+            for (const auto &o : s->objects) {
+                if (o->kind != ObjectKind::Text || o->suppressed || o->computed || o->text.trimmed().isEmpty())
+                    continue;
+                const bool sameLine = std::min(o->bottom(), f->bottom()) - std::max(o->top, f->top) > 0;
+                if (sameLine && o->left < f->left && o->right() <= f->left + 20
+                    && (!caption || o->right() > caption->right()))
+                    caption = o.get();
+            }
+            if (!caption)
+                continue;
+            CaptionedValue v;
+            v.caption = caption->text.trimmed();
+            v.captionCol = columnUnder(caption->left, std::min(caption->width, 1.0), cols, 0);
+            v.valueCol = columnUnder(f->left, f->width, cols, int(cols.size()) - 1);
+            if (v.valueCol <= v.captionCol)
+                v.valueCol = std::min(v.captionCol + 1, std::max(int(cols.size()) - 1, v.captionCol + 1));
+            v.field = report.column(f->field);
+            const int fi = report.fieldIndex(f->field);
+            v.kind = fi >= 0 ? report.fields[size_t(fi)].kind : FieldKind::Text;
+            v.format = f->format;
+            out.push_back(v);
+        }
+    }
+    return out;
+}
+
+GroupValues::GroupValues(Report &report, const std::vector<ExportColumn> &cols)
+{
+    if (cols.empty())
+        return; // no row to place a value in
+    for (int g = 0; g < int(report.groups.size()); ++g) {
+        m_groupColumn.push_back(report.column(report.groups[size_t(g)].field));
+        m_header.push_back(captionedValues(report, SectionKind::GroupHeader, g, cols));
+        m_footer.push_back(captionedValues(report, SectionKind::GroupFooter, g, cols));
+        m_empty = m_empty && m_header.back().empty() && m_footer.back().empty();
+    }
+}
+
+int GroupValues::changedLevel(const RowReader &rows, int r, int lastRow) const
+{
+    const int levels = int(m_groupColumn.size());
+    if (lastRow < 0)
+        return 0;
+    for (int g = 0; g < levels; ++g)
+        if (m_groupColumn[size_t(g)] >= 0
+            && rows.at(r, m_groupColumn[size_t(g)]) != rows.at(lastRow, m_groupColumn[size_t(g)]))
+            return g;
+    return levels;
+}
+
+std::vector<CaptionedRow> GroupValues::before(const RowReader &rows, int r, int lastRow) const
+{
+    std::vector<CaptionedRow> out;
+    if (m_empty)
+        return out;
+    const int levels = int(m_groupColumn.size());
+    const int changed = changedLevel(rows, r, lastRow);
+    if (lastRow >= 0)
+        for (int g = levels - 1; g >= changed; --g)
+            for (const CaptionedValue &v : m_footer[size_t(g)])
+                out.push_back({&v, lastRow});
+    for (int g = changed; g < levels; ++g)
+        for (const CaptionedValue &v : m_header[size_t(g)])
+            out.push_back({&v, r});
+    return out;
+}
+
+std::vector<CaptionedRow> GroupValues::atEnd(int lastRow) const
+{
+    std::vector<CaptionedRow> out;
+    if (m_empty || lastRow < 0)
+        return out;
+    for (int g = int(m_groupColumn.size()) - 1; g >= 0; --g)
+        for (const CaptionedValue &v : m_footer[size_t(g)])
+            out.push_back({&v, lastRow});
+    return out;
+}
+
+int GroupValues::count(Report &report) const
+{
+    if (m_empty)
+        return 0;
+    // The groups' values alone, read once more as far as the rows go.
+    std::unique_ptr<RowReader> rows = report.readRows();
+    int n = 0, last = -1;
+    for (int r = 0; rows->has(r); ++r) {
+        n += int(before(*rows, r, last).size());
+        rows->keepFrom(r);
+        last = r;
+    }
+    return n + int(atEnd(last).size());
+}
+
+} // namespace detail
 
 } // namespace lumo::report

@@ -3,14 +3,44 @@
 #include "core/apperror.h"
 #include "reportengine/export/exportfile.h"
 
+#include <algorithm>
+
 namespace lumo::report::detail {
 
 namespace {
 
-QString shown(const QVariant &v, const ExportColumn &c, bool numbersAsReport, bool datesAsReport)
+QString shown(const QVariant &v, FieldKind kind, ValueFormat format, bool numbersAsReport, bool datesAsReport)
 {
-    const bool asReport = c.kind == FieldKind::Date ? datesAsReport : IsNumeric(c.kind) ? numbersAsReport : true;
-    return asReport ? FormatValue(v, c.format, c.kind) : PlainValue(v, c.kind);
+    const bool asReport = kind == FieldKind::Date ? datesAsReport : IsNumeric(kind) ? numbersAsReport : true;
+    return asReport ? FormatValue(v, format, kind) : PlainValue(v, kind);
+}
+
+bool textKind(FieldKind kind) { return kind == FieldKind::Text || kind == FieldKind::YesNo; }
+
+// The cells of a captioned value's row (a balance beside its caption), as
+// the page places them: the caption under its column, the value under its
+// own; where the columns give the value no place of its own, one text.
+struct CaptionCells {
+    size_t captionCol = 0, valueCol = 0;
+    QString caption;
+    QVariant value; // Null: nothing in the value's cell
+};
+CaptionCells captionCells(const CaptionedRow &c, const RowReader &rows, size_t columns, bool numbers, bool dates)
+{
+    const CaptionedValue &v = *c.value;
+    CaptionCells out;
+    out.captionCol = std::min(size_t(std::max(v.captionCol, 0)), columns - 1);
+    out.valueCol = size_t(std::max(v.valueCol, 0));
+    out.caption = v.caption;
+    const QVariant &value = rows.at(c.row, v.field);
+    if (value.isValid() && !value.isNull())
+        out.value = value;
+    if (out.valueCol >= columns || out.valueCol == out.captionCol) {
+        if (!out.value.isNull())
+            out.caption += QLatin1Char(' ') + shown(out.value, v.kind, v.format, numbers, dates);
+        out.value = QVariant();
+    }
+    return out;
 }
 
 // A text that a spreadsheet would read as a formula (=, +, -, @), also after
@@ -90,11 +120,33 @@ void ExportDelimited(Report &report, const ExpOpcje &opcje, int format, const QS
     }
     file.write(line + eol);
     ExportValues values(report, cols);
+    const GroupValues groups(report, cols);
+    // A group's captioned value as a line of its own.
+    auto writeCaptioned = [&](const std::vector<CaptionedRow> &list) {
+        for (const CaptionedRow &c : list) {
+            const CaptionCells cells = captionCells(c, values.rows(), cols.size(), numbers, dates);
+            line.resize(0);
+            for (size_t i = 0; i < cols.size(); ++i) {
+                if (i)
+                    line += sep;
+                if (i == cells.captionCol)
+                    appendQuoted(line, cells.caption, true, sep, delim);
+                else if (i == cells.valueCol && !cells.value.isNull())
+                    appendQuoted(line, shown(cells.value, c.value->kind, c.value->format, numbers, dates),
+                                 textKind(c.value->kind), sep, delim);
+            }
+            line += eol;
+            file.write(line);
+        }
+    };
     const int n = report.rowCount();
     line.reserve(256);
+    int lastRow = -1;
     for (int r = 0; r < n && values.setRow(r); ++r) {
         if (r % 2000 == 0)
             Progress(progress, r, n);
+        writeCaptioned(groups.before(values.rows(), r, lastRow));
+        lastRow = r;
         line.resize(0); // keeps its room
         for (size_t i = 0; i < cols.size(); ++i) {
             if (i)
@@ -102,12 +154,13 @@ void ExportDelimited(Report &report, const ExpOpcje &opcje, int format, const QS
             const QVariant &v = values.value(i);
             if (v.isNull() || !v.isValid())
                 continue;
-            const bool isText = cols[i].kind == FieldKind::Text || cols[i].kind == FieldKind::YesNo;
-            appendQuoted(line, shown(v, cols[i], numbers, dates), isText, sep, delim);
+            appendQuoted(line, shown(v, cols[i].kind, cols[i].format, numbers, dates), textKind(cols[i].kind), sep,
+                         delim);
         }
         line += eol;
         file.write(line);
     }
+    writeCaptioned(groups.atEnd(lastRow));
     Progress(progress, n, n);
     file.commit();
 }
@@ -133,6 +186,7 @@ void ExportDif(Report &report, const ExpOpcje &opcje, const QString &path, const
     // last "-1,0 EOD". Lines end with CR LF; texts are UTF-8.
     const std::vector<ExportColumn> cols = ExportColumns(report);
     ExportValues values(report, cols);
+    const GroupValues groups(report, cols);
     const int n = report.rowCount();
     const QString eol = QStringLiteral("\r\n");
     StagedFile file(path);
@@ -142,7 +196,8 @@ void ExportDif(Report &report, const ExpOpcje &opcje, const QString &path, const
     out += difString(report.documentName()) + eol;
     entry(QStringLiteral("VECTORS"), QStringLiteral("0,%1").arg(cols.size()));
     out += QStringLiteral("\"\"") + eol;
-    entry(QStringLiteral("TUPLES"), QStringLiteral("0,%1").arg(n + 1));
+    // The headings, the rows and the groups' captioned values.
+    entry(QStringLiteral("TUPLES"), QStringLiteral("0,%1").arg(n + 1 + groups.count(report)));
     out += QStringLiteral("\"\"") + eol;
     entry(QStringLiteral("DATA"), QStringLiteral("0,0"));
     out += QStringLiteral("\"\"") + eol;
@@ -150,10 +205,34 @@ void ExportDif(Report &report, const ExpOpcje &opcje, const QString &path, const
     for (const ExportColumn &c : cols)
         entry(QStringLiteral("1,0"), difString(c.heading));
     file.write(out);
+    const bool dates = opcje.DateFormatAsReport;
+    auto number = [&](const QVariant &v, FieldKind kind) {
+        entry(QStringLiteral("0,") + PlainValue(v, kind), QStringLiteral("V"));
+    };
+    auto writeCaptioned = [&](const std::vector<CaptionedRow> &list) {
+        for (const CaptionedRow &c : list) {
+            const CaptionCells cells = captionCells(c, values.rows(), cols.size(), false, dates);
+            entry(QStringLiteral("-1,0"), QStringLiteral("BOT"));
+            for (size_t i = 0; i < cols.size(); ++i) {
+                if (i == cells.captionCol)
+                    entry(QStringLiteral("1,0"), difString(cells.caption));
+                else if (i != cells.valueCol || cells.value.isNull())
+                    entry(QStringLiteral("1,0"), QStringLiteral("\"\""));
+                else if (IsNumeric(c.value->kind))
+                    number(cells.value, c.value->kind);
+                else
+                    entry(QStringLiteral("1,0"),
+                          difString(shown(cells.value, c.value->kind, c.value->format, true, dates)));
+            }
+        }
+    };
+    int lastRow = -1;
     for (int r = 0; r < n && values.setRow(r); ++r) {
         if (r % 2000 == 0)
             Progress(progress, r, n);
         out.clear();
+        writeCaptioned(groups.before(values.rows(), r, lastRow));
+        lastRow = r;
         entry(QStringLiteral("-1,0"), QStringLiteral("BOT"));
         for (size_t i = 0; i < cols.size(); ++i) {
             const ExportColumn &c = cols[i];
@@ -161,7 +240,7 @@ void ExportDif(Report &report, const ExpOpcje &opcje, const QString &path, const
             if (!v.isValid() || v.isNull())
                 entry(QStringLiteral("1,0"), QStringLiteral("\"\""));
             else if (IsNumeric(c.kind))
-                entry(QStringLiteral("0,") + PlainValue(v, c.kind), QStringLiteral("V"));
+                number(v, c.kind);
             else if (c.kind == FieldKind::Date)
                 entry(QStringLiteral("1,0"),
                       difString(opcje.DateFormatAsReport ? FormatValue(v, c.format, c.kind) : PlainValue(v, c.kind)));
@@ -170,7 +249,9 @@ void ExportDif(Report &report, const ExpOpcje &opcje, const QString &path, const
         }
         file.write(out);
     }
-    file.write(QStringLiteral("-1,0") + eol + QStringLiteral("EOD") + eol);
+    out.clear();
+    writeCaptioned(groups.atEnd(lastRow));
+    file.write(out + QStringLiteral("-1,0") + eol + QStringLiteral("EOD") + eol);
     Progress(progress, n, n);
     file.commit();
 }

@@ -90,6 +90,52 @@ void ExportRtf(Report &report, int from, int to, const QString &path, const Expo
 QStringList ExportHtml(Report &report, const ExpOpcje &opcje, int format, const QString &path,
                        const ExportProgress &progress);
 
+// A value a group's header or footer shows once, beside its caption
+// ("Stan z przeniesienia:" 1 234,56): a row of its own with the caption in
+// the column under the caption and the value in the column under the value.
+struct CaptionedValue {
+    QString caption;
+    int captionCol = 0;
+    int valueCol = 1;
+    int field = -1; // in the report's rows
+    FieldKind kind = FieldKind::Text;
+    ValueFormat format = ValueFormat::Auto;
+};
+// The captioned single values of the group's header or footer sections, top
+// to bottom: a field that is no sum, with a text ending left of it on its
+// line; the group's own field is its heading row (or a column), not one of them.
+std::vector<CaptionedValue> captionedValues(Report &report, SectionKind kind, int group,
+                                            const std::vector<ExportColumn> &cols);
+
+// One captioned value to write as a row, and the report's row it is read
+// from (a group's first row for its header, its last for its footer).
+struct CaptionedRow {
+    const CaptionedValue *value;
+    int row;
+};
+// The captioned values of every group of a report (a cash report's opening
+// balance before its documents and its closing balance after them), in the
+// order the pages show them between the rows.
+class GroupValues {
+public:
+    GroupValues(Report &report, const std::vector<ExportColumn> &cols);
+    bool empty() const { return m_empty; }
+    // What comes before row r (lastRow: the row before it, -1 for the first
+    // row; both still held by rows): the footers of the groups that end,
+    // innermost first, then the headers of the groups that begin.
+    std::vector<CaptionedRow> before(const RowReader &rows, int r, int lastRow) const;
+    // What comes after the last row: every group's footer.
+    std::vector<CaptionedRow> atEnd(int lastRow) const;
+    // How many such rows the report has (the rows read once more).
+    int count(Report &report) const;
+
+private:
+    int changedLevel(const RowReader &rows, int r, int lastRow) const;
+    std::vector<int> m_groupColumn;
+    std::vector<std::vector<CaptionedValue>> m_header, m_footer;
+    bool m_empty = true;
+};
+
 // A value of the data formats: as the report shows it, or plain (amounts
 // "1234.50", dates yyyy-MM-dd).
 QString PlainValue(const QVariant &v, FieldKind kind);

@@ -30,78 +30,12 @@ struct SumCell {
     int col; // export column
 };
 
-// A value a group's header or footer shows once, beside its caption
-// ("Stan z przeniesienia:" 1 234,56): a row of its own with the caption in
-// the column under the caption and the value in the column under the value.
-struct CaptionedValue {
-    QString caption;
-    int captionCol = 0;
-    int valueCol = 1;
-    int field = -1; // in the report's rows
-    FieldKind kind = FieldKind::Text;
-    ValueFormat format = ValueFormat::Auto;
-};
 struct Footer {
     QString label;    // the footer's first text ("Razem grupa")
     int labelCol = 0; // the column under it
     std::vector<SumCell> sums;
     std::vector<CaptionedValue> values; // written below the sums
 };
-
-int columnUnder(double left, double width, const std::vector<ExportColumn> &cols, int fallback)
-{
-    const double mid = left + width / 2;
-    for (size_t c = 0; c < cols.size(); ++c)
-        if (mid >= cols[c].left && mid < cols[c].left + cols[c].width)
-            return int(c);
-    return fallback;
-}
-
-// The captioned single values of the group's header or footer sections, top
-// to bottom: a field that is no sum, with a text ending left of it on its
-// line; the group's own field is its heading row (or a column), not one of them.
-std::vector<CaptionedValue> captionedValues(Report &report, SectionKind kind, int group,
-                                            const std::vector<ExportColumn> &cols)
-{
-    std::vector<CaptionedValue> out;
-    for (const auto &s : report.sections) {
-        if (s->kind != kind || s->suppressed || s->group != group)
-            continue;
-        std::vector<const ReportObject *> fields;
-        for (const auto &o : s->objects)
-            if (o->kind == ObjectKind::Field && !o->suppressed && o->summary == Summary::None
-                && report.column(o->field) >= 0
-                && o->field.compare(report.groups[size_t(group)].field, Qt::CaseInsensitive) != 0)
-                fields.push_back(o.get());
-        std::sort(fields.begin(), fields.end(),
-                  [](const ReportObject *a, const ReportObject *b) { return a->top < b->top; });
-        for (const ReportObject *f : fields) {
-            const ReportObject *caption = nullptr;
-            for (const auto &o : s->objects) {
-                if (o->kind != ObjectKind::Text || o->suppressed || o->computed || o->text.trimmed().isEmpty())
-                    continue;
-                const bool sameLine = std::min(o->bottom(), f->bottom()) - std::max(o->top, f->top) > 0;
-                if (sameLine && o->left < f->left && o->right() <= f->left + 20
-                    && (!caption || o->right() > caption->right()))
-                    caption = o.get();
-            }
-            if (!caption)
-                continue;
-            CaptionedValue v;
-            v.caption = caption->text.trimmed();
-            v.captionCol = columnUnder(caption->left, std::min(caption->width, 1.0), cols, 0);
-            v.valueCol = columnUnder(f->left, f->width, cols, int(cols.size()) - 1);
-            if (v.valueCol <= v.captionCol)
-                v.valueCol = std::min(v.captionCol + 1, std::max(int(cols.size()) - 1, v.captionCol + 1));
-            v.field = report.column(f->field);
-            const int fi = report.fieldIndex(f->field);
-            v.kind = fi >= 0 ? report.fields[size_t(fi)].kind : FieldKind::Text;
-            v.format = f->format;
-            out.push_back(v);
-        }
-    }
-    return out;
-}
 
 double cellNumber(const QVariant &v, FieldKind kind)
 {
