@@ -256,6 +256,40 @@ std::vector<Line> wrap(const QString &text, const FontEntry &f, double width)
     // each of its marks ("/", "-", "."), where a line could break otherwise;
     // the joiners are taken out of the printed lines.
     QString tied = withTies(t);
+    // A tie is let go where the words it holds together do not fit one line
+    // and none of them could break with a hyphen: "Nr ĆMA152" in a narrow
+    // column breaks at its space, not inside its number ("ul. Mickiewicza
+    // 24/12" keeps its ties and breaks inside the street's name).
+    for (qsizetype i = 0, n = tied.size(); i < n;) {
+        while (i < n && (tied[i] == QLatin1Char(' ') || tied[i] == QChar::LineSeparator))
+            ++i;
+        qsizetype e = i;
+        bool tie = false;
+        int letters = 0, longest = 0; // the longest run of letters of a word without digits
+        bool digits = false;
+        while (e < n && tied[e] != QLatin1Char(' ') && tied[e] != QChar::LineSeparator) {
+            const QChar c = tied[e];
+            if (c == QChar::Nbsp) {
+                tie = true;
+                if (!digits)
+                    longest = std::max(longest, letters);
+                letters = 0;
+                digits = false;
+            } else if (c.isDigit()) {
+                digits = true;
+            } else if (c.isLetter()) {
+                ++letters;
+            }
+            ++e;
+        }
+        if (!digits)
+            longest = std::max(longest, letters);
+        if (tie && longest < 6 && setOneLine(f, t.mid(i, e - i), nullptr) > width + Eps)
+            for (qsizetype k = i; k < e; ++k)
+                if (tied[k] == QChar::Nbsp && t[k] == QLatin1Char(' '))
+                    tied[k] = QLatin1Char(' ');
+        i = e;
+    }
     {
         QString jt, jp;
         jt.reserve(tied.size() + 8);
