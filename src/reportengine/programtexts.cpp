@@ -59,7 +59,8 @@ void dokumentTexts(const TekstyKontekst &k, Report &r, const QString &suffix)
             r.object(name("txtSlownie")).setText(KwotaSlownie(kwota, k.waluta));
     });
     step([&] { r.object(name("rapWystawil")).setText(k.db ? OsobaNazwisko(*k.db, k.par(7)) : QString()); });
-    setText(r, name("ptyWaluta"), k.waluta);
+    // The currency with its caption, as the business card shows its values.
+    setText(r, name("ptyWaluta"), k.waluta.isEmpty() ? QString() : QStringLiteral("Waluta: ") + k.waluta);
     step([&] {
         r.object(name("txtNumrap")).setText(k.db ? RaportNumerPoz(*k.db, k.par(1), text(k.par(3))) : QString());
     });

@@ -149,7 +149,8 @@ public:
 
         for (const QJsonValue &v : root.value(QLatin1String("fields")).toArray()) {
             const QJsonObject f = v.toObject();
-            keys(f, {QStringLiteral("name"), QStringLiteral("kind")}, QStringLiteral("\"fields\""));
+            keys(f, {QStringLiteral("name"), QStringLiteral("kind"), QStringLiteral("whole")},
+                 QStringLiteral("\"fields\""));
             FieldDef d;
             d.name = f.value(QLatin1String("name")).toString();
             d.kind = choice<FieldKind>(f.value(QLatin1String("kind")),
@@ -160,6 +161,7 @@ public:
                                         {"date", FieldKind::Date},
                                         {"yesno", FieldKind::YesNo}},
                                        QStringLiteral("\"kind\" pola %1").arg(d.name));
+            d.whole = f.value(QLatin1String("whole")).toBool();
             if (d.name.isEmpty() || r->fieldIndex(d.name) >= 0)
                 fail(QStringLiteral("pole bez nazwy albo powtórzone: \"%1\".").arg(d.name));
             r->fields.push_back(d);
@@ -202,7 +204,7 @@ private:
              {QStringLiteral("name"), QStringLiteral("kind"), QStringLiteral("height"), QStringLiteral("suppress"),
               QStringLiteral("keepTogether"), QStringLiteral("keepWithNext"), QStringLiteral("suppressBlank"),
               QStringLiteral("growInColumns"), QStringLiteral("newPageBefore"), QStringLiteral("newPageAfter"),
-              QStringLiteral("group"), QStringLiteral("objects")},
+              QStringLiteral("group"), QStringLiteral("objects"), QStringLiteral("betweenOnly")},
              where);
         if (s->name.isEmpty() || names.contains(s->name))
             fail(QStringLiteral("sekcja bez nazwy albo powtórzona nazwa \"%1\".").arg(s->name));
@@ -224,6 +226,7 @@ private:
         s->growInColumns = o.value(QLatin1String("growInColumns")).toBool();
         s->newPageBefore = o.value(QLatin1String("newPageBefore")).toBool();
         s->newPageAfter = o.value(QLatin1String("newPageAfter")).toBool();
+        s->betweenOnly = o.value(QLatin1String("betweenOnly")).toBool();
         if (s->kind == SectionKind::GroupHeader || s->kind == SectionKind::GroupFooter) {
             const QString g = o.value(QLatin1String("group")).toString();
             for (size_t i = 0; i < r.groups.size(); ++i)
@@ -257,7 +260,8 @@ private:
                  QStringLiteral("canGrow"),   QStringLiteral("border"),    QStringLiteral("borderColor"),
                  QStringLiteral("lineStyle"), QStringLiteral("lineColor"), QStringLiteral("lineWidth"),
                  QStringLiteral("fill"),      QStringLiteral("shadow"),    QStringLiteral("picture"),
-                 QStringLiteral("logo"),      QStringLiteral("labelFor"),  QStringLiteral("heading")},
+                 QStringLiteral("logo"),      QStringLiteral("labelFor"),  QStringLiteral("heading"),
+                 QStringLiteral("whole"),     QStringLiteral("shrink")},
              where);
         if (ob->name.isEmpty() || names.contains(ob->name))
             fail(QStringLiteral("obiekt bez nazwy albo powtórzona nazwa \"%1\".").arg(ob->name));
@@ -284,6 +288,8 @@ private:
                                       {{"left", Align::Left}, {"center", Align::Center}, {"right", Align::Right}},
                                       QStringLiteral("\"align\" w ") + where);
         ob->canGrow = o.value(QLatin1String("canGrow")).toBool();
+        ob->whole = o.value(QLatin1String("whole")).toBool();
+        ob->shrink = o.value(QLatin1String("shrink")).toBool();
         ob->labelFor = o.value(QLatin1String("labelFor")).toString();
         ob->heading = o.value(QLatin1String("heading")).toString();
         if (ob->kind == ObjectKind::Field) {

@@ -215,6 +215,35 @@ QString withTies(const QString &t)
     return b;
 }
 
+// Whether a word is one that is never broken inside: it holds a digit (a
+// number, a date, "FV/10/2025") or it is an e-mail or web address.
+bool unbreakable(QStringView w)
+{
+    if (w.contains(QLatin1Char('@')) || w.startsWith(QLatin1String("www."), Qt::CaseInsensitive)
+        || w.contains(QLatin1String("://")))
+        return true;
+    return std::any_of(w.begin(), w.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// The width of the widest word of a text that must not be broken.
+double widestUnbreakable(const FontEntry &fe, const QString &text)
+{
+    double widest = 0;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        while (i < n && text[i].isSpace())
+            ++i;
+        const qsizetype start = i;
+        while (i < n && !text[i].isSpace())
+            ++i;
+        const QStringView w = QStringView(text).mid(start, i - start);
+        if (!w.isEmpty() && unbreakable(w))
+            widest = std::max(widest, setOneLine(fe, w.toString(), nullptr));
+    }
+    return widest;
+}
+
 // Breaks text into lines of at most width twips (words kept whole where they fit).
 std::vector<Line> wrap(const QString &text, const FontEntry &f, double width)
 {
@@ -223,7 +252,72 @@ std::vector<Line> wrap(const QString &text, const FontEntry &f, double width)
     t.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
     t.replace(QLatin1Char('\n'), QChar::LineSeparator);
     // The lines are laid out with the ties and printed from the text itself.
-    const QString tied = withTies(t);
+    // A word that is never broken (unbreakable) gets a word joiner after
+    // each of its marks ("/", "-", "."), where a line could break otherwise;
+    // the joiners are taken out of the printed lines.
+    QString tied = withTies(t);
+    // A tie is let go where the words it holds together do not fit one line
+    // and none of them could break with a hyphen: "Nr ĆMA152" in a narrow
+    // column breaks at its space, not inside its number ("ul. Mickiewicza
+    // 24/12" keeps its ties and breaks inside the street's name).
+    for (qsizetype i = 0, n = tied.size(); i < n;) {
+        while (i < n && (tied[i] == QLatin1Char(' ') || tied[i] == QChar::LineSeparator))
+            ++i;
+        qsizetype e = i;
+        bool tie = false;
+        int letters = 0, longest = 0; // the longest run of letters of a word without digits
+        bool digits = false;
+        while (e < n && tied[e] != QLatin1Char(' ') && tied[e] != QChar::LineSeparator) {
+            const QChar c = tied[e];
+            if (c == QChar::Nbsp) {
+                tie = true;
+                if (!digits)
+                    longest = std::max(longest, letters);
+                letters = 0;
+                digits = false;
+            } else if (c.isDigit()) {
+                digits = true;
+            } else if (c.isLetter()) {
+                ++letters;
+            }
+            ++e;
+        }
+        if (!digits)
+            longest = std::max(longest, letters);
+        if (tie && longest < 6 && setOneLine(f, t.mid(i, e - i), nullptr) > width + Eps)
+            for (qsizetype k = i; k < e; ++k)
+                if (tied[k] == QChar::Nbsp && t[k] == QLatin1Char(' '))
+                    tied[k] = QLatin1Char(' ');
+        i = e;
+    }
+    {
+        QString jt, jp;
+        jt.reserve(tied.size() + 8);
+        jp.reserve(tied.size() + 8);
+        const qsizetype n = t.size();
+        for (qsizetype i = 0; i < n;) {
+            qsizetype e = i;
+            while (e < n && !t[e].isSpace() && t[e] != QChar::LineSeparator && tied[e] != QChar::Nbsp)
+                ++e;
+            const bool keep = e > i && unbreakable(QStringView(t).mid(i, e - i));
+            for (qsizetype k = i; k < e; ++k) {
+                jt += tied[k];
+                jp += t[k];
+                if (keep && k + 1 < e && !t[k].isLetterOrNumber()) {
+                    jt += QChar(0x2060);
+                    jp += QChar(0x2060);
+                }
+            }
+            if (e < n) {
+                jt += tied[e];
+                jp += t[e];
+                ++e;
+            }
+            i = e;
+        }
+        tied = jt;
+        t = jp;
+    }
     QTextLayout layout(tied, f.font, const_cast<QImage *>(&referenceDevice()));
     QTextOption opt;
     opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -234,15 +328,30 @@ std::vector<Line> wrap(const QString &text, const FontEntry &f, double width)
         if (!l.isValid())
             break;
         l.setLineWidth(std::max(1.0, width));
+        // A word longer than the line is broken with a hyphen.
+        const auto inWord = [&](qsizetype i) {
+            return i > 0 && i < tied.size() && tied[i - 1].isLetter() && tied[i].isLetter();
+        };
+        bool hyphen = false;
+        if (inWord(l.textStart() + l.textLength())) {
+            const double h = f.metrics.horizontalAdvance(QLatin1Char('-'));
+            if (width - h > h) {
+                l.setLineWidth(width - h);
+                hyphen = l.textLength() > 0 && inWord(l.textStart() + l.textLength());
+            }
+        }
         qsizetype from = l.textStart(), length = l.textLength();
         while (length > 0 && tied[from] == QChar::Nbsp && t[from] == QLatin1Char(' ')) {
             ++from; // a tie the line was broken at after all
             --length;
         }
         QString piece = t.mid(from, length);
+        piece.remove(QChar(0x2060));
         while (!piece.isEmpty() && (piece.back().isSpace() || piece.back() == QChar::LineSeparator))
             piece.chop(1);
-        out.push_back({piece, l.naturalTextWidth(), {}});
+        if (hyphen)
+            piece += QLatin1Char('-');
+        out.push_back({piece, l.naturalTextWidth() + (hyphen ? f.metrics.horizontalAdvance(QLatin1Char('-')) : 0), {}});
     }
     layout.endLayout();
     if (out.empty())
@@ -267,7 +376,8 @@ struct Item {
     const ReportObject *obj;
     QRectF rect; // twips from the section instance's top-left
     QString text;
-    Glyphs glyphs; // a text measured on one line in its object's font
+    Glyphs glyphs;                   // a text measured on one line in its object's font
+    const FontEntry *font = nullptr; // a wrapped line set smaller than its object's font
 };
 
 struct Formatted {
@@ -351,6 +461,8 @@ public:
         double y = top;
         bool headerPlaced = false;
         bool bodyEmpty = true;
+        double bodyTop = top; // where the page's body begins, below its headers
+        int firstRow = -1;    // the first row whose details this page shows
         auto placeHeader = [&](int row) {
             headerPlaced = true;
             for (size_t i = 0; i < m_r.sections.size(); ++i) {
@@ -361,6 +473,7 @@ public:
                 placeSlice(f, y, 0, f.height);
                 y += f.height;
             }
+            bodyTop = y;
         };
         while (const Instance *in = current()) {
             const Instance inst = *in;
@@ -382,6 +495,29 @@ public:
             Formatted f = format(s, inst.row);
             const double avail = limit - y;
             const double rest = f.height - m_st.offset;
+            if (s.betweenOnly && starting) {
+                // A separator never begins a page and never ends one
+                // without what keeps with it.
+                if (bodyEmpty) {
+                    advance(inst);
+                    continue;
+                }
+                if (rest + nextHeight() > avail + Eps) {
+                    m_st.sums = saved;
+                    break;
+                }
+            }
+            // The report's closing sums and signatures never stand on a
+            // page of their own: the last row goes with them when they do
+            // not fit below it (and all of it fits on the next page).
+            if (starting && firstRow >= 0 && firstRow < inst.row && s.kind == SectionKind::Details && opensRow()
+                && !hasRow(inst.row + 1)) {
+                const double with = rest + closingHeight();
+                if (with > avail + Eps && with <= limit - bodyTop + Eps) {
+                    m_st.sums = saved;
+                    break;
+                }
+            }
             if (rest <= avail + Eps || (bodyEmpty && avail <= Eps)) {
                 if (starting && s.keepWithNext && !bodyEmpty && rest > Eps) {
                     const double next = nextHeight();
@@ -392,7 +528,13 @@ public:
                 }
                 placeSlice(f, y, m_st.offset, f.height);
                 y += rest;
-                bodyEmpty = false;
+                // A section of no height (an empty report header) is not
+                // what a page shows: a section after it may still move on
+                // without leaving a blank sheet.
+                if (rest > Eps)
+                    bodyEmpty = false;
+                if (s.kind == SectionKind::Details && firstRow < 0)
+                    firstRow = inst.row;
                 advance(inst);
                 if (s.newPageAfter)
                     break;
@@ -413,6 +555,8 @@ public:
                 cut = m_st.offset + avail;
             }
             placeSlice(f, y, m_st.offset, cut);
+            if (s.kind == SectionKind::Details && firstRow < 0)
+                firstRow = inst.row;
             m_st.lastRow = std::max(m_st.lastRow, inst.row);
             m_st.offset = cut;
             bodyEmpty = false;
@@ -566,7 +710,7 @@ private:
     // box is drawn in a smaller font instead.
     bool oneLine(const ReportObject &o)
     {
-        if (o.kind == ObjectKind::Special)
+        if (o.kind == ObjectKind::Special || o.whole)
             return true;
         if (o.format != ValueFormat::Auto)
             return o.format != ValueFormat::Text;
@@ -578,35 +722,62 @@ private:
         if (it != m_oneLine.end() && it->first == o.field)
             return it->second;
         const int fi = m_r.fieldIndex(o.field);
-        const bool one = fi >= 0 && m_r.fields[size_t(fi)].kind != FieldKind::Text;
+        const bool one = fi >= 0 && (m_r.fields[size_t(fi)].kind != FieldKind::Text || m_r.fields[size_t(fi)].whole);
         m_oneLine.insert(&o, {o.field, one});
         return one;
     }
 
     // The lines a text shows in its object's width (measured once for a
     // text that does not change, as captions do).
-    std::vector<Line> linesOf(const ReportObject &o, const QString &text)
+    // A word that is never broken (unbreakable) and is wider than the box
+    // makes the whole text smaller until it fits; a shrinking text is made
+    // smaller (to its limit) until its lines fit its box's height.
+    std::vector<Line> linesOf(const ReportObject &o, const QString &text, const FontEntry **font)
     {
         Measure &m = m_measures[&o];
         // Laid out to be drawn, a line keeps its glyphs; only counted, its width.
         const bool drawn = m_out != nullptr;
-        if (m.valid && m.text == text && m.width == o.width && m.font == o.font && (m.drawn || !drawn))
+        if (m.valid && m.text == text && m.width == o.width && m.height == o.height && m.font == o.font
+            && m.shrink == o.shrink && (m.drawn || !drawn)) {
+            *font = m.fitted;
             return m.lines;
+        }
         m.valid = true;
         m.drawn = drawn;
         m.text = text;
         m.width = o.width;
+        m.height = o.height;
         m.font = o.font;
-        const FontEntry &fe = m_fonts.of(o);
+        m.shrink = o.shrink;
+        const FontEntry *fe = &m_fonts.of(o);
         m.lines.clear();
         if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
             Glyphs g;
-            const double w = setOneLine(fe, text, drawn ? &g : nullptr);
+            const double w = setOneLine(*fe, text, drawn ? &g : nullptr);
             if (w <= o.width + Eps)
                 m.lines.push_back({text, w, std::move(g)});
         }
-        if (m.lines.empty())
-            m.lines = wrap(text, fe, o.width);
+        if (m.lines.empty()) {
+            FontSpec spec = o.font;
+            const double widest = widestUnbreakable(*fe, text);
+            if (widest > o.width + Eps && o.width > Eps) {
+                spec.size = o.font.size * o.width / widest;
+                for (int i = 0; i < 50 && widestUnbreakable(m_fonts.of(spec), text) > o.width + Eps; ++i)
+                    spec.size *= 0.97;
+                fe = &m_fonts.of(spec);
+            }
+            m.lines = wrap(text, *fe, o.width);
+            if (o.shrink) {
+                const double floor = std::min(spec.size, std::max(ShrinkMinimumPoints, o.font.size * ShrinkLimit));
+                while (double(m.lines.size()) * fe->lineHeight > o.height + Eps && spec.size > floor + Eps) {
+                    spec.size = std::max(floor, spec.size * 0.95);
+                    fe = &m_fonts.of(spec);
+                    m.lines = wrap(text, *fe, o.width);
+                }
+            }
+        }
+        m.fitted = fe;
+        *font = fe;
         return m.lines;
     }
 
@@ -627,6 +798,7 @@ private:
             const ReportObject *o;
             QString text;
             std::vector<Line> lines;
+            const FontEntry *font = nullptr; // the font the lines are set in
             bool wrapped = false;
             double grow = 0;
         };
@@ -672,11 +844,11 @@ private:
             if (!p.o || (p.o->kind != ObjectKind::Text && p.o->kind != ObjectKind::Field) || oneLine(*p.o))
                 continue;
             const ReportObject &o = *p.o;
-            p.lines = linesOf(o, p.text);
-            p.wrapped = o.canGrow || p.lines.size() > 1;
+            p.lines = linesOf(o, p.text, &p.font);
+            p.wrapped = o.canGrow || p.lines.size() > 1 || p.font != &m_fonts.of(o);
             if (!p.wrapped)
                 continue;
-            const double need = double(p.lines.size()) * m_fonts.of(o).lineHeight;
+            const double need = double(p.lines.size()) * p.font->lineHeight;
             if (need > o.height + Eps) {
                 p.grow = need - o.height;
                 growing.push_back(&p);
@@ -740,12 +912,16 @@ private:
             case ObjectKind::Field: {
                 double h = o.height;
                 if (p.wrapped) {
-                    const FontEntry &fe = m_fonts.of(o);
+                    const FontEntry &fe = *p.font;
+                    const bool smaller = &fe != &m_fonts.of(o);
                     double ly = box.top();
                     for (Line &l : p.lines) {
-                        f.items.push_back({ItemType::TextLine, &o,
+                        f.items.push_back({ItemType::TextLine,
+                                           &o,
                                            QRectF(alignedX(o, l.width), ly, l.width, fe.lineHeight),
-                                           std::move(l.text)});
+                                           std::move(l.text),
+                                           {},
+                                           smaller ? &fe : nullptr});
                         ly += fe.lineHeight;
                     }
                     h = o.height + p.grow;
@@ -787,6 +963,36 @@ private:
             if (h > Eps && !ns.keepWithNext)
                 break;
         }
+        return total;
+    }
+
+    // Whether the current instance is the first section of its row (group
+    // footers before it close the row before).
+    bool opensRow()
+    {
+        const std::vector<Instance> &v = instances(m_st.row);
+        for (int i = 0; i < m_st.step && i < int(v.size()); ++i) {
+            const int si = v[size_t(i)].section;
+            if (si >= 0 && m_r.sections[size_t(si)]->kind != SectionKind::GroupFooter)
+                return false;
+        }
+        return true;
+    }
+
+    // The height of what follows the current instance to the report's end:
+    // the rest of its row (the last) and the closing footers.
+    double closingHeight()
+    {
+        double total = 0;
+        const std::vector<Instance> v = instances(m_st.row);
+        for (size_t i = size_t(m_st.step) + 1; i < v.size(); ++i)
+            if (v[i].section >= 0 && !m_r.sections[size_t(v[i].section)]->suppressed)
+                total += format(*m_r.sections[size_t(v[i].section)], v[i].row).height;
+        const std::vector<Instance> closing = instances(m_st.row + 1);
+        for (const Instance &in : closing)
+            if (in.section >= 0 && !m_r.sections[size_t(in.section)]->suppressed)
+                total += format(*m_r.sections[size_t(in.section)], in.row).height;
+        instances(m_st.row);
         return total;
     }
 
@@ -841,8 +1047,10 @@ private:
         bool valid = false;
         bool drawn = false;
         QString text;
-        double width = 0;
+        double width = 0, height = 0;
         FontSpec font;
+        bool shrink = false;
+        const FontEntry *fitted = nullptr; // the font the lines are set in
         std::vector<Line> lines;
     };
     QHash<const ReportObject *, Measure> m_measures;
@@ -951,7 +1159,7 @@ void paint(QPainter &p, Fonts &fonts, const Report &r, const Placed &pl, int pag
     case ItemType::Text: drawText(p, fonts, o, rect, it.text, it.glyphs); break;
     case ItemType::Special: drawText(p, fonts, o, rect, specialText(o, r, page, pages)); break;
     case ItemType::TextLine: {
-        const FontEntry &fe = fonts.of(o);
+        const FontEntry &fe = it.font ? *it.font : fonts.of(o);
         fonts.use(p, fe, o.textColor);
         p.drawText(QPointF(rect.left(), rect.top() + fe.ascent), it.text);
         break;

@@ -81,6 +81,15 @@ struct ReportObject {
     // An amount, number or date (by its format or its field's kind) never
     // wraps: when it is wider than its box its font is made smaller.
     bool canGrow = false;
+    // A value that is never broken inside (a document or report number, a
+    // phone number, an e-mail address): on one line like an amount, in a
+    // smaller font where its box is too narrow. A field's `whole` does the
+    // same for every object showing it.
+    bool whole = false;
+    // A text that needs more lines than its box holds is first set smaller
+    // (down to ShrinkLimit of its size, not below 6 points); only what still
+    // does not fit then grows.
+    bool shrink = false;
     // A caption of another object of its section (by name): left out when
     // that object prints nothing.
     QString labelFor;
@@ -148,6 +157,10 @@ struct Section {
     // below it in its own column (a listing's row whose columns have lines
     // of their own).
     bool growInColumns = false;
+    // A separator (a cut line between two halves of a form): printed only
+    // between two sections on one page; left out where it would begin a page
+    // or where what keeps with it goes on to the next page.
+    bool betweenOnly = false;
     bool newPageBefore = false;
     bool newPageAfter = false;
     int group = -1; // group headers and footers: the group's index
@@ -160,7 +173,12 @@ struct Section {
 struct FieldDef {
     QString name;
     FieldKind kind = FieldKind::Text;
+    bool whole = false; // its values print whole on one line (see ReportObject::whole)
 };
+
+// How far a shrinking text (ReportObject::shrink) may be made smaller.
+constexpr double ShrinkLimit = 0.6;
+constexpr double ShrinkMinimumPoints = 6;
 
 struct Group {
     QString name;

@@ -193,7 +193,7 @@ private slots:
     // A KP and a KW on the three document designers: the contractor with its
     // address, "Tytułem" and "Uwagi" at their column's full length (255), the
     // amount in words of 777 777 777,77 and the payment form of the receipt
-    // line print whole; a single document stays one page.
+    // line print whole; a single document stays one page (its copy too).
     void documentTextsPrintWhole_data()
     {
         QTest::addColumn<QString>("name");
@@ -232,8 +232,7 @@ private slots:
         texts(name, k, *r);
         const QString pdf = path(name + rodzaj + QStringLiteral(".pdf"));
         WritePdf(*r, pdf);
-        if (name != QLatin1String("rapDOKKP2"))
-            QCOMPARE(r->pageCount(), 1);
+        QCOMPARE(r->pageCount(), 1);
         const QString all = squeezed(pdfRawText(pdf));
         for (const QString &want :
              {nazkon, fullText(QStringLiteral("Dotyczy"), 255), fullText(QStringLiteral("Uwagi"), 255),
@@ -242,13 +241,14 @@ private slots:
             QVERIFY2(all.count(squeezed(want)) == (name == QLatin1String("rapDOKKP2") ? 2 : 1),
                      qPrintable(want + QStringLiteral("\nin\n") + pdfRawText(pdf)));
         QVERIFY(all.contains(QStringLiteral("77/100PLN")));
-        // The copy that no longer fits below the original starts a page whole:
-        // the mark, the copy's title and its signatures together.
+        // Every text at its column's full length, set smaller: the original
+        // and its copy on one sheet, the mark, the copy's title and its
+        // signatures below the cut.
         if (name == QLatin1String("rapDOKKP2")) {
-            QCOMPARE(r->pageCount(), 2);
-            const auto second = PageTexts(*r, 2);
-            for (const char *o : {"opiKopia", "tytDokument2", "txtSlownie2", "kolPodpis2"})
-                QVERIFY2(textOf(second, QString::fromLatin1(o)), o);
+            QCOMPARE(r->pageCount(), 1);
+            const auto page = PageTexts(*r, 1);
+            for (const char *o : {"opiOryginal", "opiKopia", "tytDokument2", "txtSlownie2", "kolPodpis2"})
+                QVERIFY2(textOf(page, QString::fromLatin1(o)), o);
         }
     }
 
@@ -312,6 +312,140 @@ private slots:
         QCOMPARE(copyHeader->text, QStringLiteral("Firma Przykładowa"));
         QVERIFY(marks[0]->rect.top() >= copyHeader->rect.top());
         QVERIFY(marks[0]->rect.top() > originalEnd->rect.bottom() + 300);
+    }
+
+    // rapDOKKP2 stays one sheet while both halves fit it (its long texts
+    // set smaller): with every text at its column's full length it does;
+    // from a longer title on the copy is a sheet of its own, labelled, with
+    // no cut line at its top, and the original says "Oryginał".
+    void originalAndCopyOnOneSheet()
+    {
+        const auto make = [](int title) {
+            auto r = designer(QStringLiteral("rapDOKKP2"));
+            r->object(QStringLiteral("nagRap1")).setText(QStringLiteral("Firma Przykładowa"));
+            r->bind(designerRows(*r, 1, [&](const report::FieldDef &f, int i) -> QVariant {
+                const QString n = f.name.mid(f.name.indexOf(QLatin1Char('.')) + 1).toLower();
+                if (n == QLatin1String("dotyczy"))
+                    return fullText(QStringLiteral("Tytułem"), title);
+                if (f.kind == FieldKind::Text && n != QLatin1String("inddok") && n != QLatin1String("numer"))
+                    return fullText(f.name, columnSize(f.name, kTables));
+                if (f.kind == FieldKind::Amount)
+                    return QVariant::fromValue(money("999999999,99"));
+                return typical(f, i);
+            }));
+            TekstyKontekst k;
+            k.setPar(2, QStringLiteral("KP"));
+            k.setPar(5, QVariant::fromValue(money("999999999,99")));
+            texts(QStringLiteral("rapDOKKP2"), k, *r);
+            return r;
+        };
+        QCOMPARE(make(columnSize(QStringLiteral("Dotyczy"), kTables))->pageCount(), 1);
+        int from = 0;
+        for (int title = 300; title <= 3000 && !from; title += 50)
+            if (make(title)->pageCount() > 1)
+                from = title;
+        QVERIFY(from > 0);
+        qInfo("rapDOKKP2 takes two sheets from a title of %d characters on (other texts at full length)", from);
+        auto r = make(from);
+        QCOMPARE(r->pageCount(), 2);
+        const auto first = PageTexts(*r, 1), second = PageTexts(*r, 2);
+        QVERIFY(textOf(first, QStringLiteral("opiOryginal")) && !textOf(first, QStringLiteral("opiKopia")));
+        QVERIFY(textOf(second, QStringLiteral("opiKopia")) && !textOf(second, QStringLiteral("opiOryginal")));
+        // The copy starts at the top of its sheet: its header first, no cut line above it.
+        const PageText *header = textOf(second, QStringLiteral("nagRap21"));
+        QVERIFY(header);
+        for (const PageText &t : second)
+            QVERIFY2(t.rect.top() >= header->rect.top() - 1 || t.object->name.startsWith(QLatin1String("rap")),
+                     qPrintable(t.object->name));
+        QCOMPARE(header->rect.top(), r->effectiveMargins().top());
+    }
+
+    // A KP/KW shows no caption without its value (no remarks, no contractor,
+    // no distinguishing mark) and its currency with a caption; the A5 form's
+    // report line keeps a few points above the box below it.
+    void documentCaptionsOnlyWithValues_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *n : {"rapDOKKP1", "rapDOKKP2", "rapDOKKP3"})
+            QTest::newRow(n) << QString::fromLatin1(n);
+    }
+    void documentCaptionsOnlyWithValues()
+    {
+        QFETCH(QString, name);
+        auto r = designer(name);
+        r->bind(designerRows(*r, 1, [](const report::FieldDef &f, int i) -> QVariant {
+            const QString n = f.name.mid(f.name.indexOf(QLatin1Char('.')) + 1).toLower();
+            if (n == QLatin1String("uwagi") || n == QLatin1String("nazkon") || n == QLatin1String("indwks"))
+                return QVariant();
+            return typical(f, i);
+        }));
+        TekstyKontekst k;
+        k.setPar(2, QStringLiteral("KP"));
+        k.waluta = QStringLiteral("PLN");
+        texts(name, k, *r);
+        const QString pdf = path(name + QStringLiteral("-podpisy.pdf"));
+        WritePdf(*r, pdf);
+        const QString t = pdfPageText(pdf, 1);
+        for (const char *caption : {"Uwagi:", "Od kogo:", "Wyróżnik:"})
+            QVERIFY2(!t.contains(QString::fromUtf8(caption)), qPrintable(caption + ("\n" + t)));
+        QVERIFY2(t.contains(QRegularExpression(QStringLiteral("Waluta: +PLN"))), qPrintable(t));
+        if (name != QLatin1String("rapDOKKP3"))
+            return;
+        // The report line: the last word's lowest point a few points above the box's rule.
+        r->object(QStringLiteral("txtNumrap")).setText(QStringLiteral("Nr raportu: 12/2026 poz.7"));
+        r->relayout();
+        WritePdf(*r, pdf);
+        // The rule's place on the page, from the caption that stands in the box.
+        const PageText *inBox = textOf(PageTexts(*r, 1), QStringLiteral("kolOperacja"));
+        QVERIFY(inBox);
+        const double rule =
+            (inBox->rect.top() - inBox->object->top + r->object(QStringLiteral("boxStrony")).top) / TwipsPerPoint;
+        bool seen = false;
+        for (const PdfWord &w : pdfWords(pdf, 1))
+            if (w.text == QLatin1String("poz.7")) {
+                seen = true;
+                QVERIFY2(w.yMax <= rule - 2, qPrintable(QStringLiteral("%1 against %2").arg(w.yMax).arg(rule)));
+            }
+        QVERIFY(seen);
+    }
+
+    // The contractor printouts: a phone number and an e-mail address stand
+    // whole on one line, however narrow their column.
+    void contractorPhoneAndEmailWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *n : {"rapSWKON2", "rapSWKON3", "rapSWKON4", "rapWIKON1"})
+            QTest::newRow(n) << QString::fromLatin1(n);
+    }
+    void contractorPhoneAndEmailWhole()
+    {
+        QFETCH(QString, name);
+        auto r = designer(name);
+        const QString phone = QStringLiteral("+48 (58) 672-12-34 wew. 1234"),
+                      mail = QStringLiteral("zofia.fiolek-gesla@przedsiebiorstwo-zdzblo.com.pl");
+        r->bind(designerRows(*r, 3, [&](const report::FieldDef &f, int i) -> QVariant {
+            const QString n = f.name.mid(f.name.indexOf(QLatin1Char('.')) + 1).toLower();
+            if (n == QLatin1String("telefon"))
+                return phone;
+            if (n == QLatin1String("email"))
+                return mail;
+            return typical(f, i);
+        }));
+        int phones = 0, mails = 0;
+        for (const PageText &t : PageTexts(*r, 1)) {
+            const int fi = r->fieldIndex(t.object->field);
+            if (fi < 0 || t.object->kind != ObjectKind::Field)
+                continue;
+            const QString n = t.object->field.mid(t.object->field.indexOf(QLatin1Char('.')) + 1).toLower();
+            if (n == QLatin1String("telefon")) {
+                QCOMPARE(t.text, phone);
+                ++phones;
+            } else if (n == QLatin1String("email")) {
+                QCOMPARE(t.text, mail);
+                ++mails;
+            }
+        }
+        QVERIFY(phones + mails > 0);
     }
 
     // Contractor lists: a contractor's second line (e-mail; bank and account)
@@ -409,6 +543,7 @@ private slots:
              {"rapKADOK1", "rapKADOK2", "rapKADOK3", "rapKADOK4", "rapKADOK5", "rapKADOK6", "rapKAROZ1"})
             QTest::newRow(n) << QString::fromLatin1(n) << QStringLiteral("Liczba dokumentów:");
         QTest::newRow("rapKARAP1") << QStringLiteral("rapKARAP1") << QStringLiteral("Liczba raportów:");
+        QTest::newRow("rapKAZRK1") << QStringLiteral("rapKAZRK1") << QStringLiteral("Liczba raportów:");
     }
     void listingCountOnTheSumsLine()
     {
@@ -437,6 +572,36 @@ private slots:
     // An envelope is printed without margins (the program's texts set them
     // to 0) and, without a logo, with the sender at the left edge: every
     // word stays a quarter inch inside the paper.
+    // One envelope is one sheet whatever its sender block holds: a company
+    // header of three lines of 81-87 characters keeps above the address.
+    void envelopeOneSheet()
+    {
+        auto r = designer(QStringLiteral("rapKOKON1"));
+        const QStringList sender{
+            QStringLiteral("Przedsiębiorstwo Handlowo-Usługowe „Źdźbło” Zofia Fiołek-Gęślańska, Spółka Jawna."),
+            QStringLiteral("ul. Chrząszczyrzewoszycka 84/12, 84-312 Łęczyce, powiat wejherowski, woj. pomorskie"),
+            QStringLiteral("NIP 588-123-45-67, REGON 220123456, BDO 0123456, konto 12 1020 1026 0000 1234 5678 9012")};
+        for (int i = 0; i < 3; ++i)
+            r->object(QStringLiteral("nagRap%1").arg(i + 1)).setText(sender[i]);
+        r->bind(designerRows(*r, 2, typical));
+        for (const char *format : {"#10", "DL", "C6", "A4"}) {
+            TekstyKontekst k;
+            k.parametry = wiersze({{QStringLiteral("W"), QStringLiteral("Wszystkie")},
+                                   {QString::fromLatin1(format), QString::fromLatin1(format)}});
+            texts(QStringLiteral("rapKOKON1"), k, *r);
+            r->relayout();
+            QCOMPARE(r->pageCount(), 2); // one sheet a contractor
+            for (int page = 1; page <= 2; ++page) {
+                const auto t = PageTexts(*r, page);
+                const PageText *address = textOf(t, QStringLiteral("adrAdres"));
+                QVERIFY(address);
+                for (const PageText &line : t)
+                    if (line.object->name.startsWith(QLatin1String("nagRap")))
+                        QVERIFY2(line.rect.bottom() <= address->rect.top(), format);
+            }
+        }
+    }
+
     void envelopeInsidePrintableArea()
     {
         auto r = designer(QStringLiteral("rapKOKON1"));

@@ -202,6 +202,186 @@ private slots:
         }
     }
 
+    // A document number, a phone number, an e-mail address (a field that
+    // keeps whole) prints on one line of its column in a smaller font; in a
+    // text that wraps, a word with a digit or an address is never broken (the
+    // text is set smaller until it fits) and a long word breaks with a hyphen.
+    void numbersAndWordsNeverBreakInside()
+    {
+        auto r = LoadDesignerJson(R"({"name": "rapNumery", "page": {"size": "A4", "margins": [567, 567, 567, 567]},
+          "fields": [{"name": "Numer", "kind": "text", "whole": true}, {"name": "Dotyczy", "kind": "text"}],
+          "sections": [{"name": "Section3", "kind": "details", "height": 300, "growInColumns": true, "objects": [
+            {"type": "field", "name": "txtNumer", "field": "Numer", "left": 0, "top": 20, "width": 1130, "height": 240},
+            {"type": "field", "name": "txtDotyczy", "field": "Dotyczy", "left": 1200, "top": 20, "width": 1300, "height": 240}]}]})",
+                                  QStringLiteral("rapNumery"));
+        struct Row {
+            const char *numer, *dotyczy, *whole; // the word that must stand whole on one line
+        };
+        const Row cases[] = {
+            {"151/09/2026", "Zapłata FV/151/09/2026", "FV/151/09/2026"},
+            {"18/12/2026/KP", "Chrząszczyrzewoszyce", nullptr},
+            {"00001/11/KP/ZAŻÓŁĆGĘ", "zofia.fiolek.gesla@firma-zolw.pl", "zofia.fiolek.gesla@firma-zolw.pl"},
+            {"+48 22 123 45 67", "tel. 601-234-567 wew. 12", "601-234-567"},
+        };
+        RowTable rows;
+        rows.setColumns({QStringLiteral("Numer"), QStringLiteral("Dotyczy")});
+        for (const Row &c : cases)
+            rows.appendRow({QString::fromUtf8(c.numer), QString::fromUtf8(c.dotyczy)});
+        r->bind(rows);
+        const auto texts = PageTexts(*r, 1);
+        const auto numbers = textsOf(texts, QStringLiteral("txtNumer"));
+        QCOMPARE(int(numbers.size()), int(std::size(cases)));
+        std::vector<PageText> lines = textsOf(texts, QStringLiteral("txtDotyczy"));
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Row &c = cases[i];
+            QCOMPARE(numbers[i].text, QString::fromUtf8(c.numer));
+            // The lines of this row's text: those from its number's top to the next one's.
+            const double top = numbers[i].rect.top();
+            const double next = i + 1 < numbers.size() ? numbers[i + 1].rect.top() : 1e9;
+            QString joined;
+            QStringList own;
+            for (const PageText &l : lines)
+                if (l.rect.top() >= top - 1 && l.rect.top() < next - 1) {
+                    own << l.text;
+                    QVERIFY2(l.rect.width() <= 1300 + 1, qPrintable(l.text));
+                }
+            for (int k = 0; k < own.size(); ++k) {
+                QString l = own.at(k);
+                // A line that ends inside a word ends in a hyphen.
+                if (k + 1 < own.size() && l.endsWith(QLatin1Char('-')) && !QString::fromUtf8(c.dotyczy).contains(l))
+                    l.chop(1);
+                else if (k + 1 < own.size())
+                    l += QLatin1Char(' ');
+                joined += l;
+            }
+            QCOMPARE(joined, QString::fromUtf8(c.dotyczy));
+            if (c.whole)
+                QVERIFY2(std::any_of(own.begin(), own.end(),
+                                     [&](const QString &l) { return l.contains(QString::fromUtf8(c.whole)); }),
+                         qPrintable(own.join(QLatin1Char('|'))));
+            else
+                QVERIFY2(own.size() > 1 && own.first().endsWith(QLatin1Char('-')),
+                         qPrintable(own.join(QLatin1Char('|'))));
+        }
+        // The PDF reader finds each number as one word.
+        const QString pdf = path(QStringLiteral("numery.pdf"));
+        WritePdf(*r, pdf);
+        QStringList read;
+        for (const PdfWord &w : pdfWords(pdf, 1))
+            read << w.text;
+        for (const char *w : {"151/09/2026", "18/12/2026/KP", "00001/11/KP/ZAŻÓŁĆGĘ", "FV/151/09/2026", "601-234-567"})
+            QVERIFY2(read.contains(QString::fromUtf8(w)), qPrintable(read.join(QLatin1Char(' '))));
+    }
+
+    // No sheet without something of its own: a section too tall for the
+    // rest of a page after an empty report header leaves no blank sheet; a
+    // text that shrinks keeps its section on one sheet; the closing sums
+    // never stand alone on the last page, whatever the number of rows; a
+    // separator never opens a page nor ends one without what follows it.
+    void noBlankOrNeedlessSheet()
+    {
+        // A sender block of long lines above an address, one envelope-sized section.
+        auto koperta = LoadDesignerJson(R"({"name": "rapKoperta", "page": {"size": "A4", "orientation": "landscape",
+          "margins": [360, 360, 360, 360]}, "fields": [],
+          "sections": [{"name": "Section1", "kind": "reportHeader", "height": 0},
+            {"name": "Section3", "kind": "details", "height": 10400, "keepTogether": true, "objects": [
+              {"type": "text", "name": "nagRap1", "left": 1550, "top": 150, "width": 6000, "height": 220, "shrink": true},
+              {"type": "text", "name": "nagRap2", "left": 1550, "top": 380, "width": 6000, "height": 220, "shrink": true},
+              {"type": "text", "name": "adrAdres", "left": 4560, "top": 2970, "width": 7800, "height": 1800,
+               "text": "Zofia Fiołek, ul. Długa 1, 00-001 Łódź", "font": {"size": 13}}]}]})",
+                                        QStringLiteral("rapKoperta"));
+        const QString line =
+            QStringLiteral("Przedsiębiorstwo Handlowo-Usługowe „Źdźbło” Zofia Fiołek-Gęślańska sp. j.");
+        koperta->object(QStringLiteral("nagRap1")).setText(line);
+        koperta->object(QStringLiteral("nagRap2")).setText(line);
+        RowTable one;
+        one.setColumns({QStringLiteral("x")});
+        one.appendRow({1});
+        koperta->bind(one);
+        QCOMPARE(koperta->pageCount(), 1);
+        // Each line of the sender in its box, set smaller.
+        for (const char *name : {"nagRap1", "nagRap2"}) {
+            const auto sender = textsOf(PageTexts(*koperta, 1), QLatin1String(name));
+            const ReportObject &o = koperta->object(QLatin1String(name));
+            QCOMPARE(int(sender.size()), 1);
+            QCOMPARE(sender.front().text, line);
+            QVERIFY(sender.front().rect.bottom() <= 360 + o.bottom() + 1);
+        }
+        // A text past its shrinking limit still grows, on the same sheet.
+        koperta->object(QStringLiteral("nagRap2")).setText(words(30, QStringLiteral("nadawca")));
+        koperta->relayout();
+        QCOMPARE(koperta->pageCount(), 1);
+        QVERIFY(textsOf(PageTexts(*koperta, 1), QStringLiteral("nagRap2")).size() > 1);
+
+        // A listing whose sums and signatures take a third of a page.
+        const char *const listing = R"({"name": "rapLista", "page": {"size": "A4", "margins": [567, 567, 567, 567]},
+          "fields": [{"name": "Numer", "kind": "text", "whole": true}, {"name": "Kwota", "kind": "amount"}],
+          "sections": [{"name": "Section1", "kind": "pageHeader", "height": 300, "objects": [
+              {"type": "text", "name": "kolKwota", "text": "Kwota", "left": 3000, "width": 1600, "height": 260}]},
+            {"name": "Section3", "kind": "details", "height": 290, "objects": [
+              {"type": "field", "name": "txtNumer", "field": "Numer", "left": 0, "width": 1400, "height": 240},
+              {"type": "field", "name": "numKwota", "field": "Kwota", "left": 3000, "width": 1600, "height": 240}]},
+            {"name": "Section4", "kind": "reportFooter", "height": 400, "objects": [
+              {"type": "text", "name": "opiRazem", "text": "Razem:", "left": 0, "width": 2000, "height": 260},
+              {"type": "field", "name": "sumKwota", "field": "Kwota", "summary": "sum", "left": 3000, "width": 1600, "height": 260}]},
+            {"name": "Section5", "kind": "reportFooter", "height": 4000, "keepTogether": true, "objects": [
+              {"type": "text", "name": "opiPodpis", "text": "Podpis kasjera", "left": 0, "top": 3600, "width": 3000, "height": 260}]}]})";
+        int checked = 0;
+        for (int n = 1; n <= 130; ++n) {
+            auto r = LoadDesignerJson(listing, QStringLiteral("rapLista"));
+            RowTable rows;
+            rows.setColumns({QStringLiteral("Numer"), QStringLiteral("Kwota")});
+            for (int i = 1; i <= n; ++i)
+                rows.appendRow({QStringLiteral("%1/12/2025").arg(i), QVariant::fromValue(Currency::fromInt(i))});
+            r->bind(rows);
+            const int pages = r->pageCount();
+            if (pages > 1)
+                ++checked;
+            for (int page = 1; page <= pages; ++page)
+                QVERIFY2(
+                    !textsOf(PageTexts(*r, page), QStringLiteral("txtNumer")).empty(),
+                    qPrintable(QStringLiteral("%1 rows: page %2 of %3 without a row").arg(n).arg(page).arg(pages)));
+        }
+        QVERIFY(checked > 20);
+
+        // Two halves with a cut line between them: together when they fit,
+        // else each on its sheet and no cut line.
+        auto halves =
+            LoadDesignerJson(R"({"name": "rapPolowki", "page": {"size": "A4", "margins": [567, 567, 567, 567]},
+          "fields": [{"name": "Tytul", "kind": "text"}],
+          "sections": [
+            {"name": "Section3", "kind": "details", "height": 6000, "keepTogether": true, "keepWithNext": true, "objects": [
+              {"type": "text", "name": "opiOryginal", "text": "Oryginał", "left": 0, "width": 2000, "height": 300},
+              {"type": "field", "name": "txtTytul", "field": "Tytul", "left": 0, "top": 400, "width": 8000, "height": 300}]},
+            {"name": "Section4", "kind": "details", "height": 500, "betweenOnly": true, "keepWithNext": true, "objects": [
+              {"type": "text", "name": "opiCiecie", "text": "tu odciąć", "left": 0, "top": 0, "width": 2000, "height": 240},
+              {"type": "line", "name": "linCiecie", "left": 0, "top": 250, "width": 10000, "height": 0}]},
+            {"name": "Section6", "kind": "details", "height": 6000, "keepTogether": true, "objects": [
+              {"type": "text", "name": "opiKopia", "text": "Kopia", "left": 0, "width": 2000, "height": 300},
+              {"type": "field", "name": "txtTytul2", "field": "Tytul", "left": 0, "top": 400, "width": 8000, "height": 300}]}]})",
+                             QStringLiteral("rapPolowki"));
+        for (const int n : {5, 150}) {
+            RowTable rows;
+            rows.setColumns({QStringLiteral("Tytul")});
+            rows.appendRow({words(n, QStringLiteral("tytuł"))});
+            halves->bind(rows);
+            const QString pdf = path(QStringLiteral("polowki%1.pdf").arg(n));
+            WritePdf(*halves, pdf);
+            QCOMPARE(halves->pageCount(), n == 5 ? 1 : 2);
+            int cuts = 0;
+            for (int page = 1; page <= halves->pageCount(); ++page) {
+                QVERIFY(!pdfPageText(pdf, page).trimmed().isEmpty());
+                cuts += int(textsOf(PageTexts(*halves, page), QStringLiteral("opiCiecie")).size());
+            }
+            // The cut line only between the halves on one sheet.
+            QCOMPARE(cuts, n == 5 ? 1 : 0);
+            if (n == 150) {
+                QVERIFY(pdfPageText(pdf, 1).contains(QStringLiteral("Oryginał")));
+                QVERIFY(pdfPageText(pdf, 2).contains(QStringLiteral("Kopia")));
+            }
+        }
+    }
+
     // Words with "fi", "fl", "ffi" are found by a PDF reader as written.
     void pdfWordsAreFoundAsWritten()
     {

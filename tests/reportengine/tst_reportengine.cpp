@@ -185,8 +185,13 @@ private slots:
             const int last = pageOf(pdf, pages, QStringLiteral("KP/30 "));
             const int sums = pageOf(pdf, pages, QStringLiteral("Razem raport"));
             const int end = pageOf(pdf, pages, QStringLiteral("Koniec raportu"));
-            QCOMPARE(end, last + 1);
-            QCOMPARE(sums, keep ? last + 1 : last);
+            // The closing sums and the footer, too tall for the rest of the
+            // last row's page, take the last row with them: no page holds
+            // only the sums.
+            QVERIFY(last >= 2);
+            QCOMPARE(end, last);
+            QCOMPARE(sums, last);
+            QVERIFY(pageOf(pdf, pages, QStringLiteral("KP/29 ")) < last);
         }
     }
 

@@ -232,7 +232,7 @@ INSERT INTO karap (indrka, Numer, data, miesiac, rok, SaldoPocz, SumaMa, SumaWn)
             QTEST(t("kolNabywca"), "nabywca");
             QTEST(t("txtSlownie"), "slownie");
             QCOMPARE(t("rapWystawil"), QStringLiteral("Anna Nowak"));
-            QCOMPARE(t("ptyWaluta"), QStringLiteral("PLN"));
+            QCOMPARE(t("ptyWaluta"), QStringLiteral("Waluta: PLN"));
             QTEST(t("txtNumrap"), "numrap");
             QCOMPARE(t("kolOtrzymal"), QStringLiteral("Kwotę powyższą otrzymałem: Gotówka"));
         }

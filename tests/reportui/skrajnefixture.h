@@ -4,9 +4,12 @@
 // full length (the sizes read from the schema, so a wider column widens the
 // text), the largest amount a document of a register can hold and the
 // smallest one, a contractor typed by hand, November with 2 documents and
-// December with 200, their cash reports, settlements with the same
-// extremes, and the company's header lines and the printouts' identifiers at
-// full length. Everything goes in through the program's own saves where the
+// December with 200 numbered by the template "Numer/Miesiąc/Rok[4]"
+// ("151/12/2025"), their cash reports, a second register numbering
+// "Numer/Miesiąc/Rok[4]/KP" with 120 documents in December and its report,
+// settlements with the same extremes, a company header of three lines of 81,
+// 83 and 87 characters (a name with its address, NIP and bank account, as a
+// Polish firm writes it) and the printouts' identifiers at full length. Everything goes in through the program's own saves where the
 // program has one (documents, reports, contractors), so the fixture holds
 // only what the program accepts.
 #include "core/currency.h"
@@ -16,6 +19,7 @@
 #include "engine/cashdocs/zapiszdokument.h"
 #include "engine/cashreports/raportkasowy.h"
 #include "engine/contractors/kontrahent.h"
+#include "engine/registers/numbering.h"
 #include "engine/reports/repstyle.h"
 #include "reportengine/printout.h"
 
@@ -35,6 +39,10 @@ constexpr int kRok = 2025;
 constexpr int kMiesiacDwa = 11;
 constexpr int kMiesiacDwiescie = 12;
 constexpr int kDokumentowGrudnia = 200;
+// The register whose template ends in a suffix: its documents of December.
+constexpr int kDokumentowPrzyrostka = 120;
+const char *const kSzablonGrudnia = "Numer/Miesiąc/Rok[4]";
+const char *const kSzablonPrzyrostka = "Numer/Miesiąc/Rok[4]/KP";
 inline QDate dzien(int miesiac, int d) { return QDate(kRok, miesiac, d); }
 
 // The largest amount a document can hold with two decimals (one more grosz
@@ -102,7 +110,17 @@ struct Skrajne {
     QString kpNajwiekszy, kwNajwiekszy, kpNajmniejszy; // document numbers
     int dokumentyListopada = 0, dokumentyGrudnia = 0;
     int recznieListopada = 0, recznieGrudnia = 0; // of them, with a contractor typed by hand
+    qint64 rejestrPrzyrostka = 0;                 // the register numbering "…/KP"
+    QString raportPrzyrostka;                     // its December report
 };
+
+// The company header: three lines of 81, 83 and 87 characters.
+inline QStringList naglowekFirmy()
+{
+    return {QStringLiteral("Przedsiębiorstwo Handlowo-Usługowe „Źdźbło” Zofia Fiołek-Gęślańska, Spółka Jawna."),
+            QStringLiteral("ul. Chrząszczyrzewoszycka 84/12, 84-312 Łęczyce, powiat wejherowski, woj. pomorskie"),
+            QStringLiteral("NIP 588-123-45-67, REGON 220123456, BDO 0123456, konto 12 1020 1026 0000 1234 5678 9012")};
+}
 
 // Builds the extremes into db (a copy of the demo); an empty text, or why not.
 inline QString Zbuduj(Database &db, Skrajne &s)
@@ -112,10 +130,9 @@ inline QString Zbuduj(Database &db, Skrajne &s)
     const QString uzytkownik = QStringLiteral("AD");
     try {
         // The company's header lines and every printout's identifier.
+        const QStringList naglowek = naglowekFirmy();
         db.execute(QStringLiteral("UPDATE dbfir SET Naglowek1 = ?, Naglowek2 = ?, Naglowek3 = ?"),
-                   {pelny(QStringLiteral("Nagłówek1"), "dbfir", "Naglowek1"),
-                    pelny(QStringLiteral("Nagłówek2"), "dbfir", "Naglowek2"),
-                    pelny(QStringLiteral("Nagłówek3"), "dbfir", "Naglowek3")});
+                   {naglowek.at(0), naglowek.at(1), naglowek.at(2)});
         for (const report::PrintTemplate &t : report::PrintTemplates())
             if (t.designer && !BaseParSave(&db, t.name(), pelny(QStringLiteral("Id"), RepIdentMaxLength)))
                 return QStringLiteral("identyfikator ") + t.name();
@@ -138,10 +155,13 @@ inline QString Zbuduj(Database &db, Skrajne &s)
         const qint64 fpl = db.lastInsertId();
         s.rejestrNazwa = pelny(QStringLiteral("Kasa"), "swrka", "nazwa");
         db.execute(QStringLiteral("INSERT INTO swrka (nazwa, rodzaj, waluta, AutoRaport, BlokPopraw, NumAuto, "
-                                  "NumEdycja, NumMiesieczna, NumSzablon) VALUES (?, 'S', 'PLN', 0, 0, 0, 0, 0, "
-                                  "'Numer')"),
-                   {s.rejestrNazwa});
+                                  "NumEdycja, NumMiesieczna, NumSzablon) VALUES (?, 'S', 'PLN', 0, 0, 0, 0, 1, ?)"),
+                   {s.rejestrNazwa, QString::fromUtf8(kSzablonGrudnia)});
         s.rejestr = db.lastInsertId();
+        db.execute(QStringLiteral("INSERT INTO swrka (nazwa, rodzaj, waluta, AutoRaport, BlokPopraw, NumAuto, "
+                                  "NumEdycja, NumMiesieczna, NumSzablon) VALUES (?, 'S', 'PLN', 0, 0, 0, 0, 1, ?)"),
+                   {QStringLiteral("Kasa z przyrostkiem"), QString::fromUtf8(kSzablonPrzyrostka)});
+        s.rejestrPrzyrostka = db.lastInsertId();
 
         // The contractors: one with every field full, one with only what is required.
         KontrahentKarta k;
@@ -199,7 +219,8 @@ inline QString Zbuduj(Database &db, Skrajne &s)
         env.userKey = uzytkownik;
         env.now = teraz;
         auto zapisz = [&](DokumentKasowy d) -> QString {
-            d.indrka = s.rejestr;
+            if (d.indrka == 0)
+                d.indrka = s.rejestr;
             d.Indopk = d.Inddok == QLatin1String("KP") ? opkKP : opkKW;
             d.Indfpl = fpl;
             d.Indwks = wks;
@@ -210,9 +231,9 @@ inline QString Zbuduj(Database &db, Skrajne &s)
         RaportOtoczenie renv;
         renv.userKey = uzytkownik;
         renv.now = teraz;
-        auto raport = [&](int m) -> QString {
+        auto raport = [&](int m, qint64 rejestr = 0) -> QString {
             RaportKasowy r;
-            r.indrka = s.rejestr;
+            r.indrka = rejestr ? rejestr : s.rejestr;
             r.Numer = pelnyNumer(QStringLiteral("RK"), 1, m, "karap", "Numer");
             r.data = dzien(m, m == kMiesiacDwa ? 30 : 31);
             r.dataod = dzien(m, 1);
@@ -221,7 +242,10 @@ inline QString Zbuduj(Database &db, Skrajne &s)
             const RaportWynik w = ZapiszRaport(db, r, renv, Answers());
             if (!w.zapisano)
                 return r.Numer + QStringLiteral(": ") + w.message + w.question.request.text;
-            s.raporty << w.numer;
+            if (rejestr)
+                s.raportPrzyrostka = w.numer;
+            else
+                s.raporty << w.numer;
             return QString();
         };
         // November: the largest receipt from a contractor typed by hand, the
@@ -257,8 +281,8 @@ inline QString Zbuduj(Database &db, Skrajne &s)
         for (int i = 1; i <= kDokumentowGrudnia; ++i) {
             DokumentKasowy d;
             d.Inddok = i % 2 ? QStringLiteral("KP") : QStringLiteral("KW");
-            d.Numer = pelnyNumer(d.Inddok, i, kMiesiacDwiescie, "kadok", "Numer");
             d.data = dzien(kMiesiacDwiescie, 1 + (i - 1) * 31 / kDokumentowGrudnia);
+            d.Numer = NumberUtworz(i, d.data, QString::fromUtf8(kSzablonGrudnia));
             if (i % 3 == 0) {
                 d.Nazkon = QStringLiteral("Wpisany ręcznie %1 Żółć\r\nul. Fiołkowa %1, 00-%2 Łódź")
                                .arg(i)
@@ -284,6 +308,24 @@ inline QString Zbuduj(Database &db, Skrajne &s)
         }
         s.dokumentyGrudnia = kDokumentowGrudnia;
         if (const QString e = raport(kMiesiacDwiescie); !e.isEmpty())
+            return e;
+
+        // The register with a suffix: December's receipts and payments,
+        // numbered as its template makes them ("118/12/2025/KP").
+        for (int i = 1; i <= kDokumentowPrzyrostka; ++i) {
+            DokumentKasowy d;
+            d.indrka = s.rejestrPrzyrostka;
+            d.Inddok = i % 3 ? QStringLiteral("KP") : QStringLiteral("KW");
+            d.data = dzien(kMiesiacDwiescie, 1 + (i - 1) * 31 / kDokumentowPrzyrostka);
+            d.Numer = NumberUtworz(i, d.data, QString::fromUtf8(kSzablonPrzyrostka));
+            d.Indkon = s.pelny;
+            d.Nazkon = k.nazwa.left(rozmiar("kadok", "Nazkon"));
+            d.Dotyczy = QStringLiteral("Zapłata %1 za fakturę FV/%1/12/2025 Chrząszczyrzewoszyce").arg(i);
+            d.Kwota = Currency::fromParts(qint64(1000) * i, 50);
+            if (const QString e = zapisz(d); !e.isEmpty())
+                return e;
+        }
+        if (const QString e = raport(kMiesiacDwiescie, s.rejestrPrzyrostka); !e.isEmpty())
             return e;
 
         // Settlements: in November an invoice of the largest amount with a

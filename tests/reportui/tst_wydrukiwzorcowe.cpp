@@ -2,7 +2,9 @@
 // print job alone, on two fixtures: the demo database made as on a fixed day,
 // and a database of extremes (skrajnefixture.h: texts at their column's full
 // length, the largest and smallest amounts, a contractor typed by hand, a
-// month of 2 documents and one of 200). Each printout is written to PDF and
+// month of 2 documents and one of 200 numbered "Numer/Miesiąc/Rok[4]", a
+// register numbering "Numer/Miesiąc/Rok[4]/KP", a company header of three
+// lines of 81-87 characters). Each printout is written to PDF and
 // poppler reads the text of its pages (pdftotext -layout); the text is
 // compared with the committed file reference/<fixture>/<template>.txt (pages,
 // and the printouts of a template one after another, separated by a line
@@ -16,10 +18,13 @@
 // read in <build folder>/reference-out/<fixture>/<template>.txt
 // (diff -ru tests/reportui/reference <build folder>/reference-out).
 //
-// On the extremes every value a printout shows (each field of each row, the
-// sums, the program's texts) must be read whole where the layout placed its
-// object, every word must be found by a search (no ligature glyphs), and
-// every document of the chosen range must be counted. What the program does
+// Every page must show some text of its own (no blank sheet). On the
+// extremes every value a printout shows (each field of each row, the sums,
+// the program's texts) must be read whole where the layout placed its object
+// and as a reader reads the page: each word with a digit (a number, a date)
+// as one word of one line, each amount as one phrase of one line under its
+// column's caption; every word must be found by a search (no ligature
+// glyphs), and every document of the chosen range must be counted. What the program does
 // not do yet is marked by kZnaneBraki with its reason ("cut by the layout: …",
 // "left out by the query: …") and checked as an expected failure.
 //
@@ -46,6 +51,7 @@
 #include "engine/reports/rapteksty.h"
 #include "lists/listmodel.h"
 #include "lists/listreport.h"
+#include "reportengine/export/reportexport.h"
 #include "reportengine/printout.h"
 #include "reportengine/reportlayout.h"
 
@@ -200,6 +206,11 @@ QVector<Pokaz> wartosci(Report &r)
             if (o->suppressed || !o->isTextual() || o->kind == ObjectKind::Special)
                 continue;
             if (o->kind == ObjectKind::Text || !o->text.isEmpty()) {
+                // A caption prints only with its value (a form's first row).
+                if (const ReportObject *v = o->labelFor.isEmpty() ? nullptr : s->findObject(o->labelFor))
+                    if (v->kind == ObjectKind::Field && v->text.isEmpty()
+                        && (rows == 0 || FormatValue(r.value(0, v->field), v->format).trimmed().isEmpty()))
+                        continue;
                 add(*o, o->text);
                 continue;
             }
@@ -331,10 +342,15 @@ struct Odczyt {
     // and no group of digits just before them (that would be a larger amount).
     int kwoty(const QString &value, const QVector<std::pair<int, QRectF>> &places) const
     {
+        return int(gdzieKwoty(value, places).size());
+    }
+    // The same, where each stands: its groups as one phrase.
+    QVector<Fraza> gdzieKwoty(const QString &value, const QVector<std::pair<int, QRectF>> &places) const
+    {
         static const QRegularExpression digits(QStringLiteral("^\\d{1,3}$"));
         const QStringList groups = value.split(QLatin1Char(' '));
         const auto close = [](const Fraza &a, const Fraza &b) { return b.x0 - a.x1 < (a.y1 - a.y0) / 2; };
-        int n = 0;
+        QVector<Fraza> found;
         for (const QVector<Fraza> &line : linie)
             for (int i = 0; i + groups.size() <= line.size(); ++i) {
                 bool match = true;
@@ -347,9 +363,28 @@ struct Odczyt {
                 Fraza f = line.at(i);
                 f.x1 = line.at(i + int(groups.size()) - 1).x1;
                 if (std::any_of(places.begin(), places.end(), [&](const auto &p) { return na(f, p); }))
-                    ++n;
+                    found << f;
             }
-        return n;
+        return found;
+    }
+    // The words read in those places, each as poppler read it (a word a
+    // line break cut stands there as two).
+    QStringList slowaW(const QVector<std::pair<int, QRectF>> &places) const
+    {
+        QStringList out;
+        for (const Fraza &f : slowa)
+            if (std::any_of(places.begin(), places.end(), [&](const auto &p) { return na(f, p); }))
+                out << f.text;
+        return out;
+    }
+    // Whether a word of the heading stands above the phrase on its page,
+    // over some of its width: the reader finds the amount under its column.
+    bool podNaglowkiem(const Fraza &f, const QString &heading) const
+    {
+        const QStringList words = heading.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        return std::any_of(slowa.begin(), slowa.end(), [&](const Fraza &h) {
+            return h.page == f.page && h.y1 <= f.y0 + 1 && words.contains(h.text) && h.x0 < f.x1 && h.x1 > f.x0;
+        });
     }
     // The words read in those places, place by place, line by line, without
     // blanks and hyphens (a line may end at one).
@@ -552,16 +587,31 @@ class TstWydrukiWzorcowe : public QObject {
             const QString name = t.name();
             const QString set = QString::fromLatin1(t.zestaw);
             QVector<Zadanie> &out = z[name];
+            // The register numbering with a suffix ("118/12/2025/KP").
+            const qint64 przyrostek = m_skrajne.rejestrPrzyrostka;
+            const QString przyrostekOpis = QStringLiteral("z przyrostkiem ") + okres(skrajne::kMiesiacDwiescie);
             if (set == QLatin1String("DOKKP")) {
                 for (const auto &[opis, numer] : dokumenty) {
                     Zadanie a{opis, job(name, rejestr), 1};
                     a.job.parRap = dokument(db, rejestr, numer);
                     out << a;
                 }
+                if (!demo) {
+                    Zadanie a{QStringLiteral("KP z przyrostkiem"), job(name, przyrostek), 1};
+                    a.job.parRap = dokument(db, przyrostek,
+                                            NumberUtworz(118, skrajne::dzien(skrajne::kMiesiacDwiescie, 31),
+                                                         QString::fromUtf8(skrajne::kSzablonPrzyrostka)));
+                    out << a;
+                }
             } else if (set == QLatin1String("KADOK")) {
                 for (const int m : miesiace) {
                     Zadanie a{okres(m), job(name, rejestr), dokumentow(m)};
                     a.job.lista = listaDokumentow(rejestr, m, rok);
+                    out << a;
+                }
+                if (!demo) {
+                    Zadanie a{przyrostekOpis, job(name, przyrostek), skrajne::kDokumentowPrzyrostka};
+                    a.job.lista = listaDokumentow(przyrostek, skrajne::kMiesiacDwiescie, rok);
                     out << a;
                 }
             } else if (set == QLatin1String("RPDOK")) {
@@ -593,6 +643,11 @@ class TstWydrukiWzorcowe : public QObject {
                               int(liczba(QStringLiteral("SELECT count(*) FROM kadok WHERE indrka = ? AND Numrap = ?"),
                                          {rejestr, numer}))};
                     a.job.parRap = raport(db, rejestr, numer);
+                    out << a;
+                }
+                if (!demo) {
+                    Zadanie a{przyrostekOpis, job(name, przyrostek), skrajne::kDokumentowPrzyrostka};
+                    a.job.parRap = raport(db, przyrostek, m_skrajne.raportPrzyrostka);
                     out << a;
                 }
             } else if (set == QLatin1String("KARAP")) {
@@ -744,6 +799,20 @@ private slots:
             WritePdf(r, pdf);
             teksty << tekstStron(pdf);
             obrazki(baza + QLatin1Char('/') + szablon + QLatin1Char(' ') + z.opis, pdf, r.pageCount());
+            // Every sheet shows something of its own: no blank page.
+            {
+                const QStringList strony = teksty.last().split(QStringLiteral("\n\f\n"));
+                QStringList puste;
+                for (int page = 0; page < r.pageCount(); ++page)
+                    if (page >= strony.size() || strony.at(page).trimmed().isEmpty())
+                        puste << QString::number(page + 1);
+                sprawdzenia << Sprawdzenie{z.opis, QStringLiteral("strony"),
+                                           puste.isEmpty()
+                                               ? QString()
+                                               : QStringLiteral("%1 / %2 / %3: blank page %4 of %5")
+                                                     .arg(baza, szablon, z.opis, puste.join(QLatin1Char(',')))
+                                                     .arg(r.pageCount())};
+            }
             if (baza != QLatin1String("skrajne"))
                 continue;
 
@@ -778,13 +847,58 @@ private slots:
             std::map<QString, QString> teksty;
             for (const auto &[obiekt, places] : miejsca)
                 teksty[obiekt] = odczyt.tekst(places);
+            // The words each object's lines hold, as poppler reads them.
+            std::map<QString, QString> slowaObiektu;
+            for (const auto &[obiekt, places] : miejsca)
+                slowaObiektu[obiekt] = odczyt.slowaW(places).join(QLatin1Char('\n'));
+            // The caption a listing heads each amount column with, where its
+            // page header shows one.
+            std::map<QString, QString> naglowki;
+            for (const ExportColumn &c : ExportColumns(r)) {
+                bool caption = false;
+                for (const auto &sec : r.sections)
+                    if (sec->kind == SectionKind::PageHeader && !sec->suppressed)
+                        for (const auto &o : sec->objects)
+                            caption =
+                                caption || (o->kind == ObjectKind::Text && !o->suppressed && o->text == c.heading);
+                if (caption)
+                    for (const ReportObject *o : c.objects)
+                        naglowki[o->name] = c.heading;
+            }
+            QStringList nieWKolumnie;
             for (const Pokaz &w : wartosci(r)) {
                 ++values[w.obiekt];
-                const bool whole = kwota(w.value) ? odczyt.kwoty(w.value, miejsca[w.obiekt]) >= w.count
-                                                  : teksty[w.obiekt].contains(bezOdstepow(bezLigatur(w.value)));
+                bool whole = false;
+                if (kwota(w.value)) {
+                    const QVector<Fraza> at = odczyt.gdzieKwoty(w.value, miejsca[w.obiekt]);
+                    whole = at.size() >= w.count;
+                    // Each amount of a listing's row stands under its column's caption.
+                    const ReportObject *o = r.findObject(w.obiekt);
+                    const auto h = naglowki.find(w.obiekt);
+                    if (o && o->summary == Summary::None && h != naglowki.end())
+                        for (const Fraza &f : at)
+                            if (!odczyt.podNaglowkiem(f, h->second))
+                                nieWKolumnie << QStringLiteral("%1 / %2 / %3: „%4” not under „%5” on page %6")
+                                                    .arg(szablon, z.opis, w.obiekt, w.value, h->second)
+                                                    .arg(f.page);
+                } else {
+                    whole = teksty[w.obiekt].contains(bezOdstepow(bezLigatur(w.value)));
+                    // A number, a date, any word with a digit stands whole
+                    // on one line: the reader finds it as one word.
+                    static const QRegularExpression blank(QStringLiteral("\\s+"));
+                    for (const QString &t : bezLigatur(w.value).split(blank, Qt::SkipEmptyParts))
+                        if (whole && std::any_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }))
+                            whole = slowaObiektu[w.obiekt].contains(t);
+                }
                 if (!whole)
                     cut[w.obiekt] << w.value;
             }
+            sprawdzenia << Sprawdzenie{z.opis, QStringLiteral("kolumny"),
+                                       nieWKolumnie.isEmpty() ? QString()
+                                                              : QString::number(nieWKolumnie.size())
+                                                                    + QStringLiteral(" amounts not under their "
+                                                                                     "column, e.g. ")
+                                                                    + nieWKolumnie.first()};
             for (const auto &[obiekt, n] : values) {
                 const QStringList &c = cut[obiekt];
                 const QString where = QStringLiteral("%1 / %2 / %3").arg(szablon, z.opis, obiekt);
