@@ -91,10 +91,13 @@ void preview(rapPrint &dlg, const std::shared_ptr<report::Report> &report, const
         owner->PrintJobPasses(druk);
     };
     // "Zapisz do pliku...": the export dialog over the preview, for the
-    // printout shown (the job the preview was made from).
-    view->exportOut = [owner, job, view] {
-        if (owner)
-            ShowRapExport(view, owner, job);
+    // printout shown (the job the preview was made from, on its set).
+    view->exportOut = [owner, job, zbior, view] {
+        if (!owner)
+            return;
+        PrintJob eksport = job;
+        eksport.zbior = zbior;
+        ShowRapExport(view, owner, eksport);
     };
     view->zoom(100);
     QCoreApplication::processEvents();
