@@ -510,8 +510,8 @@ public:
             // The report's closing sums and signatures never stand on a
             // page of their own: the last row goes with them when they do
             // not fit below it (and all of it fits on the next page).
-            if (starting && firstRow >= 0 && firstRow < inst.row && s.kind == SectionKind::Details && opensRow()
-                && !hasRow(inst.row + 1)) {
+            if (starting && firstRow >= 0 && firstRow < inst.row && s.kind == SectionKind::Details
+                && !hasRow(inst.row + 1) && opensRow()) {
                 const double with = rest + closingHeight();
                 if (with > avail + Eps && with <= limit - bodyTop + Eps) {
                     m_st.sums = saved;

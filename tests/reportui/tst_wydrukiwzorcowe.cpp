@@ -866,6 +866,7 @@ private slots:
                         naglowki[o->name] = c.heading;
             }
             QStringList nieWKolumnie;
+            int podKolumna = 0; // the amounts found under a caption
             for (const Pokaz &w : wartosci(r)) {
                 ++values[w.obiekt];
                 bool whole = false;
@@ -877,7 +878,9 @@ private slots:
                     const auto h = naglowki.find(w.obiekt);
                     if (o && o->summary == Summary::None && h != naglowki.end())
                         for (const Fraza &f : at)
-                            if (!odczyt.podNaglowkiem(f, h->second))
+                            if (odczyt.podNaglowkiem(f, h->second))
+                                ++podKolumna;
+                            else
                                 nieWKolumnie << QStringLiteral("%1 / %2 / %3: „%4” not under „%5” on page %6")
                                                     .arg(szablon, z.opis, w.obiekt, w.value, h->second)
                                                     .arg(f.page);
@@ -893,6 +896,9 @@ private slots:
                 if (!whole)
                     cut[w.obiekt] << w.value;
             }
+            if (podKolumna > 0)
+                qInfo("%s / %s: %d amounts under their column's caption", qPrintable(szablon), qPrintable(z.opis),
+                      podKolumna);
             sprawdzenia << Sprawdzenie{z.opis, QStringLiteral("kolumny"),
                                        nieWKolumnie.isEmpty() ? QString()
                                                               : QString::number(nieWKolumnie.size())
