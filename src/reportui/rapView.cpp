@@ -364,6 +364,7 @@ void rapView::render()
 
 void rapView::showEvent(QShowEvent *e)
 {
+    m_exportAction->setEnabled(bool(exportOut));
     QDialog::showEvent(e);
     // Counting starts once the window with page 1 is shown.
     if (m_report && !m_report->pages().complete() && !m_counting->isActive())
@@ -464,12 +465,6 @@ void rapView::print()
         // A failed printout is told; the preview stays as it was.
         failed(QStringLiteral("RepPrint:Drukuj"), e);
     }
-}
-
-void rapView::showEvent(QShowEvent *e)
-{
-    m_exportAction->setEnabled(bool(exportOut));
-    QDialog::showEvent(e);
 }
 
 void rapView::resizeEvent(QResizeEvent *e)

@@ -63,7 +63,6 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
-    void showEvent(QShowEvent *e) override;
     void done(int r) override;
 
 private:
