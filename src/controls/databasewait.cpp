@@ -60,7 +60,7 @@ void repaint()
 
 } // namespace
 
-QString DatabaseWaitText() { return QStringLiteral("Inne stanowisko używa bazy danych – czekam..."); }
+QString DatabaseWaitText() { return QStringLiteral("Inne stanowisko używa bazy – czekam..."); }
 
 void ShowDatabaseWait(DatabaseWait w)
 {
