@@ -14,6 +14,7 @@
 #include "app/mdiMenu.h"
 #include "admin/maintenance.h"
 #include "controls/combohelpers.h"
+#include "controls/databasewait.h"
 #include "controls/windowopeners.h"
 #include "controls/workingcontext.h"
 #include "core/apperror.h"
@@ -110,6 +111,7 @@ public:
                 m_w->mdiArea()->setActiveSubWindow(s);
     }
     void setStatusText(const QString &text) override { m_w->setStatusText(text); }
+    void setWaitText(const QString &text) override { m_w->setWaitText(text); }
 
 private:
     mdiMenu *m_w;
@@ -329,7 +331,10 @@ void LinkMainWindow(mdiMenu *w)
         setMainFrame(g_frame.get());
         g_context = std::make_unique<ContextAdapter>(w);
         setWorkingContext(g_context.get());
+        // A save or a read that waits for another station shows it.
+        setDatabaseWaitHook(ShowDatabaseWait);
     } else {
+        setDatabaseWaitHook({});
         setMainFrame(nullptr);
         g_frame.reset();
         setWorkingContext(nullptr);

@@ -911,6 +911,14 @@ void mdiMenu::StartOkno()
 
 void mdiMenu::setStatusText(const QString &text) { m_panels[0]->setText(text); }
 
+void mdiMenu::setWaitText(const QString &text)
+{
+    if (text.isEmpty())
+        statusBar()->clearMessage();
+    else
+        statusBar()->showMessage(text);
+}
+
 void mdiMenu::setUserStatus(const QString &text)
 {
     m_panels[1]->setText(text);

@@ -62,6 +62,8 @@ public:
     void StartOkno();
     // The status texts: panel 1, and the user's name in panel 2.
     void setStatusText(const QString &text);
+    // A passing line over the first panel (the status bar's message); empty: the panel again.
+    void setWaitText(const QString &text);
     void setUserStatus(const QString &text);
 
     // Broadcasts to the loaded windows (in load order).

@@ -26,6 +26,9 @@ public:
     virtual void raiseChild(QWidget *w) = 0;
     // Text of the first panel of the status bar.
     virtual void setStatusText(const QString &text) = 0;
+    // A passing line over the status bar's first panel while the program
+    // waits (for another station); empty: the panel as it was.
+    virtual void setWaitText(const QString &text) { setStatusText(text); }
 };
 MainFrame *mainFrame();
 // Installs the main window (not owned); returns the previous one.

@@ -26,6 +26,18 @@ void ErrorReport(const QList<DeferredError> &errors)
         ErrorReport(e.label, e.error);
 }
 
+QString DatabaseBusyText(bool writing)
+{
+    return (writing ? QStringLiteral("Nie można zapisać: ") : QStringLiteral("Nie można odczytać danych: "))
+           + QStringLiteral("bazy danych używa teraz inne stanowisko. Spróbuj ponownie za chwilę.");
+}
+
+bool IsDatabaseBusy(const AppError &e)
+{
+    return e.number == ErrNo::RecordLocked
+           && (e.description == DatabaseBusyText(true) || e.description == DatabaseBusyText(false));
+}
+
 ErrorReporterFn setErrorReporter(ErrorReporterFn fn)
 {
     ErrorReporterFn old = std::move(reporter());

@@ -93,6 +93,14 @@ void ErrorReport(const QList<DeferredError> &errors);
 using ErrorReporterFn = std::function<void(const QString &label, const AppError &)>;
 ErrorReporterFn setErrorReporter(ErrorReporterFn fn);
 
+// Another station held the database file longer than a save or a read of
+// this one may wait (Database's wait limit): number 3260 (RecordLocked, as
+// the old engine numbered a locked file), source "DAO.Database", and one of
+// these two texts, which say so plainly. The error window shows such an
+// error as a plain message rather than as a fault of the program.
+QString DatabaseBusyText(bool writing);
+bool IsDatabaseBusy(const AppError &e);
+
 // Runs f and passes over a lumo::Error it throws: for a step that may fail
 // without harm (a refresh after the data is stored, an optional read).
 template <class F>

@@ -11,7 +11,9 @@
 #include <QMessageAuthenticationCode>
 #include <QTime>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
@@ -42,7 +44,9 @@ public:
             m_version = nullptr;
             return -1;
         }
-        const int v = sqlite3_step(m_version) == SQLITE_ROW ? sqlite3_column_int(m_version, 0) : -1;
+        const int rc = sqlite3_step(m_version);
+        m_busy = (rc & 0xff) == SQLITE_BUSY;
+        const int v = rc == SQLITE_ROW ? sqlite3_column_int(m_version, 0) : -1;
         sqlite3_reset(m_version);
         clearCounters(m_version);
         if (v >= 0 && v != m_known) {
@@ -54,6 +58,8 @@ public:
         }
         return v;
     }
+    // The last reading of the version gave up waiting for another station.
+    bool busy() const { return m_busy; }
     // A kept statement of this text prepared under this version, or none.
     sqlite3_stmt *take(const QByteArray &sql, int version)
     {
@@ -115,6 +121,7 @@ private:
     sqlite3 *m_db;
     sqlite3_stmt *m_version = nullptr;
     int m_known = -1; // the version last read
+    bool m_busy = false;
     std::vector<Kept> m_kept;
 };
 
@@ -123,6 +130,18 @@ namespace {
 const QString kSource = QStringLiteral("DAO.Database");
 
 [[noreturn]] void fail(long number, const QString &text) { throw Error(number, kSource, text); }
+
+DatabaseWaitHook &waitHook()
+{
+    static DatabaseWaitHook hook;
+    return hook;
+}
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 QString engineText(const char *msg) { return msg ? QString::fromUtf8(msg) : QString(); }
 
@@ -512,12 +531,13 @@ void Database::openEngineAndCheck(const OpenOptions &o)
         db->m_keyed = withKey;
         sqlite3_extended_result_codes(db->m_db, 1);
         // Another station may be writing: the check read waits as every later one does.
-        sqlite3_busy_timeout(db->m_db, 5000);
+        sqlite3_busy_handler(db->m_db, &Database::busyHandler, db);
         // A wrong key shows only on the first read.
         sqlite3_stmt *st = nullptr;
         rc = sqlite3_prepare_v2(db->m_db, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
         if (rc == SQLITE_OK) {
             rc = sqlite3_step(st);
+            db->waitOver();
             rc = (rc == SQLITE_ROW || rc == SQLITE_DONE) ? SQLITE_OK : sqlite3_finalize(st);
             if (rc == SQLITE_OK)
                 sqlite3_finalize(st);
@@ -541,7 +561,6 @@ void Database::openEngineAndCheck(const OpenOptions &o)
     if (rc != SQLITE_OK)
         db->raise(rc);
 
-    sqlite3_busy_timeout(db->m_db, 5000);
     if (!o.readOnly)
         db->executeScript(QStringLiteral("PRAGMA journal_mode=DELETE"));
     RegisterSqlFunctions(db->m_db);
@@ -559,8 +578,78 @@ Database::~Database()
         ::close(m_lockFd);
 }
 
+DatabaseWaitHook setDatabaseWaitHook(DatabaseWaitHook hook) { return std::exchange(waitHook(), std::move(hook)); }
+
+int Database::busyHandler(void *self, int count) { return static_cast<Database *>(self)->busyWait(count); }
+
+// Called by the engine while another station holds the lock this connection
+// needs: 1 sleeps and tries again, 0 gives up (the call fails with BUSY).
+int Database::busyWait(int count)
+{
+    if (!m_waiting) {
+        // A statement outside a transaction waits on its own account; the
+        // waits of one transaction add up (begin() starts the account).
+        if (!inTransaction())
+            m_waitSpentMs = 0;
+        m_waiting = true;
+        m_waitStartMs = steadyMs();
+    }
+    const auto waited = [this] { return m_waitSpentMs + steadyMs() - m_waitStartMs; };
+    if (waited() >= DatabaseWaitLimitMs)
+        return 0;
+    if (steadyMs() - m_waitStartMs >= DatabaseWaitShownAfterMs) {
+        tellWait(m_waitShown ? DatabaseWait::Continues : DatabaseWait::Begins);
+        m_waitShown = true;
+    }
+    // Short sleeps first (a station's short read ends in a few milliseconds),
+    // then 50 ms apart, so that the hook repaints the windows that often.
+    static constexpr int kSleeps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50};
+    const int sleep = count < int(std::size(kSleeps)) ? kSleeps[count] : 50;
+    const qint64 left = DatabaseWaitLimitMs - waited();
+    if (left <= 0)
+        return 0;
+    sqlite3_sleep(int(std::min<qint64>(sleep, left)));
+    return 1;
+}
+
+void Database::tellWait(DatabaseWait w)
+{
+    const DatabaseWaitHook &hook = waitHook();
+    if (!hook)
+        return;
+    // The engine is inside this connection's call: nothing may use it now.
+    m_inWaitHook = true;
+    try {
+        hook(w);
+    } catch (...) {
+    }
+    m_inWaitHook = false;
+}
+
+void Database::waitOver()
+{
+    if (!m_waiting)
+        return;
+    m_waiting = false;
+    m_waitSpentMs += steadyMs() - m_waitStartMs;
+    if (m_waitShown) {
+        m_waitShown = false;
+        tellWait(DatabaseWait::Ends);
+    }
+}
+
+void Database::refuseWhileWaiting() const
+{
+    if (m_inWaitHook)
+        throw Error(ErrNo::RecordLocked, kSource, DatabaseBusyText(false));
+}
+
 void Database::raise(int rc, const QString &context) const
 {
+    if ((rc & 0xff) == SQLITE_BUSY)
+        // Another station kept the file past the wait limit: said plainly,
+        // without the engine's words.
+        throw Error(ErrNo::RecordLocked, kSource, DatabaseBusyText(m_busyWrites));
     const QString engine = m_db ? engineText(sqlite3_errmsg(m_db)) : engineText(sqlite3_errstr(rc));
     const int extended = m_db ? sqlite3_extended_errcode(m_db) : rc;
     throw Error(mapError(rc, extended, engine, m_path, context));
@@ -577,10 +666,14 @@ int Database::execute(const QString &sql, const QVariantList &params)
 
 void Database::executeScript(const QString &sql)
 {
+    refuseWhileWaiting();
     char *err = nullptr;
     const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err);
+    waitOver();
     if (err)
         sqlite3_free(err);
+    // Scripts begin, commit and change the structure: writes.
+    m_busyWrites = true;
     if (rc != SQLITE_OK)
         raise(rc);
 }
@@ -624,6 +717,7 @@ void Database::begin()
 {
     if (inTransaction())
         throw Error(ErrNo::General, kSource, QStringLiteral("Transakcja jest już rozpoczęta."));
+    m_waitSpentMs = 0; // the transaction's waits add up from here
     executeScript(m_readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
 }
 
@@ -696,15 +790,25 @@ void Transaction::rollback()
 
 Statement::Statement(Database &db, const QString &sql) : m_db(db), m_sql(sql.toUtf8()), m_cache(db.m_statements)
 {
+    db.refuseWhileWaiting();
     if (db.m_statements) {
         m_version = db.m_statements->schemaVersion();
+        db.waitOver();
+        if (db.m_statements->busy()) {
+            // The wait is spent: the statement would only wait again.
+            db.m_busyWrites = false;
+            db.raise(SQLITE_BUSY);
+        }
         if ((m_stmt = db.m_statements->take(m_sql, m_version)))
             return;
     }
     const char *tail = nullptr;
     const int rc = sqlite3_prepare_v2(db.handle(), m_sql.constData(), int(m_sql.size()), &m_stmt, &tail);
-    if (rc != SQLITE_OK)
+    db.waitOver();
+    if (rc != SQLITE_OK) {
+        db.m_busyWrites = false;
         db.raise(rc);
+    }
     if (!onlyBlanksLeft(tail)) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
@@ -744,11 +848,14 @@ void Statement::reset()
 
 bool Statement::step()
 {
+    m_db.refuseWhileWaiting();
     const int rc = sqlite3_step(m_stmt);
+    m_db.waitOver();
     if (rc == SQLITE_ROW)
         return true;
     if (rc == SQLITE_DONE)
         return false;
+    m_db.m_busyWrites = !sqlite3_stmt_readonly(m_stmt);
     sqlite3_reset(m_stmt);
     m_db.raise(rc);
 }

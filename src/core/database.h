@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,6 +19,27 @@ struct sqlite3_stmt;
 namespace lumo {
 
 class StatementCache;
+
+// Waiting for another station. A connection that meets another station's
+// lock on the file (a read open there stops this one's commit, a write there
+// stops this one's begin, a commit there stops this one's read) waits for it
+// in short sleeps, at most DatabaseWaitLimitMs for one statement outside a
+// transaction, or for all the waits of one transaction together; then the
+// statement fails with 3260 and DatabaseBusyText (apperror.h). A wait that
+// lasts DatabaseWaitShownAfterMs is told to the wait hook: Begins, then
+// Continues after each sleep (a few tens of milliseconds apart: the hook
+// repaints the windows), and Ends once the engine call returns, whether it
+// got the lock or gave up. While the hook runs, the waiting connection
+// refuses every statement with that same error: nothing can use it again
+// from inside the wait.
+constexpr int DatabaseWaitLimitMs = 8000;
+constexpr int DatabaseWaitShownAfterMs = 250;
+enum class DatabaseWait { Begins, Continues, Ends };
+using DatabaseWaitHook = std::function<void(DatabaseWait)>;
+// Installs the hook that shows a wait (the main window's busy pointer and
+// status line, installed from app/links.cpp); returns the previous one. An
+// empty hook shows nothing.
+DatabaseWaitHook setDatabaseWaitHook(DatabaseWaitHook hook);
 
 struct OpenOptions {
     QString password; // empty: a plain file
@@ -64,9 +86,18 @@ public:
     // Turns the current engine error into an Error (used by Statement/Recordset).
     [[noreturn]] void raise(int rc, const QString &context = QString()) const;
 
+    // For code that steps a statement itself (Recordset): refuses while this
+    // connection is inside a wait for another station (throws 3260), and
+    // ends the wait's showing after the engine call returned.
+    void refuseWhileWaiting() const;
+    void waitOver();
+
 private:
     Database() = default;
     void openEngineAndCheck(const OpenOptions &o);
+    static int busyHandler(void *self, int count);
+    int busyWait(int count);
+    void tellWait(DatabaseWait w);
     friend class Statement;
     // Prepared statements kept for their next use, by SQL text: preparing
     // weighs more than running most of the program's short statements.
@@ -79,6 +110,13 @@ private:
     int m_guardDepth = 0; // open Transaction guards (savepoint names)
     friend class Transaction;
     bool m_keyed = false; // opened with a key
+    // The wait for another station (see DatabaseWaitLimitMs).
+    bool m_waiting = false;    // the current engine call has waited
+    bool m_waitShown = false;  // ... and the hook was told
+    bool m_inWaitHook = false; // the hook runs now
+    bool m_busyWrites = false; // the engine call that failed was a write
+    qint64 m_waitStartMs = 0;  // when the current wait began (steady clock)
+    qint64 m_waitSpentMs = 0;  // waited before in this transaction
 };
 
 // The one transaction guard: every multi-statement write runs inside one.

@@ -180,7 +180,9 @@ struct Recordset::Impl {
         if (done)
             return false;
         sqlite3_stmt *h = st->handle();
+        db->refuseWhileWaiting();
         const int rc = sqlite3_step(h);
+        db->waitOver();
         if (rc == SQLITE_ROW) {
             storeRow(h, slot(newSlot()));
             ++rows;

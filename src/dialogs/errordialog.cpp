@@ -419,6 +419,12 @@ QWidget *errorOwner()
 void ShowErrorDialog(const QString &label, const AppError &e)
 {
     desktop().clearBusy();
+    if (IsDatabaseBusy(e)) {
+        // Another station kept the file: no fault of the program, nothing to
+        // log or send; the user is told plainly and tries again.
+        MsgBox(e.description, MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, errorOwner());
+        return;
+    }
     auto dlg = MakeErrorDialog(label, e, errorOwner());
     dlg->exec();
 }

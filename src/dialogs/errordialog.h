@@ -103,7 +103,9 @@ private:
 
 // Builds the dialog filled for the error, not yet shown.
 std::unique_ptr<dlgError> MakeErrorDialog(const QString &label, const AppError &e, QWidget *owner = nullptr);
-// Shows it modally over the main window (or the active one).
+// Shows it modally over the main window (or the active one). An error of
+// another station holding the database (IsDatabaseBusy) is told as a plain
+// message instead, neither logged nor offered for sending.
 void ShowErrorDialog(const QString &label, const AppError &e);
 // Installs ShowErrorDialog as the program's error reporter.
 void InstallErrorDialog();

@@ -2,9 +2,14 @@
 // handling, Ctrl+Enter with a value still being typed, refusals that keep the
 // input, corrections and the printout after a save.
 #include "common/cashdocsfixture.h"
+#include "common/otherstation.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "common/hookguard.h"
+
+#include "controls/databasewait.h"
+#include "controls/windows.h"
+#include "dialogs/errordialog.h"
 
 #include "controls/windowopeners.h"
 #include "cashdocs/dokKADOK.h"
@@ -16,6 +21,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -48,6 +54,59 @@ void typeInto(QLineEdit *e, const QString &text)
     QTest::keyClicks(e, text);
 }
 
+// The main window's part in a wait: the line over its status bar.
+struct WaitFrame : MainFrame {
+    QString waitText;
+    QWidget *frameWindow() override { return nullptr; }
+    bool holdsChild(QWidget *) override { return false; }
+    void addChild(QWidget *) override {}
+    void raiseChild(QWidget *) override {}
+    void setStatusText(const QString &) override {}
+    void setWaitText(const QString &text) override { waitText = text; }
+};
+
+// A new KP typed into the editor: the register's first document.
+void typeKp(dokKADOK *w)
+{
+    w->txtData->setDate(d(4));
+    w->cmbOperacja->setValue(1);
+    w->txtNazKon->setText(QStringLiteral("Anna Kowalska"));
+    typeInto(w->txtKwota, QStringLiteral("250,5"));
+}
+
+// What the editor's save showed while another station held the file: the
+// real wait display (busy pointer, status line) behind a recorder. On the
+// first repaint of the wait the impatient user clicks "Zapisz" again and
+// presses Escape.
+struct WaitWatch {
+    WaitFrame frame;
+    lumotest::HookGuard frameGuard{setMainFrame, &frame};
+    QList<DatabaseWait> seen;
+    QString textWhileWaiting;
+    int busyAdded = 0; // busy pointers the wait put on
+    lumotest::HookGuard hook;
+    WaitWatch(dokKADOK *w, lumotest::ScriptedDesktop &door)
+        : hook(setDatabaseWaitHook, [this, w, &door](DatabaseWait s) {
+              seen << s;
+              const int before = door.busyDepth;
+              ShowDatabaseWait(s);
+              busyAdded += door.busyDepth - before;
+              if (s == DatabaseWait::Continues && textWhileWaiting.isNull()) {
+                  textWhileWaiting = frame.waitText;
+                  QCOMPARE(busyAdded, 1);
+                  QTest::mouseClick(w->cmdZapisz, Qt::LeftButton);
+                  QTest::keyClick(w, Qt::Key_Escape);
+              }
+          })
+    {}
+    // Begins, Continues (as often as it repaints), Ends: once.
+    bool shownOnce() const
+    {
+        return seen.size() >= 3 && seen.first() == DatabaseWait::Begins && seen.last() == DatabaseWait::Ends
+               && seen.count(DatabaseWait::Begins) == 1 && seen.count(DatabaseWait::Ends) == 1;
+    }
+};
+
 } // namespace
 
 class TstDokKADOK : public QObject {
@@ -58,10 +117,14 @@ private slots:
     void init() { m_desktop = std::make_unique<lumotest::ScriptedDesktop>(); }
     void cleanup()
     {
-        // A window a failed step left open goes with its database.
+        // A window a failed step left open goes with its database (its own
+        // top-level children go with it).
+        QList<QPointer<QWidget>> left;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (qobject_cast<dokKADOK *>(w))
-                delete w;
+                left << w;
+        for (const QPointer<QWidget> &w : left)
+            delete w.data();
         m_desktop.reset();
     }
 
@@ -252,6 +315,80 @@ private slots:
         QCOMPARE(reported, QStringList{QStringLiteral("NumerSzablonOdczyt:swrka")});
         QCOMPARE(w.txtKwota->amount(), amount("10"));
         QCOMPARE(k.rows(), QStringList{QStringLiteral("1 2024-03-04 KP 0 +100 =100 []")});
+    }
+
+    // Another station keeps the file (a list left reading there, or a save
+    // of its own) for longer than any save waits: the save waits while the
+    // editor shows it (busy pointer, the status line), takes no input
+    // meanwhile, gives up within about the wait limit (not 31 s), tells
+    // the user plainly, keeps what was typed and writes nothing.
+    void saveThatMustWaitGivesUp_data()
+    {
+        QTest::addColumn<int>("hold");
+        QTest::newRow("a read open there") << int(lumotest::OtherStation::Hold::Read);
+        QTest::newRow("a save under way there") << int(lumotest::OtherStation::Hold::Write);
+    }
+    void saveThatMustWaitGivesUp()
+    {
+        QFETCH(int, hold);
+        Kasa k;
+        dokKADOK editor(nullptr, k.db.get(), k.reg);
+        dokKADOK *w = &editor;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        typeKp(w);
+        WaitWatch watch(w, *m_desktop);
+        lumotest::HookGuard reporter(setErrorReporter, &ShowErrorDialog);
+        lumotest::OtherStation other(k.path, QStringLiteral("SELECT count(*) FROM swrka"), 15000, QString(),
+                                     lumotest::OtherStation::Hold(hold));
+        QVERIFY2(other.started(), qPrintable(other.output()));
+        m_desktop->expectMessage(QStringLiteral("Nie można zapisać: bazy danych używa teraz inne stanowisko. "
+                                                "Spróbuj ponownie za chwilę."),
+                                 QString(), MsgAnswer::Ok);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(w->cmdZapisz, Qt::LeftButton);
+        const qint64 ms = clock.elapsed();
+        QVERIFY2(ms < 20000, qPrintable(QString::number(ms)));
+        QCOMPARE(m_desktop->messages.size(), 1);
+        QCOMPARE(m_desktop->messages[0].icon, MsgIcon::Exclamation);
+        QVERIFY(watch.shownOnce());
+        QCOMPARE(watch.textWhileWaiting, QStringLiteral("Inne stanowisko używa bazy – czekam..."));
+        QCOMPARE(watch.frame.waitText, QString());
+        QCOMPARE(watch.busyAdded, 0);
+        // The input stays, nothing is written.
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->txtNazKon->Text(), QStringLiteral("Anna Kowalska"));
+        QCOMPARE(w->txtKwota->amount(), amount("250,5"));
+        QCOMPARE(w->txtData->date(), d(4));
+        QCOMPARE(k.rows(), QStringList());
+    }
+
+    // The station lets go after about two seconds: the save waits, showing
+    // it, and then goes through once (the click during the wait did not save
+    // again, Escape did not close the editor first).
+    void saveWaitsForAStationThatLetsGo()
+    {
+        Kasa k;
+        auto *w = new dokKADOK(nullptr, k.db.get(), k.reg);
+        QPointer<dokKADOK> guard(w);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        typeKp(w);
+        WaitWatch watch(w, *m_desktop);
+        lumotest::HookGuard reporter(setErrorReporter, &ShowErrorDialog);
+        lumotest::OtherStation other(k.path, QStringLiteral("SELECT count(*) FROM swrka"), 2000, QString(),
+                                     lumotest::OtherStation::Hold::Read);
+        QVERIFY2(other.started(), qPrintable(other.output()));
+        QTest::mouseClick(w->cmdZapisz, Qt::LeftButton);
+        QTRY_VERIFY(guard.isNull()); // saved and closed
+        QVERIFY2(other.finish(), qPrintable(other.output()));
+        QVERIFY(watch.shownOnce());
+        QCOMPARE(watch.textWhileWaiting, QStringLiteral("Inne stanowisko używa bazy – czekam..."));
+        QCOMPARE(watch.frame.waitText, QString());
+        QCOMPARE(watch.busyAdded, 0);
+        QCOMPARE(m_desktop->messages.size(), 0);
+        QCOMPARE(k.rows(), QStringList{QStringLiteral("1 2024-03-04 KP 0 +250.5 =250.5 []")});
     }
 
     void correctionAndPrintout()

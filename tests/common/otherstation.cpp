@@ -18,7 +18,7 @@ const char *const kJob = "LUMO_OTHER_STATION";
 const char *const kReady = "station holds the lock";
 } // namespace
 
-OtherStation::OtherStation(const QString &path, const QString &script, int holdMs, const QString &password)
+OtherStation::OtherStation(const QString &path, const QString &script, int holdMs, const QString &password, Hold hold)
     : m_process(std::make_unique<QProcess>())
 {
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -26,6 +26,7 @@ OtherStation::OtherStation(const QString &path, const QString &script, int holdM
     e.insert(QStringLiteral("LUMO_OTHER_STATION_SQL"), script);
     e.insert(QStringLiteral("LUMO_OTHER_STATION_HOLD"), QString::number(holdMs));
     e.insert(QStringLiteral("LUMO_OTHER_STATION_KEY"), password);
+    e.insert(QStringLiteral("LUMO_OTHER_STATION_MODE"), QString::number(int(hold)));
     m_process->setProcessEnvironment(e);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->start(QCoreApplication::applicationFilePath(),
@@ -73,11 +74,29 @@ private slots:
         lumo::OpenOptions o;
         o.password = qEnvironmentVariable("LUMO_OTHER_STATION_KEY");
         auto db = lumo::Database::open(path, o);
+        const QString script = qEnvironmentVariable("LUMO_OTHER_STATION_SQL");
+        const auto hold = lumotest::OtherStation::Hold(qEnvironmentVariableIntValue("LUMO_OTHER_STATION_MODE"));
+        const auto holding = [] {
+            std::printf("%s\n", lumotest::kReady);
+            std::fflush(stdout);
+            QThread::msleep(qEnvironmentVariableIntValue("LUMO_OTHER_STATION_HOLD"));
+        };
+        if (hold == lumotest::OtherStation::Hold::Read) {
+            lumo::Statement st(*db, script);
+            QVERIFY(st.step()); // left on its first row: the read stays open
+            holding();
+            return;
+        }
+        if (hold == lumotest::OtherStation::Hold::Exclusive) {
+            db->executeScript(QStringLiteral("BEGIN EXCLUSIVE"));
+            db->executeScript(script);
+            holding();
+            db->executeScript(QStringLiteral("COMMIT"));
+            return;
+        }
         lumo::Transaction t(*db);
-        db->executeScript(qEnvironmentVariable("LUMO_OTHER_STATION_SQL"));
-        std::printf("%s\n", lumotest::kReady);
-        std::fflush(stdout);
-        QThread::msleep(qEnvironmentVariableIntValue("LUMO_OTHER_STATION_HOLD"));
+        db->executeScript(script);
+        holding();
         t.commit();
     }
 };

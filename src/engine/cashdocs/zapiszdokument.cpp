@@ -12,8 +12,6 @@
 #include "engine/registers/settlement.h"
 #include "platform/busy.h"
 
-#include <QThread>
-
 #include <algorithm>
 #include <limits>
 
@@ -600,29 +598,20 @@ ZapisWynik ZapiszDokumentKasowy(Database &db, const DokumentKasowy &doc, const Z
     if (const auto r = unreportedRule(db, doc, z))
         return *r;
 
-    int busyTries = 0;
-    for (;;) {
-        // The numbering's errors found under the lock go out with the outcome.
-        QList<DeferredError> errors;
-        const auto withErrors = [&errors](ZapisWynik w) {
-            w.errors = errors;
-            return w;
-        };
-        try {
-            return withErrors(saveOnce(db, doc, env, answers, errors));
-        } catch (const Refused &r) {
-            return withErrors(r.result);
-        } catch (const NeedAnswer &q) {
-            return withErrors(asking(q.question));
-        } catch (const Error &e) {
-            // Another station held the file longer than the busy timeout:
-            // nothing was written, so the whole save may run again.
-            if (e.number() == ErrNo::RecordLocked && ++busyTries <= 5) {
-                QThread::msleep(50 * busyTries);
-                continue;
-            }
-            throw;
-        }
+    // The numbering's errors found under the lock go out with the outcome.
+    // Another station holding the file is waited for by the database (within
+    // its wait limit); a save that gives up throws 3260 and wrote nothing.
+    QList<DeferredError> errors;
+    const auto withErrors = [&errors](ZapisWynik w) {
+        w.errors = errors;
+        return w;
+    };
+    try {
+        return withErrors(saveOnce(db, doc, env, answers, errors));
+    } catch (const Refused &r) {
+        return withErrors(r.result);
+    } catch (const NeedAnswer &q) {
+        return withErrors(asking(q.question));
     }
 }
 

@@ -1,0 +1,120 @@
+// Waiting for another station: two processes on one file. A statement that
+// meets another station's lock waits, shows the wait through the wait hook
+// and gives up within the wait limit with a plain message; one whose lock is
+// let go meanwhile goes through.
+#include "common/hookguard.h"
+#include "common/otherstation.h"
+#include "common/testregistry.h"
+#include "core/database.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using lumo::Database;
+using lumo::DatabaseWait;
+using lumotest::OtherStation;
+
+namespace {
+
+// A file with one table t(id, name) and two rows.
+std::unique_ptr<Database> makeDb(const QString &path)
+{
+    lumo::OpenOptions o;
+    o.create = true;
+    auto db = Database::open(path, o);
+    db->executeScript(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT);"
+                                     "INSERT INTO t VALUES (1, 'Kowalski');"
+                                     "INSERT INTO t VALUES (2, 'Nowak');"));
+    return db;
+}
+
+// What the hook was told, in order, with the repeats of Continues folded.
+QString told(const QList<DatabaseWait> &seen)
+{
+    QStringList out;
+    for (DatabaseWait w : seen) {
+        const QString s = w == DatabaseWait::Begins      ? QStringLiteral("Begins")
+                          : w == DatabaseWait::Continues ? QStringLiteral("Continues")
+                                                         : QStringLiteral("Ends");
+        if (out.isEmpty() || out.last() != s)
+            out << s;
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class TstDatabaseWait : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private slots:
+    // A read that meets another station's commit (it holds the file
+    // exclusively for longer than the limit) gives up within about the
+    // limit, not after 31 s, and says so plainly; the wait was shown.
+    void readGivesUpWithAPlainMessage()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("read.mdb"));
+        auto db = makeDb(path);
+        QList<DatabaseWait> seen;
+        lumotest::HookGuard hook(lumo::setDatabaseWaitHook, [&](DatabaseWait w) { seen << w; });
+        OtherStation other(path, QStringLiteral("UPDATE t SET name = 'Wiśniewski' WHERE id = 1"), 15000, QString(),
+                           OtherStation::Hold::Exclusive);
+        QVERIFY2(other.started(), qPrintable(other.output()));
+        QElapsedTimer clock;
+        clock.start();
+        lumo::AppError error;
+        try {
+            db->scalar(QStringLiteral("SELECT name FROM t WHERE id = 1"));
+        } catch (const lumo::Error &e) {
+            error = e.error();
+        }
+        const qint64 ms = clock.elapsed();
+        QVERIFY2(ms < 20000, qPrintable(QString::number(ms)));
+        QCOMPARE(error.number, lumo::ErrNo::RecordLocked);
+        QCOMPARE(error.source, QStringLiteral("DAO.Database"));
+        QCOMPARE(error.description, QStringLiteral("Nie można odczytać danych: bazy danych używa teraz inne "
+                                                   "stanowisko. Spróbuj ponownie za chwilę."));
+        QVERIFY(lumo::IsDatabaseBusy(error));
+        QCOMPARE(told(seen), QStringLiteral("Begins Continues Ends"));
+    }
+
+    // A save that meets a station's open read waits while it is shown, and
+    // goes through once the read is let go; meanwhile nothing can use the
+    // waiting connection (the engine is inside its call).
+    void saveGoesThroughOnceTheReadEnds()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("save.mdb"));
+        auto db = makeDb(path);
+        QList<DatabaseWait> seen;
+        long refused = 0;
+        lumotest::HookGuard hook(lumo::setDatabaseWaitHook, [&](DatabaseWait w) {
+            seen << w;
+            if (w == DatabaseWait::Continues && !refused) {
+                try {
+                    db->scalar(QStringLiteral("SELECT count(*) FROM t"));
+                    refused = -1;
+                } catch (const lumo::Error &e) {
+                    refused = e.number();
+                }
+            }
+        });
+        OtherStation other(path, QStringLiteral("SELECT name FROM t ORDER BY id"), 2000, QString(),
+                           OtherStation::Hold::Read);
+        QVERIFY2(other.started(), qPrintable(other.output()));
+        {
+            lumo::Transaction t(*db);
+            db->execute(QStringLiteral("INSERT INTO t VALUES (3, 'Zieliński')"));
+            t.commit();
+        }
+        QVERIFY(other.finish());
+        QCOMPARE(told(seen), QStringLiteral("Begins Continues Ends"));
+        QCOMPARE(refused, lumo::ErrNo::RecordLocked);
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 3);
+    }
+};
+
+LUMO_TEST(TstDatabaseWait)
+
+#include "tst_databasewait.moc"
