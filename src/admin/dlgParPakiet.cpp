@@ -209,6 +209,8 @@ dlgParPakiet::dlgParPakiet(QWidget *parent) : QDialog(parent)
     // Every mail leaves through the desktop's mail program (xdg-email).
     m_poczta->AddEntry(QStringLiteral("0"), QStringLiteral("Domyślny program pocztowy (xdg-email, z załącznikami)"));
     m_poczta->AddEntry(QStringLiteral("1"), QStringLiteral("Odnośnik mailto (xdg-email)"));
+    // Its choices are read whole, not cut to the other combos' width.
+    m_poczta->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     auto *pl = new QLabel(QStringLiteral("Uruchom &pocztę elektroniczną używając:"), aplikacja);
     pl->setBuddy(m_poczta);
     pf->addRow(pl, m_poczta);

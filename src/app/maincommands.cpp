@@ -307,7 +307,15 @@ void helpCommand(const QString &file, const QString &hint)
     const QString folder = HelpFolder();
     if (!FileAssocCheck(file, folder, hint))
         return;
-    ignoring([&] { desktop().shellOpen(QDir(folder).filePath(file)); });
+    const QString path = QDir::toNativeSeparators(QDir(folder).filePath(file));
+    // The desktop answers later whether a program took the file.
+    ignoring([&] {
+        desktop().openDocument(path, [path, hint] {
+            MsgBox(QStringLiteral("Nie można otworzyć pliku: ") + path
+                       + QStringLiteral(". Żaden program na tym komputerze go nie otworzył. ") + hint,
+                   MsgButtons::Ok, MsgIcon::Information, QStringLiteral("Błąd otwarcia pliku"));
+        });
+    });
 }
 
 const QString kHelpHint = QStringLiteral(

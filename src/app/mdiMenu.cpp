@@ -622,7 +622,8 @@ void mdiMenu::fitBands()
                 used = qMax(used, b->geometry().right() + 1);
         used += m_tool->style()->pixelMetric(QStyle::PM_ToolBarExtensionExtent, nullptr, m_tool)
                 + 2 * m_tool->style()->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, m_tool) + 8;
-        int spare = w[0] - qMax(used, m_bands[0].minimum);
+        // Nothing is spare when the shown buttons already need more than the band has.
+        int spare = qMax(0, w[0] - qMax(used, m_bands[0].minimum));
         for (int i : {1, 2}) {
             const int add = qBound(0, m_bands[i].preferred - w[i], spare);
             w[i] += add;

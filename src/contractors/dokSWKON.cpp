@@ -242,7 +242,7 @@ dokSWKON::dokSWKON(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::MSWindows
     connect(txtWww, &KvlClick::ButtonClick, this, &dokSWKON::txtWww_ButtonClick);
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(esc, &QShortcut::activated, this, &dokSWKON::cmdAnuluj_Click);
-    for (int k : {int(Qt::CTRL | Qt::Key_Return), int(Qt::CTRL | Qt::Key_Enter)}) {
+    for (QKeyCombination k : {Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter}) {
         auto *s = new QShortcut(QKeySequence(k), this);
         connect(s, &QShortcut::activated, this, [this] {
             if (cmdZapisz->isEnabled())

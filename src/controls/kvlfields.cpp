@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QRegularExpression>
 
 namespace lumo {
 
@@ -96,6 +97,60 @@ KvlUpDown::KvlUpDown(QWidget *parent) : QSpinBox(parent)
 }
 
 void KvlUpDown::setMaxLength(int n) { lineEdit()->setMaxLength(n); }
+
+QValidator::State KvlUpDown::validate(QString &input, int &pos) const
+{
+    const QValidator::State state = QSpinBox::validate(input, pos);
+    if (state != QValidator::Invalid)
+        return state;
+    // Digits beyond the range stay while typing; commit() refuses them.
+    static const QRegularExpression whole(QStringLiteral("^-?[0-9]+$"));
+    const QString typed = input.trimmed();
+    if (whole.match(typed).hasMatch() && (minimum() < 0 || !typed.startsWith(QLatin1Char('-'))))
+        return QValidator::Intermediate;
+    return state;
+}
+
+bool KvlUpDown::commit()
+{
+    if (m_committing)
+        return true;
+    bool ok = false;
+    const int typed = cleanText().trimmed().toInt(&ok);
+    if (!ok || (typed >= minimum() && typed <= maximum())) {
+        m_kept = ok ? typed : value();
+        return true;
+    }
+    m_committing = true;
+    // While typing, the box took each number that fitted ("15" of "150").
+    setValue(m_kept);
+    lineEdit()->setText(textFromValue(value()));
+    MsgBox(QStringLiteral("Wartość musi się mieścić w zakresie od %1 do %2.").arg(minimum()).arg(maximum()),
+           MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
+    m_committing = false;
+    return false;
+}
+
+void KvlUpDown::keyPressEvent(QKeyEvent *e)
+{
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !commit()) {
+        e->accept(); // refused: the dialog's default button is not pressed
+        return;
+    }
+    QSpinBox::keyPressEvent(e);
+}
+
+void KvlUpDown::focusInEvent(QFocusEvent *e)
+{
+    m_kept = value();
+    QSpinBox::focusInEvent(e);
+}
+
+void KvlUpDown::focusOutEvent(QFocusEvent *e)
+{
+    commit();
+    QSpinBox::focusOutEvent(e);
+}
 
 KvlColor::KvlColor(QWidget *parent) : QToolButton(parent), m_auto(SysColorWindowText)
 {

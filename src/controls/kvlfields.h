@@ -83,9 +83,23 @@ public:
     explicit KvlUpDown(QWidget *parent = nullptr);
     // At most n digits can be typed.
     void setMaxLength(int n);
+    // A whole number outside the range can be typed, and is shown whole;
+    // Enter or leaving the box refuses it, saying the range, and puts the
+    // previous value back. False when refused.
+    bool commit();
 
 signals:
     void Change();
+
+protected:
+    QValidator::State validate(QString &input, int &pos) const override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+
+private:
+    bool m_committing = false;
+    int m_kept = 0; // the value before the typing began (a refusal puts it back)
 };
 
 class KvlColor : public QToolButton {

@@ -91,9 +91,9 @@ QDate parseDate(const QString &input)
 // a [set] or * (any run).
 struct PatternItem {
     enum Kind { Literal, AnyOne, Digit, Set, Star } kind;
-    QChar ch;                                    // Literal (folded)
-    bool negated = false;                        // Set
-    std::vector<std::pair<QChar, QChar>> ranges; // Set (folded bounds)
+    QChar ch;                                      // Literal (folded)
+    bool negated = false;                          // Set
+    std::vector<std::pair<QChar, QChar>> ranges{}; // Set (folded bounds)
 };
 
 QChar fold(QChar c) { return c.toLower(); }

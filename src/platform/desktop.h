@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QColor;
 class QPrinter;
@@ -61,6 +62,16 @@ public:
     // Opens a document, folder or URL with its associated program. For a
     // mailto: link, true only when a mail program took it.
     virtual bool shellOpen(const QString &target) = 0;
+    // Opens a local document with the program the desktop associates with
+    // it and returns at once: the window is never held while the desktop
+    // looks for a program. When the desktop then reports that nothing opened
+    // the file, failed is called (later, from the event loop). The default
+    // asks shellOpen and calls failed at once on false.
+    virtual void openDocument(const QString &path, std::function<void()> failed)
+    {
+        if (!shellOpen(path) && failed)
+            failed();
+    }
     // Starts a program without waiting for it.
     virtual bool startProgram(const QString &program, const QStringList &args, const QString &workDir = QString()) = 0;
     virtual bool keyState(KeyState k) = 0;

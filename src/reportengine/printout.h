@@ -49,8 +49,8 @@ struct PrintTemplate {
     const char *opis;     // the text the user sees (UTF-8)
     const char *designer; // the designer description it prints on; null: none
     RapZrodloFn source;
-    RapTekstyFn texts;
-    RapKodFn code;
+    RapTekstyFn texts{};
+    RapKodFn code{};
     bool jednaStrona = false; // prints its first page only (a payment demand)
     QString name() const { return QString::fromLatin1(key); }
 };

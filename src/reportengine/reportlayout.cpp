@@ -376,7 +376,7 @@ struct Item {
     const ReportObject *obj;
     QRectF rect; // twips from the section instance's top-left
     QString text;
-    Glyphs glyphs;                   // a text measured on one line in its object's font
+    Glyphs glyphs{};                 // a text measured on one line in its object's font
     const FontEntry *font = nullptr; // a wrapped line set smaller than its object's font
 };
 

@@ -21,6 +21,7 @@
 #include "app/mdiMenu.h"
 #include "app/startup.h"
 #include "app/workingcontext.h"
+#include "platform/qt/qtdesktop.h"
 #include "apptestutil.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
@@ -469,6 +470,65 @@ private slots:
         main()->runCommand(QStringLiteral("mnuPomocPodrecznik"));
         main()->runCommand(QStringLiteral("mnuNarzKreator")); // not beside the test program either
         QVERIFY(d.opened.isEmpty() && d.started.isEmpty());
+    }
+
+    // Help that no program of the desktop opens says so, naming the file and
+    // what to install; the window is not held while the desktop's opener
+    // looks (the stand-in xdg-open is still waiting when the command returns).
+    void helpNobodyOpensIsSaid_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("spis") << QStringLiteral("mnuPomocSpis") << QStringLiteral("Lumo.html")
+                              << QStringLiteral("Aby otworzyć pliki pomocy wymagane jest zainstalowanie przeglądarki "
+                                                "internetowej oraz programu xdg-open (pakiet xdg-utils).");
+        QTest::newRow("podręcznik") << QStringLiteral("mnuPomocPodrecznik") << QStringLiteral("Lumo.pdf")
+                                    << QStringLiteral("Aby otworzyć podręcznik użytkownika wymagane jest "
+                                                      "zainstalowanie przeglądarki plików PDF oraz programu xdg-open "
+                                                      "(pakiet xdg-utils).");
+    }
+    void helpNobodyOpensIsSaid()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, file);
+        QFETCH(QString, hint);
+        start(QStringLiteral("admin"));
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        // Like xdg-open without a viewer: exit status 3, here only once the
+        // test lets it go (or after 20 s, as if it had opened the file).
+        QFile script(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "d=$(dirname \"$0\")\n"
+                     "printf '%s' \"$1\" > \"$d/args\"\n"
+                     "i=0\n"
+                     "while [ ! -e \"$d/go\" ]; do i=$((i+1)); [ $i -gt 400 ] && exit 0; sleep 0.05; done\n"
+                     "exit 3\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + oldPath);
+        const QString path = QStringLiteral(LUMO_BUILD_DIR "/Help/") + file;
+        {
+            lumotest::ScriptedDesktop d;
+            d.documentDoor = &lumo::QtDesktopDoor();
+            d.expectMessage(QStringLiteral("Nie można otworzyć pliku: ") + path
+                                + QStringLiteral(". Żaden program na tym komputerze go nie otworzył. ") + hint,
+                            QStringLiteral("Błąd otwarcia pliku"), MsgAnswer::Ok);
+            main()->runCommand(command);
+            QCOMPARE(d.pending(), 1); // the opener has not answered yet
+            QTRY_VERIFY(QFile::exists(bin.filePath(QStringLiteral("args"))));
+            QFile go(bin.filePath(QStringLiteral("go")));
+            QVERIFY(go.open(QIODevice::WriteOnly));
+            go.close();
+            QTRY_COMPARE(d.pending(), 0);
+            QFile args(bin.filePath(QStringLiteral("args")));
+            QVERIFY(args.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(args.readAll()), path);
+        }
+        qputenv("PATH", oldPath);
     }
 
     // The manual was made at build time from the guide.

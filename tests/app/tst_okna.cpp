@@ -23,6 +23,9 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -170,6 +173,20 @@ QStringList inspect(QWidget *top, const QRect &room)
             if (!hasLabel && w->accessibleName().trimmed().isEmpty())
                 faults << QStringLiteral("%1 (%2) has no label buddy or accessible name")
                               .arg(nameOf(w), QString::fromLatin1(w->metaObject()->className()));
+            // A choice shows its whole text.
+            if (auto *c = qobject_cast<QComboBox *>(w); c && !c->isEditable() && !c->currentText().isEmpty()) {
+                QStyleOptionComboBox opt;
+                opt.initFrom(c);
+                opt.editable = false;
+                const QRect field =
+                    c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+                const int need = c->fontMetrics().horizontalAdvance(c->currentText());
+                if (need > field.width())
+                    faults << QStringLiteral("combo %1 \"%2\" needs %3 px, shows %4")
+                                  .arg(nameOf(c), c->currentText())
+                                  .arg(need)
+                                  .arg(field.width());
+            }
         } else if (isCaptionedButton(w)) {
             auto *b = static_cast<QAbstractButton *>(w);
             if (b->text().remove(QLatin1Char('&')).trimmed().isEmpty() && b->accessibleName().trimmed().isEmpty())
@@ -229,6 +246,22 @@ class TstOkna : public QObject {
             pages->setCurrentIndex(was);
         } else {
             faults = inspect(w, QRect(QPoint(), kScreen));
+            // Every page of a window's tabs is looked at as shown.
+            for (QTabWidget *tabs : w->findChildren<QTabWidget *>()) {
+                if (!tabs->isVisibleTo(w))
+                    continue;
+                const int was = tabs->currentIndex();
+                for (int i = 0; i < tabs->count(); ++i) {
+                    if (i == was)
+                        continue;
+                    tabs->setCurrentIndex(i);
+                    QApplication::processEvents();
+                    for (const QString &f : inspect(w, QRect(QPoint(), kScreen)))
+                        if (!faults.contains(f))
+                            faults << QStringLiteral("tab %1: %2").arg(tabs->tabText(i).remove(QLatin1Char('&')), f);
+                }
+                tabs->setCurrentIndex(was);
+            }
         }
         faults.removeDuplicates();
         m_seen[name] += faults;

@@ -189,6 +189,16 @@ bool ScriptedDesktop::shellOpen(const QString &target)
     return shellOpenResult;
 }
 
+void ScriptedDesktop::openDocument(const QString &path, std::function<void()> failed)
+{
+    if (!documentDoor) {
+        lumo::Desktop::openDocument(path, std::move(failed));
+        return;
+    }
+    opened.append(path);
+    documentDoor->openDocument(path, std::move(failed));
+}
+
 bool ScriptedDesktop::startProgram(const QString &program, const QStringList &args, const QString &workDir)
 {
     started.append({program, args, workDir});

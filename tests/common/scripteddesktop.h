@@ -73,6 +73,9 @@ public:
     // this door (the real one, with a stand-in mail helper), whose answer
     // is returned.
     lumo::Desktop *mailDoor = nullptr;
+    // When set, documents to open are recorded and then handed on to this
+    // door (the real one, with a stand-in opener first on PATH).
+    lumo::Desktop *documentDoor = nullptr;
     void setKeyState(lumo::KeyState k, bool on) { m_keys[int(k)] = on; }
 
     // For the double's own tests: mismatches go to f instead of failing the test.
@@ -88,6 +91,7 @@ public:
     // A colour question is unplanned here: the test fails, the picker is cancelled.
     bool chooseColor(QColor &color, QWidget *owner = nullptr) override;
     bool shellOpen(const QString &target) override;
+    void openDocument(const QString &path, std::function<void()> failed) override;
     bool startProgram(const QString &program, const QStringList &args, const QString &workDir = QString()) override;
     bool keyState(lumo::KeyState k) override { return m_keys.value(int(k), false); }
     // How many busy cursors are on now (setBusy counted, clearBusy ends all).

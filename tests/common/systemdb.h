@@ -7,13 +7,13 @@
 namespace lumotest {
 
 struct DbShape {
-    QString password;
+    QString password{};
     bool dbprg = true;
     bool dboso = true;
     bool luRow = true;
     QVariant major = 2;
     QVariant minor = 7;
-    QString readOnly; // "BaseReadOnly" when not empty
+    QString readOnly{}; // "BaseReadOnly" when not empty
 };
 
 // Creates a database file with the system tables the check reads.

@@ -7,12 +7,26 @@
 #include "controls/kvlfields.h"
 #include "controls/kvlnumber.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace lumo;
 using lumotest::ScriptedDesktop;
+
+namespace {
+// Counts the key presses a field passed on to its window.
+struct KeysReaching : QObject {
+    int keys = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::KeyPress)
+            ++keys;
+        return false;
+    }
+};
+} // namespace
 
 class TstKvlFields : public QObject {
     Q_OBJECT
@@ -150,6 +164,56 @@ private slots:
         n.setValue(QString("2024"));
         QCOMPARE(n.Value().typeId(), int(QMetaType::LongLong));
         QCOMPARE(n.Value().toLongLong(), qint64(2024));
+    }
+
+    // A number typed beyond the range is shown whole (not cut to what fits:
+    // 150 was 15) and refused with the range on Enter and on leaving the box;
+    // the previous value stays, and Enter goes no further (no default button).
+    void upDownRefusesNumberOutsideRange_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("byEnter");
+        QTest::newRow("above, Enter") << "150" << true;
+        QTest::newRow("above, leaving") << "150" << false;
+        QTest::newRow("below, Enter") << "0" << true;
+    }
+    void upDownRefusesNumberOutsideRange()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, byEnter);
+        ScriptedDesktop d;
+        d.expectMessage("Wartość musi się mieścić w zakresie od 1 do 100.", "", MsgAnswer::Ok);
+        QWidget top;
+        auto *copies = new KvlUpDown(&top);
+        auto *other = new QLineEdit(&top);
+        other->move(0, 40);
+        copies->setRange(1, 100);
+        copies->setMaxLength(3);
+        copies->setValue(2);
+        KeysReaching reaching;
+        top.installEventFilter(&reaching);
+        top.show();
+        QApplication::setActiveWindow(&top);
+        copies->setFocus();
+        QTRY_VERIFY(copies->hasFocus());
+        copies->selectAll();
+        QTest::keyClicks(copies, typed);
+        QCOMPARE(copies->text(), typed);
+        if (byEnter)
+            QTest::keyClick(copies, Qt::Key_Return);
+        else
+            other->setFocus();
+        QCOMPARE(copies->value(), 2);
+        QCOMPARE(copies->text(), QString("2"));
+        QCOMPARE(reaching.keys, 0); // the window (its default button) saw no Enter
+        d.verifyDone();
+
+        // A number inside the range is taken as it was.
+        copies->setFocus();
+        copies->selectAll();
+        QTest::keyClicks(copies, "100");
+        QTest::keyClick(copies, Qt::Key_Return);
+        QCOMPARE(copies->value(), 100);
     }
 
     void multiTextCutsTypingAtMaxLength()

@@ -511,7 +511,8 @@ INSERT INTO karap (indrka, Numer, data, miesiac, rok, SaldoPocz, SumaMa, SumaWn)
         job.lista = kontrahenci; // another window's list
         QCOMPARE(reason(), QStringLiteral("Wydruk listy drukuje to, co pokazuje okno „Dokumenty kasowe”, a tego okna "
                                           "nie ma. Otwórz okno „Dokumenty kasowe” i wydrukuj jeszcze raz."));
-        job.lista = lumo::RapLista{QStringLiteral("dataKADOK")};
+        job.lista = lumo::RapLista();
+        job.lista->dataControl = QStringLiteral("dataKADOK");
         QCOMPARE(reason(), QStringLiteral("Okno „Dokumenty kasowe” nie pokazuje żadnych danych, więc nie ma czego "
                                           "drukować."));
 

@@ -11,8 +11,8 @@
 // holding a form feed). A change of layout shows as a readable diff of those
 // files: review it, then rewrite every reference with
 //
-//   cd <build folder> && LUMO_UPDATE_REFERENCES=1 QT_QPA_PLATFORM=offscreen \
-//       ./tests/test_reportui -class TstWydrukiWzorcowe
+//   cd <build folder> &&
+//       LUMO_UPDATE_REFERENCES=1 QT_QPA_PLATFORM=offscreen ./tests/test_reportui -class TstWydrukiWzorcowe
 //
 // and commit them with the change. A comparison that fails leaves what was
 // read in <build folder>/reference-out/<fixture>/<template>.txt

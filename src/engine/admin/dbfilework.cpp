@@ -407,7 +407,7 @@ FileWorkResult RepairDatabaseFile(const QString &path, const QString &password, 
                 } catch (const Error &) {
                 }
             }
-            for (const QString type : {QStringLiteral("index"), QStringLiteral("view"), QStringLiteral("trigger")})
+            for (const QString &type : {QStringLiteral("index"), QStringLiteral("view"), QStringLiteral("trigger")})
                 for (const Object &ob : std::as_const(objects))
                     if (ob.type == type)
                         db->execute(ob.sql); // one statement each: the engine refuses more

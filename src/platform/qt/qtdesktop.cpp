@@ -215,6 +215,38 @@ public:
         return QDesktopServices::openUrl(url);
     }
 
+    // xdg-open's exit status tells whether a program took the file (0) or
+    // none could (3, 4). It may stay until the viewer it started closes, so
+    // it is watched, never awaited; the process has no parent, so that a
+    // viewer still open when the program ends is left open.
+    void openDocument(const QString &path, std::function<void()> failed) override
+    {
+        const QString file = QFileInfo(path).absoluteFilePath();
+        const QString program = QStringLiteral("xdg-open");
+        if (launcher()) {
+            if (!launcher()(program, {file}, QString()) && failed)
+                failed();
+            return;
+        }
+        auto *p = new QProcess;
+        p->setStandardInputFile(QProcess::nullDevice());
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->setStandardErrorFile(QProcess::nullDevice());
+        QObject::connect(p, &QProcess::finished, p, [p, failed](int code, QProcess::ExitStatus status) {
+            p->deleteLater();
+            if ((status != QProcess::NormalExit || code != 0) && failed)
+                failed();
+        });
+        QObject::connect(p, &QProcess::errorOccurred, p, [p, failed](QProcess::ProcessError e) {
+            if (e != QProcess::FailedToStart)
+                return;
+            p->deleteLater();
+            if (failed)
+                failed();
+        });
+        p->start(program, {file});
+    }
+
     bool startProgram(const QString &program, const QStringList &args, const QString &workDir) override
     {
         return launch(program, args, workDir);
