@@ -209,8 +209,11 @@ dlgParPakiet::dlgParPakiet(QWidget *parent) : QDialog(parent)
     // Every mail leaves through the desktop's mail program (xdg-email).
     m_poczta->AddEntry(QStringLiteral("0"), QStringLiteral("Domyślny program pocztowy (xdg-email, z załącznikami)"));
     m_poczta->AddEntry(QStringLiteral("1"), QStringLiteral("Odnośnik mailto (xdg-email)"));
-    // Its choices are read whole, not cut to the other combos' width.
+    // Its choices are read whole, not cut to the other combos' width: the
+    // question stands above it, so that it has the tab's width even where the
+    // dialog is narrow (at 800x600 a dialog opens at most 533 px wide).
     m_poczta->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    pf->setRowWrapPolicy(QFormLayout::WrapAllRows);
     auto *pl = new QLabel(QStringLiteral("Uruchom &pocztę elektroniczną używając:"), aplikacja);
     pl->setBuddy(m_poczta);
     pf->addRow(pl, m_poczta);
