@@ -366,7 +366,8 @@ private slots:
                                               "okna nie ma. Otwórz okno „Dokumenty kasowe” i wydrukuj jeszcze raz."),
                                QString(), lumo::MsgAnswer::Ok);
             d->cmdPodglad_Click();
-            d->lista = lumo::RapLista{QStringLiteral("dataKADOK")};
+            d->lista = lumo::RapLista();
+            d->lista->dataControl = QStringLiteral("dataKADOK");
             desk.expectMessage(
                 QStringLiteral("Okno „Dokumenty kasowe” nie pokazuje żadnych danych, więc nie ma czego drukować."),
                 QString(), lumo::MsgAnswer::Ok);
