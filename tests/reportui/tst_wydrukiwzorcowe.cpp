@@ -876,14 +876,16 @@ private slots:
                     // Each amount of a listing's row stands under its column's caption.
                     const ReportObject *o = r.findObject(w.obiekt);
                     const auto h = naglowki.find(w.obiekt);
-                    if (o && o->summary == Summary::None && h != naglowki.end())
-                        for (const Fraza &f : at)
+                    if (o && o->summary == Summary::None && h != naglowki.end()) {
+                        for (const Fraza &f : at) {
                             if (odczyt.podNaglowkiem(f, h->second))
                                 ++podKolumna;
                             else
                                 nieWKolumnie << QStringLiteral("%1 / %2 / %3: „%4” not under „%5” on page %6")
                                                     .arg(szablon, z.opis, w.obiekt, w.value, h->second)
                                                     .arg(f.page);
+                        }
+                    }
                 } else {
                     whole = teksty[w.obiekt].contains(bezOdstepow(bezLigatur(w.value)));
                     // A number, a date, any word with a digit stands whole
