@@ -375,10 +375,12 @@ std::shared_ptr<RowSet> RowSet::take(Database &db, const QString &sql, const QVa
     s.names = names;
     s.sql = sql;
     s.params = params;
-    if (sqlite3_open_v2(":memory:", &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(":memory:", &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK)
         s.fail(QString::fromUtf8(s.db ? sqlite3_errmsg(s.db) : "out of memory"));
-    // The store is nobody else's and goes with the set: no journal, no
-    // waiting for the disk, a small cache (the rest spills to the file).
+    // The store is nobody else's and goes with the set: used by one thread
+    // (no mutex), no journal, no waiting for the disk, a small cache (the
+    // rest spills to the file).
     s.exec("PRAGMA temp_store = FILE; ATTACH DATABASE '' AS zbior; PRAGMA zbior.journal_mode = OFF; "
            "PRAGMA zbior.synchronous = OFF; PRAGMA zbior.cache_size = -32768");
     QString create = QStringLiteral("CREATE TABLE zbior.w (seq INTEGER PRIMARY KEY");
