@@ -59,6 +59,44 @@ QVariant cellOf(const QVariant &v, FieldKind kind, const QString &name)
     return v;
 }
 
+// The value of a set's column as cellOf makes it, read straight from the
+// statement for the usual stored forms (an amount or a whole number as an
+// integer, a date as "yyyy-MM-dd..." text, a text as text).
+QVariant cellAt(sqlite3_stmt *st, int i, FieldKind kind, const QString &name)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL: return QVariant();
+    case SQLITE_INTEGER:
+        if (kind == FieldKind::Amount)
+            return QVariant::fromValue(Currency::fromRaw(sqlite3_column_int64(st, i)));
+        if (kind == FieldKind::Integer)
+            return QVariant(qint64(sqlite3_column_int64(st, i)));
+        break;
+    case SQLITE_TEXT: {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+        const int bytes = sqlite3_column_bytes(st, i);
+        if (kind == FieldKind::Text)
+            return QVariant(QString::fromUtf8(p, bytes));
+        if (kind == FieldKind::Date && bytes >= 10) {
+            const auto digit = [p](int at) { return p[at] >= '0' && p[at] <= '9'; };
+            if (digit(0) && digit(1) && digit(2) && digit(3) && p[4] == '-' && digit(5) && digit(6) && p[7] == '-'
+                && digit(8) && digit(9)) {
+                const auto number = [p](int at, int len) {
+                    int n = 0;
+                    for (int k = 0; k < len; ++k)
+                        n = n * 10 + (p[at + k] - '0');
+                    return n;
+                };
+                return QVariant(QDate(number(0, 4), number(5, 2), number(8, 2)));
+            }
+        }
+        break;
+    }
+    default: break;
+    }
+    return cellOf(ColumnValue(st, i), kind, name);
+}
+
 int indexOf(const QStringList &names, const QString &name)
 {
     for (int i = 0; i < names.size(); ++i)
@@ -137,10 +175,16 @@ public:
                 m_done = true;
                 break;
             }
+            // A row let go lends its room to the next.
             std::vector<QVariant> cells;
+            if (!m_spare.empty()) {
+                cells = std::move(m_spare.back());
+                m_spare.pop_back();
+                cells.clear();
+            }
             cells.reserve(m_kinds.size());
             for (size_t i = 0; i < m_kinds.size(); ++i)
-                cells.push_back(cellOf(ColumnValue(m_st, int(i)), m_kinds[i], m_names[int(i)]));
+                cells.push_back(cellAt(m_st, int(i), m_kinds[i], m_names[int(i)]));
             m_rows.push_back(std::move(cells));
         }
         return row >= 0 && row < m_base + int(m_rows.size());
@@ -154,6 +198,8 @@ public:
     void keepFrom(int row) override
     {
         while (m_base < row && !m_rows.empty()) {
+            if (m_spare.size() < kSpare)
+                m_spare.push_back(std::move(m_rows.front()));
             m_rows.pop_front();
             ++m_base;
         }
@@ -191,6 +237,8 @@ private:
     QStringList m_names;
     std::vector<FieldKind> m_kinds;
     std::deque<std::vector<QVariant>> m_rows;
+    static constexpr size_t kSpare = 16;
+    std::vector<std::vector<QVariant>> m_spare;
     int m_base = 0;
     bool m_done = false;
 };
@@ -256,13 +304,35 @@ struct RowSet::Store {
             const int n = int(columns.size());
             while (count < upTo) {
                 if (!query->step()) {
+                    sqlite3_clear_bindings(insert);
                     query.reset();
                     exec("COMMIT");
                     return;
                 }
                 sqlite3_bind_int64(insert, 1, count);
-                for (int i = 0; i < n; ++i)
-                    sqlite3_bind_value(insert, i + 2, sqlite3_column_value(h, columns[size_t(i)]));
+                // Texts are bound where the query holds them (no copy):
+                // they stay valid until the query steps on, after the insert.
+                for (int i = 0; i < n; ++i) {
+                    const int c = columns[size_t(i)];
+                    switch (sqlite3_column_type(h, c)) {
+                    case SQLITE_INTEGER: sqlite3_bind_int64(insert, i + 2, sqlite3_column_int64(h, c)); break;
+                    case SQLITE_FLOAT: sqlite3_bind_double(insert, i + 2, sqlite3_column_double(h, c)); break;
+                    case SQLITE_TEXT: {
+                        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(h, c));
+                        sqlite3_bind_text(insert, i + 2, text, sqlite3_column_bytes(h, c), SQLITE_STATIC);
+                        break;
+                    }
+                    case SQLITE_BLOB: {
+                        const int bytes = sqlite3_column_bytes(h, c);
+                        if (bytes > 0)
+                            sqlite3_bind_blob(insert, i + 2, sqlite3_column_blob(h, c), bytes, SQLITE_STATIC);
+                        else
+                            sqlite3_bind_zeroblob(insert, i + 2, 0);
+                        break;
+                    }
+                    default: sqlite3_bind_null(insert, i + 2);
+                    }
+                }
                 const int rc = sqlite3_step(insert);
                 sqlite3_reset(insert);
                 if (rc != SQLITE_DONE)
@@ -271,6 +341,7 @@ struct RowSet::Store {
             }
         } catch (...) {
             // Nothing of the shared file stays held by a set that failed.
+            sqlite3_clear_bindings(insert);
             query.reset();
             throw;
         }
@@ -304,10 +375,12 @@ std::shared_ptr<RowSet> RowSet::take(Database &db, const QString &sql, const QVa
     s.names = names;
     s.sql = sql;
     s.params = params;
-    if (sqlite3_open_v2(":memory:", &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(":memory:", &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK)
         s.fail(QString::fromUtf8(s.db ? sqlite3_errmsg(s.db) : "out of memory"));
-    // The store is nobody else's and goes with the set: no journal, no
-    // waiting for the disk, a small cache (the rest spills to the file).
+    // The store is nobody else's and goes with the set: used by one thread
+    // (no mutex), no journal, no waiting for the disk, a small cache (the
+    // rest spills to the file).
     s.exec("PRAGMA temp_store = FILE; ATTACH DATABASE '' AS zbior; PRAGMA zbior.journal_mode = OFF; "
            "PRAGMA zbior.synchronous = OFF; PRAGMA zbior.cache_size = -32768");
     QString create = QStringLiteral("CREATE TABLE zbior.w (seq INTEGER PRIMARY KEY");

@@ -5,6 +5,7 @@
 #include "core/apperror.h"
 #include "core/currency.h"
 #include "engine/reports/expopcje.h"
+#include "reportengine/export/exportfile.h"
 #include "reportengine/export/reportexport.h"
 #include "reportengine/reportlayout.h"
 #include "common/testregistry.h"
@@ -164,6 +165,40 @@ private slots:
                     .trimmed()
                 == QLatin1String("1"),
             "python3-openpyxl is missing");
+    }
+
+    // The data files' plain amounts and ISO dates, written with their own
+    // digits, read as the general formatters write them: rounding half to
+    // even at the grosz, the sign of what rounds to zero, the extremes, and
+    // years outside four digits.
+    void plainAmountsAndDatesAsTheFormatters()
+    {
+        using detail::PlainValue;
+        const qint64 raws[] = {0,
+                               1,
+                               49,
+                               50,
+                               150,
+                               250,
+                               51,
+                               -50,
+                               -150,
+                               -151,
+                               -1,
+                               12345678,
+                               -12345650,
+                               99999999,
+                               std::numeric_limits<qint64>::max(),
+                               std::numeric_limits<qint64>::min()};
+        for (qint64 raw : raws) {
+            const Currency c = Currency::fromRaw(raw);
+            QCOMPARE(PlainValue(QVariant::fromValue(c), FieldKind::Amount),
+                     c.format(2, false).replace(QLatin1Char(','), QLatin1Char('.')));
+        }
+        const QDate dates[] = {QDate(2024, 3, 5),  QDate(1000, 1, 1),  QDate(9999, 12, 31),
+                               QDate(999, 12, 31), QDate(10000, 1, 1), QDate(1, 1, 1)};
+        for (const QDate &d : dates)
+            QCOMPARE(PlainValue(QVariant(d), FieldKind::Date), d.toString(Qt::ISODate));
     }
 
     // The columns of the data formats: the details' fields, left to right,

@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
@@ -37,6 +40,7 @@
 #include "controls/kvlfields.h"
 #include "controls/windows.h"
 #include "core/apperror.h"
+#include "core/database.h"
 #include "core/programsettings.h"
 #include "core/reg.h"
 #include "dialogs/errordialog.h"
@@ -48,6 +52,7 @@
 #include "reportui/rapExport.h"
 #include "reportui/rapExppar.h"
 #include "reportui/rapPrint.h"
+#include "reportui/rapView.h"
 #include "reportui/reportprint.h"
 
 using namespace lumo;
@@ -588,6 +593,72 @@ private slots:
             QVERIFY2(!d.isVisible(), qPrintable(name));
             QVERIFY2(tsvRows(folder + QLatin1Char('/') + name) > 0, qPrintable(name));
         }
+    }
+
+    // "Zapisz do pliku..." over an open preview writes the documents the
+    // preview shows, though another station saved one into the listing
+    // after the preview was made: the CSV, read by Python's csv, lists
+    // exactly the preview's numbers, in its order.
+    void exportFromThePreviewWritesItsSet()
+    {
+        rapPrint *p = printDialog();
+        QVERIFY(p);
+        const QString file = m_dir.filePath(QStringLiteral("z-podgladu.csv"));
+        QStringList shown;
+        bool exported = false;
+        lumotest::HookGuard runner(setModalRunner, [&](QWidget *w, QWidget *) {
+            if (auto *d = qobject_cast<rapExport *>(w)) {
+                d->cmbFormat->setValue(5);
+                d->cmbFormat_Click();
+                d->txtPlik->setText(file);
+                d->cmdOK_Click();
+                exported = !d->isVisible();
+                return;
+            }
+            auto *view = qobject_cast<rapView *>(w);
+            QVERIFY(view);
+            view->show();
+            QTRY_VERIFY_WITH_TIMEOUT(view->report()->pages().complete(), 30000);
+            std::unique_ptr<report::RowReader> rows = view->report()->readRows();
+            const int numer = rows->column(QStringLiteral("Numer"));
+            QVERIFY(numer >= 0);
+            for (int r = 0; rows->has(r); ++r)
+                shown << rows->at(r, numer).toString();
+            rows.reset();
+            {
+                // Another station saves a document into the listing.
+                Database::open(m_db)->execute(
+                    QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Indfpl, "
+                                   "Nazkon, Ma, Dotyczy, Uwagi, Indoso) SELECT 1, '1/ZAPIS', data, miesiac, rok, "
+                                   "'KP', Indopk, Indfpl, 'Stacja B', 10000, 'wpłata', 'stacja B', Indoso "
+                                   "FROM kadok WHERE indrka = 1 AND Inddok = 'KP' LIMIT 1"));
+            }
+            view->command(QStringLiteral("Eksport"));
+            view->close();
+        });
+        {
+            lumotest::ScriptedDesktop desk;
+            QTest::mouseClick(p->cmdPodglad, Qt::LeftButton);
+        }
+        Database::open(m_db)->execute(QStringLiteral("DELETE FROM kadok WHERE Uwagi = 'stacja B'"));
+        QVERIFY(exported);
+        QVERIFY(shown.size() > 10);
+        const char *script = R"(
+import csv, json, sys
+with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:
+    rows = list(csv.reader(f))
+head = [h.strip() for h in rows[0]]
+num = next(i for i, h in enumerate(head) if h.startswith('Numer'))
+print(json.dumps([r[num] for r in rows[1:] if len(r) > num and '/' in r[num]]))
+)";
+        QProcess py;
+        py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), file});
+        QVERIFY(py.waitForFinished(60000));
+        QStringList written;
+        for (const auto &v : QJsonDocument::fromJson(py.readAllStandardOutput()).array())
+            written << v.toString();
+        QVERIFY2(!written.isEmpty(), qPrintable(QString::fromUtf8(py.readAllStandardError())));
+        QCOMPARE(written, shown);
     }
 
     // Both dialogs at 800x600 on the demo database, pictured for a person.

@@ -119,10 +119,20 @@ class TstTwoStations : public QObject {
 
     Database &db() { return *m_db->db; }
 
-    PreparedPrintout prepare(const QString &opcja)
+    // The listing by number, oldest first or (newestFirst) newest first.
+    PrintJob printJob(const QString &opcja, bool newestFirst = false)
     {
         PrintJob job = wydrukitest::raport(QStringLiteral("rapRPDOK1"));
         job.opcja = opcja;
+        if (newestFirst)
+            for (RepParam &p : job.parametry.rows)
+                if (p.clause == QLatin1String("SORT"))
+                    p.value = QStringLiteral("DESC");
+        return job;
+    }
+    PreparedPrintout prepare(const QString &opcja, bool newestFirst = false)
+    {
+        const PrintJob job = printJob(opcja, newestFirst);
         return PreparePrintout(&db(), job, FindPrintTemplate(job.szablon));
     }
 
@@ -214,19 +224,23 @@ private slots:
     }
 
     // A PDF, a CSV and an xlsx of the 100,000 written while B saves, each
-    // read by its own reader.
+    // read by its own reader. The data files list the newest first: B's
+    // documents come first, so a file whose rows were counted before they
+    // were read (a save between the two) leaves out its oldest documents.
     void filesWhileSaving_data()
     {
         QTest::addColumn<int>("format");
-        QTest::newRow("pdf") << int(ExpFormat::PDF);
-        QTest::newRow("csv") << int(ExpFormat::CSV);
-        QTest::newRow("xlsx") << int(ExpFormat::Excel80);
+        QTest::addColumn<bool>("newestFirst");
+        QTest::newRow("pdf") << int(ExpFormat::PDF) << false;
+        QTest::newRow("csv") << int(ExpFormat::CSV) << true;
+        QTest::newRow("xlsx") << int(ExpFormat::Excel80) << true;
     }
     void filesWhileSaving()
     {
         QFETCH(int, format);
+        QFETCH(bool, newestFirst);
         StationB b(m_db->path, m_dir.path());
-        PreparedPrintout p = prepare(QStringLiteral("Export"));
+        PreparedPrintout p = prepare(QStringLiteral("Export"), newestFirst);
         QVERIFY(p);
         const QString file = m_dir.filePath(QStringLiteral("stacje.") + QLatin1String(QTest::currentDataTag()));
         if (format == ExpFormat::PDF) {
@@ -286,7 +300,9 @@ def grosze(v):
     return int(Decimal(str(v).replace('\xa0', '').replace(' ', '').replace(',', '.')) * 100)
 docs = [r for r in rows[1:] if r[num] and re.match(r'^\d+/03/2024$', str(r[num]))]
 b = [int(str(r[num]).split('/')[0]) - 900000 for r in docs if str(r[num]).startswith('9') and len(str(r[num]).split('/')[0]) == 6]
-print(json.dumps({'head': head, 'n': len(docs), 'b': b, 'sums': [sum(grosze(r[c]) for r in docs) for c in cols]}))
+nums = [int(str(r[num]).split('/')[0]) for r in docs]
+print(json.dumps({'head': head, 'n': len(docs), 'b': b, 'sums': [sum(grosze(r[c]) for r in docs) for c in cols],
+                  'newestFirst': len(nums) > 1 and all(x > y for x, y in zip(nums, nums[1:]))}))
 )";
         QProcess py;
         py.start(QStringLiteral("/usr/bin/python3"),
@@ -295,6 +311,7 @@ print(json.dumps({'head': head, 'n': len(docs), 'b': b, 'sums': [sum(grosze(r[c]
         QVERIFY(py.waitForFinished(300000));
         got = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
         QVERIFY2(!got.isEmpty(), qPrintable(QString::fromUtf8(py.readAllStandardError())));
+        QCOMPARE(got.value(QStringLiteral("newestFirst")).toBool(), newestFirst);
         QList<int> bs;
         for (const auto &v : got.value(QStringLiteral("b")).toArray())
             bs << v.toInt();

@@ -68,16 +68,11 @@ bool formulaLike(const QString &text)
 void appendQuoted(QString &line, const QString &value, bool isText, const QString &sep, const QString &delim)
 {
     const QString text = isText && formulaLike(value) ? QLatin1Char('\'') + value : value;
-    const bool breaks =
-        (!sep.isEmpty() && text.contains(sep)) || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
-    QString quote = delim;
-    bool needs = false;
-    if (delim.isEmpty()) {
-        quote = QStringLiteral("\"");
-        needs = breaks || text.contains(quote);
-    } else {
-        needs = isText || breaks || text.contains(delim);
-    }
+    static const QString doubleQuote = QStringLiteral("\"");
+    const QString &quote = delim.isEmpty() ? doubleQuote : delim;
+    // A text with a delimiter is always enclosed: nothing to look for.
+    const bool needs = (isText && !delim.isEmpty()) || (!sep.isEmpty() && text.contains(sep))
+                       || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')) || text.contains(quote);
     if (!needs) {
         line += text;
         return;

@@ -194,6 +194,55 @@ bool IsNumeric(FieldKind kind)
     return kind == FieldKind::Amount || kind == FieldKind::Number || kind == FieldKind::Integer;
 }
 
+namespace {
+
+// An amount to two places, rounded half to even, with a decimal point and
+// no grouping ("-1234.50"): Currency::format(2, false) with '.' for ','.
+QString plainAmount(qint64 raw)
+{
+    const quint64 magnitude = raw < 0 ? quint64(-(raw + 1)) + 1 : quint64(raw);
+    quint64 cents = magnitude / 100;
+    const quint64 rest = magnitude % 100;
+    if (rest > 50 || (rest == 50 && (cents & 1)))
+        ++cents;
+    char buf[32];
+    int pos = sizeof buf;
+    buf[--pos] = char('0' + cents % 10);
+    buf[--pos] = char('0' + cents / 10 % 10);
+    buf[--pos] = '.';
+    quint64 whole = cents / 100;
+    do {
+        buf[--pos] = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    if (raw < 0 && cents != 0)
+        buf[--pos] = '-';
+    return QString::fromLatin1(buf + pos, int(sizeof buf) - pos);
+}
+
+// A date as Qt::ISODate writes it (yyyy-MM-dd); years of four digits
+// without Qt's general formatter.
+QString isoDate(const QDate &d)
+{
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    if (y < 1000 || y > 9999)
+        return d.toString(Qt::ISODate);
+    const char text[10] = {char('0' + y / 1000),
+                           char('0' + y / 100 % 10),
+                           char('0' + y / 10 % 10),
+                           char('0' + y % 10),
+                           '-',
+                           char('0' + m / 10),
+                           char('0' + m % 10),
+                           '-',
+                           char('0' + day / 10),
+                           char('0' + day % 10)};
+    return QString::fromLatin1(text, 10);
+}
+
+} // namespace
+
 QString PlainValue(const QVariant &v, FieldKind kind)
 {
     if (!v.isValid() || v.isNull())
@@ -202,7 +251,7 @@ QString PlainValue(const QVariant &v, FieldKind kind)
     switch (kind) {
     case FieldKind::Amount: {
         if (isMoney)
-            return v.value<Currency>().format(2, false).replace(QLatin1Char(','), QLatin1Char('.'));
+            return plainAmount(v.value<Currency>().raw());
         auto c = Currency::parse(v.toString());
         return c ? c->format(2, false).replace(QLatin1Char(','), QLatin1Char('.')) : v.toString();
     }
@@ -213,7 +262,7 @@ QString PlainValue(const QVariant &v, FieldKind kind)
     case FieldKind::Integer: return QString::number(v.toLongLong());
     case FieldKind::Date: {
         QDate d = v.metaType().id() == QMetaType::QDateTime ? v.toDateTime().date() : v.toDate();
-        return d.isValid() ? d.toString(Qt::ISODate) : v.toString();
+        return d.isValid() ? isoDate(d) : v.toString();
     }
     case FieldKind::YesNo: return v.toBool() ? QStringLiteral("Tak") : QStringLiteral("Nie");
     case FieldKind::Text: break;
