@@ -758,20 +758,20 @@ private:
                 m.lines.push_back({text, w, std::move(g)});
         }
         if (m.lines.empty()) {
-            FontSpec spec = o.font;
+            FontSpec shrunk = o.font;
             const double widest = widestUnbreakable(*fe, text);
             if (widest > o.width + Eps && o.width > Eps) {
-                spec.size = o.font.size * o.width / widest;
-                for (int i = 0; i < 50 && widestUnbreakable(m_fonts.of(spec), text) > o.width + Eps; ++i)
-                    spec.size *= 0.97;
-                fe = &m_fonts.of(spec);
+                shrunk.size = o.font.size * o.width / widest;
+                for (int i = 0; i < 50 && widestUnbreakable(m_fonts.of(shrunk), text) > o.width + Eps; ++i)
+                    shrunk.size *= 0.97;
+                fe = &m_fonts.of(shrunk);
             }
             m.lines = wrap(text, *fe, o.width);
             if (o.shrink) {
-                const double floor = std::min(spec.size, std::max(ShrinkMinimumPoints, o.font.size * ShrinkLimit));
-                while (double(m.lines.size()) * fe->lineHeight > o.height + Eps && spec.size > floor + Eps) {
-                    spec.size = std::max(floor, spec.size * 0.95);
-                    fe = &m_fonts.of(spec);
+                const double floor = std::min(shrunk.size, std::max(ShrinkMinimumPoints, o.font.size * ShrinkLimit));
+                while (double(m.lines.size()) * fe->lineHeight > o.height + Eps && shrunk.size > floor + Eps) {
+                    shrunk.size = std::max(floor, shrunk.size * 0.95);
+                    fe = &m_fonts.of(shrunk);
                     m.lines = wrap(text, *fe, o.width);
                 }
             }
