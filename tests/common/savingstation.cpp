@@ -47,6 +47,8 @@ SavingRun SaveFromOtherStation(const QString &path, const QDate &date, int count
         if (m.captured(2) == QLatin1String("saved"))
             ++run.saved;
     }
+    qInfo("the other station: %d of %d saves, the longest waited %lld ms", run.saved, int(run.waitsMs.size()),
+          run.longest());
     return run;
 }
 

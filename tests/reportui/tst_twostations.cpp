@@ -139,6 +139,7 @@ class TstTwoStations : public QObject {
     // B's saves all went through, none waiting past a second.
     static void checkStation(const StationResult &b, const QString &out)
     {
+        qInfo("the other station: %d saves, %d failed, the longest waited %lld ms", b.saves, b.failed, b.longestMs);
         QVERIFY2(b.saves >= 3, qPrintable(out));
         QVERIFY2(b.failed == 0, qPrintable(out));
         QVERIFY2(b.longestMs < 1000, qPrintable(out));
