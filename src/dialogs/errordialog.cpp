@@ -1,4 +1,5 @@
 #include "dialogs/errordialog.h"
+#include "core/rowguard.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -419,9 +420,10 @@ QWidget *errorOwner()
 void ShowErrorDialog(const QString &label, const AppError &e)
 {
     desktop().clearBusy();
-    if (IsDatabaseBusy(e)) {
-        // Another station kept the file: no fault of the program, nothing to
-        // log or send; the user is told plainly and tries again.
+    if (IsDatabaseBusy(e) || IsWriteConflict(e)) {
+        // Another station kept the file, or changed the row meanwhile: no
+        // fault of the program, nothing to log or send; the user is told
+        // plainly what to do.
         MsgBox(e.description, MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, errorOwner());
         return;
     }

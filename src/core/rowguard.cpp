@@ -1,0 +1,152 @@
+#include "core/rowguard.h"
+
+#include "core/database.h"
+#include "core/schema.h"
+
+namespace lumo {
+
+namespace {
+
+const TableDef &knownTable(const QString &table)
+{
+    const TableDef *t = SchemaTable(table);
+    if (!t)
+        Raise(ErrNo::TableNotFound, QStringLiteral("Nieznana tabela: %1").arg(table));
+    return *t;
+}
+
+QString knownColumn(const TableDef &t, const QString &column)
+{
+    const FieldDef *f = t.field(column);
+    if (!f)
+        Raise(ErrNo::FieldNotFound, QStringLiteral("Nieznane pole %1 tabeli %2").arg(column, t.name));
+    return QuoteIdentifier(f->name);
+}
+
+QString selectSql(const RowImage &im)
+{
+    const TableDef &t = knownTable(im.table);
+    QStringList cols;
+    for (const QString &c : im.columns)
+        cols << knownColumn(t, c);
+    QStringList where;
+    for (const QString &c : im.whereColumns)
+        where << knownColumn(t, c) + QStringLiteral(" IS ?");
+    QStringList order;
+    for (const QString &c : t.primaryKey)
+        order << knownColumn(t, c);
+    if (order.isEmpty())
+        order << QStringLiteral("rowid");
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QLatin1String(", ")), QuoteIdentifier(t.name));
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QLatin1String(" AND "));
+    return sql + QStringLiteral(" ORDER BY ") + order.join(QLatin1String(", "));
+}
+
+QVector<QVariantList> readRows(Database &db, const RowImage &im)
+{
+    Statement st(db, selectSql(im));
+    st.bindAll(im.whereValues);
+    QVector<QVariantList> rows;
+    while (st.step()) {
+        QVariantList row;
+        row.reserve(st.columnCount());
+        for (int i = 0; i < st.columnCount(); ++i)
+            row << st.value(i);
+        rows << row;
+    }
+    st.reset();
+    return rows;
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    if (a.typeId() != b.typeId())
+        return false;
+    return a == b;
+}
+
+bool sameRow(const QVariantList &a, const QVariantList &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (!sameValue(a.at(i), b.at(i)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+RowImage ReadRowImage(Database &db, const QString &table, const QStringList &whereColumns,
+                      const QVariantList &whereValues, const QStringList &columns)
+{
+    if (whereColumns.size() != whereValues.size())
+        Raise(ErrNo::InvalidArgument, QStringLiteral("ReadRowImage: kolumny i wartości warunku nie pasują"));
+    const TableDef &t = knownTable(table);
+    RowImage im;
+    im.table = t.name;
+    im.whereColumns = whereColumns;
+    im.whereValues = whereValues;
+    if (columns.isEmpty()) {
+        for (const FieldDef &f : t.fields)
+            im.columns << f.name;
+    } else {
+        im.columns = columns;
+    }
+    im.rows = readRows(db, im);
+    return im;
+}
+
+RowState CheckRowImage(Database &db, const RowImage &image)
+{
+    if (!image.isSet())
+        return RowState::Same;
+    const QVector<QVariantList> now = readRows(db, image);
+    if (now.size() == image.rows.size()) {
+        bool same = true;
+        for (int i = 0; same && i < now.size(); ++i)
+            same = sameRow(now.at(i), image.rows.at(i));
+        if (same)
+            return RowState::Same;
+    }
+    if (now.isEmpty())
+        return RowState::Deleted;
+    return RowState::Changed;
+}
+
+QString RowChangedText(RowAction action, RowState state, const QString &what)
+{
+    if (action == RowAction::Save) {
+        if (state == RowState::Deleted)
+            return QStringLiteral("Nie można zapisać: na innym stanowisku usunięto %1, odkąd otwarto to okno. "
+                                  "Nic nie zostało zapisane. Zamknij okno, aby zobaczyć zmianę.")
+                .arg(what);
+        return QStringLiteral("Nie można zapisać: na innym stanowisku zmieniono %1, odkąd otwarto to okno. "
+                              "Nic nie zostało zapisane. Zamknij okno i otwórz %1 ponownie, aby zobaczyć zmianę.")
+            .arg(what);
+    }
+    if (state == RowState::Deleted)
+        return QStringLiteral("Nie można usunąć: na innym stanowisku usunięto już %1. "
+                              "Nic nie zostało usunięte. Odśwież listę, aby zobaczyć zmianę.")
+            .arg(what);
+    return QStringLiteral("Nie można usunąć: na innym stanowisku zmieniono %1, odkąd go odczytano. "
+                          "Nic nie zostało usunięte. Odśwież listę, aby zobaczyć zmianę, i zdecyduj ponownie.")
+        .arg(what);
+}
+
+void RequireRowSame(Database &db, const RowImage &image, RowAction action, const QString &what)
+{
+    const RowState s = CheckRowImage(db, image);
+    if (s != RowState::Same)
+        Raise(ErrNo::WriteConflict, RowChangedText(action, s, what));
+}
+
+bool IsWriteConflict(const AppError &e)
+{
+    return e.number == ErrNo::WriteConflict && e.source == ProductName();
+}
+
+} // namespace lumo

@@ -1,0 +1,79 @@
+#pragma once
+// A stored row as an editor read it, and the check, inside the save's write
+// transaction, that no other station changed or deleted it since. Stations
+// share the file and the suite's programs share the tables, so no column is
+// added for it: the editor keeps the stored columns it read and compares them
+// again under the write lock. When they differ, the save writes nothing and
+// the user is told that another workstation changed (or deleted) the data
+// meanwhile.
+//
+//     RowImage read = ReadRowImage(db, "kadok", {"Id"}, {id});   // when the editor opens
+//     ...
+//     Transaction t(db);
+//     RowState s = CheckRowImage(db, read);                       // first, under the lock
+//     if (s != RowState::Same) return refusal(RowChangedText(RowAction::Save, s, "ten dokument kasowy"));
+//
+// A set of rows (a user's rights, a contractor's representatives, the links of
+// a settlement) is read and checked the same way by the columns that select it.
+#include "core/apperror.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVector>
+
+namespace lumo {
+
+class Database;
+
+enum class RowState {
+    Same,    // as read (a row read as missing is still missing)
+    Changed, // another station changed it (or, for a set, added or removed a row)
+    Deleted  // the row read is gone
+};
+
+// The rows of one table that match `where` (column = value, every pair), as
+// read: the named columns (every column of the table when none is named) of
+// each row, in the order of the table's primary key (or rowid).
+struct RowImage {
+    QString table;
+    QStringList whereColumns;
+    QVariantList whereValues;
+    QStringList columns;
+    QVector<QVariantList> rows; // empty: nothing matched when read
+    bool isSet() const { return !table.isEmpty(); }
+    bool found() const { return !rows.isEmpty(); }
+};
+
+// Reads the rows now, in one short read. Table and column names must be the
+// schema's (Error 3078 / 3265 otherwise); values are bound. Throws Error.
+RowImage ReadRowImage(Database &db, const QString &table, const QStringList &whereColumns,
+                      const QVariantList &whereValues, const QStringList &columns = {});
+
+// Whether the rows are still as read: call it inside the write transaction,
+// before anything is written. An image that was never read (isSet() false)
+// is Same. For an image of one row: Deleted when it is gone, Changed when a
+// compared column differs. For a set: Deleted when every row read is gone
+// and none came, Changed when anything differs. Throws Error.
+RowState CheckRowImage(Database &db, const RowImage &image);
+
+enum class RowAction { Save, Delete };
+
+// What the user is told when the check fails: `what` is the thing in the
+// accusative as the sentence takes it ("ten dokument kasowy", "ten raport
+// kasowy", "tego kontrahenta", "tę pozycję słownika", "dane firmy").
+QString RowChangedText(RowAction action, RowState state, const QString &what);
+
+// The error number of a save or delete refused because another station
+// changed the row (as the old engine numbered a write conflict).
+namespace ErrNo {
+constexpr long WriteConflict = 3197;
+}
+// Throws Error(3197, source Lumo, RowChangedText(...)) when the rows are not
+// as read; for procedures that report failures by Error rather than by an
+// outcome. The error window shows it as a plain message.
+void RequireRowSame(Database &db, const RowImage &image, RowAction action, const QString &what);
+bool IsWriteConflict(const AppError &e);
+
+} // namespace lumo

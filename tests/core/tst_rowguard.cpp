@@ -1,0 +1,95 @@
+#include "common/schemadb.h"
+#include "common/testregistry.h"
+#include "core/database.h"
+#include "core/rowguard.h"
+#include "dbtestutil.h"
+
+#include <QTest>
+
+using coretest::errorOf;
+using namespace lumo;
+
+namespace {
+
+// Two connections to one file stand for two stations: the editor reads with
+// the first, the other station writes with the second between read and save.
+class TstRowGuard : public QObject {
+    Q_OBJECT
+private slots:
+    void oneRow_data()
+    {
+        QTest::addColumn<QString>("other"); // what the other station does meanwhile
+        QTest::addColumn<int>("state");
+        QTest::newRow("nothing") << QString() << int(RowState::Same);
+        QTest::newRow("changed a compared column")
+            << "UPDATE swkon SET Telefon = '+48 601 234 567' WHERE Indkon = 1" << int(RowState::Changed);
+        QTest::newRow("set a column to Null") << "UPDATE swkon SET Ulica = NULL WHERE Indkon = 1"
+                                              << int(RowState::Changed);
+        QTest::newRow("wrote the same value") << "UPDATE swkon SET nazwa = 'Kowalski' WHERE Indkon = 1"
+                                              << int(RowState::Same);
+        QTest::newRow("deleted it") << "DELETE FROM swkon WHERE Indkon = 1" << int(RowState::Deleted);
+        QTest::newRow("changed another row") << "UPDATE swkon SET nazwa = 'X' WHERE Indkon = 2"
+                                             << int(RowState::Same);
+    }
+    void oneRow()
+    {
+        QFETCH(QString, other);
+        QFETCH(int, state);
+        lumotest::SchemaDatabase a(QStringLiteral("t.mdb"),
+                                   "INSERT INTO swkon (Indkon, Indgko, nazwa, Ulica) VALUES (1, 1, 'Kowalski', 'Polna');"
+                                   "INSERT INTO swkon (Indkon, Indgko, nazwa) VALUES (2, 1, 'Nowak');");
+        const RowImage read = ReadRowImage(*a.db, "swkon", {"Indkon"}, {1});
+        QVERIFY(read.found());
+        if (!other.isEmpty()) {
+            auto b = Database::open(a.path);
+            b->execute(other);
+        }
+        Transaction t(*a.db);
+        QCOMPARE(int(CheckRowImage(*a.db, read)), state);
+        const long err = errorOf([&] { RequireRowSame(*a.db, read, RowAction::Save, "tego kontrahenta"); });
+        QCOMPARE(err, state == int(RowState::Same) ? 0L : ErrNo::WriteConflict);
+    }
+
+    // A set of rows (a user's rights): a row added, removed or changed
+    // elsewhere is a change; all gone is a delete.
+    void setOfRows()
+    {
+        lumotest::SchemaDatabase a(QStringLiteral("t.mdb"),
+                                   "INSERT INTO swkon (Indkon, Indgko, nazwa) VALUES (1, 7, 'A');"
+                                   "INSERT INTO swkon (Indkon, Indgko, nazwa) VALUES (2, 7, 'B');");
+        const RowImage read = ReadRowImage(*a.db, "swkon", {"Indgko"}, {7}, {"Indkon", "nazwa"});
+        QCOMPARE(read.rows.size(), 2);
+        auto b = Database::open(a.path);
+        QCOMPARE(CheckRowImage(*a.db, read), RowState::Same);
+        b->execute("INSERT INTO swkon (Indkon, Indgko, nazwa) VALUES (3, 7, 'C')");
+        QCOMPARE(CheckRowImage(*a.db, read), RowState::Changed);
+        b->execute("DELETE FROM swkon WHERE Indkon = 3");
+        QCOMPARE(CheckRowImage(*a.db, read), RowState::Same);
+        b->execute("DELETE FROM swkon WHERE Indgko = 7");
+        QCOMPARE(CheckRowImage(*a.db, read), RowState::Deleted);
+    }
+
+    void namesAreTheSchemas()
+    {
+        lumotest::SchemaDatabase a;
+        QCOMPARE(errorOf([&] { ReadRowImage(*a.db, "swkon; DROP TABLE swkon", {"Indkon"}, {1}); }),
+                 ErrNo::TableNotFound);
+        QCOMPARE(errorOf([&] { ReadRowImage(*a.db, "swkon", {"Indkon = 1 OR 1"}, {1}); }), ErrNo::FieldNotFound);
+        QVERIFY(a.db->tableExists("swkon"));
+    }
+
+    void textsSayWhatToDo()
+    {
+        QCOMPARE(RowChangedText(RowAction::Save, RowState::Changed, "ten dokument kasowy"),
+                 QStringLiteral("Nie można zapisać: na innym stanowisku zmieniono ten dokument kasowy, odkąd otwarto "
+                                "to okno. Nic nie zostało zapisane. Zamknij okno i otwórz ten dokument kasowy "
+                                "ponownie, aby zobaczyć zmianę."));
+        QVERIFY(RowChangedText(RowAction::Delete, RowState::Deleted, "ten raport kasowy")
+                    .startsWith(QStringLiteral("Nie można usunąć: na innym stanowisku usunięto już ten raport")));
+    }
+};
+
+} // namespace
+
+LUMO_TEST(TstRowGuard)
+#include "tst_rowguard.moc"
