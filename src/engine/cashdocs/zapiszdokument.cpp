@@ -382,21 +382,6 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
     Transaction t(db);
     BusyCursor busy;
 
-    // First, under the lock: the corrected document and the settled one are
-    // still as the editor read them (another station may have saved or
-    // deleted them meanwhile; its work is never written over).
-    if (doc.poprawa) {
-        const RowState s = CheckRowImage(db, doc.odczyt);
-        if (s != RowState::Same)
-            throw Refused{refusal(RowChangedText(RowAction::Save, s, QStringLiteral("ten dokument kasowy")),
-                                  MsgIcon::Exclamation)};
-    }
-    if (!doc.ZRodzaj.isEmpty()) {
-        const RowState s = CheckRowImage(db, doc.rozliczanyOdczyt);
-        if (s != RowState::Same)
-            throw Refused{refusal(ZapisTexts::settledChanged(s, doc.ZNumer), MsgIcon::Exclamation)};
-    }
-
     // Under the lock: the register's flags as stored now, and every rule
     // over stored rows once more.
     const RejestrZasady z = RejestrZasadyOdczyt(db, reg);
@@ -411,6 +396,24 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
     if (doc.poprawa && !doc.PoprawNumer.isEmpty())
         stored = findStored(db, reg, doc.PoprawNumer);
     const bool correction = stored.has_value();
+
+    // The corrected document and the settled one still as the editor read
+    // them: another station may have saved or deleted them meanwhile, and
+    // its work is never written over. A document put into a report made by
+    // hand meanwhile keeps the report lock's own message.
+    if (doc.poprawa) {
+        if (correction && !z.AutoRaport && !stored->numrap.isEmpty())
+            throw Refused{refusal(ZapisTexts::reportLock(stored->numrap), MsgIcon::Information)};
+        const RowState s = CheckRowImage(db, doc.odczyt);
+        if (s != RowState::Same)
+            throw Refused{refusal(RowChangedText(RowAction::Save, s, QStringLiteral("ten dokument kasowy")),
+                                  MsgIcon::Exclamation)};
+    }
+    if (!doc.ZRodzaj.isEmpty()) {
+        const RowState s = CheckRowImage(db, doc.rozliczanyOdczyt);
+        if (s != RowState::Same)
+            throw Refused{refusal(ZapisTexts::settledChanged(s, doc.ZNumer), MsgIcon::Exclamation)};
+    }
 
     QString numer = doc.Numer;
     QString opcja;

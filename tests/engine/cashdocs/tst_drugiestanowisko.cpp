@@ -125,8 +125,8 @@ Editor reportSave(const QString &numer, const QString &popraw, const QString &nu
         return std::function<Attempt()>([&k, r]() mutable {
             r.Uwagi = QStringLiteral("Uwagi wpisane na B");
             Attempt a;
-            const RaportWynik w = answeringYes(
-                [&](const Answers &ans) { return ZapiszRaport(*k.db, r, raportEnv(), ans); }, a.asked);
+            const RaportWynik w =
+                answeringYes([&](const Answers &ans) { return ZapiszRaport(*k.db, r, raportEnv(), ans); }, a.asked);
             a.message = w.message;
             a.done = w.zapisano;
             return a;
@@ -199,9 +199,9 @@ private slots:
             << sql("UPDATE kadok SET Ma = 1111100, SaldoKonc = SaldoPocz + 1111100, Datazap = '2024-03-10 12:01:00' "
                    "WHERE Numer = '3'")
             << RowChangedText(RowAction::Save, RowState::Changed, doc);
-        QTest::newRow("dokument: poprawa, usunięty") << correctionOfDocument(QStringLiteral("3"))
-                                                     << sql("DELETE FROM kadok WHERE Numer = '3'")
-                                                     << RowChangedText(RowAction::Save, RowState::Deleted, doc);
+        QTest::newRow("dokument: poprawa, usunięty")
+            << correctionOfDocument(QStringLiteral("3")) << sql("DELETE FROM kadok WHERE Numer = '3'")
+            << RowChangedText(RowAction::Save, RowState::Deleted, doc);
         // The register's opening balance, held by its first document, set
         // in the register's parameters on the other station.
         QTest::newRow("dokument: poprawa, bilans otwarcia zmieniony")
@@ -212,33 +212,37 @@ private slots:
             << deleteOfDocument(QStringLiteral("3"))
             << sql("UPDATE kadok SET Dotyczy = 'Tytuł z A', Datazap = '2024-03-10 12:01:00' WHERE Numer = '3'")
             << RowChangedText(RowAction::Delete, RowState::Changed, doc);
-        QTest::newRow("dokument: usunięcie, usunięty") << deleteOfDocument(QStringLiteral("3"))
-                                                       << sql("DELETE FROM kadok WHERE Numer = '3'")
-                                                       << RowChangedText(RowAction::Delete, RowState::Deleted, doc);
+        QTest::newRow("dokument: usunięcie, usunięty")
+            << deleteOfDocument(QStringLiteral("3")) << sql("DELETE FROM kadok WHERE Numer = '3'")
+            << RowChangedText(RowAction::Delete, RowState::Deleted, doc);
         QTest::newRow("raport: poprawa, zmieniony")
             << reportSave(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"))
             << sql("UPDATE karap SET Uwagi = 'Uwagi z A', Datazap = '2024-03-10 12:01:00' WHERE Numer = '1'")
             << RowChangedText(RowAction::Save, RowState::Changed, rap);
         QTest::newRow("raport: poprawa, usunięty")
             << reportSave(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"))
-            << Other([](Database &other, qint64 reg) { QCOMPARE(UsunRaport(other, reg, QStringLiteral("1")), QString()); })
+            << Other([](Database &other, qint64 reg) {
+                   QCOMPARE(UsunRaport(other, reg, QStringLiteral("1")), QString());
+               })
             << RowChangedText(RowAction::Save, RowState::Deleted, rap);
         QTest::newRow("raport: usunięcie, zmieniony")
             << reportDelete(QStringLiteral("1"))
             << sql("UPDATE karap SET Uwagi = 'Uwagi z A', Datazap = '2024-03-10 12:01:00' WHERE Numer = '1'")
             << RowChangedText(RowAction::Delete, RowState::Changed, rap);
         QTest::newRow("raport: usunięcie, usunięty")
-            << reportDelete(QStringLiteral("1"))
-            << Other([](Database &other, qint64 reg) { QCOMPARE(UsunRaport(other, reg, QStringLiteral("1")), QString()); })
+            << reportDelete(QStringLiteral("1")) << Other([](Database &other, qint64 reg) {
+                   QCOMPARE(UsunRaport(other, reg, QStringLiteral("1")), QString());
+               })
             << RowChangedText(RowAction::Delete, RowState::Deleted, rap);
         // Both stations make report 1 over documents 1 to 3.
         QTest::newRow("raport: ten sam nowy raport")
-            << reportSave(QStringLiteral("1"), QString(), QStringLiteral("3")) << Other([](Database &other, qint64 reg) {
+            << reportSave(QStringLiteral("1"), QString(), QStringLiteral("3"))
+            << Other([](Database &other, qint64 reg) {
                    QStringList asked;
                    const RaportWynik w = answeringYes(
                        [&](const Answers &a) {
-                           return ZapiszRaport(other, raport(other, reg, QStringLiteral("1"), QString(),
-                                                             QStringLiteral("3")),
+                           return ZapiszRaport(other,
+                                               raport(other, reg, QStringLiteral("1"), QString(), QStringLiteral("3")),
                                                raportEnv(), a);
                        },
                        asked);
@@ -248,11 +252,11 @@ private slots:
         QTest::newRow("raport: nowy, dokument usunięty")
             << reportSave(QStringLiteral("1"), QString(), QStringLiteral("3"))
             << sql("DELETE FROM kadok WHERE Numer = '3'") << RaportTexts::documentGone(QStringLiteral("3"));
-        QTest::newRow("rozliczenie: zapłacony") << settlingReceipt()
-                                                << sql("UPDATE fadok SET Zaplacono = 1000000 WHERE Numer = 'FV 1/2024'")
-                                                << ZapisTexts::settledChanged(RowState::Changed, fv);
-        QTest::newRow("rozliczenie: usunięty") << settlingReceipt() << sql("DELETE FROM fadok")
-                                               << ZapisTexts::settledChanged(RowState::Deleted, fv);
+        QTest::newRow("rozliczenie: zapłacony")
+            << settlingReceipt() << sql("UPDATE fadok SET Zaplacono = 1000000 WHERE Numer = 'FV 1/2024'")
+            << ZapisTexts::settledChanged(RowState::Changed, fv);
+        QTest::newRow("rozliczenie: usunięty")
+            << settlingReceipt() << sql("DELETE FROM fadok") << ZapisTexts::settledChanged(RowState::Deleted, fv);
     }
 
     void refusedAndNothingWritten()
