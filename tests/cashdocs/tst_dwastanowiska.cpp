@@ -55,9 +55,9 @@ private slots:
         Kasa k;
         ZapisOtoczenie e;
         e.userKey = QStringLiteral("AD");
-        QCOMPARE(ZapiszDokumentKasowy(*k.db, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"), e)
-                     .status,
-                 ZapisStatus::Zapisano);
+        QCOMPARE(
+            ZapiszDokumentKasowy(*k.db, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"), e).status,
+            ZapisStatus::Zapisano);
         QCOMPARE(ZapiszDokumentKasowy(*k.db, k.nowy(QStringLiteral("KP"), QStringLiteral("2"), d(5), "1.11", "100"), e)
                      .status,
                  ZapisStatus::Zapisano);
