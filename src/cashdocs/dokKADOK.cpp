@@ -549,6 +549,10 @@ void dokKADOK::cmbZNumer_Click()
         return;
     }
     try {
+        // The image first: a change between it and the fill is then caught
+        // by the save as well.
+        m_rozliczanyRodzaj = rodzaj.toString();
+        m_rozliczany = ObrazRozliczanego(db(), m_rozliczanyRodzaj, cmbZRejestr->Value().toLongLong(), numer.toString());
         RozliczanyDokument r;
         if (RozliczanyDokumentCzytaj(db(), rodzaj.toString(), cmbZRejestr->Value().toLongLong(), numer.toString(), r)) {
             txtKwota->setAmount(r.doZaplaty);
@@ -707,6 +711,8 @@ void dokKADOK::PoprawKADOK(const Recordset &rstDok)
         cmbZNumer->setBlockClick(false);
         txtNumer->setText(rstDok.text(QStringLiteral("Numer")));
         PoprawNumer = txtNumer->text();
+        m_odczyt = ObrazDokumentuKasowego(rstDok);
+        m_odczytOtwarcie = ObrazOtwarciaDokumentu(rstDok);
         PoprawNumrap = rstDok.text(QStringLiteral("Numrap"));
         txtData->setDate(rstDok.date(QStringLiteral("data")));
         cmbOperacja->setValue(rstDok.value(QStringLiteral("Indopk")));
@@ -741,6 +747,9 @@ void dokKADOK::WyczyscKADOK()
     txtNumer->setReadOnly(false);
     PoprawNumer.clear();
     PoprawNumrap.clear();
+    m_odczyt = RowImage();
+    m_odczytOtwarcie = RowImage();
+    m_rozliczany = RowImage();
     WybranyIndkon = 0;
     kontrahentOdblokuj();
     const QDate date = txtData->date();
@@ -763,6 +772,8 @@ void dokKADOK::RejestrChange()
         m_indrka = CurrentWorkingContext().registerKey();
     PoprawNumer.clear();
     PoprawNumrap.clear();
+    m_odczyt = RowImage();
+    m_odczytOtwarcie = RowImage();
     NowyKADOK();
 }
 
@@ -805,6 +816,13 @@ bool dokKADOK::ZapiszDokument()
     doc.PoprawNumer = PoprawNumer;
     doc.PoprawNumrap = PoprawNumrap;
     doc.numerEdytowalny = txtNumer->isEnabled();
+    doc.odczyt = m_odczyt;
+    doc.odczytOtwarcie = m_odczytOtwarcie;
+    // The settled document as chosen, while the link still names it.
+    if (m_rozliczany.isSet() && m_rozliczanyRodzaj == doc.ZRodzaj && m_rozliczany.whereValues.size() == 2
+        && m_rozliczany.whereValues.at(0).toLongLong() == doc.ZRejestr.toLongLong()
+        && m_rozliczany.whereValues.at(1).toString() == doc.ZNumer)
+        doc.rozliczanyOdczyt = m_rozliczany;
     doc.zmieniony = FormDataChanged(this);
 
     ZapisOtoczenie env;

@@ -116,6 +116,12 @@ private:
     qint32 WybranyIndkon = 0;
     QString PoprawNumer;
     QString PoprawNumrap;
+    // What the editor read: the corrected document (and its opening
+    // balance) when it was loaded, the settled document when it was chosen.
+    RowImage m_odczyt;
+    RowImage m_odczytOtwarcie;
+    RowImage m_rozliczany;
+    QString m_rozliczanyRodzaj;
     qint16 DotLinie = 0;
     bool m_kontrahentLocked = false;
     bool m_jestQB = false, m_jestVT = false, m_jestWN = false, m_jestXD = false;

@@ -348,8 +348,12 @@ void karKADOK::cmdUsun_Click()
     PassOver([&] { env.bankProgram = BasePrgExists(db, QStringLiteral("YC")); });
     UsunWynik w;
     try {
+        // The document as it is when the user chooses "Usuń": the questions
+        // ask about it, and one another station changes or deletes before
+        // the delete is refused.
+        const RowImage odczyt = ObrazDokumentuKasowego(*db, CurrentWorkingContext().registerKey(), numer);
         w = AskUntilAnswered(this, [&](const Answers &a) {
-            return UsunDokumentKasowy(*db, CurrentWorkingContext().registerKey(), numer, env, a);
+            return UsunDokumentKasowy(*db, CurrentWorkingContext().registerKey(), numer, env, a, odczyt);
         });
     } catch (const Error &e) {
         ErrorReport(kCaption + QStringLiteral(":UsunClick"), e);

@@ -253,6 +253,9 @@ void dokKARAP::UstawNumer()
 
 void dokKARAP::fillRows(const SkladRaportu &s)
 {
+    m_dokumenty.clear();
+    for (const PozycjaRaportu &p : s.pozycje)
+        m_dokumenty << p.Numer;
     gridPoz->clearContents();
     gridPoz->setRowCount(qMax(1, int(s.pozycje.size())));
     int row = 0;
@@ -287,6 +290,8 @@ void dokKARAP::NowyKARAP()
     const WorkingContext &k = CurrentWorkingContext();
     m_rejestr = k.registerKey();
     m_poprawNumer.clear();
+    m_odczyt = RowImage();
+    m_dokumenty.clear();
     cmdZapisz->setEnabled(!RegisterReadOnly(m_rejestr));
     setCaption();
     labWaluta->setText(k.registerCurrency());
@@ -347,6 +352,7 @@ bool dokKARAP::PoprawKARAP(const QString &numer)
         if (rs.eof())
             Raise(ErrNo::NoCurrentRecord, QStringLiteral("Raport kasowy nr %1 nie istnieje.").arg(numer));
         m_poprawNumer = numer;
+        m_odczyt = ObrazRaportuKasowego(rs);
         cmdZapisz->setEnabled(!RegisterReadOnly(m_rejestr));
         setCaption();
         m_loading = true;
@@ -412,6 +418,8 @@ bool dokKARAP::ZapiszDokument()
     r.Uwagi = txtUwagi->toPlainText();
     r.PoprawNumer = m_poprawNumer;
     r.numerZablokowany = !txtNumer->isEnabled();
+    r.odczyt = m_odczyt;
+    r.dokumenty = m_dokumenty;
     RaportOtoczenie env;
     env.userKey = BaseUser().key;
     RaportWynik w;
@@ -461,6 +469,7 @@ bool dokKARAP::ZapiszDokument()
     } catch (...) {
     }
     m_poprawNumer.clear();
+    m_odczyt = RowImage();
     return true;
 }
 

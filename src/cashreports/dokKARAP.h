@@ -6,6 +6,7 @@
 #include "controls/windows.h"
 #include "core/contextbroadcasts.h"
 #include "core/currency.h"
+#include "core/rowguard.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -76,6 +77,10 @@ private:
 
     qint64 m_rejestr = 0;  // the register the editor composes for
     QString m_poprawNumer; // the correction number; empty for a new report
+    // What the editor read: the corrected report when it was loaded, the
+    // numbers of the documents it lists now.
+    RowImage m_odczyt;
+    QStringList m_dokumenty;
     bool m_loading = false;
 };
 

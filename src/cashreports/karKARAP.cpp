@@ -307,6 +307,16 @@ void karKARAP::cmdUsun_Click()
     if (!db)
         return;
     const qint64 rejestr = CurrentWorkingContext().registerKey();
+    // The report as it is when the user chooses "Usuń": the questions ask
+    // about it, and one another station changes or deletes meanwhile is not
+    // deleted.
+    RowImage odczyt;
+    try {
+        odczyt = ObrazRaportuKasowego(*db, rejestr, numer);
+    } catch (const Error &e) {
+        ErrorReport(kCaption + QStringLiteral(":UsunClick"), e);
+        return;
+    }
     const QDate data = QDate::fromString(m->value(row, cData).toString().left(10), Qt::ISODate);
     qint64 lastNumber = 0;
     QDate lastDate;
@@ -346,7 +356,7 @@ void karKARAP::cmdUsun_Click()
     if (neighbour.isEmpty() && row > 0)
         neighbour = m->value(row - 1, cNumer).toString();
     try {
-        const QString refused = UsunRaport(*db, rejestr, numer);
+        const QString refused = UsunRaport(*db, rejestr, numer, odczyt);
         if (!refused.isEmpty()) {
             MsgBox(refused, MsgButtons::Ok, MsgIcon::Exclamation, kTitle, 1, this);
             return;

@@ -144,9 +144,6 @@ void RequireRowSame(Database &db, const RowImage &image, RowAction action, const
         Raise(ErrNo::WriteConflict, RowChangedText(action, s, what));
 }
 
-bool IsWriteConflict(const AppError &e)
-{
-    return e.number == ErrNo::WriteConflict && e.source == ProductName();
-}
+bool IsWriteConflict(const AppError &e) { return e.number == ErrNo::WriteConflict && e.source == ProductName(); }
 
 } // namespace lumo

@@ -14,6 +14,8 @@
 #include "common/raportyfixture.h"
 #include "common/schemadb.h"
 #include "common/scripteddesktop.h"
+#include "common/questionscript.h"
+#include "core/rowguard.h"
 #include "common/testregistry.h"
 #include "core/currency.h"
 #include "core/database.h"
@@ -21,6 +23,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -218,6 +221,53 @@ private slots:
                 QCOMPARE(m.icon, MsgIcon::Question);
                 QCOMPARE(m.defaultButton, m.text == replace ? 1 : 2);
             }
+        }
+        BaseDisconnect();
+    }
+
+    // Another station's work meets the editor's save: report 1, open for
+    // correction, deleted there; report 2, open as a new report, made there
+    // over the same document. Both saves are refused with the input kept.
+    void anotherStationWasFirst()
+    {
+        Kasa k;
+        QVERIFY(k.zapisz(k.raport(QStringLiteral("1"), QStringLiteral("2"))).zapisano);
+        QVERIFY(BaseConnect(k.sd.path, QString(), false, false));
+        FixedWorkingContext kontekst(k.reg, 1, 2024);
+        lumotest::HookGuard g(lumo::setWorkingContext, &kontekst);
+        std::unique_ptr<Database> a = Database::open(k.sd.path);
+        {
+            lumotest::ScriptedDesktop d;
+            dokKARAP *ed = ShowRaportKasowy(nullptr, nullptr, QStringLiteral("1"));
+            QCOMPARE(UsunRaport(*a, k.reg, QStringLiteral("1")), QString());
+            const QString before = k.stan();
+            ed->txtUwagi->setPlainText(QStringLiteral("Uwagi stanowiska B"));
+            d.expectMessage(RowChangedText(RowAction::Save, RowState::Deleted, QStringLiteral("ten raport kasowy")),
+                            QString(), MsgAnswer::Ok);
+            QVERIFY(!ed->ZapiszDokument());
+            d.verifyDone();
+            QCOMPARE(k.stan(), before);
+            QCOMPARE(ed->txtUwagi->toPlainText(), QStringLiteral("Uwagi stanowiska B"));
+            QCOMPARE(k.db.scalar(QStringLiteral("SELECT count(*) FROM karap")).toLongLong(), 0);
+            delete ed;
+        }
+        {
+            lumotest::ScriptedDesktop d;
+            dokKARAP *ed = ShowRaportKasowy(nullptr, nullptr);
+            ed->txtData->setDate(QDate(2024, 1, 31));
+            ed->txtNumer->setText(QStringLiteral("1"));
+            RaportOtoczenie env;
+            const RaportWynik w = lumotest::QuestionScript::yesToAll([&](const Answers &ans) {
+                return ZapiszRaport(*a, k.raport(QStringLiteral("1"), QStringLiteral("3")), env, ans);
+            });
+            QVERIFY2(w.zapisano, qPrintable(w.message));
+            const QString before = k.stan();
+            d.expectMessage(RaportTexts::madeElsewhere(QStringLiteral("1")), QString(), MsgAnswer::Ok);
+            QVERIFY(!ed->ZapiszDokument());
+            d.verifyDone();
+            QCOMPARE(k.stan(), before);
+            QCOMPARE(ed->txtNumer->text(), QStringLiteral("1"));
+            delete ed;
         }
         BaseDisconnect();
     }

@@ -7,6 +7,7 @@
 #include "engine/cashdocs/zapiszdokument.h"
 #include "core/currency.h"
 #include "core/database.h"
+#include "core/recordset.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -64,7 +65,8 @@ struct Kasa : lumotest::SchemaDatabase {
         return d;
     }
 
-    // The stored document loaded for correction, as PoprawKADOK fills the editor.
+    // The stored document loaded for correction, as PoprawKADOK fills the
+    // editor, with what it read.
     lumo::DokumentKasowy popraw(const QString &number) const
     {
         lumo::Statement st(
@@ -90,6 +92,11 @@ struct Kasa : lumotest::SchemaDatabase {
         d.Dotyczy = st.value(10).toString();
         d.Nazkon = st.value(11).toString();
         setAmount(d, *d.Kwota);
+        // The row as the editor reads it, checked by the save.
+        lumo::Recordset rs(*db);
+        rs.open(QStringLiteral("SELECT * FROM kadok WHERE indrka = ? AND Numer = ?"), {reg, number});
+        d.odczyt = lumo::ObrazDokumentuKasowego(rs);
+        d.odczytOtwarcie = lumo::ObrazOtwarciaDokumentu(rs);
         return d;
     }
     // The amount as typed, with the closing balance the editor shows.

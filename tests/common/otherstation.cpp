@@ -53,7 +53,9 @@ OtherStation::~OtherStation()
 
 bool OtherStation::finish()
 {
-    if (!m_process->waitForFinished(60000))
+    // A station that ended while the test waited for its own work is over
+    // already: only one still running is waited for.
+    if (m_process->state() != QProcess::NotRunning && !m_process->waitForFinished(60000))
         return false;
     m_output += QString::fromUtf8(m_process->readAll());
     return m_process->exitStatus() == QProcess::NormalExit && m_process->exitCode() == 0

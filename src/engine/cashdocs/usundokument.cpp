@@ -178,7 +178,7 @@ void deleteDocument(Database &db, qint64 reg, const Stored &s, bool autoRaport, 
 } // namespace
 
 UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, const UsunOtoczenie &env,
-                             const Answers &answers)
+                             const Answers &answers, const RowImage &odczyt)
 {
     UsunWynik w;
     auto refuse = [&w](const QString &text) {
@@ -202,10 +202,23 @@ UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, con
     // document or reported this one meanwhile. When the answer changed, the
     // transaction goes back and the rules run again, so that the user sees
     // the message of the rule that now refuses.
+    // The document as the user chose it: one another station changed or
+    // deleted since is not deleted.
+    const auto changedElsewhere = [&]() {
+        // A document already gone when the user chose it is refused alike.
+        const RowState st = odczyt.isSet() && !odczyt.found() ? RowState::Deleted : CheckRowImage(db, odczyt);
+        if (st != RowState::Same) {
+            refuse(RowChangedText(RowAction::Delete, st, QStringLiteral("ten dokument kasowy")));
+            return true;
+        }
+        return false;
+    };
     Stored s;
     for (int attempt = 0;; ++attempt) {
         if (attempt >= 5)
             Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
+        if (changedElsewhere())
+            return w;
         if (!readStored(db, reg, numer, s))
             Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
         Verdict v = verdictOf(db, reg, s);
@@ -243,6 +256,10 @@ UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, con
 
         // 5. One transaction. The row and the rules are read again under the lock.
         Transaction t(db);
+        if (changedElsewhere()) {
+            t.rollback();
+            return w;
+        }
         Stored now;
         if (!readStored(db, reg, numer, now))
             Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));

@@ -11,6 +11,7 @@
 // balance through every later document of the register and re-chains the
 // balances of every later report, automatic or made by hand (their sums
 // stay), so both chains hold.
+#include "core/rowguard.h"
 #include "platform/question.h"
 
 #include <QDateTime>
@@ -43,11 +44,16 @@ struct UsunWynik {
 };
 
 // Deletes the document `numer` of register `registerKey` (the first such row
-// when a database holds two of one number). A document that is no longer
-// there, and any database failure, throw lumo::Error with nothing written:
-// the caller reports it under its caption and ":UsunClick".
+// when a database holds two of one number). `odczyt` is the document as the
+// list read it when the user chose "Usuń" (ObrazDokumentuKasowego, read once
+// before the first question): a document another station changed or deleted
+// since is refused with RowChangedText (status Odmowa, nothing written),
+// before any question and again under the write lock. Without an image, a
+// document that is no longer there, and any database failure, throw
+// lumo::Error with nothing written: the caller reports it under its caption
+// and ":UsunClick".
 UsunWynik UsunDokumentKasowy(Database &db, qint64 registerKey, const QString &numer, const UsunOtoczenie &env,
-                             const Answers &answers = Answers());
+                             const Answers &answers = Answers(), const RowImage &odczyt = RowImage());
 
 // The texts of the delete.
 namespace UsunTexts {

@@ -4,6 +4,8 @@
 #include "core/apperror.h"
 #include "core/database.h"
 #include "core/recordhelpers.h"
+#include "core/recordset.h"
+#include "core/rowguard.h"
 #include "core/schema.h"
 #include "engine/registers/balances.h"
 #include "engine/registers/closedmonth.h"
@@ -96,7 +98,89 @@ QString tooLarge()
                           "największą kwotę, jaką program potrafi zapisać, i nie byłoby można utworzyć raportu "
                           "kasowego ani policzyć salda. Zmień kwotę dokumentu. Zapis zabroniony.");
 }
+QString settledChanged(RowState state, const QString &number)
+{
+    if (state == RowState::Deleted)
+        return QStringLiteral("Nie można zapisać: na innym stanowisku usunięto rozliczany dokument ") + number
+               + QStringLiteral(", odkąd wybrano go w tym oknie. Nic nie zostało zapisane. Wybierz inny dokument "
+                                "do rozliczenia albo usuń rozliczenie.");
+    return QStringLiteral("Nie można zapisać: na innym stanowisku zmieniono rozliczany dokument ") + number
+           + QStringLiteral(" (na przykład zapłacono go), odkąd wybrano go w tym oknie. Nic nie zostało zapisane. "
+                            "Wybierz ten dokument ponownie w ramce \"Rozlicz dokument\", aby zobaczyć kwotę do "
+                            "zapłaty.");
+}
 } // namespace ZapisTexts
+
+namespace {
+
+// The image of rs's current row over the named columns, selected by the
+// named key columns, with the values exactly as read.
+RowImage imageOf(const Recordset &rs, const QString &table, const QStringList &keys, const QStringList &columns)
+{
+    RowImage im;
+    im.table = table;
+    im.whereColumns = keys;
+    for (const QString &k : keys)
+        im.whereValues << rs.value(k);
+    im.columns = columns;
+    QVariantList row;
+    for (const QString &c : columns)
+        row << rs.value(c);
+    im.rows << row;
+    return im;
+}
+
+const QStringList kDocKey{QStringLiteral("indrka"), QStringLiteral("Numer")};
+
+} // namespace
+
+QStringList KolumnyDokumentuKasowego()
+{
+    return {QStringLiteral("indrka"),   QStringLiteral("Numer"),  QStringLiteral("data"),   QStringLiteral("miesiac"),
+            QStringLiteral("rok"),      QStringLiteral("Inddok"), QStringLiteral("Indopk"), QStringLiteral("Dotyczy"),
+            QStringLiteral("Indkon"),   QStringLiteral("Nazkon"), QStringLiteral("Ma"),     QStringLiteral("Wn"),
+            QStringLiteral("Numrap"),   QStringLiteral("Indfpl"), QStringLiteral("Indwks"), QStringLiteral("ZRodzaj"),
+            QStringLiteral("ZRejestr"), QStringLiteral("ZNumer"), QStringLiteral("Uwagi"),  QStringLiteral("Indoso"),
+            QStringLiteral("Datazap")};
+}
+
+RowImage ObrazDokumentuKasowego(const Recordset &rs)
+{
+    return imageOf(rs, QStringLiteral("kadok"), kDocKey, KolumnyDokumentuKasowego());
+}
+
+RowImage ObrazOtwarciaDokumentu(const Recordset &rs)
+{
+    return imageOf(rs, QStringLiteral("kadok"), kDocKey, {QStringLiteral("SaldoPocz")});
+}
+
+RowImage ObrazDokumentuKasowego(Database &db, qint64 registerKey, const QString &numer)
+{
+    return ReadRowImage(db, QStringLiteral("kadok"), kDocKey, {registerKey, numer}, KolumnyDokumentuKasowego());
+}
+
+RowImage ObrazRozliczanego(Database &db, const QString &rodzaj, qint64 rejestr, const QString &numer)
+{
+    const auto cols = [](std::initializer_list<const char *> names) {
+        QStringList out;
+        for (const char *n : names)
+            out << QString::fromLatin1(n);
+        return out;
+    };
+    if (rodzaj == QLatin1String("SPR"))
+        return ReadRowImage(
+            db, QStringLiteral("fadok"), {QStringLiteral("Indrsp"), QStringLiteral("Numer")}, {rejestr, numer},
+            cols({"Numer", "Inddok", "Datawyst", "Indkon", "Nazkon", "Adrkon", "WartBrutto", "Zaplacono"}));
+    if (rodzaj == QLatin1String("ZAK"))
+        return ReadRowImage(db, QStringLiteral("zadok"), {QStringLiteral("Indrza"), QStringLiteral("Numer")},
+                            {rejestr, numer},
+                            cols({"Numer", "Numdok", "Inddok", "Data", "Indkon", "Nazkon", "Adrkon", "Dotyczy",
+                                  "WartBrutto", "Zaplacono"}));
+    if (rodzaj == QLatin1String("RUM"))
+        return ReadRowImage(db, QStringLiteral("umrch"), {QStringLiteral("Indrum"), QStringLiteral("Numer")},
+                            {rejestr, numer}, cols({"Numer", "Numumo", "Inddok", "Data", "WartNetto", "Zaplacono"}));
+    return RowImage();
+}
 
 RejestrZasady RejestrZasadyOdczyt(Database &db, qint64 registerKey)
 {
@@ -313,6 +397,24 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
         stored = findStored(db, reg, doc.PoprawNumer);
     const bool correction = stored.has_value();
 
+    // The corrected document and the settled one still as the editor read
+    // them: another station may have saved or deleted them meanwhile, and
+    // its work is never written over. A document put into a report made by
+    // hand meanwhile keeps the report lock's own message.
+    if (doc.poprawa) {
+        if (correction && !z.AutoRaport && !stored->numrap.isEmpty())
+            throw Refused{refusal(ZapisTexts::reportLock(stored->numrap), MsgIcon::Information)};
+        const RowState s = CheckRowImage(db, doc.odczyt);
+        if (s != RowState::Same)
+            throw Refused{refusal(RowChangedText(RowAction::Save, s, QStringLiteral("ten dokument kasowy")),
+                                  MsgIcon::Exclamation)};
+    }
+    if (!doc.ZRodzaj.isEmpty()) {
+        const RowState s = CheckRowImage(db, doc.rozliczanyOdczyt);
+        if (s != RowState::Same)
+            throw Refused{refusal(ZapisTexts::settledChanged(s, doc.ZNumer), MsgIcon::Exclamation)};
+    }
+
     QString numer = doc.Numer;
     QString opcja;
     QDate lastDate;
@@ -336,6 +438,12 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
     };
 
     if (correction) {
+        // The first document's opening balance is the register's, typed by
+        // the user: another station's change of it is not written over.
+        if (stored->rowid == firstBefore && CheckRowImage(db, doc.odczytOtwarcie) != RowState::Same)
+            throw Refused{
+                refusal(RowChangedText(RowAction::Save, RowState::Changed, QStringLiteral("ten dokument kasowy")),
+                        MsgIcon::Exclamation)};
         // 12a-f
         busy.restore();
         if (stored->wskzam)

@@ -13,6 +13,7 @@
 // editor asks it and saves again with the answers.
 #include "core/apperror.h"
 #include "core/currency.h"
+#include "core/rowguard.h"
 #include "platform/question.h"
 
 #include <QDate>
@@ -25,6 +26,7 @@
 namespace lumo {
 
 class Database;
+class Recordset;
 
 // The values of the editor, as its fields hold them.
 struct DokumentKasowy {
@@ -52,7 +54,39 @@ struct DokumentKasowy {
     QString PoprawNumrap;         // its report number
     bool numerEdytowalny = false; // the number box could be edited
     bool zmieniony = true;        // some data control reports a change
+
+    // What the editor read, checked under the save's write lock: the stored
+    // document a correction loaded (ObrazDokumentuKasowego), its opening
+    // balance (compared only while it is the register's first document,
+    // where the opening balance is the user's input and not carried), and
+    // the settled document as it was when chosen in "Rozlicz dokument"
+    // (ObrazRozliczanego; empty: the link was not chosen in this editor).
+    RowImage odczyt;
+    RowImage odczytOtwarcie;
+    RowImage rozliczanyOdczyt;
 };
+
+// The stored columns of a cash document a correction and a delete compare:
+// what the user edits and what defines the document (number, date, period,
+// kind, operation, title, contractor, amounts, report, payment form, cost
+// centre, settlement, remarks, who saved it and when). The running balance
+// (SaldoPocz, SaldoKonc) is left out: every save and delete of an earlier
+// document carries it on, so it is not another station's edit of this one;
+// the closed mark is left out as well, since the closed month has its own
+// refusal.
+QStringList KolumnyDokumentuKasowego();
+// The document as the editor loaded it: the current row of rs (a SELECT *
+// of kadok), exactly as read, without reading again.
+RowImage ObrazDokumentuKasowego(const Recordset &rs);
+// Its opening balance, from the same row.
+RowImage ObrazOtwarciaDokumentu(const Recordset &rs);
+// The document of the register with this number as it is stored now (a
+// delete chosen from a list reads it when the user chooses "Usuń").
+RowImage ObrazDokumentuKasowego(Database &db, qint64 registerKey, const QString &numer);
+// The settled document of kind "SPR", "ZAK" or "RUM" as stored now: what the
+// editor fills in from it (value, paid amount, contractor, number, date).
+// Not set for another kind. Throws lumo::Error.
+RowImage ObrazRozliczanego(Database &db, const QString &rodzaj, qint64 rejestr, const QString &numer);
 
 // The register's rules, read from its row at the time of the save.
 struct RejestrZasady {
@@ -138,6 +172,7 @@ QString earlierDate(const QDate &lastDate);
 QString otherReport();
 QString numberEditingNote();
 QString tooLarge();
+QString settledChanged(RowState state, const QString &number);
 } // namespace ZapisTexts
 
 } // namespace lumo

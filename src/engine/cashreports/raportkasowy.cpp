@@ -67,6 +67,19 @@ QString deleteMonthMismatch()
 }
 // A report is deleted under the cash documents' rule and its words.
 QString deleteOnlyLast(const QString &last) { return UsunTexts::onlyLast(last); }
+QString madeElsewhere(const QString &numer)
+{
+    return QStringLiteral("Raport kasowy nr ") + numer
+           + QStringLiteral(" z dokumentami pokazanymi w tym oknie został właśnie utworzony na innym stanowisku. "
+                            "Nic nie zostało zapisane. Zamknij okno, aby zobaczyć ten raport na liście raportów "
+                            "kasowych.");
+}
+QString documentGone(const QString &numer)
+{
+    return QStringLiteral("Nie można zapisać: na innym stanowisku usunięto dokument kasowy nr ") + numer
+           + QStringLiteral(" pokazany w tym oknie. Nic nie zostało zapisane. Zamknij okno i przygotuj raport "
+                            "ponownie.");
+}
 } // namespace RaportTexts
 
 namespace {
@@ -165,6 +178,36 @@ RaportWynik refusal(const QString &message, MsgIcon icon = MsgIcon::Information,
     return w;
 }
 
+const QStringList kReportKey{QStringLiteral("indrka"), QStringLiteral("Numer")};
+const QStringList kReportColumns{QStringLiteral("indrka"),  QStringLiteral("Numer"),  QStringLiteral("data"),
+                                 QStringLiteral("miesiac"), QStringLiteral("rok"),    QStringLiteral("Numerod"),
+                                 QStringLiteral("Numerdo"), QStringLiteral("dataod"), QStringLiteral("datado"),
+                                 QStringLiteral("SumaMa"),  QStringLiteral("SumaWn"), QStringLiteral("Uwagi"),
+                                 QStringLiteral("Indoso"),  QStringLiteral("Datazap")};
+
+// The editor's reading against the stored rows now: the refusal when
+// another station changed or deleted the corrected report, deleted a listed
+// document or put one into a report (its own, for a correction, excepted).
+std::optional<RaportWynik> readingChanged(Database &db, const RaportKasowy &r)
+{
+    if (!r.PoprawNumer.isEmpty()) {
+        const RowState s = CheckRowImage(db, r.odczyt);
+        if (s != RowState::Same)
+            return refusal(RowChangedText(RowAction::Save, s, QStringLiteral("ten raport kasowy")),
+                           MsgIcon::Exclamation);
+    }
+    for (const QString &numer : r.dokumenty) {
+        Statement st(db, QStringLiteral("SELECT Numrap FROM kadok WHERE indrka = ? AND Numer = ?"));
+        st.bindAll({r.indrka, numer});
+        if (!st.step())
+            return refusal(RaportTexts::documentGone(numer), MsgIcon::Exclamation);
+        const QString numrap = st.value(0).toString();
+        if (!numrap.isEmpty() && numrap != r.PoprawNumer)
+            return refusal(RaportTexts::madeElsewhere(numrap), MsgIcon::Exclamation);
+    }
+    return std::nullopt;
+}
+
 struct Rules {
     bool BlokPopraw = false;
     bool NumAuto = false;
@@ -200,6 +243,26 @@ SkladRaportu RaportSklad(Database &db, qint64 rejestr, const QString &poprawNume
     return compose(db, rejestr, poprawNumer, numerdo, openingOf(db, rejestr, poprawNumer));
 }
 
+RowImage ObrazRaportuKasowego(const Recordset &rs)
+{
+    RowImage im;
+    im.table = QStringLiteral("karap");
+    im.whereColumns = kReportKey;
+    for (const QString &k : kReportKey)
+        im.whereValues << rs.value(k);
+    im.columns = kReportColumns;
+    QVariantList row;
+    for (const QString &c : kReportColumns)
+        row << rs.value(c);
+    im.rows << row;
+    return im;
+}
+
+RowImage ObrazRaportuKasowego(Database &db, qint64 rejestr, const QString &numer)
+{
+    return ReadRowImage(db, QStringLiteral("karap"), kReportKey, {rejestr, numer}, kReportColumns);
+}
+
 namespace {
 
 RaportWynik zapisz(Database &db, const RaportKasowy &r, const RaportOtoczenie &env, const Answers &answers,
@@ -211,6 +274,9 @@ RaportWynik zapisz(Database &db, const RaportKasowy &r, const RaportOtoczenie &e
         return refusal(RaportTexts::noDate(), MsgIcon::Information, RaportPole::Data);
     qint16 year = 0;
     quint8 month = 0;
+    // Another station's work first: the editor's reading may be out of date.
+    if (auto changed = readingChanged(db, r))
+        return *changed;
     if (!OkresCheck(db, r.data, year, month))
         return refusal(RecordTexts::periodNotDefined(), MsgIcon::Exclamation, RaportPole::Data);
     if (RaportNumeryDokumentow(db, r.indrka, r.PoprawNumer).isEmpty())
@@ -228,6 +294,8 @@ RaportWynik zapisz(Database &db, const RaportKasowy &r, const RaportOtoczenie &e
 
     {
         Transaction t(db);
+        if (auto changed = readingChanged(db, r))
+            return *changed;
         const Rules rules = rulesOf(db, r.indrka);
         QString numer = r.Numer;
         QString opcja = QStringLiteral("Nowy");
@@ -348,9 +416,12 @@ RaportWynik ZapiszRaport(Database &db, const RaportKasowy &r, const RaportOtocze
     return w;
 }
 
-QString UsunRaport(Database &db, qint64 rejestr, const QString &numer)
+QString UsunRaport(Database &db, qint64 rejestr, const QString &numer, const RowImage &odczyt)
 {
     Transaction t(db);
+    if (const RowState s = odczyt.isSet() && !odczyt.found() ? RowState::Deleted : CheckRowImage(db, odczyt);
+        s != RowState::Same)
+        return RowChangedText(RowAction::Delete, s, QStringLiteral("ten raport kasowy"));
     Statement st(db, QStringLiteral("SELECT wskzam FROM karap WHERE indrka = ? AND Numer = ?"));
     st.bindAll({rejestr, numer});
     if (!st.step())

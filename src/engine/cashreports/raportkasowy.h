@@ -9,6 +9,7 @@
 // or empty.
 #include "core/apperror.h"
 #include "core/currency.h"
+#include "core/rowguard.h"
 #include "engine/registers/reportsums.h"
 #include "platform/question.h"
 
@@ -23,6 +24,7 @@
 namespace lumo {
 
 class Database;
+class Recordset;
 
 // One document of a report as the editor lists it.
 struct PozycjaRaportu {
@@ -74,7 +76,21 @@ struct RaportKasowy {
     QString Uwagi;
     QString PoprawNumer;           // the correction number; empty for a new report
     bool numerZablokowany = false; // the number box was disabled
+    // What the editor read, checked first under the save's write lock: the
+    // stored report a correction loaded (ObrazRaportuKasowego), and the
+    // numbers of the documents it listed (a new report's, or a correction's).
+    RowImage odczyt;
+    QStringList dokumenty;
 };
+
+// The stored report as the correction loaded it: the current row of rs (a
+// SELECT * of karap), exactly as read. Compared: number, date, period, range,
+// sums, remarks, who saved it and when; not the balances (a delete of an
+// earlier document re-chains them) nor the closed mark (it has its own
+// refusal).
+RowImage ObrazRaportuKasowego(const Recordset &rs);
+// The register's report with this number as it is stored now.
+RowImage ObrazRaportuKasowego(Database &db, qint64 rejestr, const QString &numer);
 
 struct RaportOtoczenie {
     QString userKey; // Indoso of the row
@@ -98,7 +114,11 @@ struct RaportWynik {
     QList<DeferredError> errors;
 };
 
-// The save: the checks of the input (number, date, accounting period, at
+// The save: first the editor's reading (the stored report of a correction
+// unchanged, every document it listed still there and in no other report;
+// checked before the input and again under the lock: a report another
+// station just made over the same documents is refused with madeElsewhere),
+// then the checks of the input (number, date, accounting period, at
 // least one document), then one transaction: the stored report of the key
 // number (the correction number, else the number box's text) is looked up;
 // a stored one may be replaced (not in a closed month, only the last one when
@@ -119,9 +139,11 @@ RaportWynik ZapiszRaport(Database &db, const RaportKasowy &r, const RaportOtocze
 
 // Deletes the register's report: its documents become unassigned and the row
 // is removed, in one transaction. A report of a closed month is refused (the
-// message comes back, nothing changes); a report that is not there throws.
-// Throws lumo::Error on any failure, leaving every row as it was.
-QString UsunRaport(Database &db, qint64 rejestr, const QString &numer);
+// message comes back, nothing changes), and so is one another station changed
+// or deleted since `odczyt` was read (the list reads it when the user chooses
+// "Usuń"); without an image a report that is not there throws. Throws
+// lumo::Error on any failure, leaving every row as it was.
+QString UsunRaport(Database &db, qint64 rejestr, const QString &numer, const RowImage &odczyt = RowImage());
 
 // The texts of the cash reports.
 namespace RaportTexts {
@@ -140,6 +162,8 @@ QString deleteConfirm(const QString &numer);
 QString deleteNumberEditing();
 QString deleteMonthMismatch();
 QString deleteOnlyLast(const QString &last);
+QString madeElsewhere(const QString &numer);
+QString documentGone(const QString &numer);
 } // namespace RaportTexts
 
 } // namespace lumo
