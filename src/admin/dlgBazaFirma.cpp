@@ -319,9 +319,10 @@ void dlgBazaFirma::odczyt()
     m_urzad->setValue(QVariant());
     m_urzad->setBlockClick(false);
     FirmaDane d;
+    m_odczyt = FirmaObraz();
     try {
         if (db)
-            d = FirmaOdczyt(*db);
+            d = FirmaOdczyt(*db, &m_odczyt);
     } catch (...) {
         // A table that cannot be read leaves every field at its preset.
     }
@@ -429,7 +430,7 @@ bool dlgBazaFirma::Zapisz()
         OpenDatabaseOrRaise(db);
         // The picture is read and checked again before anything is written.
         const QByteArray picture = m_logoZmiana == LogoZmiana::Wczytaj ? LogoPlikOdczyt(m_logoPlik) : QByteArray();
-        FirmaZapisz(*db, dane(), m_logoZmiana, picture);
+        m_odczyt = FirmaZapisz(*db, dane(), m_logoZmiana, picture, m_odczyt);
         busy.restore();
         m_zastosuj->setEnabled(false);
         return true;

@@ -132,7 +132,8 @@ QString RowChangedText(RowAction action, RowState state, const QString &what)
         return QStringLiteral("Nie można usunąć: na innym stanowisku usunięto już %1. "
                               "Nic nie zostało usunięte. Odśwież listę, aby zobaczyć zmianę.")
             .arg(what);
-    return QStringLiteral("Nie można usunąć: na innym stanowisku zmieniono %1, odkąd go odczytano. "
+    // "w międzyczasie" fits every gender and number of `what`.
+    return QStringLiteral("Nie można usunąć: na innym stanowisku zmieniono w międzyczasie %1. "
                           "Nic nie zostało usunięte. Odśwież listę, aby zobaczyć zmianę, i zdecyduj ponownie.")
         .arg(what);
 }
@@ -144,9 +145,6 @@ void RequireRowSame(Database &db, const RowImage &image, RowAction action, const
         Raise(ErrNo::WriteConflict, RowChangedText(action, s, what));
 }
 
-bool IsWriteConflict(const AppError &e)
-{
-    return e.number == ErrNo::WriteConflict && e.source == ProductName();
-}
+bool IsWriteConflict(const AppError &e) { return e.number == ErrNo::WriteConflict && e.source == ProductName(); }
 
 } // namespace lumo

@@ -23,21 +23,21 @@ private slots:
         QTest::newRow("nothing") << QString() << int(RowState::Same);
         QTest::newRow("changed a compared column")
             << "UPDATE swkon SET Telefon = '+48 601 234 567' WHERE Indkon = 1" << int(RowState::Changed);
-        QTest::newRow("set a column to Null") << "UPDATE swkon SET Ulica = NULL WHERE Indkon = 1"
-                                              << int(RowState::Changed);
-        QTest::newRow("wrote the same value") << "UPDATE swkon SET nazwa = 'Kowalski' WHERE Indkon = 1"
-                                              << int(RowState::Same);
+        QTest::newRow("set a column to Null")
+            << "UPDATE swkon SET Ulica = NULL WHERE Indkon = 1" << int(RowState::Changed);
+        QTest::newRow("wrote the same value")
+            << "UPDATE swkon SET nazwa = 'Kowalski' WHERE Indkon = 1" << int(RowState::Same);
         QTest::newRow("deleted it") << "DELETE FROM swkon WHERE Indkon = 1" << int(RowState::Deleted);
-        QTest::newRow("changed another row") << "UPDATE swkon SET nazwa = 'X' WHERE Indkon = 2"
-                                             << int(RowState::Same);
+        QTest::newRow("changed another row") << "UPDATE swkon SET nazwa = 'X' WHERE Indkon = 2" << int(RowState::Same);
     }
     void oneRow()
     {
         QFETCH(QString, other);
         QFETCH(int, state);
-        lumotest::SchemaDatabase a(QStringLiteral("t.mdb"),
-                                   "INSERT INTO swkon (Indkon, Indgko, nazwa, Ulica) VALUES (1, 1, 'Kowalski', 'Polna');"
-                                   "INSERT INTO swkon (Indkon, Indgko, nazwa) VALUES (2, 1, 'Nowak');");
+        lumotest::SchemaDatabase a(
+            QStringLiteral("t.mdb"),
+            "INSERT INTO swkon (Indkon, Indgko, nazwa, Ulica) VALUES (1, 1, 'Kowalski', 'Polna');"
+            "INSERT INTO swkon (Indkon, Indgko, nazwa) VALUES (2, 1, 'Nowak');");
         const RowImage read = ReadRowImage(*a.db, "swkon", {"Indkon"}, {1});
         QVERIFY(read.found());
         if (!other.isEmpty()) {
