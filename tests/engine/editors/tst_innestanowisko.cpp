@@ -95,8 +95,8 @@ Edytor edytor(const QString &name)
         return {[k](Database &db) { QVERIFY(KontrahentCzytaj(db, 1, *k)); },
                 [k, now](Database &db) {
                     k->telefon = QStringLiteral("22 555 66 77");
-                    const KontrahentZapisWynik w = KontrahentZapisz(db, *k, QStringLiteral("Popraw"),
-                                                                    QStringLiteral("AD"), now, Answers());
+                    const KontrahentZapisWynik w =
+                        KontrahentZapisz(db, *k, QStringLiteral("Popraw"), QStringLiteral("AD"), now, Answers());
                     return w.zapisano ? QString() : QStringLiteral("nie zapisano: ") + w.message;
                 }};
     }
@@ -212,13 +212,12 @@ Edytor edytor(const QString &name)
     }
     if (name == QStringLiteral("rejestr: usunięcie")) {
         auto im = std::make_shared<RowImage>();
-        return {[im](Database &db) {
-                    *im = ReadRowImage(db, QStringLiteral("swrka"), {QStringLiteral("indrka")}, {3});
-                },
-                [im](Database &db) {
-                    RejestrUsun(db, 3, false, *im, 0);
-                    return QString();
-                }};
+        return {
+            [im](Database &db) { *im = ReadRowImage(db, QStringLiteral("swrka"), {QStringLiteral("indrka")}, {3}); },
+            [im](Database &db) {
+                RejestrUsun(db, 3, false, *im, 0);
+                return QString();
+            }};
     }
     QTest::qFail(qPrintable(QStringLiteral("nieznany edytor ") + name), __FILE__, __LINE__);
     return {};
@@ -254,16 +253,14 @@ private slots:
             {"przedstawiciel: zapis", "DELETE FROM swpko WHERE Indpko = 1", kZapisUsunieto, prz},
             {"przedstawiciel: usunięcie", "UPDATE swpko SET Imie = 'Ania' WHERE Indpko = 1", kUsunZmieniono, prz},
             {"przedstawiciel: usunięcie", "DELETE FROM swpko WHERE Indpko = 1", kUsunUsunieto, prz},
-            {"słownik grup: zapis", "UPDATE swgko SET nazwa = 'Dostawcy stali' WHERE Indgko = 2", kZapisZmieniono,
-             slo},
+            {"słownik grup: zapis", "UPDATE swgko SET nazwa = 'Dostawcy stali' WHERE Indgko = 2", kZapisZmieniono, slo},
             {"słownik grup: zapis", "DELETE FROM swgko WHERE Indgko = 2", kZapisUsunieto, slo},
-            {"słownik grup: usunięcie", "UPDATE swgko SET nazwa = 'Dostawcy stali' WHERE Indgko = 2",
-             kUsunZmieniono, slo},
+            {"słownik grup: usunięcie", "UPDATE swgko SET nazwa = 'Dostawcy stali' WHERE Indgko = 2", kUsunZmieniono,
+             slo},
             {"słownik grup: usunięcie", "DELETE FROM swgko WHERE Indgko = 2", kUsunUsunieto, slo},
             {"słownik okresów: zapis", "UPDATE dboko SET nazwa = 'III' WHERE miesiac = 3", kZapisZmieniono, slo},
             {"słownik okresów: usunięcie", "DELETE FROM dboko WHERE miesiac = 3", kUsunUsunieto, slo},
-            {"użytkownik: zapis", "UPDATE dboso SET nazwisko = 'Kowalski' WHERE Indoso = 'JK'", kZapisZmieniono,
-             uzy},
+            {"użytkownik: zapis", "UPDATE dboso SET nazwisko = 'Kowalski' WHERE Indoso = 'JK'", kZapisZmieniono, uzy},
             {"użytkownik: zapis", "DELETE FROM dboso WHERE Indoso = 'JK'", kZapisUsunieto, uzy},
             {"użytkownik: usunięcie", "UPDATE dboso SET Aktywny = 0 WHERE Indoso = 'JK'", kUsunZmieniono, uzy},
             {"użytkownik: usunięcie", "DELETE FROM dboso WHERE Indoso = 'JK'", kUsunUsunieto, uzy},
@@ -292,8 +289,7 @@ private slots:
              "INSERT INTO kadok (indrka, Numer, rok, miesiac, data, Inddok, Indopk) "
              "VALUES (3, '1/2026', 2026, 3, '2026-03-02', 'KP', 1)",
              kUsunZmieniono, QStringLiteral("ten rejestr")},
-            {"rejestr: usunięcie", "DELETE FROM swrka WHERE indrka = 3", kUsunUsunieto,
-             QStringLiteral("ten rejestr")},
+            {"rejestr: usunięcie", "DELETE FROM swrka WHERE indrka = 3", kUsunUsunieto, QStringLiteral("ten rejestr")},
         };
         for (const R &r : rows)
             QTest::newRow(qPrintable(QStringLiteral("%1 / %2").arg(QString::fromUtf8(r.editor), r.other.left(40))))
@@ -332,11 +328,11 @@ private slots:
     void withoutOtherStationItWrites_data()
     {
         QTest::addColumn<QString>("editor");
-        for (const char *e : {"kontrahent: zapis", "kontrahent: usunięcie", "przedstawiciel: zapis",
-                              "przedstawiciel: usunięcie", "słownik grup: zapis", "słownik grup: usunięcie",
-                              "słownik okresów: zapis", "użytkownik: zapis", "użytkownik: usunięcie",
-                              "uprawnienia: zapis", "uprawnienia: usunięcie", "dostęp do rejestrów: zapis",
-                              "dane firmy: zapis", "parametry rejestru: zapis", "rejestr: usunięcie"})
+        for (const char *e :
+             {"kontrahent: zapis", "kontrahent: usunięcie", "przedstawiciel: zapis", "przedstawiciel: usunięcie",
+              "słownik grup: zapis", "słownik grup: usunięcie", "słownik okresów: zapis", "użytkownik: zapis",
+              "użytkownik: usunięcie", "uprawnienia: zapis", "uprawnienia: usunięcie", "dostęp do rejestrów: zapis",
+              "dane firmy: zapis", "parametry rejestru: zapis", "rejestr: usunięcie"})
             QTest::newRow(e) << QString::fromUtf8(e);
     }
     void withoutOtherStationItWrites()
