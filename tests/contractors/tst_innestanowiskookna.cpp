@@ -56,9 +56,9 @@ private slots:
     void initTestCase()
     {
         m_path = m_dir.filePath(QStringLiteral("stanowiska.mdb"));
-        lumotest::MakeSchemaDatabase(
-            m_path, QStringLiteral("INSERT INTO dboso (Indoso, nazwisko, Imie, Aktywny, Admin) "
-                                   "VALUES ('AD', 'Kowalski', 'Jan', 1, 1);"));
+        lumotest::MakeSchemaDatabase(m_path,
+                                     QStringLiteral("INSERT INTO dboso (Indoso, nazwisko, Imie, Aktywny, Admin) "
+                                                    "VALUES ('AD', 'Kowalski', 'Jan', 1, 1);"));
         QVERIFY(BaseConnect(m_path, QString(), false, false));
         QVERIFY(BaseSetUser(DaoDatabase(), QStringLiteral("AD")));
     }
