@@ -193,6 +193,8 @@ RejestrWynik RejestrParametryZapisz(Database &db, qint64 registerKey, const Reje
         if (now.pierwszyNumer != loaded.pierwszyNumer || now.saldo != loaded.saldo)
             stan = RowState::Changed;
     }
+    if (stan == RowState::Deleted)
+        return refusal(RejestrTexts::rejestrUsuniety());
     if (stan != RowState::Same) {
         RejestrWynik r = refusal(RowChangedText(RowAction::Save, stan, ParametryRejestruTekst()));
         r.icon = MsgIcon::Exclamation;

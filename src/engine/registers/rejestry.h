@@ -114,7 +114,8 @@ QString ParametryRejestruTekst();
 // carries the text telling why. The register's row, its group parameter or
 // (when a new opening balance is asked) the first document's opening balance
 // no longer as read (`odczyt`, `loaded`: changed or deleted by another
-// station) is refused with RowChangedText (exclamation) and changes nothing.
+// station) is refused with RowChangedText (exclamation; a register deleted:
+// rejestrUsuniety) and changes nothing.
 // Failures throw lumo::Error.
 RejestrWynik RejestrParametryZapisz(Database &db, qint64 registerKey, const RejestrDane &d, qint64 group,
                                     const std::optional<Currency> &saldo, const RejestrSaldoPocz &loaded,

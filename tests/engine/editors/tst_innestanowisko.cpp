@@ -281,8 +281,8 @@ private slots:
              QStringLiteral("parametry rejestru")},
             {"parametry rejestru: zapis", "UPDATE dbpar SET wartosc = '1' WHERE Indpar = 'Rej3StartKon'",
              kZapisZmieniono, QStringLiteral("parametry rejestru")},
-            {"parametry rejestru: zapis", "DELETE FROM swrka WHERE indrka = 3", kZapisUsunieto,
-             QStringLiteral("parametry rejestru")},
+            {"parametry rejestru: zapis", "DELETE FROM swrka WHERE indrka = 3",
+             QStringLiteral("Rejestr nie istnieje w bazie: mógł zostać usunięty na innym stanowisku."), QString()},
             {"rejestr: usunięcie", "UPDATE swrka SET nazwa = 'Kasa' WHERE indrka = 3", kUsunZmieniono,
              QStringLiteral("ten rejestr")},
             {"rejestr: usunięcie",
@@ -315,7 +315,7 @@ private slots:
         inne->execute(other);
         const QStringList before = snapshot(*inne);
         const QString said = told([&] { return e.act(db); });
-        QCOMPARE(said, text.arg(what));
+        QCOMPARE(said, what.isEmpty() ? text : text.arg(what));
         QCOMPARE(snapshot(*inne), before);
         // The transaction is over: the other station writes at once.
         inne->execute(QStringLiteral("UPDATE dbpar SET wartosc = wartosc WHERE 0"));
