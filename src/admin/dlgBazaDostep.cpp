@@ -78,10 +78,11 @@ void dlgBazaDostep::Odczyt(const QString &programCode, const QString &symbol, co
     txtUser->setText(tab >= 0 ? listText.mid(tab + 1) : listText);
     parDostep->Reset();
     m_rows.clear();
+    m_odczyt.clear();
     try {
         Database *db = DaoDatabase();
         OpenDatabaseOrRaise(db);
-        m_rows = DostepCzytaj(*db, programCode, symbol);
+        m_rows = DostepCzytaj(*db, programCode, symbol, &m_odczyt);
         for (const DostepDoRejestru &r : m_rows) {
             KvlParamRow row;
             row.caption = r.opis;
@@ -129,7 +130,7 @@ bool dlgBazaDostep::OkClick()
     try {
         Database *db = DaoDatabase();
         OpenDatabaseOrRaise(db);
-        const QString refusal = DostepZapisz(*db, m_program, m_symbol, rows());
+        const QString refusal = DostepZapisz(*db, m_program, m_symbol, rows(), m_odczyt);
         if (!refusal.isEmpty()) {
             MsgBox(refusal, MsgButtons::Ok, MsgIcon::Exclamation, windowTitle(), 1, this);
             return false;

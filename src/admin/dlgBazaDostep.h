@@ -43,6 +43,7 @@ private:
     QString m_program;
     QString m_symbol;
     QVector<DostepDoRejestru> m_rows;
+    QVector<RowImage> m_odczyt; // the stored lists as read: OK refuses when they changed
 };
 
 // Opens the register access dialog for a user, modally over owner.

@@ -318,10 +318,16 @@ void dlgBazaFirma::odczyt()
     m_urzad->setBlockClick(true);
     m_urzad->setValue(QVariant());
     m_urzad->setBlockClick(false);
+    // The postage text is kept as a parameter of the database: a missing one
+    // is added empty, as every reader of parameters does (before the rows
+    // are read as the save will compare them).
+    if (db && !UserReadOnly())
+        BaseParRead(db, QStringLiteral("SYGOPLATY"), QString());
     FirmaDane d;
+    m_odczyt = FirmaObraz();
     try {
         if (db)
-            d = FirmaOdczyt(*db);
+            d = FirmaOdczyt(*db, &m_odczyt);
     } catch (...) {
         // A table that cannot be read leaves every field at its preset.
     }
@@ -352,10 +358,6 @@ void dlgBazaFirma::odczyt()
             pokazLogo(picture);
         }
     }
-    // The postage text is kept as a parameter of the database: a missing one
-    // is added empty, as every reader of parameters does.
-    if (db && !UserReadOnly())
-        BaseParRead(db, QStringLiteral("SYGOPLATY"), QString());
     m_zastosuj->setEnabled(false);
     m_loading = false;
 }
@@ -429,7 +431,7 @@ bool dlgBazaFirma::Zapisz()
         OpenDatabaseOrRaise(db);
         // The picture is read and checked again before anything is written.
         const QByteArray picture = m_logoZmiana == LogoZmiana::Wczytaj ? LogoPlikOdczyt(m_logoPlik) : QByteArray();
-        FirmaZapisz(*db, dane(), m_logoZmiana, picture);
+        m_odczyt = FirmaZapisz(*db, dane(), m_logoZmiana, picture, m_odczyt);
         busy.restore();
         m_zastosuj->setEnabled(false);
         return true;

@@ -82,7 +82,8 @@ private:
     bool m_readOnly = false;
     bool m_loading = false;
     LogoZmiana m_logoZmiana = LogoZmiana::Bez;
-    QString m_logoPlik; // the chosen picture file
+    QString m_logoPlik;  // the chosen picture file
+    FirmaObraz m_odczyt; // the stored rows as read: a save refuses when they changed
 };
 
 // The main window's command "Dane &firmy": the dialog, modal over owner.

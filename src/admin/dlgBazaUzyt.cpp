@@ -299,7 +299,9 @@ void dlgBazaUzyt::OdczytUzytBazy()
     try {
         UzytkownikDane u;
         const QString symbol = text(lstUzytBazy->Value());
+        m_odczyt = RowImage();
         if (!symbol.isEmpty() && UzytkownikCzytaj(database(), symbol, u)) {
+            m_odczyt = u.odczyt;
             txtIndoso->setText(u.symbol);
             txtNazwisko->setText(u.nazwisko);
             txtImie->setText(u.imie);
@@ -353,10 +355,12 @@ bool dlgBazaUzyt::DodajUzytBazy()
     u.telefon = txtTelefon->text();
     u.email = txtEmail->text();
     u.komorka = m_departmentShown ? cmbIndkom->Value() : QVariant();
+    if (!isNew)
+        u.odczyt = m_odczyt;
     try {
         const UzytkownikZapisWynik r = UzytkownikZapisz(database(), u, isNew);
         switch (r.status) {
-        case UzytkownikZapisStatus::Zapisano: break;
+        case UzytkownikZapisStatus::Zapisano: m_odczyt = u.odczyt; break;
         case UzytkownikZapisStatus::BrakAdministratora:
             MsgBox(r.message, MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
             OdczytUzytBazy();
@@ -398,7 +402,9 @@ void dlgBazaUzyt::UsunUzytBazy()
         return;
     BusyCursor busy;
     try {
-        const QString refusal = UzytkownikUsun(database(), symbol);
+        // The user as the dialog read him: one changed or deleted elsewhere
+        // since is not deleted.
+        const QString refusal = UzytkownikUsun(database(), symbol, m_odczyt);
         if (!refusal.isEmpty()) {
             MsgBox(refusal, MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
             return;
@@ -475,7 +481,7 @@ void dlgBazaUzyt::UsunUzytProg()
         return;
     m_filling = true;
     try {
-        UzytkownikProgramuUsun(database(), symbol);
+        UzytkownikProgramuUsun(database(), symbol, m_uprawOdczyt);
         lstUzytProg->refresh();
         if (!lstUzytProg->Selected() && lstUzytProg->ListCount() > 0)
             lstUzytProg->setListIndex(0);
@@ -504,6 +510,9 @@ void dlgBazaUzyt::OdczytUpraw()
     }
     try {
         Database &db = database();
+        // The rights row before the level shown (a change between the reads
+        // makes the level's save refuse rather than overwrite it).
+        m_uprawOdczyt = admin ? RowImage() : UzytkownikProgramuObraz(db, symbol);
         cmbUpraw->setValue(admin ? PoziomAdministratora() : UzytkownikProgramuPoziom(db, symbol));
         cbWlasne->setChecked(WlasneDokumentyCzytaj(db, symbol));
     } catch (const Error &) {
@@ -544,7 +553,8 @@ void dlgBazaUzyt::ZapiszUpraw()
     if (symbol.isEmpty())
         return;
     try {
-        UzytkownikProgramuPoziomZapisz(database(), symbol, text(cmbUpraw->Value()));
+        if (UzytkownikProgramuPoziomZapisz(database(), symbol, text(cmbUpraw->Value()), m_uprawOdczyt))
+            m_uprawOdczyt = UzytkownikProgramuObraz(database(), symbol);
     } catch (const Error &e) {
         ErrorReport(label("ZapiszUpraw"), e);
     }

@@ -4,6 +4,8 @@
 // level (dbupr), "Edycja tylko własnych dokumentów" and the way into the
 // register access dialog. The handlers are public so that a test can work
 // the dialog without a blocking exec().
+#include "core/rowguard.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -95,6 +97,10 @@ private:
     bool m_filling = false;
     bool m_closing = false;
     bool m_departmentShown = true;
+    // The rows as read: the user's (dboso) and his rights row of this program
+    // (dbupr); a save or delete refuses when another station changed them.
+    RowImage m_odczyt;
+    RowImage m_uprawOdczyt;
 };
 
 // Opens the users dialog modally over owner (the "&Użytkownicy" command).

@@ -267,7 +267,13 @@ void SlownikOkno::Odczyt()
     BusyCursor busy;
     try {
         m_pokazany = m_lista->Selected() ? m_lista->Value() : QVariant();
+        m_odczyt = RowImage();
+        // The row first, then the values shown: a change between the two
+        // reads makes the save refuse rather than overwrite it.
+        RowImage odczyt = SlownikObraz(baza(), m_opis, kluczListy(m_pokazany));
         const std::optional<SlownikWartosci> row = SlownikCzytaj(baza(), m_opis, kluczListy(m_pokazany));
+        if (row)
+            m_odczyt = std::move(odczyt);
         if (!row) {
             m_pokazany = QVariant();
             m_cmdUsun->setEnabled(false);
@@ -340,7 +346,7 @@ bool SlownikOkno::Zapisz()
     const bool nowy = nowyWpis();
     SlownikWynik w;
     try {
-        w = SlownikZapisz(baza(), m_opis, nowy, wartosci());
+        w = SlownikZapisz(baza(), m_opis, nowy, wartosci(), m_odczyt);
     } catch (const Error &e) {
         ErrorReport(windowTitle() + QStringLiteral(":Zapisz"), e);
         return false;
@@ -349,6 +355,7 @@ bool SlownikOkno::Zapisz()
         MsgBox(w.komunikat, MsgButtons::Ok, MsgIcon::Information, QString(), 1, this);
         return false;
     }
+    m_odczyt = w.odczyt;
     m_cmdZapisz->setEnabled(false);
     try {
         m_lista->refresh();
@@ -376,7 +383,9 @@ void SlownikOkno::Usun()
         return;
     const int at = m_lista->ListIndex();
     try {
-        const SlownikWynik w = SlownikUsun(baza(), m_opis, kluczListy(m_pokazany));
+        // The entry as the frame read it: one changed or deleted elsewhere
+        // since is not deleted.
+        const SlownikWynik w = SlownikUsun(baza(), m_opis, kluczListy(m_pokazany), m_odczyt);
         if (!w.ok) {
             MsgBox(w.komunikat, MsgButtons::Ok, MsgIcon::Exclamation, windowTitle(), 1, this);
             return;

@@ -81,6 +81,7 @@ private:
     QPushButton *m_cmdAnuluj = nullptr;
     QPushButton *m_cmdZamknij = nullptr;
     QVariant m_pokazany; // the list key of the entry shown (invalid: none)
+    RowImage m_odczyt;   // its stored row as read: the save and Usuń check it
 };
 
 // The accounting periods: "Nowy" proposes the period after the latest one.

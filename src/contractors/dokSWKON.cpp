@@ -340,6 +340,7 @@ KontrahentKarta dokSWKON::karta() const
     k.www = txtWww->Text();
     k.email = txtEmail->Text();
     k.uwagi = txtUwagi->Text();
+    k.odczyt = m_odczyt;
     return k;
 }
 
@@ -394,6 +395,7 @@ void dokSWKON::KarOdczyt(const QString &opcja)
                 m_nowyPrzed = false;
                 polaPrzedstawiciela(nullptr);
                 cmbTerPlat->setEditText(QStringLiteral("[data]"));
+                m_odczyt = RowImage();
             }
             tabSWKON->setCurrentIndex(0);
             cmbPoziom->setBlockClick(true);
@@ -405,9 +407,11 @@ void dokSWKON::KarOdczyt(const QString &opcja)
             Database *db = DaoDatabase();
             bool ok = false;
             const qint64 key = txtIndkon->text().toLongLong(&ok);
+            m_odczyt = RowImage();
             if (db && ok && KontrahentCzytaj(*db, key, k)) {
                 setWindowTitle(QStringLiteral("Dane kontrahenta: ") + k.symbol);
                 pokaz(k);
+                m_odczyt = k.odczyt;
             }
             listaPrzedstawicieli();
         }
@@ -467,6 +471,7 @@ void dokSWKON::lstSWPKO_Click()
             found = PrzedstawicielCzytaj(*db, key.toLongLong(), p);
     } catch (const Error &) {
     }
+    m_przedOdczyt = found ? p.odczyt : RowImage();
     polaPrzedstawiciela(found ? &p : nullptr);
 }
 
@@ -494,8 +499,10 @@ bool dokSWKON::ZapiszPrzed()
     if (!m_nowyPrzed && !lstSWPKO->Selected())
         return false;
     Przedstawiciel p;
-    if (!m_nowyPrzed)
+    if (!m_nowyPrzed) {
         p.indpko = lstSWPKO->Value();
+        p.odczyt = m_przedOdczyt;
+    }
     p.imie = txtPImie->text();
     p.nazwisko = txtPNazwisko->text();
     p.stanowisko = txtPStanowisko->text();
@@ -520,6 +527,7 @@ bool dokSWKON::ZapiszPrzed()
             MsgBox(w.message, MsgButtons::Ok, MsgIcon::Information, QString(), 1, this);
         if (!w.zapisano)
             return false;
+        m_przedOdczyt = p.odczyt;
     } catch (const Error &e) {
         ErrorReport(kartaEtykieta(this, QStringLiteral("ZapiszPrzed")), e);
         return false;
@@ -548,11 +556,14 @@ void dokSWKON::UsunPrzed()
     if (!lstSWPKO->Selected())
         return;
     try {
+        // The representative as the frame read it: one changed or deleted
+        // elsewhere since is not deleted (the frame keeps what it shows).
         if (Database *db = DaoDatabase())
-            PrzedstawicielUsun(*db, lstSWPKO->Value().toLongLong());
+            PrzedstawicielUsun(*db, m_przedOdczyt);
         lstSWPKO->refresh();
     } catch (const Error &e) {
         ErrorReport(kartaEtykieta(this, QStringLiteral("UsunPrzed")), e);
+        return;
     }
     ComboRefreshBySlownik(QStringLiteral("SWPKO"));
     lstSWPKO_Click();
@@ -586,6 +597,8 @@ bool dokSWKON::KarZapisz(const QString &opcja)
     m_bezOdczytu = true;
     txtIndkon->setText(k.indkon);
     m_bezOdczytu = false;
+    if (w.zapisano)
+        m_odczyt = k.odczyt;
     if (!w.message.isEmpty())
         MsgBox(w.message, MsgButtons::Ok, MsgIcon::Information, QString(), 1, this);
     if (w.brakGrupy) {

@@ -129,6 +129,10 @@ private:
     bool m_zamknijPoZapisie = true;
     bool m_bezPytania = false;
     bool m_nowyPrzed = false;
+    // The contractor's and the shown representative's rows as read: a save or
+    // delete is refused when another station changed them since.
+    RowImage m_odczyt;
+    RowImage m_przedOdczyt;
 };
 
 // The card a list window uses: the one it holds, else the loaded card, else

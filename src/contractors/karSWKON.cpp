@@ -331,7 +331,19 @@ void karSWKON::cmdUsun_Click()
         if (r < 0)
             throw Error(3021, QStringLiteral("Lumo"), QStringLiteral("Brak bieżącego rekordu."));
         const qint64 key = DataSource()->value(r, 0).toLongLong();
-        const QString name = DataSource()->value(r, 6).toString();
+        Database *db = database();
+        OpenDatabaseOrRaise(db);
+        // The contractor as stored when the question is asked: the question
+        // names it, and the delete is refused when another station changed or
+        // deleted it before the answer (the list row may be older still).
+        const RowImage odczyt = KontrahentObraz(*db, key);
+        if (!odczyt.found()) {
+            MsgBox(RowChangedText(RowAction::Delete, RowState::Deleted, QStringLiteral("tego kontrahenta")),
+                   MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
+            return;
+        }
+        const int nazwa = odczyt.columns.indexOf(QStringLiteral("nazwa"));
+        const QString name = odczyt.rows.first().value(nazwa).toString();
         if (MsgBox(QStringLiteral("Kontrahent: ") + name + QStringLiteral(" zostanie usunięty. Usunąć kontrahenta?"),
                    MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("Komunikat"), 2, this)
             != MsgAnswer::Yes)
@@ -342,9 +354,7 @@ void karSWKON::cmdUsun_Click()
             neighbour = m->value(r + 1, 0).toLongLong();
         else if (r > 0)
             neighbour = m->value(r - 1, 0).toLongLong();
-        Database *db = database();
-        OpenDatabaseOrRaise(db);
-        KontrahentUsun(*db, key);
+        KontrahentUsun(*db, odczyt);
         KarRefreshRow(QStringLiteral("Usun"), {neighbour});
     } catch (const Error &e) {
         ErrorReport(QStringLiteral("Kontrahenci:UsunClick"), e);

@@ -132,7 +132,8 @@ QString RowChangedText(RowAction action, RowState state, const QString &what)
         return QStringLiteral("Nie można usunąć: na innym stanowisku usunięto już %1. "
                               "Nic nie zostało usunięte. Odśwież listę, aby zobaczyć zmianę.")
             .arg(what);
-    return QStringLiteral("Nie można usunąć: na innym stanowisku zmieniono %1, odkąd go odczytano. "
+    // "w międzyczasie" fits every gender and number of `what`.
+    return QStringLiteral("Nie można usunąć: na innym stanowisku zmieniono w międzyczasie %1. "
                           "Nic nie zostało usunięte. Odśwież listę, aby zobaczyć zmianę, i zdecyduj ponownie.")
         .arg(what);
 }

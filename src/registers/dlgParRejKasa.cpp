@@ -307,10 +307,14 @@ void dlgParRejKasa::RejestrChange()
     // Every step goes on when it fails: a field that cannot be shown stays.
     m_ladowanie = true;
     m_saldo = RejestrSaldoPocz();
+    m_odczyt = RejestrParametryOdczyt();
     m_txtSaldoPocz->setAmount(std::nullopt);
     Database *db = DaoDatabase();
     if (db) {
         try {
+            // The rows before the values shown: a change between the reads
+            // makes the save refuse rather than overwrite it.
+            m_odczyt = RejestrParametryObraz(*db, m_numRejestr);
             Recordset rs(*db);
             rs.open(QStringLiteral("SELECT * FROM swrka WHERE indrka = ?"), {m_numRejestr});
             if (!rs.eof()) {
@@ -409,7 +413,7 @@ bool dlgParRejKasa::Zapisz()
         Database *db = DaoDatabase();
         if (!db)
             Raise(ErrNo::General, QStringLiteral("Brak połączenia z bazą danych."));
-        w = RejestrParametryZapisz(*db, m_numRejestr, d, group, m_txtSaldoPocz->amount(), m_saldo);
+        w = RejestrParametryZapisz(*db, m_numRejestr, d, group, m_txtSaldoPocz->amount(), m_saldo, m_odczyt);
     } catch (const Error &e) {
         ErrorReport(windowTitle() + QStringLiteral(":Zapisz"), e);
         return false;

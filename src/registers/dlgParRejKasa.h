@@ -56,6 +56,7 @@ private:
     qint64 m_numRejestr = 0;
     bool m_ladowanie = false;
     RejestrSaldoPocz m_saldo;
+    RejestrParametryOdczyt m_odczyt; // the rows as read: a save refuses when they changed
 
     QLineEdit *m_txtNazdzial = nullptr;
     QTabWidget *m_tabRej = nullptr;

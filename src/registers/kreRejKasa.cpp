@@ -538,6 +538,17 @@ void kreRejKasa::cmdDalej_Click()
         cmdAnuluj_Click();
     } else if (p == QLatin1String("Usun")) {
         m_liczbaDokumentow = count;
+        // The register as it stands when the summary asks: the delete is
+        // refused when another station changes it or its documents meanwhile.
+        m_usunOdczyt = RowImage();
+        try {
+            if (Database *db = DaoDatabase())
+                m_usunOdczyt = ReadRowImage(*db, QStringLiteral("swrka"), {QStringLiteral("indrka")},
+                                            {m_cmbRejestrUsun->Value().toLongLong()});
+        } catch (const Error &e) {
+            ErrorReport(windowTitle() + QStringLiteral(":UsunRejestr"), e);
+            return;
+        }
         PokazUsuniecie(count);
         pokaz(QStringLiteral("SprawdzUsun"), tytulDla(QStringLiteral("SprawdzUsun")));
         m_cmdDalej->setText(QStringLiteral("Usuń"));
@@ -673,7 +684,7 @@ bool kreRejKasa::UsunRejestr(const QVariant &key)
         Database *db = DaoDatabase();
         if (!db)
             Raise(ErrNo::General, QStringLiteral("Brak połączenia z bazą danych."));
-        RejestrUsun(*db, key.toLongLong(), BasePrgExists(db, QStringLiteral("YC")));
+        RejestrUsun(*db, key.toLongLong(), BasePrgExists(db, QStringLiteral("YC")), m_usunOdczyt, m_liczbaDokumentow);
         return true;
     } catch (const Error &e) {
         ErrorReport(windowTitle() + QStringLiteral(":UsunRejestr"), e);

@@ -3,6 +3,8 @@
 // kind and currency, continuity and form of the number, start-up defaults, a
 // summary, then the insert), goes on to the parameters of an existing one,
 // or deletes one with all its cash documents and reports.
+#include "core/rowguard.h"
+
 #include <QDate>
 #include <QDialog>
 
@@ -60,6 +62,7 @@ private:
     QString m_plansza;
     qint64 m_modyfikuj = 0;
     qint64 m_liczbaDokumentow = 0;
+    RowImage m_usunOdczyt; // the register to delete as shown before the question
     QDate m_dzisiaj;
 
     QLabel *m_labTytul = nullptr;

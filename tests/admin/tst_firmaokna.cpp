@@ -130,6 +130,35 @@ private slots:
 
     // ---- company data ----------------------------------------------------
 
+    // Another station (a second connection) changes the company's data while
+    // the dialog is open: the save writes nothing, the dialog keeps what was
+    // typed and says so plainly; saved twice without that, both go through.
+    void companyChangedElsewhere()
+    {
+        db()->execute(QStringLiteral("INSERT INTO dbfir (OsobaFizyczna, nazwa) VALUES (0, 'Lumo sp. z o.o.')"));
+        lumotest::ScriptedDesktop desk;
+        Reports reports;
+        lumo::dlgBazaFirma d;
+        d.pole(QStringLiteral("Telefon"))->setText(QStringLiteral("12 345 67 89"));
+        QVERIFY(d.Zapisz());
+        d.pole(QStringLiteral("Telefon"))->setText(QStringLiteral("12 000 00 00"));
+        QVERIFY(d.Zapisz()); // the dialog's own save is no change of another station
+        QVERIFY(reports.texts.isEmpty());
+
+        auto other = lumo::Database::open(m_db);
+        other->execute(QStringLiteral("UPDATE dbfir SET nazwa = 'Lumo S.A.'"));
+        d.pole(QStringLiteral("Telefon"))->setText(QStringLiteral("22 999 88 77"));
+        QVERIFY(!d.Zapisz());
+        QCOMPARE(reports.texts, QStringList{QStringLiteral(
+                                    "Nie można zapisać: na innym stanowisku zmieniono dane firmy, odkąd otwarto "
+                                    "to okno. Nic nie zostało zapisane. Zamknij okno i otwórz dane firmy "
+                                    "ponownie, aby zobaczyć zmianę.")});
+        QCOMPARE(d.pole(QStringLiteral("Telefon"))->text(), QStringLiteral("22 999 88 77"));
+        QCOMPARE(d.txtNazwa()->toPlainText(), QStringLiteral("Lumo sp. z o.o."));
+        QCOMPARE(other->scalar(QStringLiteral("SELECT nazwa || '/' || Telefon FROM dbfir")).toString(),
+                 QStringLiteral("Lumo S.A./12 000 00 00"));
+    }
+
     void companyRoundTrip_data()
     {
         QTest::addColumn<int>("size");

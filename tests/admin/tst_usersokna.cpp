@@ -193,6 +193,55 @@ private slots:
             QVERIFY(d.lstUzytBazy->Selected()); // the next user is shown
     }
 
+    // Another station (a second connection) changes or deletes the user
+    // shown: the save and the delete write nothing, say so plainly, and the
+    // boxes keep what was typed.
+    void userChangedElsewhere_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("save");
+        QTest::addColumn<QString>("remove");
+        QTest::newRow("changed")
+            << "UPDATE dboso SET nazwisko = 'Kowalski' WHERE Indoso = 'JK'"
+            << QStringLiteral("Nie można zapisać: na innym stanowisku zmieniono tego użytkownika, odkąd otwarto to "
+                              "okno. Nic nie zostało zapisane. Zamknij okno i otwórz tego użytkownika ponownie, aby "
+                              "zobaczyć zmianę.")
+            << QStringLiteral("Nie można usunąć: na innym stanowisku zmieniono w międzyczasie tego użytkownika. Nic "
+                              "nie zostało usunięte. Odśwież listę, aby zobaczyć zmianę, i zdecyduj ponownie.");
+        QTest::newRow("deleted") << "DELETE FROM dboso WHERE Indoso = 'JK'"
+                                 << QStringLiteral("Nie można zapisać: na innym stanowisku usunięto tego użytkownika, "
+                                                   "odkąd otwarto to okno. Nic nie zostało zapisane. Zamknij okno, "
+                                                   "aby zobaczyć zmianę.")
+                                 << QStringLiteral("Nie można usunąć: na innym stanowisku usunięto już tego "
+                                                   "użytkownika. Nic nie zostało usunięte. Odśwież listę, aby "
+                                                   "zobaczyć zmianę.");
+    }
+    void userChangedElsewhere()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, save);
+        QFETCH(QString, remove);
+        UsersFixture f;
+        ScriptedDesktop desk;
+        ErrorCapture errors;
+        dlgBazaUzyt d;
+        d.UstawListy();
+        choose(d.lstUzytBazy, QStringLiteral("JK"));
+        type(d.txtTelefon, QStringLiteral("601 000 000"));
+        auto inne = Database::open(f.path);
+        inne->execute(other);
+        const QVariant before = inne->scalar(QStringLiteral("SELECT group_concat(Indoso || nazwisko) FROM dboso"));
+
+        QVERIFY(!d.DodajUzytBazy());
+        d.UsunUzytBazy();
+        QCOMPARE(errors.reports.size(), 2);
+        QCOMPARE(errors.reports[0].error.description, save);
+        QCOMPARE(errors.reports[1].error.description, remove);
+        QCOMPARE(d.txtTelefon->text(), QStringLiteral("601 000 000"));
+        QCOMPARE(inne->scalar(QStringLiteral("SELECT group_concat(Indoso || nazwisko) FROM dboso")), before);
+        QVERIFY(!inne->scalar(QStringLiteral("SELECT 1 FROM dboso WHERE Telefon = '601 000 000'")).isValid());
+    }
+
     void newUserAndDuplicateSymbol()
     {
         UsersFixture f;

@@ -370,6 +370,29 @@ private slots:
         QCOMPARE(BaseParRead(&db(), RejestrGrupaKlucz(reg), QStringLiteral("x")), QStringLiteral("0"));
     }
 
+    // Another station (a second connection) changes the register while the
+    // dialog is open: the save writes nothing, says so, and keeps the input.
+    void parametersChangedElsewhere()
+    {
+        const qint64 reg = addRegister(QStringLiteral("Kasa Z"));
+        LockWatch d;
+        dlgParRejKasa dlg;
+        dlg.setNumRejestr(qint32(reg));
+        dlg.RejestrChange();
+        child<QLineEdit>(&dlg, "txtNazdzial")->setText(QStringLiteral("Kasa Z2"));
+        auto inne = Database::open(db().path());
+        inne->execute(QStringLiteral("UPDATE swrka SET NumEdycja = 1 WHERE indrka = ?"), {reg});
+        d.expectMessage(QStringLiteral("Nie można zapisać: na innym stanowisku zmieniono parametry rejestru, odkąd "
+                                       "otwarto to okno. Nic nie zostało zapisane. Zamknij okno i otwórz parametry "
+                                       "rejestru ponownie, aby zobaczyć zmianę."),
+                        QString(), MsgAnswer::Ok);
+        QVERIFY(!dlg.Zapisz());
+        QCOMPARE(d.messages.last().icon, MsgIcon::Exclamation);
+        QCOMPARE(child<QLineEdit>(&dlg, "txtNazdzial")->text(), QStringLiteral("Kasa Z2"));
+        QCOMPARE(inne->scalar(QStringLiteral("SELECT nazwa FROM swrka WHERE indrka = ?"), {reg}).toString(),
+                 QStringLiteral("Kasa Z"));
+    }
+
     // A register deleted on another station while the dialog was open: the
     // save is refused with the message, shown with no lock held, and the
     // dialog stays with the input.

@@ -52,8 +52,22 @@ const QStringList &FirmaPola()
     return pola;
 }
 
-FirmaDane FirmaOdczyt(Database &db)
+QString DaneFirmyTekst() { return QStringLiteral("dane firmy"); }
+
+FirmaObraz FirmaObrazCzytaj(Database &db)
 {
+    FirmaObraz o;
+    o.firma = ReadRowImage(db, QStringLiteral("dbfir"), {}, {});
+    o.sygOplaty = ReadRowImage(db, QStringLiteral("dbpar"), {QStringLiteral("Indpar")}, {kSygOplaty});
+    return o;
+}
+
+FirmaDane FirmaOdczyt(Database &db, FirmaObraz *obraz)
+{
+    // The rows first, then the values shown: a change between the reads makes
+    // the save refuse rather than overwrite it.
+    if (obraz)
+        *obraz = FirmaObrazCzytaj(db);
     FirmaDane d;
     {
         Statement st(db, QStringLiteral("SELECT * FROM dbfir ORDER BY rowid LIMIT 1"));
@@ -81,7 +95,8 @@ FirmaDane FirmaOdczyt(Database &db)
     return d;
 }
 
-void FirmaZapisz(Database &db, const FirmaDane &d, LogoZmiana logo, const QByteArray &picture)
+FirmaObraz FirmaZapisz(Database &db, const FirmaDane &d, LogoZmiana logo, const QByteArray &picture,
+                       const FirmaObraz &odczyt)
 {
     if (logo == LogoZmiana::Wczytaj && picture.isEmpty())
         logo = LogoZmiana::Bez; // an empty file keeps the stored logo
@@ -105,6 +120,11 @@ void FirmaZapisz(Database &db, const FirmaDane &d, LogoZmiana logo, const QByteA
     SchemaEnforceRow(QStringLiteral("dbfir"), FirmaPola(), values);
 
     Transaction t(db);
+    for (const RowImage *im : {&odczyt.firma, &odczyt.sygOplaty}) {
+        const RowState st = CheckRowImage(db, *im);
+        if (st != RowState::Same)
+            Raise(ErrNo::WriteConflict, RowChangedText(RowAction::Save, st, DaneFirmyTekst()));
+    }
     const QVariant rowid = db.scalar(QStringLiteral("SELECT rowid FROM dbfir ORDER BY rowid LIMIT 1"));
     QStringList quoted;
     for (const QString &pole : FirmaPola())
@@ -134,7 +154,9 @@ void FirmaZapisz(Database &db, const FirmaDane &d, LogoZmiana logo, const QByteA
         db.execute(QStringLiteral("UPDATE dbfir SET Logo = NULL"));
     else if (logo == LogoZmiana::Wczytaj)
         db.execute(QStringLiteral("UPDATE dbfir SET Logo = ?"), {LogoStoredForm(picture)});
+    FirmaObraz zapisany = FirmaObrazCzytaj(db);
     t.commit();
+    return zapisany;
 }
 
 } // namespace lumo

@@ -2,6 +2,8 @@
 // The company's data (the one row of dbfir), its logo and the postage text
 // "SYGOPLATY", read and saved without any window, so that the company data
 // dialog and the tests share one way of doing it.
+#include "core/rowguard.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -24,21 +26,35 @@ struct FirmaDane {
     QString sygOplaty; // "SYGOPLATY"
 };
 
+// The stored company rows (every column, the logo included) and the postage
+// text's row as read: a save is refused when another station changed them.
+struct FirmaObraz {
+    RowImage firma;
+    RowImage sygOplaty;
+};
+FirmaObraz FirmaObrazCzytaj(Database &db);
+
 // What a save does to the logo.
 enum class LogoZmiana { Bez, Wczytaj, Usun };
 
 // The company row (the first one) and the postage text as stored; a table
-// without rows gives the presets (a company, empty fields). Throws Error.
-FirmaDane FirmaOdczyt(Database &db);
+// without rows gives the presets (a company, empty fields). When `obraz` is
+// given, the stored rows as read (before the values) go into it. Throws Error.
+FirmaDane FirmaOdczyt(Database &db, FirmaObraz *obraz = nullptr);
 
 // Saves everything in one transaction: the company row (added when the table
 // is empty; empty texts become Null, DokRodzaj stays as given), the postage
 // text and, by logo, the picture's bytes (read and checked by the dialog:
 // LogoPlikOdczyt in admin/dlgBazaFirma.h) with their pad byte (Wczytaj),
 // Null (Usun) or nothing (Bez). No bytes (a picture file of 0 bytes) keep the
-// stored logo. Any failure (a text too long, the engine) throws Error and
-// leaves the row, the logo and the text as they were.
-void FirmaZapisz(Database &db, const FirmaDane &d, LogoZmiana logo = LogoZmiana::Bez,
-                 const QByteArray &picture = QByteArray());
+// stored logo. Rows no longer as `odczyt` holds them (changed or deleted by
+// another station) throw ErrNo::WriteConflict. Any failure (that, a text too
+// long, the engine) throws Error and leaves the row, the logo and the text as
+// they were. Returns the rows as saved (the dialog's next `odczyt`).
+FirmaObraz FirmaZapisz(Database &db, const FirmaDane &d, LogoZmiana logo = LogoZmiana::Bez,
+                       const QByteArray &picture = QByteArray(), const FirmaObraz &odczyt = FirmaObraz());
+
+// What the refusal calls the company's data.
+QString DaneFirmyTekst();
 
 } // namespace lumo

@@ -80,8 +80,23 @@ QString PoziomAdministratora() { return QStringLiteral("E+W"); }
 
 bool UzytkownikKomorkaJest(Database &db) { return db.columnNames(QStringLiteral("dboso")).size() > 8; }
 
+QString TegoUzytkownika() { return QStringLiteral("tego użytkownika"); }
+
+RowImage UzytkownikObraz(Database &db, const QString &symbol)
+{
+    QStringList columns{QStringLiteral("Indoso"),  QStringLiteral("nazwisko"), QStringLiteral("Imie"),
+                        QStringLiteral("Aktywny"), QStringLiteral("Admin"),    QStringLiteral("Telefon"),
+                        QStringLiteral("Email")};
+    if (UzytkownikKomorkaJest(db))
+        columns << QStringLiteral("Indkom");
+    return ReadRowImage(db, QStringLiteral("dboso"), {QStringLiteral("Indoso")}, {symbol}, columns);
+}
+
 bool UzytkownikCzytaj(Database &db, const QString &symbol, UzytkownikDane &user)
 {
+    // The image before the values shown: a change between the reads makes
+    // the save refuse rather than overwrite it.
+    RowImage obraz = UzytkownikObraz(db, symbol);
     Recordset rs(db);
     rs.openTable(QStringLiteral("dboso"), QStringLiteral("Indoso = ?"), {symbol});
     if (rs.eof())
@@ -94,6 +109,7 @@ bool UzytkownikCzytaj(Database &db, const QString &symbol, UzytkownikDane &user)
     user.telefon = rs.text(QStringLiteral("Telefon"));
     user.email = rs.text(QStringLiteral("Email"));
     user.komorka = rs.hasField(QStringLiteral("Indkom")) ? rs.value(QStringLiteral("Indkom")) : QVariant();
+    user.odczyt = std::move(obraz);
     return true;
 }
 
@@ -110,7 +126,7 @@ bool InnyAktywnyAdministrator(Database &db, const QString &symbol)
         .isValid();
 }
 
-UzytkownikZapisWynik UzytkownikZapisz(Database &db, const UzytkownikDane &user, bool isNew)
+UzytkownikZapisWynik UzytkownikZapisz(Database &db, UzytkownikDane &user, bool isNew)
 {
     UzytkownikZapisWynik r;
     const QString symbol = user.symbol.trimmed();
@@ -123,6 +139,8 @@ UzytkownikZapisWynik UzytkownikZapisz(Database &db, const UzytkownikDane &user, 
     // The guards read under the write lock: another station may take the
     // symbol or the last other administrator meanwhile.
     Transaction t(db);
+    if (!isNew)
+        RequireRowSame(db, user.odczyt, RowAction::Save, TegoUzytkownika());
     if (!isNew && !(user.aktywny && user.admin) && !InnyAktywnyAdministrator(db, symbol)) {
         r.status = UzytkownikZapisStatus::BrakAdministratora;
         r.message = UzytkownikTexts::brakAdministratoraZapis();
@@ -140,7 +158,7 @@ UzytkownikZapisWynik UzytkownikZapisz(Database &db, const UzytkownikDane &user, 
         rs.setValue(QStringLiteral("Indoso"), symbol);
     } else {
         if (rs.eof())
-            Raise(ErrNo::General, QStringLiteral("Nie znaleziono użytkownika: %1.").arg(symbol));
+            Raise(ErrNo::WriteConflict, RowChangedText(RowAction::Save, RowState::Deleted, TegoUzytkownika()));
         rs.edit();
     }
     rs.setValue(QStringLiteral("nazwisko"), NullIfEmpty(user.nazwisko));
@@ -158,13 +176,18 @@ UzytkownikZapisWynik UzytkownikZapisz(Database &db, const UzytkownikDane &user, 
         return r;
     }
     rs.update();
+    RowImage obraz = UzytkownikObraz(db, symbol);
     t.commit();
+    user.odczyt = std::move(obraz);
     return r;
 }
 
-QString UzytkownikUsun(Database &db, const QString &symbol)
+QString UzytkownikUsun(Database &db, const QString &symbol, const RowImage &odczyt)
 {
     Transaction t(db);
+    const RowState s = odczyt.found() ? CheckRowImage(db, odczyt) : RowState::Deleted;
+    if (s != RowState::Same)
+        Raise(ErrNo::WriteConflict, RowChangedText(RowAction::Delete, s, TegoUzytkownika()));
     // Under the write lock: two stations deleting the last two
     // administrators at once must not both succeed.
     if (!InnyAktywnyAdministrator(db, symbol))
@@ -213,10 +236,16 @@ void UzytkownikProgramuDodaj(Database &db, const QString &symbol)
     t.commit();
 }
 
-void UzytkownikProgramuUsun(Database &db, const QString &symbol)
+void UzytkownikProgramuUsun(Database &db, const QString &symbol, const RowImage &odczyt)
 {
     requireSymbol(symbol);
+    Transaction t(db);
+    const RowState s = odczyt.isSet() && !odczyt.found() ? RowState::Deleted : CheckRowImage(db, odczyt);
+    if (s != RowState::Same)
+        Raise(ErrNo::WriteConflict,
+              RowChangedText(RowAction::Delete, s, QStringLiteral("uprawnienia tego użytkownika")));
     db.execute(QStringLiteral("DELETE FROM dbupr WHERE Indprg = ? AND Indoso = ?"), {ProgramCode(), symbol});
+    t.commit();
 }
 
 QString UzytkownikProgramuPoziom(Database &db, const QString &symbol)
@@ -228,15 +257,25 @@ QString UzytkownikProgramuPoziom(Database &db, const QString &symbol)
     return level.isValid() && !level.isNull() ? level.toString() : PoziomAdministratora();
 }
 
-bool UzytkownikProgramuPoziomZapisz(Database &db, const QString &symbol, const QString &level)
+RowImage UzytkownikProgramuObraz(Database &db, const QString &symbol)
+{
+    return ReadRowImage(db, QStringLiteral("dbupr"), {QStringLiteral("Indoso"), QStringLiteral("Indprg")},
+                        {symbol, ProgramCode()});
+}
+
+bool UzytkownikProgramuPoziomZapisz(Database &db, const QString &symbol, const QString &level, const RowImage &odczyt)
 {
     if (symbol.isEmpty() || !PoziomUprawnienZnany(level))
         return false;
+    Transaction t(db);
+    RequireRowSame(db, odczyt, RowAction::Save, QStringLiteral("uprawnienia tego użytkownika"));
     if (db.scalar(QStringLiteral("SELECT Admin FROM dboso WHERE Indoso = ?"), {symbol}).toLongLong() != 0)
         return false;
-    return db.execute(QStringLiteral("UPDATE dbupr SET Poziom = ? WHERE Indprg = ? AND Indoso = ?"),
-                      {level, ProgramCode(), symbol})
-           > 0;
+    const bool stored = db.execute(QStringLiteral("UPDATE dbupr SET Poziom = ? WHERE Indprg = ? AND Indoso = ?"),
+                                   {level, ProgramCode(), symbol})
+                        > 0;
+    t.commit();
+    return stored;
 }
 
 QString WlasneDokumentyKlucz(const QString &symbol) { return QStringLiteral("USERED") + symbol; }
@@ -286,10 +325,20 @@ QString DostepWybor(const QString &id, const QString &rightsList, const QString 
     return QString();
 }
 
-QVector<DostepDoRejestru> DostepCzytaj(Database &db, const QString &programCode, const QString &symbol)
+QVector<DostepDoRejestru> DostepCzytaj(Database &db, const QString &programCode, const QString &symbol,
+                                       QVector<RowImage> *odczyt)
 {
     QVector<DostepDoRejestru> rows;
+    if (odczyt)
+        odczyt->clear();
     for (const GrupaRejestrow &g : GrupyRejestrow(programCode)) {
+        // The stored lists' rows before the lists shown (a missing key is
+        // added empty by the first read, so read it once first).
+        BaseParRead(&db, RejestryPrawaKlucz(symbol, g.tabela), QString());
+        BaseParRead(&db, RejestryUkryteKlucz(symbol, g.tabela), QString());
+        if (odczyt)
+            for (const QString &key : {RejestryPrawaKlucz(symbol, g.tabela), RejestryUkryteKlucz(symbol, g.tabela)})
+                *odczyt << ReadRowImage(db, QStringLiteral("dbpar"), {QStringLiteral("Indpar")}, {key});
         const QString rights = BaseParRead(&db, RejestryPrawaKlucz(symbol, g.tabela), QString());
         const QString hidden = BaseParRead(&db, RejestryUkryteKlucz(symbol, g.tabela), QString());
         // Table and key names come from the fixed group list above, never from input.
@@ -322,7 +371,7 @@ QPair<QString, QString> DostepListy(const QVector<DostepDoRejestru> &rows, const
 }
 
 QString DostepZapisz(Database &db, const QString &programCode, const QString &symbol,
-                     const QVector<DostepDoRejestru> &rows)
+                     const QVector<DostepDoRejestru> &rows, const QVector<RowImage> &odczyt)
 {
     requireSymbol(symbol);
     QStringList groups;
@@ -340,6 +389,13 @@ QString DostepZapisz(Database &db, const QString &programCode, const QString &sy
         lists << l;
     }
     Transaction t(db);
+    for (const RowImage &im : odczyt) {
+        // A list deleted elsewhere was there when read: changed all the same.
+        const RowState st = CheckRowImage(db, im);
+        if (st != RowState::Same)
+            Raise(ErrNo::WriteConflict,
+                  RowChangedText(RowAction::Save, RowState::Changed, QStringLiteral("dostęp tego użytkownika")));
+    }
     for (int i = 0; i < groups.size(); ++i) {
         if (!BaseParSave(&db, RejestryPrawaKlucz(symbol, groups[i]), lists[i].first)
             || !BaseParSave(&db, RejestryUkryteKlucz(symbol, groups[i]), lists[i].second))

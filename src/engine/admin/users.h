@@ -6,6 +6,8 @@
 // Every procedure works on the database it is given, passes symbols and
 // values as bound parameters and throws lumo::Error on a database failure;
 // a procedure that writes more than one row does it in one Transaction.
+#include "core/rowguard.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -41,11 +43,21 @@ struct UzytkownikDane {
     QString telefon;
     QString email;
     QVariant komorka; // swkom key or Null
+    // The stored row as read (the columns the dialog shows, not the
+    // password): a correction or delete is refused when another station
+    // changed or deleted the user since.
+    RowImage odczyt;
 };
+
+// What the refusals call the user.
+QString TegoUzytkownika();
+// The user's row as the dialog shows it, read now.
+RowImage UzytkownikObraz(Database &db, const QString &symbol);
 
 // True when dboso carries the department column (more than 8 fields).
 bool UzytkownikKomorkaJest(Database &db);
-// Reads the user; false when there is no row of that symbol.
+// Reads the user (and his row into user.odczyt); false when there is no row
+// of that symbol.
 bool UzytkownikCzytaj(Database &db, const QString &symbol, UzytkownikDane &user);
 bool UzytkownikMaHaslo(Database &db, const QString &symbol);
 // True when some user other than symbol is both active and an administrator.
@@ -65,13 +77,17 @@ struct UzytkownikZapisWynik {
 };
 // Stores a new user (isNew) or the changes of a stored one. An existing user
 // who would not be an active administrator is refused when nobody else is one.
-UzytkownikZapisWynik UzytkownikZapisz(Database &db, const UzytkownikDane &user, bool isNew);
+// A stored user whose row is no longer as user.odczyt holds it throws
+// ErrNo::WriteConflict with nothing written; the saved row's image then goes
+// into user.odczyt.
+UzytkownikZapisWynik UzytkownikZapisz(Database &db, UzytkownikDane &user, bool isNew);
 
 // Deletes the user with his rights rows and his per-user parameters ("UPR",
 // "WYK" for the register table, "USERED") in one transaction, so that a later
 // user of the same symbol inherits nothing. Returns the refusal text, empty
-// when the user was deleted (or did not exist).
-QString UzytkownikUsun(Database &db, const QString &symbol);
+// when the user was deleted. A user changed or deleted since `odczyt` was read
+// throws ErrNo::WriteConflict and nothing is deleted.
+QString UzytkownikUsun(Database &db, const QString &symbol, const RowImage &odczyt);
 
 // The program users of this program: active administrators and active users
 // holding a dbupr row for the program. Rows: symbol, symbol + "(A)" for an
@@ -84,13 +100,20 @@ QString UzytkownicyWszyscySql();
 
 // Adds the user as a program user at "E+W"; an existing row keeps its level.
 void UzytkownikProgramuDodaj(Database &db, const QString &symbol);
-// Removes the user's row for this program; his parameters stay.
-void UzytkownikProgramuUsun(Database &db, const QString &symbol);
+// Removes the user's row for this program; his parameters stay. A rights row
+// no longer as `odczyt` holds it (when given: UzytkownikProgramuObraz) throws
+// ErrNo::WriteConflict and nothing is removed.
+void UzytkownikProgramuUsun(Database &db, const QString &symbol, const RowImage &odczyt = RowImage());
 // The level the user works with: "E+W" for an administrator or without a row.
 QString UzytkownikProgramuPoziom(Database &db, const QString &symbol);
+// The user's rights row of this program (dbupr), read now: the level box
+// keeps it, and the level's save refuses when another station changed it.
+RowImage UzytkownikProgramuObraz(Database &db, const QString &symbol);
 // Stores the level of a program user; false (nothing stored) for an
-// administrator, an unknown level or a user without a row.
-bool UzytkownikProgramuPoziomZapisz(Database &db, const QString &symbol, const QString &level);
+// administrator, an unknown level or a user without a row. A rights row no
+// longer as `odczyt` holds it (when given) throws ErrNo::WriteConflict.
+bool UzytkownikProgramuPoziomZapisz(Database &db, const QString &symbol, const QString &level,
+                                    const RowImage &odczyt = RowImage());
 
 // "USERED" + symbol: the user may edit only his own documents.
 QString WlasneDokumentyKlucz(const QString &symbol);
@@ -123,16 +146,19 @@ struct DostepDoRejestru {
 // list (searched first), "x" from the hidden list, else empty.
 QString DostepWybor(const QString &id, const QString &rightsList, const QString &hiddenList);
 // Reads the rows of every group of the program for the user (a missing list
-// key is added empty, as the parameter store does).
-QVector<DostepDoRejestru> DostepCzytaj(Database &db, const QString &programCode, const QString &symbol);
+// key is added empty, as the parameter store does). The stored lists as read
+// go into `odczyt` when given (one image per list).
+QVector<DostepDoRejestru> DostepCzytaj(Database &db, const QString &programCode, const QString &symbol,
+                                       QVector<RowImage> *odczyt = nullptr);
 // The two lists of one group's rows: rights "3e,5p," and hidden "7,".
 QPair<QString, QString> DostepListy(const QVector<DostepDoRejestru> &rows, const QString &group);
 // Stores both lists of every group of the rows (and empty lists for the
 // program's groups without rows), all in one transaction. A list longer than
 // the parameter store keeps is refused: the text is returned and nothing is
-// stored. Empty: stored.
+// stored. Empty: stored. Lists changed by another station since `odczyt`
+// was read throw ErrNo::WriteConflict and nothing is stored.
 QString DostepZapisz(Database &db, const QString &programCode, const QString &symbol,
-                     const QVector<DostepDoRejestru> &rows);
+                     const QVector<DostepDoRejestru> &rows, const QVector<RowImage> &odczyt = {});
 
 // The longest value the parameter store keeps.
 constexpr int ParameterValueLength = 255;

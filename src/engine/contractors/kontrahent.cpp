@@ -75,8 +75,21 @@ bool exists(Database &db, const QString &column, const QString &value)
 
 } // namespace
 
+namespace {
+const QString kTegoKontrahenta = QStringLiteral("tego kontrahenta");
+const QString kTegoPrzedstawiciela = QStringLiteral("tego przedstawiciela");
+} // namespace
+
+RowImage KontrahentObraz(Database &db, qint64 indkon)
+{
+    return ReadRowImage(db, QStringLiteral("swkon"), {QStringLiteral("Indkon")}, {indkon});
+}
+
 bool KontrahentCzytaj(Database &db, qint64 indkon, KontrahentKarta &k)
 {
+    // The image first, then the values shown: a change between the two reads
+    // makes the save refuse (never lets it overwrite what was not shown).
+    RowImage obraz = KontrahentObraz(db, indkon);
     Recordset rs(db);
     rs.open(QStringLiteral("SELECT * FROM swkon WHERE indkon = ?"), {indkon});
     if (rs.eof())
@@ -109,6 +122,7 @@ bool KontrahentCzytaj(Database &db, qint64 indkon, KontrahentKarta &k)
     k.www = t("Www");
     k.email = t("Email");
     k.uwagi = t("Uwagi");
+    k.odczyt = std::move(obraz);
     return true;
 }
 
@@ -153,9 +167,9 @@ KontrahentZapisWynik KontrahentZapisz(Database &db, KontrahentKarta &k, const QS
     if (nowy) {
         rs.addNew();
     } else {
+        RequireRowSame(db, k.odczyt, RowAction::Save, kTegoKontrahenta);
         if (rs.eof())
-            throw Error(3021, QStringLiteral("Lumo"),
-                        QStringLiteral("Kontrahent nr %1 nie istnieje już w bazie danych.").arg(key));
+            Raise(ErrNo::WriteConflict, RowChangedText(RowAction::Save, RowState::Deleted, kTegoKontrahenta));
         rs.edit();
     }
     rs.setValue(QStringLiteral("symbol"), textOrNull(k.symbol));
@@ -193,14 +207,24 @@ KontrahentZapisWynik KontrahentZapisz(Database &db, KontrahentKarta &k, const QS
     }
     rs.update();
     const qint64 saved = rs.integer(QStringLiteral("Indkon"));
+    RowImage obraz = KontrahentObraz(db, saved);
     t.commit();
     k.indkon = QString::number(saved);
+    k.odczyt = std::move(obraz);
     w.zapisano = true;
     return w;
 }
 
+namespace {
+RowImage przedstawicielObraz(Database &db, qint64 indpko)
+{
+    return ReadRowImage(db, QStringLiteral("swpko"), {QStringLiteral("Indpko")}, {indpko});
+}
+} // namespace
+
 bool PrzedstawicielCzytaj(Database &db, qint64 indpko, Przedstawiciel &p)
 {
+    RowImage obraz = przedstawicielObraz(db, indpko);
     Recordset rs(db);
     rs.open(QStringLiteral("SELECT * FROM swpko WHERE indpko = ?"), {indpko});
     if (rs.eof())
@@ -211,6 +235,7 @@ bool PrzedstawicielCzytaj(Database &db, qint64 indpko, Przedstawiciel &p)
     p.stanowisko = rs.text(QStringLiteral("Stanowisko"));
     p.telefon = rs.text(QStringLiteral("Telefon"));
     p.email = rs.text(QStringLiteral("Email"));
+    p.odczyt = std::move(obraz);
     return true;
 }
 
@@ -232,9 +257,9 @@ PrzedstawicielZapisWynik PrzedstawicielZapisz(Database &db, qint64 indkon, Przed
         rs.addNew();
         rs.setValue(QStringLiteral("Indkon"), indkon);
     } else {
+        RequireRowSame(db, p.odczyt, RowAction::Save, kTegoPrzedstawiciela);
         if (rs.eof())
-            throw Error(3021, QStringLiteral("Lumo"),
-                        QStringLiteral("Przedstawiciel nie istnieje już w bazie danych."));
+            Raise(ErrNo::WriteConflict, RowChangedText(RowAction::Save, RowState::Deleted, kTegoPrzedstawiciela));
         rs.edit();
     }
     rs.setValue(QStringLiteral("Imie"), NullIfEmpty(p.imie));
@@ -251,21 +276,37 @@ PrzedstawicielZapisWynik PrzedstawicielZapisz(Database &db, qint64 indkon, Przed
     }
     rs.update();
     p.indpko = rs.integer(QStringLiteral("Indpko"));
+    RowImage obraz = przedstawicielObraz(db, p.indpko.toLongLong());
     t.commit();
+    p.odczyt = std::move(obraz);
     w.zapisano = true;
     return w;
 }
 
-void PrzedstawicielUsun(Database &db, qint64 indpko)
+namespace {
+// Deletes the one row an image of one row was read of, when it is still as
+// read; otherwise throws the write conflict and deletes nothing.
+void usunJakOdczytano(Database &db, const RowImage &odczyt, const QString &co)
 {
-    db.execute(QStringLiteral("DELETE FROM swpko WHERE indpko = ?"), {indpko});
+    if (!odczyt.isSet() || odczyt.whereColumns.size() != 1)
+        Raise(ErrNo::NoCurrentRecord, QStringLiteral("Brak bieżącego rekordu."));
+    Transaction t(db);
+    const RowState s = odczyt.found() ? CheckRowImage(db, odczyt) : RowState::Deleted;
+    if (s != RowState::Same)
+        Raise(ErrNo::WriteConflict, RowChangedText(RowAction::Delete, s, co));
+    // Table and key column are the schema's names ReadRowImage checked.
+    if (db.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                       .arg(QuoteIdentifier(odczyt.table), QuoteIdentifier(odczyt.whereColumns.first())),
+                   {odczyt.whereValues.first()})
+        != 1)
+        Raise(ErrNo::WriteConflict, RowChangedText(RowAction::Delete, RowState::Deleted, co));
+    t.commit();
 }
+} // namespace
 
-void KontrahentUsun(Database &db, qint64 indkon)
-{
-    if (db.execute(QStringLiteral("DELETE FROM swkon WHERE indkon = ?"), {indkon}) != 1)
-        throw Error(3167, QStringLiteral("Lumo"), QStringLiteral("Kontrahent został już usunięty."));
-}
+void PrzedstawicielUsun(Database &db, const RowImage &odczyt) { usunJakOdczytano(db, odczyt, kTegoPrzedstawiciela); }
+
+void KontrahentUsun(Database &db, const RowImage &odczyt) { usunJakOdczytano(db, odczyt, kTegoKontrahenta); }
 
 QString PrzedstawicielTekst(const Przedstawiciel &p) { return p.nazwisko + QLatin1Char(' ') + p.imie; }
 

@@ -9,6 +9,7 @@
 // the outcome (the card asks it through the desktop door and calls again
 // with the answers), a refusal as its text, and the mail and web buttons get
 // the address to hand to the door or the refusal to show.
+#include "core/rowguard.h"
 #include "platform/question.h"
 
 #include <QDateTime>
@@ -33,6 +34,9 @@ struct KontrahentKarta {
     QString terDni;  // "14", "14 dni"
     QString terPlat; // "[data]"
     QString numZew, telefon, faks, www, email, uwagi;
+    // The stored row as read when the card was filled (or last saved): a
+    // correction is refused when another station changed or deleted it since.
+    RowImage odczyt;
 };
 
 // The contractor key in a key box text; 0 when empty, "0" or not a number.
@@ -42,8 +46,9 @@ qint64 KluczKontrahenta(const QString &indkon);
 // -> 2.5, "" or "dni" -> 0). A point or a comma separates decimals.
 double TerDniWartosc(const QString &text);
 
-// The contractor with that key into k (the key box included); false when
-// there is no such row (k is then left as it was). Throws Error.
+// The contractor with that key into k (the key box included, and the row as
+// read into k.odczyt); false when there is no such row (k is then left as it
+// was). Throws Error.
 bool KontrahentCzytaj(Database &db, qint64 indkon, KontrahentKarta &k);
 
 struct KontrahentZapisWynik {
@@ -64,17 +69,21 @@ struct KontrahentZapisWynik {
 // answer. A field the table refuses: the check's message, nothing written.
 // The row is written in one transaction; the new key goes into k.indkon. For
 // a new contractor whose checks began, k.indkon is "0" after a refusal. A
-// database failure (a lock, a row deleted meanwhile) throws Error with
-// nothing written.
+// correction whose row another station changed or deleted since k.odczyt
+// was read throws ErrNo::WriteConflict (its text for the user) with nothing
+// written; a saved row's new image goes into k.odczyt. A database failure
+// (a lock) throws Error with nothing written.
 KontrahentZapisWynik KontrahentZapisz(Database &db, KontrahentKarta &k, const QString &opcja, const QString &user,
                                       const QDateTime &now, const Answers &answers);
 
 struct Przedstawiciel {
     QVariant indpko; // invalid: a new one
     QString imie, nazwisko, stanowisko, telefon, email;
+    RowImage odczyt; // the stored row as read (a correction or delete checks it)
 };
 
-// The representative with that key; false when gone. Throws Error.
+// The representative with that key (the row as read into p.odczyt); false
+// when gone. Throws Error.
 bool PrzedstawicielCzytaj(Database &db, qint64 indpko, Przedstawiciel &p);
 
 struct PrzedstawicielZapisWynik {
@@ -85,13 +94,21 @@ struct PrzedstawicielZapisWynik {
 // Saves a representative of a saved contractor (indkon > 0; 0 is refused
 // with its text and nothing is written). Both names empty: nothing to save
 // (not saved, no text). A refusal by the table's check shows its message.
-// The key of a new one goes into p.indpko. Throws Error on a database failure.
+// The key of a new one goes into p.indpko, the saved row into p.odczyt. A
+// correction of a row changed or deleted elsewhere since p.odczyt throws
+// ErrNo::WriteConflict with nothing written. Throws Error on a database
+// failure.
 PrzedstawicielZapisWynik PrzedstawicielZapisz(Database &db, qint64 indkon, Przedstawiciel &p, const QString &user,
                                               const QDateTime &now);
-// Deletes one representative. Throws Error.
-void PrzedstawicielUsun(Database &db, qint64 indpko);
-// Deletes one contractor; one that is already gone throws Error 3167.
-void KontrahentUsun(Database &db, qint64 indkon);
+// Deletes the representative read as `odczyt` (ReadRowImage of swpko by
+// Indpko); changed or gone since: ErrNo::WriteConflict, nothing deleted.
+void PrzedstawicielUsun(Database &db, const RowImage &odczyt);
+// The contractor's stored row now, for the delete's question: read it when
+// the question is asked, show its name, and hand it to KontrahentUsun.
+RowImage KontrahentObraz(Database &db, qint64 indkon);
+// Deletes the contractor read as `odczyt`; changed or deleted since (or
+// missing when read): ErrNo::WriteConflict with its text, nothing deleted.
+void KontrahentUsun(Database &db, const RowImage &odczyt);
 
 // The text a representative is listed by: surname, a blank, first name.
 QString PrzedstawicielTekst(const Przedstawiciel &p);

@@ -10,8 +10,6 @@ namespace lumo {
 
 namespace {
 
-constexpr long RowDeleted = 3167;
-
 SlownikPole pole(const char *kontrolka, const QString &etykieta, const char *kolumna, SlownikPole::Rodzaj rodzaj,
                  int dlugosc, bool klucz, bool dlaNowego, bool gdyPusto, const QString &obok = QString())
 {
@@ -252,7 +250,17 @@ std::optional<SlownikWartosci> SlownikCzytaj(Database &db, const SlownikOpis &d,
     return v;
 }
 
-SlownikWynik SlownikZapisz(Database &db, const SlownikOpis &d, bool nowy, const SlownikWartosci &v)
+RowImage SlownikObraz(Database &db, const SlownikOpis &d, const QVariantList &key)
+{
+    if (key.size() != d.kolumnyKlucza.size())
+        return RowImage();
+    return ReadRowImage(db, d.tabela, d.kolumnyKlucza, key);
+}
+
+QString SlownikTaPozycja() { return QStringLiteral("tę pozycję słownika"); }
+
+SlownikWynik SlownikZapisz(Database &db, const SlownikOpis &d, bool nowy, const SlownikWartosci &v,
+                           const RowImage &odczyt)
 {
     // The key columns as stored.
     QVariantList key;
@@ -350,6 +358,7 @@ SlownikWynik SlownikZapisz(Database &db, const SlownikOpis &d, bool nowy, const 
             w.kluczListy = SlownikKluczWpisu(d, saved);
         }
     } else {
+        RequireRowSame(db, odczyt, RowAction::Save, SlownikTaPozycja());
         QStringList sets;
         for (const QString &n : dataNames)
             sets << n + QStringLiteral(" = ?");
@@ -357,12 +366,13 @@ SlownikWynik SlownikZapisz(Database &db, const SlownikOpis &d, bool nowy, const 
                 QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(d.tabela, sets.join(QStringLiteral(", ")), whereKey(d)),
                 dataValues + key)
             == 0)
-            Raise(RowDeleted, QStringLiteral("Wpis został w międzyczasie usunięty."));
+            Raise(ErrNo::WriteConflict, RowChangedText(RowAction::Save, RowState::Deleted, SlownikTaPozycja()));
         SlownikWartosci saved = v;
         for (int i = 0; i < d.kolumnyKlucza.size() && i < key.size(); ++i)
             saved.insert(d.kolumnyKlucza[i], key[i]);
         w.kluczListy = SlownikKluczWpisu(d, saved);
     }
+    w.odczyt = SlownikObraz(db, d, SlownikKluczListy(d, w.kluczListy, key.value(0).toString()));
     t.commit();
     w.ok = true;
     return w;
@@ -418,16 +428,17 @@ QString SlownikUzyteKomunikat(const QList<SlownikUzycie> &uzycie)
            + parts.join(QStringLiteral(", ")) + QStringLiteral(").");
 }
 
-SlownikWynik SlownikUsun(Database &db, const SlownikOpis &d, const QVariantList &key)
+SlownikWynik SlownikUsun(Database &db, const SlownikOpis &d, const QVariantList &key, const RowImage &odczyt)
 {
     if (key.size() != d.kolumnyKlucza.size())
         Raise(ErrNo::NoCurrentRecord, QStringLiteral("Brak bieżącego rekordu."));
     Transaction t(db);
+    RequireRowSame(db, odczyt, RowAction::Delete, SlownikTaPozycja());
     const QList<SlownikUzycie> uzycie = SlownikUzyte(db, d, key);
     if (!uzycie.isEmpty())
         return refused(SlownikUzyteKomunikat(uzycie));
     if (db.execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(d.tabela, whereKey(d)), key) == 0)
-        Raise(RowDeleted, QStringLiteral("Wpis został w międzyczasie usunięty."));
+        Raise(ErrNo::WriteConflict, RowChangedText(RowAction::Delete, RowState::Deleted, SlownikTaPozycja()));
     t.commit();
     SlownikWynik w;
     w.ok = true;

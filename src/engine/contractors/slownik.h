@@ -4,6 +4,8 @@
 // Each dictionary is described once as data (table, key, list query, fields);
 // reading, saving and deleting an entry are plain procedures over a database,
 // and the dictionary windows (contractors/SlownikOkno.h) call them.
+#include "core/rowguard.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -82,6 +84,12 @@ QVariant SlownikKluczWpisu(const SlownikOpis &d, const SlownikWartosci &v);
 
 // The stored entry with that key, or nothing. Throws Error.
 std::optional<SlownikWartosci> SlownikCzytaj(Database &db, const SlownikOpis &d, const QVariantList &key);
+// The entry's stored row (every column) as read now: the window reads it
+// before the values it shows and hands it to the save and the delete, which
+// refuse when another station changed or deleted the entry since.
+RowImage SlownikObraz(Database &db, const SlownikOpis &d, const QVariantList &key);
+// What the refusal calls the entry.
+QString SlownikTaPozycja();
 
 // The result of a save or delete that the user's input decided: refused with
 // a message for the user, or done (listKey: the list key of the saved entry).
@@ -89,14 +97,18 @@ struct SlownikWynik {
     bool ok = false;
     QString komunikat;
     QVariant kluczListy;
+    RowImage odczyt; // a saved entry's row as written (for the next save)
 };
 
 // Saves an entry: a new row with its key columns (the automatic number left
 // to the database), or the data columns of the row with the entry's key. Bad
 // input (a missing required value, too long a text, a term that is not a whole
-// number) is refused with a message and changes nothing. A duplicate key, a
-// row deleted meanwhile or an engine failure throws Error (duplicate: 3022).
-SlownikWynik SlownikZapisz(Database &db, const SlownikOpis &d, bool nowy, const SlownikWartosci &v);
+// number) is refused with a message and changes nothing. A correction whose
+// row is not as `odczyt` holds it (changed or deleted by another station)
+// throws ErrNo::WriteConflict; a duplicate key or an engine failure throws
+// Error (duplicate: 3022); nothing is written then.
+SlownikWynik SlownikZapisz(Database &db, const SlownikOpis &d, bool nowy, const SlownikWartosci &v,
+                           const RowImage &odczyt = RowImage());
 
 // Where an entry is still used: what uses it and how many rows.
 struct SlownikUzycie {
@@ -109,8 +121,10 @@ QString SlownikUzyteKomunikat(const QList<SlownikUzycie> &uzycie);
 
 // Deletes the entry with that key, unless cash documents, cash reports,
 // operations, registers or contractors still use it (refused with a message
-// naming how many rows use it). A row already gone throws Error.
-SlownikWynik SlownikUsun(Database &db, const SlownikOpis &d, const QVariantList &key);
+// naming how many rows use it). A row already gone, or not as `odczyt`
+// holds it, throws ErrNo::WriteConflict and nothing is deleted.
+SlownikWynik SlownikUsun(Database &db, const SlownikOpis &d, const QVariantList &key,
+                         const RowImage &odczyt = RowImage());
 
 // ---- accounting periods -------------------------------------------------
 // The Polish name of a month 1..12 ("Styczeń"); empty outside.

@@ -162,8 +162,20 @@ RejestrSaldoPocz RejestrSaldoPoczOdczyt(Database &db, qint64 registerKey)
     return r;
 }
 
+QString ParametryRejestruTekst() { return QStringLiteral("parametry rejestru"); }
+
+RejestrParametryOdczyt RejestrParametryObraz(Database &db, qint64 registerKey)
+{
+    RejestrParametryOdczyt o;
+    o.rejestr = ReadRowImage(db, QStringLiteral("swrka"), {QStringLiteral("indrka")}, {registerKey});
+    BaseParRead(&db, RejestrGrupaKlucz(registerKey), QStringLiteral("0"));
+    o.grupa = ReadRowImage(db, QStringLiteral("dbpar"), {QStringLiteral("Indpar")}, {RejestrGrupaKlucz(registerKey)});
+    return o;
+}
+
 RejestrWynik RejestrParametryZapisz(Database &db, qint64 registerKey, const RejestrDane &d, qint64 group,
-                                    const std::optional<Currency> &saldo, const RejestrSaldoPocz &loaded)
+                                    const std::optional<Currency> &saldo, const RejestrSaldoPocz &loaded,
+                                    const RejestrParametryOdczyt &odczyt)
 {
     if (const QString odmowa = RejestrSzablonOdmowa(d.NumSzablon); !odmowa.isEmpty())
         return refusal(odmowa);
@@ -171,6 +183,23 @@ RejestrWynik RejestrParametryZapisz(Database &db, qint64 registerKey, const Reje
     RejestrWynik w;
     w.klucz = registerKey;
     Transaction t(db);
+    // Under the write lock, before anything is written: what the dialog read
+    // is still so.
+    RowState stan = CheckRowImage(db, odczyt.rejestr);
+    if (stan == RowState::Same)
+        stan = CheckRowImage(db, odczyt.grupa) == RowState::Same ? RowState::Same : RowState::Changed;
+    if (stan == RowState::Same && saldo && *saldo != loaded.saldo) {
+        const RejestrSaldoPocz now = RejestrSaldoPoczOdczyt(db, registerKey);
+        if (now.pierwszyNumer != loaded.pierwszyNumer || now.saldo != loaded.saldo)
+            stan = RowState::Changed;
+    }
+    if (stan == RowState::Deleted)
+        return refusal(RejestrTexts::rejestrUsuniety());
+    if (stan != RowState::Same) {
+        RejestrWynik r = refusal(RowChangedText(RowAction::Save, stan, ParametryRejestruTekst()));
+        r.icon = MsgIcon::Exclamation;
+        return r;
+    }
     Recordset rs(db);
     rs.openTable(QStringLiteral("swrka"), QStringLiteral("indrka = ?"), {registerKey});
     if (rs.eof())
@@ -222,7 +251,22 @@ RejestrWynik RejestrParametryZapisz(Database &db, qint64 registerKey, const Reje
 
 void RejestrUsun(Database &db, qint64 registerKey, bool bankProgram, const QDate &today)
 {
+    RejestrUsun(db, registerKey, bankProgram, RowImage(), -1, today);
+}
+
+void RejestrUsun(Database &db, qint64 registerKey, bool bankProgram, const RowImage &odczyt, qint64 liczbaDokumentow,
+                 const QDate &today)
+{
     Transaction t(db);
+    if (odczyt.isSet()) {
+        RowState stan = odczyt.found() ? CheckRowImage(db, odczyt) : RowState::Deleted;
+        if (stan == RowState::Same && liczbaDokumentow >= 0
+            && db.scalar(QStringLiteral("SELECT COUNT(*) FROM kadok WHERE indrka = ?"), {registerKey}).toLongLong()
+                   != liczbaDokumentow)
+            stan = RowState::Changed;
+        if (stan != RowState::Same)
+            Raise(ErrNo::WriteConflict, RowChangedText(RowAction::Delete, stan, QStringLiteral("ten rejestr")));
+    }
     // The sibling documents these cash documents settled, each once.
     QList<std::tuple<QVariant, QVariant, QVariant>> settled;
     QSet<QString> seen;

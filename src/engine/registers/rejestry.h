@@ -9,6 +9,7 @@
 // nothing; every write runs in one lumo::Transaction, and nothing is shown
 // while it holds the write lock.
 #include "core/currency.h"
+#include "core/rowguard.h"
 #include "platform/message.h"
 
 #include <QDate>
@@ -91,6 +92,17 @@ struct RejestrSaldoPocz {
 };
 RejestrSaldoPocz RejestrSaldoPoczOdczyt(Database &db, qint64 registerKey);
 
+// What the parameters dialog read of a register besides its opening balance:
+// the swrka row and the row of its contractor group parameter (made, empty,
+// when missing, as the parameter store does, before it is read).
+struct RejestrParametryOdczyt {
+    RowImage rejestr;
+    RowImage grupa;
+};
+RejestrParametryOdczyt RejestrParametryObraz(Database &db, qint64 registerKey);
+// What the refusal calls them.
+QString ParametryRejestruTekst();
+
 // Stores the parameters of an existing register (every field of RejestrDane),
 // its contractor group ("0" for none) and, when `saldo` differs from the
 // loaded opening balance, the new opening balance of the first document with
@@ -99,9 +111,15 @@ RejestrSaldoPocz RejestrSaldoPoczOdczyt(Database &db, qint64 registerKey);
 // exists is refused with its text and changes nothing; a missing required
 // field shows the table's check. An opening balance asked for a register
 // without a first document is left out: the rest is stored and the result
-// carries the text telling why. Failures throw lumo::Error.
+// carries the text telling why. The register's row, its group parameter or
+// (when a new opening balance is asked) the first document's opening balance
+// no longer as read (`odczyt`, `loaded`: changed or deleted by another
+// station) is refused with RowChangedText (exclamation; a register deleted:
+// rejestrUsuniety) and changes nothing.
+// Failures throw lumo::Error.
 RejestrWynik RejestrParametryZapisz(Database &db, qint64 registerKey, const RejestrDane &d, qint64 group,
-                                    const std::optional<Currency> &saldo, const RejestrSaldoPocz &loaded);
+                                    const std::optional<Currency> &saldo, const RejestrSaldoPocz &loaded,
+                                    const RejestrParametryOdczyt &odczyt = RejestrParametryOdczyt());
 
 // The texts of the register procedures.
 namespace RejestrTexts {
@@ -117,5 +135,11 @@ QString saldoBezDokumentu();
 // program is registered (its items count as payments). A failure throws
 // lumo::Error and leaves every row as it was.
 void RejestrUsun(Database &db, qint64 registerKey, bool bankProgram, const QDate &today = QDate::currentDate());
+// The same for the register as the wizard showed it before asking: its swrka
+// row (ReadRowImage by indrka) and the number of its cash documents. Changed,
+// deleted, or documents added or removed by another station since: throws
+// ErrNo::WriteConflict and deletes nothing.
+void RejestrUsun(Database &db, qint64 registerKey, bool bankProgram, const RowImage &odczyt, qint64 liczbaDokumentow,
+                 const QDate &today = QDate::currentDate());
 
 } // namespace lumo

@@ -38,10 +38,11 @@ private slots:
         QFETCH(bool, deleting);
         UsersFixture f;
         f.db->execute(QStringLiteral("UPDATE dboso SET Admin = 1 WHERE Indoso = 'BH'"));
+        const RowImage adRow = UzytkownikObraz(*f.db, QStringLiteral("AD"));
         OtherStation other(f.path, QStringLiteral("DELETE FROM dboso WHERE Indoso = 'BH'"));
         QVERIFY2(other.started(), qPrintable(other.output()));
         if (deleting) {
-            QCOMPARE(UzytkownikUsun(*f.db, QStringLiteral("AD")), UzytkownikTexts::brakAdministratoraUsun());
+            QCOMPARE(UzytkownikUsun(*f.db, QStringLiteral("AD"), adRow), UzytkownikTexts::brakAdministratoraUsun());
         } else {
             UzytkownikDane u;
             QVERIFY(UzytkownikCzytaj(*f.db, QStringLiteral("AD"), u));
@@ -115,7 +116,7 @@ private slots:
         QCOMPARE(r.status, UzytkownikZapisStatus::BrakAdministratora);
         QCOMPARE(r.message, QStringLiteral("Baza danych musi posiadać przynajmniej jednego użytkownika z uprawnieniami "
                                            "administratora. Dane nie mogą zostać zmienione."));
-        QCOMPARE(UzytkownikUsun(*f.db, QStringLiteral("AD")),
+        QCOMPARE(UzytkownikUsun(*f.db, QStringLiteral("AD"), ad.odczyt),
                  QStringLiteral("Baza danych musi posiadać przynajmniej jednego użytkownika z uprawnieniami "
                                 "administratora. Użytkownik nie może zostać usunięty."));
         QCOMPARE(f.scalar(QStringLiteral("SELECT Admin FROM dboso WHERE Indoso = 'AD'")).toInt(), 1);

@@ -187,7 +187,10 @@ private slots:
             SlownikZapisz(*sd.db, d, false, {{QStringLiteral("Indgko"), 9}, {QStringLiteral("nazwa"), "Hurt"}});
             QFAIL("a change of a missing entry was accepted");
         } catch (const Error &e) {
-            QCOMPARE(e.error().description, QStringLiteral("Wpis został w międzyczasie usunięty."));
+            QCOMPARE(e.number(), ErrNo::WriteConflict);
+            QCOMPARE(e.error().description,
+                     QStringLiteral("Nie można zapisać: na innym stanowisku usunięto tę pozycję słownika, odkąd "
+                                    "otwarto to okno. Nic nie zostało zapisane. Zamknij okno, aby zobaczyć zmianę."));
         }
         QCOMPARE(rows(*sd.db, d.tabela), 0);
     }

@@ -1,0 +1,179 @@
+// The contractor card, the contractor list's delete and a dictionary window,
+// with another station (a second connection to the file) changing or
+// deleting the row between the window's read and its save: the save is
+// refused with the plain message, nothing is written, the window stays open
+// with what the user typed.
+#include "common/busystatements.h"
+#include "common/schemadb.h"
+#include "common/scripteddesktop.h"
+#include "common/testregistry.h"
+
+#include "contractors/SlownikOkno.h"
+#include "contractors/dokSWKON.h"
+#include "contractors/karSWKON.h"
+#include "controls/kvllist.h"
+#include "controls/kvlfields.h"
+#include "core/apperror.h"
+#include "core/database.h"
+#include "core/login.h"
+#include "core/rowguard.h"
+#include "core/session.h"
+#include "lists/listgrid.h"
+#include "lists/listmodel.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumo;
+using lumotest::ScriptedDesktop;
+
+namespace {
+
+const QString kZapisZmieniono = QStringLiteral(
+    "Nie można zapisać: na innym stanowisku zmieniono %1, odkąd otwarto to okno. Nic nie zostało zapisane. "
+    "Zamknij okno i otwórz %1 ponownie, aby zobaczyć zmianę.");
+const QString kZapisUsunieto = QStringLiteral("Nie można zapisać: na innym stanowisku usunięto %1, odkąd otwarto to "
+                                              "okno. Nic nie zostało zapisane. Zamknij okno, aby zobaczyć zmianę.");
+const QString kUsunUsunieto = QStringLiteral("Nie można usunąć: na innym stanowisku usunięto już %1. Nic nie zostało "
+                                             "usunięte. Odśwież listę, aby zobaczyć zmianę.");
+
+} // namespace
+
+class TstInneStanowiskoOkna : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString m_path;
+    std::unique_ptr<ScriptedDesktop> m_desktop;
+    std::unique_ptr<Database> m_inne; // the other station
+    QList<AppError> m_errors;
+    ErrorReporterFn m_oldReporter;
+
+    Database &db() { return *DaoDatabase(); }
+
+private slots:
+    void initTestCase()
+    {
+        m_path = m_dir.filePath(QStringLiteral("stanowiska.mdb"));
+        lumotest::MakeSchemaDatabase(m_path,
+                                     QStringLiteral("INSERT INTO dboso (Indoso, nazwisko, Imie, Aktywny, Admin) "
+                                                    "VALUES ('AD', 'Kowalski', 'Jan', 1, 1);"));
+        QVERIFY(BaseConnect(m_path, QString(), false, false));
+        QVERIFY(BaseSetUser(DaoDatabase(), QStringLiteral("AD")));
+    }
+    void cleanupTestCase() { BaseDisconnect(); }
+
+    void init()
+    {
+        db().executeScript(QStringLiteral(
+            "DELETE FROM swkon; DELETE FROM swgko;"
+            "INSERT INTO swgko (Indgko, nazwa) VALUES (1, 'Odbiorcy'), (2, 'Dostawcy');"
+            "INSERT INTO swkon (Indkon, Indgko, symbol, nazwa, Telefon) VALUES (1, 1, 'KOW', 'Kowalski', '22 1');"));
+        m_errors.clear();
+        m_desktop = std::make_unique<ScriptedDesktop>();
+        m_oldReporter = setErrorReporter([this](const QString &, const AppError &e) { m_errors << e; });
+        m_inne = Database::open(m_path);
+    }
+    void cleanup()
+    {
+        LUMO_VERIFY_NOTHING_BUSY();
+        m_inne.reset();
+        setErrorReporter(m_oldReporter);
+        m_desktop.reset();
+    }
+
+    void cardKeepsInputAndWritesNothing_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("stored"); // the name on the file afterwards
+        QTest::newRow("changed") << "UPDATE swkon SET nazwa = 'Kowalski i S-ka' WHERE Indkon = 1" << kZapisZmieniono
+                                 << QVariant(QStringLiteral("Kowalski i S-ka"));
+        QTest::newRow("deleted") << "DELETE FROM swkon WHERE Indkon = 1" << kZapisUsunieto << QVariant();
+    }
+    void cardKeepsInputAndWritesNothing()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, text);
+        QFETCH(QVariant, stored);
+        karSWKON lista;
+        lista.show();
+        lista.grid()->setCurrentRow(0);
+        lista.cmdPopraw_Click();
+        QPointer<dokSWKON> card = lista.karta();
+        QVERIFY(card && card->isVisible());
+        card->txtTelefon->setText(QStringLiteral("22 555 66 77"));
+
+        m_inne->execute(other);
+        card->cmdZapisz_Click();
+
+        QCOMPARE(m_errors.size(), 1);
+        QCOMPARE(m_errors.first().number, ErrNo::WriteConflict);
+        QCOMPARE(m_errors.first().description, text.arg(QStringLiteral("tego kontrahenta")));
+        QVERIFY(card->isVisible());
+        QCOMPARE(card->txtTelefon->text(), QStringLiteral("22 555 66 77"));
+        QCOMPARE(card->txtNazwa->Text(), QStringLiteral("Kowalski"));
+        QCOMPARE(m_inne->scalar(QStringLiteral("SELECT nazwa FROM swkon WHERE Indkon = 1")).toString(),
+                 stored.toString());
+        QCOMPARE(m_inne->scalar(QStringLiteral("SELECT count(*) FROM swkon WHERE Telefon = '22 555 66 77'")).toInt(),
+                 0);
+        card->BaseChange(); // leaves without a question
+    }
+
+    // The list's delete asks about the contractor as stored when it asks
+    // (not as the list row read it), and refuses one already gone.
+    void listDeleteAsksAboutTheStoredRow()
+    {
+        karSWKON lista;
+        lista.show();
+        lista.grid()->setCurrentRow(0);
+        m_inne->execute(QStringLiteral("UPDATE swkon SET nazwa = 'Kowalski i S-ka' WHERE Indkon = 1"));
+        m_desktop->expectMessage(QStringLiteral("Kontrahent: Kowalski i S-ka zostanie usunięty. Usunąć kontrahenta?"),
+                                 QStringLiteral("Komunikat"), MsgAnswer::No);
+        lista.cmdUsun_Click();
+        QCOMPARE(m_inne->scalar(QStringLiteral("SELECT count(*) FROM swkon")).toInt(), 1);
+
+        m_inne->execute(QStringLiteral("DELETE FROM swkon WHERE Indkon = 1"));
+        m_desktop->expectMessage(kUsunUsunieto.arg(QStringLiteral("tego kontrahenta")), QString(), MsgAnswer::Ok);
+        lista.cmdUsun_Click();
+        m_desktop->verifyDone();
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    void dictionaryKeepsInputAndWritesNothing_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("changed") << "UPDATE swgko SET nazwa = 'Dostawcy stali' WHERE Indgko = 2" << kZapisZmieniono;
+        QTest::newRow("deleted") << "DELETE FROM swgko WHERE Indgko = 2" << kZapisUsunieto;
+    }
+    void dictionaryKeepsInputAndWritesNothing()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, text);
+        QPointer<SlownikOkno> w = SlownikUtworz(QStringLiteral("sloSWGKO"));
+        w->show();
+        w->lista()->setValue(2);
+        auto *nazwa = qobject_cast<QLineEdit *>(w->pole(QStringLiteral("txtNazwa")));
+        QVERIFY(nazwa);
+        QCOMPARE(nazwa->text(), QStringLiteral("Dostawcy"));
+        nazwa->setText(QStringLiteral("Hurtownie"));
+        const QStringList before = {m_inne->scalar(QStringLiteral("SELECT group_concat(nazwa) FROM swgko")).toString()};
+
+        m_inne->execute(other);
+        const QString after = m_inne->scalar(QStringLiteral("SELECT group_concat(nazwa) FROM swgko")).toString();
+        QVERIFY(!w->Zapisz());
+
+        QCOMPARE(m_errors.size(), 1);
+        QCOMPARE(m_errors.first().description, text.arg(QStringLiteral("tę pozycję słownika")));
+        QVERIFY(w->isVisible());
+        QCOMPARE(nazwa->text(), QStringLiteral("Hurtownie"));
+        QCOMPARE(m_inne->scalar(QStringLiteral("SELECT group_concat(nazwa) FROM swgko")).toString(), after);
+        QVERIFY(before.first() != after);
+        delete w;
+    }
+};
+
+LUMO_TEST(TstInneStanowiskoOkna)
+#include "tst_innestanowiskookna.moc"
