@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -531,10 +532,20 @@ const ListModel::Page *ListModel::pageOf(int row) const
         if (m_refused.contains(index))
             return nullptr;
         Page page;
+        QElapsedTimer took;
+        took.start();
         try {
             page = readPage(index);
         } catch (const Error &e) {
             m_refused.insert(index);
+            if (e.number() == ErrNo::RecordLocked && took.elapsed() < DatabaseWaitShownAfterMs) {
+                // Refused at once: the connection is inside another
+                // action's wait (a repaint during it). Nothing to tell:
+                // the rows are drawn again once that wait is over.
+                QTimer::singleShot(50, const_cast<ListModel *>(this),
+                                   [this] { const_cast<ListModel *>(this)->retryRefused(); });
+                return nullptr;
+            }
             if (!m_refusalPending) {
                 m_refusalPending = true;
                 const AppError err = e.error();
