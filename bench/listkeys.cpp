@@ -122,13 +122,15 @@ void run(int docs, const QString &folder)
 
     const QString where = QStringLiteral(" FROM ") + QString::fromLatin1(kFrom)
                           + QStringLiteral(" WHERE kadok.indrka = 1 AND kadok.miesiac = 12 AND kadok.rok = 2024");
-    const QString listSql = QStringLiteral("SELECT ") + QString::fromLatin1(kSelect) + where + QStringLiteral(" ORDER BY ")
+    const QString listSql = QStringLiteral("SELECT ") + QString::fromLatin1(kSelect) + where
+                            + QStringLiteral(" ORDER BY ")
                             + lumo::DocumentOrderDesc(lumo::OrderScope::Register, QStringLiteral("kadok"));
     const auto toMiddle = [&](const QVector<QVariant> &r) { return r[kNumer].toString() == middle; };
     // Warm the file's pages once, so that both sides find them cached.
     bareRead(*db, listSql, [](const QVector<QVariant> &) { return false; });
 
     QElapsedTimer t;
+    const long peakBefore = statusKb("VmHWM:");
     const long before = statusKb("VmRSS:");
     t.start();
     bareRead(*db, listSql, [n = 0](const QVector<QVariant> &) mutable { return ++n >= 256; });
@@ -141,7 +143,20 @@ void run(int docs, const QString &folder)
     m->value(0, 0);
     const double open = ms(t);
     const long opened = statusKb("VmRSS:");
+    const long peakOpened = statusKb("VmHWM:");
     line("opening: keys + first page / bare first page", bareFirst, open);
+    // The reading of the keys alone (what every re-read costs) beside a bare
+    // reading of the same keys.
+    t.restart();
+    bareRead(*db,
+             QStringLiteral("SELECT kadok.rowid") + where + QStringLiteral(" ORDER BY ")
+                 + lumo::DocumentOrderDesc(lumo::OrderScope::Register, QStringLiteral("kadok")),
+             [](const QVector<QVariant> &) { return false; });
+    const double bareKeys = ms(t);
+    t.restart();
+    m->reread();
+    const double keys = ms(t);
+    line("the keys read again / bare read of the keys", bareKeys, keys);
 
     t.restart();
     const int passed = bareRead(*db, listSql, toMiddle);
@@ -160,9 +175,9 @@ void run(int docs, const QString &folder)
     // "Znajdź": every column's shown text of each row from the top, as the
     // find dialog compares them; bare: the same texts of the bare rows.
     t.restart();
-    bareRead(*db, listSql, [](const QVector<QVariant> &r) {
-        for (const QVariant &v : r)
-            if (v.toString().toUpper().contains(QLatin1String("SZUKANY")))
+    bareRead(*db, listSql, [m](const QVector<QVariant> &r) {
+        for (int c = 0; c < r.size(); ++c)
+            if (lumo::FormatCell(r[c], m->kind(c)).toUpper().contains(QLatin1String("SZUKANY")))
                 return true;
         return false;
     });
@@ -194,8 +209,18 @@ void run(int docs, const QString &folder)
     const double offsetPage = ms(t);
     line("a page at 3/4 (bare: LIMIT/OFFSET)", offsetPage, page);
 
+    const long peakWalked = statusKb("VmHWM:");
     // Sorted by the title (no index serves it): one sort for the reading of
-    // the keys, then 40 pages on from the middle, a page at a time.
+    // the keys, then 40 pages on from the middle, a page at a time; then the
+    // bare sorted read of the rows passed (after the list's peak is taken:
+    // its sort of whole rows weighs more).
+    t.restart();
+    w.headerClicked(kDotyczy, false);
+    const double sortOnce = ms(t);
+    for (int p = 0; p <= 40; ++p)
+        m->value(docs / 2 + p * lumo::ListModel::pageRows, 0);
+    const double sorted = ms(t);
+    const long peakSorted = statusKb("VmHWM:");
     t.restart();
     const int sortedPassed = docs / 2 + 40 * lumo::ListModel::pageRows;
     bareRead(*db,
@@ -203,16 +228,14 @@ void run(int docs, const QString &folder)
                  + QStringLiteral(" ORDER BY kadok.Dotyczy, kadok.rowid"),
              [n = 0, sortedPassed](const QVector<QVariant> &) mutable { return ++n >= sortedPassed; });
     const double bareSorted = ms(t);
-    t.restart();
-    w.headerClicked(kDotyczy, false);
-    const double sortOnce = ms(t);
-    for (int p = 0; p <= 40; ++p)
-        m->value(docs / 2 + p * lumo::ListModel::pageRows, 0);
-    const double sorted = ms(t);
     std::printf("  (the sorted reading of the keys: %.1f ms)\n", sortOnce);
     line("sorted by the title, middle + 40 pages", bareSorted, sorted);
     std::printf("  %-46s %10.1f MB\n", "VmRSS grown by opening the list", (opened - before) / 1024.0);
-    std::printf("  %-46s %10.1f MB\n", "VmHWM (the process's peak)", statusKb("VmHWM:") / 1024.0);
+    std::printf("  %-46s %10.1f MB\n", "VmHWM before the list (the bare reads)", peakBefore / 1024.0);
+    std::printf("  %-46s %10.1f MB\n", "VmHWM after opening it", peakOpened / 1024.0);
+    std::printf("  %-46s %10.1f MB\n", "VmHWM after finding and refreshing", peakWalked / 1024.0);
+    std::printf("  %-46s %10.1f MB\n", "VmHWM after sorting and paging", peakSorted / 1024.0);
+    std::printf("  %-46s %10.1f MB\n", "VmHWM after the bare sorted read", statusKb("VmHWM:") / 1024.0);
 }
 
 } // namespace
