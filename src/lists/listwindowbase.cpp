@@ -1,6 +1,7 @@
 #include "lists/listwindowbase.h"
 
 #include "controls/kvlcombo.h"
+#include "controls/kvllist.h"
 #include "core/apperror.h"
 #include "core/reg.h"
 #include "core/session.h"
@@ -12,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -433,6 +435,40 @@ void RefreshChangedLists()
     for (QWidget *w : LoadedWindows())
         if (auto *l = qobject_cast<ListWindowBase *>(w))
             l->rereadIfChanged();
+    // The dictionary windows ("slo..."): their list of entries read again,
+    // keeping the chosen entry, when another station changed the file since
+    // the last tick (or on the first); the entry's fields are not touched.
+    static QHash<const Database *, qint64> seen;
+    Database *db = DaoDatabase();
+    if (!db)
+        return;
+    qint64 version = -1;
+    try {
+        Statement st(*db, QStringLiteral("PRAGMA data_version"));
+        if (st.step())
+            version = st.value(0).toLongLong();
+    } catch (const Error &) {
+        return;
+    }
+    const auto it = seen.constFind(db);
+    const bool changed = it == seen.constEnd() || it.value() != version;
+    seen.insert(db, version);
+    if (!changed)
+        return;
+    for (QWidget *w : LoadedWindows()) {
+        if (!w->objectName().startsWith(QLatin1String("slo")) || qobject_cast<ListWindowBase *>(w))
+            continue;
+        for (KvlList *list : w->findChildren<KvlList *>()) {
+            const QVariant chosen = list->Value();
+            const bool blocked = list->BlockClick();
+            list->setBlockClick(true);
+            PassOver([&] {
+                list->refresh();
+                list->setValue(chosen);
+            });
+            list->setBlockClick(blocked);
+        }
+    }
 }
 
 void ListWindowBase::refreshToRow(bool useFilter, const QString &opcja, const std::function<bool()> &select)
