@@ -556,7 +556,9 @@ const ListModel::Page *ListModel::pageOf(int row) const
             }
             return nullptr;
         }
-        if (page.present.contains(0) && !m_gonePending) {
+        // (Only when another station changed the file: a row that never
+        // answers otherwise would have the list read again on every paint.)
+        if (page.present.contains(0) && !m_gonePending && fileChanged()) {
             m_gonePending = true;
             QTimer::singleShot(0, const_cast<ListModel *>(this), [this] {
                 m_gonePending = false;

@@ -156,7 +156,8 @@ signals:
     // met it): the window tells the user and calls retryRefused.
     void readRefused(const lumo::AppError &error);
     // A page read found rows another station removed since the keys were
-    // read (once, after the paint that met it): the window reads the list
+    // read, when the file changed since (once, after the paint that met
+    // it): the window reads the list
     // again, keeping the current document.
     void rowsGone();
 
