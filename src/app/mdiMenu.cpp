@@ -30,6 +30,7 @@
 #include "core/session.h"
 #include "lists/listcommands.h"
 #include "lists/listwindow.h"
+#include "lists/listwindowbase.h"
 #include "lists/widths.h"
 #include "platform/desktop.h"
 #include "platform/qt/twips.h"
@@ -101,7 +102,15 @@ mdiMenu::mdiMenu(QWidget *parent) : QMainWindow(parent)
 
     m_timer = new QTimer(this);
     m_timer->setObjectName(QStringLiteral("mdiTimer"));
-    connect(m_timer, &QTimer::timeout, this, [this] { ++m_minuteCounter; });
+    // Every N-th minute of the option "Automatycznie odśwież dane kartotek i
+    // słowników co N min": the open lists whose data another station changed
+    // are read again, keeping their place; the others read nothing.
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        if (m_refreshMinutes <= 0 || ++m_minuteCounter < m_refreshMinutes)
+            return;
+        m_minuteCounter = 0;
+        RefreshChangedLists();
+    });
 
     buildMenus();
     buildCoolBar();
@@ -769,6 +778,7 @@ void mdiMenu::UstawMenuBaza(bool enable)
 
 void mdiMenu::TimerSet(int minutes)
 {
+    m_refreshMinutes = minutes;
     if (minutes > 0) {
         m_timer->setInterval(60000);
         m_minuteCounter = 0;

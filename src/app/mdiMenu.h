@@ -127,6 +127,7 @@ private:
     QTimer *m_timer = nullptr;
     QTimer *m_keyTimer = nullptr;
     int m_minuteCounter = 0;
+    int m_refreshMinutes = 0; // the automatic refresh's period; 0: off
     QList<QLabel *> m_panels;
     QHash<QString, QAction *> m_commands;
     QHash<QString, std::function<void()>> m_handlers;

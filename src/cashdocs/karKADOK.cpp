@@ -336,8 +336,6 @@ void karKADOK::cmdUsun_Click()
     // The row the list moves to afterwards: the next one, else the one before.
     QString sasiad;
     ListModel *m = DataSource();
-    if (r + 1 >= m->rowCount() && m->canFetchMore({}))
-        m->fetchMore({});
     if (r + 1 < m->rowCount())
         sasiad = m->value(r + 1, kNumer).toString();
     else if (r > 0)

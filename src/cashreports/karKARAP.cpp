@@ -223,23 +223,10 @@ QString karKARAP::currentNumber() const
 
 bool karKARAP::moveTo(const QString &numer)
 {
-    ListModel *m = DataSource();
-    // A report the list does not show is not searched for.
-    if (!m->hasRow({QStringLiteral("karap.Numer = ?"), {numer}}))
-        return false;
-    for (int r = 0;; ++r) {
-        if (r >= m->rowCount()) {
-            if (!m->canFetchMore({}))
-                return false;
-            m->fetchMore({});
-            if (r >= m->rowCount())
-                return false;
-        }
-        if (m->value(r, cNumer).toString() == numer) {
-            grid()->setCurrentRow(r);
-            return true;
-        }
-    }
+    // The report found by its number among the list's keys; one the list
+    // does not show is not searched for.
+    return selectRow([&](ListModel &model, int r) { return model.value(r, cNumer).toString() == numer; },
+                     {QStringLiteral("karap.Numer = ?"), {numer}});
 }
 
 void karKARAP::KarRefreshRow(const QString &opcja, const QVariantList &key)
@@ -347,12 +334,8 @@ void karKARAP::cmdUsun_Click()
         != MsgAnswer::Yes)
         return;
     QString neighbour;
-    if (row + 1 < m->rowCount() || m->canFetchMore({})) {
-        if (row + 1 >= m->rowCount())
-            m->fetchMore({});
-        if (row + 1 < m->rowCount())
-            neighbour = m->value(row + 1, cNumer).toString();
-    }
+    if (row + 1 < m->rowCount())
+        neighbour = m->value(row + 1, cNumer).toString();
     if (neighbour.isEmpty() && row > 0)
         neighbour = m->value(row - 1, cNumer).toString();
     try {

@@ -350,7 +350,7 @@ void karSWKON::cmdUsun_Click()
             return;
         qint64 neighbour = 0;
         ListModel *m = DataSource();
-        if (r + 1 < m->rowCount() || (m->canFetchMore({}) && (m->fetchMore({}), r + 1 < m->rowCount())))
+        if (r + 1 < m->rowCount())
             neighbour = m->value(r + 1, 0).toLongLong();
         else if (r > 0)
             neighbour = m->value(r - 1, 0).toLongLong();

@@ -132,18 +132,14 @@ bool dlgZnajdz::cmdSzukaj_Click()
     ListGrid *grid = m_grid;
     ListModel *model = m_model;
 
-    // Rows are read as the search reaches them.
-    auto rowExists = [this](int r) {
-        while (m_model && r >= m_model->rowCount() && m_model->canFetchMore(QModelIndex()))
-            m_model->fetchMore(QModelIndex());
-        return m_model && r < m_model->rowCount();
-    };
+    // Rows are read a page at a time as the search reaches them.
+    auto rowExists = [this](int r) { return m_model && r < m_model->rowCount(); };
 
     int row = grid->currentRow();
     if (row < 0)
         row = 0;
     if (m_atEnd && row == m_atEndRow)
-        row = model->rowCount() + (model->canFetchMore(QModelIndex()) ? 1 : 0);
+        row = model->rowCount();
     else if (!grid->markedRows().isEmpty() && grid->markedRows().last() == row)
         row += 1; // where the previous hit left the list
     m_atEnd = false;
@@ -186,8 +182,7 @@ bool dlgZnajdz::cmdSzukaj_Click()
                 longRun = true;
                 prgSzukaj->setVisible(true);
             }
-            const bool all = !model->canFetchMore(QModelIndex());
-            prgSzukaj->setRange(0, all ? model->rowCount() : 0);
+            prgSzukaj->setRange(0, model->rowCount());
             prgSzukaj->setValue(qMin(row, model->rowCount()));
             if (!quick && row < model->rowCount())
                 grid->setCurrentRow(row);

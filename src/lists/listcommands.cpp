@@ -462,14 +462,18 @@ QString KarCopyRows(ListWindow *w)
             if (guard)
                 grid->clearMarks();
         } else {
-            ProgresInit(0, grid->markedCount());
-            while (guard && grid->markedCount() > 0) {
-                const int row = grid->markedRows().first();
+            // The marked documents where they stand now, in marking order.
+            const QList<int> rows = grid->markedRows();
+            ProgresInit(0, int(rows.size()));
+            for (int row : rows) {
+                if (!guard)
+                    break;
                 grid->setCurrentRow(row);
                 appendRow(row);
-                grid->unmarkAt(0);
                 ProgresStep();
             }
+            if (guard)
+                grid->clearMarks();
         }
     } catch (const Error &) {
         // passed over: the rows copied so far go to the clipboard

@@ -2,6 +2,7 @@
 
 #include "lists/listmodel.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -50,19 +51,58 @@ void ListGrid::setListModel(ListModel *m)
 {
     m_model = m;
     setModel(m);
-    connect(m, &QAbstractItemModel::modelReset, this, &ListGrid::clearMarks);
+    connect(m, &QAbstractItemModel::modelReset, this, &ListGrid::keepMarksListed);
 }
 
-bool ListGrid::isMarked(int row) const { return row >= 0 && size_t(row) < m_bits.size() && m_bits[row]; }
+void ListGrid::keepMarksListed()
+{
+    if (m_marked.isEmpty())
+        return;
+    QSet<qint64> listed;
+    if (m_model)
+        for (qint64 k : m_model->keys())
+            if (m_markSet.contains(k))
+                listed.insert(k);
+    if (listed.size() == m_marked.size())
+        return;
+    QList<qint64> kept;
+    for (qint64 k : std::as_const(m_marked))
+        if (listed.contains(k))
+            kept << k;
+    m_marked = kept;
+    m_markSet = listed;
+    viewport()->update();
+    emit marksChanged();
+}
+
+bool ListGrid::isMarked(int row) const
+{
+    return m_model && !m_markSet.isEmpty() && m_markSet.contains(m_model->keyAt(row));
+}
+
+QList<int> ListGrid::markedRows() const
+{
+    QList<int> rows;
+    if (!m_model || m_marked.isEmpty())
+        return rows;
+    QHash<qint64, int> at;
+    const std::vector<qint64> &keys = m_model->keys();
+    for (size_t r = 0; r < keys.size() && at.size() < m_markSet.size(); ++r)
+        if (m_markSet.contains(keys[r]))
+            at.insert(keys[r], int(r));
+    for (qint64 k : m_marked)
+        if (at.contains(k))
+            rows << at.value(k);
+    return rows;
+}
 
 void ListGrid::markRow(int row)
 {
-    if (row < 0 || isMarked(row))
+    if (!m_model || row < 0 || row >= m_model->rowCount() || isMarked(row))
         return;
-    if (size_t(row) >= m_bits.size())
-        m_bits.resize(size_t(row) + 1024, 0);
-    m_bits[row] = 1;
-    m_marked.append(row);
+    const qint64 k = m_model->keyAt(row);
+    m_marked.append(k);
+    m_markSet.insert(k);
     viewport()->update();
     emit marksChanged();
 }
@@ -71,21 +111,23 @@ void ListGrid::unmarkAt(int index)
 {
     if (index < 0 || index >= m_marked.size())
         return;
-    const int row = m_marked.takeAt(index);
-    if (size_t(row) < m_bits.size())
-        m_bits[row] = 0;
+    m_markSet.remove(m_marked.takeAt(index));
     viewport()->update();
     emit marksChanged();
 }
 
-void ListGrid::unmarkRow(int row) { unmarkAt(int(m_marked.indexOf(row))); }
+void ListGrid::unmarkRow(int row)
+{
+    if (m_model && row >= 0)
+        unmarkAt(int(m_marked.indexOf(m_model->keyAt(row))));
+}
 
 void ListGrid::clearMarks()
 {
     if (m_marked.isEmpty())
         return;
     m_marked.clear();
-    m_bits.clear();
+    m_markSet.clear();
     viewport()->update();
     emit marksChanged();
 }
@@ -94,19 +136,16 @@ void ListGrid::markAll()
 {
     if (!m_model)
         return;
-    const int n = m_model->totalRows();
-    m_bits.assign(size_t(n), 0);
-    m_marked.clear();
-    m_marked.reserve(n);
-    for (int r = 0; r < n; ++r) {
-        m_bits[r] = 1;
-        m_marked.append(r);
-    }
+    const std::vector<qint64> &keys = m_model->keys();
+    m_marked = QList<qint64>(keys.begin(), keys.end());
+    m_markSet = QSet<qint64>(keys.begin(), keys.end());
     viewport()->update();
     emit marksChanged();
 }
 
 int ListGrid::currentRow() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
+
+qint64 ListGrid::currentKey() const { return m_model ? m_model->keyAt(currentRow()) : qint64(-1); }
 
 void ListGrid::setCurrentRow(int row)
 {
@@ -172,8 +211,6 @@ void ListGrid::keyPressEvent(QKeyEvent *e)
         if (row >= 0)
             markRow(row);
         const int next = row + (e->key() == Qt::Key_Down ? 1 : -1);
-        if (next >= 0 && m_model && next >= m_model->rowCount() && m_model->canFetchMore(QModelIndex()))
-            m_model->fetchMore(QModelIndex());
         if (next >= 0 && model() && next < model()->rowCount()) {
             setCurrentRow(next);
             markRow(next);
@@ -181,10 +218,6 @@ void ListGrid::keyPressEvent(QKeyEvent *e)
         }
         return;
     }
-    // The last row is wanted at once: every row becomes known (counted, not
-    // read), and the view reads the last page from the end.
-    if (e->key() == Qt::Key_End && (e->modifiers() & Qt::ControlModifier) && m_model)
-        m_model->fetchAll();
     QTableView::keyPressEvent(e);
 }
 

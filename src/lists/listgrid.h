@@ -1,10 +1,12 @@
 #pragma once
 // The grid of a list window: a table view over a ListModel with its own
-// marked rows (kept in the order they were marked, shown highlighted). A left
+// marked rows (kept as the documents' keys, in the order they were marked,
+// shown highlighted; a re-read of the list keeps the marked documents it
+// still holds). A left
 // click with Shift, Ctrl or Alt marks the clicked row; Ctrl+Space or Insert
 // marks or unmarks the current row; Shift with Up/Down marks the rows passed.
 #include <QTableView>
-#include <vector>
+#include <QSet>
 
 namespace lumo {
 
@@ -18,8 +20,10 @@ public:
     void setListModel(ListModel *m);
     ListModel *listModel() const { return m_model; }
 
-    // The marked rows, in the order they were marked.
-    const QList<int> &markedRows() const { return m_marked; }
+    // The marked rows (where the marked documents stand now), in the order
+    // they were marked; and the documents' keys.
+    QList<int> markedRows() const;
+    const QList<qint64> &markedKeys() const { return m_marked; }
     int markedCount() const { return int(m_marked.size()); }
     bool isMarked(int row) const;
     void markRow(int row);    // adds (a row already marked stays where it is)
@@ -30,6 +34,8 @@ public:
 
     int currentRow() const;
     void setCurrentRow(int row);
+    // The key of the current document (-1: none).
+    qint64 currentKey() const;
     int firstVisibleRow() const;
     void setFirstVisibleRow(int row);
     int firstVisibleColumn() const;
@@ -44,9 +50,11 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    // After a re-read: the marks of documents the list no longer holds go.
+    void keepMarksListed();
     ListModel *m_model = nullptr;
-    QList<int> m_marked;
-    std::vector<char> m_bits;
+    QList<qint64> m_marked;
+    QSet<qint64> m_markSet;
 };
 
 } // namespace lumo

@@ -6,6 +6,9 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <sqlcipher/sqlite3.h>
@@ -237,23 +240,64 @@ QString ReversedOrder(const QString &orderBy)
     return out.join(QStringLiteral(", "));
 }
 
+namespace {
+
+// A select item without its alias ("x AS y" gives "x").
+QString withoutAlias(const QString &item)
+{
+    static const QRegularExpression alias(
+        QStringLiteral("\\s+AS\\s+(\"[^\"]*\"|'[^']*'|\\[[^\\]]*\\]|`[^`]*`|\\w+)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString s = item;
+    s.remove(alias);
+    return s.trimmed();
+}
+
+// The key of a query's rows: the rowid of its first source when that is a
+// table (under its alias when it has one); empty for a subquery or a
+// DISTINCT list.
+QString derivedKey(const ListQuery &q)
+{
+    if (!q.key.trimmed().isEmpty())
+        return q.key.trimmed();
+    if (q.select.trimmed().startsWith(QLatin1String("DISTINCT"), Qt::CaseInsensitive))
+        return QString();
+    static const QRegularExpression first(QStringLiteral("^\\s*(\\w+)(?:\\s+(?:AS\\s+)?(\\w+))?"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = first.match(q.from);
+    if (!m.hasMatch())
+        return QString();
+    static const QStringList joinWords = {QStringLiteral("LEFT"),  QStringLiteral("INNER"),   QStringLiteral("JOIN"),
+                                          QStringLiteral("CROSS"), QStringLiteral("NATURAL"), QStringLiteral("ON"),
+                                          QStringLiteral("WHERE"), QStringLiteral("OUTER")};
+    QString name = m.captured(1);
+    const QString alias = m.captured(2);
+    if (!alias.isEmpty() && !joinWords.contains(alias, Qt::CaseInsensitive))
+        name = alias;
+    return name + QStringLiteral(".rowid");
+}
+
+} // namespace
+
 ListModel::ListModel(QObject *parent) : QAbstractTableModel(parent) {}
 ListModel::~ListModel() = default;
 
 void ListModel::reset()
 {
     m_pages.clear();
-    m_lastRead = -2;
-    m_run = 1;
+    m_refused.clear();
     m_db = nullptr;
     m_rows = 0;
-    m_total = -1;
     m_cols = 0;
     m_names.clear();
     m_kinds.clear();
-    m_forwardSql.clear();
-    m_backwardSql.clear();
+    m_keys.clear();
+    m_keys.shrink_to_fit();
+    m_whole.clear();
+    m_pageSql.clear();
+    m_keyExpr.clear();
     m_params.clear();
+    m_version = -1;
 }
 
 void ListModel::clear()
@@ -296,107 +340,175 @@ void ListModel::detectKinds(sqlite3_stmt *h)
     }
 }
 
+qint64 ListModel::dataVersion() const
+{
+    if (!m_db)
+        return -1;
+    Statement st(*m_db, QStringLiteral("PRAGMA data_version"));
+    return st.step() ? st.value(0).toLongLong() : -1;
+}
+
 void ListModel::setQuery(Database &db, const ListQuery &q)
 {
+    // Everything is read first: a reading that fails leaves the model as it was.
+    const QString plain = q.sqlWithSelect(q.select);
+    int cols = 0;
+    QStringList names;
+    {
+        // Prepared, never stepped: it tells the columns and holds nothing.
+        Statement probe(db, plain);
+        cols = probe.columnCount();
+        for (int i = 0; i < cols; ++i)
+            names << probe.columnName(i);
+    }
+    const QString key = derivedKey(q);
+    // The list's order with its items by position written out (the keys'
+    // reading selects the key alone), then the key: a total order.
+    const QStringList selectItems = orderItems(q.select);
+    static const QRegularExpression position(QStringLiteral("^(\\d+)(.*)$"));
+    QStringList order, keyOrder;
+    bool keyOrdered = false;
+    bool descending = false;
+    for (const QString &item : orderItems(q.orderBy)) {
+        order << item;
+        const QRegularExpressionMatch m = position.match(item);
+        QString expr = item;
+        if (m.hasMatch()) {
+            const int n = m.captured(1).toInt();
+            if (n >= 1 && n <= selectItems.size())
+                expr = withoutAlias(selectItems[n - 1]) + m.captured(2);
+        }
+        keyOrder << expr;
+        descending = expr.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive);
+        QString bare = expr;
+        bare.remove(QRegularExpression(QStringLiteral("\\s+(ASC|DESC)$"), QRegularExpression::CaseInsensitiveOption));
+        if (!key.isEmpty() && bare.trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            keyOrdered = true;
+    }
+    ListQuery run = q;
+    if (!key.isEmpty() && !keyOrdered) {
+        // In the direction of the last item, so that an index read backwards serves it.
+        const QString k = key + (descending ? QStringLiteral(" DESC") : QString());
+        order << k;
+        keyOrder << k;
+    }
+    run.orderBy = order.join(QStringLiteral(", "));
+    const QVariantList params = q.params();
+
+    qint64 version = -1;
+    std::vector<qint64> keys;
+    QVector<QVariant> whole;
+    {
+        Statement v(db, QStringLiteral("PRAGMA data_version"));
+        if (v.step())
+            version = v.value(0).toLongLong();
+    }
+    if (!key.isEmpty()) {
+        QString sql = q.sqlWithSelect(key);
+        if (!keyOrder.isEmpty())
+            sql += QStringLiteral(" ORDER BY ") + keyOrder.join(QStringLiteral(", "));
+        Statement st(db, sql);
+        st.bindAll(params);
+        keys.reserve(m_keys.size() + 64);
+        while (st.step())
+            keys.push_back(sqlite3_column_int64(st.handle(), 0));
+    } else {
+        // No key: the rows themselves, once, in the list's order.
+        Statement st(db, run.sql());
+        st.bindAll(params);
+        qint64 n = 0;
+        while (st.step()) {
+            for (int c = 0; c < cols; ++c)
+                whole.append(st.value(c));
+            keys.push_back(n++);
+        }
+    }
+
     beginResetModel();
     reset();
-    m_query = q;
+    m_db = &db;
+    m_source = q;
+    m_query = run;
+    m_keyExpr = key;
+    m_params = params;
+    m_cols = cols;
+    m_names = names;
+    m_keys = std::move(keys);
+    m_whole = std::move(whole);
+    m_rows = int(m_keys.size());
+    m_version = version;
+    ++m_keyReadings;
+    if (!key.isEmpty()) {
+        // One text for every page: the keys bound (a short page repeats its
+        // last key), so that its prepared statement is kept.
+        QStringList marks;
+        for (int i = 0; i < pageRows; ++i)
+            marks << QStringLiteral("?");
+        ListCondition in{key + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), {}};
+        ListQuery page = q;
+        page.conditions.append(in);
+        m_pageSql = page.sqlWithSelect(key + QStringLiteral(", ") + q.select);
+    }
     try {
-        m_db = &db;
-        m_params = q.params();
-        // The list's order, then every column: a total order whose reverse
-        // reads the same rows backwards.
-        const QString plain = q.sqlWithSelect(q.select);
-        {
-            // Prepared, never stepped: it tells the columns and holds nothing.
-            Statement probe(db, plain);
-            m_cols = probe.columnCount();
-            for (int i = 0; i < m_cols; ++i)
-                m_names << probe.columnName(i);
-            detectKinds(probe.handle());
-        }
-        // The query keeps that whole order, so that a listing printed from
-        // it lists the rows as the window shows them. A list without an
-        // order is read forwards only.
-        const QString order = q.orderBy.trimmed();
-        m_forwardSql = plain;
-        if (!order.isEmpty()) {
-            QStringList ties, tiesBack;
-            for (int c = 1; c <= m_cols; ++c) {
-                ties << QString::number(c);
-                tiesBack << QString::number(c) + QStringLiteral(" DESC");
-            }
-            m_query.orderBy = order + QStringLiteral(", ") + ties.join(QStringLiteral(", "));
-            m_forwardSql += QStringLiteral(" ORDER BY ") + m_query.orderBy;
-            m_backwardSql = plain + QStringLiteral(" ORDER BY ") + ReversedOrder(order) + QStringLiteral(", ")
-                            + tiesBack.join(QStringLiteral(", "));
-        }
-        // The rows of a reading are bound, so that the text stays one and
-        // its prepared statement is kept for the next page.
-        m_forwardSql += QStringLiteral(" LIMIT ? OFFSET ?");
-        if (!m_backwardSql.isEmpty())
-            m_backwardSql += QStringLiteral(" LIMIT ? OFFSET ?");
-        m_rows = reach(m_batch);
-    } catch (...) {
-        reset();
-        endResetModel();
-        throw;
+        Statement probe(db, plain);
+        detectKinds(probe.handle());
+    } catch (const Error &) {
+        m_kinds = QVector<ColumnKind>(m_cols, ColumnKind::Auto);
     }
     endResetModel();
 }
 
-// Pages firstPage..lastPage read by one short reading, forwards from their
-// first row or backwards from their last, whichever end is nearer, and the
-// last pagesKept of them kept; the statement goes back to the engine reset
-// before this returns, so that between two reads the list holds nothing of
-// the file. A forward reading that ends early makes the count known.
-// Throws Error.
-void ListModel::readPages(int firstPage, int lastPage) const
+void ListModel::reread()
 {
-    const int first = firstPage * pageRows;
-    int end = (lastPage + 1) * pageRows;
-    if (m_total >= 0)
-        end = qMin(end, m_total);
-    if (end <= first)
-        return;
-    const int keepFrom = qMax(firstPage, lastPage - pagesKept + 1);
-    QVector<Page> pages(lastPage - keepFrom + 1);
-    for (Page &page : pages)
-        page.cells = QVector<QVariant>(qsizetype(pageRows) * m_cols);
-    const bool backward = m_total >= 0 && !m_backwardSql.isEmpty() && m_total - end < first;
-    int got = 0;
-    {
-        Statement st(*m_db, backward ? m_backwardSql : m_forwardSql);
-        QVariantList params = m_params;
-        params << (end - first) << (backward ? m_total - end : first);
-        st.bindAll(params);
-        for (; got < end - first && st.step(); ++got) {
-            const int r = backward ? end - 1 - got : first + got;
-            if (r / pageRows < keepFrom)
-                continue;
-            QVariant *row = pages[r / pageRows - keepFrom].cells.data() + qsizetype(r % pageRows) * m_cols;
-            for (int c = 0; c < m_cols; ++c)
-                row[c] = st.value(c);
-        }
-    }
-    // Backwards, rows another station removed meanwhile stay empty.
-    int known = end;
-    if (!backward && got < end - first) {
-        known = first + got;
-        if (m_total < 0)
-            m_total = known;
-    }
-    for (int p = keepFrom; p <= lastPage; ++p) {
-        Page &page = pages[p - keepFrom];
-        page.rows = qBound(0, known - p * pageRows, pageRows);
-        if (page.rows == 0 && p > firstPage)
-            break;
-        page.cells.resize(qsizetype(page.rows) * m_cols);
-        keep(p, std::move(page));
-    }
+    if (m_db)
+        setQuery(*m_db, m_source);
 }
 
-ListModel::Page &ListModel::keep(int index, Page &&page) const
+// The page's rows read by their keys in one short reading and put in the
+// list's order; a key no row answers (removed by another station since the
+// keys were read) leaves its row empty. Throws Error.
+ListModel::Page ListModel::readPage(int index) const
+{
+    Page page;
+    const int first = index * pageRows;
+    page.rows = qBound(0, m_rows - first, pageRows);
+    page.cells = QVector<QVariant>(qsizetype(page.rows) * m_cols);
+    page.present = QVector<char>(page.rows, 0);
+    if (!m_whole.isEmpty() || m_keyExpr.isEmpty()) {
+        for (int r = 0; r < page.rows; ++r) {
+            const qsizetype from = qsizetype(first + r) * m_cols;
+            for (int c = 0; c < m_cols; ++c)
+                page.cells[qsizetype(r) * m_cols + c] = m_whole.value(from + c);
+            page.present[r] = 1;
+        }
+        return page;
+    }
+    if (page.rows == 0)
+        return page;
+    QHash<qint64, int> slot;
+    slot.reserve(page.rows);
+    QVariantList params = m_params;
+    for (int r = 0; r < pageRows; ++r) {
+        const qint64 k = m_keys[size_t(first + qMin(r, page.rows - 1))];
+        params << k;
+        if (r < page.rows)
+            slot.insert(k, r);
+    }
+    Statement st(*m_db, m_pageSql);
+    st.bindAll(params);
+    while (st.step()) {
+        const auto it = slot.constFind(sqlite3_column_int64(st.handle(), 0));
+        if (it == slot.constEnd())
+            continue;
+        QVariant *row = page.cells.data() + qsizetype(it.value()) * m_cols;
+        for (int c = 0; c < m_cols; ++c)
+            row[c] = st.value(c + 1);
+        page.present[it.value()] = 1;
+    }
+    return page;
+}
+
+void ListModel::keep(int index, Page &&page) const
 {
     auto it = m_pages.find(index);
     if (it == m_pages.end() && m_pages.size() >= pagesKept) {
@@ -408,110 +520,97 @@ ListModel::Page &ListModel::keep(int index, Page &&page) const
     }
     it = m_pages.insert(index, std::move(page));
     it.value().used = ++m_clock;
-    return it.value();
 }
 
-const ListModel::Page *ListModel::pageOf(int row, bool rethrow) const
+const ListModel::Page *ListModel::pageOf(int row) const
 {
     const int index = row / pageRows;
     auto it = m_pages.find(index);
     if (it == m_pages.end()) {
-        // Paging on from the page read last, each reading takes twice the
-        // pages of the one before (up to runPages): every reading skips the
-        // rows before it, so fewer readings cost less, and each is still short.
-        int firstPage = index, lastPage = index;
-        if (index == m_lastRead + 1 || index == m_lastRead - 1)
-            m_run = qMin(m_run * 2, runPages);
-        else
-            m_run = 1;
-        if (index == m_lastRead + 1)
-            lastPage = index + m_run - 1;
-        else if (index == m_lastRead - 1)
-            firstPage = qMax(0, index - m_run + 1);
-        if (m_total >= 0)
-            lastPage = qMax(index, qMin(lastPage, (m_total - 1) / pageRows));
-        m_lastRead = index > m_lastRead ? lastPage : firstPage;
+        // A refused page is not asked for again in the same paint: the
+        // window tells the user and then asks for it anew.
+        if (m_refused.contains(index))
+            return nullptr;
+        Page page;
+        QElapsedTimer took;
+        took.start();
         try {
-            readPages(firstPage, lastPage);
-        } catch (const Error &) {
-            if (rethrow)
-                throw;
+            page = readPage(index);
+        } catch (const Error &e) {
+            m_refused.insert(index);
+            if (e.number() == ErrNo::RecordLocked && took.elapsed() < DatabaseWaitShownAfterMs) {
+                // Refused at once: the connection is inside another
+                // action's wait (a repaint during it). Nothing to tell:
+                // the rows are drawn again once that wait is over.
+                QTimer::singleShot(50, const_cast<ListModel *>(this),
+                                   [this] { const_cast<ListModel *>(this)->retryRefused(); });
+                return nullptr;
+            }
+            if (!m_refusalPending) {
+                m_refusalPending = true;
+                const AppError err = e.error();
+                QTimer::singleShot(0, const_cast<ListModel *>(this), [this, err] {
+                    m_refusalPending = false;
+                    emit const_cast<ListModel *>(this)->readRefused(err);
+                });
+            }
             return nullptr;
         }
+        // (Only when another station changed the file: a row that never
+        // answers otherwise would have the list read again on every paint.)
+        if (page.present.contains(0) && !m_gonePending && fileChanged()) {
+            m_gonePending = true;
+            QTimer::singleShot(0, const_cast<ListModel *>(this), [this] {
+                m_gonePending = false;
+                emit const_cast<ListModel *>(this)->rowsGone();
+            });
+        }
+        keep(index, std::move(page));
         it = m_pages.find(index);
-        if (it == m_pages.end())
-            return nullptr;
     }
     it.value().used = ++m_clock;
     return &it.value();
 }
 
-// Makes the rows up to target known, reading the pages not kept yet in one
-// short reading, until the rows run out; returns the rows known then.
-// Throws Error.
-int ListModel::reach(int target)
+void ListModel::retryRefused()
 {
-    if (!m_db)
-        return 0;
-    if (m_total >= 0)
-        target = qMin(target, m_total);
-    if (target > m_rows) {
-        int firstPage = m_rows / pageRows;
-        int lastPage = (target - 1) / pageRows;
-        while (firstPage <= lastPage && m_pages.contains(firstPage))
-            ++firstPage;
-        if (firstPage <= lastPage) {
-            // Going on from the last reading: read ahead as pageOf does.
-            m_run = firstPage == m_lastRead + 1 ? qMin(m_run * 2, runPages) : 1;
-            lastPage = qMax(lastPage, firstPage + m_run - 1);
-            readPages(firstPage, lastPage);
-            m_lastRead = lastPage;
-        }
-    }
-    return m_total >= 0 ? qMin(target, m_total) : target;
-}
-
-bool ListModel::canFetchMore(const QModelIndex &parent) const
-{
-    return !parent.isValid() && m_db && (m_total < 0 || m_rows < m_total);
-}
-
-void ListModel::fetchMore(const QModelIndex &parent)
-{
-    if (!canFetchMore(parent))
+    if (m_refused.isEmpty())
         return;
-    // Work out how many rows arrive before telling the view. A reading that
-    // fails ends the list where it is.
-    int known = m_rows;
+    m_refused.clear();
+    if (m_rows > 0 && m_cols > 0)
+        emit dataChanged(index(0, 0), index(m_rows - 1, m_cols - 1));
+}
+
+qint64 ListModel::keyAt(int row) const { return row >= 0 && row < m_rows ? m_keys[size_t(row)] : qint64(-1); }
+
+int ListModel::rowOfKey(qint64 key) const
+{
+    const auto it = std::find(m_keys.begin(), m_keys.end(), key);
+    return it == m_keys.end() ? -1 : int(it - m_keys.begin());
+}
+
+QList<qint64> ListModel::keysWhere(const ListCondition &c) const
+{
+    QList<qint64> out;
+    if (!m_db || m_keyExpr.isEmpty())
+        return out;
+    ListQuery q = m_source;
+    q.conditions.append(c);
+    Statement st(*m_db, q.sqlWithSelect(m_keyExpr));
+    st.bindAll(q.params());
+    while (st.step())
+        out << sqlite3_column_int64(st.handle(), 0);
+    return out;
+}
+
+bool ListModel::fileChanged() const
+{
+    if (!m_db || m_version < 0)
+        return false;
     try {
-        known = qMax(m_rows, reach(m_rows + m_batch));
+        return dataVersion() != m_version;
     } catch (const Error &) {
-        m_total = m_rows;
-    }
-    if (known > m_rows) {
-        beginInsertRows(QModelIndex(), m_rows, known - 1);
-        m_rows = known;
-        endInsertRows();
-    }
-}
-
-void ListModel::fetchAll()
-{
-    if (!m_db)
-        return;
-    if (m_total < 0) {
-        try {
-            Statement st(*m_db, m_query.countSql());
-            st.bindAll(m_params);
-            m_total = st.step() ? int(st.value(0).toLongLong()) : 0;
-        } catch (const Error &) {
-            return;
-        }
-    }
-    if (m_total > m_rows) {
-        beginInsertRows(QModelIndex(), m_rows, m_total - 1);
-        m_rows = m_total;
-        endInsertRows();
+        return false;
     }
 }
 
@@ -519,7 +618,7 @@ bool ListModel::hasRow(const ListCondition &c) const
 {
     if (!m_db)
         return false;
-    ListQuery q = m_query;
+    ListQuery q = m_source;
     q.conditions.append(c);
     try {
         Statement st(*m_db, q.sqlWithSelect(QStringLiteral("1")) + QStringLiteral(" LIMIT 1"));
@@ -528,12 +627,6 @@ bool ListModel::hasRow(const ListCondition &c) const
     } catch (const Error &) {
         return true;
     }
-}
-
-int ListModel::totalRows()
-{
-    fetchAll();
-    return m_rows;
 }
 
 int ListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_rows; }
@@ -559,7 +652,7 @@ QVariant ListModel::value(int row, int column) const
         return QVariant();
     const Page *page = pageOf(row);
     const int at = row % pageRows;
-    if (!page || at >= page->rows)
+    if (!page || at >= page->rows || !page->present[at])
         return QVariant();
     return page->cells[qsizetype(at) * m_cols + column];
 }

@@ -5,25 +5,28 @@
 // column is shown by its kind (amounts with Currency's formatting, dates
 // dd.MM.yyyy, Yes/No as "Tak"/"Nie").
 //
-// The view learns of the rows in batches as it scrolls (canFetchMore /
-// fetchMore), or of all of them at once (fetchAll: their count, taken by the
-// engine, without reading them), as Ctrl+End wants. The rows themselves are
-// read a page at a time and only a bounded number of pages is kept. Each
-// reading is short: a page (or the run of pages one action asks for) is read
-// from the nearer end by its position (LIMIT/OFFSET, the order turned round
-// from the end) and its statement goes back reset at once, so that between
-// two actions the list holds no read of the shared file and another station
-// can save. The order is made total by every column after the list's own
-// order, so that rows read forwards and backwards meet without a row shown
-// twice or left out.
+// A row is a document, not a place. Setting the query reads, in one short
+// reading, the key of every row (the rowid of the list's first source) in
+// the list's order, made total by the key: 8 bytes a row. The position of a
+// row is its place among the keys, so a row keeps its document whatever
+// other stations add or delete, and no document is shown twice or left out.
+// The rows themselves are read a page of 256 keys at a time ("WHERE key IN
+// (?, ...)", reordered here) as the view shows them; at most 40 pages are
+// kept. Every reading is short and its statement reset at once, so that
+// between two actions the list holds no read of the shared file. Sorting by
+// any column costs one sort per reading of the keys, never one per page.
+// A list whose first source is no table (a subquery) is read whole instead.
+#include "core/apperror.h"
 #include "core/database.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
 #include <memory>
+#include <vector>
 
 namespace lumo {
 
@@ -38,6 +41,9 @@ struct ListQuery {
     QString from;   // the sources, without FROM
     QVector<ListCondition> conditions;
     QString orderBy; // without ORDER BY; empty: none
+    // What keys a row (an integer expression over the sources, unique among
+    // the rows); empty: the rowid of the first source when it is a table.
+    QString key;
 
     QString whereText() const; // "a AND b" or ""
     QVariantList params() const;
@@ -68,13 +74,18 @@ public:
     explicit ListModel(QObject *parent = nullptr);
     ~ListModel() override;
 
-    // Runs the query on db; the first rows are read at once, the rest as the
-    // view asks for them. Throws Error (the model is then empty).
+    // Runs the query on db: one short reading of the keys of its rows in its
+    // order; the rows themselves are read a page at a time as the view shows
+    // them. Throws Error, and the model then stays as it was.
     void setQuery(Database &db, const ListQuery &q);
+    // The same query read again (its keys anew). Throws Error as setQuery.
+    void reread();
     void clear();
-    // The query as run: its order made total by every column after the
-    // list's own order.
+    // The query as run: its order made total by the key after the list's own.
     const ListQuery &query() const { return m_query; }
+    // The key of the rows: the query's key, else the rowid of its first
+    // source; empty for a list read whole (a subquery, DISTINCT).
+    const QString &keyExpression() const { return m_keyExpr; }
 
     // Captions shown in the header (missing ones: the field names).
     void setCaptions(const QStringList &captions) { m_captions = captions; }
@@ -91,65 +102,99 @@ public:
     QString displayText(int row, int column) const;
 
     // The stored value (read now when its page is not kept; invalid for a
-    // row the view does not know or when the reading fails).
+    // row the view does not know, a row gone from the file, or when the
+    // reading fails).
     QVariant value(int row, int column) const;
     QString cellText(int row, int column) const; // as shown
     // The stored value as plain text, for other programs: amounts without
     // grouping or trailing zeros ("1234567,89", "100,5", "7"); the rest as shown.
     QString plainText(int row, int column) const;
-    // Every row of the result made known to the view (their count is taken,
-    // the rows are read as they are shown); totalRows gives that count.
-    int totalRows();
-    void fetchAll();
+    // Every row is known from the start: these only keep the old members.
+    int totalRows() const { return m_rows; }
+    void fetchAll() {}
     // Whether some row of the result also meets the condition (true when
     // that cannot be asked): a search for a row that is not there then
     // reads nothing.
     bool hasRow(const ListCondition &c) const;
-    int batchSize() const { return m_batch; }
-    void setBatchSize(int n) { m_batch = qMax(1, n); }
+
+    // ---- rows as documents ----
+    // The key of a row (-1 outside the list) and the row of a key (-1 when
+    // the list does not hold it).
+    qint64 keyAt(int row) const;
+    int rowOfKey(qint64 key) const;
+    const std::vector<qint64> &keys() const { return m_keys; }
+    // The keys of the list's rows that also meet the condition, in no
+    // particular order (one short reading). Throws Error.
+    QList<qint64> keysWhere(const ListCondition &c) const;
+    // Whether another station committed a change to the file since the keys
+    // were read (PRAGMA data_version; reads nothing else). False for an
+    // empty model or when that cannot be asked.
+    bool fileChanged() const;
+    // Readings of the keys since the model was made (for tests: a refresh
+    // that found nothing changed reads nothing).
+    int keyReadings() const { return m_keyReadings; }
+
     // Rows read a page at a time; at most pagesKept pages are held.
     static constexpr int pageRows = 256;
     static constexpr int pagesKept = 40;
-    // Paging on, at most this many pages are read in one reading.
-    static constexpr int runPages = 16;
     int pagesHeld() const { return int(m_pages.size()); }
+    int batchSize() const { return pageRows; }
+    void setBatchSize(int) {}
+
+    // Pages whose reading was refused (another station held the file past
+    // the wait): read again, and the view told to draw their rows anew.
+    void retryRefused();
+    bool hasRefused() const { return !m_refused.isEmpty(); }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
-    bool canFetchMore(const QModelIndex &parent) const override;
-    void fetchMore(const QModelIndex &parent) override;
+
+signals:
+    // A page's reading was refused (once per refusal, after the paint that
+    // met it): the window tells the user and calls retryRefused.
+    void readRefused(const lumo::AppError &error);
+    // A page read found rows another station removed since the keys were
+    // read, when the file changed since (once, after the paint that met
+    // it): the window reads the list
+    // again, keeping the current document.
+    void rowsGone();
 
 private:
     struct Page {
         QVector<QVariant> cells; // rows * columns, row by row
+        QVector<char> present;   // per row: the row was found
         int rows = 0;
         quint64 used = 0;
     };
-    // The rows up to target known to the view (without telling it).
-    int reach(int target);
-    // The page of the row, read when it is not kept (nullptr, or with
-    // rethrow the Error, when the reading fails).
-    const Page *pageOf(int row, bool rethrow = false) const;
-    void readPages(int firstPage, int lastPage) const;
-    Page &keep(int index, Page &&page) const;
+    // The page of the row, read when it is not kept (nullptr when the
+    // reading fails).
+    const Page *pageOf(int row) const;
+    Page readPage(int index) const;
+    void keep(int index, Page &&page) const;
     void detectKinds(sqlite3_stmt *st);
     void reset();
+    qint64 dataVersion() const;
 
     Database *m_db = nullptr;
-    ListQuery m_query;
-    QVariantList m_params;
-    QString m_forwardSql, m_backwardSql; // the whole order each way; no backward one without an order
-    int m_rows = 0;                      // rows the view knows
-    int m_batch = 256;
+    ListQuery m_query;  // as run
+    ListQuery m_source; // as given
+    QString m_keyExpr;
+    QString m_pageSql;          // the rows of up to pageRows keys
+    QVariantList m_params;      // the conditions' values
+    std::vector<qint64> m_keys; // the rows' keys in the list's order
+    QVector<QVariant> m_whole;  // a list without a key: every row, read with the keys
+    int m_rows = 0;
     int m_cols = 0;
     QStringList m_names;
-    mutable int m_total = -1; // rows of the result; -1: not known yet
+    qint64 m_version = -1;
+    int m_keyReadings = 0;
     mutable QHash<int, Page> m_pages;
     mutable quint64 m_clock = 0;
-    mutable int m_lastRead = -2; // the page a reading ended at, going on in its direction
-    mutable int m_run = 1;       // pages of the last reading
+    mutable QSet<int> m_refused;
+    mutable bool m_refusalPending = false;
+    mutable bool m_gonePending = false;
     QStringList m_captions;
     QVector<ColumnKind> m_declared;
     QVector<ColumnKind> m_kinds; // detected

@@ -1,6 +1,8 @@
 #include "lists/listwindowbase.h"
 
 #include "controls/kvlcombo.h"
+#include "controls/kvllist.h"
+#include "core/apperror.h"
 #include "core/reg.h"
 #include "core/session.h"
 #include "lists/listcommands.h"
@@ -11,10 +13,14 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QRegularExpression>
@@ -95,6 +101,14 @@ ListWindowBase::ListWindowBase(QWidget *parent) : QWidget(parent)
     m_layout->addWidget(m_sum);
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { headerClicked(column, CtrlHeld()); });
+    // A page another station held past the wait: told plainly, and read
+    // again once the user has seen it; rows another station removed: the
+    // list read again, keeping its place.
+    connect(m_model, &ListModel::readRefused, this, [this](const AppError &e) {
+        ErrorReport(m_setup.caption + QStringLiteral(":Odczyt"), e);
+        m_model->retryRefused();
+    });
+    connect(m_model, &ListModel::rowsGone, this, [this] { reread(); });
     installEventFilter(this);
 }
 
@@ -210,10 +224,10 @@ void ListWindowBase::KarRefresh(bool UseFilter, const QString &Query, const QStr
         m_order = SanitizeOrder(m_order, columns, m_setup.defaultOrder);
         q.orderBy = m_order;
         const int firstColumn = m_grid->firstVisibleColumn();
+        const Place place = placeNow();
         m_model->setQuery(*db, q);
         m_grid->setFirstVisibleColumn(firstColumn);
-        if (m_model->rowCount() > 0 && !m_grid->currentIndex().isValid())
-            m_grid->setCurrentRow(0);
+        restorePlace(place);
         FiltrStatusShow(m_filterQuery, m_filterName, this);
         if (sumShown() && !m_setup.sumSelect.isEmpty())
             GridSumExecute(*db, m_setup.sumSelect, m_model->query(), m_grid, m_sum);
@@ -309,6 +323,15 @@ void ListWindowBase::closeEvent(QCloseEvent *e)
     if (m_active)
         KarDeactivate();
     QWidget::closeEvent(e);
+    // Closed from within ("Zamknij"), the window takes its frame with it:
+    // a frame left open would show an empty window when the list is asked
+    // for again.
+    if (e->isAccepted())
+        if (QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            QTimer::singleShot(0, sub, [sub] {
+                if (sub && sub->isVisible())
+                    sub->close();
+            });
 }
 
 void ListWindowBase::refreshOn(const QList<QObject *> &sources)
@@ -327,21 +350,123 @@ void ListWindowBase::refreshOn(const QList<QObject *> &sources)
 bool ListWindowBase::selectRow(const std::function<bool(ListModel &m, int row)> &match, const ListCondition &where)
 {
     ListModel *m = DataSource();
+    if (!where.sql.isEmpty() && !m->keyExpression().isEmpty()) {
+        // The documents meeting the condition by their keys (one short
+        // reading), then their places among the list's keys.
+        QList<qint64> found;
+        try {
+            found = m->keysWhere(where);
+        } catch (const Error &) {
+            return false;
+        }
+        if (found.isEmpty())
+            return false;
+        const QSet<qint64> wanted(found.begin(), found.end());
+        const std::vector<qint64> &keys = m->keys();
+        for (size_t r = 0; r < keys.size(); ++r) {
+            if (wanted.contains(keys[r]) && match(*m, int(r))) {
+                grid()->setCurrentRow(int(r));
+                return true;
+            }
+        }
+        return false;
+    }
     if (!where.sql.isEmpty() && !m->hasRow(where))
         return false;
-    // Each batch is one short reading; a larger one while searching keeps
-    // the readings few (they skip the rows before them).
-    const int batch = m->batchSize();
-    m->setBatchSize(qMax(batch, ListModel::pageRows * ListModel::pagesKept / 2));
-    const auto restore = qScopeGuard([&] { m->setBatchSize(batch); });
-    for (int r = 0;; ++r) {
-        while (r >= m->rowCount() && m->canFetchMore({}))
-            m->fetchMore({});
-        if (r >= m->rowCount())
-            return false;
+    for (int r = 0; r < m->rowCount(); ++r) {
         if (match(*m, r)) {
             grid()->setCurrentRow(r);
             return true;
+        }
+    }
+    return false;
+}
+
+ListWindowBase::Place ListWindowBase::placeNow() const
+{
+    Place p;
+    p.key = m_grid->currentKey();
+    p.row = m_grid->currentRow();
+    p.offset = p.row - m_grid->firstVisibleRow();
+    if (p.key >= 0) {
+        // The neighbours, nearest first, for a current document that goes.
+        const std::vector<qint64> &keys = m_model->keys();
+        for (int d = 1; d <= 64; ++d) {
+            if (size_t(p.row + d) < keys.size())
+                p.neighbours << keys[size_t(p.row + d)];
+            if (p.row - d >= 0)
+                p.neighbours << keys[size_t(p.row - d)];
+        }
+    }
+    return p;
+}
+
+void ListWindowBase::restorePlace(const Place &p)
+{
+    if (m_model->rowCount() == 0)
+        return;
+    int row = p.key >= 0 ? m_model->rowOfKey(p.key) : -1;
+    for (int i = 0; row < 0 && i < p.neighbours.size(); ++i)
+        row = m_model->rowOfKey(p.neighbours[i]);
+    if (row < 0)
+        row = p.row >= 0 ? qMin(p.row, m_model->rowCount() - 1) : 0;
+    m_grid->setCurrentRow(row);
+    if (p.offset >= 0)
+        m_grid->setFirstVisibleRow(qMax(0, row - p.offset));
+}
+
+bool ListWindowBase::rereadIfChanged()
+{
+    if (!m_model->fileChanged())
+        return false;
+    reread();
+    return true;
+}
+
+void ListWindowBase::reread()
+{
+    setUpdatesEnabled(false);
+    KarRefresh(true);
+    setUpdatesEnabled(true);
+}
+
+void RefreshChangedLists()
+{
+    for (QWidget *w : LoadedWindows())
+        if (auto *l = qobject_cast<ListWindowBase *>(w))
+            l->rereadIfChanged();
+    // The dictionary windows ("slo..."): their list of entries read again,
+    // keeping the chosen entry, when another station changed the file since
+    // the last tick (or on the first); the entry's fields are not touched.
+    static QHash<const Database *, qint64> seen;
+    Database *db = DaoDatabase();
+    if (!db)
+        return;
+    qint64 version = -1;
+    try {
+        Statement st(*db, QStringLiteral("PRAGMA data_version"));
+        if (st.step())
+            version = st.value(0).toLongLong();
+    } catch (const Error &) {
+        return;
+    }
+    const auto it = seen.constFind(db);
+    const bool changed = it == seen.constEnd() || it.value() != version;
+    seen.insert(db, version);
+    if (!changed)
+        return;
+    for (QWidget *w : LoadedWindows()) {
+        if (!w->objectName().startsWith(QLatin1String("slo")) || qobject_cast<ListWindowBase *>(w))
+            continue;
+        for (KvlList *list : w->findChildren<KvlList *>()) {
+            const QVariant chosen = list->Value();
+            const bool blocked = list->BlockClick();
+            list->setBlockClick(true);
+            PassOver([&] {
+                list->refresh();
+                list->setValue(chosen);
+            });
+            list->setBlockClick(blocked);
         }
     }
 }

@@ -118,6 +118,13 @@ public:
     // current the row select finds and, unless the row is new (opcja
     // "Nowy"), keeps it where it stood on the screen.
     void refreshToRow(bool useFilter, const QString &opcja, const std::function<bool()> &select);
+    // Reads the list again as it is (its filters kept), keeping the current
+    // document (or its nearest neighbour when it is gone), the marked
+    // documents still listed and the place on the screen.
+    void reread();
+    // The same, only when another station changed the file since the list
+    // was read (nothing else is read when it did not); true when it did.
+    bool rereadIfChanged();
 
 protected:
     // Describes the window; call once from the constructor, then KarOpen().
@@ -141,6 +148,17 @@ protected:
     ListSetup m_setup;
 
 private:
+    // Where the list stands: the current document, its neighbours nearest
+    // first, its row and its distance from the top of the grid.
+    struct Place {
+        qint64 key = -1;
+        int row = -1;
+        int offset = -1;
+        QList<qint64> neighbours;
+    };
+    Place placeNow() const;
+    void restorePlace(const Place &p);
+
     Database *m_db = nullptr;
     QVBoxLayout *m_layout = nullptr;
     QToolBar *m_bar = nullptr;
@@ -156,5 +174,10 @@ private:
     QString m_quickOpis;
     bool m_active = false;
 };
+
+// The automatic refresh's tick: every loaded list window whose data another
+// station changed is read again, keeping its place (reread); the others
+// read nothing. Editors open over a list are not touched.
+void RefreshChangedLists();
 
 } // namespace lumo

@@ -10,6 +10,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +35,7 @@
 #include "controls/kvlnumber.h"
 #include "core/login.h"
 #include "controls/windows.h"
+#include "controls/workingcontext.h"
 #include "core/apperror.h"
 #include "core/currency.h"
 #include "core/programsettings.h"
@@ -42,6 +45,7 @@
 #include "lists/listgrid.h"
 #include "lists/listmodel.h"
 #include "lists/listpopup.h"
+#include "lists/listwindow.h"
 
 using lumo::MsgAnswer;
 
@@ -315,6 +319,54 @@ private slots:
         QCOMPARE(subWindows(QStringLiteral("karKADOK")), 1);
         QCOMPARE(lumo::FindWindow(QStringLiteral("karKADOK")), first);
         QCOMPARE(main()->activeListWindow(), first);
+    }
+
+    // "Zamknij" closes the list's whole window: the command, its toolbar
+    // button or "Okno" then open a working list again, never an empty frame.
+    void closedListOpensAgain_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("Dokumenty kasowe") << "mnuKarKasaDok"
+                                          << "karKADOK";
+        QTest::newRow("Kontrahenci") << "mnuSloKontrah"
+                                     << "karSWKON";
+        QTest::newRow("Raporty kasowe") << "mnuKarKasaRap"
+                                        << "karKARAP";
+        QTest::newRow("Rozrachunki") << "mnuKarRoz"
+                                     << "karKAROZ";
+    }
+    void closedListOpensAgain()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, window);
+        start(QStringLiteral("AD"));
+        const qint64 reg = lumo::CurrentWorkingContext().registerKey();
+        lumo::DaoDatabase()->execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, "
+                                                    "Indopk, wskzam) VALUES (?, '77', '2026-12-01', 12, 2026, 'KP', 1, "
+                                                    "0)"),
+                                     {reg});
+        const auto removeRows =
+            qScopeGuard([] { lumo::DaoDatabase()->execute(QStringLiteral("DELETE FROM kadok WHERE Numer = '77'")); });
+        for (int round = 0; round < 2; ++round) {
+            main()->runCommand(command);
+            QWidget *w = lumo::FindWindow(window);
+            QVERIFY(w);
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            QCOMPARE(subWindows(window), 1);
+            lumo::ListWindow *l = lumo::AsListWindow(w);
+            QVERIFY(l);
+            QVERIFY(w->isVisible());
+            if (window != QLatin1String("karKARAP"))
+                QVERIFY(l->DataSource()->rowCount() > 0);
+            auto *zamknij = w->findChild<QPushButton *>(QStringLiteral("cmdZamknij"));
+            QVERIFY(zamknij);
+            zamknij->click();
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCOMPARE(subWindows(window), 0);
+            QCOMPARE(loaded(window), 0);
+        }
     }
 };
 

@@ -84,7 +84,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         ListModel *m = w.DataSource();
-        QCOMPARE(m->rowCount(), ListModel::pageRows);
+        QCOMPARE(m->rowCount(), rows);
         if (action == QLatin1String("Ctrl+End")) {
             w.grid()->setFocus();
             QTest::keyClick(w.grid(), Qt::Key_End, Qt::ControlModifier);

@@ -56,7 +56,7 @@ private slots:
         w.resize(800, 600);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(w.DataSource()->rowCount(), ListModel::pageRows);
+        QCOMPARE(w.DataSource()->rowCount(), 300);
         if (action == QLatin1String("Ctrl+End")) {
             w.grid()->setFocus();
             QTest::keyClick(w.grid(), Qt::Key_End, Qt::ControlModifier);

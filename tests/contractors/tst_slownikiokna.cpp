@@ -3,7 +3,9 @@
 // keys), the next-period proposal, the markers of one program code and the
 // combos that follow a dictionary.
 #include "common/busystatements.h"
+#include "common/otherstation.h"
 #include "common/scripteddesktop.h"
+#include "common/statementsteps.h"
 #include "common/testregistry.h"
 
 #include "engine/contractors/slownik.h"
@@ -17,6 +19,7 @@
 #include "core/schema.h"
 #include "core/session.h"
 #include "core/sqlfunctions.h"
+#include "lists/listwindowbase.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -270,6 +273,37 @@ private slots:
             QTest::addRow("%s cancel", qPrintable(name)) << name << int(MsgAnswer::Cancel) << false << "Stara";
         }
     }
+    // The automatic refresh's tick reads an open dictionary's entries again
+    // when another station changed the file, keeping the chosen entry and
+    // what the user typed into its fields; without a change it reads only
+    // the file's change counter.
+    void autoRefreshReadsTheOtherStationsEntries()
+    {
+        db().execute(QStringLiteral("INSERT INTO swgko (nazwa) VALUES ('Hurtownie')"));
+        db().execute(QStringLiteral("INSERT INTO swgko (nazwa) VALUES ('Sklepy')"));
+        SlownikOkno *w = open(QStringLiteral("sloSWGKO"));
+        QCOMPARE(w->lista()->ListCount(), 2);
+        w->lista()->setListIndex(1);
+        const QVariant chosen = w->lista()->Value();
+        fill(w, QStringLiteral("txtNazwa=Sklepy detaliczne"));
+        RefreshChangedLists(); // the first tick knows no earlier state
+        {
+            lumotest::OtherStation other(DaoDatabase()->path(),
+                                         QStringLiteral("INSERT INTO swgko (nazwa) VALUES ('Apteki');"), 0);
+            QVERIFY2(other.started(), qPrintable(other.output()));
+            QVERIFY2(other.finish(), qPrintable(other.output()));
+        }
+        RefreshChangedLists();
+        QCOMPARE(listTexts(w).size(), 3);
+        QVERIFY(listTexts(w).contains(QStringLiteral("Apteki")));
+        QCOMPARE(w->lista()->Value(), chosen);
+        QCOMPARE(text(w, QStringLiteral("txtNazwa")), QStringLiteral("Sklepy detaliczne"));
+        lumotest::StatementSteps steps(db());
+        RefreshChangedLists();
+        for (const auto &run : steps.runs())
+            QVERIFY2(run.sql.startsWith(QLatin1String("PRAGMA ")), qPrintable(run.sql));
+    }
+
     void closingQuestion()
     {
         QFETCH(QString, window);

@@ -297,21 +297,20 @@ private slots:
         QVERIFY(lumo::KarCopyRows(&w).contains(QStringLiteral("\tKowalski Jan\t")));
     }
 
-    void lazyFetching()
+    // The list knows every row from one reading of their keys and reads the
+    // rows themselves a page at a time, only where they are looked at.
+    void rowsReadWhereLookedAt()
     {
         karTEST w(m_db.get());
         lumo::ListModel *m = w.DataSource();
-        m->setBatchSize(2);
         w.KarRefresh(false);
-        QCOMPARE(m->rowCount(), 2);
-        QVERIFY(m->canFetchMore(QModelIndex()));
-        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
-        m->fetchMore(QModelIndex());
-        QCOMPARE(m->rowCount(), 4);
-        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
-        m->fetchMore(QModelIndex());
         QCOMPARE(m->rowCount(), 5);
-        QVERIFY(!m->canFetchMore(QModelIndex()));
+        QCOMPARE(m->keyExpression(), QStringLiteral("kadok.rowid"));
+        QVERIFY(m->query().orderBy.endsWith(QStringLiteral("kadok.rowid")));
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+        QCOMPARE(m->cellText(4, 0), QStringLiteral("10"));
+        QCOMPARE(m->pagesHeld(), 1);
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
     }
 
     void reversedOrder_data()
@@ -404,7 +403,7 @@ private slots:
         lumo::ListModel *m = w.DataSource();
         w.headerClicked(3, false); // Wpłata ascending: 7 amounts, ties everywhere
         QCOMPARE(w.order(), QStringLiteral("4 ASC"));
-        QCOMPARE(m->rowCount(), lumo::ListModel::pageRows);
+        QCOMPARE(m->rowCount(), kRows);
 
         // A row the list does not hold is not searched for row by row; one it
         // holds is found.
@@ -412,7 +411,7 @@ private slots:
             return [n](lumo::ListModel &model, int r) { return model.cellText(r, 0) == n; };
         };
         QVERIFY(!w.selectRow(numbered("0"), {QStringLiteral("kadok.Numer = ?"), {QStringLiteral("0")}}));
-        QCOMPARE(m->rowCount(), lumo::ListModel::pageRows);
+        QVERIFY(m->pagesHeld() <= 1);
         QVERIFY(w.selectRow(numbered("14"), {QStringLiteral("kadok.Numer = ?"), {QStringLiteral("14")}}));
         QCOMPARE(m->cellText(w.grid()->currentRow(), 0), QStringLiteral("14"));
         LUMO_VERIFY_NOTHING_BUSY(m_db.get());

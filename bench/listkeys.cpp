@@ -1,0 +1,259 @@
+// A list window over one month of 100,000 and of 1,000,000 cash documents,
+// each action beside its bare form in one run:
+// - opening: the keys of every row read in the list's order, and the first
+//   page; beside a bare read of the first page;
+// - making the middle document current (what the list does after a
+//   correction), "Znajdź" of a text in the middle document, and the refresh
+//   after a save that keeps that document: beside one bare read of the rows
+//   passed to it (every column of each row stepped into QVariants);
+// - a page anywhere (read by its keys) beside the page read by its position
+//   (LIMIT/OFFSET, the former way);
+// - the list sorted by a column no index serves, then 40 pages on from the
+//   middle: beside one bare sorted read of the rows passed;
+// - resident memory after opening and the process's peak.
+// Prints the figures and their ratios. With LUMO_BENCH_DATA set the filled
+// files are kept (benchutil.h).
+#include "benchutil.h"
+
+#include "core/database.h"
+#include "core/settingsstore.h"
+#include "engine/registers/documentorder.h"
+#include "lists/listgrid.h"
+#include "lists/listmodel.h"
+#include "lists/listwindowbase.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <sqlcipher/sqlite3.h>
+
+namespace {
+
+const char *kSelect = "kadok.indrka, kadok.Inddok, swopk.nazwa, kadok.Numer, kadok.data, kadok.Numrap, kadok.Nazkon, "
+                      "kadok.SaldoPocz, kadok.Ma, kadok.Wn, kadok.SaldoKonc, kadok.Dotyczy, kadok.Uwagi, kadok.wskzam";
+const char *kFrom = "kadok LEFT JOIN swopk ON kadok.Indopk = swopk.Indopk";
+constexpr int kNumer = 3, kDotyczy = 11;
+
+long statusKb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+class karBENCH : public lumo::ListWindowBase {
+public:
+    explicit karBENCH(lumo::Database *db)
+    {
+        setObjectName(QStringLiteral("karBENCH"));
+        setDatabase(db);
+        lumo::ListSetup s;
+        s.caption = QStringLiteral("Dokumenty kasowe test");
+        s.regSection = s.caption;
+        s.query.select = QString::fromLatin1(kSelect);
+        s.query.from = QString::fromLatin1(kFrom);
+        s.query.conditions = {{QStringLiteral("kadok.indrka = ?"), {1}},
+                              {QStringLiteral("kadok.miesiac = ? AND kadok.rok = ?"), {12, 2024}}};
+        s.defaultOrder = lumo::DocumentOrderDesc(lumo::OrderScope::Register, QStringLiteral("kadok"));
+        s.specialColumn = kNumer;
+        setup(s);
+        KarOpen();
+    }
+};
+
+double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
+
+// The bare form: the list's statement stepped, every column of each row
+// into a QVariant, until stop says so; returns the rows passed.
+int bareRead(lumo::Database &db, const QString &sql, const std::function<bool(const QVector<QVariant> &)> &stop)
+{
+    sqlite3_stmt *st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    benchutil::check(db.handle(), sqlite3_prepare_v2(db.handle(), text.constData(), -1, &st, nullptr));
+    const int cols = sqlite3_column_count(st);
+    QVector<QVariant> row(cols);
+    int n = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < cols; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER: row[c] = qint64(sqlite3_column_int64(st, c)); break;
+            case SQLITE_FLOAT: row[c] = sqlite3_column_double(st, c); break;
+            case SQLITE_NULL: row[c] = QVariant(); break;
+            default:
+                row[c] = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                           sqlite3_column_bytes(st, c));
+            }
+        }
+        ++n;
+        if (stop(row))
+            break;
+    }
+    sqlite3_finalize(st);
+    return n;
+}
+
+void line(const char *what, double bare, double ours)
+{
+    std::printf("  %-46s %10.1f ms %10.1f ms %7.2fx\n", what, bare, ours, ours / bare);
+}
+
+void run(int docs, const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/lista-%1.mdb").arg(docs);
+    bool filled = false;
+    auto db = benchutil::CachedDatabase(
+        path, QStringLiteral("listkeys-%1").arg(docs),
+        [docs](lumo::Database &d) {
+            benchutil::FillRegister(d, docs, false);
+            benchutil::exec(d.handle(), "INSERT INTO swopk (nazwa, rodzaj) VALUES ('Wypłata', 'KW')");
+        },
+        &filled);
+    const QString middle = QString::number(docs / 2);
+    db->execute(QStringLiteral("UPDATE kadok SET Uwagi = NULL WHERE Uwagi = 'SZUKANY'"));
+    db->execute(QStringLiteral("UPDATE kadok SET Uwagi = 'SZUKANY' WHERE Numer = ?"), {middle});
+    std::printf("\n%d documents in one month%s\n", docs, filled ? " (filled now)" : "");
+    std::printf("  %-46s %13s %13s %8s\n", "", "bare", "list", "ratio");
+
+    const QString where = QStringLiteral(" FROM ") + QString::fromLatin1(kFrom)
+                          + QStringLiteral(" WHERE kadok.indrka = 1 AND kadok.miesiac = 12 AND kadok.rok = 2024");
+    const QString listSql = QStringLiteral("SELECT ") + QString::fromLatin1(kSelect) + where
+                            + QStringLiteral(" ORDER BY ")
+                            + lumo::DocumentOrderDesc(lumo::OrderScope::Register, QStringLiteral("kadok"));
+    const auto toMiddle = [&](const QVector<QVariant> &r) { return r[kNumer].toString() == middle; };
+    // Warm the file's pages once, so that both sides find them cached.
+    bareRead(*db, listSql, [](const QVector<QVariant> &) { return false; });
+
+    QElapsedTimer t;
+    const long peakBefore = statusKb("VmHWM:");
+    const long before = statusKb("VmRSS:");
+    t.start();
+    bareRead(*db, listSql, [n = 0](const QVector<QVariant> &) mutable { return ++n >= 256; });
+    const double bareFirst = ms(t);
+    t.restart();
+    karBENCH w(db.get());
+    w.resize(1024, 700);
+    w.show();
+    lumo::ListModel *m = w.DataSource();
+    m->value(0, 0);
+    const double open = ms(t);
+    const long opened = statusKb("VmRSS:");
+    const long peakOpened = statusKb("VmHWM:");
+    line("opening: keys + first page / bare first page", bareFirst, open);
+    // The reading of the keys alone (what every re-read costs) beside a bare
+    // reading of the same keys.
+    t.restart();
+    bareRead(*db,
+             QStringLiteral("SELECT kadok.rowid") + where + QStringLiteral(" ORDER BY ")
+                 + lumo::DocumentOrderDesc(lumo::OrderScope::Register, QStringLiteral("kadok")),
+             [](const QVector<QVariant> &) { return false; });
+    const double bareKeys = ms(t);
+    t.restart();
+    m->reread();
+    const double keys = ms(t);
+    line("the keys read again / bare read of the keys", bareKeys, keys);
+
+    t.restart();
+    const int passed = bareRead(*db, listSql, toMiddle);
+    const double bareMiddle = ms(t);
+    const auto isMiddle = [&](lumo::ListModel &mm, int r) { return mm.value(r, kNumer).toString() == middle; };
+    const lumo::ListCondition byNumber{QStringLiteral("kadok.Numer = ?"), {middle}};
+    w.grid()->setCurrentRow(0);
+    t.restart();
+    w.selectRow(isMiddle, byNumber);
+    const double current = ms(t);
+    if (m->value(w.grid()->currentRow(), kNumer).toString() != middle)
+        std::printf("  (the middle document was not made current)\n");
+    std::printf("  (the middle document is row %d; the bare read passes %d rows)\n", w.grid()->currentRow(), passed);
+    line("the middle document made current", bareMiddle, current);
+
+    // "Znajdź": every column's shown text of each row from the top, as the
+    // find dialog compares them; bare: the same texts of the bare rows.
+    t.restart();
+    bareRead(*db, listSql, [m](const QVector<QVariant> &r) {
+        for (int c = 0; c < r.size(); ++c)
+            if (lumo::FormatCell(r[c], m->kind(c)).toUpper().contains(QLatin1String("SZUKANY")))
+                return true;
+        return false;
+    });
+    const double bareFind = ms(t);
+    t.restart();
+    int found = -1;
+    for (int r = 0; r < m->rowCount() && found < 0; ++r)
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->cellText(r, c).toUpper().contains(QLatin1String("SZUKANY"))) {
+                found = r;
+                break;
+            }
+    const double find = ms(t);
+    line("Znajdź to the middle document", bareFind, find);
+
+    t.restart();
+    w.refreshToRow(true, QStringLiteral("Popraw"), [&] { return w.selectRow(isMiddle, byNumber); });
+    const double refresh = ms(t);
+    line("refresh after a save, to the middle document", bareMiddle, refresh);
+
+    // A page anywhere: by its keys, against by its position.
+    const int at = docs * 3 / 4;
+    t.restart();
+    m->value(at, 0);
+    const double page = ms(t);
+    t.restart();
+    bareRead(*db, listSql + QStringLiteral(" LIMIT 256 OFFSET %1").arg(at),
+             [](const QVector<QVariant> &) { return false; });
+    const double offsetPage = ms(t);
+    line("a page at 3/4 (bare: LIMIT/OFFSET)", offsetPage, page);
+
+    const long peakWalked = statusKb("VmHWM:");
+    // Sorted by the title (no index serves it): one sort for the reading of
+    // the keys, then 40 pages on from the middle, a page at a time; then the
+    // bare sorted read of the rows passed (after the list's peak is taken:
+    // its sort of whole rows weighs more).
+    t.restart();
+    w.headerClicked(kDotyczy, false);
+    const double sortOnce = ms(t);
+    for (int p = 0; p <= 40; ++p)
+        m->value(docs / 2 + p * lumo::ListModel::pageRows, 0);
+    const double sorted = ms(t);
+    const long peakSorted = statusKb("VmHWM:");
+    t.restart();
+    const int sortedPassed = docs / 2 + 40 * lumo::ListModel::pageRows;
+    bareRead(*db,
+             QStringLiteral("SELECT ") + QString::fromLatin1(kSelect) + where
+                 + QStringLiteral(" ORDER BY kadok.Dotyczy, kadok.rowid"),
+             [n = 0, sortedPassed](const QVector<QVariant> &) mutable { return ++n >= sortedPassed; });
+    const double bareSorted = ms(t);
+    std::printf("  (the sorted reading of the keys: %.1f ms)\n", sortOnce);
+    line("sorted by the title, middle + 40 pages", bareSorted, sorted);
+    std::printf("  %-46s %10.1f MB\n", "VmRSS grown by opening the list", (opened - before) / 1024.0);
+    std::printf("  %-46s %10.1f MB\n", "VmHWM before the list (the bare reads)", peakBefore / 1024.0);
+    std::printf("  %-46s %10.1f MB\n", "VmHWM after opening it", peakOpened / 1024.0);
+    std::printf("  %-46s %10.1f MB\n", "VmHWM after finding and refreshing", peakWalked / 1024.0);
+    std::printf("  %-46s %10.1f MB\n", "VmHWM after sorting and paging", peakSorted / 1024.0);
+    std::printf("  %-46s %10.1f MB\n", "VmHWM after the bare sorted read", statusKb("VmHWM:") / 1024.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    lumo::OpenSettingsStore(dir.filePath(QStringLiteral("settings.db")));
+    // One size per process when given ("100000" or "1000000"), so that the
+    // peak memory is that size's own.
+    if (argc == 2) {
+        run(QByteArray(argv[1]).toInt(), dir.path());
+        return 0;
+    }
+    for (int docs : {100000, 1000000})
+        run(docs, dir.path());
+    return 0;
+}
