@@ -770,6 +770,8 @@ void dokKADOK::BaseChange() { Form_Load(); }
 
 bool dokKADOK::ZapiszDokument()
 {
+    // One wait for the whole save, its reads before it included.
+    DatabaseAction action(BusyVerb::Save);
     // A value typed but not yet left is the value saved.
     for (KvlNumber *n : {txtSaldoPocz, txtKwota, txtBanknot})
         if (n->isEnabled() && !n->commit())
@@ -814,6 +816,8 @@ bool dokKADOK::ZapiszDokument()
     ZapisWynik w;
     RejestrZasady z;
     try {
+        // (A wait the read above gave up on ends the save here: every later
+        // statement of the action is refused at once.)
         z = RejestrZasadyOdczyt(db(), m_indrka);
         w = AskUntilAnswered(this, [&](const Answers &a) { return ZapiszDokumentKasowy(db(), doc, env, a); });
     } catch (const Error &e) {

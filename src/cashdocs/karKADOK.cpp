@@ -326,6 +326,8 @@ void karKADOK::cmdPopraw_Click()
 
 void karKADOK::cmdUsun_Click()
 {
+    // One wait for the reads before the question and the delete after it.
+    DatabaseAction action(BusyVerb::Delete);
     const int r = grid()->currentRow();
     const QString numer = biezacyNumer();
     if (numer.isEmpty() || !cmdUsun->isEnabled())

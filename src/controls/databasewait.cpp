@@ -3,17 +3,27 @@
 #include "controls/windows.h"
 #include "platform/busy.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 #include <memory>
 
 namespace lumo {
 
 namespace {
 
-// Eats the user's input while the wait lasts; painting and the rest go on.
+// Throws the user's input away: put on when a wait begins and kept after it
+// ends until the event loop has taken what was queued meanwhile (the loop is
+// about to wait for more, or at the latest a moment later), so that a click
+// or a key given during the wait starts nothing. Closing, painting and the
+// rest go on.
 class InputEater : public QObject {
+public:
+    using QObject::QObject;
+
 protected:
     bool eventFilter(QObject *, QEvent *e) override
     {
@@ -33,17 +43,20 @@ protected:
         case QEvent::TabletPress:
         case QEvent::TabletRelease:
         case QEvent::InputMethod:
-        case QEvent::Drop:
-        case QEvent::Close: return true;
+        case QEvent::Drop: return true;
         default: return false;
         }
     }
 };
 
+// How long after a wait input is still thrown away when the event loop never
+// came to wait for more (it was driven step by step).
+constexpr int kEatAfterMs = 100;
+
 struct Shown {
     int depth = 0;
     std::unique_ptr<BusyCursor> busy;
-    std::unique_ptr<InputEater> eater;
+    QPointer<InputEater> eater;
 };
 
 Shown &shown()
@@ -52,10 +65,38 @@ Shown &shown()
     return s;
 }
 
-void repaint()
+void stopEating()
 {
+    Shown &s = shown();
+    if (!s.eater || s.depth > 0)
+        return;
     if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::instance()->removeEventFilter(s.eater);
+    s.eater->deleteLater();
+    s.eater = nullptr;
+}
+
+void startEating()
+{
+    Shown &s = shown();
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (s.eater)
+        return; // still eating what came during the last wait
+    s.eater = new InputEater(app);
+    app->installEventFilter(s.eater);
+}
+
+// The wait is over: the input queued meanwhile goes when the loop comes to it.
+void eatTheQueue()
+{
+    Shown &s = shown();
+    if (!s.eater)
+        return;
+    if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance())
+        QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, s.eater, &stopEating, Qt::DirectConnection);
+    QTimer::singleShot(kEatAfterMs, s.eater, &stopEating);
 }
 
 } // namespace
@@ -64,32 +105,26 @@ QString DatabaseWaitText() { return QStringLiteral("Inne stanowisko używa bazy 
 
 void ShowDatabaseWait(DatabaseWait w)
 {
+    // No event loop runs here (the engine is inside its call): the pointer
+    // and the status line are painted at once, nothing else runs meanwhile.
     Shown &s = shown();
     switch (w) {
     case DatabaseWait::Begins:
         if (s.depth++ == 0) {
-            if (QCoreApplication::instance()) {
-                s.eater = std::make_unique<InputEater>();
-                QCoreApplication::instance()->installEventFilter(s.eater.get());
-            }
+            startEating();
             s.busy = std::make_unique<BusyCursor>();
             if (mainFrame())
                 mainFrame()->setWaitText(DatabaseWaitText());
         }
-        repaint();
         break;
-    case DatabaseWait::Continues: repaint(); break;
+    case DatabaseWait::Continues: break;
     case DatabaseWait::Ends:
         if (s.depth == 0 || --s.depth > 0)
             break;
         if (mainFrame())
             mainFrame()->setWaitText(QString());
         s.busy.reset();
-        // Input that came during the wait is thrown away before the eater goes.
-        repaint();
-        if (s.eater && QCoreApplication::instance())
-            QCoreApplication::instance()->removeEventFilter(s.eater.get());
-        s.eater.reset();
+        eatTheQueue();
         break;
     }
 }
