@@ -40,6 +40,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <utility>
+#include <optional>
 
 namespace lumo {
 
@@ -770,8 +771,10 @@ void dokKADOK::BaseChange() { Form_Load(); }
 
 bool dokKADOK::ZapiszDokument()
 {
-    // One wait for the whole save, its reads before it included.
-    DatabaseAction action(BusyVerb::Save);
+    // One wait for the whole save, its reads before it included; what
+    // follows a save (the printout, the lists) is an action of its own.
+    std::optional<DatabaseAction> action;
+    action.emplace(BusyVerb::Save);
     // A value typed but not yet left is the value saved.
     for (KvlNumber *n : {txtSaldoPocz, txtKwota, txtBanknot})
         if (n->isEnabled() && !n->commit())
@@ -824,6 +827,7 @@ bool dokKADOK::ZapiszDokument()
         ErrorReport(caption() + QStringLiteral(":ZapiszDokument"), e);
         return false;
     }
+    action.reset();
     // What the numbering met under the write lock, reported now it is gone.
     ErrorReport(w.errors);
     if (w.status == ZapisStatus::BezZmian)
