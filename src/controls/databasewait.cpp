@@ -8,7 +8,7 @@
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
+#include <QThread>
 #include <memory>
 
 namespace lumo {
@@ -17,14 +17,31 @@ namespace {
 
 // Throws the user's input away: put on when a wait begins and kept after it
 // ends until the event loop has taken what was queued meanwhile (the loop is
-// about to wait for more, or at the latest a moment later), so that a click
-// or a key given during the wait starts nothing. Closing, painting and the
-// rest go on.
+// about to wait for more, or it went round twice: the input queued during the
+// wait was delivered, and eaten, in the first round), so that a click or a
+// key given during the wait starts nothing. Closing, painting and the rest go
+// on.
 class InputEater : public QObject {
 public:
     using QObject::QObject;
+    // The wait is over: counts the event loop's rounds from now.
+    void countRounds()
+    {
+        m_rounds = 0;
+        QCoreApplication::postEvent(this, new QEvent(kRound));
+    }
 
 protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != kRound)
+            return QObject::event(e);
+        if (++m_rounds < 2)
+            QCoreApplication::postEvent(this, new QEvent(kRound));
+        else
+            stopEating();
+        return true;
+    }
     bool eventFilter(QObject *, QEvent *e) override
     {
         switch (e->type()) {
@@ -43,15 +60,23 @@ protected:
         case QEvent::TabletPress:
         case QEvent::TabletRelease:
         case QEvent::InputMethod:
-        case QEvent::Drop: return true;
+        case QEvent::Drop: return eats();
         default: return false;
         }
     }
-};
 
-// How long after a wait input is still thrown away when the event loop never
-// came to wait for more (it was driven step by step).
-constexpr int kEatAfterMs = 100;
+public:
+    // Takes the eater away (not while a wait is on).
+    static void stopEating();
+
+private:
+    // Everything during the wait. After it, what the event loop delivers
+    // (queued meanwhile); input sent straight to a widget with no event loop
+    // running came after the wait (a test's): it goes, and the eater with it.
+    static bool eats();
+    static inline const QEvent::Type kRound = QEvent::Type(QEvent::registerEventType());
+    int m_rounds = 0;
+};
 
 struct Shown {
     int depth = 0;
@@ -65,7 +90,7 @@ Shown &shown()
     return s;
 }
 
-void stopEating()
+void InputEater::stopEating()
 {
     Shown &s = shown();
     if (!s.eater || s.depth > 0)
@@ -74,6 +99,16 @@ void stopEating()
         QCoreApplication::instance()->removeEventFilter(s.eater);
     s.eater->deleteLater();
     s.eater = nullptr;
+}
+
+bool InputEater::eats()
+{
+    if (shown().depth > 0)
+        return true;
+    if (QThread::currentThread()->loopLevel() > 0)
+        return true;
+    stopEating();
+    return false;
 }
 
 void startEating()
@@ -95,8 +130,9 @@ void eatTheQueue()
     if (!s.eater)
         return;
     if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance())
-        QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, s.eater, &stopEating, Qt::DirectConnection);
-    QTimer::singleShot(kEatAfterMs, s.eater, &stopEating);
+        QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, s.eater, &InputEater::stopEating,
+                         Qt::DirectConnection);
+    s.eater->countRounds();
 }
 
 } // namespace

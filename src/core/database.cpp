@@ -706,7 +706,12 @@ void Database::waitOver()
 
 void Database::refuseWhileWaiting() const
 {
-    if (m_inWaitHook || DatabaseAction::spent())
+    if (m_inWaitHook) {
+        // Used from inside its own wait: refused, the wait goes on.
+        BusyVerb verb = DatabaseAction::verb();
+        throw Error(ErrNo::RecordLocked, kSource, DatabaseBusyText(verb == BusyVerb::None ? BusyVerb::Read : verb));
+    }
+    if (DatabaseAction::spent())
         raiseBusy();
 }
 
