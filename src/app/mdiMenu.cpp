@@ -1,4 +1,5 @@
 #include "app/mdiMenu.h"
+#include "core/database.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -928,6 +929,8 @@ void mdiMenu::setWaitText(const QString &text)
         statusBar()->clearMessage();
     else
         statusBar()->showMessage(text);
+    // Painted now: a wait runs no event loop that would paint it later.
+    statusBar()->repaint();
 }
 
 void mdiMenu::setUserStatus(const QString &text)
@@ -1037,10 +1040,13 @@ void mdiMenu::changeUserCommand()
         QString key;
         LoginUser(key);
         if (!key.isEmpty()) {
+            // The user chosen is loaded: one wait, said as the login's.
+            DatabaseAction action(BusyVerb::Login);
             HandySetUser(m_cmbBaza->ListIndex(), key);
             SetCurrentUser(key);
         }
-    } catch (...) {
+    } catch (const Error &e) {
+        ErrorReport(QStringLiteral("mdiMenu:mnuNarzZmienUzyt"), e);
     }
 }
 

@@ -40,6 +40,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <utility>
+#include <optional>
 
 namespace lumo {
 
@@ -781,6 +782,10 @@ void dokKADOK::BaseChange() { Form_Load(); }
 
 bool dokKADOK::ZapiszDokument()
 {
+    // One wait for the whole save, its reads before it included; what
+    // follows a save (the printout, the lists) is an action of its own.
+    std::optional<DatabaseAction> action;
+    action.emplace(BusyVerb::Save);
     // A value typed but not yet left is the value saved.
     for (KvlNumber *n : {txtSaldoPocz, txtKwota, txtBanknot})
         if (n->isEnabled() && !n->commit())
@@ -832,12 +837,15 @@ bool dokKADOK::ZapiszDokument()
     ZapisWynik w;
     RejestrZasady z;
     try {
+        // (A wait the read above gave up on ends the save here: every later
+        // statement of the action is refused at once.)
         z = RejestrZasadyOdczyt(db(), m_indrka);
         w = AskUntilAnswered(this, [&](const Answers &a) { return ZapiszDokumentKasowy(db(), doc, env, a); });
     } catch (const Error &e) {
         ErrorReport(caption() + QStringLiteral(":ZapiszDokument"), e);
         return false;
     }
+    action.reset();
     // What the numbering met under the write lock, reported now it is gone.
     ErrorReport(w.errors);
     if (w.status == ZapisStatus::BezZmian)

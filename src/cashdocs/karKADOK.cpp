@@ -30,6 +30,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <utility>
+#include <optional>
 
 namespace lumo {
 
@@ -326,6 +327,10 @@ void karKADOK::cmdPopraw_Click()
 
 void karKADOK::cmdUsun_Click()
 {
+    // One wait for the reads before the question and the delete after it;
+    // the lists' reading afterwards is an action of its own.
+    std::optional<DatabaseAction> action;
+    action.emplace(BusyVerb::Delete);
     const int r = grid()->currentRow();
     const QString numer = biezacyNumer();
     if (numer.isEmpty() || !cmdUsun->isEnabled())
@@ -357,6 +362,7 @@ void karKADOK::cmdUsun_Click()
         ErrorReport(kCaption + QStringLiteral(":UsunClick"), e);
         return;
     }
+    action.reset();
     if (!w.message.isEmpty())
         MsgBox(w.message, MsgButtons::Ok, w.icon, QStringLiteral("Komunikat"), 1, this);
     if (w.status == UsunStatus::Popraw) {

@@ -153,6 +153,8 @@ bool dlgZamMies::Otworz() { return wykonaj(false); }
 
 bool dlgZamMies::wykonaj(bool zamknij)
 {
+    // Closing or opening a month writes: one wait for its reads and writes.
+    DatabaseAction action(BusyVerb::Save);
     const OkresMiesiaca o = zamknij ? m_doZamkniecia : m_doOtwarcia;
     if (o.miesiac == 0 || !baza())
         return false;

@@ -1,4 +1,5 @@
 #include "contractors/dokSWKON.h"
+#include "core/database.h"
 
 #include "contractors/SlownikOkno.h"
 #include "controls/combopopulate.h"
@@ -575,6 +576,7 @@ void dokSWKON::txtWww_ButtonClick() { otworzStrone(txtWww->Text(), this); }
 
 bool dokSWKON::KarZapisz(const QString &opcja)
 {
+    DatabaseAction action(BusyVerb::Save);
     Database *db = DaoDatabase();
     if (!db)
         return false;

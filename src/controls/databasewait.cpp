@@ -3,18 +3,45 @@
 #include "controls/windows.h"
 #include "platform/busy.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
+#include <QThread>
 #include <memory>
 
 namespace lumo {
 
 namespace {
 
-// Eats the user's input while the wait lasts; painting and the rest go on.
+// Throws the user's input away: put on when a wait begins and kept after it
+// ends until the event loop has taken what was queued meanwhile (the loop is
+// about to wait for more, or it went round twice: the input queued during the
+// wait was delivered, and eaten, in the first round), so that a click or a
+// key given during the wait starts nothing. Closing, painting and the rest go
+// on.
 class InputEater : public QObject {
+public:
+    using QObject::QObject;
+    // The wait is over: counts the event loop's rounds from now.
+    void countRounds()
+    {
+        m_rounds = 0;
+        QCoreApplication::postEvent(this, new QEvent(kRound));
+    }
+
 protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != kRound)
+            return QObject::event(e);
+        if (++m_rounds < 2)
+            QCoreApplication::postEvent(this, new QEvent(kRound));
+        else
+            stopEating();
+        return true;
+    }
     bool eventFilter(QObject *, QEvent *e) override
     {
         switch (e->type()) {
@@ -33,17 +60,28 @@ protected:
         case QEvent::TabletPress:
         case QEvent::TabletRelease:
         case QEvent::InputMethod:
-        case QEvent::Drop:
-        case QEvent::Close: return true;
+        case QEvent::Drop: return eats();
         default: return false;
         }
     }
+
+public:
+    // Takes the eater away (not while a wait is on).
+    static void stopEating();
+
+private:
+    // Everything during the wait. After it, what the event loop delivers
+    // (queued meanwhile); input sent straight to a widget with no event loop
+    // running came after the wait (a test's): it goes, and the eater with it.
+    static bool eats();
+    static inline const QEvent::Type kRound = QEvent::Type(QEvent::registerEventType());
+    int m_rounds = 0;
 };
 
 struct Shown {
     int depth = 0;
     std::unique_ptr<BusyCursor> busy;
-    std::unique_ptr<InputEater> eater;
+    QPointer<InputEater> eater;
 };
 
 Shown &shown()
@@ -52,10 +90,49 @@ Shown &shown()
     return s;
 }
 
-void repaint()
+void InputEater::stopEating()
 {
+    Shown &s = shown();
+    if (!s.eater || s.depth > 0)
+        return;
     if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::instance()->removeEventFilter(s.eater);
+    s.eater->deleteLater();
+    s.eater = nullptr;
+}
+
+bool InputEater::eats()
+{
+    if (shown().depth > 0)
+        return true;
+    if (QThread::currentThread()->loopLevel() > 0)
+        return true;
+    stopEating();
+    return false;
+}
+
+void startEating()
+{
+    Shown &s = shown();
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (s.eater)
+        return; // still eating what came during the last wait
+    s.eater = new InputEater(app);
+    app->installEventFilter(s.eater);
+}
+
+// The wait is over: the input queued meanwhile goes when the loop comes to it.
+void eatTheQueue()
+{
+    Shown &s = shown();
+    if (!s.eater)
+        return;
+    if (QAbstractEventDispatcher *d = QAbstractEventDispatcher::instance())
+        QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, s.eater, &InputEater::stopEating,
+                         Qt::DirectConnection);
+    s.eater->countRounds();
 }
 
 } // namespace
@@ -64,32 +141,26 @@ QString DatabaseWaitText() { return QStringLiteral("Inne stanowisko używa bazy 
 
 void ShowDatabaseWait(DatabaseWait w)
 {
+    // No event loop runs here (the engine is inside its call): the pointer
+    // and the status line are painted at once, nothing else runs meanwhile.
     Shown &s = shown();
     switch (w) {
     case DatabaseWait::Begins:
         if (s.depth++ == 0) {
-            if (QCoreApplication::instance()) {
-                s.eater = std::make_unique<InputEater>();
-                QCoreApplication::instance()->installEventFilter(s.eater.get());
-            }
+            startEating();
             s.busy = std::make_unique<BusyCursor>();
             if (mainFrame())
                 mainFrame()->setWaitText(DatabaseWaitText());
         }
-        repaint();
         break;
-    case DatabaseWait::Continues: repaint(); break;
+    case DatabaseWait::Continues: break;
     case DatabaseWait::Ends:
         if (s.depth == 0 || --s.depth > 0)
             break;
         if (mainFrame())
             mainFrame()->setWaitText(QString());
         s.busy.reset();
-        // Input that came during the wait is thrown away before the eater goes.
-        repaint();
-        if (s.eater && QCoreApplication::instance())
-            QCoreApplication::instance()->removeEventFilter(s.eater.get());
-        s.eater.reset();
+        eatTheQueue();
         break;
     }
 }

@@ -2,10 +2,13 @@
 // The wait for another station, shown (the database's wait hook,
 // core/database.h, installed from app/links.cpp): the busy pointer through
 // the door (BusyCursor) and a line over the main window's status bar while a
-// save or a read waits for another station to let go of the file. The
-// windows are repainted meanwhile; user input that arrives during the wait is
-// thrown away, so nothing the user does can start or close anything (the
-// save that waits above all) until the wait is over.
+// save or a read waits for another station to let go of the file. No event
+// loop runs inside the wait: the pointer and the line are painted at once
+// (MainFrame::setWaitText paints its line itself), no timer, queued call or
+// window can run or open meanwhile, and the wait ends within the action's
+// limit. User input given during the wait is thrown away when the event loop
+// comes to it, so that nothing the user did meanwhile starts anything; a
+// window's own close goes on as always.
 #include "core/database.h"
 
 #include <QString>
@@ -14,7 +17,7 @@ namespace lumo {
 
 // The status line while the program waits for another station.
 QString DatabaseWaitText();
-// The hook itself: Begins shows the wait, Continues repaints, Ends takes the
+// The hook itself: Begins shows the wait, Ends takes the
 // wait away (waits of several connections nest).
 void ShowDatabaseWait(DatabaseWait w);
 

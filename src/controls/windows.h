@@ -27,7 +27,8 @@ public:
     // Text of the first panel of the status bar.
     virtual void setStatusText(const QString &text) = 0;
     // A passing line over the status bar's first panel while the program
-    // waits (for another station); empty: the panel as it was.
+    // waits (for another station); empty: the panel as it was. Painted at
+    // once: no event loop runs during the wait.
     virtual void setWaitText(const QString &text) { setStatusText(text); }
 };
 MainFrame *mainFrame();

@@ -26,16 +26,29 @@ void ErrorReport(const QList<DeferredError> &errors)
         ErrorReport(e.label, e.error);
 }
 
-QString DatabaseBusyText(bool writing)
+QString DatabaseBusyText(BusyVerb verb)
 {
-    return (writing ? QStringLiteral("Nie można zapisać: ") : QStringLiteral("Nie można odczytać danych: "))
-           + QStringLiteral("bazy danych używa teraz inne stanowisko. Spróbuj ponownie za chwilę.");
+    QString what;
+    switch (verb) {
+    case BusyVerb::None:
+    case BusyVerb::Read: what = QStringLiteral("Nie można odczytać danych: "); break;
+    case BusyVerb::Save: what = QStringLiteral("Nie można zapisać: "); break;
+    case BusyVerb::Delete: what = QStringLiteral("Nie można usunąć: "); break;
+    case BusyVerb::Login: what = QStringLiteral("Nie można zalogować: "); break;
+    }
+    return what + QStringLiteral("bazy danych używa teraz inne stanowisko. Spróbuj ponownie za chwilę.");
 }
+
+QString DatabaseBusyText(bool writing) { return DatabaseBusyText(writing ? BusyVerb::Save : BusyVerb::Read); }
 
 bool IsDatabaseBusy(const AppError &e)
 {
-    return e.number == ErrNo::RecordLocked
-           && (e.description == DatabaseBusyText(true) || e.description == DatabaseBusyText(false));
+    if (e.number != ErrNo::RecordLocked)
+        return false;
+    for (BusyVerb v : {BusyVerb::Read, BusyVerb::Save, BusyVerb::Delete, BusyVerb::Login})
+        if (e.description == DatabaseBusyText(v))
+            return true;
+    return false;
 }
 
 ErrorReporterFn setErrorReporter(ErrorReporterFn fn)

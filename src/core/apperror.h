@@ -93,12 +93,23 @@ void ErrorReport(const QList<DeferredError> &errors);
 using ErrorReporterFn = std::function<void(const QString &label, const AppError &)>;
 ErrorReporterFn setErrorReporter(ErrorReporterFn fn);
 
-// Another station held the database file longer than a save or a read of
-// this one may wait (Database's wait limit): number 3260 (RecordLocked, as
-// the old engine numbered a locked file), source "DAO.Database", and one of
-// these two texts, which say so plainly. The error window shows such an
-// error as a plain message rather than as a fault of the program.
-QString DatabaseBusyText(bool writing);
+// What the user asked for when another station held the database file
+// longer than his action may wait (Database's wait limit): the message
+// names it.
+enum class BusyVerb {
+    None,   // not named: a write says Save, a read says Read
+    Read,   // "Nie można odczytać danych: …"
+    Save,   // "Nie można zapisać: …"
+    Delete, // "Nie można usunąć: …"
+    Login,  // "Nie można zalogować: …"
+};
+// Another station held the database file longer than an action of this one
+// may wait: number 3260 (RecordLocked, as the old engine numbered a locked
+// file), source "DAO.Database", and one of these texts, which say so
+// plainly. The error window shows such an error as a plain message rather
+// than as a fault of the program.
+QString DatabaseBusyText(BusyVerb verb);
+QString DatabaseBusyText(bool writing); // Save or Read
 bool IsDatabaseBusy(const AppError &e);
 
 // Runs f and passes over a lumo::Error it throws: for a step that may fail

@@ -580,34 +580,100 @@ Database::~Database()
 
 DatabaseWaitHook setDatabaseWaitHook(DatabaseWaitHook hook) { return std::exchange(waitHook(), std::move(hook)); }
 
+// ------------------------------------------------------------- the action
+
+namespace {
+
+struct ActionNow {
+    int depth = 0;
+    DatabaseAction::State state;
+};
+
+ActionNow &actionNow()
+{
+    thread_local ActionNow now;
+    return now;
+}
+
+} // namespace
+
+DatabaseAction::DatabaseAction(BusyVerb verb, Scope scope)
+{
+    ActionNow &now = actionNow();
+    if (scope == Scope::Join && now.depth > 0) {
+        m_joined = true;
+        m_outerVerb = now.state.verb;
+        if (now.state.verb == BusyVerb::None)
+            now.state.verb = verb;
+    } else {
+        m_outer = now.state;
+        now.state = State{verb, 0, false};
+    }
+    ++now.depth;
+}
+
+DatabaseAction::~DatabaseAction()
+{
+    ActionNow &now = actionNow();
+    --now.depth;
+    if (m_joined)
+        now.state.verb = m_outerVerb;
+    else
+        now.state = m_outer;
+}
+
+bool DatabaseAction::active() { return actionNow().depth > 0; }
+
+BusyVerb DatabaseAction::verb() { return actionNow().state.verb; }
+
+bool DatabaseAction::spent() { return actionNow().depth > 0 && actionNow().state.spent; }
+
+// ------------------------------------------------------------- the wait
+
 int Database::busyHandler(void *self, int count) { return static_cast<Database *>(self)->busyWait(count); }
+
+qint64 Database::waitedBefore() const { return DatabaseAction::active() ? actionNow().state.waitedMs : m_waitSpentMs; }
+
+void Database::addWaited(qint64 ms)
+{
+    if (DatabaseAction::active())
+        actionNow().state.waitedMs += ms;
+    else
+        m_waitSpentMs += ms;
+}
 
 // Called by the engine while another station holds the lock this connection
 // needs: 1 sleeps and tries again, 0 gives up (the call fails with BUSY).
 int Database::busyWait(int count)
 {
     if (!m_waiting) {
-        // A statement outside a transaction waits on its own account; the
-        // waits of one transaction add up (begin() starts the account).
-        if (!inTransaction())
+        // Outside an action a statement outside a transaction waits on its
+        // own account; the waits of one transaction add up (begin() starts
+        // the account); an action's waits add up on its own account.
+        if (!DatabaseAction::active() && !inTransaction())
             m_waitSpentMs = 0;
         m_waiting = true;
         m_waitStartMs = steadyMs();
     }
-    const auto waited = [this] { return m_waitSpentMs + steadyMs() - m_waitStartMs; };
-    if (waited() >= DatabaseWaitLimitMs)
+    const auto waited = [this] { return waitedBefore() + steadyMs() - m_waitStartMs; };
+    const auto giveUp = [] {
+        if (DatabaseAction::active())
+            actionNow().state.spent = true;
         return 0;
+    };
+    if (DatabaseAction::spent() || waited() >= DatabaseWaitLimitMs)
+        return giveUp();
     if (steadyMs() - m_waitStartMs >= DatabaseWaitShownAfterMs) {
         tellWait(m_waitShown ? DatabaseWait::Continues : DatabaseWait::Begins);
         m_waitShown = true;
     }
     // Short sleeps first (a station's short read ends in a few milliseconds),
-    // then 50 ms apart, so that the hook repaints the windows that often.
+    // then 50 ms apart, so that the hook repaints the wait that often.
     static constexpr int kSleeps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50};
     const int sleep = count < int(std::size(kSleeps)) ? kSleeps[count] : 50;
     const qint64 left = DatabaseWaitLimitMs - waited();
     if (left <= 0)
-        return 0;
+        return giveUp();
     sqlite3_sleep(int(std::min<qint64>(sleep, left)));
     return 1;
 }
@@ -631,7 +697,7 @@ void Database::waitOver()
     if (!m_waiting)
         return;
     m_waiting = false;
-    m_waitSpentMs += steadyMs() - m_waitStartMs;
+    addWaited(steadyMs() - m_waitStartMs);
     if (m_waitShown) {
         m_waitShown = false;
         tellWait(DatabaseWait::Ends);
@@ -640,16 +706,32 @@ void Database::waitOver()
 
 void Database::refuseWhileWaiting() const
 {
-    if (m_inWaitHook)
-        throw Error(ErrNo::RecordLocked, kSource, DatabaseBusyText(false));
+    if (m_inWaitHook) {
+        // Used from inside its own wait: refused, the wait goes on.
+        BusyVerb verb = DatabaseAction::verb();
+        throw Error(ErrNo::RecordLocked, kSource, DatabaseBusyText(verb == BusyVerb::None ? BusyVerb::Read : verb));
+    }
+    if (DatabaseAction::spent())
+        raiseBusy();
+}
+
+void Database::raiseBusy() const
+{
+    // Another station kept the file past the wait limit: said plainly,
+    // without the engine's words, naming what the user asked for. The rest
+    // of the action does not wait again.
+    if (DatabaseAction::active())
+        actionNow().state.spent = true;
+    BusyVerb verb = DatabaseAction::verb();
+    if (verb == BusyVerb::None)
+        verb = m_busyWrites ? BusyVerb::Save : BusyVerb::Read;
+    throw Error(ErrNo::RecordLocked, kSource, DatabaseBusyText(verb));
 }
 
 void Database::raise(int rc, const QString &context) const
 {
     if ((rc & 0xff) == SQLITE_BUSY)
-        // Another station kept the file past the wait limit: said plainly,
-        // without the engine's words.
-        throw Error(ErrNo::RecordLocked, kSource, DatabaseBusyText(m_busyWrites));
+        raiseBusy();
     const QString engine = m_db ? engineText(sqlite3_errmsg(m_db)) : engineText(sqlite3_errstr(rc));
     const int extended = m_db ? sqlite3_extended_errcode(m_db) : rc;
     throw Error(mapError(rc, extended, engine, m_path, context));

@@ -23,16 +23,24 @@ class StatementCache;
 // Waiting for another station. A connection that meets another station's
 // lock on the file (a read open there stops this one's commit, a write there
 // stops this one's begin, a commit there stops this one's read) waits for it
-// in short sleeps, at most DatabaseWaitLimitMs for one statement outside a
-// transaction, or for all the waits of one transaction together; then the
-// statement fails with 3260 and DatabaseBusyText (apperror.h). A wait that
-// lasts DatabaseWaitShownAfterMs is told to the wait hook: Begins, then
-// Continues after each sleep (a few tens of milliseconds apart: the hook
-// repaints the windows), and Ends once the engine call returns, whether it
-// got the lock or gave up. While the hook runs, the waiting connection
-// refuses every statement with that same error: nothing can use it again
-// from inside the wait.
+// in short sleeps. The waits of one user action (a DatabaseAction, below)
+// add up, over every statement and every connection of the thread, to at
+// most DatabaseWaitLimitMs, so that the action ends within
+// DatabaseActionLimitMs of the click whatever the other station holds and
+// however many statements the action runs; outside an action a statement
+// has that limit for itself, or a transaction for all its waits together.
+// A wait that gives up fails with 3260 and DatabaseBusyText (apperror.h)
+// naming the action's verb; from then on every statement of that action
+// fails the same way at once, without waiting or running (a read that the
+// action passed over does not let its save wait again). A wait that lasts
+// DatabaseWaitShownAfterMs is told to the wait hook: Begins, then Continues
+// after each sleep (a few tens of milliseconds apart), and Ends once the
+// engine call returns, whether it got the lock or gave up. The hook runs
+// inside the engine's call: it must show the wait without running an event
+// loop (nothing else may run meanwhile), and the waiting connection refuses
+// every statement with that same error while it runs.
 constexpr int DatabaseWaitLimitMs = 8000;
+constexpr int DatabaseActionLimitMs = 10000; // the wait limit and the action's own work
 constexpr int DatabaseWaitShownAfterMs = 250;
 enum class DatabaseWait { Begins, Continues, Ends };
 using DatabaseWaitHook = std::function<void(DatabaseWait)>;
@@ -40,6 +48,47 @@ using DatabaseWaitHook = std::function<void(DatabaseWait)>;
 // status line, installed from app/links.cpp); returns the previous one. An
 // empty hook shows nothing.
 DatabaseWaitHook setDatabaseWaitHook(DatabaseWaitHook hook);
+
+// One user action (a click, a command) over the database, from its start to
+// its end: its waits for another station share one budget, and the message
+// of a wait that gave up names the verb (Save: "Nie można zapisać…"). Opened
+// where the action starts (a click handler), on the stack:
+//
+//     DatabaseAction action(BusyVerb::Save);
+//     ... every statement of the save, on any connection ...
+//
+// A new action inside another (a window the action opened modally, where the
+// user clicks again) has a budget of its own; the one around it goes on
+// after it with what it had. Joined, the scope is part of the action under
+// way (its budget and, when that names none, this verb), or an action of its
+// own when none is under way: for procedures that tests and windows call.
+// An action belongs to the thread that opened it.
+class DatabaseAction {
+public:
+    enum class Scope { New, Join };
+    explicit DatabaseAction(BusyVerb verb, Scope scope = Scope::New);
+    ~DatabaseAction();
+    DatabaseAction(const DatabaseAction &) = delete;
+    DatabaseAction &operator=(const DatabaseAction &) = delete;
+
+    // An action is under way on this thread.
+    static bool active();
+    // Its verb (None outside an action).
+    static BusyVerb verb();
+    // A wait of the action under way gave up: every later statement fails.
+    static bool spent();
+
+    struct State {
+        BusyVerb verb = BusyVerb::None;
+        qint64 waitedMs = 0; // the waits so far, together
+        bool spent = false;
+    };
+
+private:
+    State m_outer; // the action around this one, given back at its end
+    bool m_joined = false;
+    BusyVerb m_outerVerb = BusyVerb::None; // a joined scope's verb before it
+};
 
 struct OpenOptions {
     QString password; // empty: a plain file
@@ -89,6 +138,7 @@ public:
     // For code that steps a statement itself (Recordset): refuses while this
     // connection is inside a wait for another station (throws 3260), and
     // ends the wait's showing after the engine call returned.
+    // Also refuses every statement of an action whose wait gave up.
     void refuseWhileWaiting() const;
     void waitOver();
 
@@ -116,7 +166,12 @@ private:
     bool m_inWaitHook = false; // the hook runs now
     bool m_busyWrites = false; // the engine call that failed was a write
     qint64 m_waitStartMs = 0;  // when the current wait began (steady clock)
-    qint64 m_waitSpentMs = 0;  // waited before in this transaction
+    qint64 m_waitSpentMs = 0;  // waited before in this transaction (outside an action)
+    // The waits so far of what the current one counts against: the action
+    // under way, else this transaction, else nothing.
+    qint64 waitedBefore() const;
+    void addWaited(qint64 ms);
+    [[noreturn]] void raiseBusy() const;
 };
 
 // The one transaction guard: every multi-statement write runs inside one.

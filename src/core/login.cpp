@@ -133,10 +133,15 @@ bool BaseLogin(Database *db, QString &userKey, bool closeWindows)
 {
     BusyCursor wait;
     try {
-        OpenDatabaseOrRaise(db);
-        EnsureAdministrator(*db);
-        if (!userKey.isEmpty() && SilentLoginAllowed(*db, userKey))
-            return true;
+        {
+            // The reads before the list: one wait, said as the login's. The
+            // list's own clicks are actions of their own.
+            DatabaseAction action(BusyVerb::Login, DatabaseAction::Scope::Join);
+            OpenDatabaseOrRaise(db);
+            EnsureAdministrator(*db);
+            if (!userKey.isEmpty() && SilentLoginAllowed(*db, userKey))
+                return true;
+        }
 
         // The list waits for the user: he sees the normal pointer there.
         wait.restore();

@@ -133,6 +133,7 @@ void dlgUserLista::Wypelnij()
     lstUzyt->clear();
     if (!m_db)
         return;
+    DatabaseAction action(BusyVerb::Login);
     try {
         // Every user once, even one with rights rows for several programs.
         Statement st(*m_db, QStringLiteral("SELECT o.Indoso, o.nazwisko, o.Imie FROM dboso o WHERE ")
@@ -250,6 +251,7 @@ void dlgUserHaslo::Odczyt()
     txtNazwisko->clear();
     if (!m_db)
         return;
+    DatabaseAction action(BusyVerb::Login);
     try {
         Statement st(*m_db, QStringLiteral("SELECT o.nazwisko, o.Imie, o.haslo, "
                                            "(SELECT u.Poziom FROM dbupr u WHERE u.Indoso = o.Indoso "

@@ -7,6 +7,7 @@
 #include "controls/windowopeners.h"
 #include "controls/windows.h"
 #include "core/apperror.h"
+#include "core/database.h"
 #include "core/files.h"
 #include "core/programsettings.h"
 #include "core/reg.h"
@@ -64,6 +65,36 @@ void ignoring(F &&fn)
         fn();
     } catch (...) {
     }
+}
+
+// The same for a step of a longer one, except another station holding the
+// file: that goes up to the click, which says so.
+template <class F>
+void ignoringButBusy(F &&fn)
+{
+    try {
+        fn();
+    } catch (const Error &e) {
+        if (IsDatabaseBusy(e.error()))
+            throw;
+    } catch (...) {
+    }
+}
+
+// A click of the dialog: one action over the database (its reads wait once
+// together), a failure said under the label; false when it failed.
+template <class F>
+bool reporting(const QString &label, F &&fn)
+{
+    DatabaseAction action(BusyVerb::Read);
+    try {
+        return fn();
+    } catch (const Error &e) {
+        ErrorReport(label, e);
+    } catch (const std::exception &e) {
+        ErrorReport(label, Error(0, ProductName(), QString::fromLocal8Bit(e.what())));
+    }
+    return false;
 }
 
 } // namespace
@@ -307,7 +338,10 @@ QString rapPrint::SelectedTemplate() const
 
 void rapPrint::toolRapClicked(int id)
 {
-    ignoring([&] { UstawPrintSzablony(toolRapButton(id)->property("Tag").toString()); });
+    reporting(windowTitle() + QStringLiteral(":toolRap_Click"), [&] {
+        UstawPrintSzablony(toolRapButton(id)->property("Tag").toString());
+        return true;
+    });
 }
 
 void rapPrint::UstawPrintSzablony(const QString &parOpcja)
@@ -359,22 +393,27 @@ const QVector<report::PrintTemplate> &rapPrint::Szablony() const
     return szablony ? *szablony : report::PrintTemplates();
 }
 
-void rapPrint::PrintJobPasses(const PrintJob &job)
+bool rapPrint::PrintJobPasses(const PrintJob &job)
 {
+    bool printed = true;
     const int passes = RepBeforePrint(*this, QStringLiteral("drukuj"));
     for (int pass = 1; pass <= passes; ++pass)
-        if (RepSetDokument(*this, pass))
-            RepPrint(job);
+        if (RepSetDokument(*this, pass) && !RepPrint(job))
+            printed = false;
+    return printed;
 }
 
 void rapPrint::cmdDrukuj_Click()
 {
     setEnabled(false);
-    ignoring([&] {
+    const bool printed = reporting(windowTitle() + QStringLiteral(":cmdDrukuj_Click"), [&] {
         RepParamGet(parametry, *parParam);
-        PrintJobPasses(Job(QStringLiteral("Drukuj")));
+        return PrintJobPasses(Job(QStringLiteral("Drukuj")));
     });
     setEnabled(true);
+    // Nothing printed (said already): the dialog stays for another try.
+    if (!printed)
+        return;
     if (ParRap[8].metaType().id() == QMetaType::QString && ParRap[8].toString() == QLatin1String("Nie zamykaj okna"))
         return;
     UnloadWindow(this);
@@ -383,16 +422,17 @@ void rapPrint::cmdDrukuj_Click()
 void rapPrint::cmdPodglad_Click()
 {
     setEnabled(false);
-    ignoring([&] {
+    reporting(windowTitle() + QStringLiteral(":cmdPodglad_Click"), [&] {
         RepParamGet(parametry, *parParam);
         RepBeforePrint(*this, QStringLiteral("podglad"));
-        RepPrint(Job(QStringLiteral("Podglad")));
+        return RepPrint(Job(QStringLiteral("Podglad")));
     });
     setEnabled(true);
 }
 
 void rapPrint::cmdExport_Click()
 {
+    DatabaseAction action(BusyVerb::Read);
     BusyCursor busy;
     try {
         RepParamGet(parametry, *parParam);
@@ -547,6 +587,7 @@ void rapPrint::WpiszSWKON(qint64 indkon, const QString &symbol)
 
 void rapPrint::WyslijPDF()
 {
+    DatabaseAction action(BusyVerb::Read);
     try {
         const QString name =
             toolRapButton(1)->isChecked() ? QStringLiteral("Dokument.pdf") : QStringLiteral("Raport.pdf");
@@ -606,7 +647,7 @@ void RepParamShow(RepParamTable &t, KvlParam &grid, const QString &caption)
     BusyCursor busy;
     ignoring([&] { RepParamRestore(t, caption); });
     for (const RepParam &p : t.rows)
-        ignoring([&] {
+        ignoringButBusy([&] {
             grid.AddItem(p.caption, p.clause, p.control, p.value, p.dataType, p.gridOption, p.field, p.listSource,
                          p.buttonText, p.number1, p.number2);
         });
@@ -637,11 +678,11 @@ void RepSetSzablony(rapPrint &dlg)
     BusyCursor busy;
     const QString key = dlg.MasSzab;
     QList<qint64> hidden;
-    ignoring([&] { hidden = RegistersHidden(); });
+    ignoringButBusy([&] { hidden = RegistersHidden(); });
     const QVector<RepParam> params = RepKatalogParametry(key, RepBiezacyRejestr(), hidden);
     if (!params.isEmpty()) {
         for (const RepParam &p : params)
-            ignoring([&] { RepParamAdd(dlg.parametry, p); });
+            ignoringButBusy([&] { RepParamAdd(dlg.parametry, p); });
         RepParamShow(dlg.parametry, *dlg.parParam, dlg.windowTitle());
     }
     for (const report::PrintTemplate &t : dlg.Szablony())

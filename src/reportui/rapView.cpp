@@ -1,6 +1,7 @@
 #include "reportui/rapView.h"
 
 #include "core/apperror.h"
+#include "core/database.h"
 #include "engine/reports/expopcje.h"
 #include "platform/desktop.h"
 #include "reportengine/printout.h"
@@ -376,6 +377,9 @@ void rapView::showEvent(QShowEvent *e)
 
 void rapView::command(const QString &tag)
 {
+    // A command of the preview (its print, its export) is an action of its
+    // own, not part of the click that opened the preview.
+    lumo::DatabaseAction action(lumo::BusyVerb::Read);
     setUpdatesEnabled(false);
     lumo::BusyCursor busy;
     if (tag == QLatin1String("Page")) {

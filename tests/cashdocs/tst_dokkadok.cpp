@@ -322,15 +322,21 @@ private slots:
     // editor shows it (busy pointer, the status line), takes no input
     // meanwhile, gives up within about the wait limit (not 31 s), tells
     // the user plainly, keeps what was typed and writes nothing.
+    // Held whole for 12 s (a commit under way there), the read before the
+    // save gives up, and the save does not wait again: the whole save has one
+    // wait, shorter than the hold.
     void saveThatMustWaitGivesUp_data()
     {
         QTest::addColumn<int>("hold");
-        QTest::newRow("a read open there") << int(lumotest::OtherStation::Hold::Read);
-        QTest::newRow("a save under way there") << int(lumotest::OtherStation::Hold::Write);
+        QTest::addColumn<int>("holdMs");
+        QTest::newRow("a read open there") << int(lumotest::OtherStation::Hold::Read) << 15000;
+        QTest::newRow("a save under way there") << int(lumotest::OtherStation::Hold::Write) << 15000;
+        QTest::newRow("the whole file held 12 s") << int(lumotest::OtherStation::Hold::Exclusive) << 12000;
     }
     void saveThatMustWaitGivesUp()
     {
         QFETCH(int, hold);
+        QFETCH(int, holdMs);
         Kasa k;
         dokKADOK editor(nullptr, k.db.get(), k.reg);
         dokKADOK *w = &editor;
@@ -339,7 +345,7 @@ private slots:
         typeKp(w);
         WaitWatch watch(w, *m_desktop);
         lumotest::HookGuard reporter(setErrorReporter, &ShowErrorDialog);
-        lumotest::OtherStation other(k.path, QStringLiteral("SELECT count(*) FROM swrka"), 15000, QString(),
+        lumotest::OtherStation other(k.path, QStringLiteral("SELECT count(*) FROM swrka"), holdMs, QString(),
                                      lumotest::OtherStation::Hold(hold));
         QVERIFY2(other.started(), qPrintable(other.output()));
         m_desktop->expectMessage(QStringLiteral("Nie można zapisać: bazy danych używa teraz inne stanowisko. "

@@ -4,6 +4,7 @@
 // a view-only user gets Nowy, Popraw and Usuń disabled, and the same commands
 // called by name (the main window's menu, the popup) do nothing either.
 #include "common/cashdocsfixture.h"
+#include "common/exclusiveholder.h"
 #include "common/hookguard.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
@@ -438,6 +439,41 @@ private slots:
             deleteEditors();
         }
         restoreUser(k);
+    }
+
+    // "Usuń" while another station holds the whole file (12 s or 40 s from
+    // the click): the reads before the question and the delete wait once
+    // together and give up while the file is still held; no question is
+    // asked, the refusal says "usunąć", nothing is deleted, the list stays.
+    void deleteWhileTheFileIsHeld_data()
+    {
+        QTest::addColumn<int>("holdMs");
+        QTest::newRow("12 s") << 12000;
+        QTest::newRow("40 s") << 40000;
+    }
+    void deleteWhileTheFileIsHeld()
+    {
+        QFETCH(int, holdMs);
+        Kasa k;
+        threeDocuments(k);
+        m_ctx = {k.reg, 3, 2024};
+        karKADOK w(nullptr, k.db.get());
+        showList(w);
+        QVERIFY(w.KarSetRow(QStringLiteral("3")));
+        const QString before = k.snapshot();
+        {
+            lumotest::ExclusiveHolder other(k.path, holdMs);
+            QVERIFY(other.holding());
+            QTest::mouseClick(w.cmdUsun, Qt::LeftButton);
+            QVERIFY2(other.holding(), "the delete waited until the other station let go");
+        }
+        QCOMPARE(m_errors, QStringList{QStringLiteral("Dokumenty kasowe:UsunClick Nie można usunąć: bazy danych "
+                                                      "używa teraz inne stanowisko. Spróbuj ponownie za chwilę.")});
+        m_errors.clear();
+        QCOMPARE(m_desktop->messages.size(), 0);
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.biezacyNumer(), QStringLiteral("3"));
+        QCOMPARE(k.snapshot(), before);
     }
 };
 

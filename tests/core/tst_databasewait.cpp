@@ -2,6 +2,7 @@
 // meets another station's lock waits, shows the wait through the wait hook
 // and gives up within the wait limit with a plain message; one whose lock is
 // let go meanwhile goes through.
+#include "common/exclusiveholder.h"
 #include "common/hookguard.h"
 #include "common/otherstation.h"
 #include "common/testregistry.h"
@@ -13,6 +14,7 @@
 
 using lumo::Database;
 using lumo::DatabaseWait;
+using lumotest::ExclusiveHolder;
 using lumotest::OtherStation;
 
 namespace {
@@ -112,6 +114,79 @@ private slots:
         QCOMPARE(told(seen), QStringLiteral("Begins Continues Ends"));
         QCOMPARE(refused, lumo::ErrNo::RecordLocked);
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM t")).toInt(), 3);
+    }
+
+    // One wait per user action. Another station holds the whole file 12 s
+    // or 40 s from the click; the action reads first (on a second connection,
+    // and passes over its failure, as the program's reads before a save do)
+    // and then writes. The action is refused while the station still holds
+    // the file (its waits together stay within one limit: the write does not
+    // wait again after the read gave up), with the message naming the
+    // action's verb, and nothing is written.
+    void oneWaitPerAction_data()
+    {
+        QTest::addColumn<int>("verb");
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<QString>("text");
+        const QString tail = QStringLiteral("bazy danych używa teraz inne stanowisko. Spróbuj ponownie za chwilę.");
+        for (int hold : {12000, 40000}) {
+            const QByteArray s = QByteArray::number(hold / 1000) + " s";
+            QTest::newRow("save, " + s) << int(lumo::BusyVerb::Save) << hold
+                                        << QStringLiteral("Nie można zapisać: ") + tail;
+            QTest::newRow("delete, " + s)
+                << int(lumo::BusyVerb::Delete) << hold << QStringLiteral("Nie można usunąć: ") + tail;
+            QTest::newRow("login, " + s) << int(lumo::BusyVerb::Login) << hold
+                                         << QStringLiteral("Nie można zalogować: ") + tail;
+        }
+    }
+    void oneWaitPerAction()
+    {
+        QFETCH(int, verb);
+        QFETCH(int, holdMs);
+        QFETCH(QString, text);
+        const QString path = m_dir.filePath(QStringLiteral("action%1-%2.mdb").arg(verb).arg(holdMs));
+        auto db = makeDb(path);
+        auto second = Database::open(path);
+        QList<DatabaseWait> seen;
+        lumotest::HookGuard hook(lumo::setDatabaseWaitHook, [&](DatabaseWait w) { seen << w; });
+        ExclusiveHolder other(path, holdMs);
+        QVERIFY(other.holding());
+        lumo::AppError error;
+        bool readPassedOver = false;
+        {
+            const lumo::BusyVerb v = lumo::BusyVerb(verb);
+            lumo::DatabaseAction action(v);
+            lumo::PassOver([&] {
+                readPassedOver = true;
+                second->scalar(QStringLiteral("SELECT count(*) FROM t"));
+                readPassedOver = false;
+            });
+            try {
+                if (lumo::BusyVerb(verb) == lumo::BusyVerb::Login) {
+                    db->scalar(QStringLiteral("SELECT name FROM t WHERE id = 1"));
+                } else {
+                    lumo::Transaction t(*db);
+                    db->execute(lumo::BusyVerb(verb) == lumo::BusyVerb::Save
+                                    ? QStringLiteral("INSERT INTO t VALUES (3, 'Zieliński')")
+                                    : QStringLiteral("DELETE FROM t WHERE id = 2"));
+                    t.commit();
+                }
+            } catch (const lumo::Error &e) {
+                error = e.error();
+            }
+            QVERIFY(lumo::DatabaseAction::spent());
+        }
+        QVERIFY2(other.holding(), "the action waited until the other station let go");
+        other.letGo();
+        QVERIFY(readPassedOver);
+        QCOMPARE(error.number, lumo::ErrNo::RecordLocked);
+        QCOMPARE(error.description, text);
+        QVERIFY(lumo::IsDatabaseBusy(error));
+        // Shown once per connection that waited, each ended.
+        QCOMPARE(seen.count(DatabaseWait::Begins), seen.count(DatabaseWait::Ends));
+        // The next action has a budget of its own and finds the file free;
+        // nothing of the refused one was written.
+        QCOMPARE(db->scalar(QStringLiteral("SELECT group_concat(id) FROM t")).toString(), QStringLiteral("1,2"));
     }
 };
 

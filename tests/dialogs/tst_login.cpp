@@ -1,6 +1,7 @@
 // Login, the current user and his rights: the administrator row, silent
 // login, the login list, the commands BaseSetUser switches and UserReadOnly.
 #include "common/gui/dialogrunner.h"
+#include "common/exclusiveholder.h"
 #include "common/hookguard.h"
 #include "common/scripteddesktop.h"
 #include "common/errorcapture.h"
@@ -453,6 +454,41 @@ private slots:
         QVERIFY(UserReadOnly(QStringLiteral("swrka"), 5));
         for (const QString &c : RecordCommandNames())
             QCOMPARE(hooks.enabled.value(c), false);
+    }
+
+    // Another station holds the whole file for 12 s or 40 s: the login's
+    // reads (the administrator row, the silent login) wait once together and
+    // give up while the file is still held, saying the login failed; no list
+    // is shown and the user stays who he was.
+    void loginWhileTheFileIsHeld_data()
+    {
+        QTest::addColumn<int>("holdMs");
+        QTest::newRow("12 s") << 12000;
+        QTest::newRow("40 s") << 40000;
+    }
+    void loginWhileTheFileIsHeld()
+    {
+        QFETCH(int, holdMs);
+        LoginFixture f;
+        RecordingHooks hooks;
+        f.addUser(QStringLiteral("AD"), QStringLiteral("Administrator"), QString(), true, true);
+        QStringList reported;
+        lumotest::HookGuard reporter(setErrorReporter, [&](const QString &label, const AppError &e) {
+            reported << label + QLatin1Char(' ') + e.description;
+        });
+        ModalScript modal;
+        QString key = QStringLiteral("AD");
+        bool ok = true;
+        {
+            lumotest::ExclusiveHolder other(f.path, holdMs);
+            QVERIFY(other.holding());
+            ok = BaseLogin(f.db, key, false);
+            QVERIFY2(other.holding(), "the login waited until the other station let go");
+        }
+        QVERIFY(!ok);
+        QCOMPARE(reported, QStringList{QStringLiteral("BaseLogin Nie można zalogować: bazy danych używa teraz inne "
+                                                      "stanowisko. Spróbuj ponownie za chwilę.")});
+        QCOMPARE(modal.shown, QStringList());
     }
 };
 

@@ -43,6 +43,7 @@
 #include "app/workingcontext.h"
 #include "common/busystatements.h"
 #include "common/cupsfixture.h"
+#include "common/exclusiveholder.h"
 #include "common/gui/demomain.h"
 #include "common/gui/dialogrunner.h"
 #include "common/gui/scriptedguidesktop.h"
@@ -953,6 +954,56 @@ private slots:
     // is told to the user; the export then counts as not sent (the dialog
     // shows again, nothing remembered). A helper that takes it (0) is a mail
     // sent. The helper gets the PDF that was written.
+    // Another station holds the whole file (40 s, a long write there): the
+    // print dialog's "Podgląd", "Drukuj" and "Wyślij" each wait once, then
+    // say so in the plain words of a read the user asked for; the dialog
+    // stays open, no preview opens, no job reaches the printer, no mail goes.
+    void heldFileIsSaid_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Podgląd") << QStringLiteral("cmdPodglad");
+        QTest::newRow("Drukuj") << QStringLiteral("cmdDrukuj");
+        QTest::newRow("Wyślij") << QStringLiteral("cmdWyslij");
+    }
+    void heldFileIsSaid()
+    {
+        QFETCH(QString, button);
+        lumotest::PrivateCups cups;
+        LUMO_START_PRIVATE_CUPS(cups);
+        rapPrint *d = printKpFromList();
+        QVERIFY(d);
+        QVERIFY(choosePrinter(d, cups.queueName()));
+        Program().folderRoboczy = m_dir.filePath(QStringLiteral("robocze"));
+        QDir().mkpath(Program().folderRoboczy);
+        QPointer<rapPrint> dialog(d);
+        QStringList reported;
+        lumotest::HookGuard reporter(setErrorReporter,
+                                     [&](const QString &, const AppError &e) { reported << e.description; });
+        int previews = 0;
+        lumotest::HookGuard runner(setModalRunner, [&](QWidget *w, QWidget *) {
+            ++previews;
+            w->close();
+        });
+        lumotest::StandInMailHelper helper(0);
+        lumotest::ScriptedDesktop desk;
+        desk.mailDoor = &QtDesktopDoor();
+        {
+            lumotest::ExclusiveHolder other(DaoDatabase()->path(), 40000);
+            QVERIFY(other.holding());
+            QTest::mouseClick(d->findChild<QPushButton *>(button), Qt::LeftButton);
+            QVERIFY2(other.holding(), "the click waited until the other station let go");
+        }
+        QCOMPARE(reported, QStringList{QStringLiteral("Nie można odczytać danych: bazy danych używa teraz inne "
+                                                      "stanowisko. Spróbuj ponownie za chwilę.")});
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->isEnabled());
+        QCOMPARE(previews, 0);
+        QCOMPARE(helper.calls().size(), 0);
+        QTest::qWait(1000);
+        QCOMPARE(cups.jobCount(), 0);
+    }
+
     void mailNotTakenIsSaid()
     {
         rapPrint *d = printKpFromList();

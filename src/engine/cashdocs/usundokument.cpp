@@ -180,6 +180,7 @@ void deleteDocument(Database &db, qint64 reg, const Stored &s, bool autoRaport, 
 UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, const UsunOtoczenie &env,
                              const Answers &answers, const RowImage &odczyt)
 {
+    const DatabaseAction action(BusyVerb::Delete, DatabaseAction::Scope::Join);
     UsunWynik w;
     auto refuse = [&w](const QString &text) {
         w.message = text;

@@ -666,6 +666,8 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
 ZapisWynik ZapiszDokumentKasowy(Database &db, const DokumentKasowy &doc, const ZapisOtoczenie &env,
                                 const Answers &answers)
 {
+    // Part of the user's save, or a save of its own: one wait, said as a save.
+    const DatabaseAction action(BusyVerb::Save, DatabaseAction::Scope::Join);
     // 1. Nothing changed.
     if (!doc.zmieniony) {
         ZapisWynik w;

@@ -55,7 +55,16 @@ QList<OkresMiesiaca> OkresyZamkniete(Database &db) { return okresy(db, true); }
 
 QString OkresyChronologicznie() { return QStringLiteral("Okresy muszą być zamykane i otwierane chronologicznie."); }
 
-void ZamknijMiesiac(Database &db, int miesiac, int rok) { oznacz(db, miesiac, rok, true); }
-void OtworzMiesiac(Database &db, int miesiac, int rok) { oznacz(db, miesiac, rok, false); }
+void ZamknijMiesiac(Database &db, int miesiac, int rok)
+{
+    const DatabaseAction action(BusyVerb::Save, DatabaseAction::Scope::Join);
+    oznacz(db, miesiac, rok, true);
+}
+
+void OtworzMiesiac(Database &db, int miesiac, int rok)
+{
+    const DatabaseAction action(BusyVerb::Save, DatabaseAction::Scope::Join);
+    oznacz(db, miesiac, rok, false);
+}
 
 } // namespace lumo

@@ -129,6 +129,7 @@ bool KontrahentCzytaj(Database &db, qint64 indkon, KontrahentKarta &k)
 KontrahentZapisWynik KontrahentZapisz(Database &db, KontrahentKarta &k, const QString &opcja, const QString &user,
                                       const QDateTime &now, const Answers &answers)
 {
+    const DatabaseAction action(BusyVerb::Save, DatabaseAction::Scope::Join);
     KontrahentZapisWynik w;
     w.opcja = opcja;
     const qint64 key = KluczKontrahenta(k.indkon);
