@@ -1438,20 +1438,4 @@ int PrintPages(Report &report, QPagedPaintDevice &device, const PrintRange &rang
     return int(order.size());
 }
 
-void WritePdf(Report &report, const QString &path, const PrintRange &range)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        Raise(ErrNo::CannotOpen, QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, file.errorString()));
-    {
-        QPdfWriter pdf(&file);
-        pdf.setResolution(1200);
-        pdf.setCreator(QStringLiteral("Lumo"));
-        pdf.setTitle(report.documentName());
-        PrintPages(report, pdf, range);
-    }
-    if (!file.commit())
-        Raise(ErrNo::CannotOpen, QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, file.errorString()));
-}
-
 } // namespace lumo::report
