@@ -296,7 +296,8 @@ namespace {
 // The one PDF writer (the export's PDF and a printout printed to a file):
 // staged, renamed over the target only when complete, a file that cannot
 // be written said with its reason.
-void writePdf(Report &report, const QString &path, const PrintRange &range)
+void writePdf(Report &report, const QString &path, const PrintRange &range,
+              const std::function<void()> &beforeCommit = {})
 {
     using namespace detail;
     StagedFile file(path);
@@ -310,6 +311,8 @@ void writePdf(Report &report, const QString &path, const PrintRange &range)
     }
     if (file.failedWith())
         FileErrorNo(path, file.failedWith());
+    if (beforeCommit)
+        beforeCommit(); // a stop here keeps the file that was there
     file.commit();
 }
 
@@ -376,8 +379,7 @@ QStringList ExportReport(Report &report, const ExpOpcje &opcje, int format, cons
         if (!opcje.PDFExportAllPages)
             std::tie(range.from, range.to) = PageRangeOf(report, opcje.PDFFromPage, opcje.PDFLastPageNumber);
         Progress(progress, 0, 1);
-        writePdf(report, path, range);
-        Progress(progress, 1, 1);
+        writePdf(report, path, range, [&] { Progress(progress, 1, 1); });
         return {path};
     }
     default: break;
