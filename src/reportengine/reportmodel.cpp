@@ -423,9 +423,14 @@ namespace {
 RowSetReads g_reads;
 
 // How long one read of the shared file may last before it lets go (the
-// next goes on after its last row), and how often a set may be taken
-// again because another station changed the file meanwhile.
+// next goes on after its last row): short at first; once another station's
+// commits made the set begin again twice, long reads (fewer of them, so
+// fewer commits fall between two; another station still waits under a
+// second). After Retakes beginnings the set goes on through the commits
+// that follow, each row once (a row met again fails the set).
 constexpr qint64 ReadMs = 40;
+constexpr qint64 LongReadMs = 800;
+constexpr int LongReadsAfter = 2;
 constexpr int Retakes = 4;
 
 QString megabytes(qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); }
@@ -561,6 +566,11 @@ struct RowSet::Store {
                 create += QStringLiteral(", c%1").arg(i);
                 insertText += QStringLiteral(", ?");
             }
+            // A set read in short reads holds each row's key once.
+            if (keyset) {
+                create += QStringLiteral(", k UNIQUE");
+                insertText += QStringLiteral(", ?");
+            }
             exec((create + QLatin1Char(')')).toUtf8().constData());
             const QByteArray text = (insertText + QLatin1Char(')')).toUtf8();
             if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &insert, nullptr) != SQLITE_OK)
@@ -582,10 +592,12 @@ struct RowSet::Store {
         const qint64 version = v.step() ? v.value(0).toLongLong() : -1;
         return {version, sqlite3_total_changes(shared->handle())};
     }
-    // Copies the row the query stands on.
-    void copyRow(sqlite3_stmt *h)
+    // Copies the row the query stands on (with its row key: keyColumn >= 0).
+    void copyRow(sqlite3_stmt *h, int keyColumn = -1)
     {
         const int n = int(columns.size());
+        if (keyColumn >= 0)
+            sqlite3_bind_int64(insert, n + 2, sqlite3_column_int64(h, keyColumn));
         sqlite3_bind_int64(insert, 1, count);
         // Texts are bound where the query holds them (no copy): they stay
         // valid until the query steps on, after the insert.
@@ -613,6 +625,8 @@ struct RowSet::Store {
         const int rc = sqlite3_step(insert);
         sqlite3_reset(insert);
         sqlite3_clear_bindings(insert);
+        if (rc == SQLITE_CONSTRAINT && keyColumn >= 0)
+            throw Again(); // a row moved behind the reads made: met twice
         if (rc != SQLITE_DONE)
             storeFailed(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
         ++count;
@@ -622,6 +636,7 @@ struct RowSet::Store {
         exec("COMMIT");
         whole = true;
     }
+    struct Again {};
     // Everything taken so far goes: the file changed under the set.
     void again()
     {
@@ -655,12 +670,12 @@ struct RowSet::Store {
             return;
         }
         const auto before = fileState();
-        if (begun && before != state)
+        if (begun && before != state && retakes < Retakes)
             again();
         begun = true;
         state = before;
         bool ended = false;
-        {
+        try {
             Statement st(*shared, lastKey.isEmpty() ? keyset->sql : keyset->onward);
             QVariantList values = params;
             values += lastKey;
@@ -671,13 +686,14 @@ struct RowSet::Store {
             const int keyFrom = st.columnCount() - keyset->keys;
             QElapsedTimer t;
             t.start();
+            const qint64 limit = retakes < LongReadsAfter ? ReadMs : LongReadMs;
             int got = 0;
-            while (count < upTo && (got == 0 || t.elapsed() < ReadMs) && (g_reads.rows <= 0 || got < g_reads.rows)) {
+            while (count < upTo && (got == 0 || t.elapsed() < limit) && (g_reads.rows <= 0 || got < g_reads.rows)) {
                 if (!st.step()) {
                     ended = true;
                     break;
                 }
-                copyRow(h);
+                copyRow(h, st.columnCount() - 1);
                 ++got;
             }
             if (!ended && got > 0) {
@@ -685,11 +701,14 @@ struct RowSet::Store {
                 for (int i = 0; i < keyset->keys; ++i)
                     lastKey << ColumnValue(h, keyFrom + i);
             }
+        } catch (const Again &) {
+            again();
+            return;
         }
         ++reads;
         if (ended) {
             // The last read saw the state the others saw.
-            if (fileState() != state) {
+            if (fileState() != state && retakes < Retakes) {
                 again();
                 return;
             }

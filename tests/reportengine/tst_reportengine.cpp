@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
+#include <QSet>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -593,13 +594,13 @@ private slots:
     // A set taken in short reads while another station (another process)
     // commits between two of them is one state of the file: each row once,
     // the count and the sums those of the rows as they are after the
-    // commit. A file that changes between every two reads fails the set,
-    // saying so, rather than mixing states.
+    // commit. A file that changes between every two reads is begun again
+    // a few times, then taken through the commits: each row once.
     void aSetIsOneStateOfTheFile_data()
     {
         QTest::addColumn<bool>("everyRead");
         QTest::newRow("a commit between two reads") << false;
-        QTest::newRow("a commit between every two reads") << true;
+        QTest::newRow("commits between every two reads") << true;
     }
     void aSetIsOneStateOfTheFile()
     {
@@ -633,13 +634,17 @@ private slots:
         auto r = listing();
         const QString sql = QStringLiteral("SELECT * FROM docs ORDER BY docs.rowid");
         if (everyRead) {
-            const QString why = errorText([&] { r->bind(*db, sql); });
-            QVERIFY2(why.contains(QStringLiteral("inne stanowisko wciąż zapisuje zmiany")), qPrintable(why));
-            auto part = listing();
-            part->bind(*db, sql, {}, 1);
-            const QString again = errorText([&] { part->rowCount(); });
-            QVERIFY2(again.contains(QLatin1String("inne stanowisko")), qPrintable(again));
-            QCOMPARE(errorText([&] { part->pageCount(); }), again);
+            // Begun again a few times, then taken through the commits that
+            // follow: each row once.
+            r->bind(*db, sql);
+            QVERIFY(commits > 4);
+            QCOMPARE(r->rowSet()->generation(), 4);
+            QStringList numbers;
+            const RowTable &set = r->rows();
+            for (int i = 0; i < set.rowCount(); ++i)
+                numbers << set.at(i, set.column(QStringLiteral("Numer"))).toString();
+            QCOMPARE(QSet<QString>(numbers.begin(), numbers.end()).size(), numbers.size());
+            QCOMPARE(r->rowCount(), int(numbers.size()));
             return;
         }
         r->bind(*db, sql);
