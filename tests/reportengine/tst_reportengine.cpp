@@ -618,9 +618,11 @@ private slots:
                            "'2024-03-05', 'Grupa Z', 'Nowy', 70000 FROM docs\")\n"
                            "c.commit()\n");
         int commits = 0;
+        bool armed = everyRead; // once the preview's page 1 is laid out
         const RowSetReads reads =
-            setRowSetReads({100, [&](int read) {
-                                if (read == 3 || everyRead) {
+            setRowSetReads({100, [&](int) {
+                                if (armed) {
+                                    armed = everyRead;
                                     QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/python3"),
                                                                {QStringLiteral("-c"), change, file}),
                                              0);
@@ -647,10 +649,28 @@ private slots:
             QCOMPARE(r->rowCount(), int(numbers.size()));
             return;
         }
-        r->bind(*db, sql);
+        // A preview's start: page 1 laid out from the first rows, then the
+        // rest taken while the other process commits.
+        r->bind(*db, sql, {}, 1);
+        QVERIFY(r->pages().reach(1));
+        QCOMPARE(commits, 0);
+        armed = true;
+        const int pages = r->pageCount();
         QCOMPARE(commits, 1);
         QCOMPARE(r->rowSet()->generation(), 1);
         setRowSetReads(reads);
+        // The pages are those of the file as it is now (page 1 laid out anew).
+        auto now = listing();
+        now->bind(*db, sql);
+        QCOMPARE(pages, now->pageCount());
+        for (int page : {1, pages}) {
+            QStringList got, want;
+            for (const PageText &t : PageTexts(*r, page))
+                got << t.text;
+            for (const PageText &t : PageTexts(*now, page))
+                want << t.text;
+            QCOMPARE(got, want);
+        }
         QStringList numbers, want;
         lumo::Currency sum, wantSum;
         const RowTable &set = r->rows();
