@@ -341,9 +341,16 @@ struct SqlScan {
 // the engine finds through the order's index, so a read costs the rows it
 // gives, never a skip from the top. Another order is taken in one read.
 struct Keyset {
-    QString sql;    // the query with the order's values as extra columns, from the start
-    QString onward; // the same, after the last row taken (its values bound after the query's own)
-    int keys = 0;   // the extra columns, last in each row
+    QString sql; // the query with the order's values as extra columns, from the start
+    // The rows after the last one taken, in order: arm i (0-based) holds the
+    // rows whose first i order values equal the last row's and whose next
+    // one comes after it ("k1 = ? AND … AND ki > ?"); the deepest arm comes
+    // first. Each arm is a plain range of the order's index (a row value
+    // "(k1, …) > (…)" is served only by its leading plain columns, which
+    // would read a whole month again at every read). The values are bound
+    // after the query's own.
+    QStringList arms;
+    int keys = 0; // the extra columns, last in each row
 };
 
 std::optional<Keyset> keysetOf(const QString &text)
@@ -400,19 +407,19 @@ std::optional<Keyset> keysetOf(const QString &text)
         ordered += (ordered.isEmpty() ? QString() : QStringLiteral(", ")) + key
                    + (*desc ? QStringLiteral(" DESC") : QString());
     const QString orderText = QStringLiteral(" ORDER BY ") + ordered;
-    QStringList marks;
-    for (int i = 0; i < k.keys; ++i)
-        marks << QStringLiteral("?");
-    const QString after = QStringLiteral("(") + keys.join(QStringLiteral(", "))
-                          + (*desc ? QStringLiteral(") < (") : QStringLiteral(") > ("))
-                          + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     const int where = SqlScan::find(body, QStringLiteral("WHERE"));
     k.sql = head + body + orderText;
-    if (where >= 0)
-        k.onward = head + body.left(where) + QStringLiteral("WHERE (") + body.mid(where + 5).trimmed()
-                   + QStringLiteral(") AND ") + after + orderText;
-    else
-        k.onward = head + body + QStringLiteral(" WHERE ") + after + orderText;
+    for (int i = k.keys - 1; i >= 0; --i) {
+        QString after;
+        for (int j = 0; j < i; ++j)
+            after += keys[j] + QStringLiteral(" = ? AND ");
+        after += keys[i] + (*desc ? QStringLiteral(" < ?") : QStringLiteral(" > ?"));
+        if (where >= 0)
+            k.arms << head + body.left(where) + QStringLiteral("WHERE (") + body.mid(where + 5).trimmed()
+                          + QStringLiteral(") AND ") + after + orderText;
+        else
+            k.arms << head + body + QStringLiteral(" WHERE ") + after + orderText;
+    }
     return k;
 }
 
@@ -436,6 +443,17 @@ constexpr int Retakes = 4;
 QString megabytes(qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); }
 
 } // namespace
+
+// Whether the engine sorts the whole query before its first row (no index
+// serves its order).
+static bool sortsWhole(Database &db, const QString &sql)
+{
+    Statement plan(db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+    while (plan.step())
+        if (plan.value(3).toString().contains(QLatin1String("USE TEMP B-TREE FOR ORDER BY")))
+            return true;
+    return false;
+}
 
 RowSetReads setRowSetReads(RowSetReads reads)
 {
@@ -676,30 +694,42 @@ struct RowSet::Store {
         state = before;
         bool ended = false;
         try {
-            Statement st(*shared, lastKey.isEmpty() ? keyset->sql : keyset->onward);
-            QVariantList values = params;
-            values += lastKey;
-            st.bindAll(values);
-            if (columns.empty())
-                columns = queryColumns(st, names, report);
-            sqlite3_stmt *h = st.handle();
-            const int keyFrom = st.columnCount() - keyset->keys;
             QElapsedTimer t;
             t.start();
             const qint64 limit = retakes < LongReadsAfter ? ReadMs : LongReadMs;
             int got = 0;
-            while (count < upTo && (got == 0 || t.elapsed() < limit) && (g_reads.rows <= 0 || got < g_reads.rows)) {
-                if (!st.step()) {
-                    ended = true;
-                    break;
+            const QVariantList from = lastKey;
+            // From the start, or arm by arm after the last row taken.
+            for (int arm = from.isEmpty() ? -1 : 0; arm < int(keyset->arms.size()); ++arm) {
+                Statement st(*shared, arm < 0 ? keyset->sql : keyset->arms[arm]);
+                QVariantList values = params;
+                values += from.mid(0, keyset->keys - arm);
+                st.bindAll(values);
+                if (columns.empty())
+                    columns = queryColumns(st, names, report);
+                sqlite3_stmt *h = st.handle();
+                const int keyFrom = st.columnCount() - keyset->keys;
+                // A row copied, then the read stops when its time is up:
+                // the statement stands on that row, whose order values the
+                // next read goes on after.
+                bool stopped = false;
+                while (st.step()) {
+                    copyRow(h, st.columnCount() - 1);
+                    ++got;
+                    if (count >= upTo || t.elapsed() >= limit || (g_reads.rows > 0 && got >= g_reads.rows)) {
+                        lastKey.clear();
+                        for (int i = 0; i < keyset->keys; ++i)
+                            lastKey << ColumnValue(h, keyFrom + i);
+                        stopped = true;
+                        break;
+                    }
                 }
-                copyRow(h, st.columnCount() - 1);
-                ++got;
-            }
-            if (!ended && got > 0) {
-                lastKey.clear();
-                for (int i = 0; i < keyset->keys; ++i)
-                    lastKey << ColumnValue(h, keyFrom + i);
+                if (stopped)
+                    break;
+                if (arm < 0 || arm + 1 == int(keyset->arms.size()))
+                    ended = true;
+                if (arm < 0)
+                    break;
             }
         } catch (const Again &) {
             again();
@@ -796,6 +826,8 @@ std::shared_ptr<RowSet> RowSet::take(Database &db, const QString &sql, const QVa
     s.params = params;
     s.report = report;
     s.keyset = keysetOf(sql);
+    if (s.keyset && sortsWhole(db, s.keyset->sql))
+        s.keyset.reset(); // every read would sort the whole query again: one read
     s.open();
     if (!s.keyset) {
         s.query = std::make_unique<Statement>(db, sql);
