@@ -350,7 +350,8 @@ struct Keyset {
     // would read a whole month again at every read). The values are bound
     // after the query's own.
     QStringList arms;
-    int keys = 0; // the extra columns, last in each row
+    QStringList plainArms; // the same with the range term kept from the indexes ("+k > ?")
+    int keys = 0;          // the extra columns, last in each row
 };
 
 std::optional<Keyset> keysetOf(const QString &text)
@@ -410,15 +411,18 @@ std::optional<Keyset> keysetOf(const QString &text)
     const int where = SqlScan::find(body, QStringLiteral("WHERE"));
     k.sql = head + body + orderText;
     for (int i = k.keys - 1; i >= 0; --i) {
-        QString after;
-        for (int j = 0; j < i; ++j)
-            after += keys[j] + QStringLiteral(" = ? AND ");
-        after += keys[i] + (*desc ? QStringLiteral(" < ?") : QStringLiteral(" > ?"));
-        if (where >= 0)
-            k.arms << head + body.left(where) + QStringLiteral("WHERE (") + body.mid(where + 5).trimmed()
-                          + QStringLiteral(") AND ") + after + orderText;
-        else
-            k.arms << head + body + QStringLiteral(" WHERE ") + after + orderText;
+        for (const bool plus : {false, true}) {
+            QString after;
+            for (int j = 0; j < i; ++j)
+                after += keys[j] + QStringLiteral(" = ? AND ");
+            after += (plus ? QStringLiteral("+") : QString()) + keys[i]
+                     + (*desc ? QStringLiteral(" < ?") : QStringLiteral(" > ?"));
+            const QString arm = where >= 0
+                                    ? head + body.left(where) + QStringLiteral("WHERE (")
+                                          + body.mid(where + 5).trimmed() + QStringLiteral(") AND ") + after + orderText
+                                    : head + body + QStringLiteral(" WHERE ") + after + orderText;
+            (plus ? k.plainArms : k.arms) << arm;
+        }
     }
     return k;
 }
@@ -453,6 +457,25 @@ static bool sortsWhole(Database &db, const QString &sql)
         if (plan.value(3).toString().contains(QLatin1String("USE TEMP B-TREE FOR ORDER BY")))
             return true;
     return false;
+}
+
+// How many terms of its first table's search the engine's plan serves from
+// an index ("USING INDEX x (a=? AND b>?)": 2).
+static int indexedTerms(Database &db, const QString &sql)
+{
+    Statement plan(db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+    return plan.step() ? int(plan.value(3).toString().count(QLatin1Char('?'))) : 0;
+}
+
+// Each arm as the plan serves it best: an arm whose range the engine would
+// seek in another index (a document's number in the primary key) while its
+// equal terms narrow the order's index further keeps its range off the
+// indexes.
+static void chooseArms(Database &db, Keyset &k)
+{
+    for (int i = 0; i < k.arms.size(); ++i)
+        if (indexedTerms(db, k.plainArms[i]) > indexedTerms(db, k.arms[i]))
+            k.arms[i] = k.plainArms[i];
 }
 
 RowSetReads setRowSetReads(RowSetReads reads)
@@ -828,6 +851,8 @@ std::shared_ptr<RowSet> RowSet::take(Database &db, const QString &sql, const QVa
     s.keyset = keysetOf(sql);
     if (s.keyset && sortsWhole(db, s.keyset->sql))
         s.keyset.reset(); // every read would sort the whole query again: one read
+    if (s.keyset)
+        chooseArms(db, *s.keyset);
     s.open();
     if (!s.keyset) {
         s.query = std::make_unique<Statement>(db, sql);
