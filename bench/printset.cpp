@@ -72,7 +72,9 @@ int station(const QString &path, const QString &stop)
                         {QStringLiteral("B%1").arg(saves + failed)});
             tr.commit();
             ++saves;
-        } catch (const lumo::Error &) {
+        } catch (const lumo::Error &e) {
+            if (!failed)
+                std::printf("error: %s\n", e.what());
             ++failed;
         }
         longest = std::max(longest, t.elapsed());
@@ -126,11 +128,13 @@ Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir)
     Wait w;
     QElapsedTimer t;
     t.start();
-    // The longest read of the shared file: from one read's end to the next's.
+    // The longest read of the shared file: from one read's end to the
+    // next's (the read, and the two looks at the file's version around it).
     QElapsedTimer read;
-    read.start();
     const lumo::report::RowSetReads before = lumo::report::setRowSetReads({0, [&](int) {
-                                                                               w.holdMs = std::max(w.holdMs, ms(read));
+                                                                               if (read.isValid())
+                                                                                   w.holdMs =
+                                                                                       std::max(w.holdMs, ms(read));
                                                                                ++w.reads;
                                                                                read.start();
                                                                            }});
@@ -144,7 +148,6 @@ Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir)
     } catch (const lumo::Error &e) {
         w.failure = e.error().description;
     }
-    w.holdMs = std::max(w.holdMs, ms(read));
     lumo::report::setRowSetReads(before);
     w.printoutMs = ms(t);
     QThread::msleep(200);
@@ -153,13 +156,16 @@ Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir)
     f.close();
     b.waitForFinished(60000);
     out += b.readAllStandardOutput();
+    for (const QByteArray &line : out.split('\n'))
+        if (line.startsWith("error:"))
+            std::fprintf(stderr, "  station B: %s\n", line.constData());
     const QList<QByteArray> last = out.trimmed().split('\n').last().split(' ');
     if (last.size() == 3) {
         w.saves = last[0].toInt();
         w.failed = last[1].toInt();
         w.longestMs = last[2].toDouble();
     }
-    db.execute(QStringLiteral("DELETE FROM kadok WHERE Numer LIKE 'B%'"));
+    db.execute(QStringLiteral("DELETE FROM kadok WHERE substr(Numer, 1, 1) = 'B'"));
     return w;
 }
 
