@@ -1,12 +1,16 @@
 // The preview of the cash documents listing ("rapKADOK1" over the query the
 // list window karKADOK hands to the print dialog) over a register of
-// 100,000 and 1,000,000 documents of one month: the time from the click to
-// the first page painted, and the process's peak memory. Beside it a bare
+// 10,000, 100,000 and 1,000,000 documents of one month: the time from the
+// click to the first page painted in the window shown, with the event loop
+// running (run it under X, e.g. xvfb-run, with QT_QPA_PLATFORM=xcb, for a
+// real window; offscreen otherwise), the longest turn of the event loop
+// while the window takes the rest of the set and counts the pages, and the
+// process's peak memory. Beside it a bare
 // preview over the same window: the same query stepped for one page's rows,
 // drawn with QPainter on a page image in a label. Each in a fresh process,
 // medians of three.
 //
-//   bench_preview [documents...]      (default 100000 1000000)
+//   bench_preview [documents...]      (default 10000 100000 1000000)
 //
 // The registers are made once and kept in $LUMO_BENCH_DATA (a temporary
 // folder when it is not set): 1,000,000 documents take a while to write.
@@ -108,7 +112,7 @@ QImage barePage(lumo::Database &db, const lumo::RapZrodlo &z, double dpi)
 }
 
 struct Figures {
-    double firstMs = 0, peakMb = 0, pages = 0;
+    double firstMs = 0, peakMb = 0, pages = 0, freezeMs = 0;
 };
 
 Figures measure(const QString &kind, const QString &path)
@@ -152,12 +156,19 @@ Figures measure(const QString &kind, const QString &path)
     waitPaint(pw);
     f.firstMs = t.nsecsElapsed() / 1e6;
     f.peakMb = statusKb("VmHWM:") / 1024.0;
-    // Then the count the window goes on with, to its end.
-    while (!p.report->pages().complete())
+    // Then the rest of the set and the count the window goes on with, to
+    // their end: the longest turn of the event loop is how long the window
+    // does not answer.
+    QElapsedTimer turn;
+    while (!p.report->pages().complete()) {
+        turn.start();
         QCoreApplication::processEvents();
+        f.freezeMs = std::max(f.freezeMs, turn.nsecsElapsed() / 1e6);
+    }
     f.pages = p.report->pages().known();
     f.peakMb = std::max(f.peakMb, statusKb("VmHWM:") / 1024.0);
-    std::fprintf(stderr, "counted %d pages in %.0f ms\n", int(f.pages), t.nsecsElapsed() / 1e6);
+    std::fprintf(stderr, "counted %d pages in %.0f ms, the longest turn of the event loop %.0f ms\n", int(f.pages),
+                 t.nsecsElapsed() / 1e6, f.freezeMs);
     return f;
 }
 
@@ -197,7 +208,7 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::max(1000, std::atoi(argv[i])));
     if (sizes.empty())
-        sizes = {100000, 1000000};
+        sizes = {10000, 100000, 1000000};
     QTemporaryDir tmp;
     const QString dataDir =
         qEnvironmentVariableIsEmpty("LUMO_BENCH_DATA") ? tmp.path() : qEnvironmentVariable("LUMO_BENCH_DATA");

@@ -2,8 +2,9 @@
 // documents ("Raport - dokumenty kasowe", rapRPDOK1, sorted by number):
 //
 // - station B (a child process of this benchmark) saves a document every
-//   20 ms while this station prepares the printout and writes it to CSV:
-//   B's longest wait beside the printout's duration;
+//   20 ms while this station prepares the printout and writes it to CSV,
+//   idle and with busy loops on twice the cores: B's longest wait and the
+//   take's longest read of the shared file beside the printout's duration;
 // - taking the set (the printout's one read of the file) beside a bare
 //   read of the same query's rows (step and read every column taken);
 // - the last page drawn beside page 1 (pages counted, each from a fresh
@@ -71,7 +72,9 @@ int station(const QString &path, const QString &stop)
                         {QStringLiteral("B%1").arg(saves + failed)});
             tr.commit();
             ++saves;
-        } catch (const lumo::Error &) {
+        } catch (const lumo::Error &e) {
+            if (!failed)
+                std::printf("error: %s\n", e.what());
             ++failed;
         }
         longest = std::max(longest, t.elapsed());
@@ -82,8 +85,33 @@ int station(const QString &path, const QString &stop)
 }
 
 struct Wait {
-    double printoutMs = 0, longestMs = 0;
-    int saves = 0, failed = 0;
+    double printoutMs = 0, longestMs = 0, holdMs = 0;
+    int saves = 0, failed = 0, reads = 0;
+    QString failure; // the printout's own failure (the set could not be one state)
+};
+
+// Busy loops on every core twice over (a machine loaded as a busy office
+// computer or CI runner), while the object lives.
+struct Load {
+    std::vector<QProcess *> loops;
+    explicit Load(bool on)
+    {
+        if (!on)
+            return;
+        for (int i = 0; i < 2 * QThread::idealThreadCount(); ++i) {
+            auto *p = new QProcess;
+            p->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            loops.push_back(p);
+        }
+    }
+    ~Load()
+    {
+        for (QProcess *p : loops) {
+            p->kill();
+            p->waitForFinished(5000);
+            delete p;
+        }
+    }
 };
 
 // The printout (prepared, then CSV) while station B saves.
@@ -100,12 +128,27 @@ Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir)
     Wait w;
     QElapsedTimer t;
     t.start();
-    lumo::report::PreparedPrintout p = lumo::report::PreparePrintout(
-        &db, job(QStringLiteral("Export")), lumo::report::FindPrintTemplate(QStringLiteral("rapRPDOK1")));
-    lumo::ExpOpcje o;
-    o.CharFieldDelimiter = QStringLiteral(",");
-    o.CharStringDelimiter = QStringLiteral("\"");
-    lumo::report::ExportReport(*p.report, o, lumo::ExpFormat::CSV, dir + QStringLiteral("/b.csv"));
+    // The longest read of the shared file: from one read's end to the
+    // next's (the read, and the two looks at the file's version around it).
+    QElapsedTimer read;
+    const lumo::report::RowSetReads before = lumo::report::setRowSetReads({0, [&](int) {
+                                                                               if (read.isValid())
+                                                                                   w.holdMs =
+                                                                                       std::max(w.holdMs, ms(read));
+                                                                               ++w.reads;
+                                                                               read.start();
+                                                                           }});
+    try {
+        lumo::report::PreparedPrintout p = lumo::report::PreparePrintout(
+            &db, job(QStringLiteral("Export")), lumo::report::FindPrintTemplate(QStringLiteral("rapRPDOK1")));
+        lumo::ExpOpcje o;
+        o.CharFieldDelimiter = QStringLiteral(",");
+        o.CharStringDelimiter = QStringLiteral("\"");
+        lumo::report::ExportReport(*p.report, o, lumo::ExpFormat::CSV, dir + QStringLiteral("/b.csv"));
+    } catch (const lumo::Error &e) {
+        w.failure = e.error().description;
+    }
+    lumo::report::setRowSetReads(before);
     w.printoutMs = ms(t);
     QThread::msleep(200);
     QFile f(stop);
@@ -113,13 +156,16 @@ Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir)
     f.close();
     b.waitForFinished(60000);
     out += b.readAllStandardOutput();
+    for (const QByteArray &line : out.split('\n'))
+        if (line.startsWith("error:"))
+            std::fprintf(stderr, "  station B: %s\n", line.constData());
     const QList<QByteArray> last = out.trimmed().split('\n').last().split(' ');
     if (last.size() == 3) {
         w.saves = last[0].toInt();
         w.failed = last[1].toInt();
         w.longestMs = last[2].toDouble();
     }
-    db.execute(QStringLiteral("DELETE FROM kadok WHERE Numer LIKE 'B%'"));
+    db.execute(QStringLiteral("DELETE FROM kadok WHERE substr(Numer, 1, 1) = 'B'"));
     return w;
 }
 
@@ -237,6 +283,11 @@ int main(int argc, char **argv)
             }
         }
         w = whileSaving(*db, path, dir.path());
+        Wait loaded;
+        {
+            Load load(true);
+            loaded = whileSaving(*db, path, dir.path());
+        }
         const auto line = [](const char *what, const std::vector<double> &a, const std::vector<double> &b,
                              const char *bareWhat) {
             const double x = benchutil::Median(a), y = benchutil::Median(b);
@@ -246,8 +297,11 @@ int main(int argc, char **argv)
         line("last page", pageN, page1, "page 1");
         line("CSV (set taken + written)", csv, csvBare, "bare CSV writer");
         std::printf("  %-28s %9.1f\n", "preview page 1 from click", benchutil::Median(preview));
-        std::printf("  station B while prepared + CSV (%.0f ms): %d saves, %d failed, longest wait %.0f ms\n",
-                    w.printoutMs, w.saves, w.failed, w.longestMs);
+        for (const auto &[at, x] : {std::pair{"idle", &w}, std::pair{"load 2x cores", &loaded}})
+            std::printf("  %s: station B while prepared + CSV (%.0f ms, %d reads, longest read %.0f ms): %d saves, "
+                        "%d failed, longest wait %.0f ms%s%s\n",
+                        at, x->printoutMs, x->reads + 1, x->holdMs, x->saves, x->failed, x->longestMs,
+                        x->failure.isEmpty() ? "" : "; the printout: ", qPrintable(x->failure));
     }
     return 0;
 }

@@ -1220,7 +1220,16 @@ struct Pages::State {
     std::unique_ptr<RowReader> countRows;
     std::unique_ptr<Paginator> counter;
     std::unique_ptr<RowReader> drawRows;
+    int generation = 0; // of the set the pages were laid out from
 };
+
+namespace {
+int setGeneration(const Report &r)
+{
+    const auto set = r.rowSet();
+    return set ? set->generation() : 0;
+}
+} // namespace
 
 Pages::Pages(Report &report) : m_report(report), d(std::make_unique<State>()) {}
 
@@ -1229,6 +1238,8 @@ Pages::~Pages() = default;
 bool Pages::reach(int page)
 {
     while (!m_complete && int(m_starts.size()) < page) {
+        if (m_starts.empty())
+            d->generation = setGeneration(m_report);
         if (!d->counter) {
             d->countRows = m_report.readRows(0);
             d->counter = std::make_unique<Paginator>(m_report, PageStart(), *d->countRows);
@@ -1246,8 +1257,17 @@ bool Pages::reach(int page)
 
 int Pages::count()
 {
-    // The rows are taken whole before the layout goes through them.
+    // The rows are taken whole before the layout goes through them; pages
+    // laid out from a set since begun again (the file changed under it) are
+    // laid out anew.
     m_report.rowCount();
+    if (!m_starts.empty() && d->generation != setGeneration(m_report)) {
+        closeDrawing();
+        d->counter.reset();
+        d->countRows.reset();
+        m_starts.clear();
+        m_complete = false;
+    }
     reach(std::numeric_limits<int>::max());
     return known();
 }
@@ -1436,22 +1456,6 @@ int PrintPages(Report &report, QPagedPaintDevice &device, const PrintRange &rang
     }
     p.end();
     return int(order.size());
-}
-
-void WritePdf(Report &report, const QString &path, const PrintRange &range)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        Raise(ErrNo::CannotOpen, QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, file.errorString()));
-    {
-        QPdfWriter pdf(&file);
-        pdf.setResolution(1200);
-        pdf.setCreator(QStringLiteral("Lumo"));
-        pdf.setTitle(report.documentName());
-        PrintPages(report, pdf, range);
-    }
-    if (!file.commit())
-        Raise(ErrNo::CannotOpen, QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, file.errorString()));
 }
 
 } // namespace lumo::report

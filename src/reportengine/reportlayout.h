@@ -109,8 +109,12 @@ QImage PageImage(Report &report, int page, double dpi);
 // Returns the number of pages drawn.
 int PrintPages(Report &report, QPagedPaintDevice &device, const PrintRange &range = {},
                const QPageSize &paper = QPageSize());
-// Writes the range to a PDF file (through a temporary file renamed when
-// complete); fonts are embedded. A failure throws lumo::Error.
+// Writes the range to a PDF file, the one PDF writer (the export's PDF is
+// this): the rows are taken whole first, the file is written beside the
+// target and renamed over it when complete; fonts are embedded. A file that
+// cannot be written throws lumo::Error PathFileAccess with its reason in
+// Polish ("Nie można zapisać pliku …: …"), as every export. Defined with the
+// exports (export/reportexport.cpp).
 void WritePdf(Report &report, const QString &path, const PrintRange &range = {});
 
 } // namespace lumo::report

@@ -7,12 +7,18 @@
 #include "engine/reports/expopcje.h"
 #include "reportengine/reportlayout.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSet>
 #include <sqlcipher/sqlite3.h>
 #include <algorithm>
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <optional>
 
 namespace lumo::report {
 
@@ -220,9 +226,16 @@ private:
     bool stepped(int row)
     {
         for (;;) {
-            if (sqlite3_step(m_st) == SQLITE_ROW)
+            const int rc = sqlite3_step(m_st);
+            if (rc == SQLITE_ROW)
                 return true;
             sqlite3_reset(m_st);
+            // Only the end of the rows held ends them: a read that fails
+            // (the store's disk, its memory) fails the page.
+            if (rc != SQLITE_DONE)
+                Raise(ErrNo::General, QStringLiteral("Nie można odczytać wierszy raportu: %1")
+                                          .arg(QString::fromUtf8(sqlite3_errstr(rc))));
+            m_set.check();
             const int next = m_base + int(m_rows.size());
             if (m_set.takenCount() <= next && !m_set.taken())
                 m_set.takeRows(std::max(row, next) + kTakeAhead);
@@ -259,20 +272,247 @@ private:
 
 } // namespace
 
-// The store: a connection of its own to a private temporary database (on the
-// local disk: it is attached after temp_store is set to a file), one table
-// of the rows in the set's order, keyed by their place. While the set is
-// being taken it holds the query's statement on the shared file; the
-// statement goes back, reset, with the last row copied.
+// ---- the set's take ----
+
+namespace {
+
+// Splits SQL text at its top level (outside quotes and brackets).
+struct SqlScan {
+    // The place of each top-level word (upper case) in the text.
+    static int find(const QString &sql, const QString &word, int from = 0, bool last = false)
+    {
+        int depth = 0, found = -1;
+        QChar quote;
+        for (int i = 0; i < sql.size(); ++i) {
+            const QChar c = sql.at(i);
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+                continue;
+            }
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
+                quote = c;
+            else if (c == QLatin1Char('['))
+                quote = QLatin1Char(']');
+            else if (c == QLatin1Char('('))
+                ++depth;
+            else if (c == QLatin1Char(')'))
+                --depth;
+            else if (depth == 0 && i >= from && (i == 0 || !sql.at(i - 1).isLetterOrNumber())
+                     && sql.mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0
+                     && (i + word.size() == sql.size() || !sql.at(i + word.size()).isLetterOrNumber())) {
+                if (!last)
+                    return i;
+                found = i;
+            }
+        }
+        return found;
+    }
+    static QStringList items(const QString &list)
+    {
+        QStringList out;
+        int depth = 0, start = 0;
+        QChar quote;
+        for (int i = 0; i < list.size(); ++i) {
+            const QChar c = list.at(i);
+            if (!quote.isNull()) {
+                if (c == quote)
+                    quote = QChar();
+            } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                quote = c;
+            } else if (c == QLatin1Char('(')) {
+                ++depth;
+            } else if (c == QLatin1Char(')')) {
+                --depth;
+            } else if (c == QLatin1Char(',') && depth == 0) {
+                out << list.mid(start, i - start).trimmed();
+                start = i + 1;
+            }
+        }
+        out << list.mid(start).trimmed();
+        return out;
+    }
+};
+
+// How a query is taken in short reads: its rows come in the order of its
+// ORDER BY, which ends in a row key (a table's rowid), every item in one
+// direction. Each read goes on after the last row taken (the order's
+// values of that row as a row value: "(rok, …, rowid) > (?, …)"), which
+// the engine finds through the order's index, so a read costs the rows it
+// gives, never a skip from the top. Another order is taken in one read.
+struct Keyset {
+    QString sql; // the query with the order's values as extra columns, from the start
+    // The rows after the last one taken, in order: arm i (0-based) holds the
+    // rows whose first i order values equal the last row's and whose next
+    // one comes after it ("k1 = ? AND … AND ki > ?"); the deepest arm comes
+    // first. Each arm is a plain range of the order's index (a row value
+    // "(k1, …) > (…)" is served only by its leading plain columns, which
+    // would read a whole month again at every read). The values are bound
+    // after the query's own.
+    QStringList arms;
+    QStringList plainArms; // the same with the range term kept from the indexes ("+k > ?")
+    int keys = 0;          // the extra columns, last in each row
+};
+
+std::optional<Keyset> keysetOf(const QString &text)
+{
+    const QString sql = text.trimmed();
+    const int select = SqlScan::find(sql, QStringLiteral("SELECT"));
+    const int from = SqlScan::find(sql, QStringLiteral("FROM"));
+    const int order = SqlScan::find(sql, QStringLiteral("ORDER"), 0, true);
+    if (select != 0 || from < 0 || order < from)
+        return std::nullopt;
+    for (const char *word : {"DISTINCT", "GROUP", "UNION", "EXCEPT", "INTERSECT", "LIMIT", "HAVING", "WITH"})
+        if (SqlScan::find(sql, QLatin1String(word)) >= 0)
+            return std::nullopt;
+    static const QRegularExpression orderBy(QStringLiteral("^ORDER\\s+BY\\s+(.*)$"),
+                                            QRegularExpression::CaseInsensitiveOption
+                                                | QRegularExpression::DotMatchesEverythingOption);
+    const auto m = orderBy.match(sql.mid(order));
+    if (!m.hasMatch() || m.captured(1).contains(QLatin1Char('?')))
+        return std::nullopt;
+    static const QRegularExpression direction(QStringLiteral("^(.*?)\\s+(ASC|DESC)$"),
+                                              QRegularExpression::CaseInsensitiveOption
+                                                  | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression rowKey(QStringLiteral("^(\\w+\\.)?(rowid|_rowid_|oid)$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QStringList keys;
+    std::optional<bool> desc;
+    bool unique = false;
+    for (const QString &item : SqlScan::items(m.captured(1))) {
+        QString expr = item;
+        bool d = false;
+        if (const auto dm = direction.match(item); dm.hasMatch()) {
+            expr = dm.captured(1).trimmed();
+            d = dm.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+        }
+        static const QRegularExpression number(QStringLiteral("^\\d+$"));
+        if (expr.isEmpty() || number.match(expr).hasMatch() || (desc && *desc != d))
+            return std::nullopt;
+        desc = d;
+        keys << expr;
+        if (rowKey.match(expr).hasMatch()) {
+            unique = true;
+            break;
+        }
+    }
+    if (!unique)
+        return std::nullopt;
+    Keyset k;
+    k.keys = int(keys.size());
+    const QString columns = QStringLiteral(", ") + keys.join(QStringLiteral(", ")) + QLatin1Char(' ');
+    const QString head = sql.left(from) + columns.left(columns.size() - 1) + QLatin1Char(' ');
+    const QString body = sql.mid(from, order - from).trimmed();
+    QString ordered;
+    for (const QString &key : keys)
+        ordered += (ordered.isEmpty() ? QString() : QStringLiteral(", ")) + key
+                   + (*desc ? QStringLiteral(" DESC") : QString());
+    const QString orderText = QStringLiteral(" ORDER BY ") + ordered;
+    const int where = SqlScan::find(body, QStringLiteral("WHERE"));
+    k.sql = head + body + orderText;
+    for (int i = k.keys - 1; i >= 0; --i) {
+        for (const bool plus : {false, true}) {
+            QString after;
+            for (int j = 0; j < i; ++j)
+                after += keys[j] + QStringLiteral(" = ? AND ");
+            after += (plus ? QStringLiteral("+") : QString()) + keys[i]
+                     + (*desc ? QStringLiteral(" < ?") : QStringLiteral(" > ?"));
+            const QString arm = where >= 0
+                                    ? head + body.left(where) + QStringLiteral("WHERE (")
+                                          + body.mid(where + 5).trimmed() + QStringLiteral(") AND ") + after + orderText
+                                    : head + body + QStringLiteral(" WHERE ") + after + orderText;
+            (plus ? k.plainArms : k.arms) << arm;
+        }
+    }
+    return k;
+}
+
+} // namespace
+
+namespace {
+
+RowSetReads g_reads;
+
+// How long one read of the shared file may last before it lets go (the
+// next goes on after its last row): short at first; once another station's
+// commits made the set begin again twice, long reads (fewer of them, so
+// fewer commits fall between two; another station still waits under a
+// second). After Retakes beginnings the set goes on through the commits
+// that follow, each row once (a row met again fails the set).
+constexpr qint64 ReadMs = 40;
+constexpr qint64 LongReadMs = 800;
+constexpr int LongReadsAfter = 2;
+constexpr int Retakes = 4;
+
+QString megabytes(qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); }
+
+} // namespace
+
+// Whether the engine sorts the whole query before its first row (no index
+// serves its order).
+static bool sortsWhole(Database &db, const QString &sql)
+{
+    Statement plan(db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+    while (plan.step())
+        if (plan.value(3).toString().contains(QLatin1String("USE TEMP B-TREE FOR ORDER BY")))
+            return true;
+    return false;
+}
+
+// How many terms of its first table's search the engine's plan serves from
+// an index ("USING INDEX x (a=? AND b>?)": 2).
+static int indexedTerms(Database &db, const QString &sql)
+{
+    Statement plan(db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+    return plan.step() ? int(plan.value(3).toString().count(QLatin1Char('?'))) : 0;
+}
+
+// Each arm as the plan serves it best: an arm whose range the engine would
+// seek in another index (a document's number in the primary key) while its
+// equal terms narrow the order's index further keeps its range off the
+// indexes.
+static void chooseArms(Database &db, Keyset &k)
+{
+    for (int i = 0; i < k.arms.size(); ++i)
+        if (indexedTerms(db, k.plainArms[i]) > indexedTerms(db, k.arms[i]))
+            k.arms[i] = k.plainArms[i];
+}
+
+RowSetReads setRowSetReads(RowSetReads reads)
+{
+    std::swap(g_reads, reads);
+    return reads;
+}
+
+// The store: a connection of its own, in memory, with a private database
+// attached from a file in the temporary folder, keyed with a fresh random
+// key (so no row reaches the disk in clear, whatever the file the rows come
+// from) and unlinked at once (it goes with the set, or with the program).
+// One table of the rows in the set's order, keyed by their place. The
+// shared file is read in short reads (see Keyset); a query without such an
+// order is read in one read, whose statement goes back, reset, with its
+// last row.
 struct RowSet::Store {
     sqlite3 *db = nullptr;
     sqlite3_stmt *insert = nullptr;
-    std::unique_ptr<Statement> query; // the read of the shared file, until taken
-    std::vector<int> columns;
-    QStringList names;
-    int count = 0;
+    Database *shared = nullptr;
     QString sql;
     QVariantList params;
+    QStringList names;
+    QString report;
+    QString folder; // where the store's file is
+    std::optional<Keyset> keyset;
+    std::unique_ptr<Statement> query; // a set without a keyset: its one read, until whole
+    std::vector<int> columns;
+    QVariantList lastKey; // a keyset's: the order's values of the last row taken
+    int count = 0;
+    int generation = 0;
+    int retakes = 0;
+    int reads = 0;
+    bool whole = false;
+    bool begun = false;
+    std::pair<qint64, qint64> state{-1, -1}; // the shared file's data version and own changes
+    std::optional<Error> failure;
     ~Store()
     {
         query.reset();
@@ -284,67 +524,289 @@ struct RowSet::Store {
     {
         Raise(ErrNo::General, QStringLiteral("Nie można przygotować wierszy raportu: %1").arg(why));
     }
+    void check() const
+    {
+        if (failure)
+            throw *failure;
+    }
     void exec(const char *text) const
     {
         char *err = nullptr;
         if (sqlite3_exec(db, text, nullptr, nullptr, &err) != SQLITE_OK) {
+            const int code = sqlite3_errcode(db);
             const QString why = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
             sqlite3_free(err);
-            fail(why);
+            storeFailed(code, why);
         }
     }
-    // Copies rows until `upTo` rows are held or the query ends; at its end
-    // the read of the shared file is over.
-    void take(int upTo)
+    // A failure of the store: a full disk is said as such (which folder,
+    // how much the set needs there), anything else with the engine's words.
+    [[noreturn]] void storeFailed(int code, const QString &why) const
     {
-        if (!query)
-            return;
+        if (code != SQLITE_FULL)
+            fail(why);
+        const auto pragma = [this](const char *text) {
+            qint64 n = 0;
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(db, text, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                n = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+            return n;
+        };
+        const qint64 used = pragma("PRAGMA zbior.page_count") * pragma("PRAGMA zbior.page_size");
+        // How many rows the set has: what each row took so far, for all.
+        qint64 need = 0;
         try {
-            sqlite3_stmt *h = query->handle();
-            const int n = int(columns.size());
-            while (count < upTo) {
-                if (!query->step()) {
-                    sqlite3_clear_bindings(insert);
-                    query.reset();
-                    exec("COMMIT");
-                    return;
-                }
-                sqlite3_bind_int64(insert, 1, count);
-                // Texts are bound where the query holds them (no copy):
-                // they stay valid until the query steps on, after the insert.
-                for (int i = 0; i < n; ++i) {
-                    const int c = columns[size_t(i)];
-                    switch (sqlite3_column_type(h, c)) {
-                    case SQLITE_INTEGER: sqlite3_bind_int64(insert, i + 2, sqlite3_column_int64(h, c)); break;
-                    case SQLITE_FLOAT: sqlite3_bind_double(insert, i + 2, sqlite3_column_double(h, c)); break;
-                    case SQLITE_TEXT: {
-                        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(h, c));
-                        sqlite3_bind_text(insert, i + 2, text, sqlite3_column_bytes(h, c), SQLITE_STATIC);
-                        break;
-                    }
-                    case SQLITE_BLOB: {
-                        const int bytes = sqlite3_column_bytes(h, c);
-                        if (bytes > 0)
-                            sqlite3_bind_blob(insert, i + 2, sqlite3_column_blob(h, c), bytes, SQLITE_STATIC);
-                        else
-                            sqlite3_bind_zeroblob(insert, i + 2, 0);
-                        break;
-                    }
-                    default: sqlite3_bind_null(insert, i + 2);
-                    }
-                }
-                const int rc = sqlite3_step(insert);
-                sqlite3_reset(insert);
-                if (rc != SQLITE_DONE)
-                    fail(QString::fromUtf8(sqlite3_errmsg(db)));
-                ++count;
+            Statement all(*shared, QStringLiteral("SELECT count(*) FROM (") + sql + QLatin1Char(')'));
+            all.bindAll(params);
+            if (all.step() && count > 0)
+                need = used / count * all.value(0).toLongLong();
+        } catch (const Error &) {
+        }
+        need = std::max(need, used + (1 << 20));
+        Raise(ErrNo::PathFileAccess,
+              QStringLiteral("Nie można przygotować wydruku: w folderze tymczasowym „%1” zabrakło miejsca na jego "
+                             "wiersze: potrzebują tam około %2 MB wolnego miejsca. Zwolnij miejsce w tym folderze "
+                             "albo wskaż inny folder tymczasowy (zmienna środowiskowa TMPDIR) i spróbuj ponownie.")
+                  .arg(QDir::toNativeSeparators(folder), megabytes(need)));
+    }
+    // Opens the store in the temporary folder.
+    void open()
+    {
+        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+            != SQLITE_OK)
+            fail(QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"));
+        // Whatever the engine keeps aside (sorting, a statement's journal)
+        // stays in memory: only the keyed file goes to the disk.
+        exec("PRAGMA temp_store = MEMORY");
+        folder = QDir::tempPath();
+        QByteArray random(32, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), 8);
+        const QByteArray key = "x'" + random.toHex() + "'";
+        const QString file =
+            QDir(folder).filePath(QStringLiteral("lumo-zbior-%1.db").arg(QString::fromLatin1(random.left(8).toHex())));
+        sqlite3_stmt *attach = nullptr;
+        int rc = sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS zbior KEY ?2", -1, &attach, nullptr);
+        if (rc == SQLITE_OK) {
+            const QByteArray name = QFile::encodeName(file);
+            sqlite3_bind_text(attach, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(attach, 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_step(attach);
+        }
+        sqlite3_finalize(attach);
+        if (rc != SQLITE_DONE && rc != SQLITE_OK)
+            fail(QString::fromUtf8(sqlite3_errmsg(db)));
+        // Nobody else's, and it goes with the set: one thread (no mutex),
+        // no journal, no waiting for the disk, a small cache (the rest goes
+        // to the file).
+        try {
+            exec("PRAGMA zbior.journal_mode = OFF; PRAGMA zbior.synchronous = OFF; PRAGMA zbior.cache_size = -32768");
+            QString create = QStringLiteral("CREATE TABLE zbior.w (seq INTEGER PRIMARY KEY");
+            QString insertText = QStringLiteral("INSERT INTO zbior.w VALUES (?");
+            for (int i = 0; i < names.size(); ++i) {
+                create += QStringLiteral(", c%1").arg(i);
+                insertText += QStringLiteral(", ?");
             }
+            // A set read in short reads holds each row's key once.
+            if (keyset) {
+                create += QStringLiteral(", k UNIQUE");
+                insertText += QStringLiteral(", ?");
+            }
+            exec((create + QLatin1Char(')')).toUtf8().constData());
+            const QByteArray text = (insertText + QLatin1Char(')')).toUtf8();
+            if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &insert, nullptr) != SQLITE_OK)
+                fail(QString::fromUtf8(sqlite3_errmsg(db)));
         } catch (...) {
-            // Nothing of the shared file stays held by a set that failed.
-            sqlite3_clear_bindings(insert);
-            query.reset();
+            QFile::remove(file);
             throw;
         }
+        // Unlinked now: no file of a set outlives it, even a program that
+        // ends abruptly.
+        QFile::remove(file);
+        exec("BEGIN");
+    }
+    // The shared file's state: its data version (another station's commit)
+    // and this connection's own changes.
+    std::pair<qint64, qint64> fileState() const
+    {
+        Statement v(*shared, QStringLiteral("PRAGMA data_version"));
+        const qint64 version = v.step() ? v.value(0).toLongLong() : -1;
+        return {version, sqlite3_total_changes(shared->handle())};
+    }
+    // Copies the row the query stands on (with its row key: keyColumn >= 0).
+    void copyRow(sqlite3_stmt *h, int keyColumn = -1)
+    {
+        const int n = int(columns.size());
+        if (keyColumn >= 0)
+            sqlite3_bind_int64(insert, n + 2, sqlite3_column_int64(h, keyColumn));
+        sqlite3_bind_int64(insert, 1, count);
+        // Texts are bound where the query holds them (no copy): they stay
+        // valid until the query steps on, after the insert.
+        for (int i = 0; i < n; ++i) {
+            const int c = columns[size_t(i)];
+            switch (sqlite3_column_type(h, c)) {
+            case SQLITE_INTEGER: sqlite3_bind_int64(insert, i + 2, sqlite3_column_int64(h, c)); break;
+            case SQLITE_FLOAT: sqlite3_bind_double(insert, i + 2, sqlite3_column_double(h, c)); break;
+            case SQLITE_TEXT: {
+                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(h, c));
+                sqlite3_bind_text(insert, i + 2, text, sqlite3_column_bytes(h, c), SQLITE_STATIC);
+                break;
+            }
+            case SQLITE_BLOB: {
+                const int bytes = sqlite3_column_bytes(h, c);
+                if (bytes > 0)
+                    sqlite3_bind_blob(insert, i + 2, sqlite3_column_blob(h, c), bytes, SQLITE_STATIC);
+                else
+                    sqlite3_bind_zeroblob(insert, i + 2, 0);
+                break;
+            }
+            default: sqlite3_bind_null(insert, i + 2);
+            }
+        }
+        const int rc = sqlite3_step(insert);
+        sqlite3_reset(insert);
+        sqlite3_clear_bindings(insert);
+        if (rc == SQLITE_CONSTRAINT && keyColumn >= 0)
+            throw Again(); // a row moved behind the reads made: met twice
+        if (rc != SQLITE_DONE)
+            storeFailed(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
+        ++count;
+    }
+    void finish()
+    {
+        exec("COMMIT");
+        whole = true;
+    }
+    struct Again {};
+    // Everything taken so far goes: the file changed under the set.
+    void again()
+    {
+        if (++retakes > Retakes)
+            Raise(ErrNo::RecordLocked,
+                  QStringLiteral("Nie można przygotować wydruku: inne stanowisko wciąż zapisuje zmiany w tych danych, "
+                                 "a wydruk musi pokazać jeden ich stan. Spróbuj ponownie za chwilę."));
+        exec("DELETE FROM zbior.w");
+        count = 0;
+        lastKey.clear();
+        ++generation;
+    }
+    // One read of the shared file: rows until `upTo` are held, the read
+    // has lasted ReadMs or the query ends; then the file is let go. The
+    // reads of one set see one state of the file: when another station
+    // (or this connection) committed between two of them, the set is
+    // taken again from its first row.
+    void read(int upTo)
+    {
+        if (!keyset) {
+            // One read, held until the last row.
+            sqlite3_stmt *h = query->handle();
+            while (count < upTo) {
+                if (!query->step()) {
+                    query.reset();
+                    finish();
+                    return;
+                }
+                copyRow(h);
+            }
+            return;
+        }
+        const auto before = fileState();
+        if (begun && before != state && retakes < Retakes)
+            again();
+        begun = true;
+        state = before;
+        bool ended = false;
+        try {
+            QElapsedTimer t;
+            t.start();
+            const qint64 limit = retakes < LongReadsAfter ? ReadMs : LongReadMs;
+            int got = 0;
+            const QVariantList from = lastKey;
+            // From the start, or arm by arm after the last row taken.
+            for (int arm = from.isEmpty() ? -1 : 0; arm < int(keyset->arms.size()); ++arm) {
+                Statement st(*shared, arm < 0 ? keyset->sql : keyset->arms[arm]);
+                QVariantList values = params;
+                values += from.mid(0, keyset->keys - arm);
+                st.bindAll(values);
+                if (columns.empty())
+                    columns = queryColumns(st, names, report);
+                sqlite3_stmt *h = st.handle();
+                const int keyFrom = st.columnCount() - keyset->keys;
+                // A row copied, then the read stops when its time is up:
+                // the statement stands on that row, whose order values the
+                // next read goes on after.
+                bool stopped = false;
+                while (st.step()) {
+                    copyRow(h, st.columnCount() - 1);
+                    ++got;
+                    if (count >= upTo || t.elapsed() >= limit || (g_reads.rows > 0 && got >= g_reads.rows)) {
+                        lastKey.clear();
+                        for (int i = 0; i < keyset->keys; ++i)
+                            lastKey << ColumnValue(h, keyFrom + i);
+                        stopped = true;
+                        break;
+                    }
+                }
+                if (stopped)
+                    break;
+                if (arm < 0 || arm + 1 == int(keyset->arms.size()))
+                    ended = true;
+                if (arm < 0)
+                    break;
+            }
+        } catch (const Again &) {
+            again();
+            return;
+        }
+        ++reads;
+        if (ended) {
+            // The last read saw the state the others saw.
+            if (fileState() != state && retakes < Retakes) {
+                again();
+                return;
+            }
+            finish();
+        } else if (g_reads.between) {
+            g_reads.between(reads);
+        }
+    }
+    // Runs a step of the take; a failure fails the set for good: every
+    // later use raises it again.
+    template <class F>
+    void guarded(F f)
+    {
+        check();
+        if (whole)
+            return;
+        try {
+            f();
+        } catch (const Error &e) {
+            failure = e;
+            query.reset();
+            throw;
+        } catch (const std::exception &e) {
+            failure = Error(ErrNo::General, ProductName(), QString::fromLocal8Bit(e.what()));
+            query.reset();
+            throw *failure;
+        }
+    }
+    void take(int upTo)
+    {
+        guarded([&] {
+            while (!whole && count < upTo)
+                read(upTo);
+        });
+    }
+    bool takeFor(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        guarded([&] {
+            do
+                read(std::numeric_limits<int>::max());
+            while (!whole && t.elapsed() < ms);
+        });
+        return whole;
     }
 };
 
@@ -358,9 +820,18 @@ int RowSet::count() const
 }
 const QStringList &RowSet::names() const { return d->names; }
 int RowSet::column(const QString &name) const { return indexOf(d->names, name); }
-bool RowSet::taken() const { return !d->query; }
+bool RowSet::taken() const { return d->whole && !d->failure; }
+bool RowSet::failed() const { return bool(d->failure); }
+void RowSet::check() const { d->check(); }
 void RowSet::takeRows(int upTo) const { d->take(upTo); }
-int RowSet::takenCount() const { return d->count; }
+bool RowSet::takeFor(int ms) const { return d->takeFor(ms); }
+int RowSet::generation() const { return d->generation; }
+bool RowSet::holdsFile() const { return bool(d->query); }
+int RowSet::takenCount() const
+{
+    d->check();
+    return d->count;
+}
 
 bool RowSet::takenFrom(const QString &sql, const QVariantList &params) const
 {
@@ -372,43 +843,34 @@ std::shared_ptr<RowSet> RowSet::take(Database &db, const QString &sql, const QVa
 {
     std::shared_ptr<RowSet> set(new RowSet);
     Store &s = *set->d;
+    s.shared = &db;
     s.names = names;
     s.sql = sql;
     s.params = params;
-    if (sqlite3_open_v2(":memory:", &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
-        != SQLITE_OK)
-        s.fail(QString::fromUtf8(s.db ? sqlite3_errmsg(s.db) : "out of memory"));
-    // The store is nobody else's and goes with the set: used by one thread
-    // (no mutex), no journal, no waiting for the disk, a small cache (the
-    // rest spills to the file).
-    s.exec("PRAGMA temp_store = FILE; ATTACH DATABASE '' AS zbior; PRAGMA zbior.journal_mode = OFF; "
-           "PRAGMA zbior.synchronous = OFF; PRAGMA zbior.cache_size = -32768");
-    QString create = QStringLiteral("CREATE TABLE zbior.w (seq INTEGER PRIMARY KEY");
-    QString insert = QStringLiteral("INSERT INTO zbior.w VALUES (?");
-    for (int i = 0; i < names.size(); ++i) {
-        create += QStringLiteral(", c%1").arg(i);
-        insert += QStringLiteral(", ?");
+    s.report = report;
+    s.keyset = keysetOf(sql);
+    if (s.keyset && sortsWhole(db, s.keyset->sql))
+        s.keyset.reset(); // every read would sort the whole query again: one read
+    if (s.keyset)
+        chooseArms(db, *s.keyset);
+    s.open();
+    if (!s.keyset) {
+        s.query = std::make_unique<Statement>(db, sql);
+        try {
+            s.query->bindAll(params);
+            s.columns = queryColumns(*s.query, names, report);
+        } catch (...) {
+            s.query.reset();
+            throw;
+        }
     }
-    s.exec((create + QLatin1Char(')')).toUtf8().constData());
-    const QByteArray insertText = (insert + QLatin1Char(')')).toUtf8();
-    if (sqlite3_prepare_v2(s.db, insertText.constData(), int(insertText.size()), &s.insert, nullptr) != SQLITE_OK)
-        s.fail(QString::fromUtf8(sqlite3_errmsg(s.db)));
-    s.exec("BEGIN");
-    // One read of the shared file, copying value by value.
-    s.query = std::make_unique<Statement>(db, sql);
-    try {
-        s.query->bindAll(params);
-        s.columns = queryColumns(*s.query, names, report);
-    } catch (...) {
-        s.query.reset();
-        throw;
-    }
-    s.take(first < 0 ? std::numeric_limits<int>::max() : first);
+    s.take(first < 0 ? std::numeric_limits<int>::max() : std::max(1, first));
     return set;
 }
 
 std::unique_ptr<RowReader> RowSet::read(const Report &r, const QStringList &names, int from) const
 {
+    d->check();
     QString sql = QStringLiteral("SELECT ");
     for (int i = 0; i < names.size(); ++i) {
         const int c = column(names[i]);

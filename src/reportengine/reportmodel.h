@@ -217,13 +217,20 @@ public:
     virtual int column(const QString &name) const = 0; // case-insensitive; -1 when unknown
 };
 
-// The rows of one printout, taken from its query in one read of the database
-// and kept in a store of their own (a private temporary database on the local
-// disk: memory stays bounded whatever the number of rows). The statement on
-// the shared file is finished as soon as the last row is copied, so another
-// station's save waits only while the set is being taken; what it saves
-// shows in the next printout, never half in this one. A set is shared: the
-// preview, its print and its exports print the same set.
+// The rows of one printout, taken from its query and kept in a store of
+// their own (a private temporary database on the local disk, keyed with a
+// fresh random key, so memory stays bounded whatever the number of rows and
+// no row reaches the disk in clear). A query ordered by a row key (the
+// document order ends in the document's rowid) is taken in short reads,
+// each going on after the last row taken and letting go of the shared file
+// within a fraction of a second, so that another station's save waits only
+// that long; when another station commits between two reads, the set is
+// taken again from its first row, so it always shows one state of the file
+// (a few times; then it fails, saying so). Another query is taken in one
+// read. A set is whole or it fails: once taking it failed (a full disk,
+// a query failing at a row), every later use (count, page, export) raises
+// that failure again. A set is shared: the preview, its print and its
+// exports print the same set.
 class RowSet {
 public:
     ~RowSet();
@@ -232,19 +239,32 @@ public:
     // Takes the columns `names` (matched without regard to case; a missing
     // one throws lumo::Error naming it and the report) of every row of the
     // query. A failing query throws lumo::Error.
-    // With `first` >= 0 only that many rows are taken now and the read of
-    // the shared file stays open: the rest is taken as soon as anything
-    // reads past them or asks for the count (a preview shows its first page
-    // before the set is whole, then takes the rest at once).
+    // With `first` >= 0 only that many rows are taken now (a preview shows
+    // its first page before the set is whole); the rest is taken as soon
+    // as anything reads past them or asks for the count, or a piece at a
+    // time by takeFor.
     static std::shared_ptr<RowSet> take(Database &db, const QString &sql, const QVariantList &params,
                                         const QStringList &names, const QString &report = QString(), int first = -1);
-    // The number of rows (the set is taken whole first).
+    // The number of rows (the set is taken whole first). Throws the set's
+    // failure.
     int count() const;
-    // Whether the set is whole (the read of the shared file is over); the
-    // rows held so far; takes rows until `upTo` are held (or the set is whole).
+    // Whether the set is whole; whether taking it failed (then every use
+    // below throws that failure; check() throws it); the rows held so far;
+    // takes rows until `upTo` are held (or the set is whole).
     bool taken() const;
+    bool failed() const;
+    void check() const;
     int takenCount() const;
     void takeRows(int upTo) const;
+    // Takes on for about `ms` milliseconds (at least one read); true when
+    // the set is whole.
+    bool takeFor(int ms) const;
+    // How often the set was begun again because the file changed: rows read
+    // from it before hold another state than the set now.
+    int generation() const;
+    // Whether a read of the shared file stays open (a set taken in one read,
+    // not yet whole).
+    bool holdsFile() const;
     const QStringList &names() const;
     // The column of a name (case-insensitive); -1 when not taken.
     int column(const QString &name) const;
@@ -260,6 +280,15 @@ private:
     struct Store;
     std::unique_ptr<Store> d;
 };
+
+// For tests: at most `rows` rows per read of the shared file (0: as many
+// as a read's time allows), and a routine run between two reads (given the
+// number of reads made). Returns the previous setting.
+struct RowSetReads {
+    int rows = 0;
+    std::function<void(int)> between;
+};
+RowSetReads setRowSetReads(RowSetReads reads);
 
 class RowSource;
 class Pages;

@@ -173,6 +173,7 @@ rapView::rapView(std::shared_ptr<Report> report, QWidget *parent) : QDialog(pare
     m_pageImage->setObjectName(QStringLiteral("lblStrona"));
     m_pageImage->setAccessibleName(QStringLiteral("Strona raportu"));
     m_viewer->setWidget(m_pageImage);
+    m_pageImage->installEventFilter(this);
     // The page has the focus first: the keys page and scroll it, and no
     // button is pressed by a stray Space.
     m_viewer->setFocusPolicy(Qt::StrongFocus);
@@ -213,13 +214,15 @@ rapView::rapView(std::shared_ptr<Report> report, QWidget *parent) : QDialog(pare
     connect(m_counting, &QTimer::timeout, this, &rapView::countMore);
 }
 
-// A cause in the printout's amounts is said once, plainly, and the preview
-// closes: there is no whole printout to show. Any other failure goes to the
-// error window under its label.
+// A printout that cannot be whole (its set failed to be taken: a full
+// temporary folder, a query failing at a row; or its amounts cannot be
+// summed) is said once and the preview closes: there is no whole printout
+// to show. Any other failure goes to the error window under its label.
 void rapView::failed(const QString &label, const lumo::Error &e)
 {
     const QString why = lumo::report::PrintoutDataReason(e);
-    if (why.isEmpty()) {
+    const auto set = m_report ? m_report->rowSet() : nullptr;
+    if (why.isEmpty() && !(set && set->failed())) {
         lumo::ErrorReport(label, e);
         return;
     }
@@ -228,33 +231,52 @@ void rapView::failed(const QString &label, const lumo::Error &e)
     if (m_dataFailure)
         return;
     m_dataFailure = true;
-    lumo::MsgBox(why, lumo::MsgButtons::Ok, lumo::MsgIcon::Exclamation, QString(), 1, this);
+    if (!why.isEmpty())
+        lumo::MsgBox(why, lumo::MsgButtons::Ok, lumo::MsgIcon::Exclamation, QString(), 1, this);
+    else if (e.number() == lumo::ErrNo::PathFileAccess || e.number() == lumo::ErrNo::RecordLocked)
+        lumo::MsgBox(e.error().description, lumo::MsgButtons::Ok, lumo::MsgIcon::Exclamation, QString(), 1, this);
+    else
+        lumo::ErrorReport(label, e);
     QTimer::singleShot(0, this, &QWidget::close);
 }
 
+// One tick of the event loop's work after page 1: a short piece of the set
+// taken (a few reads of the shared file), then, once the set is whole, the
+// pages counted a slice at a time; the window paints and answers between
+// two ticks.
 void rapView::countMore()
 {
     if (!m_report || m_dataFailure) {
         m_counting->stop();
         return;
     }
-    Pages &pages = m_report->pages();
     try {
-        // The rest of the rows are taken at once, in one read, now that
-        // page 1 is on the screen; the count reads them from the set.
-        m_report->rowCount();
+        if (const auto set = m_report->rowSet(); set && !set->taken()) {
+            const int generation = set->generation();
+            const bool whole = set->takeFor(SliceMs);
+            // Taken again because the file changed after page 1 was drawn:
+            // the pages are laid out anew from the set as it is now.
+            if (set->generation() != generation || (whole && set->generation() != m_shownGeneration)) {
+                m_report->relayout();
+                m_shownGeneration = set->generation();
+                if (whole)
+                    render();
+            }
+            if (!whole)
+                return;
+        }
+        Pages &pages = m_report->pages();
         QElapsedTimer t;
         t.start();
-        while (!pages.complete() && t.elapsed() < 25)
+        while (!pages.complete() && t.elapsed() < SliceMs)
             pages.reach(pages.known() + 1);
+        if (pages.complete()) {
+            m_counting->stop();
+            render();
+        }
     } catch (const lumo::Error &e) {
         m_counting->stop();
         failed(QStringLiteral("RepPrint:Podglad"), e);
-        return;
-    }
-    if (pages.complete()) {
-        m_counting->stop();
-        render();
     }
 }
 
@@ -270,6 +292,12 @@ rapView::~rapView()
 
 void rapView::takeRest()
 {
+    // Only a set taken in one read holds the file until it is whole; a set
+    // taken in short reads holds nothing and is taken on when used again.
+    // A set that failed was said already.
+    const auto set = m_report->rowSet();
+    if (!set || set->failed() || !set->holdsFile())
+        return;
     try {
         m_report->rowCount();
     } catch (const lumo::Error &e) {
@@ -284,8 +312,13 @@ void rapView::showPage(int page)
     page = std::max(1, page);
     if (m_report) {
         Pages &pages = m_report->pages();
-        if (!pages.reach(page))
-            page = std::max(1, pages.known());
+        try {
+            if (!pages.reach(page))
+                page = std::max(1, pages.known());
+        } catch (const lumo::Error &e) {
+            failed(QStringLiteral("RepPrint:Podglad"), e);
+            return;
+        }
     }
     m_page = page;
     render();
@@ -367,12 +400,26 @@ void rapView::showEvent(QShowEvent *e)
 {
     m_exportAction->setEnabled(bool(exportOut));
     QDialog::showEvent(e);
-    // Counting starts once the window with page 1 is shown.
+    // Counting starts once page 1 is painted in the window (or a moment
+    // after the window is shown, should no paint come).
     if (m_report && !m_report->pages().complete() && !m_counting->isActive())
-        m_counting->start();
+        QTimer::singleShot(PaintWaitMs, this, &rapView::startCounting);
     // Announced as soon as page 1 is on screen: the count goes on after.
     QAccessibleEvent shown(this, QAccessible::DialogStart);
     QAccessible::updateAccessibility(&shown);
+}
+
+void rapView::startCounting()
+{
+    if (m_report && !m_dataFailure && !m_report->pages().complete() && !m_counting->isActive())
+        m_counting->start();
+}
+
+bool rapView::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == m_pageImage && e->type() == QEvent::Paint && isVisible())
+        QTimer::singleShot(0, this, &rapView::startCounting);
+    return QDialog::eventFilter(o, e);
 }
 
 void rapView::command(const QString &tag)
@@ -397,7 +444,11 @@ void rapView::command(const QString &tag)
     } else if (tag == QLatin1String("Next")) {
         showPage(m_page + 1);
     } else if (tag == QLatin1String("Last")) {
-        showPage(pageCount());
+        try {
+            showPage(pageCount());
+        } catch (const lumo::Error &e) {
+            failed(QStringLiteral("RepPrint:Podglad"), e);
+        }
     } else if (tag == QLatin1String("Print")) {
         setUpdatesEnabled(true);
         busy.restore();

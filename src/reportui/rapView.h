@@ -64,10 +64,12 @@ protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void done(int r) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     void render();
     void countMore();
+    void startCounting();
     void pageBoxEntered();
     void zoomBoxEntered();
     void print();
@@ -90,5 +92,9 @@ private:
     rapViewArea *m_viewer = nullptr;
     QLabel *m_pageImage = nullptr;
     QTimer *m_counting = nullptr;
-    bool m_dataFailure = false; // the printout's amounts could not be summed: said, nothing more shown
+    bool m_dataFailure = false; // the printout cannot be whole: said once, nothing more shown
+    int m_shownGeneration = 0;  // the set's generation the pages were laid out from
+    // The longest piece of work one tick of the event loop does after page 1.
+    static constexpr int SliceMs = 25;
+    static constexpr int PaintWaitMs = 200;
 };

@@ -108,6 +108,9 @@ void preview(rapPrint &dlg, const std::shared_ptr<report::Report> &report, const
 
 QString UserFileMessage(const Error &e)
 {
+    // A message that says what to do already (a full temporary folder).
+    if (e.error().description.endsWith(QLatin1String("spróbuj ponownie.")))
+        return e.error().description;
     return e.error().description
            + QStringLiteral(" Usuń przyczynę albo wybierz inny folder lub inną nazwę pliku i spróbuj ponownie.");
 }
@@ -236,7 +239,9 @@ bool RunPrintJob(rapPrint &dlg, const PrintJob &job)
             busy.restore();
             preview(dlg, p.report, job);
         } else if (opcja == QLatin1String("Drukuj") && !job.plik.isEmpty()) {
-            // Printed to a file: that PDF, the pages and copies asked for.
+            // Printed to a file: that PDF, the pages and copies asked for,
+            // written by the export's PDF writer (a folder that cannot take
+            // it is said as the export says it).
             progress(dlg, 0);
             busy.restore();
             report::WritePdf(*p.report, job.plik, report::JobPrintRange(job, row));

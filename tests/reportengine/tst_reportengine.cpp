@@ -13,11 +13,15 @@
 #include <sqlcipher/sqlite3.h>
 #include "reportengine/reporttestutil.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QProcess>
+#include <QSet>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/mount.h>
 
 using namespace lumo::report;
 using namespace reporttest;
@@ -61,10 +65,12 @@ void countRow(sqlite3_context *c, int, sqlite3_value **)
 
 // The rows of listingRows in a table `docs`, as the program stores them
 // (amounts in ten-thousandths, dates as text), in the order of `id`.
-std::unique_ptr<lumo::Database> listingDatabase(const QString &file, const RowTable &t)
+std::unique_ptr<lumo::Database> listingDatabase(const QString &file, const RowTable &t,
+                                                const QString &password = QString())
 {
     lumo::OpenOptions o;
     o.create = true;
+    o.password = password;
     auto db = lumo::Database::open(file, o);
     db->execute(QStringLiteral("CREATE TABLE docs (id INTEGER PRIMARY KEY, Numer TEXT, Data TEXT, Grupa TEXT, "
                                "Nazkon TEXT, Ma INTEGER, Wn INTEGER, Dotyczy TEXT)"));
@@ -83,6 +89,61 @@ std::unique_ptr<lumo::Database> listingDatabase(const QString &file, const RowTa
     sqlite3_create_function(db->handle(), "krok", 0, SQLITE_UTF8, nullptr, countRow, nullptr, nullptr);
     return db;
 }
+
+// Fails the row whose id is g_failAt ("awaria(id)"), as a read failing
+// half-way through a query.
+int g_failAt = 0;
+void failingRow(sqlite3_context *c, int, sqlite3_value **v)
+{
+    if (sqlite3_value_int(v[0]) == g_failAt)
+        sqlite3_result_error(c, "wiersz nie do odczytu", -1);
+    else
+        sqlite3_result_int(c, 0);
+}
+
+// Every regular file this process has open (deleted ones too), read
+// through its descriptor: whether any holds `text`; `store` gets the size
+// of the printout's set's own file (0: none open).
+bool openFilesHold(const QByteArray &text, qint64 &store)
+{
+    store = 0;
+    bool found = false;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo &fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = fd.symLinkTarget();
+        if (!target.startsWith(QLatin1Char('/')) || target.startsWith(QLatin1String("/dev/"))
+            || target.startsWith(QLatin1String("/proc/")) || !QFileInfo(fd.filePath()).isFile())
+            continue;
+        QFile f(fd.filePath());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        if (target.contains(QLatin1String("lumo-zbior")))
+            store = f.size();
+        QByteArray tail;
+        while (!f.atEnd() && !found) {
+            const QByteArray chunk = tail + f.read(1 << 20);
+            found = chunk.contains(text);
+            tail = chunk.right(text.size());
+        }
+    }
+    return found;
+}
+
+// A tmpfs of `size` at a folder, gone with the object (root only).
+struct SmallDisk {
+    QByteArray folder;
+    bool mounted = false;
+    SmallDisk(const QString &at, const char *size) : folder(QFile::encodeName(at))
+    {
+        QDir().mkpath(at);
+        mounted = ::mount("tmpfs", folder.constData(), "tmpfs", 0, (QByteArray("size=") + size).constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            ::umount2(folder.constData(), MNT_DETACH);
+    }
+};
 
 QByteArray fileBytes(const QString &path)
 {
@@ -393,6 +454,239 @@ private slots:
         QCOMPARE(part->rowCount(), 200);
         QVERIFY(writes("UPDATE docs SET Nazkon = 'Trzeci'"));
         QCOMPARE(part->value(199, QStringLiteral("Nazkon")).toString(), QStringLiteral("Zmieniony"));
+    }
+
+    // A set is whole or it fails: a take that fails half-way (a query
+    // failing at a row, a temporary folder too small for the set) fails
+    // every later use of the set alike (the count, a page, an export, the
+    // rows), holds nothing of the file, and writes no file.
+    void aSetThatFailedFailsEveryUse_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<int>("failAt");
+        QTest::addColumn<int>("readRows");
+        QTest::addColumn<QByteArray>("disk");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("a row failing, short reads")
+            << "docs.rowid" << 1500 << 100 << QByteArray() << "wiersz nie do odczytu";
+        QTest::newRow("a row failing, reads as long as time allows")
+            << "docs.rowid" << 1500 << 0 << QByteArray() << "wiersz nie do odczytu";
+        QTest::newRow("a row failing, one read (no row key)")
+            << "id" << 1500 << 0 << QByteArray() << "wiersz nie do odczytu";
+        QTest::newRow("a full temporary folder") << "docs.rowid" << 0 << 0 << QByteArray("1m") << "zabrakło miejsca";
+    }
+    void aSetThatFailedFailsEveryUse()
+    {
+        QFETCH(QString, order);
+        QFETCH(int, failAt);
+        QFETCH(int, readRows);
+        QFETCH(QByteArray, disk);
+        QFETCH(QString, says);
+        const QString name = QStringLiteral("fail%1.db").arg(qHash(QByteArray(QTest::currentDataTag())));
+        const RowTable rows = listingRows(3000, 40, QString(800, u'd'));
+        RowTable big = rows;
+        if (!disk.isEmpty()) {
+            // Every name long: the set needs some megabytes.
+            big.setColumns({QStringLiteral("Numer"), QStringLiteral("Data"), QStringLiteral("Grupa"),
+                            QStringLiteral("Nazkon"), QStringLiteral("Ma"), QStringLiteral("Wn"),
+                            QStringLiteral("Dotyczy")});
+            for (int i = 0; i < rows.rowCount(); ++i) {
+                QVariantList row;
+                for (int c = 0; c < rows.columnCount(); ++c)
+                    row << (c == 3 ? QVariant(QStringLiteral("%1 ").arg(i) + QString(1500, u'k')) : rows.at(i, c));
+                big.appendRow(row);
+            }
+        }
+        auto db = listingDatabase(path(name), big);
+        sqlite3_create_function(db->handle(), "awaria", 1, SQLITE_UTF8, nullptr, failingRow, nullptr, nullptr);
+        g_failAt = failAt;
+        const QByteArray tmpdir = qgetenv("TMPDIR");
+        std::unique_ptr<SmallDisk> small;
+        if (!disk.isEmpty()) {
+            small = std::make_unique<SmallDisk>(path(QStringLiteral("maly")), disk.constData());
+            if (!small->mounted)
+                QSKIP("a tmpfs needs root");
+            qputenv("TMPDIR", small->folder);
+        }
+        const RowSetReads reads = setRowSetReads({readRows, {}});
+        struct Restore {
+            RowSetReads reads;
+            QByteArray tmpdir;
+            ~Restore()
+            {
+                setRowSetReads(reads);
+                if (tmpdir.isNull())
+                    qunsetenv("TMPDIR");
+                else
+                    qputenv("TMPDIR", tmpdir);
+            }
+        } restore{reads, tmpdir};
+
+        auto r = listing();
+        // A preview's start: page 1 from the first rows, the rest later.
+        r->bind(*db, QStringLiteral("SELECT *, awaria(id) AS awaria FROM docs ORDER BY ") + order, {}, 1);
+        QVERIFY(r->pages().reach(1));
+        const QString first = errorText([&] { r->rowCount(); });
+        QVERIFY2(first.contains(says), qPrintable(first));
+        if (!disk.isEmpty()) {
+            QVERIFY2(first.contains(QDir::toNativeSeparators(path(QStringLiteral("maly")))), qPrintable(first));
+            QVERIFY2(first.contains(QStringLiteral(" MB")), qPrintable(first));
+            QVERIFY2(!first.contains(QLatin1String("disk is full")), qPrintable(first));
+        }
+        QVERIFY(r->rowSet()->failed());
+        const QString csv = path(name + QStringLiteral(".csv"));
+        const std::vector<std::pair<const char *, std::function<void()>>> uses = {
+            {"count", [&] { r->rowCount(); }},
+            {"count again", [&] { r->rowSet()->count(); }},
+            {"pages", [&] { r->relayout(), r->pageCount(); }},
+            {"page 1", [&] { r->relayout(), PageImage(*r, 1, 72); }},
+            {"rows", [&] { r->rows(); }},
+            {"a reader", [&] { r->readRows(0)->has(0); }},
+            {"export",
+             [&] {
+                 lumo::ExpOpcje o;
+                 lumo::ExpUstawFormat(o, lumo::ExpFormat::CSV, nullptr, csv);
+                 ExportReport(*r, o, lumo::ExpFormat::CSV, csv);
+             }},
+        };
+        for (const auto &[use, f] : uses)
+            QVERIFY2(errorText(f) == first, use);
+        QVERIFY(!QFileInfo::exists(csv));
+        // Nothing of the file stays held.
+        auto other = lumo::Database::open(path(name), lumo::OpenOptions{});
+        sqlite3_busy_timeout(other->handle(), 0);
+        QCOMPARE(sqlite3_exec(other->handle(), "BEGIN IMMEDIATE; UPDATE docs SET Grupa = Grupa; COMMIT", nullptr,
+                              nullptr, nullptr),
+                 SQLITE_OK);
+    }
+
+    // The set of a password-protected database never reaches the disk in
+    // clear: no file the process has open (the set's own store, whatever
+    // the engine puts aside) holds a printed text, though the set is far
+    // larger than the store's cache.
+    void aKeyedDatabasesSetHoldsNoPlainText()
+    {
+        RowTable rows;
+        rows.setColumns({QStringLiteral("Numer"), QStringLiteral("Data"), QStringLiteral("Grupa"),
+                         QStringLiteral("Nazkon"), QStringLiteral("Ma"), QStringLiteral("Wn"),
+                         QStringLiteral("Dotyczy")});
+        for (int i = 1; i <= 40000; ++i)
+            rows.appendRow({QStringLiteral("KP/%1").arg(i), QDate(2024, 3, 1), QStringLiteral("Grupa"),
+                            QStringLiteral("Tajny kontrahent %1 ").arg(i) + QString(1000, u'z'),
+                            QVariant::fromValue(lumo::Currency::fromInt(i)), QVariant(), QStringLiteral("za towar")});
+        auto db = listingDatabase(path(QStringLiteral("tajna.db")), rows, QStringLiteral("haslo"));
+        qint64 store = 0;
+        QVERIFY(!openFilesHold("Tajny kontrahent", store)); // the database itself is keyed
+        auto r = listing();
+        r->bind(*db, QStringLiteral("SELECT * FROM docs ORDER BY docs.rowid"));
+        QCOMPARE(r->rowCount(), 40000);
+        QVERIFY(
+            r->value(39999, QStringLiteral("Nazkon")).toString().startsWith(QLatin1String("Tajny kontrahent 40000")));
+        QVERIFY(!openFilesHold("Tajny kontrahent", store));
+        QVERIFY2(store > 40 << 20, qPrintable(QString::number(store))); // the set is on the disk, keyed
+        // And one taken in one read.
+        auto one = listing();
+        one->bind(*db, QStringLiteral("SELECT * FROM docs ORDER BY id"));
+        QCOMPARE(one->rowCount(), 40000);
+        QVERIFY(!openFilesHold("Tajny kontrahent", store));
+    }
+
+    // A set taken in short reads while another station (another process)
+    // commits between two of them is one state of the file: each row once,
+    // the count and the sums those of the rows as they are after the
+    // commit. A file that changes between every two reads is begun again
+    // a few times, then taken through the commits: each row once.
+    void aSetIsOneStateOfTheFile_data()
+    {
+        QTest::addColumn<bool>("everyRead");
+        QTest::newRow("a commit between two reads") << false;
+        QTest::newRow("commits between every two reads") << true;
+    }
+    void aSetIsOneStateOfTheFile()
+    {
+        QFETCH(bool, everyRead);
+        const QString file = path(everyRead ? QStringLiteral("state2.db") : QStringLiteral("state1.db"));
+        auto db = listingDatabase(file, listingRows(2000, 40));
+        // Behind the reads already made, ahead of them and a new row: the
+        // sum of Ma and the rows both change.
+        const QString change =
+            QStringLiteral("import sqlite3, sys\n"
+                           "c = sqlite3.connect(sys.argv[1], timeout=0)\n"
+                           "c.execute(\"UPDATE docs SET Ma = Ma + 10000 WHERE id <= 20\")\n"
+                           "c.execute(\"DELETE FROM docs WHERE id = (SELECT max(id) FROM docs) - 100\")\n"
+                           "c.execute(\"INSERT INTO docs (Numer, Data, Grupa, Nazkon, Ma) SELECT 'N' || (max(id) + 1), "
+                           "'2024-03-05', 'Grupa Z', 'Nowy', 70000 FROM docs\")\n"
+                           "c.commit()\n");
+        int commits = 0;
+        bool armed = everyRead; // once the preview's page 1 is laid out
+        const RowSetReads reads =
+            setRowSetReads({100, [&](int) {
+                                if (armed) {
+                                    armed = everyRead;
+                                    QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                                                               {QStringLiteral("-c"), change, file}),
+                                             0);
+                                    ++commits;
+                                }
+                            }});
+        struct Restore {
+            RowSetReads reads;
+            ~Restore() { setRowSetReads(reads); }
+        } restore{reads};
+        auto r = listing();
+        const QString sql = QStringLiteral("SELECT * FROM docs ORDER BY docs.rowid");
+        if (everyRead) {
+            // Begun again a few times, then taken through the commits that
+            // follow: each row once.
+            r->bind(*db, sql);
+            QVERIFY(commits > 4);
+            QCOMPARE(r->rowSet()->generation(), 4);
+            QStringList numbers;
+            const RowTable &set = r->rows();
+            for (int i = 0; i < set.rowCount(); ++i)
+                numbers << set.at(i, set.column(QStringLiteral("Numer"))).toString();
+            QCOMPARE(QSet<QString>(numbers.begin(), numbers.end()).size(), numbers.size());
+            QCOMPARE(r->rowCount(), int(numbers.size()));
+            return;
+        }
+        // A preview's start: page 1 laid out from the first rows, then the
+        // rest taken while the other process commits.
+        r->bind(*db, sql, {}, 1);
+        QVERIFY(r->pages().reach(1));
+        QCOMPARE(commits, 0);
+        armed = true;
+        const int pages = r->pageCount();
+        QCOMPARE(commits, 1);
+        QCOMPARE(r->rowSet()->generation(), 1);
+        setRowSetReads(reads);
+        // The pages are those of the file as it is now (page 1 laid out anew).
+        auto now = listing();
+        now->bind(*db, sql);
+        QCOMPARE(pages, now->pageCount());
+        for (int page : {1, pages}) {
+            QStringList got, want;
+            for (const PageText &t : PageTexts(*r, page))
+                got << t.text;
+            for (const PageText &t : PageTexts(*now, page))
+                want << t.text;
+            QCOMPARE(got, want);
+        }
+        QStringList numbers, want;
+        lumo::Currency sum, wantSum;
+        const RowTable &set = r->rows();
+        for (int i = 0; i < set.rowCount(); ++i) {
+            numbers << set.at(i, set.column(QStringLiteral("Numer"))).toString();
+            sum += set.at(i, set.column(QStringLiteral("Ma"))).value<lumo::Currency>();
+        }
+        lumo::Statement st(*db, QStringLiteral("SELECT Numer, Ma FROM docs ORDER BY id"));
+        while (st.step()) {
+            want << st.value(0).toString();
+            wantSum += lumo::Currency::fromRaw(st.value(1).toLongLong());
+        }
+        QCOMPARE(numbers.size(), 2000);
+        QCOMPARE(numbers, want);
+        QCOMPARE(sum, wantSum);
+        QCOMPARE(r->rowCount(), int(want.size()));
     }
 
     void laterStepsAddressObjectsByName()

@@ -43,6 +43,7 @@
 #include "app/workingcontext.h"
 #include "common/busystatements.h"
 #include "common/cupsfixture.h"
+#include "common/errorcapture.h"
 #include "common/exclusiveholder.h"
 #include "common/gui/demomain.h"
 #include "common/gui/dialogrunner.h"
@@ -69,9 +70,12 @@
 #include "lists/listmodel.h"
 #include "lists/listwindow.h"
 #include "platform/qt/qtdesktop.h"
+#include "engine/reports/expopcje.h"
+#include "reportengine/export/reportexport.h"
 #include "reportengine/printout.h"
 #include "reportengine/reportmodel.h"
 #include "reportui/printersetup.h"
+#include "reportui/repprintui.h"
 #include "reportui/rapIdent.h"
 #include "reportui/rapParMargin.h"
 #include "reportui/rapParStyl.h"
@@ -604,6 +608,48 @@ private slots:
         const QString written = pdfText(file);
         QVERIFY2(written.contains(QStringLiteral("Dokumenty kasowe")), qPrintable(written.left(400)));
         QCOMPARE(written, pdfText(shownPdf));
+    }
+
+    // "Drukuj do pliku" into a place that cannot take the file is said as
+    // the export says it, in plain Polish, by the one PDF writer: the same
+    // message for the same path, no error window, no file.
+    void printToFileSaysWhatTheExportSays()
+    {
+        rapPrint *d = openListing();
+        QVERIFY(d);
+        const QString notFolder = m_dir.filePath(QStringLiteral("plik-nie-folder"));
+        {
+            QFile f(notFolder);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const QString bad = notFolder + QStringLiteral("/wydruk.pdf");
+        PrintJob eksport = d->Job(QStringLiteral("Export"));
+        eksport.plik = m_dir.filePath(QStringLiteral("raporty/eksport.pdf"));
+        QVERIFY(d->RepPrint(eksport));
+        QVERIFY(d->objReport);
+        QString said;
+        try {
+            ExpOpcje pdf;
+            pdf.FormatType = ExpFormat::PDF;
+            pdf.PDFExportAllPages = true;
+            report::ExportReport(*d->objReport, pdf, ExpFormat::PDF, bad);
+        } catch (const Error &e) {
+            QCOMPARE(e.number(), ErrNo::PathFileAccess);
+            said = UserFileMessage(e);
+        }
+        QVERIFY2(said.startsWith(QStringLiteral("Nie można zapisać pliku")), qPrintable(said));
+        PrintJob druk = d->Job(QStringLiteral("Drukuj"));
+        druk.plik = bad;
+        lumotest::ErrorCapture errors;
+        {
+            lumotest::ScriptedDesktop desk;
+            desk.expectMessage(said, QString(), MsgAnswer::Ok);
+            QVERIFY(!d->RepPrint(druk));
+            desk.verifyDone();
+        }
+        QVERIFY2(errors.reports.isEmpty(), qPrintable(errors.labels().join(QLatin1Char(','))));
+        QVERIFY(!QFileInfo::exists(bad));
+        UnloadWindow(d);
     }
 
     // "Drukuj do pliku (PDF)" in the printer dialog of the preview: the file

@@ -1,7 +1,9 @@
 // The preview window on a 30-page listing: paging, the page box, every zoom
 // mode and a clamped zoom, printing pages 2-3 from it (to a PDF file through
 // QPrinter), and the report it owns outliving its maker.
+#include "common/errorcapture.h"
 #include "common/gui/scriptedguidesktop.h"
+#include "core/database.h"
 #include "common/testregistry.h"
 #include "reportengine/reporttestutil.h"
 #include "reportui/rapView.h"
@@ -16,9 +18,23 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sqlcipher/sqlite3.h>
 
 using namespace lumo::report;
 using namespace reporttest;
+
+namespace {
+
+// Fails the row whose id is 2500: a query that fails half-way.
+void failingRow(sqlite3_context *c, int, sqlite3_value **v)
+{
+    if (sqlite3_value_int(v[0]) == 2500)
+        sqlite3_result_error(c, "wiersz nie do odczytu", -1);
+    else
+        sqlite3_result_int(c, 0);
+}
+
+} // namespace
 
 class TstRapView : public QObject {
     Q_OBJECT
@@ -55,6 +71,37 @@ private slots:
         QCOMPARE(pages.known(), 30);
         QCOMPARE(v.currentPage(), 1);
         QVERIFY(v.findChild<QLabel *>(QStringLiteral("lblStrona"))->pixmap().toImage() != before);
+    }
+
+    // A set whose take fails after page 1 is shown (a query failing at a
+    // row) is said once and the preview closes: no part of a printout
+    // passes as whole.
+    void aFailedSetIsSaidOnceAndCloses()
+    {
+        lumo::OpenOptions o;
+        o.create = true;
+        auto db = lumo::Database::open(m_dir.filePath(QStringLiteral("awaria.db")), o);
+        db->execute(QStringLiteral("CREATE TABLE docs (id INTEGER PRIMARY KEY, Numer TEXT, Data TEXT, Grupa TEXT, "
+                                   "Nazkon TEXT, Ma INTEGER, Wn INTEGER, Dotyczy TEXT)"));
+        db->execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                                   "INSERT INTO docs (Numer, Data, Grupa, Nazkon, Ma) SELECT 'KP/' || i, "
+                                   "'2024-03-01', 'Grupa ' || (i / 40), 'Kontrahent ' || i, i * 10000 FROM n"));
+        sqlite3_create_function(db->handle(), "awaria", 1, SQLITE_UTF8, nullptr, failingRow, nullptr, nullptr);
+        std::shared_ptr<Report> r = listing();
+        r->bind(*db, QStringLiteral("SELECT *, awaria(id) AS awaria FROM docs ORDER BY docs.rowid"), {}, 1);
+        lumotest::ErrorCapture errors;
+        {
+            rapView v(r);
+            v.show();
+            QTRY_VERIFY(!v.isVisible());
+            QCOMPARE(errors.reports.size(), 1);
+            QVERIFY2(errors.reports[0].error.description.contains(QLatin1String("wiersz nie do odczytu")),
+                     qPrintable(errors.reports[0].error.description));
+            QTest::qWait(50);
+            v.command(QStringLiteral("Last"));
+        }
+        QCOMPARE(errors.reports.size(), 1);
+        QVERIFY(r->rowSet()->failed());
     }
 
     // A screen reader learns of the window with its first page, before the

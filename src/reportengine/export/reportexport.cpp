@@ -291,6 +291,50 @@ private:
 
 } // namespace
 
+namespace {
+
+// The one PDF writer (the export's PDF and a printout printed to a file):
+// staged, renamed over the target only when complete, a file that cannot
+// be written said with its reason.
+void writePdf(Report &report, const QString &path, const PrintRange &range,
+              const std::function<void()> &beforeCommit = {})
+{
+    using namespace detail;
+    StagedFile file(path);
+    {
+        StagedDevice device(file);
+        QPdfWriter pdf(&device);
+        pdf.setResolution(1200);
+        pdf.setCreator(QStringLiteral("Lumo"));
+        pdf.setTitle(report.documentName());
+        PrintPages(report, pdf, range);
+    }
+    if (file.failedWith())
+        FileErrorNo(path, file.failedWith());
+    if (beforeCommit)
+        beforeCommit(); // a stop here keeps the file that was there
+    file.commit();
+}
+
+} // namespace
+
+void WritePdf(Report &report, const QString &path, const PrintRange &range)
+{
+    using namespace detail;
+    if (path.trimmed().isEmpty())
+        Raise(ErrNo::InvalidArgument, QStringLiteral("Wprowadź nazwę pliku."));
+    const QString tooLong = FileNameTooLong(path);
+    if (!tooLong.isEmpty())
+        FileError(path, tooLong);
+    report.rowCount();
+    ExportWork work(path);
+    struct CloseQueries {
+        Report &r;
+        ~CloseQueries() { r.pages().closeDrawing(); }
+    } closeQueries{report};
+    writePdf(report, path, range);
+}
+
 QStringList ExportReport(Report &report, const ExpOpcje &opcje, int format, const QString &path,
                          const ExportProgress &progress)
 {
@@ -335,19 +379,7 @@ QStringList ExportReport(Report &report, const ExpOpcje &opcje, int format, cons
         if (!opcje.PDFExportAllPages)
             std::tie(range.from, range.to) = PageRangeOf(report, opcje.PDFFromPage, opcje.PDFLastPageNumber);
         Progress(progress, 0, 1);
-        StagedFile file(path);
-        {
-            StagedDevice device(file);
-            QPdfWriter pdf(&device);
-            pdf.setResolution(1200);
-            pdf.setCreator(QStringLiteral("Lumo"));
-            pdf.setTitle(report.documentName());
-            PrintPages(report, pdf, range);
-        }
-        if (file.failedWith())
-            FileErrorNo(path, file.failedWith());
-        Progress(progress, 1, 1);
-        file.commit();
+        writePdf(report, path, range, [&] { Progress(progress, 1, 1); });
         return {path};
     }
     default: break;
