@@ -243,8 +243,8 @@ std::vector<int> TiedBlanks(const QString &text, BreakMode mode)
     return tie;
 }
 
-std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width, double maxWidth,
-                                       double hyphenWidth, BreakMode mode)
+std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width, double maxWidth, double hyphenWidth,
+                                       BreakMode mode)
 {
     constexpr double Eps = 0.01;
     const qsizetype n = text.size();

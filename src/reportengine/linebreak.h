@@ -41,8 +41,8 @@ using WidthOf = std::function<double(qsizetype from, qsizetype to)>;
 
 // Breaks one paragraph (no line feeds) into lines of at most maxWidth; a
 // line is wider only where a single character is.
-std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width, double maxWidth,
-                                       double hyphenWidth, BreakMode mode = BreakMode::Text);
+std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width, double maxWidth, double hyphenWidth,
+                                       BreakMode mode = BreakMode::Text);
 
 // How each of the paragraph's blanks holds (see above), one a character.
 enum Tie { NoTie, TieShort, TieNumber, TieStreet };
