@@ -277,7 +277,9 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
                     continue;
                 }
             }
-            kind[size_t(i)] = Anywhere;
+            // A mark ("@", ".", "/") ends a line, never begins one.
+            if (!isMark(b))
+                kind[size_t(i)] = Anywhere;
             if (letters && a.isLetter() && b.isLetter()) {
                 qsizetype rs = i - 1, re = i;
                 while (rs > ws && text[rs - 1].isLetter())

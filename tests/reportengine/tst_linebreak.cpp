@@ -151,7 +151,7 @@ private slots:
                         ++e;
                     QVERIFY2(at - s >= 2 && e - at >= 2, qPrintable(why));
                     const QStringView left = QStringView(text).sliced(s, at - s),
-                                     right = QStringView(text).sliced(at, e - at);
+                                      right = QStringView(text).sliced(at, e - at);
                     QVERIFY2(std::any_of(left.begin(), left.end(), isVowel)
                                  && std::any_of(right.begin(), right.end(), isVowel),
                              qPrintable(why));
@@ -209,9 +209,8 @@ private slots:
             int lines;
             double smallest, largest; // type sizes read from the PDF
         };
-        const Case table[] = {{natural + 10, 1, 7.6, 8.4},
-                              {(natural + atFloor) / 2, 1, 6.3, 7.7},
-                              {atFloor * 0.7, 2, 5.66, 6.34}};
+        const Case table[] = {
+            {natural + 10, 1, 7.6, 8.4}, {(natural + atFloor) / 2, 1, 6.3, 7.7}, {atFloor * 0.7, 2, 5.66, 6.34}};
         for (const Case &c : table) {
             r->object(QStringLiteral("txtNumer")).width = c.width;
             r->relayout();
