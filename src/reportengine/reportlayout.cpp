@@ -1,6 +1,7 @@
 #include "reportengine/reportlayout.h"
 
 #include "core/apperror.h"
+#include "reportengine/linebreak.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -11,7 +12,7 @@
 #include <QPdfWriter>
 #include <QRawFont>
 #include <QSaveFile>
-#include <QTextLayout>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -164,196 +165,45 @@ struct Line {
     Glyphs glyphs; // when measured on one line
 };
 
-// Polish typesetting: a line never ends in a one- or two-letter word ("z",
-// "w", "na") or a short abbreviation ("Sp.", "ul."), and a paragraph of three
-// words or more never leaves its last word of up to five characters ("S.A.",
-// "o.o.", a house number "84/12") alone on its last line. The text with those
-// spaces made unbreakable (it has the same length).
-QString withTies(const QString &t)
-{
-    struct Word {
-        qsizetype start, end;
-        bool last; // the last word of its paragraph
-    };
-    std::vector<Word> words;
-    const qsizetype n = t.size();
-    for (qsizetype i = 0; i < n;) {
-        while (i < n && (t[i] == QLatin1Char(' ') || t[i] == QChar::LineSeparator))
-            ++i;
-        if (i >= n)
-            break;
-        const qsizetype s = i;
-        while (i < n && t[i] != QLatin1Char(' ') && t[i] != QChar::LineSeparator)
-            ++i;
-        qsizetype j = i;
-        while (j < n && t[j] == QLatin1Char(' '))
-            ++j;
-        words.push_back({s, i, j >= n || t[j] == QChar::LineSeparator});
-    }
-    QString b = t;
-    size_t first = 0; // the paragraph's first word
-    for (size_t k = 0; k + 1 < words.size(); ++k) {
-        const Word &w = words[k], &next = words[k + 1];
-        if (w.last) {
-            first = k + 1;
-            continue;
-        }
-        if (next.start != w.end + 1) // more than one space: left as it is
-            continue;
-        const qsizetype len = w.end - w.start;
-        bool letters = false;
-        for (qsizetype i = w.start; i < w.end; ++i)
-            letters = letters || t[i].isLetterOrNumber();
-        const bool shortWord = letters && (len <= 2 || (len <= 3 && t[w.end - 1] == QLatin1Char('.')));
-        const bool shortLast = next.last && next.end - next.start <= 5 && k + 1 - first >= 2;
-        if (shortWord || shortLast)
-            b[w.end] = QChar::Nbsp;
-        // A dash (a word without letters) stays at the end of its line.
-        if (!letters && k > first && w.start == words[k - 1].end + 1)
-            b[w.start - 1] = QChar::Nbsp;
-    }
-    return b;
-}
-
-// Whether a word is one that is never broken inside: it holds a digit (a
-// number, a date, "FV/10/2025") or it is an e-mail or web address.
-bool unbreakable(QStringView w)
-{
-    if (w.contains(QLatin1Char('@')) || w.startsWith(QLatin1String("www."), Qt::CaseInsensitive)
-        || w.contains(QLatin1String("://")))
-        return true;
-    return std::any_of(w.begin(), w.end(), [](QChar c) { return c.isDigit(); });
-}
-
-// The width of the widest word of a text that must not be broken.
-double widestUnbreakable(const FontEntry &fe, const QString &text)
-{
-    double widest = 0;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n) {
-        while (i < n && text[i].isSpace())
-            ++i;
-        const qsizetype start = i;
-        while (i < n && !text[i].isSpace())
-            ++i;
-        const QStringView w = QStringView(text).mid(start, i - start);
-        if (!w.isEmpty() && unbreakable(w))
-            widest = std::max(widest, setOneLine(fe, w.toString(), nullptr));
-    }
-    return widest;
-}
-
-// Breaks text into lines of at most width twips (words kept whole where they fit).
-std::vector<Line> wrap(const QString &text, const FontEntry &f, double width)
+// Breaks text into lines of at most width twips by the rules of Polish
+// typesetting (linebreak.h); each line feed starts a paragraph.
+std::vector<Line> wrap(const QString &text, const FontEntry &f, double width, BreakMode mode = BreakMode::Text)
 {
     std::vector<Line> out;
     QString t = text;
-    t.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
-    t.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    // The lines are laid out with the ties and printed from the text itself.
-    // A word that is never broken (unbreakable) gets a word joiner after
-    // each of its marks ("/", "-", "."), where a line could break otherwise;
-    // the joiners are taken out of the printed lines.
-    QString tied = withTies(t);
-    // A tie is let go where the words it holds together do not fit one line
-    // and none of them could break with a hyphen: "Nr ĆMA152" in a narrow
-    // column breaks at its space, not inside its number ("ul. Mickiewicza
-    // 24/12" keeps its ties and breaks inside the street's name).
-    for (qsizetype i = 0, n = tied.size(); i < n;) {
-        while (i < n && (tied[i] == QLatin1Char(' ') || tied[i] == QChar::LineSeparator))
-            ++i;
-        qsizetype e = i;
-        bool tie = false;
-        int letters = 0, longest = 0; // the longest run of letters of a word without digits
-        bool digits = false;
-        while (e < n && tied[e] != QLatin1Char(' ') && tied[e] != QChar::LineSeparator) {
-            const QChar c = tied[e];
-            if (c == QChar::Nbsp) {
-                tie = true;
-                if (!digits)
-                    longest = std::max(longest, letters);
-                letters = 0;
-                digits = false;
-            } else if (c.isDigit()) {
-                digits = true;
-            } else if (c.isLetter()) {
-                ++letters;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    const double hyphen = setOneLine(f, QStringLiteral("-"), nullptr);
+    std::vector<double> prefix;
+    for (const QString &para : t.split(QLatin1Char('\n'))) {
+        // The widths of the paragraph's pieces: the font sets each character
+        // at its advance (no shaping), so a piece is the sum of its characters.
+        bool exact = false;
+        if (f.raw.isValid()) {
+            const QList<quint32> g = f.raw.glyphIndexesForString(para);
+            if (g.size() == para.size() && std::none_of(g.begin(), g.end(), [](quint32 i) { return i == 0; })) {
+                const QList<QPointF> adv = f.raw.advancesForGlyphIndexes(g);
+                prefix.assign(size_t(para.size()) + 1, 0.0);
+                for (qsizetype i = 0; i < adv.size(); ++i)
+                    prefix[size_t(i) + 1] = prefix[size_t(i)] + adv[i].x();
+                exact = true;
             }
-            ++e;
         }
-        if (!digits)
-            longest = std::max(longest, letters);
-        if (tie && longest < 6 && setOneLine(f, t.mid(i, e - i), nullptr) > width + Eps)
-            for (qsizetype k = i; k < e; ++k)
-                if (tied[k] == QChar::Nbsp && t[k] == QLatin1Char(' '))
-                    tied[k] = QLatin1Char(' ');
-        i = e;
-    }
-    {
-        QString jt, jp;
-        jt.reserve(tied.size() + 8);
-        jp.reserve(tied.size() + 8);
-        const qsizetype n = t.size();
-        for (qsizetype i = 0; i < n;) {
-            qsizetype e = i;
-            while (e < n && !t[e].isSpace() && t[e] != QChar::LineSeparator && tied[e] != QChar::Nbsp)
-                ++e;
-            const bool keep = e > i && unbreakable(QStringView(t).mid(i, e - i));
-            for (qsizetype k = i; k < e; ++k) {
-                jt += tied[k];
-                jp += t[k];
-                if (keep && k + 1 < e && !t[k].isLetterOrNumber()) {
-                    jt += QChar(0x2060);
-                    jp += QChar(0x2060);
-                }
-            }
-            if (e < n) {
-                jt += tied[e];
-                jp += t[e];
-                ++e;
-            }
-            i = e;
-        }
-        tied = jt;
-        t = jp;
-    }
-    QTextLayout layout(tied, f.font, const_cast<QImage *>(&referenceDevice()));
-    QTextOption opt;
-    opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(opt);
-    layout.beginLayout();
-    for (;;) {
-        QTextLine l = layout.createLine();
-        if (!l.isValid())
-            break;
-        l.setLineWidth(std::max(1.0, width));
-        // A word longer than the line is broken with a hyphen.
-        const auto inWord = [&](qsizetype i) {
-            return i > 0 && i < tied.size() && tied[i - 1].isLetter() && tied[i].isLetter();
+        const WidthOf widthOf = [&](qsizetype from, qsizetype to) {
+            return exact ? prefix[size_t(to)] - prefix[size_t(from)]
+                         : f.metrics.horizontalAdvance(para.mid(from, to - from));
         };
-        bool hyphen = false;
-        if (inWord(l.textStart() + l.textLength())) {
-            const double h = f.metrics.horizontalAdvance(QLatin1Char('-'));
-            if (width - h > h) {
-                l.setLineWidth(width - h);
-                hyphen = l.textLength() > 0 && inWord(l.textStart() + l.textLength());
-            }
+        const std::vector<BrokenLine> lines = BreakParagraph(para, widthOf, width, hyphen, mode);
+        if (lines.empty())
+            out.push_back({QString(), 0, {}});
+        for (const BrokenLine &l : lines) {
+            QString piece = para.mid(l.from, l.to - l.from);
+            if (l.hyphen)
+                piece += QLatin1Char('-');
+            const double w = setOneLine(f, piece, nullptr);
+            out.push_back({std::move(piece), w, {}});
         }
-        qsizetype from = l.textStart(), length = l.textLength();
-        while (length > 0 && tied[from] == QChar::Nbsp && t[from] == QLatin1Char(' ')) {
-            ++from; // a tie the line was broken at after all
-            --length;
-        }
-        QString piece = t.mid(from, length);
-        piece.remove(QChar(0x2060));
-        while (!piece.isEmpty() && (piece.back().isSpace() || piece.back() == QChar::LineSeparator))
-            piece.chop(1);
-        if (hyphen)
-            piece += QLatin1Char('-');
-        out.push_back({piece, l.naturalTextWidth() + (hyphen ? f.metrics.horizontalAdvance(QLatin1Char('-')) : 0), {}});
     }
-    layout.endLayout();
     if (out.empty())
         out.push_back({QString(), 0, {}});
     return out;
@@ -377,7 +227,7 @@ struct Item {
     QRectF rect; // twips from the section instance's top-left
     QString text;
     Glyphs glyphs{};                 // a text measured on one line in its object's font
-    const FontEntry *font = nullptr; // a wrapped line set smaller than its object's font
+    const FontEntry *font = nullptr; // a line set smaller than its object's font
 };
 
 struct Formatted {
@@ -728,17 +578,24 @@ private:
     }
 
     // The lines a text shows in its object's width (measured once for a
-    // text that does not change, as captions do).
-    // A word that is never broken (unbreakable) and is wider than the box
-    // makes the whole text smaller until it fits; a shrinking text is made
-    // smaller (to its limit) until its lines fit its box's height.
-    std::vector<Line> linesOf(const ReportObject &o, const QString &text, const FontEntry **font)
+    // text that does not change, as captions do), and the font they are set
+    // in. Nothing is set below the floor (FloorPoints, or the object's own
+    // size where that is smaller).
+    // A text that wraps keeps its size (a word wider than the box breaks
+    // inside, linebreak.h); a shrinking text is made smaller (to its limit)
+    // until its lines fit its box's height.
+    // A value kept on one line (`one`: an amount, a number, a whole field)
+    // is made smaller until it fits its box; where it would go below the
+    // floor, or where it is a list of values ("+48 84 682 00 00, +48 601 234
+    // 567"), it wraps at its natural breaks: one value a line, each as large
+    // as the widest of them allows, a value wider still broken inside.
+    std::vector<Line> linesOf(const ReportObject &o, const QString &text, const FontEntry **font, bool one)
     {
         Measure &m = m_measures[&o];
         // Laid out to be drawn, a line keeps its glyphs; only counted, its width.
         const bool drawn = m_out != nullptr;
         if (m.valid && m.text == text && m.width == o.width && m.height == o.height && m.font == o.font
-            && m.shrink == o.shrink && (m.drawn || !drawn)) {
+            && m.shrink == o.shrink && m.one == one && (m.drawn || !drawn)) {
             *font = m.fitted;
             return m.lines;
         }
@@ -749,28 +606,62 @@ private:
         m.height = o.height;
         m.font = o.font;
         m.shrink = o.shrink;
+        m.one = one;
         const FontEntry *fe = &m_fonts.of(o);
+        const double floor = std::min(o.font.size, FloorPoints);
         m.lines.clear();
-        if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) {
+        const bool paragraphs = text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+        if (!paragraphs) {
             Glyphs g;
             const double w = setOneLine(*fe, text, drawn ? &g : nullptr);
-            if (w <= o.width + Eps)
+            if (w <= o.width + Eps || (one && o.width <= Eps))
                 m.lines.push_back({text, w, std::move(g)});
-        }
-        if (m.lines.empty()) {
-            FontSpec shrunk = o.font;
-            const double widest = widestUnbreakable(*fe, text);
-            if (widest > o.width + Eps && o.width > Eps) {
-                shrunk.size = o.font.size * o.width / widest;
-                for (int i = 0; i < 50 && widestUnbreakable(m_fonts.of(shrunk), text) > o.width + Eps; ++i)
-                    shrunk.size *= 0.97;
-                fe = &m_fonts.of(shrunk);
+            else if (one && !text.contains(QLatin1String(", ")) && !text.contains(QLatin1String("; "))) {
+                // One value: smaller, to the floor.
+                FontSpec smaller = o.font;
+                smaller.size = std::max(floor, o.font.size * o.width / w);
+                for (int i = 0; i < 50; ++i) {
+                    const FontEntry *s = &m_fonts.of(smaller);
+                    Glyphs sg;
+                    const double sw = setOneLine(*s, text, drawn ? &sg : nullptr);
+                    if (sw <= o.width + Eps) {
+                        fe = s;
+                        m.lines.push_back({text, sw, std::move(sg)});
+                        break;
+                    }
+                    if (smaller.size <= floor + Eps)
+                        break;
+                    smaller.size = std::max(floor, smaller.size * 0.97);
+                }
             }
+        }
+        if (m.lines.empty() && one) {
+            // The values one a line, as large as the widest value allows.
+            static const QRegularExpression parts(QStringLiteral("(?<=[,;]) |\\r?\\n"));
+            const QStringList values = text.split(parts, Qt::SkipEmptyParts);
+            const auto widest = [&](const FontEntry &f) {
+                double most = 0;
+                for (const QString &v : values)
+                    most = std::max(most, setOneLine(f, v.trimmed(), nullptr));
+                return most;
+            };
+            FontSpec smaller = o.font;
+            const double w = widest(*fe);
+            if (w > o.width + Eps && o.width > Eps) {
+                smaller.size = std::max(floor, o.font.size * o.width / w);
+                for (int i = 0; i < 50 && smaller.size > floor + Eps && widest(m_fonts.of(smaller)) > o.width + Eps;
+                     ++i)
+                    smaller.size = std::max(floor, smaller.size * 0.97);
+                fe = &m_fonts.of(smaller);
+            }
+            m.lines = wrap(text, *fe, o.width, BreakMode::Value);
+        } else if (m.lines.empty()) {
             m.lines = wrap(text, *fe, o.width);
             if (o.shrink) {
-                const double floor = std::min(shrunk.size, std::max(ShrinkMinimumPoints, o.font.size * ShrinkLimit));
-                while (double(m.lines.size()) * fe->lineHeight > o.height + Eps && shrunk.size > floor + Eps) {
-                    shrunk.size = std::max(floor, shrunk.size * 0.95);
+                FontSpec shrunk = o.font;
+                const double least = std::min(o.font.size, std::max(FloorPoints, o.font.size * ShrinkLimit));
+                while (double(m.lines.size()) * fe->lineHeight > o.height + Eps && shrunk.size > least + Eps) {
+                    shrunk.size = std::max(least, shrunk.size * 0.95);
                     fe = &m_fonts.of(shrunk);
                     m.lines = wrap(text, *fe, o.width);
                 }
@@ -841,11 +732,12 @@ private:
         std::vector<Grow> grows;
         std::vector<Part *> growing;
         for (Part &p : parts) {
-            if (!p.o || (p.o->kind != ObjectKind::Text && p.o->kind != ObjectKind::Field) || oneLine(*p.o))
+            if (!p.o || (p.o->kind != ObjectKind::Text && p.o->kind != ObjectKind::Field))
                 continue;
             const ReportObject &o = *p.o;
-            p.lines = linesOf(o, p.text, &p.font);
-            p.wrapped = o.canGrow || p.lines.size() > 1 || p.font != &m_fonts.of(o);
+            const bool one = oneLine(o);
+            p.lines = linesOf(o, p.text, &p.font, one);
+            p.wrapped = one ? p.lines.size() > 1 : o.canGrow || p.lines.size() > 1 || p.font != &m_fonts.of(o);
             if (!p.wrapped)
                 continue;
             const double need = double(p.lines.size()) * p.font->lineHeight;
@@ -929,7 +821,9 @@ private:
                     Glyphs g;
                     if (p.lines.size() == 1 && p.lines.front().text == p.text)
                         g = std::move(p.lines.front().glyphs);
-                    f.items.push_back({ItemType::Text, &o, box, std::move(p.text), std::move(g)});
+                    // A value set smaller to keep on one line.
+                    const FontEntry *smaller = p.font && p.font != &m_fonts.of(o) ? p.font : nullptr;
+                    f.items.push_back({ItemType::Text, &o, box, std::move(p.text), std::move(g), smaller});
                 }
                 if (m_out
                     && (o.border[0] != LineStyle::None || o.border[1] != LineStyle::None
@@ -1050,6 +944,7 @@ private:
         double width = 0, height = 0;
         FontSpec font;
         bool shrink = false;
+        bool one = false;
         const FontEntry *fitted = nullptr; // the font the lines are set in
         std::vector<Line> lines;
     };
@@ -1088,33 +983,36 @@ QString specialText(const ReportObject &o, const Report &r, int page, int pages)
     return QString();
 }
 
-// A text on one line of its box. A value wider than its box (an amount, a
-// date, a page number) is drawn whole in a smaller font on the same baseline,
-// never cut; texts that wrap come here as their lines. The text is set once
-// (or its glyphs come measured from the layout) and drawn from those glyphs.
+// A text on one line of its box, in its object's font or in the smaller
+// one the layout fitted it in (`fitted`). A text measured in neither (a page
+// number) that is wider than its box is set smaller on the same baseline,
+// never below the floor; texts that wrap come here as their lines. The text
+// is set once (or its glyphs come measured from the layout) and drawn from
+// those glyphs.
 void drawText(QPainter &p, Fonts &fonts, const ReportObject &o, const QRectF &box, const QString &text,
-              const Glyphs &measured = {})
+              const Glyphs &measured = {}, const FontEntry *fitted = nullptr)
 {
     if (text.isEmpty())
         return;
     const FontEntry &fe = fonts.of(o);
-    const FontEntry *use = &fe;
+    const FontEntry *use = fitted ? fitted : &fe;
     Glyphs g = measured;
     double w = 0;
     if (g.valid())
         w = g.width;
     else
-        w = setOneLine(fe, text, &g);
-    if (w > box.width() + Eps && box.width() > Eps) {
+        w = setOneLine(*use, text, &g);
+    if (!fitted && w > box.width() + Eps && box.width() > Eps) {
+        const double floor = std::min(o.font.size, FloorPoints);
         FontSpec smaller = o.font;
-        smaller.size = o.font.size * box.width() / w;
+        smaller.size = std::max(floor, o.font.size * box.width() / w);
         for (int i = 0; i < 50; ++i) {
             use = &fonts.of(smaller);
             g = Glyphs();
             w = setOneLine(*use, text, &g);
-            if (w <= box.width() + Eps)
+            if (w <= box.width() + Eps || smaller.size <= floor + Eps)
                 break;
-            smaller.size *= 0.97;
+            smaller.size = std::max(floor, smaller.size * 0.97);
         }
     }
     fonts.use(p, *use, o.textColor);
@@ -1156,7 +1054,7 @@ void paint(QPainter &p, Fonts &fonts, const Report &r, const Placed &pl, int pag
     const ReportObject &o = *it.obj;
     const QRectF rect = it.rect.translated(pl.at);
     switch (it.type) {
-    case ItemType::Text: drawText(p, fonts, o, rect, it.text, it.glyphs); break;
+    case ItemType::Text: drawText(p, fonts, o, rect, it.text, it.glyphs, it.font); break;
     case ItemType::Special: drawText(p, fonts, o, rect, specialText(o, r, page, pages)); break;
     case ItemType::TextLine: {
         const FontEntry &fe = it.font ? *it.font : fonts.of(o);

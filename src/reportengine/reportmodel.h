@@ -83,8 +83,9 @@ struct ReportObject {
     bool canGrow = false;
     // A value that is never broken inside (a document or report number, a
     // phone number, an e-mail address): on one line like an amount, in a
-    // smaller font where its box is too narrow. A field's `whole` does the
-    // same for every object showing it.
+    // smaller font where its box is too narrow, down to FloorPoints; past
+    // that it wraps at its natural breaks. A field's `whole` does the same
+    // for every object showing it.
     bool whole = false;
     // A text that needs more lines than its box holds is first set smaller
     // (down to ShrinkLimit of its size, not below 6 points); only what still
@@ -176,9 +177,11 @@ struct FieldDef {
     bool whole = false; // its values print whole on one line (see ReportObject::whole)
 };
 
+// No text is printed smaller than this (in points), unless its object's own
+// font is smaller still.
+constexpr double FloorPoints = 6;
 // How far a shrinking text (ReportObject::shrink) may be made smaller.
 constexpr double ShrinkLimit = 0.6;
-constexpr double ShrinkMinimumPoints = 6;
 
 struct Group {
     QString name;

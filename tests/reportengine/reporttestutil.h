@@ -6,6 +6,8 @@
 #include "reportengine/reportmodel.h"
 
 #include <QDate>
+#include <QHash>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -50,6 +52,33 @@ inline QString pdfPageText(const QString &pdf, int page)
 {
     return run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
                                              QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
+}
+
+// The type sizes in points of the text on pages first..last (0: to the end)
+// of a PDF, as poppler's pdftohtml reads them (its sizes are at 1.5 times,
+// rounded: a size read is within a third of a point).
+inline QList<double> pdfTypeSizes(const QString &pdf, int first = 1, int last = 0)
+{
+    QStringList args{QStringLiteral("-xml"), QStringLiteral("-i"), QStringLiteral("-stdout"), QStringLiteral("-f"),
+                     QString::number(first)};
+    if (last > 0)
+        args << QStringLiteral("-l") << QString::number(last);
+    const QString xml = run(QStringLiteral("pdftohtml"), args << pdf);
+    // Only the sizes some text is set in.
+    QHash<QString, double> spec;
+    static const QRegularExpression fontspec(QStringLiteral("<fontspec id=\"(\\d+)\" size=\"([-\\d.]+)\""));
+    for (auto it = fontspec.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        spec.insert(m.captured(1), m.captured(2).toDouble() / 1.5);
+    }
+    static const QRegularExpression text(QStringLiteral("<text [^>]*font=\"(\\d+)\"[^>]*>(.*?)</text>"));
+    QList<double> sizes;
+    for (auto it = text.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(2).trimmed().isEmpty() && spec.contains(m.captured(1)))
+            sizes << spec.value(m.captured(1));
+    }
+    return sizes;
 }
 
 inline int pdfPageCount(const QString &pdf)

@@ -410,7 +410,8 @@ private slots:
     }
 
     // The contractor printouts: a phone number and an e-mail address stand
-    // whole on one line, however narrow their column.
+    // whole on one line where their column holds them at 6 pt; past that they
+    // break where a reader expects, nothing lost, nothing below 6 pt.
     void contractorPhoneAndEmailWhole_data()
     {
         QTest::addColumn<QString>("name");
@@ -431,21 +432,48 @@ private slots:
                 return mail;
             return typical(f, i);
         }));
+        // Each value's lines, in order: whole on one line where it fits at
+        // 6 pt, else the phone parts before "wew." and the address after a
+        // mark, nothing lost.
+        QStringList phoneLines, mailLines;
+        const ReportObject *previous = nullptr;
         int phones = 0, mails = 0;
+        const auto check = [&] {
+            if (!phoneLines.isEmpty()) {
+                QCOMPARE(phoneLines.join(QLatin1Char(' ')), phone);
+                QVERIFY2(phoneLines.size() == 1 || phoneLines.first() == QLatin1String("+48 (58) 672-12-34"),
+                         qPrintable(phoneLines.join(QLatin1Char('|'))));
+                ++phones;
+            }
+            if (!mailLines.isEmpty()) {
+                QCOMPARE(mailLines.join(QString()), mail);
+                for (int k = 0; k + 1 < mailLines.size(); ++k)
+                    QVERIFY2(QStringLiteral(".@-").contains(mailLines.at(k).back()),
+                             qPrintable(mailLines.join(QLatin1Char('|'))));
+                ++mails;
+            }
+            phoneLines.clear();
+            mailLines.clear();
+        };
         for (const PageText &t : PageTexts(*r, 1)) {
+            if (t.object != previous)
+                check();
+            previous = t.object;
             const int fi = r->fieldIndex(t.object->field);
             if (fi < 0 || t.object->kind != ObjectKind::Field)
                 continue;
             const QString n = t.object->field.mid(t.object->field.indexOf(QLatin1Char('.')) + 1).toLower();
-            if (n == QLatin1String("telefon")) {
-                QCOMPARE(t.text, phone);
-                ++phones;
-            } else if (n == QLatin1String("email")) {
-                QCOMPARE(t.text, mail);
-                ++mails;
-            }
+            if (n == QLatin1String("telefon"))
+                phoneLines << t.text;
+            else if (n == QLatin1String("email"))
+                mailLines << t.text;
         }
+        check();
         QVERIFY(phones + mails > 0);
+        const QString pdf = path(name + QStringLiteral(".pdf"));
+        WritePdf(*r, pdf);
+        const QList<double> sizes = pdfTypeSizes(pdf);
+        QVERIFY(!sizes.isEmpty() && *std::min_element(sizes.begin(), sizes.end()) >= 6 - 0.34);
     }
 
     // Contractor lists: a contractor's second line (e-mail; bank and account)

@@ -28,9 +28,9 @@ const char *const kRecord = R"({"name": "rapRekord", "page": {"size": "A4", "mar
     {"type": "box", "name": "boxRamka", "left": 0, "top": 0, "width": 7000, "height": 880},
     {"type": "field", "name": "txtNazwa", "field": "Nazwa", "left": 100, "top": 20, "width": 2500, "height": 260},
     {"type": "text", "name": "opiPod", "text": "Pod nazwą", "left": 100, "top": 300, "width": 2500, "height": 260},
-    {"type": "field", "name": "numKwota", "field": "Kwota", "left": 2700, "top": 20, "width": 900, "height": 260,
+    {"type": "field", "name": "numKwota", "field": "Kwota", "left": 2650, "top": 20, "width": 1100, "height": 260,
      "align": "right"},
-    {"type": "field", "name": "datData", "field": "Data", "left": 3700, "top": 20, "width": 500, "height": 260},
+    {"type": "field", "name": "datData", "field": "Data", "left": 3800, "top": 20, "width": 700, "height": 260},
     {"type": "text", "name": "opiObok", "text": "Obok", "left": 4300, "top": 300, "width": 2000, "height": 260},
     {"type": "line", "name": "linDol", "left": 0, "top": 860, "width": 7000, "height": 0}]}]})";
 
@@ -91,6 +91,7 @@ private slots:
         QVERIFY(below[0].rect.top() >= name[i - 1].rect.bottom() - 1);
         QCOMPARE(beside[0].rect.top(), below[0].rect.top()); // the row below moves whole
         QVERIFY2(name[i].rect.top() >= below[0].rect.bottom(), "the second record starts below the first");
+        // Too wide for their boxes, they print smaller on one line (not below 6 pt).
         for (const char *value : {"98 765 432,10", "-999 999 999,99", "18.12.2026"}) {
             int found = 0;
             for (const PageText &t : page1)
@@ -111,6 +112,8 @@ private slots:
         const QString layout = pdfPageText(pdf, 1);
         for (const char *value : {"98 765 432,10", "-999 999 999,99", "18.12.2026", "19.12.2026"})
             QVERIFY2(layout.contains(QLatin1String(value)), qPrintable(layout));
+        const QList<double> sizes = pdfTypeSizes(pdf, 1, 1);
+        QVERIFY(!sizes.isEmpty() && *std::min_element(sizes.begin(), sizes.end()) >= 6 - 0.34);
         const QString all = pdfRawText(pdf);
         QVERIFY(squeezed(all).contains(squeezed(longName)));
         for (int w = 1; w <= 1500; ++w)
@@ -197,15 +200,17 @@ private slots:
                     for (const char *alone : {"S.A.", "s.c.", "o.o.", "38", "109", "24/12", "44/14"})
                         QVERIFY2(l != QLatin1String(alone), qPrintable(why));
                 }
-                QCOMPARE(squeezed(all), squeezed(n));
+                // Nothing lost (a hyphen added inside a word aside).
+                QCOMPARE(squeezed(all).remove(QLatin1Char('-')), squeezed(n).remove(QLatin1Char('-')));
             }
         }
     }
 
     // A document number, a phone number, an e-mail address (a field that
-    // keeps whole) prints on one line of its column in a smaller font; in a
-    // text that wraps, a word with a digit or an address is never broken (the
-    // text is set smaller until it fits) and a long word breaks with a hyphen.
+    // keeps whole) prints on one line of its column, in a smaller font down
+    // to 6 pt, past that broken at a "/" or a blank; in a text that wraps, a
+    // word with a digit or an address stands whole where it fits its column,
+    // else breaks after one of its marks, and a long word breaks with a hyphen.
     void numbersAndWordsNeverBreakInside()
     {
         auto r = LoadDesignerJson(R"({"name": "rapNumery", "page": {"size": "A4", "margins": [567, 567, 567, 567]},
@@ -228,49 +233,62 @@ private slots:
         for (const Row &c : cases)
             rows.appendRow({QString::fromUtf8(c.numer), QString::fromUtf8(c.dotyczy)});
         r->bind(rows);
-        const auto texts = PageTexts(*r, 1);
-        const auto numbers = textsOf(texts, QStringLiteral("txtNumer"));
-        QCOMPARE(int(numbers.size()), int(std::size(cases)));
-        std::vector<PageText> lines = textsOf(texts, QStringLiteral("txtDotyczy"));
+        // The lines of each object, row by row (the number's, then the text's).
+        std::vector<QStringList> shown;
+        const PageText *previous = nullptr;
+        std::vector<PageText> texts = PageTexts(*r, 1);
+        for (const PageText &t : texts) {
+            if (!previous || previous->object != t.object)
+                shown.emplace_back();
+            shown.back() << t.text;
+            previous = &t;
+        }
+        QCOMPARE(int(shown.size()), 2 * int(std::size(cases)));
+        const FontSpec font = r->object(QStringLiteral("txtDotyczy")).font;
         for (size_t i = 0; i < std::size(cases); ++i) {
             const Row &c = cases[i];
-            QCOMPARE(numbers[i].text, QString::fromUtf8(c.numer));
-            // The lines of this row's text: those from its number's top to the next one's.
-            const double top = numbers[i].rect.top();
-            const double next = i + 1 < numbers.size() ? numbers[i + 1].rect.top() : 1e9;
+            // A number too wide at 6 pt breaks after a "/", nothing lost.
+            QCOMPARE(squeezed(shown[2 * i].join(QString())), squeezed(QString::fromUtf8(c.numer)));
+            for (int k = 0; k + 1 < shown[2 * i].size(); ++k)
+                QVERIFY2(shown[2 * i].at(k).endsWith(QLatin1Char('/'))
+                             || QString::fromUtf8(c.numer).contains(shown[2 * i].at(k) + QLatin1Char(' ')),
+                         qPrintable(shown[2 * i].join(QLatin1Char('|'))));
+            const QStringList &own = shown[2 * i + 1];
+            for (const QString &l : own)
+                QVERIFY2(TextWidth(font, l) <= 1300 + 1, qPrintable(l));
             QString joined;
-            QStringList own;
-            for (const PageText &l : lines)
-                if (l.rect.top() >= top - 1 && l.rect.top() < next - 1) {
-                    own << l.text;
-                    QVERIFY2(l.rect.width() <= 1300 + 1, qPrintable(l.text));
-                }
             for (int k = 0; k < own.size(); ++k) {
                 QString l = own.at(k);
-                // A line that ends inside a word ends in a hyphen.
+                // A line that ends inside a word ends in a hyphen or after a mark.
                 if (k + 1 < own.size() && l.endsWith(QLatin1Char('-')) && !QString::fromUtf8(c.dotyczy).contains(l))
                     l.chop(1);
-                else if (k + 1 < own.size())
+                else if (k + 1 < own.size() && QString::fromUtf8(c.dotyczy).contains(l + QLatin1Char(' ')))
                     l += QLatin1Char(' ');
                 joined += l;
             }
             QCOMPARE(joined, QString::fromUtf8(c.dotyczy));
-            if (c.whole)
+            if (c.whole && TextWidth(font, QString::fromUtf8(c.whole)) <= 1300)
                 QVERIFY2(std::any_of(own.begin(), own.end(),
                                      [&](const QString &l) { return l.contains(QString::fromUtf8(c.whole)); }),
+                         qPrintable(own.join(QLatin1Char('|'))));
+            else if (c.whole) // too wide: broken after one of its marks
+                QVERIFY2(std::any_of(own.begin(), own.end() - 1,
+                                     [](const QString &l) { return QStringLiteral("/.@-_").contains(l.back()); }),
                          qPrintable(own.join(QLatin1Char('|'))));
             else
                 QVERIFY2(own.size() > 1 && own.first().endsWith(QLatin1Char('-')),
                          qPrintable(own.join(QLatin1Char('|'))));
         }
-        // The PDF reader finds each number as one word.
+        // The PDF reader finds each number kept on one line as one word.
         const QString pdf = path(QStringLiteral("numery.pdf"));
         WritePdf(*r, pdf);
         QStringList read;
         for (const PdfWord &w : pdfWords(pdf, 1))
             read << w.text;
-        for (const char *w : {"151/09/2026", "18/12/2026/KP", "00001/11/KP/ZAŻÓŁĆGĘ", "FV/151/09/2026", "601-234-567"})
+        for (const char *w : {"151/09/2026", "18/12/2026/KP", "601-234-567"})
             QVERIFY2(read.contains(QString::fromUtf8(w)), qPrintable(read.join(QLatin1Char(' '))));
+        const QList<double> sizes = pdfTypeSizes(pdf);
+        QVERIFY(!sizes.isEmpty() && *std::min_element(sizes.begin(), sizes.end()) >= 6 - 0.34);
     }
 
     // No sheet without something of its own: a section too tall for the

@@ -24,7 +24,8 @@
 // and as a reader reads the page: each word with a digit (a number, a date)
 // as one word of one line, each amount as one phrase of one line under its
 // column's caption; every word must be found by a search (no ligature
-// glyphs), and every document of the chosen range must be counted. What the program does
+// glyphs), and every document of the chosen range must be counted. On both,
+// no text is set below 6 pt (the sizes poppler's pdftohtml reads). What the program does
 // not do yet is marked by kZnaneBraki with its reason ("cut by the layout: …",
 // "left out by the query: …") and checked as an expected failure.
 //
@@ -36,6 +37,7 @@
 #include "common/runsettings.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
+#include "reportengine/reporttestutil.h"
 #include "reportui/skrajnefixture.h"
 
 #include "cashdocs/karKADOK.h"
@@ -93,8 +95,11 @@ struct Zadanie {
 struct ZnanyBrak {
     const char *szablony, *obiekty, *powod;
 };
-// None now: every template prints its values whole and counts every document.
-const std::array<ZnanyBrak, 0> kZnaneBraki{};
+const std::array<ZnanyBrak, 1> kZnaneBraki{{
+    {"rapKADOK4 rapRPDOK4", "sumMa sumWn",
+     "a total past 999 999 999,99 (the largest amount the designers hold) is wider than its sum's box at 6 pt, "
+     "the floor: it wraps at a thousands blank, read as two phrases"},
+}};
 
 bool wymienia(const char *list, const QString &name)
 {
@@ -813,6 +818,18 @@ private slots:
                                                      .arg(baza, szablon, z.opis, puste.join(QLatin1Char(',')))
                                                      .arg(r.pageCount())};
             }
+            // No type below 6 pt, as poppler reads the sizes from the PDF.
+            {
+                const QList<double> rozmiary = reporttest::pdfTypeSizes(pdf);
+                const double najmniejszy =
+                    rozmiary.isEmpty() ? FloorPoints : *std::min_element(rozmiary.begin(), rozmiary.end());
+                sprawdzenia << Sprawdzenie{z.opis, QStringLiteral("czcionka"),
+                                           najmniejszy >= FloorPoints - 0.34
+                                               ? QString()
+                                               : QStringLiteral("%1 / %2 / %3: type of %4 pt")
+                                                     .arg(baza, szablon, z.opis)
+                                                     .arg(najmniejszy, 0, 'f', 1)};
+            }
             if (baza != QLatin1String("skrajne"))
                 continue;
 
@@ -889,11 +906,14 @@ private slots:
                 } else {
                     whole = teksty[w.obiekt].contains(bezOdstepow(bezLigatur(w.value)));
                     // A number, a date, any word with a digit stands whole
-                    // on one line: the reader finds it as one word.
+                    // on one line: the reader finds it as one word; one wider
+                    // than its box at 6 pt (the floor) goes on, whole, on the
+                    // object's next line ("00001/11/KP/" "ZAŻÓŁĆGĘ").
                     static const QRegularExpression blank(QStringLiteral("\\s+"));
                     for (const QString &t : bezLigatur(w.value).split(blank, Qt::SkipEmptyParts))
                         if (whole && std::any_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }))
-                            whole = slowaObiektu[w.obiekt].contains(t);
+                            whole = slowaObiektu[w.obiekt].contains(t)
+                                    || QString(slowaObiektu[w.obiekt]).remove(QLatin1Char('\n')).contains(t);
                 }
                 if (!whole)
                     cut[w.obiekt] << w.value;

@@ -1,0 +1,51 @@
+#pragma once
+// Where a paragraph breaks into lines, by the rules of Polish typesetting.
+//
+// Lines break at blanks; some blanks hold (a tie): after a one- or
+// two-letter word or a short abbreviation ("z", "w", "Sp.", "ul."), before a
+// short last word of a paragraph ("S.A.", "84/12"), inside a phone number or
+// an amount ("+48 84 682 00 00", "1 234 567,89") and along a street with its
+// house and flat number ("ul. Długa Zachodnia 12/4 lok. 5"). A tie lets go
+// only where what it holds does not fit one line. A word (or a tied group)
+// wider than the line breaks inside, in this order: after "/", ".", "@",
+// "-", "_", "?" or "&" (an e-mail or web address, a document number), with a
+// hyphen between syllables of a word of letters (never inside cz, sz, rz,
+// ch, dz, dź, dż, never between a consonant and the "i" that softens it, at
+// least two letters on each side), and last anywhere. No line begins with
+// ":", ",", ";", "." or ")". Nothing is lost: the lines joined again (a
+// blank where a line ended at one, the added hyphen taken away) are the
+// paragraph.
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace lumo::report {
+
+enum class BreakMode {
+    Text, // running text: breaks at blanks
+    Value // one value or a list of them: breaks only after ", " or "; "
+          // (between phone numbers), inside a value only where it does not fit
+};
+
+// One line: the characters [from, to) of the paragraph (blanks at its end
+// left out), followed by a hyphen when `hyphen`.
+struct BrokenLine {
+    qsizetype from = 0;
+    qsizetype to = 0;
+    bool hyphen = false;
+};
+
+// The width of the paragraph's characters [from, to) on one line.
+using WidthOf = std::function<double(qsizetype from, qsizetype to)>;
+
+// Breaks one paragraph (no line feeds) into lines of at most maxWidth; a
+// line is wider only where a single character is.
+std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width, double maxWidth, double hyphenWidth,
+                                       BreakMode mode = BreakMode::Text);
+
+// How each of the paragraph's blanks holds (see above), one a character.
+enum Tie { NoTie, TieShort, TieNumber, TieStreet };
+std::vector<int> TiedBlanks(const QString &text, BreakMode mode = BreakMode::Text);
+
+} // namespace lumo::report

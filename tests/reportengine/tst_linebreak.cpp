@@ -1,0 +1,237 @@
+// Where long texts break and how small they may get: a table of real-world
+// tokens (an IBAN written without blanks, an e-mail and a web address, two
+// phone numbers, long Polish words, a suffixed document number, a street with
+// its numbers, a remark of 255 characters) in boxes from narrow to wide, each
+// as a wrapping text and as a value kept whole. Read back from the PDF:
+// nothing is set below 6 pt, nothing is lost, and the lines break where a
+// Polish reader expects.
+#include "common/testregistry.h"
+#include "reportengine/designerrows.h"
+#include "reportengine/reportdesc.h"
+#include "reportengine/reportlayout.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace lumo;
+using namespace lumo::report;
+using namespace reporttest;
+
+namespace {
+
+// A text that wraps (Section3) and the same text as a value kept whole
+// (Section4, its field marked `whole`), one below the other.
+const char *const kBoxes = R"({"name": "rapLamanie", "page": {"size": "A4", "margins": [567, 567, 567, 567]},
+  "font": {"family": "DejaVu Sans", "size": 8},
+  "fields": [{"name": "Tekst", "kind": "text"}, {"name": "Numer", "kind": "text", "whole": true}],
+  "sections": [
+    {"name": "Section3", "kind": "details", "height": 260, "objects": [
+      {"type": "field", "name": "txtTekst", "field": "Tekst", "left": 0, "top": 20, "width": 2000, "height": 220}]},
+    {"name": "Section4", "kind": "details", "height": 320, "objects": [
+      {"type": "field", "name": "txtNumer", "field": "Numer", "left": 0, "top": 20, "width": 2000, "height": 220}]}]})";
+
+const QString kPhone1 = QStringLiteral("+48 84 682 00 00"), kPhone2 = QStringLiteral("+48 601 234 567");
+const QString kStreet = QStringLiteral("ul. Chrząszczyrzewoszycka 1234/567 lok.89");
+
+QStringList cases()
+{
+    return {QStringLiteral("Zwrot nadpłaty na rachunek PL61109010140000071219812874"),
+            QStringLiteral("Kontakt: zofia.fiolek-gesla@przedsiebiorstwo-zdzblo.com.pl"),
+            QStringLiteral("Regulamin: https://www.przedsiebiorstwo-zdzblo.com.pl/regulamin_2026?wersja=3&lang=pl"),
+            kPhone1 + QStringLiteral(", ") + kPhone2,
+            QStringLiteral("tel. ") + kPhone1,
+            QStringLiteral("Konstantynopolitańczykowianeczka dziewięćdziesięciodziewięcioletni Chrząszczyrzewoszycka"),
+            QStringLiteral("1000/2026/03/WĄWÓZ"),
+            QStringLiteral("Sklep Wielobranżowy, ") + kStreet + QStringLiteral(", 00-950 Warszawa"),
+            fullText(QStringLiteral("Uwagi: zapłata przelewem (termin: 14 dni); PL61109010140000071219812874"), 255)};
+}
+
+// The lines joined back into the text they came from: a line ends at a
+// blank of the text (taken out), inside a word, or inside a word with a
+// hyphen added. Empty when the lines are not the text; the places where
+// the text broke inside a word go to `inside` (with whether a hyphen was
+// added).
+QString rejoin(const QStringList &lines, const QString &text, QList<std::pair<qsizetype, bool>> *inside)
+{
+    qsizetype pos = 0;
+    for (int k = 0; k < lines.size(); ++k) {
+        const QString &l = lines.at(k);
+        bool hyphen = false;
+        if (QStringView(text).sliced(pos).startsWith(l)) {
+            pos += l.size();
+        } else if (l.endsWith(QLatin1Char('-')) && QStringView(text).sliced(pos).startsWith(l.chopped(1))) {
+            pos += l.size() - 1;
+            hyphen = true;
+        } else {
+            return QString();
+        }
+        if (k + 1 == lines.size())
+            break;
+        if (pos < text.size() && text[pos] == QLatin1Char(' ')) {
+            while (pos < text.size() && text[pos] == QLatin1Char(' '))
+                ++pos;
+        } else {
+            inside->append({pos, hyphen});
+        }
+    }
+    return pos == text.size() ? text : QString();
+}
+
+bool isVowel(QChar c) { return QStringLiteral("aeiouyąęó").contains(c.toLower()); }
+
+} // namespace
+
+class TstLineBreak : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private slots:
+    void tokensInBoxes_data()
+    {
+        QTest::addColumn<int>("width");
+        for (int w : {700, 1100, 1600, 2400, 3600})
+            QTest::newRow(qPrintable(QStringLiteral("%1 twips").arg(w))) << w;
+    }
+
+    // Every token in every width, as wrapping text and as a value: nothing
+    // lost, nothing below the floor, and the breaks where a reader expects.
+    void tokensInBoxes()
+    {
+        QFETCH(int, width);
+        auto r = LoadDesignerJson(kBoxes, QStringLiteral("rapLamanie"));
+        r->object(QStringLiteral("txtTekst")).width = width;
+        r->object(QStringLiteral("txtNumer")).width = width;
+        const QStringList texts = cases();
+        RowTable rows;
+        rows.setColumns({QStringLiteral("Tekst"), QStringLiteral("Numer")});
+        for (const QString &t : texts)
+            rows.appendRow({t, t});
+        r->bind(rows);
+        const double phoneWidth = TextWidth(r->object(QStringLiteral("txtTekst")).font, kPhone1);
+        const double streetWidth = TextWidth(r->object(QStringLiteral("txtTekst")).font, kStreet);
+
+        // The lines of each object, row by row.
+        std::vector<std::pair<QString, QStringList>> shown; // object, lines
+        const int pages = r->pageCount();
+        for (int p = 1; p <= pages; ++p)
+            for (const PageText &t : PageTexts(*r, p)) {
+                const QString name = t.object ? t.object->name : QString();
+                if (shown.empty() || shown.back().first != name)
+                    shown.push_back({name, {}});
+                shown.back().second << t.text;
+            }
+        QCOMPARE(int(shown.size()), 2 * int(texts.size()));
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const QString &text = texts.at(int(i / 2));
+            const QStringList &lines = shown[i].second;
+            const bool value = i % 2 == 1;
+            const QString why = QStringLiteral("%1 in %2 twips as %3: %4")
+                                    .arg(text.left(40))
+                                    .arg(width)
+                                    .arg(value ? QStringLiteral("a value") : QStringLiteral("text"))
+                                    .arg(lines.join(QLatin1Char('|')));
+            QList<std::pair<qsizetype, bool>> inside;
+            QVERIFY2(rejoin(lines, text, &inside) == text, qPrintable(QStringLiteral("lost: ") + why));
+            for (const QString &l : lines)
+                QVERIFY2(!QStringLiteral(":,;.)").contains(l.front()), qPrintable(why));
+            for (const auto &[at, hyphen] : inside) {
+                const QChar a = text[at - 1], b = text[at];
+                const QString pair = QString(a).toLower() + QString(b).toLower();
+                if (!a.isLetter() || !b.isLetter())
+                    continue;
+                // Never inside a digraph, nor before a softening "i".
+                for (const char *d : {"cz", "sz", "rz", "ch", "dz", "dź", "dż", "ci", "ni", "si", "zi"})
+                    QVERIFY2(pair != QString::fromUtf8(d), qPrintable(QStringLiteral("at %1: ").arg(at) + why));
+                if (hyphen) { // two letters and a vowel on each side
+                    qsizetype s = at, e = at;
+                    while (s > 0 && text[s - 1].isLetter())
+                        --s;
+                    while (e < text.size() && text[e].isLetter())
+                        ++e;
+                    QVERIFY2(at - s >= 2 && e - at >= 2, qPrintable(why));
+                    const QStringView left = QStringView(text).sliced(s, at - s),
+                                      right = QStringView(text).sliced(at, e - at);
+                    QVERIFY2(std::any_of(left.begin(), left.end(), isVowel)
+                                 && std::any_of(right.begin(), right.end(), isVowel),
+                             qPrintable(why));
+                }
+            }
+            // A phone number and a street with its numbers stand on one line where they fit.
+            if (text.contains(kPhone1) && phoneWidth <= width)
+                QVERIFY2(std::any_of(lines.begin(), lines.end(), [](const QString &l) { return l.contains(kPhone1); }),
+                         qPrintable(why));
+            if (text.contains(kStreet) && streetWidth <= width)
+                QVERIFY2(std::any_of(lines.begin(), lines.end(), [](const QString &l) { return l.contains(kStreet); }),
+                         qPrintable(why));
+            // Two phone numbers part after the comma, not inside either, where each fits.
+            if (value && text.contains(kPhone2) && phoneWidth <= width)
+                QVERIFY2(lines.size() == 1 || lines == QStringList({kPhone1 + QLatin1Char(','), kPhone2}),
+                         qPrintable(why));
+            // A text whose every word fits its box breaks only at blanks.
+            const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (!value && std::all_of(words.begin(), words.end(), [&](const QString &w) {
+                    return TextWidth(r->object(QStringLiteral("txtTekst")).font, w) <= width;
+                }))
+                QVERIFY2(inside.isEmpty(), qPrintable(why));
+        }
+
+        // What a reader sees: nothing below 6 pt, every character there.
+        const QString pdf = m_dir.filePath(QStringLiteral("lamanie%1.pdf").arg(width));
+        WritePdf(*r, pdf);
+        const QList<double> sizes = pdfTypeSizes(pdf);
+        QVERIFY(!sizes.isEmpty());
+        const double smallest = *std::min_element(sizes.begin(), sizes.end());
+        QVERIFY2(smallest >= 6 - 0.34, qPrintable(QStringLiteral("%1 pt").arg(smallest)));
+        // Every character in order (a hyphen added at a break aside).
+        const QString read = squeezed(pdfRawText(pdf)).remove(QLatin1Char('-'));
+        for (const QString &t : texts)
+            QVERIFY2(read.contains(squeezed(t).remove(QLatin1Char('-'))), qPrintable(t));
+    }
+
+    // One value shrinks to keep whole down to the floor, no further: a
+    // document number in a box a little too narrow is smaller on one line; in
+    // a box it cannot fit at 6 pt it breaks after a "/" at 6 pt.
+    void aValueShrinksToTheFloorThenBreaks()
+    {
+        auto r = LoadDesignerJson(kBoxes, QStringLiteral("rapLamanie"));
+        const QString number = QStringLiteral("1000/2026/03/WĄWÓZ");
+        RowTable rows;
+        rows.setColumns({QStringLiteral("Tekst"), QStringLiteral("Numer")});
+        rows.appendRow({QString(), number});
+        r->bind(rows);
+        FontSpec font = r->object(QStringLiteral("txtNumer")).font;
+        const double natural = TextWidth(font, number);
+        font.size = 6;
+        const double atFloor = TextWidth(font, number);
+        struct Case {
+            double width;
+            int lines;
+            double smallest, largest; // type sizes read from the PDF
+        };
+        const Case table[] = {
+            {natural + 10, 1, 7.6, 8.4}, {(natural + atFloor) / 2, 1, 6.3, 7.7}, {atFloor * 0.7, 2, 5.66, 6.34}};
+        for (const Case &c : table) {
+            r->object(QStringLiteral("txtNumer")).width = c.width;
+            r->relayout();
+            QStringList lines;
+            for (const PageText &t : PageTexts(*r, 1))
+                if (t.object && t.object->name == QLatin1String("txtNumer"))
+                    lines << t.text;
+            QCOMPARE(lines.size(), c.lines);
+            QCOMPARE(lines.join(QString()), number);
+            if (c.lines > 1)
+                QVERIFY2(lines.first().endsWith(QLatin1Char('/')), qPrintable(lines.join(QLatin1Char('|'))));
+            const QString pdf = m_dir.filePath(QStringLiteral("numer.pdf"));
+            WritePdf(*r, pdf);
+            const QList<double> sizes = pdfTypeSizes(pdf);
+            QVERIFY(!sizes.isEmpty());
+            const auto [lo, hi] = std::minmax_element(sizes.begin(), sizes.end());
+            QVERIFY2(*lo >= c.smallest && *hi <= c.largest,
+                     qPrintable(QStringLiteral("%1..%2 pt in %3 twips").arg(*lo).arg(*hi).arg(c.width)));
+        }
+    }
+};
+
+LUMO_TEST(TstLineBreak)
+#include "tst_linebreak.moc"
