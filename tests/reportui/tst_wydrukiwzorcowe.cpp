@@ -3,8 +3,10 @@
 // and a database of extremes (skrajnefixture.h: texts at their column's full
 // length, the largest and smallest amounts, a contractor typed by hand, a
 // month of 2 documents and one of 200 numbered "Numer/Miesiąc/Rok[4]", a
-// register numbering "Numer/Miesiąc/Rok[4]/KP", a company header of three
-// lines of 81-87 characters). Each printout is written to PDF and
+// register numbering "Numer/Rok[4]/Miesiąc/WĄWÓZ" past 1,000, a company
+// header of three lines of 133, 191 and 255 characters, titles and remarks
+// with an IBAN, an e-mail or a web address, two phone numbers, long Polish
+// words). Each printout is written to PDF and
 // poppler reads the text of its pages (pdftotext -layout); the text is
 // compared with the committed file reference/<fixture>/<template>.txt (pages,
 // and the printouts of a template one after another, separated by a line
@@ -18,8 +20,15 @@
 // read in <build folder>/reference-out/<fixture>/<template>.txt
 // (diff -ru tests/reportui/reference <build folder>/reference-out).
 //
-// Every page must show some text of its own (no blank sheet). On the
-// extremes every value a printout shows (each field of each row, the sums,
+// The checks read the page as a reader does, and an update of the
+// references refuses a printout that fails one (only a failure kZnaneBraki
+// names, with its reason, is written, as the program prints it today). On
+// both fixtures: every page shows some text of its own (no blank sheet);
+// the smallest type on every page, as the PDF draws it (pdftohtml's font
+// sizes, not the layout's own numbers), is at least 6 pt; the last page
+// shows a row of the printout where the layout placed its details, never
+// the totals alone on a sheet of their own. On the extremes every value a
+// printout shows (each field of each row, the sums,
 // the program's texts) must be read whole where the layout placed its object
 // and as a reader reads the page: each word with a digit (a number, a date)
 // as one word of one line, each amount as one phrase of one line under its
@@ -65,6 +74,7 @@
 #include <QTest>
 #include <array>
 #include <map>
+#include <set>
 
 using namespace lumo;
 using namespace lumo::report;
@@ -85,25 +95,40 @@ struct Zadanie {
     int wierszy = -1;
 };
 
-// What today's code does not print whole on the extremes: the templates
-// (space-separated), the objects of each (or "wiersze": the rows counted,
-// "ligatury": words read back as letters) and why. One check per template and
-// object covers all of the template's printouts; when the program prints a
-// value whole its check passes unexpectedly and its row here must go.
+// What today's code does not print as it must: the fixtures and the
+// templates (space-separated), the objects of each (or a check of the whole
+// printout: "wiersze" the rows counted, "ligatury" words read back as
+// letters, "strony" a blank sheet, "czcionka" type below the floor,
+// "zamkniecie" the totals without a row) and why. One check per template and
+// object covers all of the template's printouts; when the program prints it
+// right its check passes unexpectedly and its row here must go.
 struct ZnanyBrak {
-    const char *szablony, *obiekty, *powod;
+    const char *bazy, *szablony, *obiekty, *powod;
 };
-// None now: every template prints its values whole and counts every document.
-const std::array<ZnanyBrak, 0> kZnaneBraki{};
+// Every template prints its values whole and counts every document; the
+// type floor does not hold yet where a long token (an IBAN, an e-mail or a web
+// address, two phone numbers, a full-length number in a narrow column) sets a
+// whole text or value smaller without a floor.
+const std::array<ZnanyBrak, 3> kZnaneBraki{{
+    {"skrajne",
+     "rapKADOK1 rapKADOK2 rapKADOK3 rapKADOK4 rapKADOK6 rapRPDOK1 rapRPDOK2 rapRPDOK3 rapRPDOK4 rapRPDOK5 rapKAZRK1 "
+     "rapDOKRK1 rapDOKRK2 rapDOKRK3 rapDOKRK4 rapDOKRK5 rapDOKRK6 rapKARAP1 rapWIKON1 rapWIKON2 rapSWKON1 rapSWKON2 "
+     "rapSWKON3 rapSWKON4 rapKAROZ1",
+     "czcionka", "type below 6 pt: the layout shrinks a text for one long token and a whole value without a floor"},
+    {"skrajne", "rapKADOK4 rapRPDOK4", "txtDotyczy",
+     "a 255-character title with an e-mail address, shrunk for it, is not read back whole"},
+    {"skrajne", "rapKADOK6 rapRPDOK5 rapDOKRK5", "uwaUwagi",
+     "a 255-character remark with a web address, shrunk for it, is not read back whole"},
+}};
 
 bool wymienia(const char *list, const QString &name)
 {
     return QString::fromLatin1(list).split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(name);
 }
-const ZnanyBrak *znanyBrak(const QString &szablon, const QString &obiekt)
+const ZnanyBrak *znanyBrak(const QString &baza, const QString &szablon, const QString &obiekt)
 {
     for (const ZnanyBrak &b : kZnaneBraki)
-        if (wymienia(b.szablony, szablon) && wymienia(b.obiekty, obiekt))
+        if (wymienia(b.bazy, baza) && wymienia(b.szablony, szablon) && wymienia(b.obiekty, obiekt))
             return &b;
     return nullptr;
 }
@@ -294,6 +319,53 @@ QVector<QVector<Fraza>> wiersze(const QString &pdf)
         out << words;
     }
     return out;
+}
+
+// The smallest type a reader meets on paper, below which a printout is
+// not legible.
+constexpr double kNajmniejszaCzcionka = 6.0;
+
+// The smallest type of one page as the PDF draws it, and a text set in it.
+struct NajmniejszaNaStronie {
+    double size = 0; // points; 0: no text on the page
+    QString text;
+};
+// The type sizes a PDF's pages draw their texts in, as poppler reads the
+// page's drawing (the font's size through every transformation of the
+// page), not as the layout meant them: pdftohtml's font specifications,
+// whole numbers at its largest zoom (three times the size: to a third of a
+// point), scaled back by its page's width against the paper's.
+QVector<NajmniejszaNaStronie> najmniejszeCzcionki(const QString &pdf, double paperWidth)
+{
+    const QString xml =
+        run(QStringLiteral("pdftohtml"), {QStringLiteral("-xml"), QStringLiteral("-i"), QStringLiteral("-stdout"),
+                                          QStringLiteral("-q"), QStringLiteral("-zoom"), QStringLiteral("3"), pdf});
+    static const QRegularExpression item(
+        QStringLiteral("<page number=\"(\\d+)\"[^>]* width=\"([\\d.]+)\"|<fontspec id=\"(\\d+)\" size=\"(-?[\\d.]+)\"|"
+                       "<text [^>]*font=\"(\\d+)\"[^>]*>(.*?)</text>"));
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    std::map<int, double> sizes;
+    QVector<NajmniejszaNaStronie> pages;
+    double zoom = 1;
+    for (auto i = item.globalMatch(xml); i.hasNext();) {
+        const auto m = i.next();
+        if (!m.captured(1).isEmpty()) {
+            pages.resize(m.captured(1).toInt());
+            zoom = m.captured(2).toDouble() / paperWidth;
+        } else if (!m.captured(3).isEmpty()) {
+            sizes[m.captured(3).toInt()] = m.captured(4).toDouble() / zoom;
+        } else if (!pages.isEmpty()) {
+            QString text = m.captured(6);
+            text.remove(tags);
+            if (text.trimmed().isEmpty())
+                continue;
+            const double size = sizes[m.captured(5).toInt()];
+            NajmniejszaNaStronie &page = pages.last();
+            if (page.size == 0 || size < page.size)
+                page = {size, text.replace(QStringLiteral("&amp;"), QStringLiteral("&")).trimmed()};
+        }
+    }
+    return pages;
 }
 
 bool kwota(const QString &value)
@@ -587,7 +659,7 @@ class TstWydrukiWzorcowe : public QObject {
             const QString name = t.name();
             const QString set = QString::fromLatin1(t.zestaw);
             QVector<Zadanie> &out = z[name];
-            // The register numbering with a suffix ("118/12/2025/KP").
+            // The register numbering with a suffix ("1001/2025/12/WĄWÓZ").
             const qint64 przyrostek = m_skrajne.rejestrPrzyrostka;
             const QString przyrostekOpis = QStringLiteral("z przyrostkiem ") + okres(skrajne::kMiesiacDwiescie);
             if (set == QLatin1String("DOKKP")) {
@@ -599,7 +671,8 @@ class TstWydrukiWzorcowe : public QObject {
                 if (!demo) {
                     Zadanie a{QStringLiteral("KP z przyrostkiem"), job(name, przyrostek), 1};
                     a.job.parRap = dokument(db, przyrostek,
-                                            NumberUtworz(118, skrajne::dzien(skrajne::kMiesiacDwiescie, 31),
+                                            NumberUtworz(skrajne::kPierwszyPrzyrostka + 60,
+                                                         skrajne::dzien(skrajne::kMiesiacDwiescie, 31),
                                                          QString::fromUtf8(skrajne::kSzablonPrzyrostka)));
                     out << a;
                 }
@@ -813,6 +886,60 @@ private slots:
                                                      .arg(baza, szablon, z.opis, puste.join(QLatin1Char(',')))
                                                      .arg(r.pageCount())};
             }
+            // Every page legible: no text drawn smaller than the floor, as
+            // the PDF draws it (a value squeezed into a narrow column shows here).
+            {
+                const QVector<NajmniejszaNaStronie> strony =
+                    najmniejszeCzcionki(pdf, r.pageSizeTwips().width() / TwipsPerPoint);
+                QStringList drobne;
+                for (int page = 0; page < strony.size(); ++page) {
+                    const NajmniejszaNaStronie &m = strony.at(page);
+                    if (m.size > 0 && m.size < kNajmniejszaCzcionka)
+                        drobne << QStringLiteral("page %1 of %2: %3 pt „%4”")
+                                      .arg(page + 1)
+                                      .arg(strony.size())
+                                      .arg(m.size, 0, 'f', 1)
+                                      .arg(m.text.size() > 40 ? m.text.left(40) + QStringLiteral("…") : m.text);
+                }
+                sprawdzenia << Sprawdzenie{z.opis, QStringLiteral("czcionka"),
+                                           drobne.isEmpty() ? QString()
+                                                            : QStringLiteral("%1 / %2 / %3: type below %4 pt, %5")
+                                                                  .arg(baza, szablon, z.opis)
+                                                                  .arg(kNajmniejszaCzcionka)
+                                                                  .arg(drobne.join(QStringLiteral(", ")))};
+                if (strony.size() != r.pageCount())
+                    sprawdzenia << Sprawdzenie{z.opis, QStringLiteral("czcionka"),
+                                               QStringLiteral("%1 / %2 / %3: pdftohtml read %4 pages of %5")
+                                                   .arg(baza, szablon, z.opis)
+                                                   .arg(strony.size())
+                                                   .arg(r.pageCount())};
+            }
+            // The sums and the closing texts stand with the last row: the
+            // last page shows a row's words where the layout placed what
+            // prints for each row (details, a group's header), never the
+            // totals alone on a sheet of their own.
+            const Odczyt odczyt(pdf);
+            if (r.rows().rowCount() > 0) {
+                std::set<const ReportObject *> szczegoly;
+                for (const auto &sec : r.sections)
+                    if ((sec->kind == SectionKind::Details || sec->kind == SectionKind::GroupHeader)
+                        && !sec->suppressed)
+                        for (const auto &o : sec->objects)
+                            szczegoly.insert(o.get());
+                const int last = r.pageCount();
+                QVector<std::pair<int, QRectF>> wiersz;
+                for (const PageText &t : PageTexts(r, last))
+                    if (t.object && szczegoly.count(t.object))
+                        wiersz << std::pair{last,
+                                            QRectF(t.rect.topLeft() / TwipsPerPoint, t.rect.size() / TwipsPerPoint)};
+                sprawdzenia << Sprawdzenie{z.opis, QStringLiteral("zamkniecie"),
+                                           !odczyt.slowaW(wiersz).isEmpty()
+                                               ? QString()
+                                               : QStringLiteral("%1 / %2 / %3: the last page (%4) shows no row, only "
+                                                                "what closes the printout")
+                                                     .arg(baza, szablon, z.opis)
+                                                     .arg(last)};
+            }
             if (baza != QLatin1String("skrajne"))
                 continue;
 
@@ -826,7 +953,6 @@ private slots:
                                                      .arg(r.rows().rowCount())
                                                      .arg(z.wierszy)};
             // Every word found by a search: no letters drawn as one ligature glyph.
-            const Odczyt odczyt(pdf);
             sprawdzenia << Sprawdzenie{z.opis, QStringLiteral("ligatury"),
                                        odczyt.ligatury ? QStringLiteral("%1 / %2: letters read as a ligature glyph, "
                                                                         "a search for „Zofia” does not find them")
@@ -940,8 +1066,6 @@ private slots:
             QFile f(path);
             return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content.toUtf8()) >= 0;
         };
-        if (update)
-            QVERIFY(write(ref, text));
         QStringList niecale; // every check that does not hold, then every value not whole
         for (const Sprawdzenie &c : sprawdzenia)
             if (!c.brak.isEmpty())
@@ -959,7 +1083,7 @@ private slots:
         }
         QStringList nieznane;
         for (const auto &[obiekt, brak] : wyniki) {
-            if (const ZnanyBrak *b = znanyBrak(szablon, obiekt)) {
+            if (const ZnanyBrak *b = znanyBrak(baza, szablon, obiekt)) {
                 QEXPECT_FAIL("", b->powod, Continue);
                 QVERIFY2(brak.isEmpty(), qPrintable(brak.join(QLatin1Char('\n'))));
             } else if (!brak.isEmpty()) {
@@ -967,14 +1091,19 @@ private slots:
             }
         }
         // Every object the table names for the template was checked.
-        if (baza == QLatin1String("skrajne"))
-            for (const ZnanyBrak &b : kZnaneBraki)
-                if (wymienia(b.szablony, szablon))
-                    for (const QString &o : QString::fromLatin1(b.obiekty).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                        QVERIFY2(wyniki.count(o), qPrintable(szablon + QStringLiteral(" has no object ") + o));
-        QVERIFY2(nieznane.isEmpty(), qPrintable(QStringLiteral("not whole:\n") + nieznane.join(QLatin1Char('\n'))));
-        if (update)
+        for (const ZnanyBrak &b : kZnaneBraki)
+            if (wymienia(b.bazy, baza) && wymienia(b.szablony, szablon))
+                for (const QString &o : QString::fromLatin1(b.obiekty).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    QVERIFY2(wyniki.count(o), qPrintable(szablon + QStringLiteral(" has no object ") + o));
+        // A printout that fails a check is never taken as the reference.
+        QVERIFY2(nieznane.isEmpty(),
+                 qPrintable(QStringLiteral("not as a reader must see it%1:\n")
+                                .arg(update ? QStringLiteral(" (the reference is not rewritten)") : QString())
+                            + nieznane.join(QLatin1Char('\n'))));
+        if (update) {
+            QVERIFY(write(ref, text));
             return;
+        }
 
         QFile f(ref);
         QVERIFY2(f.open(QIODevice::ReadOnly),
