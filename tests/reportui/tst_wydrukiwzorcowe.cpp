@@ -73,6 +73,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <array>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -120,6 +121,53 @@ const std::array<ZnanyBrak, 3> kZnaneBraki{{
     {"skrajne", "rapKADOK6 rapRPDOK5 rapDOKRK5", "uwaUwagi",
      "a 255-character remark with a web address, shrunk for it, is not read back whole"},
 }};
+
+// The smallest type each object of a template prints in today where it is
+// below the floor (points, as pdftohtml reads them): "czcionka" above is a
+// known failure only while no text is smaller than this; a text of another
+// object, or a smaller one, fails as new ("czcionka-nowa").
+struct ZnanaCzcionka {
+    const char *baza, *szablon, *obiekt;
+    double pt;
+};
+const ZnanaCzcionka kZnaneCzcionki[] = {
+    {"skrajne", "rapDOKRK1", "txtDotyczy", 5.00},  {"skrajne", "rapDOKRK1", "txtNumer", 5.34},
+    {"skrajne", "rapDOKRK2", "txtDotyczy", 5.00},  {"skrajne", "rapDOKRK2", "txtNumer", 5.33},
+    {"skrajne", "rapDOKRK3", "txtNumer", 5.34},    {"skrajne", "rapDOKRK4", "txtDotyczy", 4.00},
+    {"skrajne", "rapDOKRK4", "txtNumer", 5.33},    {"skrajne", "rapDOKRK5", "txtDotyczy", 3.33},
+    {"skrajne", "rapDOKRK5", "txtNumer", 5.00},    {"skrajne", "rapDOKRK5", "uwaUwagi", 3.00},
+    {"skrajne", "rapDOKRK6", "txtDotyczy", 4.33},  {"skrajne", "rapDOKRK6", "txtNumer", 5.00},
+    {"skrajne", "rapKADOK1", "txtDotyczy", 5.00},  {"skrajne", "rapKADOK1", "txtNumer", 5.34},
+    {"skrajne", "rapKADOK2", "txtDotyczy", 5.00},  {"skrajne", "rapKADOK2", "txtNumer", 5.33},
+    {"skrajne", "rapKADOK3", "txtDotyczy", 4.00},  {"skrajne", "rapKADOK3", "txtNumer", 5.33},
+    {"skrajne", "rapKADOK4", "sumMa", 5.67},       {"skrajne", "rapKADOK4", "sumWn", 5.67},
+    {"skrajne", "rapKADOK4", "txtDotyczy", 2.67},  {"skrajne", "rapKADOK4", "txtNumer", 5.00},
+    {"skrajne", "rapKADOK6", "txtDotyczy", 3.33},  {"skrajne", "rapKADOK6", "txtNumer", 5.00},
+    {"skrajne", "rapKADOK6", "uwaUwagi", 3.00},    {"skrajne", "rapKARAP1", "txtNumer", 5.34},
+    {"skrajne", "rapKAROZ1", "txtNumdok", 4.33},   {"skrajne", "rapKAZRK1", "txtNumer", 5.34},
+    {"skrajne", "rapRPDOK1", "txtDotyczy", 5.00},  {"skrajne", "rapRPDOK1", "txtNumer", 5.34},
+    {"skrajne", "rapRPDOK2", "txtDotyczy", 5.00},  {"skrajne", "rapRPDOK2", "txtNumer", 5.33},
+    {"skrajne", "rapRPDOK3", "txtDotyczy", 4.00},  {"skrajne", "rapRPDOK3", "txtNumer", 5.33},
+    {"skrajne", "rapRPDOK4", "sumMa", 5.67},       {"skrajne", "rapRPDOK4", "sumWn", 5.67},
+    {"skrajne", "rapRPDOK4", "txtDotyczy", 2.67},  {"skrajne", "rapRPDOK4", "txtNumer", 5.00},
+    {"skrajne", "rapRPDOK5", "txtDotyczy", 3.67},  {"skrajne", "rapRPDOK5", "txtNumer", 5.33},
+    {"skrajne", "rapRPDOK5", "uwaUwagi", 3.00},    {"skrajne", "rapSWKON1", "txtNumIde", 5.67},
+    {"skrajne", "rapSWKON2", "txtNumIde", 5.66},   {"skrajne", "rapSWKON2", "txtTelefon", 5.00},
+    {"skrajne", "rapSWKON3", "txtEmail", 3.00},    {"skrajne", "rapSWKON3", "txtNumIde", 5.67},
+    {"skrajne", "rapSWKON3", "txtTelefon", 3.67},  {"skrajne", "rapSWKON4", "txtEmail", 1.33},
+    {"skrajne", "rapSWKON4", "txtNumIde", 5.66},   {"skrajne", "rapSWKON4", "txtTelefon", 4.33},
+    {"skrajne", "rapWIKON1", "txtEmail", 1.33},    {"skrajne", "rapWIKON1", "txtWww", 2.00},
+    {"skrajne", "rapWIKON2", "txtEmail", 1.33},    {"skrajne", "rapWIKON2", "txtEmailP", 1.00},
+    {"skrajne", "rapWIKON2", "txtTelefonP", 2.34}, {"skrajne", "rapWIKON2", "txtWww", 2.00},
+};
+
+double znanaCzcionka(const QString &baza, const QString &szablon, const QString &obiekt)
+{
+    for (const ZnanaCzcionka &c : kZnaneCzcionki)
+        if (baza == QLatin1String(c.baza) && szablon == QLatin1String(c.szablon) && obiekt == QLatin1String(c.obiekt))
+            return c.pt;
+    return std::numeric_limits<double>::max();
+}
 
 bool wymienia(const char *list, const QString &name)
 {
@@ -325,47 +373,56 @@ QVector<QVector<Fraza>> wiersze(const QString &pdf)
 // not legible.
 constexpr double kNajmniejszaCzcionka = 6.0;
 
-// The smallest type of one page as the PDF draws it, and a text set in it.
-struct NajmniejszaNaStronie {
-    double size = 0; // points; 0: no text on the page
+// A text as the PDF draws it: its page, its place (points from the
+// paper's top-left corner) and its type size.
+struct Pismo {
+    int page = 0; // 1-based
+    QRectF rect;
+    double size = 0; // points
     QString text;
 };
-// The type sizes a PDF's pages draw their texts in, as poppler reads the
-// page's drawing (the font's size through every transformation of the
-// page), not as the layout meant them: pdftohtml's font specifications,
-// whole numbers at its largest zoom (three times the size: to a third of a
-// point), scaled back by its page's width against the paper's.
-QVector<NajmniejszaNaStronie> najmniejszeCzcionki(const QString &pdf, double paperWidth)
+// The texts of a PDF's pages with the type sizes they are drawn in, as
+// poppler reads the page's drawing (the font's size through every
+// transformation of the page), not as the layout meant them: pdftohtml's
+// font specifications, whole numbers at its largest zoom (three times the
+// size: to a third of a point), scaled back by its page's width against the
+// paper's. Also the number of pages read.
+QVector<Pismo> pisma(const QString &pdf, double paperWidth, int *pages)
 {
     const QString xml =
         run(QStringLiteral("pdftohtml"), {QStringLiteral("-xml"), QStringLiteral("-i"), QStringLiteral("-stdout"),
                                           QStringLiteral("-q"), QStringLiteral("-zoom"), QStringLiteral("3"), pdf});
     static const QRegularExpression item(
         QStringLiteral("<page number=\"(\\d+)\"[^>]* width=\"([\\d.]+)\"|<fontspec id=\"(\\d+)\" size=\"(-?[\\d.]+)\"|"
-                       "<text [^>]*font=\"(\\d+)\"[^>]*>(.*?)</text>"));
+                       "<text top=\"(-?[\\d.]+)\" left=\"(-?[\\d.]+)\" width=\"(-?[\\d.]+)\" height=\"(-?[\\d.]+)\" "
+                       "font=\"(\\d+)\"[^>]*>(.*?)</text>"));
     static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
     std::map<int, double> sizes;
-    QVector<NajmniejszaNaStronie> pages;
+    QVector<Pismo> out;
     double zoom = 1;
+    int page = 0;
     for (auto i = item.globalMatch(xml); i.hasNext();) {
         const auto m = i.next();
         if (!m.captured(1).isEmpty()) {
-            pages.resize(m.captured(1).toInt());
+            page = m.captured(1).toInt();
             zoom = m.captured(2).toDouble() / paperWidth;
         } else if (!m.captured(3).isEmpty()) {
             sizes[m.captured(3).toInt()] = m.captured(4).toDouble() / zoom;
-        } else if (!pages.isEmpty()) {
-            QString text = m.captured(6);
+        } else if (page > 0) {
+            QString text = m.captured(10);
             text.remove(tags);
             if (text.trimmed().isEmpty())
                 continue;
-            const double size = sizes[m.captured(5).toInt()];
-            NajmniejszaNaStronie &page = pages.last();
-            if (page.size == 0 || size < page.size)
-                page = {size, text.replace(QStringLiteral("&amp;"), QStringLiteral("&")).trimmed()};
+            out << Pismo{page,
+                         QRectF(m.captured(6).toDouble() / zoom, m.captured(5).toDouble() / zoom,
+                                m.captured(7).toDouble() / zoom, m.captured(8).toDouble() / zoom),
+                         sizes[m.captured(9).toInt()],
+                         text.replace(QStringLiteral("&amp;"), QStringLiteral("&")).trimmed()};
         }
     }
-    return pages;
+    if (pages)
+        *pages = page;
+    return out;
 }
 
 bool kwota(const QString &value)
@@ -887,31 +944,58 @@ private slots:
                                                      .arg(r.pageCount())};
             }
             // Every page legible: no text drawn smaller than the floor, as
-            // the PDF draws it (a value squeezed into a narrow column shows here).
+            // the PDF draws it (a value squeezed into a narrow column shows
+            // here), each small text named by the object the layout placed
+            // there. Where the layout does not hold the floor yet
+            // (kZnaneCzcionki), a text of that object smaller than it is
+            // today is a new failure.
             {
-                const QVector<NajmniejszaNaStronie> strony =
-                    najmniejszeCzcionki(pdf, r.pageSizeTwips().width() / TwipsPerPoint);
-                QStringList drobne;
-                for (int page = 0; page < strony.size(); ++page) {
-                    const NajmniejszaNaStronie &m = strony.at(page);
-                    if (m.size > 0 && m.size < kNajmniejszaCzcionka)
-                        drobne << QStringLiteral("page %1 of %2: %3 pt „%4”")
-                                      .arg(page + 1)
-                                      .arg(strony.size())
-                                      .arg(m.size, 0, 'f', 1)
-                                      .arg(m.text.size() > 40 ? m.text.left(40) + QStringLiteral("…") : m.text);
+                int read = 0;
+                std::map<QString, std::pair<double, QString>> drobne; // object: smallest size, where
+                const QVector<Pismo> all = pisma(pdf, r.pageSizeTwips().width() / TwipsPerPoint, &read);
+                std::map<int, std::vector<PageText>> places;
+                for (const Pismo &t : all) {
+                    if (t.size >= kNajmniejszaCzcionka - 0.1) // read to a third of a point
+                        continue;
+                    if (!places.count(t.page))
+                        places[t.page] = PageTexts(r, t.page);
+                    QString obiekt = QStringLiteral("?");
+                    for (const PageText &pt : places[t.page])
+                        if (pt.object
+                            && QRectF(pt.rect.topLeft() / TwipsPerPoint, pt.rect.size() / TwipsPerPoint)
+                                   .adjusted(-3, -3, 3, 3)
+                                   .contains(t.rect.center()))
+                            obiekt = pt.object->name;
+                    auto &d = drobne[obiekt];
+                    if (d.second.isEmpty() || t.size < d.first)
+                        d = {t.size, QStringLiteral("page %1: %2 pt „%3”")
+                                         .arg(t.page)
+                                         .arg(t.size, 0, 'f', 1)
+                                         .arg(t.text.size() > 40 ? t.text.left(40) + QStringLiteral("…") : t.text)};
                 }
+                QStringList znane, nowe;
+                for (const auto &[obiekt, d] : drobne) {
+                    const double dzis = znanaCzcionka(baza, szablon, obiekt);
+                    const bool known = dzis < std::numeric_limits<double>::max();
+                    (d.first >= dzis - 0.05 ? znane : nowe)
+                        << QStringLiteral("%1 %2 (%3 pt)%4")
+                               .arg(obiekt, d.second)
+                               .arg(d.first, 0, 'f', 2)
+                               .arg(known && d.first < dzis - 0.05 ? QStringLiteral(", today %1 pt").arg(dzis)
+                                                                   : QString());
+                }
+                const QString where = QStringLiteral("%1 / %2 / %3: type below %4 pt, ")
+                                          .arg(baza, szablon, z.opis)
+                                          .arg(kNajmniejszaCzcionka);
                 sprawdzenia << Sprawdzenie{z.opis, QStringLiteral("czcionka"),
-                                           drobne.isEmpty() ? QString()
-                                                            : QStringLiteral("%1 / %2 / %3: type below %4 pt, %5")
-                                                                  .arg(baza, szablon, z.opis)
-                                                                  .arg(kNajmniejszaCzcionka)
-                                                                  .arg(drobne.join(QStringLiteral(", ")))};
-                if (strony.size() != r.pageCount())
-                    sprawdzenia << Sprawdzenie{z.opis, QStringLiteral("czcionka"),
+                                           znane.isEmpty() ? QString() : where + znane.join(QStringLiteral("; "))};
+                sprawdzenia << Sprawdzenie{z.opis, QStringLiteral("czcionka-nowa"),
+                                           nowe.isEmpty() ? QString() : where + nowe.join(QStringLiteral("; "))};
+                if (read != r.pageCount())
+                    sprawdzenia << Sprawdzenie{z.opis, QStringLiteral("czcionka-nowa"),
                                                QStringLiteral("%1 / %2 / %3: pdftohtml read %4 pages of %5")
                                                    .arg(baza, szablon, z.opis)
-                                                   .arg(strony.size())
+                                                   .arg(read)
                                                    .arg(r.pageCount())};
             }
             // The sums and the closing texts stand with the last row: the
