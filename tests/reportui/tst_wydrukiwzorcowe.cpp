@@ -27,7 +27,8 @@
 // the smallest type on every page, as the PDF draws it (pdftohtml's font
 // sizes, not the layout's own numbers), is at least 6 pt; the last page
 // shows a row of the printout where the layout placed its details, never
-// the totals alone on a sheet of their own. On the extremes every value a
+// the totals alone on a sheet of their own; the single words of a row (a
+// number, a date, a code) stand on one baseline. On the extremes every value a
 // printout shows (each field of each row, the sums,
 // the program's texts) must be read whole where the layout placed its object
 // and as a reader reads the page: each word with a digit (a number, a date)
@@ -72,10 +73,12 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <map>
 #include <set>
+#include <tuple>
 
 using namespace lumo;
 using namespace lumo::report;
@@ -100,7 +103,8 @@ struct Zadanie {
 // templates (space-separated), the objects of each (or a check of the whole
 // printout: "wiersze" the rows counted, "ligatury" words read back as
 // letters, "strony" a blank sheet, "czcionka" type below the floor,
-// "zamkniecie" the totals without a row) and why. One check per template and
+// "zamkniecie" the totals without a row, "wiersz" a row's words off its
+// line) and why. One check per template and
 // object covers all of the template's printouts; when the program prints it
 // right its check passes unexpectedly and its row here must go.
 struct ZnanyBrak {
@@ -110,7 +114,7 @@ struct ZnanyBrak {
 // type floor does not hold yet where a long token (an IBAN, an e-mail or a web
 // address, two phone numbers, a full-length number in a narrow column) sets a
 // whole text or value smaller without a floor.
-const std::array<ZnanyBrak, 3> kZnaneBraki{{
+const std::array<ZnanyBrak, 5> kZnaneBraki{{
     {"skrajne",
      "rapKADOK1 rapKADOK2 rapKADOK3 rapKADOK4 rapKADOK6 rapRPDOK1 rapRPDOK2 rapRPDOK3 rapRPDOK4 rapRPDOK5 rapKAZRK1 "
      "rapDOKRK1 rapDOKRK2 rapDOKRK3 rapDOKRK4 rapDOKRK5 rapDOKRK6 rapKARAP1 rapWIKON1 rapWIKON2 rapSWKON1 rapSWKON2 "
@@ -120,6 +124,9 @@ const std::array<ZnanyBrak, 3> kZnaneBraki{{
      "a 255-character title with an e-mail address, shrunk for it, is not read back whole"},
     {"skrajne", "rapKADOK6 rapRPDOK5 rapDOKRK5", "uwaUwagi",
      "a 255-character remark with a web address, shrunk for it, is not read back whole"},
+    {"skrajne", "rapKADOK6 rapRPDOK5 rapDOKRK5", "wiersz",
+     "a 255-character remark with a web address, shrunk for it, starts above its row's line"},
+    {"skrajne", "rapSWKON4", "wiersz", "an e-mail address shrunk to 1.3 pt stands above its row's line"},
 }};
 
 // The smallest type each object of a template prints in today where it is
@@ -1023,6 +1030,66 @@ private slots:
                                                                 "what closes the printout")
                                                      .arg(baza, szablon, z.opis)
                                                      .arg(last)};
+            }
+            // A row reads as one line: the single words (a number, a date, a
+            // code) a details section places on one line (the same top, the
+            // same type) stand on one baseline as the PDF draws them; a value
+            // set apart above its row (a number wrapped instead of kept whole)
+            // reads as a line of its own.
+            {
+                std::map<const ReportObject *, const Section *> sekcja;
+                for (const auto &sec : r.sections)
+                    if (sec->kind == SectionKind::Details && !sec->suppressed)
+                        for (const auto &o : sec->objects)
+                            sekcja[o.get()] = sec.get();
+                QStringList krzywe;
+                for (int page = 1; page <= r.pageCount(); ++page) {
+                    // Per row's line: each object's first line there.
+                    std::map<std::tuple<const Section *, qint64, qint64, qint64>, std::map<QString, QRectF>> linie;
+                    for (const PageText &t : PageTexts(r, page)) {
+                        const auto s = t.object ? sekcja.find(t.object) : sekcja.end();
+                        if (s == sekcja.end())
+                            continue;
+                        static const QRegularExpression blank(QStringLiteral("\\s"));
+                        if (t.text.trimmed().isEmpty() || t.text.trimmed().contains(blank))
+                            continue;
+                        const ReportObject &o = *t.object;
+                        auto &line = linie[{s->second, qRound64(t.rect.top() - o.top), qRound64(o.top),
+                                            qRound64(o.font.size * 10)}];
+                        if (!line.count(o.name))
+                            line[o.name] = QRectF(t.rect.topLeft() / TwipsPerPoint, t.rect.size() / TwipsPerPoint);
+                    }
+                    for (const auto &[key, objects] : linie) {
+                        if (objects.size() < 2)
+                            continue;
+                        // The lowest edge of each object's first line of words.
+                        std::vector<std::pair<double, QString>> bottoms;
+                        for (const auto &[name, rect] : objects) {
+                            const Fraza *first = nullptr;
+                            for (const Fraza &f : odczyt.slowa)
+                                if (Odczyt::na(f, {page, rect}) && (!first || f.y0 < first->y0))
+                                    first = &f;
+                            if (first)
+                                bottoms.push_back(
+                                    {first->y1, name + QStringLiteral(" „") + first->text + QStringLiteral("”")});
+                        }
+                        if (bottoms.size() < 2)
+                            continue;
+                        const auto [lo, hi] = std::minmax_element(bottoms.begin(), bottoms.end());
+                        if (hi->first - lo->first > 1.5 && krzywe.size() < 3)
+                            krzywe << QStringLiteral("page %1: %2 stands %3 pt above %4")
+                                          .arg(page)
+                                          .arg(lo->second)
+                                          .arg(hi->first - lo->first, 0, 'f', 1)
+                                          .arg(hi->second);
+                    }
+                }
+                sprawdzenia << Sprawdzenie{
+                    z.opis, QStringLiteral("wiersz"),
+                    krzywe.isEmpty()
+                        ? QString()
+                        : QStringLiteral("%1 / %2 / %3: a row not on one line, ").arg(baza, szablon, z.opis)
+                              + krzywe.join(QStringLiteral("; "))};
             }
             if (baza != QLatin1String("skrajne"))
                 continue;
