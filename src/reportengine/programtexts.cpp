@@ -5,11 +5,14 @@
 #include "core/apperror.h"
 #include "core/session.h"
 #include "reportengine/printout.h"
+#include "reportengine/reportlayout.h"
 #include "reportengine/reportmodel.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <QDate>
+#include <algorithm>
 
 namespace lumo::report {
 
@@ -72,6 +75,68 @@ void dokumentTexts(const TekstyKontekst &k, Report &r, const QString &suffix)
     setText(r, name("kolOtrzymal"), QStringLiteral("Kwotę powyższą otrzymałem: ") + text(k.par(8)));
 }
 
+// The smallest size a shrinking text is set in.
+double najmniejsza(const FontSpec &f) { return std::min(f.size, std::max(ShrinkMinimumPoints, f.size * ShrinkLimit)); }
+
+// The envelope's sender lines (the company header) keep above the address,
+// which must stand in the envelope's window: a line longer than its box
+// wraps in its own type, the lines below it moving down; where the block
+// would then reach the address, every line is set at the smallest type.
+void nadawcaNadAdresem(Report &r)
+{
+    std::vector<ReportObject *> lines;
+    for (int n = 1; n <= 5; ++n)
+        if (ReportObject *o = r.findObject(QStringLiteral("nagRap%1").arg(n)); o && !o->suppressed)
+            lines.push_back(o);
+    const ReportObject *adres = r.findObject(QStringLiteral("adrAdres"));
+    if (lines.empty() || !adres)
+        return;
+    constexpr double gap = 30; // twips between two lines' boxes
+    const auto need = [](const ReportObject &o, bool smallest) {
+        FontSpec f = o.font;
+        if (smallest)
+            f.size = najmniejsza(o.font);
+        return TextHeight(f, o.text, o.width);
+    };
+    if (std::all_of(lines.begin(), lines.end(), [&](const ReportObject *o) { return need(*o, false) <= o->height; }))
+        return;
+    double bottom = lines.front()->top;
+    for (const ReportObject *o : lines)
+        bottom += need(*o, false) + gap;
+    const bool smallest = bottom > adres->top - gap;
+    double top = lines.front()->top;
+    for (ReportObject *o : lines) {
+        o->top = top;
+        o->height = need(*o, smallest);
+        o->shrink = true;
+        top += o->height + gap;
+    }
+}
+
+// The address in the envelope's window (its box): set smaller down to the
+// smallest type, and where it still does not fit, the name shortened, ending
+// in "…"; the street and the town always stand whole below it.
+QString adresWOknie(const ReportObject &o, const QStringList &nazwa, const QStringList &reszta)
+{
+    FontSpec f = o.font;
+    f.size = najmniejsza(o.font);
+    QString name = nazwa.join(QLatin1Char('\n'));
+    const auto zNazwa = [&](const QString &n) { return (QStringList(n) + reszta).join(QLatin1Char('\n')); };
+    if (name.isEmpty() || TextHeight(f, zNazwa(name), o.width) <= o.height)
+        return (nazwa + reszta).join(QLatin1Char('\n'));
+    static const QRegularExpression lastWord(QStringLiteral("\\s*\\S+\\s*$"));
+    while (!name.isEmpty()) {
+        QString shorter = name;
+        shorter.remove(lastWord);
+        if (shorter == name || shorter.isEmpty())
+            shorter = name.left(name.size() - 1);
+        name = shorter.trimmed();
+        if (TextHeight(f, zNazwa(name + QChar(0x2026)), o.width) <= o.height)
+            break;
+    }
+    return zNazwa(name + QChar(0x2026));
+}
+
 struct Koperta {
     const char *format;
     double wysokosc, szerokosc; // twips
@@ -117,6 +182,7 @@ void kopertaTexts(const TekstyKontekst &k, Report &r, bool podglad)
         adres.left = box.right() / 3;
         adres.width = box.right() * 2 / 3.5;
     });
+    step([&] { nadawcaNadAdresem(r); });
 }
 
 } // namespace
@@ -243,20 +309,20 @@ void kwota(FormatContext &c, const QString &object)
 }
 
 // The address on an envelope: the name's lines, the street with the house
-// number, the postcode with the town.
-QString adres(const FormatContext &c)
+// number, the postcode with the town, in the window the object gives it.
+QString adres(const FormatContext &c, const ReportObject &o)
 {
-    QStringList lines;
+    QStringList lines, reszta;
     for (const QString &l : c.value(QStringLiteral("swkon.Nazwa")).toString().split(QLatin1Char('\n')))
         if (!l.trimmed().isEmpty())
             lines << l.trimmed();
     const QString ulica = (text(c, "Ulica") + QLatin1Char(' ') + text(c, "NrDomu")).trimmed();
     if (!ulica.isEmpty())
-        lines << ulica;
+        reszta << ulica;
     const QString miasto = (text(c, "Kod") + QLatin1Char(' ') + text(c, "Miejscowosc")).trimmed();
     if (!miasto.isEmpty())
-        lines << miasto;
-    return lines.join(QLatin1Char('\n'));
+        reszta << miasto;
+    return adresWOknie(o, lines, reszta);
 }
 
 } // namespace
@@ -301,7 +367,7 @@ void KodKoperty(const TekstyKontekst &k, Report &r)
                  << QStringLiteral("Kod") << QStringLiteral("Miejscowosc");
     r.onFormat(QStringLiteral("Section3"), [](FormatContext &c) {
         if (ReportObject *o = c.report.findObject(QStringLiteral("adrAdres")))
-            o->setText(adres(c));
+            o->setText(adres(c, *o));
     });
 }
 

@@ -1248,6 +1248,12 @@ double TextWidth(const FontSpec &font, const QString &text)
     return sharedFonts().of(font).metrics.horizontalAdvance(text);
 }
 
+double TextHeight(const FontSpec &font, const QString &text, double width)
+{
+    const FontEntry &f = sharedFonts().of(font);
+    return double(wrap(text, f, width).size()) * f.lineHeight;
+}
+
 void RenderPage(Report &report, QPainter &p, int page)
 {
     Pages &pages = report.pages();

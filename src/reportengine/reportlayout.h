@@ -95,6 +95,10 @@ std::vector<PageText> PageTexts(Report &report, int page);
 // The width in twips of a text on one line in that font, measured as the
 // layout measures it.
 double TextWidth(const FontSpec &font, const QString &text);
+// The height in twips of a text wrapped into a box that wide, in that
+// font, as the layout breaks its lines (a form's code fits a block to its
+// place with it).
+double TextHeight(const FontSpec &font, const QString &text, double width);
 
 // Draws page n (1-based) onto p, scaled from twips to p's device resolution.
 void RenderPage(Report &report, QPainter &p, int page);

@@ -315,14 +315,23 @@ private slots:
     }
 
     // rapDOKKP2 stays one sheet while both halves fit it (its long texts
-    // set smaller): with every text at its column's full length it does;
-    // from a longer title on the copy is a sheet of its own, labelled, with
-    // no cut line at its top, and the original says "Oryginał".
+    // set smaller): with every text at its column's full length (the three
+    // company header lines at 255 characters, which shrink and wrap within
+    // the header's box) it does; from a longer title than a document holds
+    // on the copy is a sheet of its own, labelled, with no cut line at its
+    // top, and the original says "Oryginał".
     void originalAndCopyOnOneSheet()
     {
         const auto make = [](int title) {
             auto r = designer(QStringLiteral("rapDOKKP2"));
-            r->object(QStringLiteral("nagRap1")).setText(QStringLiteral("Firma Przykładowa"));
+            r->object(QStringLiteral("nagRap1"))
+                .setText(fullText(QStringLiteral("Przedsiębiorstwo Handlowo-Usługowe Spółka z ograniczoną "
+                                                 "odpowiedzialnością Spółka komandytowo-akcyjna"),
+                                  255));
+            r->object(QStringLiteral("nagRap2")).setText(fullText(QStringLiteral("ul. Chrząszczyrzewoszycka"), 255));
+            r->object(QStringLiteral("nagRap3"))
+                .setText(fullText(QStringLiteral("NIP 588-123-45-67, rachunek PL61109010140000071219812874"), 255));
+            r->object(QStringLiteral("nagRap4")).setText(QStringLiteral("NIP 588-123-45-67"));
             r->bind(designerRows(*r, 1, [&](const report::FieldDef &f, int i) -> QVariant {
                 const QString n = f.name.mid(f.name.indexOf(QLatin1Char('.')) + 1).toLower();
                 if (n == QLatin1String("dotyczy"))
@@ -339,7 +348,19 @@ private slots:
             texts(QStringLiteral("rapDOKKP2"), k, *r);
             return r;
         };
-        QCOMPARE(make(columnSize(QStringLiteral("Dotyczy"), kTables))->pageCount(), 1);
+        {
+            auto r = make(columnSize(QStringLiteral("Dotyczy"), kTables));
+            QCOMPARE(r->pageCount(), 1);
+            // The header's lines stay in its box, the document's title below it.
+            const auto t = PageTexts(*r, 1);
+            const ReportObject &box = r->object(QStringLiteral("boxNaglowek"));
+            const PageText *title = textOf(t, QStringLiteral("tytDokument"));
+            QVERIFY(title);
+            for (const PageText &line : t)
+                if (line.object->name.startsWith(QLatin1String("nagRap")) && line.rect.top() < title->rect.top())
+                    QVERIFY2(line.rect.bottom() <= r->effectiveMargins().top() + box.bottom() + 1,
+                             qPrintable(line.object->name + QLatin1Char(' ') + line.text));
+        }
         int from = 0;
         for (int title = 300; title <= 3000 && !from; title += 50)
             if (make(title)->pageCount() > 1)
@@ -360,9 +381,11 @@ private slots:
         QCOMPARE(header->rect.top(), r->effectiveMargins().top());
     }
 
-    // A KP/KW shows no caption without its value (no remarks, no contractor,
-    // no distinguishing mark) and its currency with a caption; the A5 form's
-    // report line keeps a few points above the box below it.
+    // A KP/KW shows no caption without its value (no remarks, no
+    // distinguishing mark) but always "Od kogo:" ("Dla kogo:" on a KW): the
+    // field the payer is written into by hand when no contractor is given;
+    // its currency with a caption; the A5 form's report line keeps a few
+    // points above the box below it.
     void documentCaptionsOnlyWithValues_data()
     {
         QTest::addColumn<QString>("name");
@@ -386,8 +409,9 @@ private slots:
         const QString pdf = path(name + QStringLiteral("-podpisy.pdf"));
         WritePdf(*r, pdf);
         const QString t = pdfPageText(pdf, 1);
-        for (const char *caption : {"Uwagi:", "Od kogo:", "Wyróżnik:"})
+        for (const char *caption : {"Uwagi:", "Wyróżnik:"})
             QVERIFY2(!t.contains(QString::fromUtf8(caption)), qPrintable(caption + ("\n" + t)));
+        QCOMPARE(t.count(QStringLiteral("Od kogo:")), name == QLatin1String("rapDOKKP2") ? 2 : 1);
         QVERIFY2(t.contains(QRegularExpression(QStringLiteral("Waluta: +PLN"))), qPrintable(t));
         if (name != QLatin1String("rapDOKKP3"))
             return;
@@ -600,18 +624,29 @@ private slots:
     // An envelope is printed without margins (the program's texts set them
     // to 0) and, without a logo, with the sender at the left edge: every
     // word stays a quarter inch inside the paper.
-    // One envelope is one sheet whatever its sender block holds: a company
-    // header of three lines of 81-87 characters keeps above the address.
+    // One envelope is one sheet whatever its sender block and the card
+    // hold: a company header of three lines of 255 characters keeps above
+    // the address, and the address (a name of 255 characters, or one of
+    // many short lines) stays in the window, its name shortened with "…"
+    // where even the smallest type does not hold it.
     void envelopeOneSheet()
     {
         auto r = designer(QStringLiteral("rapKOKON1"));
         const QStringList sender{
-            QStringLiteral("Przedsiębiorstwo Handlowo-Usługowe „Źdźbło” Zofia Fiołek-Gęślańska, Spółka Jawna."),
-            QStringLiteral("ul. Chrząszczyrzewoszycka 84/12, 84-312 Łęczyce, powiat wejherowski, woj. pomorskie"),
-            QStringLiteral("NIP 588-123-45-67, REGON 220123456, BDO 0123456, konto 12 1020 1026 0000 1234 5678 9012")};
+            fullText(QStringLiteral("Przedsiębiorstwo Handlowo-Usługowe Spółka z ograniczoną odpowiedzialnością"), 255),
+            fullText(QStringLiteral("ul. Chrząszczyrzewoszycka 1234/567, tel. +48 84 682 00 00, +48 601 234 567"), 255),
+            fullText(QStringLiteral("NIP 588-123-45-67, rachunek PL61109010140000071219812874"), 255)};
         for (int i = 0; i < 3; ++i)
             r->object(QStringLiteral("nagRap%1").arg(i + 1)).setText(sender[i]);
-        r->bind(designerRows(*r, 2, typical));
+        const QString dluga = fullText(QStringLiteral("Konstantynopolitańczykowianeczka"), 255);
+        QString linie = QStringLiteral("Ab");
+        while (linie.size() + 4 <= 255)
+            linie += QStringLiteral("\r\nAb");
+        r->bind(designerRows(*r, 2, [&](const report::FieldDef &f, int i) -> QVariant {
+            if (f.name == QLatin1String("swkon.Nazwa"))
+                return i == 0 ? dluga : linie;
+            return typical(f, i);
+        }));
         for (const char *format : {"#10", "DL", "C6", "A4"}) {
             TekstyKontekst k;
             k.parametry = wiersze({{QStringLiteral("W"), QStringLiteral("Wszystkie")},
@@ -619,13 +654,27 @@ private slots:
             texts(QStringLiteral("rapKOKON1"), k, *r);
             r->relayout();
             QCOMPARE(r->pageCount(), 2); // one sheet a contractor
+            const ReportObject &window = r->object(QStringLiteral("adrAdres"));
             for (int page = 1; page <= 2; ++page) {
                 const auto t = PageTexts(*r, page);
                 const PageText *address = textOf(t, QStringLiteral("adrAdres"));
                 QVERIFY(address);
-                for (const PageText &line : t)
+                QString text;
+                for (const PageText &line : t) {
                     if (line.object->name.startsWith(QLatin1String("nagRap")))
                         QVERIFY2(line.rect.bottom() <= address->rect.top(), format);
+                    if (line.object == &window) {
+                        text += line.text + QLatin1Char('\n');
+                        QVERIFY2(line.rect.bottom() <= r->effectiveMargins().top() + window.bottom() + 1,
+                                 qPrintable(QStringLiteral("%1: %2").arg(QString::fromLatin1(format), line.text)));
+                    }
+                }
+                // The long name whole at a smaller type; the many lines shortened.
+                if (page == 1)
+                    QVERIFY2(squeezed(text).contains(squeezed(dluga)), qPrintable(text));
+                else
+                    QVERIFY2(text.contains(QChar(0x2026)) && squeezed(text).startsWith(QStringLiteral("AbAb")),
+                             qPrintable(text));
             }
         }
     }

@@ -6,12 +6,19 @@
 // smallest one, a contractor typed by hand, November with 2 documents and
 // December with 200 numbered by the template "Numer/Miesiąc/Rok[4]"
 // ("151/12/2025"), their cash reports, a second register numbering
-// "Numer/Miesiąc/Rok[4]/KP" with 120 documents in December and its report,
-// settlements with the same extremes, a company header of three lines of 81,
-// 83 and 87 characters (a name with its address, NIP and bank account, as a
-// Polish firm writes it) and the printouts' identifiers at full length. Everything goes in through the program's own saves where the
-// program has one (documents, reports, contractors), so the fixture holds
-// only what the program accepts.
+// "Numer/Rok[4]/Miesiąc/WĄWÓZ" by the year with 120 documents in December
+// numbered past 1,000 ("1000/2025/12/WĄWÓZ") and its report, settlements with
+// the same extremes, a company header of three lines of 133, 191 and 255
+// characters (a legal name "… Spółka z ograniczoną odpowiedzialnością Spółka
+// komandytowo-akcyjna", an address with two phone numbers and an e-mail, the
+// registers' numbers with an IBAN and a web address, as a Polish firm writes
+// them) and the printouts' identifiers at full length. The texts hold what
+// real data holds: titles and remarks with an IBAN written without blanks,
+// an e-mail or a web address, a contractor with two phone numbers, a name of
+// 255 characters, long Polish words ("Konstantynopolitańczykowianeczka",
+// "Chrząszczyrzewoszycka"). Everything goes in through the program's own
+// saves where the program has one (documents, reports, contractors), so the
+// fixture holds only what the program accepts.
 #include "core/currency.h"
 #include "core/database.h"
 #include "core/schema.h"
@@ -39,10 +46,19 @@ constexpr int kRok = 2025;
 constexpr int kMiesiacDwa = 11;
 constexpr int kMiesiacDwiescie = 12;
 constexpr int kDokumentowGrudnia = 200;
-// The register whose template ends in a suffix: its documents of December.
+// The register whose template ends in a suffix, numbered by the year: its
+// documents of December, the first numbered past its 940 of the months before.
 constexpr int kDokumentowPrzyrostka = 120;
+constexpr int kPierwszyPrzyrostka = 941;
 const char *const kSzablonGrudnia = "Numer/Miesiąc/Rok[4]";
-const char *const kSzablonPrzyrostka = "Numer/Miesiąc/Rok[4]/KP";
+const char *const kSzablonPrzyrostka = "Numer/Rok[4]/Miesiąc/WĄWÓZ";
+// What real data holds: a bank account written without blanks, an e-mail
+// address, a web address with a query, two phone numbers, long Polish words.
+const char *const kIban = "PL61109010140000071219812874";
+const char *const kEmail = "zofia.fiolek-geslanska@zdzblo-fiolek.com.pl";
+const char *const kWww = "https://www.zdzblo-fiolek.com.pl/faktury/2025/12?pobierz=pdf&jezyk=pl";
+const char *const kTelefony = "+48 84 682 00 00, +48 601 234 567";
+const char *const kDlugieSlowa = "Konstantynopolitańczykowianeczka Chrząszczyrzewoszycka";
 inline QDate dzien(int miesiac, int d) { return QDate(kRok, miesiac, d); }
 
 // The largest amount a document can hold with two decimals (one more grosz
@@ -114,12 +130,19 @@ struct Skrajne {
     QString raportPrzyrostka;                     // its December report
 };
 
-// The company header: three lines of 81, 83 and 87 characters.
+// The company header: three lines of 133, 191 and 255 characters (the
+// column's full length).
 inline QStringList naglowekFirmy()
 {
-    return {QStringLiteral("Przedsiębiorstwo Handlowo-Usługowe „Źdźbło” Zofia Fiołek-Gęślańska, Spółka Jawna."),
-            QStringLiteral("ul. Chrząszczyrzewoszycka 84/12, 84-312 Łęczyce, powiat wejherowski, woj. pomorskie"),
-            QStringLiteral("NIP 588-123-45-67, REGON 220123456, BDO 0123456, konto 12 1020 1026 0000 1234 5678 9012")};
+    return {
+        QStringLiteral("Przedsiębiorstwo Handlowo-Usługowe „Źdźbło” Zofia Fiołek-Gęślańska Spółka z ograniczoną "
+                       "odpowiedzialnością Spółka komandytowo-akcyjna"),
+        QStringLiteral("ul. Chrząszczyrzewoszycka 1234/567 lok. 89, 84-312 Łęczyce, gmina Łęczyce, powiat "
+                       "wejherowski, województwo pomorskie, tel. +48 84 682 00 00, +48 601 234 567, e-mail "
+                       "biuro@zdzblo-fiolek.com.pl"),
+        QStringLiteral("NIP 588-123-45-67, REGON 220123456, KRS 0000123456, BDO 0001234567, rachunek "
+                       "PL61109010140000071219812874, www.zdzblo-fiolek.com.pl/kontakt?oddzial=leczyce&jezyk=pl, "
+                       "Sąd Rejonowy Gdańsk-Północ, VIII Wydział Gospodarczy KRS, kapitał zakładowy 150 000,00 zł")};
 }
 
 // Builds the extremes into db (a copy of the demo); an empty text, or why not.
@@ -159,7 +182,7 @@ inline QString Zbuduj(Database &db, Skrajne &s)
                    {s.rejestrNazwa, QString::fromUtf8(kSzablonGrudnia)});
         s.rejestr = db.lastInsertId();
         db.execute(QStringLiteral("INSERT INTO swrka (nazwa, rodzaj, waluta, AutoRaport, BlokPopraw, NumAuto, "
-                                  "NumEdycja, NumMiesieczna, NumSzablon) VALUES (?, 'S', 'PLN', 0, 0, 0, 0, 1, ?)"),
+                                  "NumEdycja, NumMiesieczna, NumSzablon) VALUES (?, 'S', 'PLN', 0, 0, 0, 0, 0, ?)"),
                    {QStringLiteral("Kasa z przyrostkiem"), QString::fromUtf8(kSzablonPrzyrostka)});
         s.rejestrPrzyrostka = db.lastInsertId();
 
@@ -171,11 +194,11 @@ inline QString Zbuduj(Database &db, Skrajne &s)
         k.poziom = 0;
         k.symIde = QStringLiteral("NIP");
         k.numIde = QStringLiteral("9").repeated(rozmiar("swkon", "NumIde"));
-        k.nazwa = pelny(QStringLiteral("Kontrahent"), "swkon", "nazwa");
+        k.nazwa = pelny(QStringLiteral("Kontrahent ") + QString::fromUtf8(kDlugieSlowa), "swkon", "nazwa");
         k.skrot = pelny(QStringLiteral("Skrót"), "swkon", "Skrot");
         k.kod = pelny(QStringLiteral("Kod"), "swkon", "Kod");
         k.miejscowosc = pelny(QStringLiteral("Miejscowość"), "swkon", "Miejscowosc");
-        k.ulica = pelny(QStringLiteral("Ulica"), "swkon", "Ulica");
+        k.ulica = pelny(QStringLiteral("Chrząszczyrzewoszycka"), "swkon", "Ulica");
         k.nrdomu = pelny(QStringLiteral("Nr"), "swkon", "Nrdomu");
         k.bank = pelny(QStringLiteral("Bank"), "swkon", "Bank");
         k.rachLk = QStringLiteral("9").repeated(rozmiar("swkon", "RachLk"));
@@ -184,8 +207,8 @@ inline QString Zbuduj(Database &db, Skrajne &s)
         k.terDni = QStringLiteral("14");
         k.terPlat = QStringLiteral("[data]");
         k.numZew = pelny(QStringLiteral("Zew"), "swkon", "NumZew");
-        k.telefon = pelny(QStringLiteral("Tel"), "swkon", "Telefon");
-        k.faks = pelny(QStringLiteral("Faks"), "swkon", "Faks");
+        k.telefon = QString::fromUtf8(kTelefony);
+        k.faks = QStringLiteral("+48 84 682 00 01");
         const int www = rozmiar("swkon", "Www");
         k.www = (QStringLiteral("www.") + QStringLiteral("fiolek-zazolc-").repeated(www)).left(www - 3)
                 + QStringLiteral(".pl");
@@ -238,7 +261,7 @@ inline QString Zbuduj(Database &db, Skrajne &s)
             r.data = dzien(m, m == kMiesiacDwa ? 30 : 31);
             r.dataod = dzien(m, 1);
             r.datado = r.data;
-            r.Uwagi = pelny(QStringLiteral("UwagiRaportu%1").arg(m), "karap", "Uwagi");
+            r.Uwagi = pelny(QStringLiteral("UwagiRaportu%1 %2").arg(m).arg(QString::fromUtf8(kWww)), "karap", "Uwagi");
             const RaportWynik w = ZapiszRaport(db, r, renv, Answers());
             if (!w.zapisano)
                 return r.Numer + QStringLiteral(": ") + w.message + w.question.request.text;
@@ -255,8 +278,9 @@ inline QString Zbuduj(Database &db, Skrajne &s)
         kp.Numer = s.kpNajwiekszy = pelnyNumer(QStringLiteral("KP"), 1, kMiesiacDwa, "kadok", "Numer");
         kp.data = dzien(kMiesiacDwa, 3);
         kp.Nazkon = pelny(QStringLiteral("Wpisany"), "kadok", "Nazkon", true);
-        kp.Dotyczy = pelny(QStringLiteral("Tytułem"), "kadok", "Dotyczy");
-        kp.Uwagi = pelny(QStringLiteral("Uwagi"), "kadok", "Uwagi");
+        kp.Dotyczy =
+            pelny(QStringLiteral("Zwrot nadpłaty na rachunek ") + QString::fromUtf8(kIban), "kadok", "Dotyczy");
+        kp.Uwagi = pelny(QStringLiteral("Uwagi ") + QString::fromUtf8(kWww), "kadok", "Uwagi");
         kp.Kwota = najwiekszaKwota();
         if (const QString e = zapisz(kp); !e.isEmpty())
             return e;
@@ -266,8 +290,8 @@ inline QString Zbuduj(Database &db, Skrajne &s)
         kw.data = dzien(kMiesiacDwa, 28);
         kw.Indkon = s.pelny;
         kw.Nazkon = k.nazwa.left(rozmiar("kadok", "Nazkon"));
-        kw.Dotyczy = pelny(QStringLiteral("Wypłata"), "kadok", "Dotyczy");
-        kw.Uwagi = pelny(QStringLiteral("Uwagi2"), "kadok", "Uwagi");
+        kw.Dotyczy = pelny(QStringLiteral("Wypłata dla ") + QString::fromUtf8(kEmail), "kadok", "Dotyczy");
+        kw.Uwagi = pelny(QStringLiteral("Uwagi2 ") + QString::fromUtf8(kDlugieSlowa), "kadok", "Uwagi");
         if (const QString e = zapisz(kw); !e.isEmpty())
             return e;
         s.dokumentyListopada = 2;
@@ -295,7 +319,17 @@ inline QString Zbuduj(Database &db, Skrajne &s)
             d.Dotyczy = QStringLiteral("Dokument %1 grudnia: zapłata za fakturę FV/%1/2025 Zofia").arg(i);
             if (i % 10 == 0)
                 d.Dotyczy = pelny(QStringLiteral("Długi%1").arg(i), "kadok", "Dotyczy");
+            else if (i % 10 == 3)
+                d.Dotyczy = QStringLiteral("Zwrot nadpłaty %1 na rachunek %2").arg(i).arg(QString::fromUtf8(kIban));
+            else if (i % 10 == 7)
+                d.Dotyczy = QStringLiteral("Zaliczka %1 zamówiona przez %2").arg(i).arg(QString::fromUtf8(kEmail));
+            else if (i % 10 == 9)
+                d.Dotyczy = QStringLiteral("Faktura %1 do pobrania: %2").arg(i).arg(QString::fromUtf8(kWww));
             d.Uwagi = i % 4 == 0 ? QStringLiteral("Uwaga %1 źdźbło").arg(i) : QString();
+            if (i % 8 == 2)
+                d.Uwagi = QStringLiteral("Uwaga %1: szczegóły na %2").arg(i).arg(QString::fromUtf8(kWww));
+            else if (i % 8 == 6)
+                d.Uwagi = QStringLiteral("Uwaga %1 dla %2").arg(i).arg(QString::fromUtf8(kDlugieSlowa));
             // Receipts grow to 987 654 321 098,76; payments stay below them.
             d.Kwota = i % 5 == 1 ? najmniejszaKwota()
                       : d.Inddok == QLatin1String("KP")
@@ -311,13 +345,13 @@ inline QString Zbuduj(Database &db, Skrajne &s)
             return e;
 
         // The register with a suffix: December's receipts and payments,
-        // numbered as its template makes them ("118/12/2025/KP").
+        // numbered as its template makes them ("1000/2025/12/WĄWÓZ").
         for (int i = 1; i <= kDokumentowPrzyrostka; ++i) {
             DokumentKasowy d;
             d.indrka = s.rejestrPrzyrostka;
             d.Inddok = i % 3 ? QStringLiteral("KP") : QStringLiteral("KW");
             d.data = dzien(kMiesiacDwiescie, 1 + (i - 1) * 31 / kDokumentowPrzyrostka);
-            d.Numer = NumberUtworz(i, d.data, QString::fromUtf8(kSzablonPrzyrostka));
+            d.Numer = NumberUtworz(kPierwszyPrzyrostka + i - 1, d.data, QString::fromUtf8(kSzablonPrzyrostka));
             d.Indkon = s.pelny;
             d.Nazkon = k.nazwa.left(rozmiar("kadok", "Nazkon"));
             d.Dotyczy = QStringLiteral("Zapłata %1 za fakturę FV/%1/12/2025 Chrząszczyrzewoszyce").arg(i);
