@@ -76,7 +76,7 @@ void dokumentTexts(const TekstyKontekst &k, Report &r, const QString &suffix)
 }
 
 // The smallest size a shrinking text is set in.
-double najmniejsza(const FontSpec &f) { return std::min(f.size, std::max(ShrinkMinimumPoints, f.size * ShrinkLimit)); }
+double najmniejsza(const FontSpec &f) { return std::min(f.size, std::max(FloorPoints, f.size * ShrinkLimit)); }
 
 // The envelope's sender lines (the company header) keep above the address,
 // which must stand in the envelope's window: a line longer than its box
