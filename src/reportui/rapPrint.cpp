@@ -393,26 +393,28 @@ const QVector<report::PrintTemplate> &rapPrint::Szablony() const
     return szablony ? *szablony : report::PrintTemplates();
 }
 
-bool rapPrint::PrintJobPasses(const PrintJob &job)
+void rapPrint::PrintJobPasses(const PrintJob &job)
 {
-    bool printed = true;
     const int passes = RepBeforePrint(*this, QStringLiteral("drukuj"));
     for (int pass = 1; pass <= passes; ++pass)
-        if (RepSetDokument(*this, pass) && !RepPrint(job))
-            printed = false;
-    return printed;
+        if (RepSetDokument(*this, pass))
+            RepPrint(job);
 }
 
 void rapPrint::cmdDrukuj_Click()
 {
     setEnabled(false);
-    const bool printed = reporting(windowTitle() + QStringLiteral(":cmdDrukuj_Click"), [&] {
+    bool waitedInVain = false;
+    const bool ran = reporting(windowTitle() + QStringLiteral(":cmdDrukuj_Click"), [&] {
         RepParamGet(parametry, *parParam);
-        return PrintJobPasses(Job(QStringLiteral("Drukuj")));
+        PrintJobPasses(Job(QStringLiteral("Drukuj")));
+        waitedInVain = DatabaseAction::spent();
+        return true;
     });
     setEnabled(true);
-    // Nothing printed (said already): the dialog stays for another try.
-    if (!printed)
+    // Failed (said already), or another station kept the file: nothing was
+    // printed, the dialog stays for another try.
+    if (!ran || waitedInVain)
         return;
     if (ParRap[8].metaType().id() == QMetaType::QString && ParRap[8].toString() == QLatin1String("Nie zamykaj okna"))
         return;

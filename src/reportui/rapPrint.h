@@ -74,7 +74,7 @@ public:
     bool RepPrint(const PrintJob &job);
     // Runs a print job through the print steps: every document the print
     // hooks give, each prepared by them.
-    bool PrintJobPasses(const PrintJob &job); // false: a pass printed nothing (said)
+    void PrintJobPasses(const PrintJob &job);
     // Switches the template list to "Dokument" or "Raport".
     void UstawPrintSzablony(const QString &parOpcja);
     // The contractor chosen in the picker: the current parameter row gets
