@@ -228,9 +228,9 @@ public:
 // each going on after the last row taken and letting go of the shared file
 // within a fraction of a second, so that another station's save waits only
 // that long; when another station commits between two reads, the set is
-// taken again from its first row, so it always shows one state of the file
-// (a few times; then it fails, saying so). Another query is taken in one
-// read. A set is whole or it fails: once taking it failed (a full disk,
+// taken again from its first row, so it shows one state of the file (four
+// times at most, then it goes on through the commits, each row once).
+// Another query is taken in one read. A set is whole or it fails: once taking it failed (a full disk,
 // a query failing at a row), every later use (count, page, export) raises
 // that failure again. A set is shared: the preview, its print and its
 // exports print the same set.
