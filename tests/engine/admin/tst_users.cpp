@@ -38,8 +38,9 @@ private slots:
         QFETCH(bool, deleting);
         UsersFixture f;
         f.db->execute(QStringLiteral("UPDATE dboso SET Admin = 1 WHERE Indoso = 'BH'"));
-        OtherStation other(f.path, QStringLiteral("DELETE FROM dboso WHERE Indoso = 'BH'"));
+        OtherStation other(f.path, QStringLiteral("DELETE FROM dboso WHERE Indoso = 'BH'"), OtherStation::UntilLetGo);
         QVERIFY2(other.started(), qPrintable(other.output()));
+        lumotest::LetGoWhenWaitedFor letGo(other);
         if (deleting) {
             QCOMPARE(UzytkownikUsun(*f.db, QStringLiteral("AD")), UzytkownikTexts::brakAdministratoraUsun());
         } else {
@@ -51,6 +52,7 @@ private slots:
             QCOMPARE(r.message, UzytkownikTexts::brakAdministratoraZapis());
         }
         QVERIFY2(other.finish(), qPrintable(other.output()));
+        QVERIFY(letGo.waited());
         QVERIFY(!f.exists(QStringLiteral("BH")));
         QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM dboso WHERE Admin <> 0 AND Aktywny <> 0")).toInt(), 1);
     }
