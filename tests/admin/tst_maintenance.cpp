@@ -739,10 +739,8 @@ private slots:
                 _exit(runWork().ok() ? 0 : 1);
             }
             if (delayUs < 0) {
-                // Killed as soon as a work file shows.
-                QElapsedTimer t;
-                t.start();
-                while (workFiles().isEmpty() && t.elapsed() < 20000 && waitpid(pid, nullptr, WNOHANG) == 0) {
+                // Killed as soon as a work file shows (or the run ended first).
+                while (workFiles().isEmpty() && waitpid(pid, nullptr, WNOHANG) == 0) {
                 }
             } else {
                 usleep(useconds_t(delayUs));
@@ -931,9 +929,8 @@ private slots:
             lumo::DatabasePasswordChange(m_path, password, QString());
             _exit(1);
         }
-        QElapsedTimer t;
-        t.start();
-        while (!QFileInfo::exists(marker) && t.elapsed() < 20000)
+        // No clock: the child stops for good at the marker, or ends first.
+        while (!QFileInfo::exists(marker) && waitpid(pid, nullptr, WNOHANG) == 0)
             QThread::msleep(20);
         ::kill(pid, SIGKILL);
         int status = 0;
