@@ -369,12 +369,21 @@ void rapPrint::PrintJobPasses(const PrintJob &job)
 
 void rapPrint::cmdDrukuj_Click()
 {
+    // A refused "Liczba kopii" (said when the box was left) prints nothing.
+    if (upLiczbaKopi && !upLiczbaKopi->commit())
+        return;
     setEnabled(false);
+    printerRefused = false;
     ignoring([&] {
         RepParamGet(parametry, *parParam);
         PrintJobPasses(Job(QStringLiteral("Drukuj")));
     });
     setEnabled(true);
+    // The printer refused (stopped, gone, taking no jobs; said with the
+    // advice to choose another printer): the dialog stays with the user's
+    // choices, so another printer can be chosen and printed on.
+    if (printerRefused)
+        return;
     if (ParRap[8].metaType().id() == QMetaType::QString && ParRap[8].toString() == QLatin1String("Nie zamykaj okna"))
         return;
     UnloadWindow(this);
