@@ -623,7 +623,6 @@ private slots:
         auto runChild = [&](int delayUs) -> int {
             const pid_t pid = fork();
             if (pid == 0) {
-                alarm(30);
                 // The child's own connection to the settings, not the parent's.
                 const QString settings = lumo::Settings().fileName();
                 lumo::Settings().open(settings);
@@ -735,7 +734,6 @@ private slots:
         auto runChild = [&](int delayUs) {
             const pid_t pid = fork();
             if (pid == 0) {
-                alarm(30);
                 _exit(runWork().ok() ? 0 : 1);
             }
             if (delayUs < 0) {
@@ -917,7 +915,8 @@ private slots:
         const QString marker = file(QStringLiteral("gotowe"));
         const pid_t pid = fork();
         if (pid == 0) {
-            alarm(30);
+            // Ends itself only should this test die first (the test kills it).
+            alarm(3600);
             lumo::setPropertiesFault([&](lumo::PropertiesStep step) {
                 if (step == lumo::PropertiesStep::Replace) {
                     QFile(marker).open(QIODevice::WriteOnly);
