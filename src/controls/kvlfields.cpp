@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace lumo {
 
@@ -94,6 +95,7 @@ void KvlMultiText::setText(const QString &t)
 KvlUpDown::KvlUpDown(QWidget *parent) : QSpinBox(parent)
 {
     connect(this, &QSpinBox::valueChanged, this, [this] { emit Change(); });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_said.clear(); });
 }
 
 void KvlUpDown::setMaxLength(int n) { lineEdit()->setMaxLength(n); }
@@ -116,23 +118,33 @@ bool KvlUpDown::commit()
     if (m_committing)
         return true;
     bool ok = false;
-    const int typed = cleanText().trimmed().toInt(&ok);
+    const QString shown = cleanText().trimmed();
+    const int typed = shown.toInt(&ok);
     if (!ok || (typed >= minimum() && typed <= maximum())) {
         m_kept = ok ? typed : value();
+        m_said.clear();
         return true;
     }
     m_committing = true;
-    // While typing, the box took each number that fitted ("15" of "150").
+    // While typing, the box took each number that fitted ("15" of "150"):
+    // its value goes back, and the typed number stays, selected, to be
+    // corrected.
     setValue(m_kept);
-    lineEdit()->setText(textFromValue(value()));
-    MsgBox(QStringLiteral("Wartość musi się mieścić w zakresie od %1 do %2.").arg(minimum()).arg(maximum()),
-           MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
+    lineEdit()->setText(shown);
+    lineEdit()->selectAll();
+    if (m_said != shown) {
+        m_said = shown;
+        MsgBox(QStringLiteral("Wartość musi się mieścić w zakresie od %1 do %2.").arg(minimum()).arg(maximum()),
+               MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
+    }
     m_committing = false;
     return false;
 }
 
 void KvlUpDown::keyPressEvent(QKeyEvent *e)
 {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        m_said.clear(); // Enter says the range again
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !commit()) {
         e->accept(); // refused: the dialog's default button is not pressed
         return;
@@ -148,8 +160,21 @@ void KvlUpDown::focusInEvent(QFocusEvent *e)
 
 void KvlUpDown::focusOutEvent(QFocusEvent *e)
 {
-    commit();
-    QSpinBox::focusOutEvent(e);
+    const bool taken = commit();
+    const QString shown = lineEdit()->text();
+    QSpinBox::focusOutEvent(e); // shows the value's own text again
+    if (taken)
+        return;
+    // Refused: the typed number stays, selected, and the box takes the
+    // focus back once the focus change is over.
+    lineEdit()->setText(shown);
+    lineEdit()->selectAll();
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible())
+            return;
+        setFocus(Qt::OtherFocusReason);
+        lineEdit()->selectAll();
+    });
 }
 
 KvlColor::KvlColor(QWidget *parent) : QToolButton(parent), m_auto(SysColorWindowText)

@@ -84,8 +84,10 @@ public:
     // At most n digits can be typed.
     void setMaxLength(int n);
     // A whole number outside the range can be typed, and is shown whole;
-    // Enter or leaving the box refuses it, saying the range, and puts the
-    // previous value back. False when refused.
+    // Enter or leaving the box refuses it, saying the range: the typed
+    // number stays in the box, selected, and the box keeps the focus, while
+    // value() stays the one before (nothing reads a refused number). False
+    // when refused; the range is said once for a number left as it was.
     bool commit();
 
 signals:
@@ -100,6 +102,7 @@ protected:
 private:
     bool m_committing = false;
     int m_kept = 0; // the value before the typing began (a refusal puts it back)
+    QString m_said; // the refused text whose range was said (until it is edited)
 };
 
 class KvlColor : public QToolButton {

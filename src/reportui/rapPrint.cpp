@@ -403,7 +403,11 @@ void rapPrint::PrintJobPasses(const PrintJob &job)
 
 void rapPrint::cmdDrukuj_Click()
 {
+    // A refused "Liczba kopii" (said when the box was left) prints nothing.
+    if (upLiczbaKopi && !upLiczbaKopi->commit())
+        return;
     setEnabled(false);
+    printerRefused = false;
     bool waitedInVain = false;
     const bool ran = reporting(windowTitle() + QStringLiteral(":cmdDrukuj_Click"), [&] {
         RepParamGet(parametry, *parParam);
@@ -412,9 +416,11 @@ void rapPrint::cmdDrukuj_Click()
         return true;
     });
     setEnabled(true);
-    // Failed (said already), or another station kept the file: nothing was
-    // printed, the dialog stays for another try.
-    if (!ran || waitedInVain)
+    // Failed (said already), another station kept the file, or the printer
+    // refused (stopped, gone, taking no jobs; said with the advice to choose
+    // another printer): nothing was printed, the dialog stays with the user's
+    // choices for another try.
+    if (!ran || waitedInVain || printerRefused)
         return;
     if (ParRap[8].metaType().id() == QMetaType::QString && ParRap[8].toString() == QLatin1String("Nie zamykaj okna"))
         return;

@@ -75,6 +75,9 @@ public:
     // Runs a print job through the print steps: every document the print
     // hooks give, each prepared by them.
     void PrintJobPasses(const PrintJob &job);
+    // The printer refused the last job (stopped, gone, taking no jobs: said
+    // with the advice to choose another): "Drukuj" leaves the dialog open.
+    bool printerRefused = false;
     // Switches the template list to "Dokument" or "Raport".
     void UstawPrintSzablony(const QString &parOpcja);
     // The contractor chosen in the picker: the current parameter row gets

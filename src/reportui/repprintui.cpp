@@ -250,6 +250,7 @@ bool RunPrintJob(rapPrint &dlg, const PrintJob &job)
             const QString why = PrintReportOn(*p.report, job.drukarka, report::JobPrintRange(job, row));
             if (!why.isEmpty()) {
                 // Nothing was printed: said plainly, never counted as printed.
+                dlg.printerRefused = true;
                 busy.restore();
                 MsgBox(why, MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, &dlg);
                 return false;

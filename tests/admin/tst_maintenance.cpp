@@ -623,7 +623,6 @@ private slots:
         auto runChild = [&](int delayUs) -> int {
             const pid_t pid = fork();
             if (pid == 0) {
-                alarm(30);
                 // The child's own connection to the settings, not the parent's.
                 const QString settings = lumo::Settings().fileName();
                 lumo::Settings().open(settings);
@@ -735,14 +734,11 @@ private slots:
         auto runChild = [&](int delayUs) {
             const pid_t pid = fork();
             if (pid == 0) {
-                alarm(30);
                 _exit(runWork().ok() ? 0 : 1);
             }
             if (delayUs < 0) {
-                // Killed as soon as a work file shows.
-                QElapsedTimer t;
-                t.start();
-                while (workFiles().isEmpty() && t.elapsed() < 20000 && waitpid(pid, nullptr, WNOHANG) == 0) {
+                // Killed as soon as a work file shows (or the run ended first).
+                while (workFiles().isEmpty() && waitpid(pid, nullptr, WNOHANG) == 0) {
                 }
             } else {
                 usleep(useconds_t(delayUs));
@@ -919,7 +915,8 @@ private slots:
         const QString marker = file(QStringLiteral("gotowe"));
         const pid_t pid = fork();
         if (pid == 0) {
-            alarm(30);
+            // Ends itself only should this test die first (the test kills it).
+            alarm(3600);
             lumo::setPropertiesFault([&](lumo::PropertiesStep step) {
                 if (step == lumo::PropertiesStep::Replace) {
                     QFile(marker).open(QIODevice::WriteOnly);
@@ -931,9 +928,8 @@ private slots:
             lumo::DatabasePasswordChange(m_path, password, QString());
             _exit(1);
         }
-        QElapsedTimer t;
-        t.start();
-        while (!QFileInfo::exists(marker) && t.elapsed() < 20000)
+        // No clock: the child stops for good at the marker, or ends first.
+        while (!QFileInfo::exists(marker) && waitpid(pid, nullptr, WNOHANG) == 0)
             QThread::msleep(20);
         ::kill(pid, SIGKILL);
         int status = 0;

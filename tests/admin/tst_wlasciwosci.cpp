@@ -103,7 +103,7 @@ bool commandLineReads(const QString &path)
         return openError(path, QString()) == 0;
     QProcess p;
     p.start(tool, {QStringLiteral("-batch"), path, QStringLiteral("SELECT count(*) FROM proba;")});
-    p.waitForFinished(10000);
+    p.waitForFinished(-1);
     return p.exitCode() == 0 && p.readAllStandardOutput().trimmed() == "50";
 }
 

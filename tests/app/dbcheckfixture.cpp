@@ -43,8 +43,9 @@ ExclusiveHolder::ExclusiveHolder(const QString &dbPath) : d(new Impl)
     d->p.setProcessEnvironment(env);
     d->p.start(QCoreApplication::applicationFilePath(),
                {QStringLiteral("-class"), QStringLiteral("DbCheckHelper"), dbPath});
-    // The helper says "locked" once it holds the file.
-    if (d->p.waitForReadyRead(20000))
+    // The helper says "locked" once it holds the file (or ends without):
+    // no clock, a loaded machine only makes it slower.
+    if (d->p.waitForReadyRead(-1))
         m_holding = d->p.readLine().trimmed() == "locked";
 }
 

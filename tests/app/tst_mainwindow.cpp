@@ -450,7 +450,7 @@ private slots:
         QDir().mkpath(QFileInfo(demo).path());
         QProcess zendor;
         zendor.start(QStringLiteral(LUMO_BUILD_DIR "/zendor"), {QStringLiteral("--demo"), demo});
-        QVERIFY(zendor.waitForFinished(60000));
+        QVERIFY(zendor.waitForFinished(-1));
         QCOMPARE(zendor.exitCode(), 0);
         resetStore();
         lumotest::ScriptedDesktop d;

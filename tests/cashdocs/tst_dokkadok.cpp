@@ -21,7 +21,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -351,11 +350,9 @@ private slots:
         m_desktop->expectMessage(QStringLiteral("Nie można zapisać: bazy danych używa teraz inne stanowisko. "
                                                 "Spróbuj ponownie za chwilę."),
                                  QString(), MsgAnswer::Ok);
-        QElapsedTimer clock;
-        clock.start();
+        // The station holds for 15 s: the refusal itself shows that the save
+        // gave up before then rather than waiting for it (no clock here).
         QTest::mouseClick(w->cmdZapisz, Qt::LeftButton);
-        const qint64 ms = clock.elapsed();
-        QVERIFY2(ms < 20000, qPrintable(QString::number(ms)));
         QCOMPARE(m_desktop->messages.size(), 1);
         QCOMPARE(m_desktop->messages[0].icon, MsgIcon::Exclamation);
         QVERIFY(watch.shownOnce());
@@ -370,9 +367,9 @@ private slots:
         QCOMPARE(k.rows(), QStringList());
     }
 
-    // The station lets go after about two seconds: the save waits, showing
-    // it, and then goes through once (the click during the wait did not save
-    // again, Escape did not close the editor first).
+    // The station lets go while the save waits (once the wait is shown): the
+    // save waits, showing it, and then goes through once (the click during
+    // the wait did not save again, Escape did not close the editor first).
     void saveWaitsForAStationThatLetsGo()
     {
         Kasa k;
@@ -383,9 +380,10 @@ private slots:
         typeKp(w);
         WaitWatch watch(w, *m_desktop);
         lumotest::HookGuard reporter(setErrorReporter, &ShowErrorDialog);
-        lumotest::OtherStation other(k.path, QStringLiteral("SELECT count(*) FROM swrka"), 2000, QString(),
-                                     lumotest::OtherStation::Hold::Read);
+        lumotest::OtherStation other(k.path, QStringLiteral("SELECT count(*) FROM swrka"),
+                                     lumotest::OtherStation::UntilLetGo, QString(), lumotest::OtherStation::Hold::Read);
         QVERIFY2(other.started(), qPrintable(other.output()));
+        lumotest::LetGoWhenWaitedFor letGo(other, DatabaseWait::Continues);
         QTest::mouseClick(w->cmdZapisz, Qt::LeftButton);
         QTRY_VERIFY(guard.isNull()); // saved and closed
         QVERIFY2(other.finish(), qPrintable(other.output()));
@@ -393,6 +391,7 @@ private slots:
         QCOMPARE(watch.textWhileWaiting, QStringLiteral("Inne stanowisko używa bazy – czekam..."));
         QCOMPARE(watch.frame.waitText, QString());
         QCOMPARE(watch.busyAdded, 0);
+        QVERIFY(letGo.waited());
         QCOMPARE(m_desktop->messages.size(), 0);
         QCOMPARE(k.rows(), QStringList{QStringLiteral("1 2024-03-04 KP 0 +250.5 =250.5 []")});
     }

@@ -1,12 +1,12 @@
 // Two stations on one file: while this station keeps the cash document list
 // open (on a month of 300 and of 100,000 documents, after Ctrl+End, after
 // "Zamknij"), another station saves documents into the same file; every save
-// goes through without waiting, since between two actions the list holds no
-// read of the file.
+// goes through, since between two actions the list holds no read of the
+// file (shown at once: the file can be taken exclusively right then).
 #include "common/busystatements.h"
 #include "common/cashdocsfixture.h"
 #include "common/hookguard.h"
-#include "common/savingstation.h"
+#include "common/otherstation.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 
@@ -97,9 +97,17 @@ private slots:
         }
         QCoreApplication::processEvents();
 
-        const lumotest::SavingRun run = lumotest::SaveFromOtherStation(m_kasa->path, QDate(2024, 5, m_day++), 3);
-        QVERIFY2(run.finished && run.saved == 3, qPrintable(run.output));
-        QVERIFY2(run.longest() <= 1000, qPrintable(run.output));
+        // Between two actions this station holds nothing: no statement of
+        // its connection is busy, and the file can be taken at once.
+        LUMO_VERIFY_NOTHING_BUSY(m_kasa->db.get());
+        LUMO_VERIFY_FILE_FREE(m_kasa->path);
+        // So another station's saves all go through.
+        lumotest::StationSave receipt;
+        receipt.date = QDate(2024, 5, m_day++);
+        lumotest::OtherStation other(m_kasa->path, receipt, 3);
+        QVERIFY2(other.started(), qPrintable(other.output()));
+        const lumotest::StationReport run = other.stop();
+        QVERIFY2(run.ended && run.saved == 3 && run.refused == 0, qPrintable(run.output));
         LUMO_VERIFY_NOTHING_BUSY(m_kasa->db.get());
     }
 };

@@ -132,12 +132,12 @@ QString PrivateCups::server() const { return QStringLiteral("127.0.0.1:%1").arg(
 
 QString PrivateCups::outputFile() const { return folder() + QStringLiteral("/out/jobs.pdf"); }
 
-bool PrivateCups::run(const QString &program, const QStringList &args, QString *error, QString *output)
+bool PrivateCups::run(const QString &program, const QStringList &args, QString *error, QString *output) const
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(findProgram(program), args);
-    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    if (!p.waitForStarted() || !p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         *error = QStringLiteral("%1 %2: %3")
                      .arg(program, args.join(QLatin1Char(' ')), QString::fromLocal8Bit(p.readAll()).trimmed());
         return false;
@@ -177,6 +177,7 @@ bool PrivateCups::start(QString *error)
     const QByteArray files = QStringLiteral("RequestRoot %1/spool\nCacheDir %1/cache\nStateDir %1/state\n"
                                             "ServerRoot %1\nErrorLog %1/log/error_log\n"
                                             "AccessLog %1/log/access_log\nPageLog %1/log/page_log\n"
+                                            "Printcap %1/printcap\n"
                                             "ServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
                                             "FileDevice Yes\nSandboxing Relaxed\n")
                                  .arg(d)
@@ -193,7 +194,7 @@ bool PrivateCups::start(QString *error)
     m_cupsd.start(findProgram(QStringLiteral("cupsd")),
                   {QStringLiteral("-f"), QStringLiteral("-c"), d + QStringLiteral("/cupsd.conf"), QStringLiteral("-s"),
                    d + QStringLiteral("/cups-files.conf")});
-    if (!m_cupsd.waitForStarted(10000)) {
+    if (!m_cupsd.waitForStarted(-1)) {
         *error = QStringLiteral("cupsd does not start: %1").arg(m_cupsd.errorString());
         return false;
     }
@@ -203,12 +204,12 @@ bool PrivateCups::start(QString *error)
     m_serverSet = true;
     resetCupsServer();
 
-    // Ready when it answers.
+    // Ready when it answers (or given up when it ends; no clock, as a loaded
+    // machine only makes it slower).
     QString lastError, answer;
-    const QDeadlineTimer ready(15000);
     while (!run(QStringLiteral("lpstat"), {QStringLiteral("-r")}, &lastError, &answer)
            || !answer.startsWith(QLatin1String("scheduler is running"))) {
-        if (m_cupsd.state() == QProcess::NotRunning || ready.hasExpired()) {
+        if (m_cupsd.state() == QProcess::NotRunning) {
             QFile log(d + QStringLiteral("/log/error_log"));
             log.open(QIODevice::ReadOnly);
             *error = QStringLiteral("cupsd does not answer on %1: %2 %3 %4")
@@ -248,6 +249,10 @@ std::optional<PrivateCups::Job> PrivateCups::waitForJob(QString *error, int time
         }
         if (deadline.hasExpired()) {
             *error = QStringLiteral("CUPS job %1 did not complete in %2 ms").arg(job.id).arg(timeoutMs);
+            return std::nullopt;
+        }
+        if (m_cupsd.state() == QProcess::NotRunning) {
+            *error = QStringLiteral("cupsd stopped before job %1 completed").arg(job.id);
             return std::nullopt;
         }
         QThread::msleep(50);
@@ -342,6 +347,15 @@ bool PrivateCups::breakDevice(QString *error)
 
 int PrivateCups::jobCount() const
 {
+    QString error, listed;
+    if (m_cupsd.state() != QProcess::NotRunning
+        && run(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o")}, &error,
+               &listed)) {
+        int jobs = 0;
+        for (const QString &line : listed.split(QLatin1Char('\n')))
+            jobs += line.startsWith(queueName() + QLatin1Char('-')) ? 1 : 0;
+        return jobs;
+    }
     return int(QDir(folder() + QStringLiteral("/spool")).entryList({QStringLiteral("c*")}, QDir::Files).size());
 }
 

@@ -57,10 +57,12 @@ public:
     QString server() const; // "127.0.0.1:<port>"
     QString folder() const { return m_dir ? m_dir->path() : QString(); }
 
-    // Waits for the next job sent to the queue to complete (jobs are taken in
-    // the order they were sent) and returns it; nullopt with the reason in
-    // `error` when it fails, is cancelled or does not finish in time.
-    std::optional<Job> waitForJob(QString *error, int timeoutMs = 30000);
+    // Waits for the next job sent to the queue to end (jobs are taken in the
+    // order they were sent) and returns it; nullopt with the reason in
+    // `error` when it fails, is cancelled or the scheduler stops. No clock:
+    // a loaded machine only makes it slower (CTest's limit ends a test that
+    // hangs); timeoutMs >= 0 gives up after that long.
+    std::optional<Job> waitForJob(QString *error, int timeoutMs = -1);
 
     // What the program may meet while it prints: the scheduler stopped (the
     // folder stays until the fixture goes), the queue removed while the
@@ -75,14 +77,16 @@ public:
     // The queue's device pointed at a file that cannot be opened: the next
     // job fails on it and CUPS stops the queue with its reason.
     bool breakDevice(QString *error);
-    // How many jobs the scheduler has been given so far (its spool's control files).
+    // How many jobs the scheduler has been given so far: as it lists them
+    // (a job it took is listed at once), or its spool's control files when
+    // it does not answer.
     int jobCount() const;
 
     // Reads a CUPS job control file (IPP encoded attributes).
     static QMap<QString, QStringList> readControlFile(const QByteArray &data);
 
 private:
-    bool run(const QString &program, const QStringList &args, QString *error, QString *output = nullptr);
+    bool run(const QString &program, const QStringList &args, QString *error, QString *output = nullptr) const;
     QString outputFile() const;
     void stop();
 

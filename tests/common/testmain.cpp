@@ -36,6 +36,11 @@ int main(int argc, char **argv)
 {
     QTemporaryDir home;
     qputenv("ORBANA_HOME", home.path().toUtf8());
+    // Qt Test's own watchdog ends a test function after 5 minutes, which a
+    // loaded machine reaches; an hour only ends one that hangs (as CTest's
+    // limit does).
+    if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "3600000");
     lumotest::g_tempRoot = home.path();
 #ifdef LUMO_TEST_GUILESS
     QCoreApplication app(argc, argv);

@@ -203,10 +203,22 @@ private slots:
             QTest::keyClick(copies, Qt::Key_Return);
         else
             other->setFocus();
+        // Refused: the value is the one before, while the typed number stays
+        // in the box, selected, and the box keeps (or takes back) the focus.
         QCOMPARE(copies->value(), 2);
-        QCOMPARE(copies->text(), QString("2"));
+        QCOMPARE(copies->text(), typed);
+        QTRY_VERIFY(copies->hasFocus());
+        QCOMPARE(copies->findChild<QLineEdit *>()->selectedText(), typed);
         QCOMPARE(reaching.keys, 0); // the window (its default button) saw no Enter
         d.verifyDone();
+        // Left again as it is: refused without saying the range once more.
+        QVERIFY(!copies->commit());
+        QCOMPARE(copies->value(), 2);
+        d.verifyDone();
+        // Typed over: the first digit replaces the selected number.
+        QTest::keyClicks(copies, "7");
+        QTest::keyClick(copies, Qt::Key_Return);
+        QCOMPARE(copies->value(), 7);
 
         // A number inside the range is taken as it was.
         copies->setFocus();

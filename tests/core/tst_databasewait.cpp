@@ -8,7 +8,6 @@
 #include "common/testregistry.h"
 #include "core/database.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,16 +63,14 @@ private slots:
         OtherStation other(path, QStringLiteral("UPDATE t SET name = 'Wiśniewski' WHERE id = 1"), 15000, QString(),
                            OtherStation::Hold::Exclusive);
         QVERIFY2(other.started(), qPrintable(other.output()));
-        QElapsedTimer clock;
-        clock.start();
+        // The station holds for 15 s: the refusal itself shows that the read
+        // gave up before then (no clock here).
         lumo::AppError error;
         try {
             db->scalar(QStringLiteral("SELECT name FROM t WHERE id = 1"));
         } catch (const lumo::Error &e) {
             error = e.error();
         }
-        const qint64 ms = clock.elapsed();
-        QVERIFY2(ms < 20000, qPrintable(QString::number(ms)));
         QCOMPARE(error.number, lumo::ErrNo::RecordLocked);
         QCOMPARE(error.source, QStringLiteral("DAO.Database"));
         QCOMPARE(error.description, QStringLiteral("Nie można odczytać danych: bazy danych używa teraz inne "

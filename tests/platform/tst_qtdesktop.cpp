@@ -431,7 +431,7 @@ private slots:
             QProcess p;
             p.setProcessEnvironment(env);
             p.start(program == QLatin1String("xdg-email") ? xdgEmail : program, args);
-            return p.waitForFinished(30000) && p.exitCode() == 0;
+            return p.waitForFinished(-1) && p.exitCode() == 0;
         });
         const bool sent =
             desktop().sendMail(QStringLiteral("jan.kowalski@firma.pl"), QStringLiteral("Raport"), QString(), files);

@@ -420,7 +420,8 @@ private slots:
         r->relayout();
         WritePdf(*r, pdf);
         // The rule's place on the page, from the caption that stands in the box.
-        const PageText *inBox = textOf(PageTexts(*r, 1), QStringLiteral("kolOperacja"));
+        const std::vector<PageText> page = PageTexts(*r, 1);
+        const PageText *inBox = textOf(page, QStringLiteral("kolOperacja"));
         QVERIFY(inBox);
         const double rule =
             (inBox->rect.top() - inBox->object->top + r->object(QStringLiteral("boxStrony")).top) / TwipsPerPoint;

@@ -35,7 +35,7 @@ QJsonValue python(const QStringList &args)
 {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), args);
-    if (!p.waitForFinished(60000))
+    if (!p.waitForFinished(-1))
         return {};
     const QByteArray err = p.readAllStandardError();
     if (!err.isEmpty())

@@ -60,7 +60,7 @@ QJsonValue python(const QString &script, const QStringList &args)
 {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), QStringList{script} + args);
-    if (!p.waitForFinished(60000))
+    if (!p.waitForFinished(-1))
         return {};
     const QByteArray err = p.readAllStandardError();
     if (!err.isEmpty())
@@ -140,7 +140,7 @@ bool command(const QString &program, const QStringList &args)
 {
     QProcess p;
     p.start(program, args);
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 QByteArray readAll(const QString &path)
@@ -835,7 +835,7 @@ private slots:
                  QStringList{QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
                              QStringLiteral("--infilter=CSV:44,34,76,1"), QStringLiteral("--outdir"), dir.path()}
                      + files);
-        QVERIFY(lo.waitForFinished(120000));
+        QVERIFY(lo.waitForFinished(-1));
         for (const QString &csv : std::as_const(files)) {
             const QString xlsx = csv.chopped(3) + QStringLiteral("xlsx");
             QVERIFY2(QFile::exists(xlsx), lo.readAllStandardError().constData());

@@ -32,7 +32,7 @@ struct Razem {
     bool operator==(const Razem &) const = default;
 };
 
-char *toString(const Razem &r) { return qstrdup(qPrintable(QStringLiteral("%1 | %2 | %3").arg(r.liczba, r.ma, r.wn))); }
+QString opis(const Razem &r) { return QStringLiteral("%1 | %2 | %3").arg(r.liczba, r.ma, r.wn); }
 
 // The footer's count and sums as the last page shows them.
 Razem wydrukowane(Report &r)
@@ -139,9 +139,8 @@ private slots:
             QVERIFY2(p, qPrintable(szablon + QLatin1String(": ") + (p.refusal ? p.refusal->text : QString())));
             QCOMPARE(p.report->rows().rowCount(), want.liczba.toInt());
             const Razem got = wydrukowane(*p.report);
-            QVERIFY2(got == want,
-                     qPrintable(szablon + QStringLiteral(": ") + QString::fromLatin1(toString(got))
-                                + QStringLiteral(" against the cash book's ") + QString::fromLatin1(toString(want))));
+            QVERIFY2(got == want, qPrintable(szablon + QStringLiteral(": ") + opis(got)
+                                             + QStringLiteral(" against the cash book's ") + opis(want)));
             // The typed names print where the template shows the contractor.
             if (szablon != QLatin1String("rapRPDOK1")) {
                 const QString text = tekstStron(*p.report);

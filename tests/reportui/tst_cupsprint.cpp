@@ -44,10 +44,10 @@ PdfRead readPdf(const QByteArray &pdf)
     f.close();
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), file, QStringLiteral("-")});
-    p.waitForFinished(30000);
+    p.waitForFinished(-1);
     r.text = QString::fromUtf8(p.readAllStandardOutput());
     p.start(QStringLiteral("pdfinfo"), {file});
-    p.waitForFinished(30000);
+    p.waitForFinished(-1);
     for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
         if (line.startsWith(QLatin1String("Pages:")))
             r.pages = line.mid(6).trimmed().toInt();

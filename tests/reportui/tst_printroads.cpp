@@ -166,7 +166,7 @@ QString pdfText(const QString &pdf)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
+    if (!p.waitForFinished(-1))
         return QString();
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -183,7 +183,7 @@ QString pdfPaper(const QByteArray &document)
     f.close();
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});
-    if (!info.waitForFinished(30000))
+    if (!info.waitForFinished(-1))
         return QString();
     const QString out = QString::fromUtf8(info.readAllStandardOutput());
     for (const char *paper : {"A4", "A5"})
@@ -343,7 +343,8 @@ private slots:
 
     // A printer that went away or a scheduler that stopped, before the
     // printout or while it is made: the run is refused with a Polish
-    // message, never reported as printed.
+    // message, never reported as printed, and "Drukuj" leaves the dialog
+    // open with the user's choices (another printer can be chosen).
     void printerGoneIsNoPrintout_data()
     {
         QTest::addColumn<QString>("what");
@@ -411,8 +412,12 @@ private slots:
             act();
         lumotest::ScriptedDesktop desk;
         desk.expectMessage(message, QString(), MsgAnswer::Ok);
-        QVERIFY(!d->RepPrint(d->Job(QStringLiteral("Drukuj"))));
+        QPointer<rapPrint> guard(d);
+        d->cmdDrukuj_Click();
         desk.verifyDone();
+        QCoreApplication::processEvents();
+        QVERIFY(guard && d->isVisible() && d->isEnabled());
+        QCOMPARE(rapPrint::Loaded(), d);
         QCOMPARE(d->barDruk->value(), 0);
         // Refused before: nothing was sent.
         if (!whilePrinting && what != QLatin1String("device"))

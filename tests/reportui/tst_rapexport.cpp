@@ -653,7 +653,7 @@ print(json.dumps([r[num] for r in rows[1:] if len(r) > num and '/' in r[num]]))
 )";
         QProcess py;
         py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), file});
-        QVERIFY(py.waitForFinished(60000));
+        QVERIFY(py.waitForFinished(-1));
         QStringList written;
         for (const auto &v : QJsonDocument::fromJson(py.readAllStandardOutput()).array())
             written << v.toString();

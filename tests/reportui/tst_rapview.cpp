@@ -136,8 +136,11 @@ private slots:
         QVERIFY(window);
         QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Podgląd wydruku"));
         QCOMPARE(window->text(QAccessible::Description), QStringLiteral("Dokumenty kasowe, strona 1, liczenie stron"));
-        // The events reach a handler only where the platform has accessibility.
+        // The events reach a handler only where the platform has
+        // accessibility (never offscreen: checked by hand, tests/README.md).
         const bool told = QAccessible::isActive();
+        if (!told)
+            qInfo("no accessibility on this platform: the events are checked by hand (tests/README.md)");
         if (told)
             QVERIFY(!events.isEmpty() && events.first().first == QAccessible::DialogStart
                     && events.first().second == QStringLiteral("Dokumenty kasowe, strona 1, liczenie stron"));

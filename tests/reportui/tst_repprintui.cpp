@@ -64,7 +64,7 @@ QString pdfText(const QByteArray &pdf)
     f.close();
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    p.waitForFinished(30000);
+    p.waitForFinished(-1);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -72,7 +72,7 @@ int pdfPages(const QString &file)
 {
     QProcess p;
     p.start(QStringLiteral("pdfinfo"), {file});
-    p.waitForFinished(30000);
+    p.waitForFinished(-1);
     for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n')))
         if (line.startsWith(QLatin1String("Pages:")))
             return line.mid(6).trimmed().toInt();
@@ -137,7 +137,7 @@ QString pdfFileText(const QString &file, int from = 0, int to = 0)
         args << QStringLiteral("-f") << QString::number(from) << QStringLiteral("-l") << QString::number(to);
     QProcess p;
     p.start(QStringLiteral("pdftotext"), args << file << QStringLiteral("-"));
-    p.waitForFinished(30000);
+    p.waitForFinished(-1);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -239,7 +239,7 @@ QByteArray pdfPicture(const QByteArray &pdf)
     QProcess p;
     p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-f"),
                                          QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), file});
-    p.waitForFinished(30000);
+    p.waitForFinished(-1);
     return p.readAllStandardOutput();
 }
 
@@ -323,7 +323,7 @@ private slots:
         QProcess p;
         p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"), QStringLiteral("1"),
                                               QStringLiteral("-l"), QStringLiteral("1"), r.plik, QStringLiteral("-")});
-        p.waitForFinished(30000);
+        p.waitForFinished(-1);
         QCOMPARE(printed, QString::fromUtf8(p.readAllStandardOutput()));
     }
 
@@ -670,14 +670,14 @@ private slots:
             QVERIFY2(job, qPrintable(why));
             fromPreview = job->document;
             queue = cups.queueName();
-        }
-        // The queue is gone now (Qt no longer names it, and no other printer
-        // is installed): printing from the preview again is told to the user
-        // in plain words, not counted as printed.
-        QVERIFY(printAgain);
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setPrinterName(queue);
-        {
+            // The queue is gone now, and the server the program asks knows
+            // no other (whatever printers this machine has): printing from
+            // the preview again is told to the user in plain words, not
+            // counted as printed.
+            QVERIFY2(cups.removeQueue(&why), qPrintable(why));
+            QVERIFY(printAgain);
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setPrinterName(queue);
             lumotest::ScriptedDesktop desk;
             desk.expectMessage(QStringLiteral("Brak zainstalowanej drukarki: nic nie zostało wydrukowane."), QString(),
                                lumo::MsgAnswer::Ok);
@@ -780,8 +780,8 @@ private slots:
             lumo::PrintJob job = d->Job(QStringLiteral("Drukuj"));
             job.drukarka = cups.queueName();
             QVERIFY(!d->RepPrint(job));
-            QString why;
-            QVERIFY2(!cups.waitForJob(&why, 2000), "a job reached the queue");
+            // A job is in the scheduler's spool once the print returns.
+            QCOMPARE(cups.jobCount(), 0);
         } else {
             lumo::PrintJob job = d->Job(QStringLiteral("Export"));
             job.plik = file;

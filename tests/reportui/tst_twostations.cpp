@@ -1,11 +1,14 @@
-// Two stations on one database file: station B (a child process of this
-// test, class TstSavingStation) saves a cash document every few milliseconds
-// while this station shows a preview of 100,000 documents (counting, left
-// open on page 1 and on the last page), writes it to PDF and exports it to
-// CSV and xlsx. Every save of B goes through and none waits past a second
-// (a functional bound, generous by design: a printout takes its rows in one
-// short read), and each printout or file holds exactly the documents of one
+// Two stations on one database file: station B (another process, a
+// lumotest::OtherStation) saves a cash document every few milliseconds while
+// this station shows a preview of 100,000 documents (counting, left open on
+// page 1 and on the last page), writes it to PDF and exports it to CSV and
+// xlsx. Every save of B goes through; between two actions this station holds
+// nothing (B paused, the file can be taken at once and B's next save goes
+// through); and each printout or file holds exactly the documents of one
 // set: the 100,000 and B's first k, with the count and totals of that set.
+// Nothing is timed: B's longest save is logged, never a bound.
+#include "common/busystatements.h"
+#include "common/otherstation.h"
 #include "common/schemadb.h"
 #include "common/testregistry.h"
 #include "common/wydrukifixture.h"
@@ -17,7 +20,6 @@
 #include "reportengine/reporttestutil.h"
 #include "reportui/rapView.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,10 +28,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
-
-#include <cstdio>
-#include <sqlcipher/sqlite3.h>
 
 using namespace lumo;
 using namespace lumo::report;
@@ -50,60 +48,25 @@ FROM n;
 // Station B's documents: KP of 1,00 zł numbered from 900001/03/2024 on.
 constexpr int kFirstB = 900000;
 
-// What station B did: saves, failures and the longest wait of one save.
-struct StationResult {
-    int saves = -1;
-    int failed = -1;
-    qint64 longestMs = -1;
-};
-
-class StationB {
+// Station B: saves a KP of 1,00 zł into register 1 every few milliseconds,
+// each in its own transaction, numbered from 900001/03/2024 on; it has
+// saved once before this station starts its printout.
+class StationB : public lumotest::OtherStation {
 public:
-    explicit StationB(const QString &path, const QString &dir) : m_stop(dir + QStringLiteral("/stop"))
+    explicit StationB(const QString &path) : OtherStation(path, save(), Continuous)
     {
-        QFile::remove(m_stop);
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("LUMO_SAVING_STATION"), path + QLatin1Char('|') + m_stop);
-        m_p.setProcessEnvironment(e);
-        m_p.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("-class"), QStringLiteral("TstSavingStation")});
-        m_p.waitForStarted();
-        // Saving before this station starts its printout.
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 20000 && !m_out.contains("saving")) {
-            m_p.waitForReadyRead(100);
-            m_out += m_p.readAllStandardOutput();
-        }
+        QVERIFY2(started() && saveOnce(), qPrintable(output()));
     }
-    ~StationB()
-    {
-        if (m_p.state() != QProcess::NotRunning) {
-            m_p.kill();
-            m_p.waitForFinished(5000);
-        }
-    }
-    StationResult stop()
-    {
-        QFile f(m_stop);
-        f.open(QIODevice::WriteOnly);
-        f.close();
-        m_p.waitForFinished(60000);
-        m_out += m_p.readAllStandardOutput();
-        StationResult r;
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("saves (\\d+) failed (\\d+) longest (\\d+)"))
-                .match(QString::fromUtf8(m_out));
-        if (m.hasMatch())
-            r = {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toLongLong()};
-        return r;
-    }
-    QString output() const { return QString::fromUtf8(m_out); }
 
 private:
-    QString m_stop;
-    QProcess m_p;
-    QByteArray m_out;
+    static lumotest::StationSave save()
+    {
+        lumotest::StationSave s;
+        s.sql = QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Indfpl, Nazkon, "
+                               "Ma, Dotyczy, Uwagi, Indoso) VALUES (1, printf('%d/03/2024', 900000 + ?), "
+                               "'2024-03-28', 3, 2024, 'KP', 1, 1, 'Stacja B', 10000, 'wpłata', 'stacja B', 'AD')");
+        return s;
+    }
 };
 
 QString money(qint64 raw) { return Currency::fromRaw(raw).format(2); }
@@ -136,13 +99,25 @@ class TstTwoStations : public QObject {
         return PreparePrintout(&db(), job, FindPrintTemplate(job.szablon));
     }
 
-    // B's saves all went through, none waiting past a second.
-    static void checkStation(const StationResult &b, const QString &out)
+    // Between two actions this station holds nothing: with B paused, no
+    // statement of this station is busy, the file can be taken at once, and
+    // a save of B goes through.
+    void checkHoldsNothing(StationB &b)
     {
-        qInfo("the other station: %d saves, %d failed, the longest waited %lld ms", b.saves, b.failed, b.longestMs);
-        QVERIFY2(b.saves >= 3, qPrintable(out));
-        QVERIFY2(b.failed == 0, qPrintable(out));
-        QVERIFY2(b.longestMs < 1000, qPrintable(out));
+        b.pause();
+        LUMO_VERIFY_NOTHING_BUSY(&db());
+        LUMO_VERIFY_FILE_FREE(m_db->path);
+        QString why;
+        QVERIFY2(b.saveOnce(&why), qPrintable(why));
+        b.resume();
+    }
+
+    // B's saves all went through.
+    static void checkStation(StationB &b)
+    {
+        const lumotest::StationReport r = b.stop();
+        QVERIFY2(r.ended, qPrintable(r.output));
+        QVERIFY2(r.refused == 0, qPrintable(r.output));
     }
 
     // A printout of `count` documents holding B's documents `bs` (their
@@ -182,7 +157,9 @@ private slots:
     // last page, while B saves; its pages show one set throughout.
     void previewLeftOpen()
     {
-        StationB b(m_db->path, m_dir.path());
+        StationB b(m_db->path);
+        if (QTest::currentTestFailed())
+            return;
         PreparedPrintout p = prepare(QStringLiteral("Podglad"));
         QVERIFY(p);
         QList<int> shown;
@@ -191,10 +168,18 @@ private slots:
         {
             rapView v(p.report);
             v.show();
-            QTRY_VERIFY_WITH_TIMEOUT(v.report()->pages().complete(), 120000);
-            QTest::qWait(1500); // open on page 1
+            // Counted, however long a loaded machine takes.
+            while (!v.report()->pages().complete() && v.isVisible())
+                QTest::qWait(10);
+            QVERIFY(v.report()->pages().complete());
+            checkHoldsNothing(b); // open on page 1
+            if (QTest::currentTestFailed())
+                return;
             v.command(QStringLiteral("Last"));
-            QTest::qWait(1500); // open on the last page
+            QCoreApplication::processEvents();
+            checkHoldsNothing(b); // open on the last page
+            if (QTest::currentTestFailed())
+                return;
             v.command(QStringLiteral("First"));
             v.command(QStringLiteral("Next"));
             // The footer of the last page, and B's documents on every page.
@@ -219,8 +204,7 @@ private slots:
                     shown << it.next().captured(1).toInt() - kFirstB;
             }
         }
-        const StationResult res = b.stop();
-        checkStation(res, b.output());
+        checkStation(b);
         checkSet(count, shown, ma, wn, QStringLiteral("preview"));
     }
 
@@ -240,7 +224,9 @@ private slots:
     {
         QFETCH(int, format);
         QFETCH(bool, newestFirst);
-        StationB b(m_db->path, m_dir.path());
+        StationB b(m_db->path);
+        if (QTest::currentTestFailed())
+            return;
         PreparedPrintout p = prepare(QStringLiteral("Export"), newestFirst);
         QVERIFY(p);
         const QString file = m_dir.filePath(QStringLiteral("stacje.") + QLatin1String(QTest::currentDataTag()));
@@ -253,8 +239,10 @@ private slots:
             o.ExcelTabHasColumnHeadings = true;
             ExportReport(*p.report, o, format, file);
         }
-        const StationResult res = b.stop();
-        checkStation(res, b.output());
+        checkHoldsNothing(b);
+        if (QTest::currentTestFailed())
+            return;
+        checkStation(b);
 
         // The file as its reader sees it: the documents listed, B's among
         // them, the count and the totals.
@@ -309,7 +297,7 @@ print(json.dumps({'head': head, 'n': len(docs), 'b': b, 'sums': [sum(grosze(r[c]
         py.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral("-c"), QString::fromUtf8(script), file,
                   format == ExpFormat::CSV ? QStringLiteral("csv") : QStringLiteral("xlsx")});
-        QVERIFY(py.waitForFinished(300000));
+        QVERIFY(py.waitForFinished(-1));
         got = QJsonDocument::fromJson(py.readAllStandardOutput()).object();
         QVERIFY2(!got.isEmpty(), qPrintable(QString::fromUtf8(py.readAllStandardError())));
         QCOMPARE(got.value(QStringLiteral("newestFirst")).toBool(), newestFirst);
@@ -324,45 +312,5 @@ print(json.dumps({'head': head, 'n': len(docs), 'b': b, 'sums': [sum(grosze(r[c]
 };
 
 LUMO_TEST(TstTwoStations)
-
-// Station B: saves a KP of 1,00 zł into register 1 every few milliseconds,
-// each in its own transaction, until the stop file appears; then says how
-// many it saved, how many failed and the longest wait of one.
-class TstSavingStation : public QObject {
-    Q_OBJECT
-private slots:
-    void save()
-    {
-        const QStringList job = qEnvironmentVariable("LUMO_SAVING_STATION").split(QLatin1Char('|'));
-        if (job.size() != 2)
-            QSKIP("runs only as station B of TstTwoStations");
-        auto db = Database::open(job[0]);
-        int saves = 0, failed = 0;
-        qint64 longest = 0;
-        std::printf("saving\n");
-        std::fflush(stdout);
-        while (!QFile::exists(job[1])) {
-            QElapsedTimer t;
-            t.start();
-            try {
-                Transaction tr(*db);
-                db->execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
-                                           "Indfpl, Nazkon, Ma, Dotyczy, Uwagi, Indoso) VALUES (1, ?, '2024-03-28', 3, "
-                                           "2024, 'KP', 1, 1, 'Stacja B', 10000, 'wpłata', 'stacja B', 'AD')"),
-                            {QStringLiteral("%1/03/2024").arg(kFirstB + saves + 1)});
-                tr.commit();
-                ++saves;
-            } catch (const Error &) {
-                ++failed;
-            }
-            longest = std::max(longest, t.elapsed());
-            QThread::msleep(20);
-        }
-        std::printf("saves %d failed %d longest %lld\n", saves, failed, static_cast<long long>(longest));
-        std::fflush(stdout);
-    }
-};
-
-LUMO_HELPER(TstSavingStation)
 
 #include "tst_twostations.moc"

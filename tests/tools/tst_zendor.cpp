@@ -48,7 +48,7 @@ Run zendor(const QStringList &args, const QByteArray &input = QByteArray(), cons
     if (!input.isEmpty())
         p.write(input);
     p.closeWriteChannel();
-    p.waitForFinished(120000);
+    p.waitForFinished(-1);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
 }
@@ -513,7 +513,7 @@ private slots:
         }
         int ok = 0, refused = 0;
         for (auto &p : runs) {
-            QVERIFY(p->waitForFinished(120000));
+            QVERIFY(p->waitForFinished(-1));
             if (p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0)
                 ++ok;
             else if (QString::fromUtf8(p->readAllStandardError()).contains("już istnieje"))
@@ -537,7 +537,7 @@ private slots:
         QProcess killed;
         // Writing past the file size limit stops the tool half-way.
         killed.start("bash", {"-c", "ulimit -f 8; exec \"$0\" \"$1\"", kZendor, "A|" + path});
-        QVERIFY(killed.waitForFinished(60000));
+        QVERIFY(killed.waitForFinished(-1));
         QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
         QVERIFY(!QFile::exists(path));
         QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);

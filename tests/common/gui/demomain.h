@@ -27,7 +27,7 @@ inline bool MakeDemoDatabase(const QString &path, QByteArray *errors = nullptr, 
     if (today.isValid())
         args << QStringLiteral("--today") << today.toString(Qt::ISODate);
     zendor.start(QStringLiteral(LUMO_BUILD_DIR "/zendor"), args);
-    if (!zendor.waitForFinished(120000))
+    if (!zendor.waitForFinished(-1))
         return false;
     if (errors)
         *errors = zendor.readAllStandardError();

@@ -39,8 +39,9 @@ private slots:
         UsersFixture f;
         f.db->execute(QStringLiteral("UPDATE dboso SET Admin = 1 WHERE Indoso = 'BH'"));
         const RowImage adRow = UzytkownikObraz(*f.db, QStringLiteral("AD"));
-        OtherStation other(f.path, QStringLiteral("DELETE FROM dboso WHERE Indoso = 'BH'"));
+        OtherStation other(f.path, QStringLiteral("DELETE FROM dboso WHERE Indoso = 'BH'"), OtherStation::UntilLetGo);
         QVERIFY2(other.started(), qPrintable(other.output()));
+        lumotest::LetGoWhenWaitedFor letGo(other);
         if (deleting) {
             QCOMPARE(UzytkownikUsun(*f.db, QStringLiteral("AD"), adRow), UzytkownikTexts::brakAdministratoraUsun());
         } else {
@@ -52,6 +53,7 @@ private slots:
             QCOMPARE(r.message, UzytkownikTexts::brakAdministratoraZapis());
         }
         QVERIFY2(other.finish(), qPrintable(other.output()));
+        QVERIFY(letGo.waited());
         QVERIFY(!f.exists(QStringLiteral("BH")));
         QCOMPARE(f.scalar(QStringLiteral("SELECT count(*) FROM dboso WHERE Admin <> 0 AND Aktywny <> 0")).toInt(), 1);
     }

@@ -17,8 +17,10 @@
 #include "core/apperror.h"
 #include "engine/registers/numbering.h"
 
-#include <QProcess>
 #include <QTest>
+#include <memory>
+#include <tuple>
+#include <vector>
 #include <sqlcipher/sqlite3.h>
 
 using namespace lumo;
@@ -440,26 +442,23 @@ private slots:
         Kasa k;
         saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "1000", "0"));
         const int each = 200;
-        QList<QProcess *> workers;
-        for (const char *job : {"KP|A", "KW|B"}) {
-            auto *p = new QProcess(this);
-            QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-            const QStringList parts = QString::fromLatin1(job).split(QLatin1Char('|'));
-            e.insert(QStringLiteral("LUMO_CASHDOCS_WORKER"), k.path + QLatin1Char('|') + QString::number(each)
-                                                                 + QLatin1Char('|') + parts[0] + QLatin1Char('|')
-                                                                 + parts[1]);
-            p->setProcessEnvironment(e);
-            p->setProcessChannelMode(QProcess::MergedChannels);
-            workers << p;
+        // Two other stations, one paying in and one paying out, each saving
+        // its documents one after the other through the program's save with
+        // the opening balance the editor showed (stale: the save carries the
+        // real one).
+        std::vector<std::unique_ptr<lumotest::OtherStation>> stations;
+        for (const auto &[kind, kwota, tag] : {std::tuple{"KP", "2", "A"}, std::tuple{"KW", "1", "B"}}) {
+            lumotest::StationSave save;
+            save.kind = QString::fromLatin1(kind);
+            save.amount = QString::fromLatin1(kwota);
+            save.date = d(4);
+            save.note = QString::fromLatin1(tag);
+            stations.push_back(std::make_unique<lumotest::OtherStation>(k.path, save, each));
+            QVERIFY2(stations.back()->started(), qPrintable(stations.back()->output()));
         }
-        for (QProcess *p : workers)
-            p->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("-class"), QStringLiteral("TstCashdocsWorker")});
-        for (QProcess *p : workers) {
-            QVERIFY(p->waitForFinished(300000));
-            const QByteArray out = p->readAll();
-            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, out.constData());
-            QVERIFY2(out.contains("Totals: 3 passed, 0 failed, 0 skipped"), out.constData());
+        for (const auto &station : stations) {
+            const lumotest::StationReport r = station->stop();
+            QVERIFY2(r.ended && r.saved == each && r.refused == 0, qPrintable(r.output));
         }
         // Every document once, numbers unique and whole, the chain unbroken.
         QCOMPARE(k.db->scalar(QStringLiteral("SELECT count(*) FROM kadok")).toInt(), 2 * each + 1);
@@ -481,7 +480,6 @@ private slots:
             QCOMPARE(Currency::fromRaw(st.value(4).toLongLong()), carry);
         }
         QCOMPARE(carry, amount("1200"));
-        qDeleteAll(workers);
     }
 
     // An error of the numbering met under the write lock is not shown there:
@@ -560,11 +558,13 @@ private slots:
         Kasa k;
         saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"));
         const QStringList before = k.rows();
-        lumotest::OtherStation other(k.path, QString::fromLatin1(kCloseMarch));
+        lumotest::OtherStation other(k.path, QString::fromLatin1(kCloseMarch), lumotest::OtherStation::UntilLetGo);
         QVERIFY2(other.started(), qPrintable(other.output()));
+        lumotest::LetGoWhenWaitedFor letGo(other);
         const ZapisWynik w =
             ZapiszDokumentKasowy(*k.db, k.nowy(QStringLiteral("KW"), QStringLiteral("2"), d(5), "10", "100"), env());
         QVERIFY2(other.finish(), qPrintable(other.output()));
+        QVERIFY(letGo.waited());
         QCOMPARE(w.status, ZapisStatus::Odmowa);
         QCOMPARE(w.message, ZapisTexts::closedMonth());
         QCOMPARE(k.rows(), before);
@@ -612,8 +612,9 @@ private slots:
         Kasa k;
         saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"));
         saved(k, k.nowy(QStringLiteral("KW"), QStringLiteral("2"), d(5), "30", "100"));
-        lumotest::OtherStation other(k.path, laterDocument());
+        lumotest::OtherStation other(k.path, laterDocument(), lumotest::OtherStation::UntilLetGo);
         QVERIFY2(other.started(), qPrintable(other.output()));
+        lumotest::LetGoWhenWaitedFor letGo(other);
         QStringList asked;
         UsunOtoczenie e;
         e.userKey = QStringLiteral("AD");
@@ -624,6 +625,7 @@ private slots:
                 return q.request.text.startsWith(QStringLiteral("Usunięty może")) ? MsgAnswer::No : MsgAnswer::Yes;
             });
         QVERIFY2(other.finish(), qPrintable(other.output()));
+        QVERIFY(letGo.waited());
         QCOMPARE(w.status, UsunStatus::Odmowa);
         QCOMPARE(asked, (QStringList{UsunTexts::confirm(QStringLiteral("KW"), QStringLiteral("2")),
                                      UsunTexts::onlyLast(QStringLiteral("3"))}));
@@ -639,8 +641,9 @@ private slots:
         saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"));
         saved(k, k.nowy(QStringLiteral("KW"), QStringLiteral("2"), d(5), "30", "100"));
         const QStringList before = k.rows();
-        lumotest::OtherStation other(k.path, QString::fromLatin1(kCloseMarch));
+        lumotest::OtherStation other(k.path, QString::fromLatin1(kCloseMarch), lumotest::OtherStation::UntilLetGo);
         QVERIFY2(other.started(), qPrintable(other.output()));
+        lumotest::LetGoWhenWaitedFor letGo(other);
         QStringList asked;
         UsunOtoczenie e;
         const UsunWynik w = lumotest::QuestionScript::answering(
@@ -650,6 +653,7 @@ private slots:
                 return MsgAnswer::Yes;
             });
         QVERIFY2(other.finish(), qPrintable(other.output()));
+        QVERIFY(letGo.waited());
         QCOMPARE(w.status, UsunStatus::Odmowa);
         QCOMPARE(asked, QStringList{UsunTexts::confirm(QStringLiteral("KW"), QStringLiteral("2"))});
         QCOMPARE(w.message, UsunTexts::closedMonth());
@@ -739,39 +743,5 @@ private slots:
 };
 
 LUMO_TEST(TstCashdocs)
-
-// Two processes saving into one register of one file at the same time: the
-// test starts this runner twice as workers (class TstCashdocsWorker, told
-// what to do through LUMO_CASHDOCS_WORKER="file|count|kind|tag").
-class TstCashdocsWorker : public QObject {
-    Q_OBJECT
-private slots:
-    void work()
-    {
-        const QStringList job = qEnvironmentVariable("LUMO_CASHDOCS_WORKER").split(QLatin1Char('|'));
-        if (job.size() != 4)
-            QSKIP("runs only as a worker of TstCashdocs::twoProcesses");
-        OpenOptions o;
-        auto db = Database::open(job[0], o);
-        const qint64 reg = db->scalar(QStringLiteral("SELECT min(indrka) FROM swrka")).toLongLong();
-        const int count = job[1].toInt();
-        for (int i = 0; i < count; ++i) {
-            DokumentKasowy doc;
-            doc.indrka = reg;
-            doc.Inddok = job[2];
-            doc.Numer = QStringLiteral("1"); // as proposed when the editor opened; taken afresh
-            doc.data = d(4);
-            doc.Indopk = job[2] == QLatin1String("KP") ? 1 : 2;
-            doc.SaldoPocz = amount("0"); // stale on purpose: the walk carries the real one
-            doc.Kwota = job[2] == QLatin1String("KP") ? amount("2") : amount("1");
-            doc.SaldoKonc = doc.Kwota;
-            doc.Uwagi = job[3] + QString::number(i);
-            const ZapisWynik w = ZapiszDokumentKasowy(*db, doc, env());
-            QVERIFY2(w.status == ZapisStatus::Zapisano, qPrintable(w.message));
-        }
-    }
-};
-
-LUMO_HELPER(TstCashdocsWorker)
 
 #include "tst_cashdocs.moc"

@@ -106,8 +106,10 @@ private slots:
     {
         lumotest::OtherStation other(db().path(),
                                      QStringLiteral("INSERT INTO swrka (nazwa, rodzaj, waluta, NumAuto, "
-                                                    "NumSzablon) VALUES ('ŁÓDŹ', 'S', 'PLN', 1, 'Numer')"));
+                                                    "NumSzablon) VALUES ('ŁÓDŹ', 'S', 'PLN', 1, 'Numer')"),
+                                     lumotest::OtherStation::UntilLetGo);
         QVERIFY2(other.started(), qPrintable(other.output()));
+        lumotest::LetGoWhenWaitedFor letGo(other);
         const RejestrWynik w = RejestrUtworz(db(), dane(QStringLiteral("łódź")));
         QVERIFY(!w.zapisano);
         QCOMPARE(w.klucz, qint64(0));
@@ -115,6 +117,7 @@ private slots:
                                            "ponownie."));
         QVERIFY(!db().inTransaction());
         QVERIFY2(other.finish(), qPrintable(other.output()));
+        QVERIFY(letGo.waited());
         QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM swrka")).toInt(), 1);
     }
 
