@@ -1060,6 +1060,15 @@ private slots:
                             for (const Fraza &f : odczyt.slowa)
                                 if (Odczyt::na(f, {page, rect}) && (!first || f.y0 < first->y0))
                                     first = &f;
+                            // On the extremes a value wider than its box at
+                            // the floor goes on, whole, on its next line (after
+                            // "/"): its first line, in the floor's type, stands
+                            // at the top of the row. Larger type (a number left
+                            // to wrap instead of kept whole) is still a fault,
+                            // and on the demo every value keeps to its row.
+                            if (first && baza == QLatin1String("skrajne")
+                                && first->y1 - first->y0 <= FloorPoints * 1.25)
+                                continue;
                             if (first)
                                 bottoms.push_back(
                                     {first->y1, name + QStringLiteral(" „") + first->text + QStringLiteral("”")});

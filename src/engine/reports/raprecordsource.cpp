@@ -42,8 +42,10 @@ const QString kKonSelect = QStringLiteral(
     "swkon.Miejscowosc, swkon.Ulica, swkon.NrDomu, swkon.Telefon, swkon.Faks, swkon.Email, swkon.Www, swkon.Bank, "
     "Nz(swkon.RachLk, '') || ' ' || Nz(swkon.RachBank, '') || ' ' || Nz(swkon.Rachunek, '') AS Rachunek, "
     "swkon.Uwagi, swpko.Stanowisko, swpko.Imie, swpko.Nazwisko, swpko.Telefon, swpko.Email");
+// Written without brackets: a bracketed join is read as a subquery, which has
+// no rowid, and the list's order ends in the contractor's key.
 const QString kKonFrom = QStringLiteral(
-    "swgko INNER JOIN (swkon LEFT JOIN swpko ON swkon.Indkon = swpko.Indkon) ON swgko.indgko = swkon.indgko");
+    "swgko INNER JOIN swkon ON swgko.indgko = swkon.indgko LEFT JOIN swpko ON swkon.Indkon = swpko.Indkon");
 
 // Splits at the commas outside brackets and quoted texts.
 QStringList splitItems(const QString &text)
