@@ -1034,6 +1034,10 @@ private slots:
                         for (const auto &o : sec->objects)
                             sekcja[o.get()] = sec.get();
                 QStringList krzywe;
+                int readPages = 0;
+                const QVector<Pismo> typy = baza == QLatin1String("skrajne")
+                                                ? pisma(pdf, r.pageSizeTwips().width() / TwipsPerPoint, &readPages)
+                                                : QVector<Pismo>();
                 for (int page = 1; page <= r.pageCount(); ++page) {
                     // Per row's line: each object's first line there.
                     std::map<std::tuple<const Section *, qint64, qint64, qint64>, std::map<QString, QRectF>> linie;
@@ -1066,9 +1070,15 @@ private slots:
                             // at the top of the row. Larger type (a number left
                             // to wrap instead of kept whole) is still a fault,
                             // and on the demo every value keeps to its row.
-                            if (first && baza == QLatin1String("skrajne")
-                                && first->y1 - first->y0 <= FloorPoints * 1.25)
-                                continue;
+                            if (first && baza == QLatin1String("skrajne")) {
+                                double size = 0; // as the PDF draws the first line
+                                const QPointF at((first->x0 + first->x1) / 2, (first->y0 + first->y1) / 2);
+                                for (const Pismo &t : typy)
+                                    if (t.page == page && t.rect.adjusted(-1, -1, 1, 1).contains(at))
+                                        size = t.size;
+                                if (size > 0 && size < FloorPoints + 0.34)
+                                    continue;
+                            }
                             if (first)
                                 bottoms.push_back(
                                     {first->y1, name + QStringLiteral(" „") + first->text + QStringLiteral("”")});
