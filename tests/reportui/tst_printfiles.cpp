@@ -167,10 +167,19 @@ private slots:
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("-class"), QStringLiteral("PrintKillHelper")});
         QVERIFY(child.waitForStarted());
-        // The copy is written while the pages are drawn: killed then.
+        // The copy is written while the pages are drawn: killed then. The
+        // printout's own store of its rows (made and unlinked at once while
+        // the listing is bound) is no copy of the print.
+        const auto spoolCopies = [&] {
+            QStringList copies;
+            for (const QString &f : filesUnder(temp.path()))
+                if (!QFileInfo(f).fileName().startsWith(QLatin1String("lumo-zbior-")))
+                    copies << f;
+            return copies;
+        };
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
-                for (const QString &f : filesUnder(temp.path()))
+                for (const QString &f : spoolCopies())
                     if (QFileInfo(f).size() > 0)
                         return true;
                 return false;
@@ -179,7 +188,7 @@ private slots:
         QCOMPARE(child.state(), QProcess::Running);
         child.kill();
         child.waitForFinished();
-        QVERIFY(!filesUnder(temp.path()).isEmpty()); // the killed print's copy is there
+        QVERIFY(!spoolCopies().isEmpty()); // the killed print's copy is there
 
         rapPrint *d = printFromList();
         QVERIFY(d);
