@@ -1,5 +1,7 @@
 #include "reportengine/reportmodel.h"
 
+#include "engine/reports/raprecordsource.h"
+
 #include "core/apperror.h"
 #include "core/currency.h"
 #include "core/database.h"
@@ -308,30 +310,7 @@ struct SqlScan {
         }
         return found;
     }
-    static QStringList items(const QString &list)
-    {
-        QStringList out;
-        int depth = 0, start = 0;
-        QChar quote;
-        for (int i = 0; i < list.size(); ++i) {
-            const QChar c = list.at(i);
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-            } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-                quote = c;
-            } else if (c == QLatin1Char('(')) {
-                ++depth;
-            } else if (c == QLatin1Char(')')) {
-                --depth;
-            } else if (c == QLatin1Char(',') && depth == 0) {
-                out << list.mid(start, i - start).trimmed();
-                start = i + 1;
-            }
-        }
-        out << list.mid(start).trimmed();
-        return out;
-    }
+    static QStringList items(const QString &list) { return SqlListItems(list); }
 };
 
 // How a query is taken in short reads: its rows come in the order of its

@@ -65,18 +65,18 @@ inline QList<double> pdfTypeSizes(const QString &pdf, int first = 1, int last = 
         args << QStringLiteral("-l") << QString::number(last);
     const QString xml = run(QStringLiteral("pdftohtml"), args << pdf);
     // Only the sizes some text is set in.
-    QHash<QString, double> spec;
+    QHash<QString, double> sizeOfFont;
     static const QRegularExpression fontspec(QStringLiteral("<fontspec id=\"(\\d+)\" size=\"([-\\d.]+)\""));
     for (auto it = fontspec.globalMatch(xml); it.hasNext();) {
         const auto m = it.next();
-        spec.insert(m.captured(1), m.captured(2).toDouble() / 1.5);
+        sizeOfFont.insert(m.captured(1), m.captured(2).toDouble() / 1.5);
     }
     static const QRegularExpression text(QStringLiteral("<text [^>]*font=\"(\\d+)\"[^>]*>(.*?)</text>"));
     QList<double> sizes;
     for (auto it = text.globalMatch(xml); it.hasNext();) {
         const auto m = it.next();
-        if (!m.captured(2).trimmed().isEmpty() && spec.contains(m.captured(1)))
-            sizes << spec.value(m.captured(1));
+        if (!m.captured(2).trimmed().isEmpty() && sizeOfFont.contains(m.captured(1)))
+            sizes << sizeOfFont.value(m.captured(1));
     }
     return sizes;
 }

@@ -47,35 +47,6 @@ const QString kKonSelect = QStringLiteral(
 const QString kKonFrom = QStringLiteral(
     "swgko INNER JOIN swkon ON swgko.indgko = swkon.indgko LEFT JOIN swpko ON swkon.Indkon = swpko.Indkon");
 
-// Splits at the commas outside brackets and quoted texts.
-QStringList splitItems(const QString &text)
-{
-    QStringList out;
-    int depth = 0;
-    QChar quote;
-    int start = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char('(')) {
-            ++depth;
-        } else if (c == QLatin1Char(')')) {
-            --depth;
-        } else if (c == QLatin1Char(',') && depth == 0) {
-            out << text.mid(start, i - start).trimmed();
-            start = i + 1;
-        }
-    }
-    const QString last = text.mid(start).trimmed();
-    if (!last.isEmpty() || !out.isEmpty())
-        out << last;
-    return out;
-}
-
 const QRegularExpression &plainColumn()
 {
     static const QRegularExpression re(QStringLiteral("^(\\w+)\\.(\\w+)$"));
@@ -217,6 +188,34 @@ bool parametry(const PrintJob &job, RapZrodlo &z, QString &where, QString &order
 
 } // namespace
 
+QStringList SqlListItems(const QString &text)
+{
+    QStringList out;
+    int depth = 0;
+    QChar quote;
+    int start = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (c == QLatin1Char(',') && depth == 0) {
+            out << text.mid(start, i - start).trimmed();
+            start = i + 1;
+        }
+    }
+    const QString last = text.mid(start).trimmed();
+    if (!last.isEmpty() || !out.isEmpty())
+        out << last;
+    return out;
+}
+
 QString RapLista::sql() const { return sqlOf(select, from, where, orderBy); }
 
 QString RapRejestrUkrytyText()
@@ -240,7 +239,7 @@ QString RapBrakListyText(const QString &caption)
 
 QString RapSelectNames(const QString &select)
 {
-    const QStringList items = splitItems(select);
+    const QStringList items = SqlListItems(select);
     QHash<QString, int> count;
     for (const QString &it : items)
         ++count[itemName(it).first.toCaseFolded()];
@@ -260,11 +259,11 @@ QString RapSelectNames(const QString &select)
 
 QString RapOrderExpressions(const QString &orderBy, const QString &select)
 {
-    const QStringList items = splitItems(select);
+    const QStringList items = SqlListItems(select);
     static const QRegularExpression numbered(QStringLiteral("^(\\d+)(\\s+.*)?$"),
                                              QRegularExpression::DotMatchesEverythingOption);
     QStringList out;
-    for (const QString &part : splitItems(orderBy)) {
+    for (const QString &part : SqlListItems(orderBy)) {
         const auto m = numbered.match(part);
         const int column = m.hasMatch() ? m.captured(1).toInt() : 0;
         if (column >= 1 && column <= items.size())
