@@ -6,6 +6,7 @@
 #include "core/currency.h"
 #include "core/database.h"
 #include "core/recordset.h"
+#include "core/sqlfunctions.h"
 #include "engine/reports/expopcje.h"
 #include "reportengine/reportlayout.h"
 
@@ -313,14 +314,22 @@ struct SqlScan {
     static QStringList items(const QString &list) { return SqlListItems(list); }
 };
 
-// How a query is taken in short reads: its rows come in the order of its
-// ORDER BY, which ends in a row key (a table's rowid), every item in one
-// direction. Each read goes on after the last row taken (the order's
-// values of that row as a row value: "(rok, …, rowid) > (?, …)"), which
-// the engine finds through the order's index, so a read costs the rows it
-// gives, never a skip from the top. Another order is taken in one read.
+// How a query is taken in short reads. Its ORDER BY ends in a row key (a
+// table's rowid), so every row has a place of its own in the order.
+// - An order that an index serves, every item in one direction: its rows
+//   come in that order, and each read goes on after the last row taken
+//   (the order's values of that row), which the engine finds through the
+//   order's index, so a read costs the rows it gives, never a skip from the
+//   top.
+// - Any other order (a column no index serves, items in both directions):
+//   the rows are read in the order of the row key's own table (each read
+//   after the last key taken), each with its order's values beside it, and
+//   put in the order in the set's own store once the last is read, so no
+//   read of the shared file sorts anything (`sortAfter`).
+// A query that is not one plain SELECT with such an order is taken in one
+// read.
 struct Keyset {
-    QString sql; // the query with the order's values as extra columns, from the start
+    QString sql; // the query with the extra columns (below), from the start
     // The rows after the last one taken, in order: arm i (0-based) holds the
     // rows whose first i order values equal the last row's and whose next
     // one comes after it ("k1 = ? AND … AND ki > ?"); the deepest arm comes
@@ -330,10 +339,31 @@ struct Keyset {
     // after the query's own.
     QStringList arms;
     QStringList plainArms; // the same with the range term kept from the indexes ("+k > ?")
-    int keys = 0;          // the extra columns, last in each row
+    int keys = 0;          // the extra columns a read goes on after, last in each row
+    // Sorted in the store: the order's values (every item but the row key)
+    // come as extra columns before the row key; `storeOrder` orders the
+    // store's copies of them ("o0 COLLATE NOCASE DESC, …, k").
+    bool sortAfter = false;
+    int orderValues = 0;
+    QString storeOrder;
 };
 
-std::optional<Keyset> keysetOf(const QString &text)
+// An ORDER BY item: its expression and direction.
+struct OrderItem {
+    QString expr;
+    bool desc = false;
+};
+
+// A plain SELECT's parts: the text up to FROM, from FROM to ORDER BY, and
+// its order's items (column numbers written as the select items they
+// name); nothing when it is not one plain SELECT ordered by a row key.
+struct PlainSelect {
+    QString head, body;
+    std::vector<OrderItem> order;
+    QString rowKeyTable; // the row key's table ("" when it is not named)
+};
+
+std::optional<PlainSelect> plainSelectOf(const QString &text)
 {
     const QString sql = text.trimmed();
     const int select = SqlScan::find(sql, QStringLiteral("SELECT"));
@@ -353,56 +383,156 @@ std::optional<Keyset> keysetOf(const QString &text)
     static const QRegularExpression direction(QStringLiteral("^(.*?)\\s+(ASC|DESC)$"),
                                               QRegularExpression::CaseInsensitiveOption
                                                   | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression rowKey(QStringLiteral("^(\\w+\\.)?(rowid|_rowid_|oid)$"),
+    static const QRegularExpression rowKey(QStringLiteral("^(?:(\\w+)\\.)?(rowid|_rowid_|oid)$"),
                                            QRegularExpression::CaseInsensitiveOption);
-    QStringList keys;
-    std::optional<bool> desc;
-    bool unique = false;
-    for (const QString &item : SqlScan::items(m.captured(1))) {
-        QString expr = item;
-        bool d = false;
+    static const QRegularExpression number(QStringLiteral("^\\d+$"));
+    PlainSelect p;
+    p.head = sql.left(from);
+    p.body = sql.mid(from, order - from).trimmed();
+    const QString orderText = RapOrderExpressions(m.captured(1), sql.mid(6, from - 6));
+    for (const QString &item : SqlScan::items(orderText)) {
+        OrderItem o{item, false};
         if (const auto dm = direction.match(item); dm.hasMatch()) {
-            expr = dm.captured(1).trimmed();
-            d = dm.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+            o.expr = dm.captured(1).trimmed();
+            o.desc = dm.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
         }
-        static const QRegularExpression number(QStringLiteral("^\\d+$"));
-        if (expr.isEmpty() || number.match(expr).hasMatch() || (desc && *desc != d))
+        if (o.expr.isEmpty() || number.match(o.expr).hasMatch())
             return std::nullopt;
-        desc = d;
-        keys << expr;
-        if (rowKey.match(expr).hasMatch()) {
-            unique = true;
-            break;
+        p.order.push_back(o);
+        if (const auto km = rowKey.match(o.expr); km.hasMatch()) {
+            p.rowKeyTable = km.captured(1);
+            return p;
         }
     }
-    if (!unique)
-        return std::nullopt;
+    return std::nullopt; // no row key: rows of equal values have no order of their own
+}
+
+// The query with extra columns, and with a condition added to its own.
+QString withColumns(const PlainSelect &p, const QStringList &columns, const QString &condition,
+                    const QString &orderText)
+{
+    const QString head =
+        p.head.trimmed() + QStringLiteral(", ") + columns.join(QStringLiteral(", ")) + QLatin1Char(' ');
+    const int where = SqlScan::find(p.body, QStringLiteral("WHERE"));
+    QString body = p.body;
+    if (!condition.isEmpty())
+        body = where >= 0 ? p.body.left(where) + QStringLiteral("WHERE (") + p.body.mid(where + 5).trimmed()
+                                + QStringLiteral(") AND ") + condition
+                          : p.body + QStringLiteral(" WHERE ") + condition;
+    return head + body + QStringLiteral(" ORDER BY ") + orderText;
+}
+
+// Reads in the order's index: every item in one direction.
+std::optional<Keyset> keysetOf(const PlainSelect &p)
+{
+    for (const OrderItem &o : p.order)
+        if (o.desc != p.order.front().desc)
+            return std::nullopt;
+    const bool desc = p.order.front().desc;
+    QStringList keys;
+    for (const OrderItem &o : p.order)
+        keys << o.expr;
     Keyset k;
     k.keys = int(keys.size());
-    const QString columns = QStringLiteral(", ") + keys.join(QStringLiteral(", ")) + QLatin1Char(' ');
-    const QString head = sql.left(from) + columns.left(columns.size() - 1) + QLatin1Char(' ');
-    const QString body = sql.mid(from, order - from).trimmed();
     QString ordered;
     for (const QString &key : keys)
-        ordered += (ordered.isEmpty() ? QString() : QStringLiteral(", ")) + key
-                   + (*desc ? QStringLiteral(" DESC") : QString());
-    const QString orderText = QStringLiteral(" ORDER BY ") + ordered;
-    const int where = SqlScan::find(body, QStringLiteral("WHERE"));
-    k.sql = head + body + orderText;
+        ordered +=
+            (ordered.isEmpty() ? QString() : QStringLiteral(", ")) + key + (desc ? QStringLiteral(" DESC") : QString());
+    k.sql = withColumns(p, keys, QString(), ordered);
     for (int i = k.keys - 1; i >= 0; --i) {
         for (const bool plus : {false, true}) {
             QString after;
             for (int j = 0; j < i; ++j)
                 after += keys[j] + QStringLiteral(" = ? AND ");
             after += (plus ? QStringLiteral("+") : QString()) + keys[i]
-                     + (*desc ? QStringLiteral(" < ?") : QStringLiteral(" > ?"));
-            const QString arm = where >= 0
-                                    ? head + body.left(where) + QStringLiteral("WHERE (")
-                                          + body.mid(where + 5).trimmed() + QStringLiteral(") AND ") + after + orderText
-                                    : head + body + QStringLiteral(" WHERE ") + after + orderText;
-            (plus ? k.plainArms : k.arms) << arm;
+                     + (desc ? QStringLiteral(" < ?") : QStringLiteral(" > ?"));
+            (plus ? k.plainArms : k.arms) << withColumns(p, keys, after, ordered);
         }
     }
+    return k;
+}
+
+// The collating sequence the engine sorts an order item by: the one it
+// names ("x COLLATE PL"), a column's own (as the table declares it), none
+// for a number or a function's result; nothing when it cannot be told (the
+// set is then taken in one read, sorted by the engine itself).
+std::optional<QString> collationOf(Database &db, const OrderItem &o, const QString &rowKeyTable)
+{
+    static const QRegularExpression named(QStringLiteral("^.*\\sCOLLATE\\s+(\\w+)$"),
+                                          QRegularExpression::CaseInsensitiveOption
+                                              | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression column(QStringLiteral("^(\\w+)\\.(\\w+)$"));
+    static const QRegularExpression number(QStringLiteral("^CAST\\s*\\(.*\\sAS\\s+(INTEGER|REAL|NUMERIC)\\s*\\)$"),
+                                           QRegularExpression::CaseInsensitiveOption
+                                               | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression function(QStringLiteral("^\\w+\\s*\\(.*\\)$"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+    if (const auto m = named.match(o.expr); m.hasMatch())
+        return m.captured(1);
+    if (number.match(o.expr).hasMatch())
+        return QStringLiteral("BINARY");
+    static const QRegularExpression bare(QStringLiteral("^\\w+$"));
+    const auto m = column.match(o.expr);
+    if (m.hasMatch() || (bare.match(o.expr).hasMatch() && !rowKeyTable.isEmpty())) {
+        // A column not named with its table is looked for in the row key's.
+        const char *collation = nullptr;
+        const QByteArray table = (m.hasMatch() ? m.captured(1) : rowKeyTable).toUtf8(),
+                         name = (m.hasMatch() ? m.captured(2) : o.expr).toUtf8();
+        if (sqlite3_table_column_metadata(db.handle(), nullptr, table.constData(), name.constData(), nullptr,
+                                          &collation, nullptr, nullptr, nullptr)
+                != SQLITE_OK
+            || !collation)
+            return std::nullopt;
+        return QString::fromUtf8(collation);
+    }
+    // A function of its arguments (Nz(x, ''), lower(x)) has no collating
+    // sequence of its own unless one is named inside it.
+    if (function.match(o.expr).hasMatch() && !o.expr.contains(QLatin1String("COLLATE"), Qt::CaseInsensitive))
+        return QStringLiteral("BINARY");
+    return std::nullopt;
+}
+
+// Reads in the row key's table's order, sorted in the store.
+std::optional<Keyset> sortedAfterOf(Database &db, const PlainSelect &p)
+{
+    if (p.rowKeyTable.isEmpty())
+        return std::nullopt;
+    Keyset k;
+    k.sortAfter = true;
+    k.keys = 1;
+    QStringList columns;
+    for (size_t i = 0; i + 1 < p.order.size(); ++i) {
+        const auto collation = collationOf(db, p.order[i], p.rowKeyTable);
+        if (!collation)
+            return std::nullopt;
+        columns << p.order[i].expr;
+        k.storeOrder += QStringLiteral("o%1 COLLATE %2%3, ")
+                            .arg(i)
+                            .arg(*collation, p.order[i].desc ? QStringLiteral(" DESC") : QString());
+    }
+    const OrderItem &key = p.order.back();
+    k.storeOrder += QStringLiteral("k") + (key.desc ? QStringLiteral(" DESC") : QString());
+    k.orderValues = int(columns.size());
+    columns << key.expr;
+    // The key's table is read in its own order, never through an index of
+    // the query's conditions (whose rows would have to be sorted by key).
+    static const QRegularExpression keyword(QStringLiteral("^(LEFT|INNER|CROSS|NATURAL|JOIN|WHERE|ON|USING)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression table(
+        QStringLiteral("(\\bFROM\\s+|\\bJOIN\\s+|,\\s*)(%1)(\\s+|$)").arg(QRegularExpression::escape(p.rowKeyTable)),
+        QRegularExpression::CaseInsensitiveOption);
+    PlainSelect byKey = p;
+    for (auto it = table.globalMatch(p.body); it.hasNext();) {
+        const auto m = it.next();
+        const QString rest = p.body.mid(m.capturedEnd(3));
+        if (rest.isEmpty() || rest.startsWith(QLatin1Char(',')) || keyword.match(rest).hasMatch()) {
+            byKey.body = p.body.left(m.capturedEnd(2)) + QStringLiteral(" NOT INDEXED") + p.body.mid(m.capturedEnd(2));
+            break;
+        }
+    }
+    k.sql = withColumns(byKey, columns, QString(), key.expr);
+    k.arms << withColumns(byKey, columns, key.expr + QStringLiteral(" > ?"), key.expr);
+    k.plainArms = k.arms;
     return k;
 }
 
@@ -417,7 +547,9 @@ RowSetReads g_reads;
 // commits made the set begin again twice, long reads (fewer of them, so
 // fewer commits fall between two; another station still waits under a
 // second). After Retakes beginnings the set goes on through the commits
-// that follow, each row once (a row met again fails the set).
+// that follow, each row once (a row met again fails the set): a set that
+// one long read takes whole is still one state; a larger one is not held
+// in one read, since another station must never wait for a whole take.
 constexpr qint64 ReadMs = 40;
 constexpr qint64 LongReadMs = 800;
 constexpr int LongReadsAfter = 2;
@@ -484,7 +616,8 @@ struct RowSet::Store {
     std::unique_ptr<Statement> query; // a set without a keyset: its one read, until whole
     std::vector<int> columns;
     QVariantList lastKey; // a keyset's: the order's values of the last row taken
-    int count = 0;
+    int count = 0;        // the rows in their places (a set sorted in the store: none until whole)
+    int held = 0;         // the rows copied
     int generation = 0;
     int retakes = 0;
     int reads = 0;
@@ -538,8 +671,8 @@ struct RowSet::Store {
         try {
             Statement all(*shared, QStringLiteral("SELECT count(*) FROM (") + sql + QLatin1Char(')'));
             all.bindAll(params);
-            if (all.step() && count > 0)
-                need = used / count * all.value(0).toLongLong();
+            if (all.step() && held > 0)
+                need = used / held * all.value(0).toLongLong();
         } catch (const Error &) {
         }
         need = std::max(need, used + (1 << 20));
@@ -558,6 +691,8 @@ struct RowSet::Store {
         // Whatever the engine keeps aside (sorting, a statement's journal)
         // stays in memory: only the keyed file goes to the disk.
         exec("PRAGMA temp_store = MEMORY");
+        // The program's collating sequences (PL), for a set sorted here.
+        RegisterSqlFunctions(db);
         folder = QDir::tempPath();
         QByteArray random(32, Qt::Uninitialized);
         QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), 8);
@@ -586,10 +721,15 @@ struct RowSet::Store {
                 create += QStringLiteral(", c%1").arg(i);
                 insertText += QStringLiteral(", ?");
             }
-            // A set read in short reads holds each row's key once.
+            // A set read in short reads holds each row's key once; one
+            // sorted in the store holds the order's values beside it.
             if (keyset) {
                 create += QStringLiteral(", k UNIQUE");
                 insertText += QStringLiteral(", ?");
+                for (int i = 0; i < keyset->orderValues; ++i) {
+                    create += QStringLiteral(", o%1").arg(i);
+                    insertText += QStringLiteral(", ?");
+                }
             }
             exec((create + QLatin1Char(')')).toUtf8().constData());
             const QByteArray text = (insertText + QLatin1Char(')')).toUtf8();
@@ -612,36 +752,43 @@ struct RowSet::Store {
         const qint64 version = v.step() ? v.value(0).toLongLong() : -1;
         return {version, sqlite3_total_changes(shared->handle())};
     }
-    // Copies the row the query stands on (with its row key: keyColumn >= 0).
+    // Binds column c of the query as the insert's parameter i (1-based).
+    // Texts are bound where the query holds them (no copy): they stay valid
+    // until the query steps on, after the insert.
+    void bindColumn(sqlite3_stmt *h, int c, int i) const
+    {
+        switch (sqlite3_column_type(h, c)) {
+        case SQLITE_INTEGER: sqlite3_bind_int64(insert, i, sqlite3_column_int64(h, c)); break;
+        case SQLITE_FLOAT: sqlite3_bind_double(insert, i, sqlite3_column_double(h, c)); break;
+        case SQLITE_TEXT: {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(h, c));
+            sqlite3_bind_text(insert, i, text, sqlite3_column_bytes(h, c), SQLITE_STATIC);
+            break;
+        }
+        case SQLITE_BLOB: {
+            const int bytes = sqlite3_column_bytes(h, c);
+            if (bytes > 0)
+                sqlite3_bind_blob(insert, i, sqlite3_column_blob(h, c), bytes, SQLITE_STATIC);
+            else
+                sqlite3_bind_zeroblob(insert, i, 0);
+            break;
+        }
+        default: sqlite3_bind_null(insert, i);
+        }
+    }
+    // Copies the row the query stands on (with its row key: keyColumn >= 0,
+    // and the order's values just before it).
     void copyRow(sqlite3_stmt *h, int keyColumn = -1)
     {
         const int n = int(columns.size());
-        if (keyColumn >= 0)
+        if (keyColumn >= 0) {
             sqlite3_bind_int64(insert, n + 2, sqlite3_column_int64(h, keyColumn));
-        sqlite3_bind_int64(insert, 1, count);
-        // Texts are bound where the query holds them (no copy): they stay
-        // valid until the query steps on, after the insert.
-        for (int i = 0; i < n; ++i) {
-            const int c = columns[size_t(i)];
-            switch (sqlite3_column_type(h, c)) {
-            case SQLITE_INTEGER: sqlite3_bind_int64(insert, i + 2, sqlite3_column_int64(h, c)); break;
-            case SQLITE_FLOAT: sqlite3_bind_double(insert, i + 2, sqlite3_column_double(h, c)); break;
-            case SQLITE_TEXT: {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(h, c));
-                sqlite3_bind_text(insert, i + 2, text, sqlite3_column_bytes(h, c), SQLITE_STATIC);
-                break;
-            }
-            case SQLITE_BLOB: {
-                const int bytes = sqlite3_column_bytes(h, c);
-                if (bytes > 0)
-                    sqlite3_bind_blob(insert, i + 2, sqlite3_column_blob(h, c), bytes, SQLITE_STATIC);
-                else
-                    sqlite3_bind_zeroblob(insert, i + 2, 0);
-                break;
-            }
-            default: sqlite3_bind_null(insert, i + 2);
-            }
+            for (int i = 0; i < keyset->orderValues; ++i)
+                bindColumn(h, keyColumn - keyset->orderValues + i, n + 3 + i);
         }
+        sqlite3_bind_int64(insert, 1, held);
+        for (int i = 0; i < n; ++i)
+            bindColumn(h, columns[size_t(i)], i + 2);
         const int rc = sqlite3_step(insert);
         sqlite3_reset(insert);
         sqlite3_clear_bindings(insert);
@@ -649,10 +796,21 @@ struct RowSet::Store {
             throw Again(); // a row moved behind the reads made: met twice
         if (rc != SQLITE_DONE)
             storeFailed(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
-        ++count;
+        ++held;
+        if (!keyset || !keyset->sortAfter)
+            count = held;
     }
     void finish()
     {
+        // Rows read in their key's order take their places in the set's
+        // order now: the store sorts them, the shared file is not read.
+        if (keyset && keyset->sortAfter) {
+            exec("CREATE TABLE zbior.p (place INTEGER PRIMARY KEY, seq INTEGER)");
+            exec(("INSERT INTO zbior.p (seq) SELECT seq FROM zbior.w ORDER BY " + keyset->storeOrder)
+                     .toUtf8()
+                     .constData());
+            count = held;
+        }
         exec("COMMIT");
         whole = true;
     }
@@ -666,6 +824,7 @@ struct RowSet::Store {
                                  "a wydruk musi pokazać jeden ich stan. Spróbuj ponownie za chwilę."));
         exec("DELETE FROM zbior.w");
         count = 0;
+        held = 0;
         lastKey.clear();
         ++generation;
     }
@@ -827,11 +986,18 @@ std::shared_ptr<RowSet> RowSet::take(Database &db, const QString &sql, const QVa
     s.sql = sql;
     s.params = params;
     s.report = report;
-    s.keyset = keysetOf(sql);
-    if (s.keyset && sortsWhole(db, s.keyset->sql))
-        s.keyset.reset(); // every read would sort the whole query again: one read
-    if (s.keyset)
-        chooseArms(db, *s.keyset);
+    // In the order's index when one serves it; else in the row key's own
+    // order, sorted in the store; else (no plain order, or one the key's
+    // table cannot be read in) in one read.
+    if (const auto plain = plainSelectOf(sql)) {
+        s.keyset = keysetOf(*plain);
+        if (s.keyset && sortsWhole(db, s.keyset->sql))
+            s.keyset.reset(); // every read would sort the whole query again
+        if (s.keyset)
+            chooseArms(db, *s.keyset);
+        else if ((s.keyset = sortedAfterOf(db, *plain)) && sortsWhole(db, s.keyset->sql))
+            s.keyset.reset();
+    }
     s.open();
     if (!s.keyset) {
         s.query = std::make_unique<Statement>(db, sql);
@@ -856,11 +1022,15 @@ std::unique_ptr<RowReader> RowSet::read(const Report &r, const QStringList &name
         if (c < 0)
             Raise(ErrNo::FieldNotFound,
                   QStringLiteral("Dane raportu %1 nie mają pola o nazwie %2.").arg(r.name, names[i]));
-        sql += (i ? QStringLiteral(", c%1") : QStringLiteral("c%1")).arg(c);
+        sql += (i ? QStringLiteral(", w.c%1") : QStringLiteral("w.c%1")).arg(c);
     }
     if (names.isEmpty())
         sql += QStringLiteral("NULL");
-    sql += QStringLiteral(" FROM zbior.w WHERE seq >= ?1 ORDER BY seq");
+    // A set sorted in the store: the places of its rows (from 1).
+    if (d->keyset && d->keyset->sortAfter)
+        sql += QStringLiteral(" FROM zbior.p JOIN zbior.w ON w.seq = p.seq WHERE p.place > ?1 ORDER BY p.place");
+    else
+        sql += QStringLiteral(" FROM zbior.w WHERE seq >= ?1 ORDER BY seq");
     return std::make_unique<SetReader>(*this, d->db, sql, r, names, std::max(0, from));
 }
 

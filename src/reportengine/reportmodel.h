@@ -223,14 +223,16 @@ public:
 // The rows of one printout, taken from its query and kept in a store of
 // their own (a private temporary database on the local disk, keyed with a
 // fresh random key, so memory stays bounded whatever the number of rows and
-// no row reaches the disk in clear). A query ordered by a row key (the
-// document order ends in the document's rowid) is taken in short reads,
-// each going on after the last row taken and letting go of the shared file
-// within a fraction of a second, so that another station's save waits only
-// that long; when another station commits between two reads, the set is
-// taken again from its first row, so it shows one state of the file (four
-// times at most, then it goes on through the commits, each row once).
-// Another query is taken in one read. A set is whole or it fails: once taking it failed (a full disk,
+// no row reaches the disk in clear). A plain query ordered by a row key (the
+// document order ends in the document's rowid; a list's sort ends in its
+// first table's) is taken in short reads, each going on after the last row
+// taken and letting go of the shared file within a fraction of a second, so
+// that another station's save waits only that long: in the order's index
+// when one serves it, else in the key's own order, the rows then sorted in
+// the set's store. When another station commits between two reads, the set
+// is taken again from its first row, so it shows one state of the file
+// (four times at most, then it goes on through the commits, each row once).
+// Another query (a union, a grouping) is taken in one read. A set is whole or it fails: once taking it failed (a full disk,
 // a query failing at a row), every later use (count, page, export) raises
 // that failure again. A set is shared: the preview, its print and its
 // exports print the same set.

@@ -689,6 +689,63 @@ private slots:
         QCOMPARE(r->rowCount(), int(want.size()));
     }
 
+    // A set in any order a plain query names (a column no index serves, a
+    // column's own collating sequence, a named one, both directions, a
+    // column number) is taken in short reads that leave the file free
+    // between them, and holds the rows in the order the engine gives them.
+    void aSetInAnyOrderIsTakenInShortReads_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("a column no index serves, the column's NOCASE") << QStringLiteral("docs.Nazwa, docs.rowid");
+        QTest::newRow("a named collating sequence, descending")
+            << QStringLiteral("docs.Nazkon COLLATE PL DESC, docs.rowid DESC");
+        QTest::newRow("both directions") << QStringLiteral("docs.Grupa DESC, docs.Ma, docs.rowid");
+        QTest::newRow("a function of a column") << QStringLiteral("lower(docs.Nazkon), docs.rowid");
+        QTest::newRow("a column number") << QStringLiteral("9 DESC, 5, docs.rowid");
+        QTest::newRow("an index's order") << QStringLiteral("docs.Grupa, docs.rowid");
+    }
+    void aSetInAnyOrderIsTakenInShortReads()
+    {
+        QFETCH(QString, order);
+        const QString file = path(QStringLiteral("order%1.db").arg(qHash(order)));
+        auto db = listingDatabase(file, listingRows(400));
+        db->execute(QStringLiteral("ALTER TABLE docs ADD COLUMN Nazwa TEXT COLLATE NOCASE"));
+        db->execute(QStringLiteral("UPDATE docs SET Nazkon = CASE id % 7 WHEN 0 THEN 'żaba' WHEN 1 THEN 'Zenon' "
+                                   "WHEN 2 THEN 'ala' WHEN 3 THEN 'Ala' WHEN 4 THEN NULL WHEN 5 THEN 'Łukasz' "
+                                   "ELSE 'lukasz' END, Ma = (id % 5) * 100"));
+        db->execute(QStringLiteral("UPDATE docs SET Nazwa = Nazkon"));
+        db->execute(QStringLiteral("CREATE INDEX docs_grupa ON docs (Grupa)"));
+        const QString sql =
+            QStringLiteral("SELECT id, Numer, Data, Grupa, Nazkon, Ma, Wn, Dotyczy, Nazwa FROM docs ORDER BY ") + order;
+        auto other = lumo::Database::open(file, lumo::OpenOptions{});
+        sqlite3_busy_timeout(other->handle(), 0);
+        int reads = 0, free = 0;
+        const RowSetReads before = setRowSetReads(
+            {50, [&](int) {
+                 ++reads;
+                 if (sqlite3_exec(other->handle(), "BEGIN IMMEDIATE; COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+                     ++free;
+             }});
+        struct Restore {
+            RowSetReads reads;
+            ~Restore() { setRowSetReads(reads); }
+        } restore{before};
+        auto r = listing();
+        r->bind(*db, sql);
+        QStringList got, want;
+        const RowTable &set = r->rows();
+        for (int i = 0; i < set.rowCount(); ++i)
+            got << set.at(i, set.column(QStringLiteral("Numer"))).toString();
+        lumo::Statement st(*db, sql);
+        while (st.step())
+            want << st.value(1).toString();
+        QCOMPARE(got.size(), 400);
+        QCOMPARE(got, want);
+        QVERIFY2(reads >= 7, qPrintable(QString::number(reads)));
+        QCOMPARE(free, reads);
+        QCOMPARE(r->rowSet()->generation(), 0);
+    }
+
     void laterStepsAddressObjectsByName()
     {
         RegisterDesignerCode(QStringLiteral("rapTestKod"), [](Report &r) {
