@@ -114,8 +114,8 @@ struct Load {
     }
 };
 
-// The printout (prepared, then CSV) while station B saves.
-Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir)
+// The work (by default the printout prepared, then CSV) while station B saves.
+Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir, const std::function<void()> &work = {})
 {
     const QString stop = dir + QStringLiteral("/stop");
     QFile::remove(stop);
@@ -139,6 +139,10 @@ Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir)
                                                                                read.start();
                                                                            }});
     try {
+        if (work) {
+            work();
+            throw 0;
+        }
         lumo::report::PreparedPrintout p = lumo::report::PreparePrintout(
             &db, job(QStringLiteral("Export")), lumo::report::FindPrintTemplate(QStringLiteral("rapRPDOK1")));
         lumo::ExpOpcje o;
@@ -147,6 +151,7 @@ Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir)
         lumo::report::ExportReport(*p.report, o, lumo::ExpFormat::CSV, dir + QStringLiteral("/b.csv"));
     } catch (const lumo::Error &e) {
         w.failure = e.error().description;
+    } catch (int) {
     }
     lumo::report::setRowSetReads(before);
     w.printoutMs = ms(t);
@@ -293,7 +298,37 @@ int main(int argc, char **argv)
             const double x = benchutil::Median(a), y = benchutil::Median(b);
             std::printf("  %-28s %9.1f   %-22s %9.1f   %.2fx\n", what, x, bareWhat, y, x / y);
         };
+        // The same rows sorted by the contractor's name, an order no index
+        // serves (a list sorted by that column): the set read in the row
+        // key's order and sorted in its store, beside the bare sorted read
+        // (which holds the file for its whole length).
+        const lumo::RapZrodlo z = lumo::RapRecordSource(*db, job(QStringLiteral("Drukuj")), row->source);
+        const QString byName = z.sql.left(z.sql.lastIndexOf(QLatin1String("ORDER BY")))
+                               + QStringLiteral("ORDER BY kadok.Nazkon, kadok.rowid");
+        std::vector<double> sorted, sortedBare;
+        QStringList fields;
+        {
+            lumo::report::PreparedPrintout p =
+                lumo::report::PreparePrintout(db.get(), job(QStringLiteral("Drukuj")), row);
+            fields = p.report->printedFields();
+        }
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer t;
+            t.start();
+            auto set = lumo::report::RowSet::take(*db, byName, z.params, fields);
+            set->count();
+            sorted.push_back(ms(t));
+            sortedBare.push_back(bareRead(*db, byName, z.params, int(fields.size())));
+        }
+        const auto takeSorted = [&] { lumo::report::RowSet::take(*db, byName, z.params, fields)->count(); };
+        Wait ws = whileSaving(*db, path, dir.path(), takeSorted);
+        Wait wsLoaded;
+        {
+            Load load(true);
+            wsLoaded = whileSaving(*db, path, dir.path(), takeSorted);
+        }
         line("taking the set", take, bare, "bare read of the rows");
+        line("set sorted by name", sorted, sortedBare, "bare sorted read (one hold)");
         line("last page", pageN, page1, "page 1");
         line("CSV (set taken + written)", csv, csvBare, "bare CSV writer");
         std::printf("  %-28s %9.1f\n", "preview page 1 from click", benchutil::Median(preview));
@@ -302,6 +337,11 @@ int main(int argc, char **argv)
                         "%d failed, longest wait %.0f ms%s%s\n",
                         at, x->printoutMs, x->reads + 1, x->holdMs, x->saves, x->failed, x->longestMs,
                         x->failure.isEmpty() ? "" : "; the printout: ", qPrintable(x->failure));
+        for (const auto &[at, x] : {std::pair{"idle", &ws}, std::pair{"load 2x cores", &wsLoaded}})
+            std::printf("  %s: station B while the set sorted by name is taken (%.0f ms, %d reads, longest read %.0f "
+                        "ms): %d saves, %d failed, longest wait %.0f ms%s%s\n",
+                        at, x->printoutMs, x->reads + 1, x->holdMs, x->saves, x->failed, x->longestMs,
+                        x->failure.isEmpty() ? "" : "; the set: ", qPrintable(x->failure));
     }
     return 0;
 }

@@ -554,6 +554,10 @@ constexpr qint64 ReadMs = 40;
 constexpr qint64 LongReadMs = 800;
 constexpr int LongReadsAfter = 2;
 constexpr int Retakes = 4;
+// How long a set to be sorted in its store is first tried in one read
+// sorted by the engine (a month of a large file, sorted through the
+// conditions' index, comes whole at once).
+constexpr qint64 SortedReadMs = 100;
 
 QString megabytes(qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); }
 
@@ -908,6 +912,42 @@ struct RowSet::Store {
             g_reads.between(reads);
         }
     }
+    // A set to be sorted in the store, tried first in one read sorted by
+    // the engine that gives up after SortedReadMs: true when it came whole
+    // (then its rows stand in their places); else nothing is kept and the
+    // set is taken in short reads.
+    bool sortedInOneRead()
+    {
+        struct Deadline {
+            QElapsedTimer t;
+            static int check(void *p) { return static_cast<Deadline *>(p)->t.elapsed() > SortedReadMs ? 1 : 0; }
+        } deadline;
+        Statement st(*shared, sql);
+        st.bindAll(params);
+        if (columns.empty())
+            columns = queryColumns(st, names, report);
+        sqlite3 *h = shared->handle();
+        deadline.t.start();
+        sqlite3_progress_handler(h, 1000, &Deadline::check, &deadline);
+        int rc = SQLITE_ROW;
+        try {
+            while ((rc = sqlite3_step(st.handle())) == SQLITE_ROW)
+                copyRow(st.handle());
+        } catch (...) {
+            sqlite3_progress_handler(h, 0, nullptr, nullptr);
+            throw;
+        }
+        sqlite3_progress_handler(h, 0, nullptr, nullptr);
+        sqlite3_reset(st.handle());
+        if (rc == SQLITE_DONE) {
+            count = held;
+            return true;
+        }
+        // Too long (or failed: the short reads say why): the reads begin.
+        exec("DELETE FROM zbior.w");
+        count = held = 0;
+        return false;
+    }
     // Runs a step of the take; a failure fails the set for good: every
     // later use raises it again.
     template <class F>
@@ -1007,6 +1047,16 @@ std::shared_ptr<RowSet> RowSet::take(Database &db, const QString &sql, const QVa
         } catch (...) {
             s.query.reset();
             throw;
+        }
+    }
+    // (Reads held to a number of rows, as tests ask, are never tried so.)
+    if (s.keyset && s.keyset->sortAfter && g_reads.rows == 0) {
+        bool whole = false;
+        s.guarded([&] { whole = s.sortedInOneRead(); });
+        if (whole) {
+            s.keyset.reset(); // in the engine's order: nothing to sort
+            s.guarded([&] { s.finish(); });
+            return set;
         }
     }
     s.take(first < 0 ? std::numeric_limits<int>::max() : std::max(1, first));

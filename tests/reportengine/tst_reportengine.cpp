@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <sys/mount.h>
 
 using namespace lumo::report;
@@ -88,6 +89,13 @@ std::unique_ptr<lumo::Database> listingDatabase(const QString &file, const RowTa
     db->execute(QStringLiteral("COMMIT"));
     sqlite3_create_function(db->handle(), "krok", 0, SQLITE_UTF8, nullptr, countRow, nullptr, nullptr);
     return db;
+}
+
+// Its argument, a millisecond later: a sort key that takes its time.
+void slowly(sqlite3_context *c, int, sqlite3_value **v)
+{
+    QThread::msleep(1);
+    sqlite3_result_value(c, v[0]);
 }
 
 // Fails the row whose id is g_failAt ("awaria(id)"), as a read failing
@@ -744,6 +752,48 @@ private slots:
         QVERIFY2(reads >= 7, qPrintable(QString::number(reads)));
         QCOMPARE(free, reads);
         QCOMPARE(r->rowSet()->generation(), 0);
+    }
+
+    // A set to be sorted in its store is first tried in one read the engine
+    // sorts; one that takes longer than a moment gives way to short reads,
+    // keeping nothing of the read it gave up.
+    void aLongSortedReadGivesWayToShortReads()
+    {
+        const QString file = path(QStringLiteral("slow.db"));
+        auto db = listingDatabase(file, listingRows(600));
+        sqlite3_create_function(db->handle(), "powoli", 1, SQLITE_UTF8, nullptr, slowly, nullptr, nullptr);
+        auto other = lumo::Database::open(file, lumo::OpenOptions{});
+        sqlite3_busy_timeout(other->handle(), 0);
+        int reads = 0, free = 0;
+        const RowSetReads before = setRowSetReads(
+            {0, [&](int) {
+                 ++reads;
+                 if (sqlite3_exec(other->handle(), "BEGIN IMMEDIATE; COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+                     ++free;
+             }});
+        struct Restore {
+            RowSetReads reads;
+            ~Restore() { setRowSetReads(reads); }
+        } restore{before};
+        for (const QString &order :
+             {QStringLiteral("powoli(docs.Ma % 7) DESC, docs.rowid"), QStringLiteral("docs.Ma % 7 DESC, docs.rowid")}) {
+            reads = free = 0;
+            const QString sql = QStringLiteral("SELECT * FROM docs ORDER BY ") + order;
+            auto r = listing();
+            r->bind(*db, sql);
+            QStringList got, want;
+            const RowTable &set = r->rows();
+            for (int i = 0; i < set.rowCount(); ++i)
+                got << set.at(i, set.column(QStringLiteral("Numer"))).toString();
+            lumo::Statement st(*db, sql);
+            while (st.step())
+                want << st.value(1).toString();
+            QCOMPARE(got, want);
+            QCOMPARE(free, reads);
+            // 600 rows a millisecond each: never in one read.
+            if (order.startsWith(QLatin1String("powoli")))
+                QVERIFY2(reads >= 2, qPrintable(QString::number(reads)));
+        }
     }
 
     void laterStepsAddressObjectsByName()
