@@ -24,20 +24,23 @@
 // references refuses a printout that fails one (only a failure kZnaneBraki
 // names, with its reason, is written, as the program prints it today). On
 // both fixtures: every page shows some text of its own (no blank sheet);
-// the smallest type on every page, as the PDF draws it (pdftohtml's font
-// sizes, not the layout's own numbers), is at least 6 pt; the last page
-// shows a row of the printout where the layout placed its details, never
-// the totals alone on a sheet of their own; the single words of a row (a
-// number, a date, a code) stand on one baseline. On the extremes every value a
-// printout shows (each field of each row, the sums,
-// the program's texts) must be read whole where the layout placed its object
-// and as a reader reads the page: each word with a digit (a number, a date)
-// as one word of one line, each amount as one phrase of one line under its
-// column's caption; every word must be found by a search (no ligature
-// glyphs), and every document of the chosen range must be counted. On both,
-// no text is set below 6 pt (the sizes poppler's pdftohtml reads). What the program does
-// not do yet is marked by kZnaneBraki with its reason ("cut by the layout: …",
-// "left out by the query: …") and checked as an expected failure.
+// no text on any page is drawn below 6 pt, as the PDF draws it (pdftohtml's
+// font sizes, not the layout's own numbers); the last page shows a row of
+// the printout where the layout placed its details, never the totals alone
+// on a sheet of their own; the single words of a row (a number, a date, a
+// code) stand on one baseline. On the extremes every value a printout shows
+// (each field of each row, the sums, the program's texts) must be read whole
+// where the layout placed its object and as a reader reads the page: a
+// value kept whole (a document or report number, a NIP, a phone number, an
+// e-mail address) as one phrase of one line, a list of them wrapped only
+// between its values, and only a value its box cannot hold at the floor
+// (never a number) wrapped at its natural breaks; in running text each word
+// with a digit as one word of one line; each amount as one phrase of one
+// line under its column's caption; every word must be found by a search (no
+// ligature glyphs), and every document of the chosen range must be counted.
+// What the program does not do yet is marked by kZnaneBraki with its reason
+// ("cut by the layout: …", "left out by the query: …") and checked as an
+// expected failure.
 //
 // With LUMO_CONTACT_SHEET=<folder> the first page of each printout (and its
 // last, when it has more) is drawn into <folder>/contact-sheet.png
