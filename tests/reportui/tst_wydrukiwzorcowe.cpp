@@ -24,20 +24,23 @@
 // references refuses a printout that fails one (only a failure kZnaneBraki
 // names, with its reason, is written, as the program prints it today). On
 // both fixtures: every page shows some text of its own (no blank sheet);
-// the smallest type on every page, as the PDF draws it (pdftohtml's font
-// sizes, not the layout's own numbers), is at least 6 pt; the last page
-// shows a row of the printout where the layout placed its details, never
-// the totals alone on a sheet of their own; the single words of a row (a
-// number, a date, a code) stand on one baseline. On the extremes every value a
-// printout shows (each field of each row, the sums,
-// the program's texts) must be read whole where the layout placed its object
-// and as a reader reads the page: each word with a digit (a number, a date)
-// as one word of one line, each amount as one phrase of one line under its
-// column's caption; every word must be found by a search (no ligature
-// glyphs), and every document of the chosen range must be counted. On both,
-// no text is set below 6 pt (the sizes poppler's pdftohtml reads). What the program does
-// not do yet is marked by kZnaneBraki with its reason ("cut by the layout: …",
-// "left out by the query: …") and checked as an expected failure.
+// no text on any page is drawn below 6 pt, as the PDF draws it (pdftohtml's
+// font sizes, not the layout's own numbers); the last page shows a row of
+// the printout where the layout placed its details, never the totals alone
+// on a sheet of their own; the single words of a row (a number, a date, a
+// code) stand on one baseline. On the extremes every value a printout shows
+// (each field of each row, the sums, the program's texts) must be read whole
+// where the layout placed its object and as a reader reads the page: a
+// value kept whole (a document or report number, a NIP, a phone number, an
+// e-mail address) as one phrase of one line, a list of them wrapped only
+// between its values, and only a value its box cannot hold at the floor
+// (never a number) wrapped at its natural breaks; in running text each word
+// with a digit as one word of one line; each amount as one phrase of one
+// line under its column's caption; every word must be found by a search (no
+// ligature glyphs), and every document of the chosen range must be counted.
+// What the program does not do yet is marked by kZnaneBraki with its reason
+// ("cut by the layout: …", "left out by the query: …") and checked as an
+// expected failure.
 //
 // With LUMO_CONTACT_SHEET=<folder> the first page of each printout (and its
 // last, when it has more) is drawn into <folder>/contact-sheet.png
@@ -113,59 +116,8 @@ struct ZnanyBrak {
     const char *bazy, *szablony, *obiekty, *powod;
 };
 // Every template prints its values whole, at or above the type floor, and
-// counts every document, but for the largest totals of the extremes.
-const std::array<ZnanyBrak, 1> kZnaneBraki{{
-    {"skrajne", "rapKADOK4 rapRPDOK4", "sumMa sumWn",
-     "a total past 999 999 999,99 (the largest amount the designers hold) is wider than its sum's box at 6 pt, "
-     "the floor: it wraps at a thousands blank, read as two phrases"},
-}};
-
-// The smallest type each object of a template prints in today where it is
-// below the floor (points, as pdftohtml reads them): "czcionka" above is a
-// known failure only while no text is smaller than this; a text of another
-// object, or a smaller one, fails as new ("czcionka-nowa").
-struct ZnanaCzcionka {
-    const char *baza, *szablon, *obiekt;
-    double pt;
-};
-const ZnanaCzcionka kZnaneCzcionki[] = {
-    {"skrajne", "rapDOKRK1", "txtDotyczy", 5.00},  {"skrajne", "rapDOKRK1", "txtNumer", 5.34},
-    {"skrajne", "rapDOKRK2", "txtDotyczy", 5.00},  {"skrajne", "rapDOKRK2", "txtNumer", 5.33},
-    {"skrajne", "rapDOKRK3", "txtNumer", 5.34},    {"skrajne", "rapDOKRK4", "txtDotyczy", 4.00},
-    {"skrajne", "rapDOKRK4", "txtNumer", 5.33},    {"skrajne", "rapDOKRK5", "txtDotyczy", 3.33},
-    {"skrajne", "rapDOKRK5", "txtNumer", 5.00},    {"skrajne", "rapDOKRK5", "uwaUwagi", 3.00},
-    {"skrajne", "rapDOKRK6", "txtDotyczy", 4.33},  {"skrajne", "rapDOKRK6", "txtNumer", 5.00},
-    {"skrajne", "rapKADOK1", "txtDotyczy", 5.00},  {"skrajne", "rapKADOK1", "txtNumer", 5.34},
-    {"skrajne", "rapKADOK2", "txtDotyczy", 5.00},  {"skrajne", "rapKADOK2", "txtNumer", 5.33},
-    {"skrajne", "rapKADOK3", "txtDotyczy", 4.00},  {"skrajne", "rapKADOK3", "txtNumer", 5.33},
-    {"skrajne", "rapKADOK4", "sumMa", 5.67},       {"skrajne", "rapKADOK4", "sumWn", 5.67},
-    {"skrajne", "rapKADOK4", "txtDotyczy", 2.67},  {"skrajne", "rapKADOK4", "txtNumer", 5.00},
-    {"skrajne", "rapKADOK6", "txtDotyczy", 3.33},  {"skrajne", "rapKADOK6", "txtNumer", 5.00},
-    {"skrajne", "rapKADOK6", "uwaUwagi", 3.00},    {"skrajne", "rapKARAP1", "txtNumer", 5.34},
-    {"skrajne", "rapKAROZ1", "txtNumdok", 4.33},   {"skrajne", "rapKAZRK1", "txtNumer", 5.34},
-    {"skrajne", "rapRPDOK1", "txtDotyczy", 5.00},  {"skrajne", "rapRPDOK1", "txtNumer", 5.34},
-    {"skrajne", "rapRPDOK2", "txtDotyczy", 5.00},  {"skrajne", "rapRPDOK2", "txtNumer", 5.33},
-    {"skrajne", "rapRPDOK3", "txtDotyczy", 4.00},  {"skrajne", "rapRPDOK3", "txtNumer", 5.33},
-    {"skrajne", "rapRPDOK4", "sumMa", 5.67},       {"skrajne", "rapRPDOK4", "sumWn", 5.67},
-    {"skrajne", "rapRPDOK4", "txtDotyczy", 2.67},  {"skrajne", "rapRPDOK4", "txtNumer", 5.00},
-    {"skrajne", "rapRPDOK5", "txtDotyczy", 3.67},  {"skrajne", "rapRPDOK5", "txtNumer", 5.33},
-    {"skrajne", "rapRPDOK5", "uwaUwagi", 3.00},    {"skrajne", "rapSWKON1", "txtNumIde", 5.67},
-    {"skrajne", "rapSWKON2", "txtNumIde", 5.66},   {"skrajne", "rapSWKON2", "txtTelefon", 5.00},
-    {"skrajne", "rapSWKON3", "txtEmail", 3.00},    {"skrajne", "rapSWKON3", "txtNumIde", 5.67},
-    {"skrajne", "rapSWKON3", "txtTelefon", 3.67},  {"skrajne", "rapSWKON4", "txtEmail", 1.33},
-    {"skrajne", "rapSWKON4", "txtNumIde", 5.66},   {"skrajne", "rapSWKON4", "txtTelefon", 4.33},
-    {"skrajne", "rapWIKON1", "txtEmail", 1.33},    {"skrajne", "rapWIKON1", "txtWww", 2.00},
-    {"skrajne", "rapWIKON2", "txtEmail", 1.33},    {"skrajne", "rapWIKON2", "txtEmailP", 1.00},
-    {"skrajne", "rapWIKON2", "txtTelefonP", 2.34}, {"skrajne", "rapWIKON2", "txtWww", 2.00},
-};
-
-double znanaCzcionka(const QString &baza, const QString &szablon, const QString &obiekt)
-{
-    for (const ZnanaCzcionka &c : kZnaneCzcionki)
-        if (baza == QLatin1String(c.baza) && szablon == QLatin1String(c.szablon) && obiekt == QLatin1String(c.obiekt))
-            return c.pt;
-    return std::numeric_limits<double>::max();
-}
+// counts every document: nothing is known to fail.
+const std::array<ZnanyBrak, 0> kZnaneBraki{};
 
 bool wymienia(const char *list, const QString &name)
 {
@@ -423,6 +375,42 @@ QVector<Pismo> pisma(const QString &pdf, double paperWidth, int *pages)
     return out;
 }
 
+// The fields whose every value a reader reads as one (a document or report
+// number, a NIP, a phone number, an e-mail address): whole on one line
+// whatever a designer marks.
+const char *const kPolaCale[] = {"Numer", "Numrap", "Numdok", "NumIde", "Telefon", "Faks", "Email"};
+
+// Whether the object's values must be kept whole: its own mark, its field's,
+// or a field a reader reads as one value.
+bool calosc(const Report &r, const ReportObject &o)
+{
+    if (o.whole)
+        return true;
+    if (o.kind != ObjectKind::Field)
+        return false;
+    const int i = r.fieldIndex(o.field);
+    if (i >= 0 && r.fields[size_t(i)].whole)
+        return true;
+    const QString name = o.field.section(QLatin1Char('.'), -1);
+    return std::any_of(std::begin(kPolaCale), std::end(kPolaCale),
+                       [&](const char *f) { return name.compare(QLatin1String(f), Qt::CaseInsensitive) == 0; });
+}
+
+// Whether a value kept whole (or one value of a list) must stand on one
+// line: a number (one word with a digit) always, its column holds it at the
+// floor; another value where its box holds it at the floor (a longer one,
+// a 255-character e-mail address, wraps at its natural breaks).
+bool jednaLinia(const ReportObject &o, const QString &value)
+{
+    static const QRegularExpression blank(QStringLiteral("\\s"));
+    const QString v = value.trimmed();
+    if (!v.contains(blank) && std::any_of(v.begin(), v.end(), [](QChar c) { return c.isDigit(); }))
+        return true;
+    FontSpec floor = o.font;
+    floor.size = std::min(o.font.size, FloorPoints);
+    return TextWidth(floor, v) <= o.width * 0.98;
+}
+
 bool kwota(const QString &value)
 {
     static const QRegularExpression amount(QStringLiteral("^-?\\d{1,3}( \\d{3})*,\\d\\d$"));
@@ -463,19 +451,24 @@ struct Odczyt {
         return f.page == place.first
                && place.second.adjusted(-3, -3, 3, 3).contains(QPointF((f.x0 + f.x1) / 2, (f.y0 + f.y1) / 2));
     }
-    // How many times an amount stands whole in one of the places (page,
-    // rectangle in points) the layout drew its object's lines in: its groups
-    // as words of one line, each closer to the next than half their height,
-    // and no group of digits just before them (that would be a larger amount).
-    int kwoty(const QString &value, const QVector<std::pair<int, QRectF>> &places) const
-    {
-        return int(gdzieKwoty(value, places).size());
-    }
-    // The same, where each stands: its groups as one phrase.
+    // Where an amount stands whole in one of the places (page, rectangle in
+    // points) the layout drew its object's lines in: its groups as words of
+    // one line, each closer to the next than half their height, and no group
+    // of digits just before them (that would be a larger amount); each as
+    // one phrase.
     QVector<Fraza> gdzieKwoty(const QString &value, const QVector<std::pair<int, QRectF>> &places) const
     {
+        return gdzieFrazy(value, places, true);
+    }
+    // The same for any value: its words as one phrase of one line.
+    QVector<Fraza> gdzieFrazy(const QString &value, const QVector<std::pair<int, QRectF>> &places,
+                              bool amount = false) const
+    {
         static const QRegularExpression digits(QStringLiteral("^\\d{1,3}$"));
-        const QStringList groups = value.split(QLatin1Char(' '));
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        const QStringList groups = value.split(blanks, Qt::SkipEmptyParts);
+        if (groups.isEmpty())
+            return {};
         const auto close = [](const Fraza &a, const Fraza &b) { return b.x0 - a.x1 < (a.y1 - a.y0) / 2; };
         QVector<Fraza> found;
         for (const QVector<Fraza> &line : linie)
@@ -485,7 +478,8 @@ struct Odczyt {
                     match =
                         line.at(i + k).text == groups.at(k) && (k == 0 || close(line.at(i + k - 1), line.at(i + k)));
                 if (!match
-                    || (i > 0 && close(line.at(i - 1), line.at(i)) && digits.match(line.at(i - 1).text).hasMatch()))
+                    || (amount && i > 0 && close(line.at(i - 1), line.at(i))
+                        && digits.match(line.at(i - 1).text).hasMatch()))
                     continue;
                 Fraza f = line.at(i);
                 f.x1 = line.at(i + int(groups.size()) - 1).x1;
@@ -944,9 +938,7 @@ private slots:
             // Every page legible: no text drawn smaller than the floor, as
             // the PDF draws it (a value squeezed into a narrow column shows
             // here), each small text named by the object the layout placed
-            // there. Where the layout does not hold the floor yet
-            // (kZnaneCzcionki), a text of that object smaller than it is
-            // today is a new failure.
+            // there, with the smallest size it is drawn in.
             {
                 int read = 0;
                 std::map<QString, std::pair<double, QString>> drobne; // object: smallest size, where
@@ -968,33 +960,20 @@ private slots:
                     if (d.second.isEmpty() || t.size < d.first)
                         d = {t.size, QStringLiteral("page %1: %2 pt „%3”")
                                          .arg(t.page)
-                                         .arg(t.size, 0, 'f', 1)
+                                         .arg(t.size, 0, 'f', 2)
                                          .arg(t.text.size() > 40 ? t.text.left(40) + QStringLiteral("…") : t.text)};
                 }
-                QStringList znane, nowe;
-                for (const auto &[obiekt, d] : drobne) {
-                    const double dzis = znanaCzcionka(baza, szablon, obiekt);
-                    const bool known = dzis < std::numeric_limits<double>::max();
-                    (d.first >= dzis - 0.05 ? znane : nowe)
-                        << QStringLiteral("%1 %2 (%3 pt)%4")
-                               .arg(obiekt, d.second)
-                               .arg(d.first, 0, 'f', 2)
-                               .arg(known && d.first < dzis - 0.05 ? QStringLiteral(", today %1 pt").arg(dzis)
-                                                                   : QString());
-                }
-                const QString where = QStringLiteral("%1 / %2 / %3: type below %4 pt, ")
-                                          .arg(baza, szablon, z.opis)
-                                          .arg(kNajmniejszaCzcionka);
-                sprawdzenia << Sprawdzenie{z.opis, QStringLiteral("czcionka"),
-                                           znane.isEmpty() ? QString() : where + znane.join(QStringLiteral("; "))};
-                sprawdzenia << Sprawdzenie{z.opis, QStringLiteral("czcionka-nowa"),
-                                           nowe.isEmpty() ? QString() : where + nowe.join(QStringLiteral("; "))};
+                QStringList male;
+                for (const auto &[obiekt, d] : drobne)
+                    male << obiekt + QLatin1Char(' ') + d.second;
                 if (read != r.pageCount())
-                    sprawdzenia << Sprawdzenie{z.opis, QStringLiteral("czcionka-nowa"),
-                                               QStringLiteral("%1 / %2 / %3: pdftohtml read %4 pages of %5")
-                                                   .arg(baza, szablon, z.opis)
-                                                   .arg(read)
-                                                   .arg(r.pageCount())};
+                    male << QStringLiteral("pdftohtml read %1 pages of %2").arg(read).arg(r.pageCount());
+                sprawdzenia << Sprawdzenie{z.opis, QStringLiteral("czcionka"),
+                                           male.isEmpty() ? QString()
+                                                          : QStringLiteral("%1 / %2 / %3: type below %4 pt, ")
+                                                                    .arg(baza, szablon, z.opis)
+                                                                    .arg(kNajmniejszaCzcionka)
+                                                                + male.join(QStringLiteral("; "))};
             }
             // The sums and the closing texts stand with the last row: the
             // last page shows a row's words where the layout placed what
@@ -1026,7 +1005,10 @@ private slots:
             // code) a details section places on one line (the same top, the
             // same type) stand on one baseline as the PDF draws them; a value
             // set apart above its row (a number wrapped instead of kept whole)
-            // reads as a line of its own.
+            // reads as a line of its own. Only a value kept whole that its
+            // box cannot hold on one line even at the floor (a 255-character
+            // e-mail address) wraps, its first line in the floor's type at
+            // the row's top; a number never does.
             {
                 std::map<const ReportObject *, const Section *> sekcja;
                 for (const auto &sec : r.sections)
@@ -1034,14 +1016,31 @@ private slots:
                         for (const auto &o : sec->objects)
                             sekcja[o.get()] = sec.get();
                 QStringList krzywe;
-                int readPages = 0;
-                const QVector<Pismo> typy = baza == QLatin1String("skrajne")
-                                                ? pisma(pdf, r.pageSizeTwips().width() / TwipsPerPoint, &readPages)
-                                                : QVector<Pismo>();
                 for (int page = 1; page <= r.pageCount(); ++page) {
                     // Per row's line: each object's first line there.
                     std::map<std::tuple<const Section *, qint64, qint64, qint64>, std::map<QString, QRectF>> linie;
-                    for (const PageText &t : PageTexts(r, page)) {
+                    const std::vector<PageText> texts = PageTexts(r, page);
+                    // The value each object's first line begins: its lines
+                    // one below the other, joined again.
+                    std::vector<QString> wartosc(texts.size());
+                    {
+                        std::map<const ReportObject *, std::pair<size_t, QRectF>> biezacy;
+                        for (size_t i = 0; i < texts.size(); ++i) {
+                            const PageText &t = texts[i];
+                            auto b = t.object ? biezacy.find(t.object) : biezacy.end();
+                            if (b != biezacy.end() && std::abs(t.rect.top() - b->second.second.bottom()) < 2) {
+                                QString &v = wartosc[b->second.first];
+                                static const QRegularExpression przerwa(QStringLiteral("[/.@_?&-]$"));
+                                v += (przerwa.match(v).hasMatch() ? QString() : QStringLiteral(" ")) + t.text;
+                                b->second.second = t.rect;
+                            } else if (t.object) {
+                                wartosc[i] = t.text;
+                                biezacy[t.object] = {i, t.rect};
+                            }
+                        }
+                    }
+                    for (size_t i = 0; i < texts.size(); ++i) {
+                        const PageText &t = texts[i];
                         const auto s = t.object ? sekcja.find(t.object) : sekcja.end();
                         if (s == sekcja.end())
                             continue;
@@ -1049,6 +1048,10 @@ private slots:
                         if (t.text.trimmed().isEmpty() || t.text.trimmed().contains(blank))
                             continue;
                         const ReportObject &o = *t.object;
+                        static const QRegularExpression lista(QStringLiteral("(?<=[,;])\\s+"));
+                        if (!wartosc[i].isEmpty() && calosc(r, o)
+                            && !jednaLinia(o, wartosc[i].split(lista, Qt::SkipEmptyParts).value(0)))
+                            continue;
                         auto &line = linie[{s->second, qRound64(t.rect.top() - o.top), qRound64(o.top),
                                             qRound64(o.font.size * 10)}];
                         if (!line.count(o.name))
@@ -1064,21 +1067,6 @@ private slots:
                             for (const Fraza &f : odczyt.slowa)
                                 if (Odczyt::na(f, {page, rect}) && (!first || f.y0 < first->y0))
                                     first = &f;
-                            // On the extremes a value wider than its box at
-                            // the floor goes on, whole, on its next line (after
-                            // "/"): its first line, in the floor's type, stands
-                            // at the top of the row. Larger type (a number left
-                            // to wrap instead of kept whole) is still a fault,
-                            // and on the demo every value keeps to its row.
-                            if (first && baza == QLatin1String("skrajne")) {
-                                double size = 0; // as the PDF draws the first line
-                                const QPointF at((first->x0 + first->x1) / 2, (first->y0 + first->y1) / 2);
-                                for (const Pismo &t : typy)
-                                    if (t.page == page && t.rect.adjusted(-1, -1, 1, 1).contains(at))
-                                        size = t.size;
-                                if (size > 0 && size < FloorPoints + 0.34)
-                                    continue;
-                            }
                             if (first)
                                 bottoms.push_back(
                                     {first->y1, name + QStringLiteral(" „") + first->text + QStringLiteral("”")});
@@ -1173,12 +1161,24 @@ private slots:
                                                     .arg(f.page);
                         }
                     }
+                } else if (const ReportObject *o = r.findObject(w.obiekt); o && calosc(r, *o)) {
+                    // A value kept whole (a document number, a NIP, a phone
+                    // number) stands on one line, as often as it is shown:
+                    // each value of a list ("+48 84 682 00 00, +48 601 234
+                    // 567") as one phrase, the list wrapped only between
+                    // them. One its box cannot hold at the floor (but never
+                    // a number) wraps at its natural breaks, nothing lost.
+                    static const QRegularExpression lista(QStringLiteral("(?<=[,;])\\s+"));
+                    whole = teksty[w.obiekt].contains(bezOdstepow(bezLigatur(w.value)));
+                    for (const QString &v : bezLigatur(w.value).split(lista, Qt::SkipEmptyParts))
+                        if (whole && jednaLinia(*o, v))
+                            whole = odczyt.gdzieFrazy(v, miejsca[w.obiekt]).size() >= w.count;
                 } else {
                     whole = teksty[w.obiekt].contains(bezOdstepow(bezLigatur(w.value)));
-                    // A number, a date, any word with a digit stands whole
-                    // on one line: the reader finds it as one word; one wider
-                    // than its box at 6 pt (the floor) goes on, whole, on the
-                    // object's next line ("00001/11/KP/" "ZAŻÓŁĆGĘ").
+                    // In running text a number, a date, any word with a
+                    // digit stands whole on one line: the reader finds it as
+                    // one word; only a token wider than its box at the floor
+                    // (an IBAN in a narrow title) goes on on the next line.
                     static const QRegularExpression blank(QStringLiteral("\\s+"));
                     for (const QString &t : bezLigatur(w.value).split(blank, Qt::SkipEmptyParts))
                         if (whole && std::any_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }))
