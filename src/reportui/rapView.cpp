@@ -389,8 +389,10 @@ void rapView::render()
             failed(QStringLiteral("RepPrint:Podglad"), e);
             return;
         }
-        m_pageImage->setPixmap(QPixmap::fromImage(img));
-        m_pageImage->resize(img.size());
+        const QSize size = img.size();
+        // The picture handed over, not copied.
+        m_pageImage->setPixmap(QPixmap::fromImage(std::move(img)));
+        m_pageImage->resize(size);
         m_drawn = drawn;
     }
     m_pageBox->setText(QString::number(m_page));
