@@ -8,7 +8,8 @@
 // process's peak memory. Beside it a bare
 // preview over the same window: the same query stepped for one page's rows,
 // drawn with QPainter on a page image in a label. Each in a fresh process,
-// medians of three.
+// medians of three (the longest turn: the median of the three runs and, in
+// brackets, the worst).
 //
 //   bench_preview [documents...]      (default 10000 100000 1000000)
 //
@@ -183,10 +184,11 @@ Figures child(const QString &self, const QString &kind, const QString &path)
             std::fprintf(stderr, "  %s\n", line.constData());
     const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split(' ');
     Figures f;
-    if (v.size() == 3) {
+    if (v.size() == 4) {
         f.firstMs = v[0].toDouble();
         f.peakMb = v[1].toDouble();
         f.pages = v[2].toDouble();
+        f.freezeMs = v[3].toDouble();
     }
     return f;
 }
@@ -201,7 +203,7 @@ int main(int argc, char **argv)
     if (argc == 4 && QByteArray(argv[1]) == "--one") {
         lumo::OpenSettingsStore(QString::fromLocal8Bit(argv[3]) + QStringLiteral(".settings.db"));
         const Figures f = measure(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-        std::printf("%f %f %f\n", f.firstMs, f.peakMb, f.pages);
+        std::printf("%f %f %f %f\n", f.firstMs, f.peakMb, f.pages, f.freezeMs);
         return 0;
     }
     std::vector<int> sizes;
@@ -213,8 +215,8 @@ int main(int argc, char **argv)
     const QString dataDir =
         qEnvironmentVariableIsEmpty("LUMO_BENCH_DATA") ? tmp.path() : qEnvironmentVariable("LUMO_BENCH_DATA");
     QDir().mkpath(dataDir);
-    std::printf("%9s %6s %14s %14s %7s %13s %13s\n", "documents", "pages", "ours first ms", "bare first ms", "ratio",
-                "ours peak MB", "bare peak MB");
+    std::printf("%9s %6s %14s %14s %7s %13s %13s %16s\n", "documents", "pages", "ours first ms", "bare first ms",
+                "ratio", "ours peak MB", "bare peak MB", "longest turn ms");
     for (int docs : sizes) {
         const QString path = dataDir + QStringLiteral("/kasa-%1.mdb").arg(docs);
         if (!QFile::exists(path)) {
@@ -227,7 +229,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "  made %d documents in %.1f s\n", docs, t.nsecsElapsed() / 1e9);
         }
         child(app.applicationFilePath(), QStringLiteral("ours"), path); // the window's first settings
-        std::vector<double> first[2], peak[2];
+        std::vector<double> first[2], peak[2], turn;
         double pages = 0;
         for (int i = 0; i < 3; ++i)
             for (int k = 0; k < 2; ++k) {
@@ -235,12 +237,15 @@ int main(int argc, char **argv)
                     child(app.applicationFilePath(), k ? QStringLiteral("bare") : QStringLiteral("ours"), path);
                 first[k].push_back(f.firstMs);
                 peak[k].push_back(f.peakMb);
-                if (k == 0)
+                if (k == 0) {
                     pages = f.pages;
+                    turn.push_back(f.freezeMs);
+                }
             }
-        std::printf("%9d %6.0f %14.1f %14.1f %6.2fx %13.1f %13.1f\n", docs, pages, benchutil::Median(first[0]),
-                    benchutil::Median(first[1]), benchutil::Median(first[0]) / benchutil::Median(first[1]),
-                    benchutil::Median(peak[0]), benchutil::Median(peak[1]));
+        std::printf("%9d %6.0f %14.1f %14.1f %6.2fx %13.1f %13.1f %7.0f (%.0f)\n", docs, pages,
+                    benchutil::Median(first[0]), benchutil::Median(first[1]),
+                    benchutil::Median(first[0]) / benchutil::Median(first[1]), benchutil::Median(peak[0]),
+                    benchutil::Median(peak[1]), benchutil::Median(turn), *std::max_element(turn.begin(), turn.end()));
         std::fflush(stdout);
     }
     return 0;

@@ -240,10 +240,11 @@ void rapView::failed(const QString &label, const lumo::Error &e)
     QTimer::singleShot(0, this, &QWidget::close);
 }
 
-// One tick of the event loop's work after page 1: a short piece of the set
-// taken (a few reads of the shared file), then, once the set is whole, the
-// pages counted a slice at a time; the window paints and answers between
-// two ticks.
+// One tick of the event loop's work after page 1, one piece at a time: a
+// read of the set's rows (the set lets the shared file go after a short
+// read), the page shown drawn again once the pages were laid out anew, or,
+// once the set is whole, a slice of the count bounded by pages and by time;
+// the window paints and answers between two ticks.
 void rapView::countMore()
 {
     if (!m_report || m_dataFailure) {
@@ -251,25 +252,35 @@ void rapView::countMore()
         return;
     }
     try {
+        if (m_redraw) {
+            m_redraw = false;
+            render();
+            return;
+        }
         if (const auto set = m_report->rowSet(); set && !set->taken()) {
             const int generation = set->generation();
             const bool whole = set->takeFor(SliceMs);
             // Taken again because the file changed after page 1 was drawn:
-            // the pages are laid out anew from the set as it is now.
+            // the pages are laid out anew from the set as it is now, and
+            // the page shown drawn again once the set is whole.
             if (set->generation() != generation || (whole && set->generation() != m_shownGeneration)) {
                 m_report->relayout();
+                ++m_layout;
                 m_shownGeneration = set->generation();
-                if (whole)
-                    render();
+                m_redraw = whole;
             }
-            if (!whole)
-                return;
+            return;
         }
         Pages &pages = m_report->pages();
+        const int from = pages.known();
         QElapsedTimer t;
         t.start();
-        while (!pages.complete() && t.elapsed() < SliceMs)
+        while (!pages.complete() && pages.known() - from < m_slicePages && t.elapsed() < SliceMs)
             pages.reach(pages.known() + 1);
+        // The next slice: as many pages as fit in SliceMs at this pace.
+        const int done = pages.known() - from;
+        const double ms = std::max(t.nsecsElapsed() / 1e6, 0.01);
+        m_slicePages = std::clamp(int(done * SliceMs / ms), 1, std::clamp(2 * done, 1, int(MaxSlicePages)));
         if (pages.complete()) {
             m_counting->stop();
             render();
@@ -364,20 +375,28 @@ void rapView::render()
     m_viewer->setHorizontalScrollBarPolicy(m_zoom == ZoomPageWidth || m_zoom == ZoomWholePage ? Qt::ScrollBarAlwaysOff
                                                                                               : Qt::ScrollBarAsNeeded);
     const double dpi = logicalDpiX() * zoomPercent() / 100.0;
-    QImage img;
-    try {
-        img = PageImage(*m_report, m_page, dpi);
-        // No query stays open while the window waits.
-        m_report->pages().closeDrawing();
-    } catch (const lumo::Error &e) {
-        failed(QStringLiteral("RepPrint:Podglad"), e);
-        return;
+    const Pages &pages = m_report->pages();
+    // The page as it is shown already (the zoom set again to what it is,
+    // a resize that leaves a fitted page its size) is not drawn again.
+    const Drawn drawn{m_page, dpi, m_layout, pages.complete()};
+    if (drawn != m_drawn) {
+        QImage img;
+        try {
+            img = PageImage(*m_report, m_page, dpi);
+            // No query stays open while the window waits.
+            m_report->pages().closeDrawing();
+        } catch (const lumo::Error &e) {
+            failed(QStringLiteral("RepPrint:Podglad"), e);
+            return;
+        }
+        const QSize size = img.size();
+        // The picture handed over, not copied.
+        m_pageImage->setPixmap(QPixmap::fromImage(std::move(img)));
+        m_pageImage->resize(size);
+        m_drawn = drawn;
     }
-    m_pageImage->setPixmap(QPixmap::fromImage(img));
-    m_pageImage->resize(img.size());
     m_pageBox->setText(QString::number(m_page));
     // How many pages, once they are counted (the count goes on after page 1).
-    const Pages &pages = m_report->pages();
     const QString count = pages.complete() ? QString::number(pages.known()) : QStringLiteral("…");
     m_pageCount->setText(QStringLiteral("z %1").arg(count));
     m_pageCount->setAccessibleName(pages.complete() ? QStringLiteral("Liczba stron: %1").arg(count)
@@ -516,6 +535,9 @@ void rapView::print()
             printOut(printer, range);
         else
             PrintPages(*m_report, printer, range);
+        // The printer's edges may have laid the pages out anew: the page
+        // shown is drawn again when next shown.
+        m_drawn = Drawn{};
     } catch (const lumo::Error &e) {
         // A failed printout is told; the preview stays as it was.
         failed(QStringLiteral("RepPrint:Drukuj"), e);

@@ -94,7 +94,25 @@ private:
     QTimer *m_counting = nullptr;
     bool m_dataFailure = false; // the printout cannot be whole: said once, nothing more shown
     int m_shownGeneration = 0;  // the set's generation the pages were laid out from
-    // The longest piece of work one tick of the event loop does after page 1.
+    bool m_redraw = false;      // the pages were laid out anew: the page shown is drawn on the next tick
+    // The page image shown: which page, at what resolution, from which
+    // layout, with the count known or not. The same again is not drawn again.
+    struct Drawn {
+        int page = 0;
+        double dpi = 0;
+        int layout = -1;
+        bool counted = false;
+        bool operator==(const Drawn &) const = default;
+    };
+    Drawn m_drawn;
+    int m_layout = 0; // bumped whenever the pages are laid out anew
+    // One tick of the event loop after page 1 does one piece of work: a read
+    // of the set (the set keeps a read short), a redraw, or a slice of the
+    // count: at most as many pages as the ticks before managed in SliceMs
+    // (at most twice the last tick's, at least one) and no longer than
+    // SliceMs.
     static constexpr int SliceMs = 25;
+    static constexpr int MaxSlicePages = 2000;
+    int m_slicePages = 4;
     static constexpr int PaintWaitMs = 200;
 };

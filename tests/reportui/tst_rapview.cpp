@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
@@ -71,6 +72,65 @@ private slots:
         QCOMPARE(pages.known(), 30);
         QCOMPARE(v.currentPage(), 1);
         QVERIFY(v.findChild<QLabel *>(QStringLiteral("lblStrona"))->pixmap().toImage() != before);
+    }
+
+    // Another station saves after page 1 is shown, while the rest is taken:
+    // the set is taken again, and once counted the window shows page 1 as
+    // the file is now, drawn from the new layout, not the picture before.
+    void pageOneShownAgainFromASetTakenAgain()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("zapis.db"));
+        lumo::OpenOptions o;
+        o.create = true;
+        auto db = lumo::Database::open(file, o);
+        db->execute(QStringLiteral("CREATE TABLE docs (id INTEGER PRIMARY KEY, Numer TEXT, Data TEXT, Grupa TEXT, "
+                                   "Nazkon TEXT, Ma INTEGER, Wn INTEGER, Dotyczy TEXT)"));
+        db->execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                                   "INSERT INTO docs (Numer, Data, Grupa, Nazkon, Ma) SELECT 'KP/' || i, "
+                                   "'2024-03-01', 'Grupa ' || (i / 40), 'Kontrahent ' || i, i * 10000 FROM n"));
+        std::shared_ptr<Report> r = listing();
+        r->bind(*db, QStringLiteral("SELECT * FROM docs ORDER BY docs.rowid"), {}, 1);
+        // The other station: a connection of its own, committing once
+        // between two reads of the rest.
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+        struct Close {
+            sqlite3 *h;
+            ~Close() { sqlite3_close(h); }
+        } closeOther{other};
+        bool armed = false;
+        int commits = 0;
+        const RowSetReads reads = setRowSetReads({100, [&](int) {
+                                                      if (!armed)
+                                                          return;
+                                                      armed = false;
+                                                      QCOMPARE(sqlite3_exec(other,
+                                                                            "UPDATE docs SET Nazkon = 'Zapisany "
+                                                                            "przez B' WHERE id <= 20",
+                                                                            nullptr, nullptr, nullptr),
+                                                               SQLITE_OK);
+                                                      ++commits;
+                                                  }});
+        struct Restore {
+            RowSetReads reads;
+            ~Restore() { setRowSetReads(reads); }
+        } restore{reads};
+        rapView v(r);
+        v.show();
+        auto *image = v.findChild<QLabel *>(QStringLiteral("lblStrona"));
+        const QImage before = image->pixmap().toImage();
+        armed = true;
+        QTRY_VERIFY(v.report()->pages().complete());
+        QCOMPARE(commits, 1);
+        QCOMPARE(r->rowSet()->generation(), 1);
+        QCOMPARE(v.currentPage(), 1);
+        QString text;
+        for (const PageText &t : PageTexts(*r, 1))
+            text += t.text + QLatin1Char('\n');
+        QVERIFY2(text.contains(QLatin1String("Zapisany przez B")), qPrintable(text));
+        const QImage now = QPixmap::fromImage(PageImage(*r, 1, v.logicalDpiX())).toImage();
+        QVERIFY(image->pixmap().toImage() == now);
+        QVERIFY(image->pixmap().toImage() != before);
     }
 
     // A set whose take fails after page 1 is shown (a query failing at a
