@@ -551,7 +551,7 @@ RowSetReads g_reads;
 // one long read takes whole is still one state; a larger one is not held
 // in one read, since another station must never wait for a whole take.
 constexpr qint64 ReadMs = 40;
-constexpr qint64 LongReadMs = 800;
+constexpr qint64 LongReadMs = 500;
 constexpr int LongReadsAfter = 2;
 constexpr int Retakes = 4;
 // How long a set to be sorted in its store is first tried in one read
@@ -716,9 +716,10 @@ struct RowSet::Store {
             fail(QString::fromUtf8(sqlite3_errmsg(db)));
         // Nobody else's, and it goes with the set: one thread (no mutex),
         // no journal, no waiting for the disk, a small cache (the rest goes
-        // to the file).
+        // to the file as the rows come, so the set's last read does not
+        // write a large cache at once while a window waits for it).
         try {
-            exec("PRAGMA zbior.journal_mode = OFF; PRAGMA zbior.synchronous = OFF; PRAGMA zbior.cache_size = -32768");
+            exec("PRAGMA zbior.journal_mode = OFF; PRAGMA zbior.synchronous = OFF; PRAGMA zbior.cache_size = -4096");
             QString create = QStringLiteral("CREATE TABLE zbior.w (seq INTEGER PRIMARY KEY");
             QString insertText = QStringLiteral("INSERT INTO zbior.w VALUES (?");
             for (int i = 0; i < names.size(); ++i) {
