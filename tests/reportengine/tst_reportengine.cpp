@@ -159,6 +159,45 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Sets' reads held to `rows` each (0: as time allows) while the object
+// lives; between every two, whether another connection to the file could
+// begin a write at once (no busy wait).
+struct FreeBetweenReads {
+    std::unique_ptr<lumo::Database> other;
+    int reads = 0, free = 0;
+    RowSetReads before;
+    FreeBetweenReads(const QString &file, int rows) : other(lumo::Database::open(file, lumo::OpenOptions{}))
+    {
+        sqlite3_busy_timeout(other->handle(), 0);
+        before = setRowSetReads(
+            {rows, [this](int) {
+                 ++reads;
+                 if (sqlite3_exec(other->handle(), "BEGIN IMMEDIATE; COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+                     ++free;
+             }});
+    }
+    ~FreeBetweenReads() { setRowSetReads(before); }
+};
+
+// The numbers of a report's rows in its set's order, and of a query's
+// second column in the engine's order.
+QStringList numbersOf(Report &r)
+{
+    QStringList out;
+    const RowTable &set = r.rows();
+    for (int i = 0; i < set.rowCount(); ++i)
+        out << set.at(i, set.column(QStringLiteral("Numer"))).toString();
+    return out;
+}
+QStringList numbersOf(lumo::Database &db, const QString &sql)
+{
+    QStringList out;
+    lumo::Statement st(db, sql);
+    while (st.step())
+        out << st.value(1).toString();
+    return out;
+}
+
 } // namespace
 
 class TstReportEngine : public QObject {
@@ -725,32 +764,14 @@ private slots:
         db->execute(QStringLiteral("CREATE INDEX docs_grupa ON docs (Grupa)"));
         const QString sql =
             QStringLiteral("SELECT id, Numer, Data, Grupa, Nazkon, Ma, Wn, Dotyczy, Nazwa FROM docs ORDER BY ") + order;
-        auto other = lumo::Database::open(file, lumo::OpenOptions{});
-        sqlite3_busy_timeout(other->handle(), 0);
-        int reads = 0, free = 0;
-        const RowSetReads before = setRowSetReads(
-            {50, [&](int) {
-                 ++reads;
-                 if (sqlite3_exec(other->handle(), "BEGIN IMMEDIATE; COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
-                     ++free;
-             }});
-        struct Restore {
-            RowSetReads reads;
-            ~Restore() { setRowSetReads(reads); }
-        } restore{before};
+        FreeBetweenReads watch(file, 50);
         auto r = listing();
         r->bind(*db, sql);
-        QStringList got, want;
-        const RowTable &set = r->rows();
-        for (int i = 0; i < set.rowCount(); ++i)
-            got << set.at(i, set.column(QStringLiteral("Numer"))).toString();
-        lumo::Statement st(*db, sql);
-        while (st.step())
-            want << st.value(1).toString();
+        const QStringList got = numbersOf(*r);
         QCOMPARE(got.size(), 400);
-        QCOMPARE(got, want);
-        QVERIFY2(reads >= 7, qPrintable(QString::number(reads)));
-        QCOMPARE(free, reads);
+        QCOMPARE(got, numbersOf(*db, sql));
+        QVERIFY2(watch.reads >= 7, qPrintable(QString::number(watch.reads)));
+        QCOMPARE(watch.free, watch.reads);
         QCOMPARE(r->rowSet()->generation(), 0);
     }
 
@@ -762,37 +783,18 @@ private slots:
         const QString file = path(QStringLiteral("slow.db"));
         auto db = listingDatabase(file, listingRows(600));
         sqlite3_create_function(db->handle(), "powoli", 1, SQLITE_UTF8, nullptr, slowly, nullptr, nullptr);
-        auto other = lumo::Database::open(file, lumo::OpenOptions{});
-        sqlite3_busy_timeout(other->handle(), 0);
-        int reads = 0, free = 0;
-        const RowSetReads before = setRowSetReads(
-            {0, [&](int) {
-                 ++reads;
-                 if (sqlite3_exec(other->handle(), "BEGIN IMMEDIATE; COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
-                     ++free;
-             }});
-        struct Restore {
-            RowSetReads reads;
-            ~Restore() { setRowSetReads(reads); }
-        } restore{before};
+        FreeBetweenReads watch(file, 0);
         for (const QString &order :
              {QStringLiteral("powoli(docs.Ma % 7) DESC, docs.rowid"), QStringLiteral("docs.Ma % 7 DESC, docs.rowid")}) {
-            reads = free = 0;
+            watch.reads = watch.free = 0;
             const QString sql = QStringLiteral("SELECT * FROM docs ORDER BY ") + order;
             auto r = listing();
             r->bind(*db, sql);
-            QStringList got, want;
-            const RowTable &set = r->rows();
-            for (int i = 0; i < set.rowCount(); ++i)
-                got << set.at(i, set.column(QStringLiteral("Numer"))).toString();
-            lumo::Statement st(*db, sql);
-            while (st.step())
-                want << st.value(1).toString();
-            QCOMPARE(got, want);
-            QCOMPARE(free, reads);
+            QCOMPARE(numbersOf(*r), numbersOf(*db, sql));
+            QCOMPARE(watch.free, watch.reads);
             // 600 rows a millisecond each: never in one read.
             if (order.startsWith(QLatin1String("powoli")))
-                QVERIFY2(reads >= 2, qPrintable(QString::number(reads)));
+                QVERIFY2(watch.reads >= 2, qPrintable(QString::number(watch.reads)));
         }
     }
 
