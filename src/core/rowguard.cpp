@@ -1,6 +1,7 @@
 #include "core/rowguard.h"
 
 #include "core/database.h"
+#include "core/recordset.h"
 #include "core/schema.h"
 
 namespace lumo {
@@ -97,6 +98,21 @@ RowImage ReadRowImage(Database &db, const QString &table, const QStringList &whe
         im.columns = columns;
     }
     im.rows = readRows(db, im);
+    return im;
+}
+
+RowImage CurrentRowImage(const Recordset &rs, const QString &table, const QStringList &keys, const QStringList &columns)
+{
+    RowImage im;
+    im.table = table;
+    im.whereColumns = keys;
+    for (const QString &k : keys)
+        im.whereValues << rs.value(k);
+    im.columns = columns;
+    QVariantList row;
+    for (const QString &c : columns)
+        row << rs.value(c);
+    im.rows << row;
     return im;
 }
 

@@ -26,6 +26,7 @@
 namespace lumo {
 
 class Database;
+class Recordset;
 
 enum class RowState {
     Same,    // as read (a row read as missing is still missing)
@@ -50,6 +51,12 @@ struct RowImage {
 // schema's (Error 3078 / 3265 otherwise); values are bound. Throws Error.
 RowImage ReadRowImage(Database &db, const QString &table, const QStringList &whereColumns,
                       const QVariantList &whereValues, const QStringList &columns = {});
+
+// The image of a recordset's current row over the named columns, selected
+// by the named key columns, with the values exactly as the recordset read
+// them (no read of its own).
+RowImage CurrentRowImage(const Recordset &rs, const QString &table, const QStringList &keys,
+                         const QStringList &columns);
 
 // Whether the rows are still as read: call it inside the write transaction,
 // before anything is written. An image that was never read (isSet() false)

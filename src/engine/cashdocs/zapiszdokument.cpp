@@ -113,23 +113,6 @@ QString settledChanged(RowState state, const QString &number)
 
 namespace {
 
-// The image of rs's current row over the named columns, selected by the
-// named key columns, with the values exactly as read.
-RowImage imageOf(const Recordset &rs, const QString &table, const QStringList &keys, const QStringList &columns)
-{
-    RowImage im;
-    im.table = table;
-    im.whereColumns = keys;
-    for (const QString &k : keys)
-        im.whereValues << rs.value(k);
-    im.columns = columns;
-    QVariantList row;
-    for (const QString &c : columns)
-        row << rs.value(c);
-    im.rows << row;
-    return im;
-}
-
 const QStringList kDocKey{QStringLiteral("indrka"), QStringLiteral("Numer")};
 
 } // namespace
@@ -146,12 +129,12 @@ QStringList KolumnyDokumentuKasowego()
 
 RowImage ObrazDokumentuKasowego(const Recordset &rs)
 {
-    return imageOf(rs, QStringLiteral("kadok"), kDocKey, KolumnyDokumentuKasowego());
+    return CurrentRowImage(rs, QStringLiteral("kadok"), kDocKey, KolumnyDokumentuKasowego());
 }
 
 RowImage ObrazOtwarciaDokumentu(const Recordset &rs)
 {
-    return imageOf(rs, QStringLiteral("kadok"), kDocKey, {QStringLiteral("SaldoPocz")});
+    return CurrentRowImage(rs, QStringLiteral("kadok"), kDocKey, {QStringLiteral("SaldoPocz")});
 }
 
 RowImage ObrazDokumentuKasowego(Database &db, qint64 registerKey, const QString &numer)

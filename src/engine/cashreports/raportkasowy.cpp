@@ -245,17 +245,7 @@ SkladRaportu RaportSklad(Database &db, qint64 rejestr, const QString &poprawNume
 
 RowImage ObrazRaportuKasowego(const Recordset &rs)
 {
-    RowImage im;
-    im.table = QStringLiteral("karap");
-    im.whereColumns = kReportKey;
-    for (const QString &k : kReportKey)
-        im.whereValues << rs.value(k);
-    im.columns = kReportColumns;
-    QVariantList row;
-    for (const QString &c : kReportColumns)
-        row << rs.value(c);
-    im.rows << row;
-    return im;
+    return CurrentRowImage(rs, QStringLiteral("karap"), kReportKey, kReportColumns);
 }
 
 RowImage ObrazRaportuKasowego(Database &db, qint64 rejestr, const QString &numer)
