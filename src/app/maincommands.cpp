@@ -134,6 +134,9 @@ void printActiveList(mdiMenu *w)
         return;
     const QString caption = child->windowTitle();
     ListWindow *lw = AsListWindow(child);
+    // The current row's document read first: one another station deleted is said, not printed.
+    if (lw && !lw->currentRowInFile())
+        return;
     ListGrid *grid = lw ? lw->grid() : nullptr;
     ListModel *model = grid ? grid->listModel() : nullptr;
     const int row = grid ? grid->currentRow() : -1;

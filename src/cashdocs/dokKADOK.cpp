@@ -24,6 +24,7 @@
 #include "engine/registers/numbering.h"
 
 #include <QAbstractItemView>
+#include <QCloseEvent>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -322,6 +323,7 @@ void dokKADOK::build()
     connect(cmbZRejestr, &KvlCombo::Click, this, [this] { cmbZRejestr_Click(); });
     connect(cmbZNumer, &KvlCombo::Click, this, [this] { cmbZNumer_Click(); });
     txtNazKon->installEventFilter(this);
+    cmbZNumer->installEventFilter(this);
     // Typed or set by code, a changed amount is carried to the balance after it.
     connect(txtKwota, &QLineEdit::textChanged, this, [this] { amountHandling(); });
     connect(txtSaldoPocz, &QLineEdit::textChanged, this, [this] { amountHandling(); });
@@ -576,6 +578,18 @@ void dokKADOK::kontrahentOdblokuj()
 
 bool dokKADOK::eventFilter(QObject *o, QEvent *e)
 {
+    // The documents to pay are read again whenever their list is opened
+    // or entered: one paid meanwhile is no longer offered.
+    if (o == cmbZNumer) {
+        const bool opens = e->type() == QEvent::MouseButtonPress
+                           || (e->type() == QEvent::KeyPress
+                               && (static_cast<QKeyEvent *>(e)->key() == Qt::Key_F4
+                                   || (static_cast<QKeyEvent *>(e)->key() == Qt::Key_Down
+                                       && (static_cast<QKeyEvent *>(e)->modifiers() & Qt::AltModifier))));
+        if (opens || e->type() == QEvent::FocusIn)
+            odswiezRozliczane();
+        return QWidget::eventFilter(o, e);
+    }
     // Delete or Backspace in the locked contractor box clears the contractor
     // and the settlement kind.
     if (o == txtNazKon && e->type() == QEvent::KeyPress && m_kontrahentLocked) {
@@ -855,6 +869,12 @@ bool dokKADOK::ZapiszDokument()
     if (w.status == ZapisStatus::Odmowa) {
         if (!w.message.isEmpty())
             MsgBox(w.message, MsgButtons::Ok, w.icon, QString(), 1, this);
+        // Refused because another station changed the file meanwhile: the
+        // list the editor came from and the settlement choices show the
+        // file as it is now.
+        if (ListWindow *l = AsListWindow(KarParent))
+            l->rereadIfChanged();
+        odswiezRozliczane();
         QWidget *focus = w.focus == ZapisPole::Data    ? static_cast<QWidget *>(txtData)
                          : w.focus == ZapisPole::Kwota ? static_cast<QWidget *>(txtKwota)
                          : w.focus == ZapisPole::Numer ? static_cast<QWidget *>(txtNumer)
@@ -904,6 +924,38 @@ void dokKADOK::refreshAfterSave(const ZapisWynik &w, bool autoRaport, bool numEd
     RozRodzaj.clear();
     RozDokument.clear();
     RozRejestr = 0;
+}
+
+void dokKADOK::closeEvent(QCloseEvent *e)
+{
+    QWidget::closeEvent(e);
+    // The list the editor came from shows what other stations did meanwhile.
+    if (e->isAccepted())
+        if (ListWindow *l = AsListWindow(KarParent))
+            l->rereadIfChanged();
+}
+
+void dokKADOK::odswiezRozliczane()
+{
+    const QVariant reg = cmbZRejestr->Value();
+    if (!reg.isValid() || reg.isNull())
+        return;
+    // The documents still to pay, read again; the chosen one stays chosen
+    // while it is offered.
+    const QVariant chosen = cmbZNumer->Value();
+    cmbZNumer->setBlockClick(true);
+    try {
+        const QVector<RozliczanyWpis> wpisy =
+            DokumentyDoRozliczenia(db(), cmbZRodzaj->Value().toString(), reg.toLongLong(), cmbDok->Value().toString(),
+                                   correctionMode(), WybranyIndkon);
+        cmbZNumer->Clear();
+        for (const RozliczanyWpis &r : wpisy)
+            cmbZNumer->AddEntry(r.wartosc, r.tekst);
+        cmbZNumer->setValue(chosen.isValid() && !chosen.isNull() && cmbZNumer->Exists(chosen) ? chosen : QVariant());
+    } catch (const Error &e) {
+        ErrorReport(caption() + QStringLiteral(":cmbZNumer"), e);
+    }
+    cmbZNumer->setBlockClick(false);
 }
 
 void dokKADOK::cmdZapisz_Click()

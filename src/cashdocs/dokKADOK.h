@@ -105,8 +105,12 @@ private:
     void cmbZRodzaj_Click();
     void cmbZRejestr_Click();
     void cmbZNumer_Click();
+    // The documents still to pay read again (when the list is opened or
+    // entered, and when a save is refused); the chosen one stays while offered.
+    void odswiezRozliczane();
     void kontrahentOdblokuj();
     bool eventFilter(QObject *o, QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
     void refreshAfterSave(const ZapisWynik &w, bool autoRaport, bool numEdycja);
     Database &db() const;
     QString caption() const { return windowTitle(); }

@@ -299,10 +299,25 @@ void karKADOK::cmdNowy_Click()
     m_edytor = w;
 }
 
+ListWindowBase::RowDocument karKADOK::documentAt(int row) const
+{
+    auto *self = const_cast<karKADOK *>(this);
+    return {QStringLiteral("kadok"),
+            {QStringLiteral("indrka"), QStringLiteral("Numer")},
+            {self->DataSource()->value(row, 0), self->DataSource()->value(row, kNumer)},
+            QStringLiteral("ten dokument kasowy")};
+}
+
 void karKADOK::cmdPopraw_Click()
 {
+    if (!cmdPopraw->isEnabled() || grid()->currentRow() < 0)
+        return;
+    // The document read from the file first: one another station deleted
+    // opens no editor.
+    if (!currentRowInFile())
+        return;
     const QString numer = biezacyNumer();
-    if (numer.isEmpty() || !cmdPopraw->isEnabled())
+    if (numer.isEmpty())
         return;
     BusyCursor busy;
     const qint64 reg = CurrentWorkingContext().registerKey();
@@ -311,8 +326,8 @@ void karKADOK::cmdPopraw_Click()
         return;
     w->KarParent = this;
     m_edytor = w;
-    // The row is looked up by register and number; a row that is gone
-    // leaves the editor as it opened.
+    // The row is looked up by register and number: the editor shows the
+    // file's values.
     PassOver([&] {
         Database *db = database();
         if (!db)
@@ -333,7 +348,19 @@ void karKADOK::cmdUsun_Click()
     action.emplace(BusyVerb::Delete);
     const int r = grid()->currentRow();
     const QString numer = biezacyNumer();
-    if (numer.isEmpty() || !cmdUsun->isEnabled())
+    if (r < 0 || !cmdUsun->isEnabled())
+        return;
+    // The document read from the file first: one another station deleted
+    // is said once the wait is over.
+    switch (readCurrentRow(QStringLiteral("UsunClick"))) {
+    case RowInFile::There: break;
+    case RowInFile::Gone:
+        action.reset();
+        rowGone();
+        return;
+    case RowInFile::Failed: return;
+    }
+    if (numer.isEmpty())
         return;
     Database *db = database();
     if (!db)
@@ -369,8 +396,12 @@ void karKADOK::cmdUsun_Click()
         cmdPopraw_Click();
         return;
     }
-    if (w.status != UsunStatus::Usunieto)
+    if (w.status != UsunStatus::Usunieto) {
+        // A delete refused because another station changed or deleted the
+        // document: the list shows the file as it is now.
+        rereadIfChanged();
         return;
+    }
     RegisterDocumentsChange c;
     c.registerKey = CurrentWorkingContext().registerKey();
     c.opcja = QStringLiteral("Usun");

@@ -69,6 +69,7 @@ public:
     void BaseChange() override;
     void RejestrChange() override;
     void MonthChange() override;
+    RowDocument documentAt(int row) const override;
 
 protected:
     void quickConditions(QVector<ListCondition> &conditions, QString &description) override;

@@ -34,7 +34,11 @@ const char *const kColumns = "Rodzaj, Rejestr, Dokum, Numer, Numdok, Data, Indko
                              "wskzam";
 
 // One part of the list. day: the load date as ISO text (the program's own
-// value, never typed). Wartosc: the value rounded to hundredths, for the states.
+// value, never typed). Wartosc: the value rounded to hundredths, for the
+// states. Klucz: the row's key, the document's rowid with its kind, so that
+// the current row and the marks stay on their documents through every
+// re-read, sort and filter (each part gives one row per document: the
+// invoice's first line, the bill's one contract and person).
 QString part(const QString &day, const char *rodzaj)
 {
     const QString r = QString::fromLatin1(rodzaj);
@@ -50,7 +54,7 @@ QString part(const QString &day, const char *rodzaj)
                    "fadok.WartBrutto - ifnull(fadok.Zaplacono, 0) AS DoZaplaty, swfpl.Nazwa AS Nazwa, "
                    "fadok.Datazaplaty AS DataZaplaty, fadok.Uwagi AS Uwagi, fadok.Indoso AS Indoso, "
                    "fadok.Wskzam AS wskzam, fadok.miesiac AS miesiac, fadok.rok AS rok, fadok.Nazkon AS Szukaj, "
-                   "%2 AS Wartosc "
+                   "%2 AS Wartosc, fadok.rowid * 4 + 1 AS Klucz "
                    "FROM fadok, fapoz, swkon, swfpl WHERE fadok.Indrsp = fapoz.Indrsp AND fadok.Numer = fapoz.Numer "
                    "AND fapoz.Pozycja = 1 AND fapoz.wskkor = 0 AND fadok.Indkon = swkon.Indkon "
                    "AND fadok.Indfpl = swfpl.Indfpl AND ifnull(fadok.Inddok, '') <> 'FPRO'")
@@ -62,9 +66,10 @@ QString part(const QString &day, const char *rodzaj)
                    "swkon.Symbol, zadok.Nazkon, zadok.Dotyczy, zadok.TerPlat, "
                    "CAST(julianday(%1) - julianday(zadok.TerPlat) AS INTEGER), NULL, zadok.WartBrutto, "
                    "zadok.Zaplacono, zadok.WartBrutto - ifnull(zadok.Zaplacono, 0), swfpl.Nazwa, zadok.Datazaplaty, "
-                   "zadok.Uwagi, zadok.Indoso, zadok.Wskzam, zadok.miesiac, zadok.rok, zadok.Nazkon, %2 "
-                   "FROM swkon INNER JOIN (zadok LEFT JOIN swfpl ON zadok.Indfpl = swfpl.Indfpl) "
-                   "ON zadok.Indkon = swkon.Indkon")
+                   "zadok.Uwagi, zadok.Indoso, zadok.Wskzam, zadok.miesiac, zadok.rok, zadok.Nazkon, %2, "
+                   "zadok.rowid * 4 + 2 "
+                   "FROM zadok INNER JOIN swkon ON zadok.Indkon = swkon.Indkon "
+                   "LEFT JOIN swfpl ON zadok.Indfpl = swfpl.Indfpl")
             .arg(d, RoundedMoneySql(QStringLiteral("zadok.WartBrutto")));
     }
     return QStringLiteral(
@@ -74,7 +79,7 @@ QString part(const QString &day, const char *rodzaj)
                "CAST(julianday(%1) - julianday(umrch.Data) AS INTEGER) - ifnull(umrch.Dniplat, 0), NULL, "
                "umrch.WartNetto, umrch.Zaplacono, umrch.WartNetto - ifnull(umrch.Zaplacono, 0), swfpl.Nazwa, "
                "umrch.Datazaplaty, umrch.Uwagi, umrch.Indoso, umrch.wskzam, umrch.miesiac, umrch.rok, "
-               "swbio.Nazwisko || ifnull(swbio.Imie, ''), %2 "
+               "swbio.Nazwisko || ifnull(swbio.Imie, ''), %2, umrch.rowid * 4 + 3 "
                "FROM umrch, umumo, swbio, swfpl WHERE umrch.Indrum = umumo.Indrum AND umrch.Numumo = umumo.Numer "
                "AND umumo.Indbio = swbio.Indbio AND umrch.Indfpl = swfpl.Indfpl")
         .arg(d, RoundedMoneySql(QStringLiteral("umrch.WartNetto")));
@@ -142,6 +147,7 @@ void karKAROZ::Form_Load()
     s.regSection = kCaption;
     s.query.select = QString::fromLatin1(kColumns);
     s.query.from = QStringLiteral("(") + parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") AS roz");
+    s.query.key = QStringLiteral("roz.Klucz");
     // Only the parts of the programs in the database are listed.
     QStringList present;
     if (sprzedaz)
@@ -326,12 +332,43 @@ void karKAROZ::KarActivate()
     KarFilterEnable(false);
 }
 
+ListWindowBase::RowDocument karKAROZ::documentAt(int row) const
+{
+    ListModel *m = const_cast<karKAROZ *>(this)->DataSource();
+    const QString rodzaj = m->value(row, 0).toString();
+    const QVariantList key{m->value(row, 1), m->value(row, 3)};
+    if (rodzaj == QLatin1String("SPR"))
+        return {QStringLiteral("fadok"),
+                {QStringLiteral("Indrsp"), QStringLiteral("Numer")},
+                key,
+                QStringLiteral("tę fakturę")};
+    if (rodzaj == QLatin1String("ZAK"))
+        return {QStringLiteral("zadok"),
+                {QStringLiteral("Indrza"), QStringLiteral("Numer")},
+                key,
+                QStringLiteral("ten dokument zakupu")};
+    if (rodzaj == QLatin1String("RUM"))
+        return {QStringLiteral("umrch"),
+                {QStringLiteral("Indrum"), QStringLiteral("Numer")},
+                key,
+                QStringLiteral("ten rachunek umowy")};
+    // A row the list cannot read any more: gone from the file.
+    return {QStringLiteral("fadok"),
+            {QStringLiteral("Indrsp"), QStringLiteral("Numer")},
+            {QVariant(), QVariant()},
+            QStringLiteral("ten dokument")};
+}
+
 void karKAROZ::RSKasa(qint32 par_indrka)
 {
     try {
         ListGrid *g = grid();
         const int row = g->currentRow();
         if (row < 0)
+            return;
+        // The document read from the file first: one another station
+        // deleted is said, and no cash document is begun.
+        if (!currentRowInFile())
             return;
         ListModel *m = DataSource();
         const QString rodzaj = m->value(row, 0).toString();

@@ -48,6 +48,7 @@ public:
     void RejestrChange() override;
     void MonthChange() override;
     void KarActivate() override;
+    RowDocument documentAt(int row) const override;
 
     // Pays the current row through a new cash document in register par_indrka.
     Q_INVOKABLE void RSKasa(qint32 par_indrka);

@@ -1,4 +1,5 @@
 #include "cashreports/dokKARAP.h"
+#include "lists/listwindow.h"
 
 #include "engine/cashreports/raportkasowy.h"
 #include "controls/formhelpers.h"
@@ -437,6 +438,10 @@ bool dokKARAP::ZapiszDokument()
     if (!w.zapisano) {
         if (!w.message.isEmpty())
             MsgBox(w.message, MsgButtons::Ok, w.icon, QString(), 1, this);
+        // Refused because another station changed the reports meanwhile:
+        // the list shows them as they are now.
+        if (ListWindow *l = AsListWindow(KarParent))
+            l->rereadIfChanged();
         if (w.focus == RaportPole::Data)
             txtData->setFocus();
         else if (w.focus == RaportPole::Numer)
@@ -494,6 +499,9 @@ void dokKARAP::closeEvent(QCloseEvent *e)
 {
     e->accept();
     deleteLater();
+    // The list the report came from shows what other stations did meanwhile.
+    if (ListWindow *l = AsListWindow(KarParent))
+        l->rereadIfChanged();
     if (mainFrame())
         if (QWidget *f = mainFrame()->frameWindow())
             f->activateWindow();

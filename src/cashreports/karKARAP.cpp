@@ -270,8 +270,21 @@ void karKARAP::cmdNowy_Click()
     ShowRaportKasowy(mainFrame() ? mainFrame()->frameWindow() : this, this);
 }
 
+ListWindowBase::RowDocument karKARAP::documentAt(int row) const
+{
+    auto *self = const_cast<karKARAP *>(this);
+    return {QStringLiteral("karap"),
+            {QStringLiteral("indrka"), QStringLiteral("Numer")},
+            {self->DataSource()->value(row, cRejestr), self->DataSource()->value(row, cNumer)},
+            QStringLiteral("ten raport kasowy")};
+}
+
 void karKARAP::cmdPopraw_Click()
 {
+    // The report read from the file first: one another station deleted
+    // opens no editor.
+    if (grid()->currentRow() < 0 || !currentRowInFile())
+        return;
     const QString numer = currentNumber();
     if (numer.isEmpty())
         return;
@@ -282,7 +295,7 @@ void karKARAP::cmdUsun_Click()
 {
     const int row = grid()->currentRow();
     ListModel *m = DataSource();
-    if (row < 0 || row >= m->rowCount() || !mayEdit())
+    if (row < 0 || row >= m->rowCount() || !mayEdit() || !currentRowInFile())
         return;
     const QString numer = m->value(row, cNumer).toString();
     const QVariant zam = m->value(row, cZam);
@@ -342,6 +355,9 @@ void karKARAP::cmdUsun_Click()
         const QString refused = UsunRaport(*db, rejestr, numer, odczyt);
         if (!refused.isEmpty()) {
             MsgBox(refused, MsgButtons::Ok, MsgIcon::Exclamation, kTitle, 1, this);
+            // Refused because another station changed the reports: the list
+            // shows them as they are now.
+            rereadIfChanged();
             return;
         }
         KarRefreshRow(QStringLiteral("Usun"), {neighbour});

@@ -29,6 +29,7 @@ public:
     void cmdNowy_Click() override;
     void cmdPopraw_Click() override;
     void cmdUsun_Click() override;
+    RowDocument documentAt(int row) const override;
 
     // The number of the current row (empty when there is none).
     QString currentNumber() const;

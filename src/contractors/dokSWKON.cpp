@@ -9,6 +9,7 @@
 #include "controls/kvllist.h"
 #include "core/questionloop.h"
 #include "core/apperror.h"
+#include "core/rowguard.h"
 #include "core/login.h"
 #include "core/session.h"
 #include "lists/listwindow.h"
@@ -588,6 +589,11 @@ bool dokSWKON::KarZapisz(const QString &opcja)
         });
     } catch (const Error &e) {
         ErrorReport(kartaEtykieta(this, QStringLiteral("KarZapisz")), e);
+        // Refused because another station changed or deleted the contractor:
+        // the list shows the file as it is now.
+        if (IsWriteConflict(e.error()))
+            if (ListWindow *p = KarParent())
+                p->rereadIfChanged();
         // The card keeps what the user typed; a new contractor stays new.
         if (KluczKontrahenta(k.indkon) <= 0) {
             m_bezOdczytu = true;
@@ -625,6 +631,9 @@ void dokSWKON::ukryj()
 {
     hide();
     UstawKlucz(QStringLiteral("0"));
+    // The list the card came from shows what other stations did meanwhile.
+    if (ListWindow *p = KarParent())
+        p->rereadIfChanged();
     // The window the card was opened over is active again (and with it the
     // list commands of its active list).
     if (QWidget *p = parentWidget())
@@ -675,6 +684,8 @@ void dokSWKON::closeEvent(QCloseEvent *e)
     }
     e->accept();
     QWidget::closeEvent(e);
+    if (ListWindow *l = KarParent())
+        l->rereadIfChanged();
     if (QWidget *p = parentWidget())
         p->window()->activateWindow();
 }

@@ -243,8 +243,20 @@ void KontrahenciLista::cmdNowy_Click()
     KartaNowy(m_karta, this, cardOwner(), cmbGrupa->Value());
 }
 
+ListWindowBase::RowDocument KontrahenciLista::documentAt(int row) const
+{
+    return {QStringLiteral("swkon"),
+            {QStringLiteral("indkon")},
+            {const_cast<KontrahenciLista *>(this)->DataSource()->value(row, 0)},
+            QStringLiteral("tego kontrahenta")};
+}
+
 void KontrahenciLista::cmdPopraw_Click()
 {
+    // The contractor read from the file first: one another station deleted
+    // opens no card.
+    if (grid()->currentRow() < 0 || !currentRowInFile())
+        return;
     const qint64 k = biezacyKlucz();
     if (k <= 0)
         return;
@@ -330,6 +342,8 @@ void karSWKON::cmdUsun_Click()
         const int r = grid()->currentRow();
         if (r < 0)
             throw Error(3021, QStringLiteral("Lumo"), QStringLiteral("Brak bieżącego rekordu."));
+        if (!currentRowInFile())
+            return;
         const qint64 key = DataSource()->value(r, 0).toLongLong();
         Database *db = database();
         OpenDatabaseOrRaise(db);
@@ -338,8 +352,9 @@ void karSWKON::cmdUsun_Click()
         // deleted it before the answer (the list row may be older still).
         const RowImage odczyt = KontrahentObraz(*db, key);
         if (!odczyt.found()) {
-            MsgBox(RowChangedText(RowAction::Delete, RowState::Deleted, QStringLiteral("tego kontrahenta")),
-                   MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
+            MsgBox(RowGoneText(QStringLiteral("tego kontrahenta")), MsgButtons::Ok, MsgIcon::Exclamation,
+                   QStringLiteral("Komunikat"), 1, this);
+            reread();
             return;
         }
         const int nazwa = odczyt.columns.indexOf(QStringLiteral("nazwa"));
@@ -358,6 +373,10 @@ void karSWKON::cmdUsun_Click()
         KarRefreshRow(QStringLiteral("Usun"), {neighbour});
     } catch (const Error &e) {
         ErrorReport(QStringLiteral("Kontrahenci:UsunClick"), e);
+        // Refused because another station changed or deleted the contractor
+        // meanwhile: the list shows the file as it is now.
+        if (IsWriteConflict(e.error()))
+            rereadIfChanged();
     }
 }
 

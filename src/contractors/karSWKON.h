@@ -49,6 +49,7 @@ public:
     void cmdNowy_Click() override;
     void cmdPopraw_Click() override;
     void BaseChange() override;
+    RowDocument documentAt(int row) const override;
 
 protected:
     void quickConditions(QVector<ListCondition> &conditions, QString &description) override;
@@ -71,7 +72,7 @@ class karSWKON : public KontrahenciLista, public ContractorsListener {
 public:
     explicit karSWKON(QWidget *parent = nullptr);
     void cmdUsun_Click() override;
-    void ContractorsChanged() override { KarRefresh(false); }
+    void ContractorsChanged() override { reread(); }
 };
 
 // The chosen contractor: its swkon row.

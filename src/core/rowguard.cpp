@@ -144,14 +144,20 @@ QString RowChangedText(RowAction action, RowState state, const QString &what)
                               "Nic nie zostało zapisane. Zamknij okno i otwórz %1 ponownie, aby zobaczyć zmianę.")
             .arg(what);
     }
+    // The window the delete came from reads its list again: the message
+    // names no command.
     if (state == RowState::Deleted)
-        return QStringLiteral("Nie można usunąć: na innym stanowisku usunięto już %1. "
-                              "Nic nie zostało usunięte. Odśwież listę, aby zobaczyć zmianę.")
+        return QStringLiteral("Nie można usunąć: na innym stanowisku usunięto już %1. Nic nie zostało usunięte.")
             .arg(what);
     // "w międzyczasie" fits every gender and number of `what`.
     return QStringLiteral("Nie można usunąć: na innym stanowisku zmieniono w międzyczasie %1. "
-                          "Nic nie zostało usunięte. Odśwież listę, aby zobaczyć zmianę, i zdecyduj ponownie.")
+                          "Nic nie zostało usunięte. Sprawdź zmianę i zdecyduj ponownie.")
         .arg(what);
+}
+
+QString RowGoneText(const QString &what)
+{
+    return QStringLiteral("Na innym stanowisku usunięto %1. Lista została odczytana ponownie.").arg(what);
 }
 
 void RequireRowSame(Database &db, const RowImage &image, RowAction action, const QString &what)

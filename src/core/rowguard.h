@@ -72,6 +72,10 @@ enum class RowAction { Save, Delete };
 // kasowy", "tego kontrahenta", "tę pozycję słownika", "dane firmy").
 QString RowChangedText(RowAction action, RowState state, const QString &what);
 
+// What the user is told when an action on a list's row finds the row gone
+// (`what` as above): the list is then read again.
+QString RowGoneText(const QString &what);
+
 // The error number of a save or delete refused because another station
 // changed the row (as the old engine numbered a write conflict).
 namespace ErrNo {

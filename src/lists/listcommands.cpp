@@ -419,6 +419,9 @@ QString KarCopyRows(ListWindow *w)
     }
     QPointer<ListGrid> guard(grid);
     BusyCursor busy;
+    // The rows as the file holds them now: rows another station changed or
+    // deleted since the list was read are copied as they are (or not at all).
+    w->rereadIfChanged();
     const int first = grid->firstVisibleRow();
     const int current = grid->currentRow();
     const int cols = model->columnCount();

@@ -76,6 +76,15 @@ public:
     virtual void cmdPopraw_Click() {}
     virtual void cmdUsun_Click() {}
 
+    // An action on the current row (Popraw, Usuń, printing it) reads its
+    // document from the file first: true when it is still there; when
+    // another station deleted it the user is told so, the list is read
+    // again and false comes back. True for a window without documents.
+    virtual bool currentRowInFile() { return true; }
+    // Reads the list again, keeping its place, when another station changed
+    // the file since it was read; true when it did.
+    virtual bool rereadIfChanged() { return false; }
+
     // Which optional members the window has (the common ones always).
     virtual unsigned offeredMembers() const { return unsigned(ListMember::FiltrOpis); }
     bool offers(ListMember m) const { return (offeredMembers() & unsigned(m)) != 0; }

@@ -4,6 +4,7 @@
 #include "controls/kvllist.h"
 #include "core/apperror.h"
 #include "core/reg.h"
+#include "core/rowguard.h"
 #include "core/session.h"
 #include "lists/listcommands.h"
 #include "lists/listgrid.h"
@@ -188,11 +189,27 @@ void ListWindowBase::KarRefresh(bool UseFilter, const QString &Query, const QStr
                                 const QString &opisFiltr, const QString &nazwaFiltr)
 {
     Q_UNUSED(QueryHaving)
+    requery(UseFilter, Query, opisFiltr, nazwaFiltr, true);
+}
+
+void ListWindowBase::requery(bool useFilter, const QString &Query, const QString &opisFiltr, const QString &nazwaFiltr,
+                             bool fromBoxes)
+{
     BusyCursor busy;
     try {
-        m_quickOpis.clear();
+        QVector<ListCondition> quick;
+        QString quickOpis;
+        if (fromBoxes || !m_queryInForce) {
+            quickConditions(quick, quickOpis);
+        } else {
+            quick = m_quickInForce;
+            quickOpis = m_quickOpis;
+        }
         ListQuery q = m_setup.query;
-        quickConditions(q.conditions, m_quickOpis);
+        q.conditions += quick;
+        m_quickOpis = quickOpis;
+        m_quickInForce = quick;
+        m_queryInForce = true;
         if (!opisFiltr.isEmpty())
             m_filterOpis = opisFiltr;
         if (!Query.isEmpty()) {
@@ -201,7 +218,7 @@ void ListWindowBase::KarRefresh(bool UseFilter, const QString &Query, const QStr
         }
         if (!nazwaFiltr.isEmpty())
             m_filterName = nazwaFiltr;
-        if (UseFilter) {
+        if (useFilter) {
             // The filter editor's fragment begins with " And (".
             static const QRegularExpression lead(QStringLiteral("^\\s*and\\s+"),
                                                  QRegularExpression::CaseInsensitiveOption);
@@ -228,7 +245,10 @@ void ListWindowBase::KarRefresh(bool UseFilter, const QString &Query, const QStr
         m_model->setQuery(*db, q);
         m_grid->setFirstVisibleColumn(firstColumn);
         restorePlace(place);
-        FiltrStatusShow(m_filterQuery, m_filterName, this);
+        // The status bar's filter line is the active window's: a list
+        // read again behind it leaves the line alone.
+        if (m_active || ActiveListWindow() == static_cast<ListWindow *>(this))
+            FiltrStatusShow(m_filterQuery, m_filterName, this);
         if (sumShown() && !m_setup.sumSelect.isEmpty())
             GridSumExecute(*db, m_setup.sumSelect, m_model->query(), m_grid, m_sum);
     } catch (const Error &e) {
@@ -426,8 +446,51 @@ bool ListWindowBase::rereadIfChanged()
 void ListWindowBase::reread()
 {
     setUpdatesEnabled(false);
-    KarRefresh(true);
+    requery(true, QString(), QString(), QString(), false);
     setUpdatesEnabled(true);
+}
+
+bool ListWindowBase::currentRowInFile()
+{
+    const RowInFile s = readCurrentRow(QStringLiteral("Odczyt"));
+    if (s == RowInFile::Gone)
+        rowGone();
+    return s == RowInFile::There;
+}
+
+ListWindowBase::RowInFile ListWindowBase::readCurrentRow(const QString &label)
+{
+    m_goneWhat.clear();
+    const int row = m_grid->currentRow();
+    if (row < 0 || row >= m_model->rowCount())
+        return RowInFile::There;
+    const RowDocument d = documentAt(row);
+    if (d.table.isEmpty())
+        return RowInFile::There;
+    // A value the list cannot read any more: its row is gone from the file.
+    bool gone = false;
+    for (const QVariant &v : d.values)
+        gone = gone || !v.isValid() || v.isNull() || v.toString().isEmpty();
+    if (!gone) {
+        try {
+            Database *db = database();
+            OpenDatabaseOrRaise(db);
+            gone = !ReadRowImage(*db, d.table, d.columns, d.values, d.columns).found();
+        } catch (const Error &e) {
+            ErrorReport(m_setup.caption + QLatin1Char(':') + label, e);
+            return RowInFile::Failed;
+        }
+    }
+    if (!gone)
+        return RowInFile::There;
+    m_goneWhat = d.what;
+    return RowInFile::Gone;
+}
+
+void ListWindowBase::rowGone()
+{
+    MsgBox(RowGoneText(m_goneWhat), MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Komunikat"), 1, this);
+    reread();
 }
 
 void RefreshChangedLists()
@@ -475,7 +538,7 @@ void ListWindowBase::refreshToRow(bool useFilter, const QString &opcja, const st
 {
     ListGrid *g = grid();
     const int offset = g->currentRow() - g->firstVisibleRow();
-    KarRefresh(useFilter);
+    requery(useFilter, QString(), QString(), QString(), false);
     BusyCursor busy;
     if (select() && opcja != QLatin1String("Nowy") && offset >= 0)
         g->setFirstVisibleRow(qMax(0, g->currentRow() - offset));

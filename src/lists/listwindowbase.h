@@ -103,6 +103,14 @@ public:
     unsigned offeredMembers() const override { return m_setup.members; }
     void KarActivate() override;
     void KarDeactivate() override;
+    bool currentRowInFile() override;
+    // The same in two steps, for an action that reads under its own wait and
+    // speaks after it: the current row's document read (a failed reading is
+    // reported under the caption and `label`), then, when it is gone,
+    // rowGone() tells the user and reads the list again.
+    enum class RowInFile { There, Gone, Failed };
+    RowInFile readCurrentRow(const QString &label);
+    void rowGone();
 
     // A header click: the new order, then a re-query with the filter kept.
     void headerClicked(int column, bool ctrl);
@@ -124,7 +132,23 @@ public:
     void reread();
     // The same, only when another station changed the file since the list
     // was read (nothing else is read when it did not); true when it did.
-    bool rereadIfChanged();
+    bool rereadIfChanged() override;
+
+    // The document a row shows, by the key its table knows it by (register
+    // and number, contractor's number), and what it is in the accusative as
+    // a sentence takes it ("ten dokument kasowy"). An empty table: the row
+    // is no document (or the window does not say).
+    struct RowDocument {
+        QString table;
+        QStringList columns;
+        QVariantList values;
+        QString what;
+    };
+    virtual RowDocument documentAt(int row) const
+    {
+        Q_UNUSED(row)
+        return {};
+    }
 
 protected:
     // Describes the window; call once from the constructor, then KarOpen().
@@ -158,6 +182,12 @@ private:
     };
     Place placeNow() const;
     void restorePlace(const Place &p);
+    // The query built and run. fromBoxes: the quick conditions are read from
+    // the filter boxes now (a user's action); otherwise the ones in force
+    // since the last such reading are kept (a refresh the user did not ask
+    // for never applies text he has not confirmed).
+    void requery(bool useFilter, const QString &query, const QString &opisFiltr, const QString &nazwaFiltr,
+                 bool fromBoxes);
 
     Database *m_db = nullptr;
     QVBoxLayout *m_layout = nullptr;
@@ -172,6 +202,9 @@ private:
     QString m_filterOpis;
     QString m_filterName;
     QString m_quickOpis;
+    QVector<ListCondition> m_quickInForce; // the quick conditions of the list as read
+    bool m_queryInForce = false;           // the list was read at least once
+    QString m_goneWhat;                    // what readCurrentRow found gone
     bool m_active = false;
 };
 

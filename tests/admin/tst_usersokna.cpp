@@ -207,14 +207,13 @@ private slots:
                               "okno. Nic nie zostało zapisane. Zamknij okno i otwórz tego użytkownika ponownie, aby "
                               "zobaczyć zmianę.")
             << QStringLiteral("Nie można usunąć: na innym stanowisku zmieniono w międzyczasie tego użytkownika. Nic "
-                              "nie zostało usunięte. Odśwież listę, aby zobaczyć zmianę, i zdecyduj ponownie.");
+                              "nie zostało usunięte. Sprawdź zmianę i zdecyduj ponownie.");
         QTest::newRow("deleted") << "DELETE FROM dboso WHERE Indoso = 'JK'"
                                  << QStringLiteral("Nie można zapisać: na innym stanowisku usunięto tego użytkownika, "
                                                    "odkąd otwarto to okno. Nic nie zostało zapisane. Zamknij okno, "
                                                    "aby zobaczyć zmianę.")
                                  << QStringLiteral("Nie można usunąć: na innym stanowisku usunięto już tego "
-                                                   "użytkownika. Nic nie zostało usunięte. Odśwież listę, aby "
-                                                   "zobaczyć zmianę.");
+                                                   "użytkownika. Nic nie zostało usunięte.");
     }
     void userChangedElsewhere()
     {

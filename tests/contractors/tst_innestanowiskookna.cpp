@@ -36,8 +36,6 @@ const QString kZapisZmieniono = QStringLiteral(
     "Zamknij okno i otwórz %1 ponownie, aby zobaczyć zmianę.");
 const QString kZapisUsunieto = QStringLiteral("Nie można zapisać: na innym stanowisku usunięto %1, odkąd otwarto to "
                                               "okno. Nic nie zostało zapisane. Zamknij okno, aby zobaczyć zmianę.");
-const QString kUsunUsunieto = QStringLiteral("Nie można usunąć: na innym stanowisku usunięto już %1. Nic nie zostało "
-                                             "usunięte. Odśwież listę, aby zobaczyć zmianę.");
 
 } // namespace
 
@@ -135,8 +133,11 @@ private slots:
         QCOMPARE(m_inne->scalar(QStringLiteral("SELECT count(*) FROM swkon")).toInt(), 1);
 
         m_inne->execute(QStringLiteral("DELETE FROM swkon WHERE Indkon = 1"));
-        m_desktop->expectMessage(kUsunUsunieto.arg(QStringLiteral("tego kontrahenta")), QString(), MsgAnswer::Ok);
+        m_desktop->expectMessage(
+            QStringLiteral("Na innym stanowisku usunięto tego kontrahenta. Lista została odczytana ponownie."),
+            QStringLiteral("Komunikat"), MsgAnswer::Ok);
         lista.cmdUsun_Click();
+        QCOMPARE(lista.DataSource()->rowCount(), 0); // the list read again
         m_desktop->verifyDone();
         QVERIFY(m_errors.isEmpty());
     }

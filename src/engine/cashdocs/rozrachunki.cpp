@@ -111,6 +111,23 @@ QVector<RozliczanyWpis> DokumentyDoRozliczenia(Database &db, const QString &rodz
     return out;
 }
 
+bool RozliczanyOtwarty(Database &db, const QString &rodzaj, qint64 rejestr, const QString &numer)
+{
+    QString table, reg, value;
+    if (rodzaj == QLatin1String("SPR"))
+        table = QStringLiteral("fadok"), reg = QStringLiteral("Indrsp"), value = QStringLiteral("WartBrutto");
+    else if (rodzaj == QLatin1String("ZAK"))
+        table = QStringLiteral("zadok"), reg = QStringLiteral("Indrza"), value = QStringLiteral("WartBrutto");
+    else if (rodzaj == QLatin1String("RUM"))
+        table = QStringLiteral("umrch"), reg = QStringLiteral("Indrum"), value = QStringLiteral("WartNetto");
+    else
+        return false;
+    Statement st(db, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ? AND Numer = ? AND %3")
+                         .arg(table, reg, unpaidTest(table, value)));
+    st.bindAll({rejestr, numer});
+    return st.step() && st.value(0).toLongLong() > 0;
+}
+
 bool RozliczanyDokumentCzytaj(Database &db, const QString &rodzaj, qint64 rejestr, const QString &numer,
                               RozliczanyDokument &out)
 {

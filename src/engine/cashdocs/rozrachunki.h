@@ -50,6 +50,11 @@ struct RozliczanyDokument {
 bool RozliczanyDokumentCzytaj(Database &db, const QString &rodzaj, qint64 rejestr, const QString &numer,
                               RozliczanyDokument &out);
 
+// Whether the document still has something to pay (nothing paid, or less
+// than its value rounded to the grosz): the test by which the settlement
+// choices offer it. False for a document that is not there. Throws Error.
+bool RozliczanyOtwarty(Database &db, const QString &rodzaj, qint64 rejestr, const QString &numer);
+
 // The paid amount of a settled document: Null when the document has none
 // (or is missing). For tests and for the settlements list.
 QVariant ZaplaconoRozliczanego(Database &db, const QString &rodzaj, qint64 rejestr, const QString &numer);

@@ -1,6 +1,7 @@
 #include "engine/cashdocs/zapiszdokument.h"
 
 #include "engine/registers/documentorder.h"
+#include "engine/cashdocs/rozrachunki.h"
 #include "core/apperror.h"
 #include "core/database.h"
 #include "core/recordhelpers.h"
@@ -97,6 +98,13 @@ QString tooLarge()
     return QStringLiteral("Kwota dokumentu jest za duża: suma kwot dokumentów rejestru kasowego przekroczyłaby "
                           "największą kwotę, jaką program potrafi zapisać, i nie byłoby można utworzyć raportu "
                           "kasowego ani policzyć salda. Zmień kwotę dokumentu. Zapis zabroniony.");
+}
+QString settledPaid(const QString &number)
+{
+    return QStringLiteral("Nie można zapisać: rozliczany dokument ") + number
+           + QStringLiteral(" jest już zapłacony (mógł go rozliczyć inny dokument, także na innym stanowisku) i nie ma "
+                            "w nim nic do zapłaty. Nic nie zostało zapisane. Wybierz inny dokument do rozliczenia "
+                            "albo usuń rozliczenie.");
 }
 QString settledChanged(RowState state, const QString &number)
 {
@@ -394,6 +402,21 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
     }
     if (!doc.ZRodzaj.isEmpty()) {
         const RowState s = CheckRowImage(db, doc.rozliczanyOdczyt);
+        if (s == RowState::Deleted)
+            throw Refused{refusal(ZapisTexts::settledChanged(s, doc.ZNumer), MsgIcon::Exclamation)};
+        // A document with nothing left to pay is settled by nothing more:
+        // paid meanwhile (here or on another station), it is refused in
+        // those words. The corrected document may already settle it: the
+        // correction gives its own share back, so that road is left to the
+        // image's check.
+        const bool settlesItAlready = correction && stored->ZRodzaj.toString() == doc.ZRodzaj
+                                      && stored->ZRejestr.toLongLong() == doc.ZRejestr.toLongLong()
+                                      && stored->ZNumer.toString() == doc.ZNumer;
+        RozliczanyDokument settled;
+        if (!doc.ZNumer.isEmpty() && !settlesItAlready
+            && RozliczanyDokumentCzytaj(db, doc.ZRodzaj, doc.ZRejestr.toLongLong(), doc.ZNumer, settled)
+            && !RozliczanyOtwarty(db, doc.ZRodzaj, doc.ZRejestr.toLongLong(), doc.ZNumer))
+            throw Refused{refusal(ZapisTexts::settledPaid(doc.ZNumer), MsgIcon::Exclamation)};
         if (s != RowState::Same)
             throw Refused{refusal(ZapisTexts::settledChanged(s, doc.ZNumer), MsgIcon::Exclamation)};
     }

@@ -172,6 +172,7 @@ QString earlierDate(const QDate &lastDate);
 QString otherReport();
 QString numberEditingNote();
 QString tooLarge();
+QString settledPaid(const QString &number);
 QString settledChanged(RowState state, const QString &number);
 } // namespace ZapisTexts
 

@@ -30,9 +30,9 @@ const QString kZapisUsunieto = QStringLiteral("Nie można zapisać: na innym sta
                                               "okno. Nic nie zostało zapisane. Zamknij okno, aby zobaczyć zmianę.");
 const QString kUsunZmieniono =
     QStringLiteral("Nie można usunąć: na innym stanowisku zmieniono w międzyczasie %1. Nic nie zostało usunięte. "
-                   "Odśwież listę, aby zobaczyć zmianę, i zdecyduj ponownie.");
+                   "Sprawdź zmianę i zdecyduj ponownie.");
 const QString kUsunUsunieto = QStringLiteral("Nie można usunąć: na innym stanowisku usunięto już %1. Nic nie zostało "
-                                             "usunięte. Odśwież listę, aby zobaczyć zmianę.");
+                                             "usunięte.");
 
 const char *kDane = "INSERT INTO swgko (Indgko, nazwa) VALUES (1, 'Odbiorcy'), (2, 'Dostawcy');"
                     "INSERT INTO swkon (Indkon, Indgko, symbol, nazwa, Telefon) "
