@@ -48,6 +48,7 @@ void rapIdent::OdczytIdent(const QString &nazwa, const QString &symbol)
     row.key = symbol;
     row.maxLength = RepIdentMaxLength;
     row.value = RepIdentRead(m_db, symbol);
+    m_read.append({symbol, row.value.toString()});
     gridIdent->AddRow(row);
 }
 
@@ -61,8 +62,15 @@ void rapIdent::cmdZapisz_Click()
     QList<std::pair<QString, QString>> idents;
     for (int i = 1; i <= gridIdent->Rows(); ++i)
         idents.append({gridIdent->rowInfo(i).key, gridIdent->rowValue(i).toString()});
-    if (!RepIdentSaveAll(m_db, idents))
-        return; // told by the parameter table; the dialog stays with the user's input
+    QString refusal;
+    if (!RepIdentSaveAll(m_db, idents, &m_read, &refusal)) {
+        // Another station saved an identifier meanwhile: told, nothing
+        // written; a failure is told by the parameter table. The dialog
+        // stays with the user's input.
+        if (!refusal.isEmpty())
+            MsgBox(refusal, MsgButtons::Ok, MsgIcon::Exclamation, windowTitle(), 1, this);
+        return;
+    }
     accept();
 }
 

@@ -4,7 +4,9 @@
 // characters), stored in the database's parameters under the template's name
 // and printed on every printout of that template.
 #include <QDialog>
+#include <QList>
 #include <QVariantList>
+#include <utility>
 
 class QPushButton;
 
@@ -33,6 +35,7 @@ public:
 
 private:
     Database *m_db;
+    QList<std::pair<QString, QString>> m_read; // the identifiers as read; the save compares them
 };
 
 // Opens the dialog modally over owner for the templates (each a QStringList

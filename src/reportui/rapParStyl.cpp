@@ -361,6 +361,7 @@ rapParStyl::rapParStyl(QWidget *owner, Database *db) : QDialog(owner), m_db(db ?
     m_logo = report::RepLogoImage(m_db); // no logo, or one that is no picture: an empty one
 
     RepStyleRead(m_db, m_copy);
+    m_read = m_copy;
     if (m_copy.standard())
         cbStandard->setChecked(true); // the controls keep their initial values
     else
@@ -492,7 +493,11 @@ void rapParStyl::cbStandard_Click()
         setControls(m_copy);
         listElementy_Click();
     } else {
-        RepStyleRead(m_db, m_copy); // the stored style again: edits made meanwhile are dropped
+        // The stored style again: edits made meanwhile are dropped, and the
+        // save compares what is shown now.
+        m_copy = RepStyle();
+        RepStyleRead(m_db, m_copy);
+        m_read = m_copy;
         PokazStyl();
     }
     setUpdatesEnabled(true);
@@ -515,8 +520,15 @@ void rapParStyl::cmdZapisz_Click()
     }
     RepStyle s = m_copy;
     s.RapStandard = cbStandard->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-    if (!RepStyleSave(m_db, s))
-        return; // told by the parameter table; the dialog stays with the user's choices
+    QString refusal;
+    if (!RepStyleSave(m_db, s, &m_read, &refusal)) {
+        // Another station saved the style meanwhile: told, nothing written;
+        // a failure is told by the parameter table. The dialog stays with
+        // the user's choices.
+        if (!refusal.isEmpty())
+            MsgBox(refusal, MsgButtons::Ok, MsgIcon::Exclamation, windowTitle(), 1, this);
+        return;
+    }
     accept();
 }
 

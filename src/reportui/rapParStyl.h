@@ -74,6 +74,7 @@ private:
     Database *m_db;
     RepStyle m_copy;
     RepStyle m_preview;
+    RepStyle m_read; // the stored style as the dialog read it; the save compares it
     QImage m_logo;
     bool m_filling = false;
 };

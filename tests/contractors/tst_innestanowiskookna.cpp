@@ -142,6 +142,45 @@ private slots:
         QVERIFY(m_errors.isEmpty());
     }
 
+    // "Popraw" on a row another station changed or deleted: the card shows
+    // the file's values; a deleted contractor opens no card, is said, and
+    // the list is read again.
+    void listPoprawReadsTheFileFirst_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("name"); // on the card; empty: no card
+        QTest::newRow("changed") << "UPDATE swkon SET nazwa = 'Kowalski i S-ka' WHERE Indkon = 1"
+                                 << QStringLiteral("Kowalski i S-ka");
+        QTest::newRow("deleted") << "DELETE FROM swkon WHERE Indkon = 1" << QString();
+    }
+    void listPoprawReadsTheFileFirst()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, name);
+        db().execute(QStringLiteral("INSERT INTO swkon (Indkon, Indgko, symbol, nazwa) VALUES (2, 1, 'ABC', 'ABC')"));
+        karSWKON lista;
+        lista.show();
+        lista.grid()->setCurrentRow(0);
+        QCOMPARE(lista.DataSource()->value(0, 0).toLongLong(), 1);
+        m_inne->execute(other);
+        if (name.isEmpty())
+            m_desktop->expectMessage(
+                QStringLiteral("Na innym stanowisku usunięto tego kontrahenta. Lista została odczytana ponownie."),
+                QStringLiteral("Komunikat"), MsgAnswer::Ok);
+        lista.cmdPopraw_Click();
+        m_desktop->verifyDone();
+        QVERIFY(m_errors.isEmpty());
+        QPointer<dokSWKON> card = lista.karta();
+        if (name.isEmpty()) {
+            QVERIFY(!card || !card->isVisible());
+            QCOMPARE(lista.DataSource()->rowCount(), 1);
+            return;
+        }
+        QVERIFY(card && card->isVisible());
+        QCOMPARE(card->txtNazwa->Text(), name);
+        card->BaseChange();
+    }
+
     void dictionaryKeepsInputAndWritesNothing_data()
     {
         QTest::addColumn<QString>("other");

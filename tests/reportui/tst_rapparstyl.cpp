@@ -17,8 +17,10 @@
 #include "app/workingcontext.h"
 #include "common/gui/demomain.h"
 #include "common/hookguard.h"
+#include "common/otherstation.h"
 #include "common/runsettings.h"
 #include "common/schemadb.h"
+#include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "controls/kvlfields.h"
 #include "controls/windows.h"
@@ -271,6 +273,52 @@ private slots:
         QVERIFY(!d.isVisible());
         QCOMPARE(parValue(*s.db, QStringLiteral("RapLogoMiejsce")), QStringLiteral("Prawy"));
         QCOMPARE(storedStyle(*s.db).RapLogoMiejsce, QStringLiteral("Prawy"));
+    }
+
+    // The style is every station's. Two stations open it; another station
+    // (a process of its own) saves a thicker frame; this station's save of
+    // its line style is refused in plain words, the other station's frame
+    // stays, and the dialog keeps this user's choice. Opened again, it
+    // shows the frame, and the save goes through.
+    void styleSavedOnTwoStations()
+    {
+        lumotest::SchemaDatabase s;
+        lumotest::HookGuard logo(report::setRepStyleSources, report::RepStyleSources{{}, testLogo});
+        QVERIFY(RepStyleSave(s.db.get(), stored()));
+        lumotest::ScriptedDesktop desktop;
+        {
+            rapParStyl d(nullptr, s.db.get());
+            d.show();
+            lumotest::StationSave b;
+            b.sql = QStringLiteral("UPDATE dbpar SET wartosc = '140' WHERE Indpar = 'RapRamGrub'");
+            lumotest::OtherStation other(s.path, b, 1);
+            QVERIFY2(other.started(), qPrintable(other.output()));
+            const lumotest::StationReport r = other.stop();
+            QVERIFY2(r.ended && r.saved == 1, qPrintable(r.output));
+
+            d.cmbLinieStyl->setCurrentIndex(1);
+            const RepStyle chosen = d.copy();
+            desktop.expectMessage(QStringLiteral("Nie można zapisać: na innym stanowisku zmieniono styl raportów, "
+                                                 "odkąd otwarto to okno. Nic nie zostało zapisane. Zamknij okno i "
+                                                 "otwórz styl raportów ponownie, aby zobaczyć zmianę."),
+                                  QStringLiteral("Styl raportów"), MsgAnswer::Ok);
+            QTest::mouseClick(d.cmdZapisz, Qt::LeftButton);
+            desktop.verifyDone();
+            QVERIFY(d.isVisible());
+            QVERIFY(d.copy() == chosen);
+            QCOMPARE(parValue(*s.db, QStringLiteral("RapRamGrub")), QStringLiteral("140"));
+            QCOMPARE(parValue(*s.db, QStringLiteral("RapLinieStyl")), stored().value(QStringLiteral("RapLinieStyl")));
+        }
+        {
+            rapParStyl d(nullptr, s.db.get());
+            QCOMPARE(d.copy().RapRamGrub, qint16(140));
+            d.cmbLinieStyl->setCurrentIndex(1);
+            const QString linie = d.copy().value(QStringLiteral("RapLinieStyl"));
+            QTest::mouseClick(d.cmdZapisz, Qt::LeftButton);
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+            QCOMPARE(parValue(*s.db, QStringLiteral("RapRamGrub")), QStringLiteral("140"));
+            QCOMPARE(parValue(*s.db, QStringLiteral("RapLinieStyl")), linie);
+        }
     }
 
     // The main window's command opens it modally over the demo database.

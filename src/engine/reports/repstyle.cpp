@@ -1,5 +1,7 @@
 #include "engine/reports/repstyle.h"
 
+#include "core/rowguard.h"
+
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -187,7 +189,7 @@ QString RepIdentOdmowa()
                           "tylko użytkownik z prawem do zmian w bazie danych. Zmiany nie zostały zapisane.");
 }
 
-bool RepStyleSave(Database *db, const RepStyle &style)
+bool RepStyleSave(Database *db, const RepStyle &style, const RepStyle *read, QString *refusal)
 {
     if (!RepStylOdmowa().isEmpty())
         return false; // the caller tells the user
@@ -198,6 +200,17 @@ bool RepStyleSave(Database *db, const RepStyle &style)
     // unwinds, and the failure is reported with no lock held.
     try {
         Transaction t(*db);
+        // The style is every station's: one another station saved since the
+        // dialog read it is not written over.
+        if (read) {
+            RepStyle stored;
+            RepStyleRead(db, stored);
+            if (stored != *read) {
+                if (refusal)
+                    *refusal = RowChangedText(RowAction::Save, RowState::Changed, QStringLiteral("styl raportów"));
+                return false;
+            }
+        }
         BaseParWrite(*db, QStringLiteral("RapStandard"), style.RapStandard);
         qint64 standard = 0;
         // The standard style writes its own key alone: the stored style stays.
@@ -322,7 +335,8 @@ bool RepIdentSave(Database *db, const QString &szablon, const QString &ident)
     return BaseParSave(db, szablon, ident.left(RepIdentMaxLength));
 }
 
-bool RepIdentSaveAll(Database *db, const QList<std::pair<QString, QString>> &idents)
+bool RepIdentSaveAll(Database *db, const QList<std::pair<QString, QString>> &idents,
+                     const QList<std::pair<QString, QString>> *read, QString *refusal)
 {
     if (!RepIdentOdmowa().isEmpty())
         return false; // the caller tells the user
@@ -331,6 +345,14 @@ bool RepIdentSaveAll(Database *db, const QList<std::pair<QString, QString>> &ide
     // All or none, reported with no lock held (as the style above).
     try {
         Transaction t(*db);
+        if (read)
+            for (const auto &[szablon, ident] : *read)
+                if (RepIdentRead(db, szablon) != ident) {
+                    if (refusal)
+                        *refusal = RowChangedText(RowAction::Save, RowState::Changed,
+                                                  QStringLiteral("identyfikatory raportów"));
+                    return false;
+                }
         for (const auto &[szablon, ident] : idents)
             BaseParWrite(*db, szablon, ident.left(RepIdentMaxLength));
         t.commit();

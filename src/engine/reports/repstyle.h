@@ -65,7 +65,12 @@ void RepStyleRead(Database *db, RepStyle &style);
 // too, so switching back to the stored style brings them back. All or none in
 // one transaction: false (told by the parameter table) when a key is refused,
 // and false with nothing written when the user may not (RepStylOdmowa).
-bool RepStyleSave(Database *db, const RepStyle &style);
+//
+// read: the style as the dialog read it. Given, the stored style is read
+// again inside the write and compared: when another station changed it
+// meanwhile nothing is written, false comes back and `refusal` (when given)
+// holds what the user is told.
+bool RepStyleSave(Database *db, const RepStyle &style, const RepStyle *read = nullptr, QString *refusal = nullptr);
 
 // The style and the identifiers are kept in the database for every user and
 // workstation: changing them needs the right to change the database (not a
@@ -102,7 +107,10 @@ bool RepIdentSave(Database *db, const QString &szablon, const QString &ident);
 // Stores every (template name, identifier) pair in one transaction: all or
 // none; false (told by the parameter table) when one is refused, and false
 // with nothing written when the user may not (RepIdentOdmowa).
-bool RepIdentSaveAll(Database *db, const QList<std::pair<QString, QString>> &idents);
+// read: the identifiers as the dialog read them (template name, identifier);
+// given, they are compared inside the write as the style's are.
+bool RepIdentSaveAll(Database *db, const QList<std::pair<QString, QString>> &idents,
+                     const QList<std::pair<QString, QString>> *read = nullptr, QString *refusal = nullptr);
 
 // Page margins stored for a printer and a page format ("A4", "A4<->", "A5"):
 // "Standard" 1 keeps the template's own margins; otherwise top, bottom and
