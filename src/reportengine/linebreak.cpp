@@ -17,12 +17,16 @@ bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QChar::Nbsp; }
 enum Kind {
     None,
     Anywhere,
+    AddressHyphen,     // an address before its own "-": "dzierzawczyni" | "-szczesciarz.pl"
+    AddressMark,       // an address before "_", "%", "~"
     AfterMarkInNumber, // "24/" | "12"
+    AtDigitGroup,      // an account between its groups of four: "PL6110901014" | "0000…"
     AtShortTie,
     HyphenAllowed,
     HyphenSyllable,
-    AfterMark, // an address, a compound word
+    AfterMark, // an address after "@" or before ".", "/", "?", "&", "=", "#"; a compound word
     AtNumberTie,
+    AtLabelTie, // a label and its number: "kom." | "+48 601 234 567"
     AtStreetTie,
     AtBlank
 };
@@ -42,6 +46,78 @@ bool isMark(QChar c)
     case '?':
     case '&': return true;
     default: return false;
+    }
+}
+
+// A mark before which an address breaks, the mark beginning the next line
+// (a reader sees the address goes on): ".", "/" and the query's "?", "&",
+// "=", "#" first, then "_", "%", "~", its own "-" last (a "-" at a line's end
+// reads as a hyphenation mark).
+Kind beforeInAddress(QStringView word, qsizetype k)
+{
+    const QChar b = word[k], a = word[k - 1];
+    switch (b.unicode()) {
+    case '.': return a == QLatin1Char('.') ? None : AfterMark;
+    case '/':
+        // Never inside "://" or "//"; after them (below) instead.
+        return a == QLatin1Char('/') || a == QLatin1Char(':') || (k + 1 < word.size() && word[k + 1] == b) ? None
+                                                                                                           : AfterMark;
+    case '?':
+    case '&':
+    case '=':
+    case '#': return AfterMark;
+    case '_':
+    case '%':
+    case '~': return AddressMark;
+    case '-': return a == QLatin1Char('-') ? None : AddressHyphen;
+    default: break;
+    }
+    if (a == QLatin1Char('@') || (a == QLatin1Char('/') && k >= 2 && word[k - 2] == a))
+        return AfterMark;
+    return None;
+}
+
+// Whether a word (trailing punctuation aside) is an e-mail or web address:
+// "@", "://", "www." or a host name with a domain ("zdzblo-fiolek.com.pl/kontakt").
+bool isAddress(QStringView word)
+{
+    if (word.contains(QLatin1Char('@')) || word.contains(QLatin1String("://"))
+        || word.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+        return true;
+    static const QRegularExpression host(
+        QStringLiteral(R"(^[A-Za-z0-9][A-Za-z0-9-]+(\.[A-Za-z0-9-]+)*\.[a-z]{2,6}([/?#][^\s]*)?[,;.)]?$)"));
+    return host.match(word.toString()).hasMatch();
+}
+
+// The runs of a word that are an account or a long number ("PL61109010140000071219812874",
+// 26 digits, any run of 8 digits or more): for each character of the word,
+// whether it lies inside such a run (not its first), and whether a line may
+// break before it: at the run's groups of four as the account is written,
+// counted from its start after a country's letters ("PL61 1090 …"), from its
+// end without them ("61 1090 1014 … 2874").
+void digitRuns(QStringView word, std::vector<char> &inside, std::vector<char> &group)
+{
+    inside.assign(size_t(word.size()) + 1, 0);
+    group.assign(size_t(word.size()) + 1, 0);
+    for (qsizetype i = 0; i < word.size();) {
+        qsizetype s = i;
+        const bool country = i + 3 < word.size() && word[i].isUpper() && word[i].unicode() < 128
+                             && word[i + 1].isUpper() && word[i + 1].unicode() < 128 && word[i + 2].isDigit()
+                             && word[i + 3].isDigit() && (i == 0 || !word[i - 1].isLetterOrNumber());
+        qsizetype e = country ? i + 2 : i;
+        while (e < word.size() && word[e].isDigit())
+            ++e;
+        if (e == s || (!country && !word[s].isDigit())) {
+            ++i;
+            continue;
+        }
+        if (e - s >= 8) {
+            for (qsizetype k = s + 1; k < e; ++k) {
+                inside[size_t(k)] = 1;
+                group[size_t(k)] = country ? (k - s) % 4 == 0 : (e - k) % 4 == 0;
+            }
+        }
+        i = e;
     }
 }
 
@@ -149,12 +225,13 @@ void tieShortWords(const QString &t, std::vector<int> &tie)
     }
 }
 
-// The blanks inside a phone number or an amount: groups of digits after
-// each other ("+48 84 682 00 00", "(84) 682 00 00", "1 234 567,89").
+// The blanks inside a phone number, an amount or an account written in
+// groups: groups of digits after each other ("+48 84 682 00 00", "(84) 682
+// 00 00", "1 234 567,89", "PL61 1090 1014 0000 0712 1981 2874").
 void tieNumbers(const QString &t, std::vector<int> &tie)
 {
     static const QRegularExpression number(
-        QStringLiteral(R"((?<![^\s(])\+?\(?\d{1,4}\)?(?: \(?\d{1,4}\)?)+(?=$|[\s,;.)]))"));
+        QStringLiteral(R"((?<![^\s(])(?:[A-Z]{2}\d{2}|\+?\(?\d{1,4}\)?)(?: \(?\d{1,4}\)?)+(?=$|[\s,;.)]))"));
     auto it = number.globalMatch(t);
     while (it.hasNext()) {
         const auto m = it.next();
@@ -216,13 +293,30 @@ void tieStreets(const QString &t, std::vector<int> &tie)
 
 } // namespace
 
+QStringList ValuePieces(const QString &value)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QStringList out;
+    bool numberBefore = false;
+    for (const QString &w : value.split(blanks, Qt::SkipEmptyParts)) {
+        const bool number = std::any_of(w.begin(), w.end(), [](QChar c) { return c.isDigit(); });
+        if (number && numberBefore)
+            out.last() += QLatin1Char(' ') + w;
+        else
+            out << w;
+        numberBefore = number;
+    }
+    return out;
+}
+
 std::vector<int> TiedBlanks(const QString &text, BreakMode mode)
 {
     std::vector<int> tie(size_t(text.size()), NoTie);
     if (mode == BreakMode::Value) {
         // Only the blank after a comma or a semicolon parts two values;
         // inside a value a blank before a word of letters ("wew. 12") parts
-        // first, the blanks between groups of digits last.
+        // first, then a label from its number ("kom. +48 601 234 567"), the
+        // blanks between groups of digits last.
         for (qsizetype i = 1; i < text.size(); ++i) {
             if (!isBlank(text[i]) || text[i - 1] == QLatin1Char(',') || text[i - 1] == QLatin1Char(';'))
                 continue;
@@ -230,7 +324,12 @@ std::vector<int> TiedBlanks(const QString &text, BreakMode mode)
             bool digit = false;
             for (; e < text.size() && !isBlank(text[e]); ++e)
                 digit = digit || text[e].isDigit();
-            tie[size_t(i)] = digit ? TieNumber : TieStreet;
+            // The word before: a label ("kom.", "sekretariat") parts from its number.
+            qsizetype b = i;
+            bool label = true;
+            for (; b > 0 && !isBlank(text[b - 1]); --b)
+                label = label && !text[b - 1].isDigit();
+            tie[size_t(i)] = !digit ? TieStreet : label ? TieLabel : TieNumber;
         }
         return tie;
     }
@@ -252,6 +351,7 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
     // kind[i]: a break before character i (at a blank: the line ends before it).
     std::vector<Kind> kind(size_t(n) + 1, None);
     std::vector<bool> hyphen(size_t(n) + 1, false);
+    std::vector<char> inRun, runGroup;
     for (qsizetype ws = 0; ws < n;) {
         // One word: the characters between blanks.
         while (ws < n && isBlank(text[ws]))
@@ -262,12 +362,39 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
         if (ws >= n)
             break;
         const QStringView word = QStringView(text).sliced(ws, we - ws);
-        const bool address = word.contains(QLatin1Char('@')) || word.contains(QLatin1String("://"))
-                             || word.startsWith(QLatin1String("www."), Qt::CaseInsensitive);
+        const bool address = isAddress(word);
         const bool letters = !address && std::none_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
+        digitRuns(word, inRun, runGroup);
         for (qsizetype i = ws + 1; i < we; ++i) {
             const QChar a = text[i - 1], b = text[i];
-            if (neverFirst(b) || b.isLowSurrogate() || b.category() == QChar::Mark_NonSpacing)
+            if (b.isLowSurrogate() || b.category() == QChar::Mark_NonSpacing)
+                continue;
+            if (inRun[size_t(i - ws)]) {
+                // An account breaks only between its groups.
+                kind[size_t(i)] = runGroup[size_t(i - ws)] ? AtDigitGroup : None;
+                continue;
+            }
+            if (address) {
+                // An address breaks at its marks; a part wider than the line
+                // between syllables (no hyphen added: it would read as part
+                // of the address), else anywhere.
+                Kind k = beforeInAddress(word, i - ws);
+                if (k == None && !neverFirst(b) && !isMark(b) && !isMark(a)) {
+                    k = Anywhere;
+                    if (a.isLetter() && b.isLetter()) {
+                        qsizetype rs = i - 1, re = i;
+                        while (rs > ws && text[rs - 1].isLetter())
+                            --rs;
+                        while (re < we && text[re].isLetter())
+                            ++re;
+                        if (hyphenAt(QStringView(text).sliced(rs, re - rs), i - rs) == Hyphen::No)
+                            k = None;
+                    }
+                }
+                kind[size_t(i)] = k;
+                continue;
+            }
+            if (neverFirst(b))
                 continue;
             if (isMark(a) && !isMark(b)) {
                 // A compound word's hyphen keeps two letters on each side ("e-mail" stays).
@@ -306,6 +433,7 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
             switch (tie[size_t(i)]) {
             case TieShort: kind[size_t(i)] = AtShortTie; break;
             case TieNumber: kind[size_t(i)] = AtNumberTie; break;
+            case TieLabel: kind[size_t(i)] = AtLabelTie; break;
             case TieStreet: kind[size_t(i)] = AtStreetTie; break;
             default: kind[size_t(i)] = AtBlank; break;
             }
@@ -359,10 +487,17 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
             best = bestShort;
             bestKind = bestShortKind;
         }
-        if (best < 0) { // not even one character fits: one character a line
-            best = start + 1;
-            while (best < n && (text[best].isLowSurrogate() || text[best].category() == QChar::Mark_NonSpacing))
-                ++best;
+        if (best < 0) { // no break fits: as much as the line holds, at least one character
+            const auto next = [&](qsizetype i) {
+                ++i;
+                while (i < n && (text[i].isLowSurrogate() || text[i].category() == QChar::Mark_NonSpacing))
+                    ++i;
+                return i;
+            };
+            best = next(start);
+            for (qsizetype i = next(best); i <= n && !isBlank(text[i - 1]) && width(start, i) <= maxWidth + Eps;
+                 i = next(i))
+                best = i;
             bestKind = Anywhere;
         }
         qsizetype e = best;

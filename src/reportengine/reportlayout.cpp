@@ -636,24 +636,45 @@ private:
             }
         }
         if (m.lines.empty() && one) {
-            // The values one a line, as large as the widest value allows.
+            // The values one a line, as large as the widest value allows;
+            // where one does not fit even at the floor, its pieces that must
+            // not break (a phone number without its label, "kom."), as large
+            // as the widest of them allows; where even one of those breaks,
+            // at the object's own size: a value that wraps anyway is never
+            // made smaller first.
             static const QRegularExpression parts(QStringLiteral("(?<=[,;]) |\\r?\\n"));
             const QStringList values = text.split(parts, Qt::SkipEmptyParts);
-            const auto widest = [&](const FontEntry &f) {
+            QStringList pieces;
+            for (const QString &v : values)
+                pieces << ValuePieces(v.trimmed());
+            const auto widest = [&](const FontEntry &f, const QStringList &of) {
                 double most = 0;
-                for (const QString &v : values)
+                for (const QString &v : of)
                     most = std::max(most, setOneLine(f, v.trimmed(), nullptr));
                 return most;
             };
-            FontSpec smaller = o.font;
-            const double w = widest(*fe);
-            if (w > o.width + Eps && o.width > Eps) {
+            // The largest size from the object's own down to the floor at
+            // which every one of `of` fits; none where not even the floor does.
+            const auto fitting = [&](const QStringList &of) -> const FontEntry * {
+                const double w = widest(*fe, of);
+                if (w <= o.width + Eps || o.width <= Eps)
+                    return fe;
+                FontSpec smaller = o.font;
                 smaller.size = std::max(floor, o.font.size * o.width / w);
-                for (int i = 0; i < 50 && smaller.size > floor + Eps && widest(m_fonts.of(smaller)) > o.width + Eps;
-                     ++i)
+                for (int i = 0; i < 50; ++i) {
+                    const FontEntry *s = &m_fonts.of(smaller);
+                    if (widest(*s, of) <= o.width + Eps)
+                        return s;
+                    if (smaller.size <= floor + Eps)
+                        return nullptr;
                     smaller.size = std::max(floor, smaller.size * 0.97);
-                fe = &m_fonts.of(smaller);
-            }
+                }
+                return nullptr;
+            };
+            if (const FontEntry *f = fitting(values))
+                fe = f;
+            else if (const FontEntry *g = fitting(pieces))
+                fe = g;
             m.lines = wrap(text, *fe, o.width, BreakMode::Value);
         } else if (m.lines.empty()) {
             m.lines = wrap(text, *fe, o.width);

@@ -458,8 +458,8 @@ private slots:
             return typical(f, i);
         }));
         // Each value's lines, in order: whole on one line where it fits at
-        // 6 pt, else the phone parts before "wew." and the address after a
-        // mark, nothing lost.
+        // 6 pt, else the phone parts before "wew." and the address at its
+        // marks, nothing lost.
         QStringList phoneLines, mailLines;
         const ReportObject *previous = nullptr;
         int phones = 0, mails = 0;
@@ -472,8 +472,11 @@ private slots:
             }
             if (!mailLines.isEmpty()) {
                 QCOMPARE(mailLines.join(QString()), mail);
+                // After "@", or before a mark that begins the next line
+                // (never a "-" left at a line's end).
                 for (int k = 0; k + 1 < mailLines.size(); ++k)
-                    QVERIFY2(QStringLiteral(".@-").contains(mailLines.at(k).back()),
+                    QVERIFY2(mailLines.at(k).back() == QLatin1Char('@')
+                                 || QStringLiteral("./-").contains(mailLines.at(k + 1).front()),
                              qPrintable(mailLines.join(QLatin1Char('|'))));
                 ++mails;
             }

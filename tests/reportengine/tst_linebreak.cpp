@@ -1,10 +1,13 @@
 // Where long texts break and how small they may get: a table of real-world
-// tokens (an IBAN written without blanks, an e-mail and a web address, two
-// phone numbers, long Polish words, a suffixed document number, a street with
-// its numbers, a remark of 255 characters) in boxes from narrow to wide, each
-// as a wrapping text and as a value kept whole. Read back from the PDF:
-// nothing is set below 6 pt, nothing is lost, and the lines break where a
-// Polish reader expects.
+// tokens (an IBAN and an account number written without blanks, e-mail and
+// web addresses with hyphens, two phone numbers, a list of phone numbers
+// with their labels, long Polish words, a suffixed document number, a street
+// with its numbers, a remark of 255 characters) in boxes from narrow to
+// wide, each as a wrapping text and as a value kept whole. Read back from
+// the PDF: nothing is set below 6 pt, nothing is lost, and the lines break
+// where a Polish reader expects: an account only between its groups of four,
+// an address only at its marks with its own "-" beginning the next line, a
+// labelled phone number between its label and the number.
 #include "common/testregistry.h"
 #include "reportengine/designerrows.h"
 #include "reportengine/reportdesc.h"
@@ -13,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 using namespace lumo;
 using namespace lumo::report;
@@ -32,15 +36,20 @@ const char *const kBoxes = R"({"name": "rapLamanie", "page": {"size": "A4", "mar
       {"type": "field", "name": "txtNumer", "field": "Numer", "left": 0, "top": 20, "width": 2000, "height": 220}]}]})";
 
 const QString kPhone1 = QStringLiteral("+48 84 682 00 00"), kPhone2 = QStringLiteral("+48 601 234 567");
+const QString kPhone3 = QStringLiteral("+48 84 682 00 98");
 const QString kStreet = QStringLiteral("ul. Chrząszczyrzewoszycka 1234/567 lok.89");
 
 QStringList cases()
 {
     return {QStringLiteral("Zwrot nadpłaty na rachunek PL61109010140000071219812874"),
+            QStringLiteral("Przelew na 61109010140000071219812874, tytułem FV/12/2026"),
             QStringLiteral("Kontakt: zofia.fiolek-gesla@przedsiebiorstwo-zdzblo.com.pl"),
+            QStringLiteral("ksiegowosc@dzierzawczyni-szczesciarz.com.pl"),
             QStringLiteral("Regulamin: https://www.przedsiebiorstwo-zdzblo.com.pl/regulamin_2026?wersja=3&lang=pl"),
+            QStringLiteral("https://portal.dzierzawczyni-szczesciarz.com.pl/?klient=K-0042"),
             kPhone1 + QStringLiteral(", ") + kPhone2,
             QStringLiteral("tel. ") + kPhone1,
+            QStringLiteral("kom. ") + kPhone2 + QStringLiteral(", sekretariat ") + kPhone3,
             QStringLiteral("Konstantynopolitańczykowianeczka dziewięćdziesięciodziewięcioletni Chrząszczyrzewoszycka"),
             QStringLiteral("1000/2026/03/WĄWÓZ"),
             QStringLiteral("Sklep Wielobranżowy, ") + kStreet + QStringLiteral(", 00-950 Warszawa"),
@@ -79,6 +88,67 @@ QString rejoin(const QStringList &lines, const QString &text, QList<std::pair<qs
 }
 
 bool isVowel(QChar c) { return QStringLiteral("aeiouyąęó").contains(c.toLower()); }
+
+// The word of the text around a place, without the marks that end a sentence.
+QString wordAt(const QString &text, qsizetype at)
+{
+    qsizetype s = at, e = at;
+    while (s > 0 && text[s - 1] != QLatin1Char(' '))
+        --s;
+    while (e < text.size() && text[e] != QLatin1Char(' '))
+        ++e;
+    QString w = text.mid(s, e - s);
+    while (!w.isEmpty() && QStringLiteral(",;:)").contains(w.back()))
+        w.chop(1);
+    return w;
+}
+
+bool isAddressWord(const QString &w)
+{
+    return w.contains(QLatin1Char('@')) || w.contains(QLatin1String("://")) || w.startsWith(QLatin1String("www."));
+}
+
+// Whether a line may end inside a word at `at` as a reader of an account or
+// an address expects (empty), or why not. Between two digits only at a
+// group boundary of a run of 8 digits or more, as the account is written
+// ("PL61 1090 …" from the country's letters, "61 1090 … 2874" from the end);
+// in an address only after "@" or "//", or before ".", "/", "?", "&", "=",
+// "_" or its own "-" (never a "-" at the line's end), elsewhere only inside
+// a part between those marks that the line cannot hold (`fits`).
+QString whyNotThere(const QString &text, qsizetype at, const std::function<bool(const QString &)> &fits)
+{
+    const QChar a = text[at - 1], b = text[at];
+    if (a.isDigit() && b.isDigit()) {
+        qsizetype s = at - 1, e = at;
+        while (s > 0 && text[s - 1].isDigit())
+            --s;
+        while (e < text.size() && text[e].isDigit())
+            ++e;
+        const bool country = s >= 2 && text[s - 1].isUpper() && text[s - 2].isUpper();
+        if (country)
+            s -= 2;
+        if (e - s < 8)
+            return QStringLiteral("inside a number");
+        if ((country ? (at - s) % 4 : (e - at) % 4) != 0)
+            return QStringLiteral("inside a group of an account");
+        return QString();
+    }
+    if (isAddressWord(wordAt(text, at))) {
+        if (a == QLatin1Char('-'))
+            return QStringLiteral("after the address's own \"-\"");
+        if (a == QLatin1Char('@') || (a == QLatin1Char('/') && text[at - 2] == a))
+            return QString();
+        const QString marks = QStringLiteral("@./?&=_-");
+        qsizetype s = at, e = at;
+        while (s > 0 && text[s - 1] != QLatin1Char(' ') && !marks.contains(text[s - 1]))
+            --s;
+        while (e < text.size() && text[e] != QLatin1Char(' ') && !marks.contains(text[e]))
+            ++e;
+        if (!marks.contains(b) && fits(text.mid(s, e - s)))
+            return QStringLiteral("inside an address, not at its marks");
+    }
+    return QString();
+}
 
 } // namespace
 
@@ -134,7 +204,22 @@ private slots:
             QList<std::pair<qsizetype, bool>> inside;
             QVERIFY2(rejoin(lines, text, &inside) == text, qPrintable(QStringLiteral("lost: ") + why));
             for (const QString &l : lines)
-                QVERIFY2(!QStringLiteral(":,;.)").contains(l.front()), qPrintable(why));
+                QVERIFY2(!QStringLiteral(":,;)").contains(l.front()), qPrintable(why));
+            // A line begins with "." only inside an address.
+            for (const auto &[at, hyphen] : inside)
+                if (text[at] == QLatin1Char('.'))
+                    QVERIFY2(isAddressWord(wordAt(text, at)), qPrintable(why));
+            for (int k = 1; k < lines.size(); ++k)
+                if (lines.at(k).front() == QLatin1Char('.'))
+                    QVERIFY2(std::any_of(inside.begin(), inside.end(),
+                                         [&](const auto &p) { return text[p.first] == QLatin1Char('.'); }),
+                             qPrintable(why));
+            for (const auto &[at, hyphen] : inside) {
+                const QString wrong = whyNotThere(text, at, [&](const QString &part) {
+                    return TextWidth(r->object(QStringLiteral("txtTekst")).font, part) <= width;
+                });
+                QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("at %1 %2: ").arg(at).arg(wrong) + why));
+            }
             for (const auto &[at, hyphen] : inside) {
                 const QChar a = text[at - 1], b = text[at];
                 const QString pair = QString(a).toLower() + QString(b).toLower();
@@ -165,9 +250,27 @@ private slots:
                 QVERIFY2(std::any_of(lines.begin(), lines.end(), [](const QString &l) { return l.contains(kStreet); }),
                          qPrintable(why));
             // Two phone numbers part after the comma, not inside either, where each fits.
-            if (value && text.contains(kPhone2) && phoneWidth <= width)
+            if (value && text.startsWith(kPhone1) && text.contains(kPhone2) && phoneWidth <= width)
                 QVERIFY2(lines.size() == 1 || lines == QStringList({kPhone1 + QLatin1Char(','), kPhone2}),
                          qPrintable(why));
+            // A labelled phone number stands whole where it fits: the line
+            // breaks between the label and the number. As a value, where
+            // every number of the list fits at the floor (one font sets
+            // them all); as text, where it fits at the text's size.
+            FontSpec floor = r->object(QStringLiteral("txtTekst")).font;
+            floor.size = 6;
+            const QStringList numbers{kPhone1 + QLatin1Char(','), kPhone2 + QLatin1Char(','), kPhone3};
+            const bool allFit = std::all_of(numbers.begin(), numbers.end(), [&](const QString &n) {
+                return !text.contains(n) || TextWidth(floor, n) <= width;
+            });
+            for (const QString &phone : {kPhone2, kPhone3})
+                if (text.contains(QStringLiteral(" ") + phone)
+                    && (value
+                            ? allFit
+                            : TextWidth(r->object(QStringLiteral("txtTekst")).font, phone + QLatin1Char(',')) <= width))
+                    QVERIFY2(
+                        std::any_of(lines.begin(), lines.end(), [&](const QString &l) { return l.contains(phone); }),
+                        qPrintable(phone + QStringLiteral(" not whole: ") + why));
             // A text whose every word fits its box breaks only at blanks.
             const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (!value && std::all_of(words.begin(), words.end(), [&](const QString &w) {
@@ -191,8 +294,9 @@ private slots:
 
     // One value shrinks to keep whole down to the floor, no further: a
     // document number in a box a little too narrow is smaller on one line; in
-    // a box it cannot fit at 6 pt it breaks after a "/" at 6 pt.
-    void aValueShrinksToTheFloorThenBreaks()
+    // a box it cannot fit at 6 pt it breaks after its "/" at its own size
+    // (never made smaller and then broken anyway).
+    void aValueShrinksToTheFloorOrWrapsAtItsSize()
     {
         auto r = LoadDesignerJson(kBoxes, QStringLiteral("rapLamanie"));
         const QString number = QStringLiteral("1000/2026/03/WĄWÓZ");
@@ -210,7 +314,7 @@ private slots:
             double smallest, largest; // type sizes read from the PDF
         };
         const Case table[] = {
-            {natural + 10, 1, 7.6, 8.4}, {(natural + atFloor) / 2, 1, 6.3, 7.7}, {atFloor * 0.7, 2, 5.66, 6.34}};
+            {natural + 10, 1, 7.6, 8.4}, {(natural + atFloor) / 2, 1, 6.3, 7.7}, {atFloor * 0.7, 2, 7.66, 8.34}};
         for (const Case &c : table) {
             r->object(QStringLiteral("txtNumer")).width = c.width;
             r->relayout();
@@ -220,8 +324,8 @@ private slots:
                     lines << t.text;
             QCOMPARE(lines.size(), c.lines);
             QCOMPARE(lines.join(QString()), number);
-            if (c.lines > 1)
-                QVERIFY2(lines.first().endsWith(QLatin1Char('/')), qPrintable(lines.join(QLatin1Char('|'))));
+            for (int k = 0; k + 1 < lines.size(); ++k)
+                QVERIFY2(lines.at(k).endsWith(QLatin1Char('/')), qPrintable(lines.join(QLatin1Char('|'))));
             const QString pdf = m_dir.filePath(QStringLiteral("numer.pdf"));
             WritePdf(*r, pdf);
             const QList<double> sizes = pdfTypeSizes(pdf);

@@ -5,16 +5,19 @@
 // text), the largest amount a document of a register can hold and the
 // smallest one, a contractor typed by hand, November with 2 documents and
 // December with 200 numbered by the template "Numer/Miesiąc/Rok[4]"
-// ("151/12/2025"), their cash reports, a second register numbering
-// "Numer/Rok[4]/Miesiąc/WĄWÓZ" by the year with 120 documents in December
-// numbered past 1,000 ("1000/2025/12/WĄWÓZ") and its report, settlements with
+// ("151/12/2025"), their cash reports, a second register with the widest
+// numbering the register wizard offers, "Numer/Rok[4]/Rok[4]/WWWWW", by the
+// year with 120 documents in December numbered past 1,000
+// ("1000/2025/2025/WWWWW") and its report, settlements with
 // the same extremes, a company header of three lines of 133, 191 and 255
 // characters (a legal name "… Spółka z ograniczoną odpowiedzialnością Spółka
 // komandytowo-akcyjna", an address with two phone numbers and an e-mail, the
 // registers' numbers with an IBAN and a web address, as a Polish firm writes
 // them) and the printouts' identifiers at full length. The texts hold what
 // real data holds: titles and remarks with an IBAN written without blanks,
-// an e-mail or a web address, a contractor with two phone numbers, a name of
+// an e-mail or a web address with hyphens, a contractor with phone numbers
+// under their labels ("kom. +48 601 234 567") and an e-mail address of
+// hyphenated words at full length, a name of
 // 255 characters, long Polish words ("Konstantynopolitańczykowianeczka",
 // "Chrząszczyrzewoszycka"). Everything goes in through the program's own
 // saves where the program has one (documents, reports, contractors), so the
@@ -48,6 +51,8 @@ constexpr int kMiesiacDwiescie = 12;
 constexpr int kDokumentowGrudnia = 200;
 // The register whose template ends in a suffix, numbered by the year: its
 // documents of December, the first numbered past its 940 of the months before.
+// Its template is the widest the register wizard offers: four digits, two
+// year components and five of the widest letter as the text.
 constexpr int kDokumentowPrzyrostka = 120;
 constexpr int kPierwszyPrzyrostka = 941;
 const char *const kSzablonGrudnia = "Numer/Miesiąc/Rok[4]";
@@ -58,6 +63,8 @@ const char *const kIban = "PL61109010140000071219812874";
 const char *const kEmail = "zofia.fiolek-geslanska@zdzblo-fiolek.com.pl";
 const char *const kWww = "https://www.zdzblo-fiolek.com.pl/faktury/2025/12?pobierz=pdf&jezyk=pl";
 const char *const kTelefony = "+48 84 682 00 00, +48 601 234 567";
+const char *const kTelefonyOpisane = "kom. +48 601 234 567, sekretariat +48 84 682 00 98, +48 84 682 00 00";
+const char *const kDomenaEmail = "@dzierzawczyni-szczesciarz.com.pl";
 const char *const kDlugieSlowa = "Konstantynopolitańczykowianeczka Chrząszczyrzewoszycka";
 inline QDate dzien(int miesiac, int d) { return QDate(kRok, miesiac, d); }
 
@@ -207,14 +214,16 @@ inline QString Zbuduj(Database &db, Skrajne &s)
         k.terDni = QStringLiteral("14");
         k.terPlat = QStringLiteral("[data]");
         k.numZew = pelny(QStringLiteral("Zew"), "swkon", "NumZew");
-        k.telefon = QString::fromUtf8(kTelefony);
+        k.telefon = QString::fromUtf8(kTelefonyOpisane);
         k.faks = QStringLiteral("+48 84 682 00 01");
         const int www = rozmiar("swkon", "Www");
         k.www = (QStringLiteral("www.") + QStringLiteral("fiolek-zazolc-").repeated(www)).left(www - 3)
                 + QStringLiteral(".pl");
         const int mail = rozmiar("swkon", "Email");
-        k.email = (QStringLiteral("zofia.") + QStringLiteral("fiolek").repeated(mail)).left(mail - 8)
-                  + QStringLiteral("@firma.pl");
+        const QString domena = QString::fromUtf8(kDomenaEmail);
+        k.email = (QStringLiteral("ksiegowosc.") + QStringLiteral("zofia-fiolek.").repeated(mail))
+                      .left(mail - domena.size() - 1)
+                  + QStringLiteral("a") + domena;
         k.uwagi = pelny(QStringLiteral("Notatki"), "swkon", "Uwagi");
         KontrahentZapisWynik w = KontrahentZapisz(db, k, QStringLiteral("Nowy"), uzytkownik, teraz, Answers());
         if (!w.zapisano)
@@ -345,7 +354,7 @@ inline QString Zbuduj(Database &db, Skrajne &s)
             return e;
 
         // The register with a suffix: December's receipts and payments,
-        // numbered as its template makes them ("1000/2025/12/WĄWÓZ").
+        // numbered as its template makes them ("1000/2025/2025/WWWWW").
         for (int i = 1; i <= kDokumentowPrzyrostka; ++i) {
             DokumentKasowy d;
             d.indrka = s.rejestrPrzyrostka;

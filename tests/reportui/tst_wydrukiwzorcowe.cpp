@@ -3,7 +3,7 @@
 // and a database of extremes (skrajnefixture.h: texts at their column's full
 // length, the largest and smallest amounts, a contractor typed by hand, a
 // month of 2 documents and one of 200 numbered "Numer/Miesiąc/Rok[4]", a
-// register numbering "Numer/Rok[4]/Miesiąc/WĄWÓZ" past 1,000, a company
+// register numbering "Numer/Rok[4]/Rok[4]/WWWWW" past 1,000, a company
 // header of three lines of 133, 191 and 255 characters, titles and remarks
 // with an IBAN, an e-mail or a web address, two phone numbers, long Polish
 // words). Each printout is written to PDF and
@@ -33,14 +33,22 @@
 // where the layout placed its object and as a reader reads the page: a
 // value kept whole (a document or report number, a NIP, a phone number, an
 // e-mail address) as one phrase of one line, a list of them wrapped only
-// between its values, and only a value its box cannot hold at the floor
-// (never a number) wrapped at its natural breaks; in running text each word
-// with a digit as one word of one line; each amount as one phrase of one
+// between its values (its phone numbers whole without their labels where
+// the list's values do not fit at the floor), and only a value its box
+// cannot hold at the floor (never a number) wrapped at its natural breaks;
+// in running text each word with a digit as one word of one line, and a
+// word with a digit or an address wider than its line broken only where its
+// reader expects it (an account between its groups of four, an address
+// after "@" or before its marks, never after its own "-"); each amount as one phrase of one
 // line under its column's caption; every word must be found by a search (no
 // ligature glyphs), and every document of the chosen range must be counted.
 // What the program does not do yet is marked by kZnaneBraki with its reason
 // ("cut by the layout: …", "left out by the query: …") and checked as an
 // expected failure.
+//
+// Each printout's page count is logged ("pages demo rapKADOK1 2.2025: 3");
+// with LUMO_DESIGNERS=<folder> the designers are read from that folder (the
+// former widths from git history, to compare the paper they take).
 //
 // With LUMO_CONTACT_SHEET=<folder> the first page of each printout (and its
 // last, when it has more) is drawn into <folder>/contact-sheet.png
@@ -68,6 +76,7 @@
 #include "lists/listreport.h"
 #include "reportengine/export/reportexport.h"
 #include "reportengine/printout.h"
+#include "reportengine/reportdesc.h"
 #include "reportengine/reportlayout.h"
 
 #include <QDir>
@@ -411,6 +420,109 @@ bool jednaLinia(const ReportObject &o, const QString &value)
     return TextWidth(floor, v) <= o.width * 0.98;
 }
 
+// Whether a word (its closing marks aside) is an e-mail or web address.
+bool adres(QString w)
+{
+    while (!w.isEmpty() && QStringLiteral(",;:)").contains(w.back()))
+        w.chop(1);
+    static const QRegularExpression host(
+        QStringLiteral(R"(^[A-Za-z0-9][A-Za-z0-9-]+(\.[A-Za-z0-9-]+)*\.[a-z]{2,6}([/?#]\S*)?$)"));
+    return w.contains(QLatin1Char('@')) || w.contains(QLatin1String("://")) || w.startsWith(QLatin1String("www."))
+           || host.match(w).hasMatch();
+}
+
+// Whether a line may end inside the word at `at` as its reader expects
+// (empty), or why not: between two digits only between the groups of four
+// of an account or a run of 8 digits or more, as the account is written
+// ("PL61 1090 1014 | 0000 …" from the country's letters, "61 1090 … | 2874"
+// from the end), never inside a shorter number ("2025", "1000"); in an
+// address only after "@" or "//", or before ".", "/", "?", "&", "=", "_" or
+// its own "-", which begins the next line (a "-" at a line's end reads as a
+// hyphenation mark).
+QString zlyPodzial(const QString &word, qsizetype at)
+{
+    const QChar a = word[at - 1], b = word[at];
+    if (a.isDigit() && b.isDigit()) {
+        qsizetype s = at - 1, e = at;
+        while (s > 0 && word[s - 1].isDigit())
+            --s;
+        while (e < word.size() && word[e].isDigit())
+            ++e;
+        const bool country = s >= 2 && word[s - 1].isUpper() && word[s - 2].isUpper();
+        if (country)
+            s -= 2;
+        if (e - s < 8)
+            return QStringLiteral("inside a number");
+        if ((country ? (at - s) % 4 : (e - at) % 4) != 0)
+            return QStringLiteral("inside a group of four of an account");
+    }
+    if (adres(word)) {
+        if (a == QLatin1Char('-'))
+            return QStringLiteral("after the address's own „-”");
+        if (a != QLatin1Char('@') && !(a == QLatin1Char('/') && at >= 2 && word[at - 2] == a)
+            && !QStringLiteral("./?&=_-").contains(b))
+            return QStringLiteral("inside an address, not at its marks");
+    }
+    return QString();
+}
+
+// How a word with a digit, or an address, stands among the words a reader
+// reads in an object's places (in order): empty where it stands whole in
+// one of them, or where it is found broken over lines only where
+// zlyPodzial allows; else the pieces it was found in and why.
+QString podzialSlowa(const QString &word, const QStringList &words)
+{
+    bool found = false;
+    QString why;
+    for (int i = 0; i < words.size(); ++i) {
+        const QString &first = words.at(i);
+        if (first.contains(word))
+            return QString();
+        if (first.isEmpty() || first.size() >= word.size() || !word.startsWith(first))
+            continue;
+        // The pieces that follow, joined, make the word.
+        QString joined = first;
+        QList<qsizetype> at{first.size()};
+        QStringList pieces{first};
+        for (int j = i + 1; j < words.size() && joined.size() < word.size(); ++j) {
+            const QString next = joined + words.at(j);
+            if (!word.startsWith(next) && !next.startsWith(word))
+                break;
+            joined = next;
+            pieces << words.at(j);
+            at << joined.size();
+        }
+        if (!joined.startsWith(word))
+            continue;
+        found = true;
+        QString wrong;
+        for (int k = 0; k + 1 < at.size() && wrong.isEmpty(); ++k)
+            wrong = zlyPodzial(word, at.at(k));
+        if (wrong.isEmpty())
+            return QString();
+        why = QStringLiteral("„%1” broken %2").arg(pieces.join(QStringLiteral("” | „")), wrong);
+    }
+    return found ? why : QStringLiteral("„%1” not found").arg(word);
+}
+
+// The phone numbers of one value, without their labels: each run of
+// words with a digit ("kom. +48 601 234 567" gives "+48 601 234 567").
+QStringList numeryWartosci(const QString &value)
+{
+    static const QRegularExpression blank(QStringLiteral("\\s+"));
+    QStringList out;
+    bool before = false;
+    for (const QString &w : value.split(blank, Qt::SkipEmptyParts)) {
+        const bool digit = std::any_of(w.begin(), w.end(), [](QChar c) { return c.isDigit(); });
+        if (digit && before)
+            out.last() += QLatin1Char(' ') + w;
+        else if (digit)
+            out << w;
+        before = digit;
+    }
+    return out;
+}
+
 bool kwota(const QString &value)
 {
     static const QRegularExpression amount(QStringLiteral("^-?\\d{1,3}( \\d{3})*,\\d\\d$"));
@@ -708,7 +820,7 @@ class TstWydrukiWzorcowe : public QObject {
             const QString name = t.name();
             const QString set = QString::fromLatin1(t.zestaw);
             QVector<Zadanie> &out = z[name];
-            // The register numbering with a suffix ("1001/2025/12/WĄWÓZ").
+            // The register numbering with a suffix ("1001/2025/2025/WWWWW").
             const qint64 przyrostek = m_skrajne.rejestrPrzyrostka;
             const QString przyrostekOpis = QStringLiteral("z przyrostkiem ") + okres(skrajne::kMiesiacDwiescie);
             if (set == QLatin1String("DOKKP")) {
@@ -857,6 +969,10 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        // LUMO_DESIGNERS=<folder>: the designers of that folder (to count the
+        // pages other column widths take; the references then differ).
+        if (const QString folder = qEnvironmentVariable("LUMO_DESIGNERS"); !folder.isEmpty())
+            setDesignerFolder(folder);
         m_desktop = std::make_unique<lumotest::ScriptedDesktop>();
         m_context = std::make_unique<lumotest::HookGuard>(setWorkingContext, &m_ctx);
         m_oldReporter = setErrorReporter(
@@ -919,6 +1035,7 @@ private slots:
             r.printTime = kWydruk;
             const QString pdf = m_dir.filePath(QStringLiteral("%1-%2-%3.pdf").arg(baza, szablon).arg(n + 1));
             WritePdf(r, pdf);
+            qInfo("pages %s %s %s: %d", qPrintable(baza), qPrintable(szablon), qPrintable(z.opis), r.pageCount());
             teksty << tekstStron(pdf);
             obrazki(baza + QLatin1Char('/') + szablon + QLatin1Char(' ') + z.opis, pdf, r.pageCount());
             // Every sheet shows something of its own: no blank page.
@@ -1060,16 +1177,19 @@ private slots:
                     for (const auto &[key, objects] : linie) {
                         if (objects.size() < 2)
                             continue;
-                        // The lowest edge of each object's first line of words.
+                        // The baseline of each object's first line of words.
                         std::vector<std::pair<double, QString>> bottoms;
                         for (const auto &[name, rect] : objects) {
                             const Fraza *first = nullptr;
                             for (const Fraza &f : odczyt.slowa)
                                 if (Odczyt::na(f, {page, rect}) && (!first || f.y0 < first->y0))
                                     first = &f;
+                            // Its baseline: the word's box reaches below it by the
+                            // font's descent (DejaVu: 0.236 of 1.164 em), so a value
+                            // set smaller on the same baseline stands on it too.
                             if (first)
-                                bottoms.push_back(
-                                    {first->y1, name + QStringLiteral(" „") + first->text + QStringLiteral("”")});
+                                bottoms.push_back({first->y1 - (first->y1 - first->y0) * 0.236 / 1.164,
+                                                   name + QStringLiteral(" „") + first->text + QStringLiteral("”")});
                         }
                         if (bottoms.size() < 2)
                             continue;
@@ -1124,8 +1244,22 @@ private slots:
                 teksty[obiekt] = odczyt.tekst(places);
             // The words each object's lines hold, as poppler reads them.
             std::map<QString, QString> slowaObiektu;
-            for (const auto &[obiekt, places] : miejsca)
-                slowaObiektu[obiekt] = odczyt.slowaW(places).join(QLatin1Char('\n'));
+            std::map<QString, QStringList> listaSlow;
+            for (const auto &[obiekt, places] : miejsca) {
+                listaSlow[obiekt] = odczyt.slowaW(places);
+                slowaObiektu[obiekt] = listaSlow[obiekt].join(QLatin1Char('\n'));
+            }
+            // Each word with a digit and each address of a value stands
+            // whole, or broken only where its reader expects it.
+            const auto podzialy = [&](const QString &obiekt, const QString &value) {
+                static const QRegularExpression blank(QStringLiteral("\\s+"));
+                for (const QString &t : value.split(blank, Qt::SkipEmptyParts))
+                    if (std::any_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }) || adres(t))
+                        if (const QString why = podzialSlowa(t, listaSlow[obiekt]); !why.isEmpty())
+                            return why;
+                return QString();
+            };
+            QStringList zlePodzialy;
             // The caption a listing heads each amount column with, where its
             // page header shows one.
             std::map<QString, QString> naglowki;
@@ -1168,22 +1302,41 @@ private slots:
                     // 567") as one phrase, the list wrapped only between
                     // them. One its box cannot hold at the floor (but never
                     // a number) wraps at its natural breaks, nothing lost.
+                    // Where one does not fit, its phone numbers stand whole
+                    // without their labels ("kom." | "+48 601 234 567") and
+                    // an address breaks only at its marks.
+                    // One type size sets the whole list: each value stands
+                    // on one line where every value of the list fits at the floor.
                     static const QRegularExpression lista(QStringLiteral("(?<=[,;])\\s+"));
                     whole = teksty[w.obiekt].contains(bezOdstepow(bezLigatur(w.value)));
-                    for (const QString &v : bezLigatur(w.value).split(lista, Qt::SkipEmptyParts))
-                        if (whole && jednaLinia(*o, v))
+                    const QStringList wartosciListy = bezLigatur(w.value).split(lista, Qt::SkipEmptyParts);
+                    const bool kazdaCala = std::all_of(wartosciListy.begin(), wartosciListy.end(),
+                                                       [&](const QString &v) { return jednaLinia(*o, v); });
+                    for (const QString &v : wartosciListy) {
+                        if (whole && kazdaCala)
                             whole = odczyt.gdzieFrazy(v, miejsca[w.obiekt]).size() >= w.count;
+                        else if (whole)
+                            for (const QString &numer : numeryWartosci(v))
+                                if (whole && jednaLinia(*o, numer))
+                                    whole = odczyt.gdzieFrazy(numer, miejsca[w.obiekt]).size() >= w.count;
+                    }
+                    if (const QString why = whole ? podzialy(w.obiekt, bezLigatur(w.value)) : QString();
+                        !why.isEmpty()) {
+                        whole = false;
+                        zlePodzialy << w.obiekt + QStringLiteral(": ") + why;
+                    }
                 } else {
                     whole = teksty[w.obiekt].contains(bezOdstepow(bezLigatur(w.value)));
                     // In running text a number, a date, any word with a
                     // digit stands whole on one line: the reader finds it as
-                    // one word; only a token wider than its box at the floor
-                    // (an IBAN in a narrow title) goes on on the next line.
-                    static const QRegularExpression blank(QStringLiteral("\\s+"));
-                    for (const QString &t : bezLigatur(w.value).split(blank, Qt::SkipEmptyParts))
-                        if (whole && std::any_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }))
-                            whole = slowaObiektu[w.obiekt].contains(t)
-                                    || QString(slowaObiektu[w.obiekt]).remove(QLatin1Char('\n')).contains(t);
+                    // one word; only a token wider than its line (an IBAN in
+                    // a narrow title, an address) goes on on the next line,
+                    // broken only where its reader expects it.
+                    if (const QString why = whole ? podzialy(w.obiekt, bezLigatur(w.value)) : QString();
+                        !why.isEmpty()) {
+                        whole = false;
+                        zlePodzialy << w.obiekt + QStringLiteral(": ") + why;
+                    }
                 }
                 if (!whole)
                     cut[w.obiekt] << w.value;
@@ -1191,6 +1344,14 @@ private slots:
             if (podKolumna > 0)
                 qInfo("%s / %s: %d amounts under their column's caption", qPrintable(szablon), qPrintable(z.opis),
                       podKolumna);
+            sprawdzenia << Sprawdzenie{z.opis, QStringLiteral("podzialy"),
+                                       zlePodzialy.isEmpty()
+                                           ? QString()
+                                           : QStringLiteral("%1 / %2: %3 values broken where a reader does not "
+                                                            "expect it, e.g. %4")
+                                                 .arg(szablon, z.opis)
+                                                 .arg(zlePodzialy.size())
+                                                 .arg(zlePodzialy.first())};
             sprawdzenia << Sprawdzenie{z.opis, QStringLiteral("kolumny"),
                                        nieWKolumnie.isEmpty() ? QString()
                                                               : QString::number(nieWKolumnie.size())
