@@ -25,6 +25,7 @@
 #include "controls/workingcontext.h"
 #include "core/apperror.h"
 #include "core/rowguard.h"
+#include "core/session.h"
 #include "lists/listgrid.h"
 #include "lists/listhost.h"
 #include "lists/listmodel.h"
@@ -36,6 +37,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace lumo;
@@ -313,6 +315,32 @@ private slots:
         QCOMPARE(list.DataSource()->rowCount(), 4);         // read when the editor closed
         QCOMPARE(list.biezacyNumer(), QStringLiteral("3")); // keeping its place
         QVERIFY(m_errors.isEmpty());
+    }
+
+    // Closing the cash report's editor reads the report list: a report
+    // another station made meanwhile is listed.
+    void closingTheReportEditorReadsTheReports()
+    {
+        Rozrachunki k;
+        dokumenty(k);
+        FixedWorkingContext ctx(k.reg, 3, 2024);
+        lumotest::HookGuard context(setWorkingContext, &ctx);
+        QVERIFY(BaseConnect(k.path, QString(), false, false)); // the editor reads the session's file
+        auto disconnect = qScopeGuard([] { BaseDisconnect(); });
+        karKARAP list(nullptr, nullptr);
+        RegisterWindow(&list);
+        QCOMPARE(list.DataSource()->rowCount(), 1);
+        list.grid()->setCurrentRow(0);
+        list.cmdPopraw_Click();
+        QPointer<QWidget> editor = FindWindow(QStringLiteral("dokKARAP"));
+        QVERIFY(editor);
+        OTHER_STATION_COMMITS(k.path, "INSERT INTO karap (indrka, Numer, data, miesiac, rok, dataod, datado, wskzam) "
+                                      "SELECT indrka, '2', '2024-03-20', 3, 2024, '2024-03-11', '2024-03-20', 0 "
+                                      "FROM swrka");
+        QCOMPARE(list.DataSource()->rowCount(), 1);
+        editor->close();
+        QCOMPARE(list.DataSource()->rowCount(), 2);
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
     }
 
     // The documents to settle are read again whenever their list is entered
