@@ -265,8 +265,11 @@ void KontrahenciLista::cmdPopraw_Click()
 
 void KontrahenciLista::onCurrentRow()
 {
-    // A visible card follows the list.
+    // A visible card follows the list; a contractor another station
+    // deleted is said (the list read again), not shown over another's data.
     if (m_karta && m_karta->isVisible()) {
+        if (!currentRowInFile())
+            return;
         const qint64 k = biezacyKlucz();
         if (k > 0) {
             m_karta->setKarParent(this);

@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QVariant>
 
 namespace lumo {
@@ -15,6 +17,14 @@ void NumerSkladnikiWypelnij(QComboBox *combo)
     combo->addItem(QStringLiteral("Miesiąc"), QStringLiteral("/Miesiąc"));
     combo->addItem(QStringLiteral("Rok [2]"), QStringLiteral("/Rok[2]"));
     combo->addItem(QStringLiteral("Rok [4]"), QStringLiteral("/Rok[4]"));
+}
+
+void NumerTekstPrzygotuj(QLineEdit *text)
+{
+    text->setMaxLength(5);
+    text->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[A-Za-z0-9ĄĆĘŁŃÓŚŹŻąćęłńóśźż._-]{0,5}")), text));
+    text->setToolTip(QStringLiteral("Do 5 znaków: litery, cyfry, kropka, łącznik lub podkreślenie."));
 }
 
 namespace {

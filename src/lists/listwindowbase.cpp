@@ -467,10 +467,13 @@ ListWindowBase::RowInFile ListWindowBase::readCurrentRow(const QString &label)
     const RowDocument d = documentAt(row);
     if (d.table.isEmpty())
         return RowInFile::There;
-    // A value the list cannot read any more: its row is gone from the file.
+    // A value the list cannot read any more: its row is gone from the file
+    // (unless its page's reading was refused: that is told by the model).
     bool gone = false;
     for (const QVariant &v : d.values)
         gone = gone || !v.isValid() || v.isNull() || v.toString().isEmpty();
+    if (gone && m_model->hasRefused())
+        return RowInFile::Failed;
     if (!gone) {
         try {
             Database *db = database();

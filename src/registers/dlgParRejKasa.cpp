@@ -136,7 +136,7 @@ dlgParRejKasa::dlgParRejKasa(QWidget *parent) : QDialog(parent)
         m_cmbNumS3->setObjectName(QStringLiteral("cmbNumS3"));
         m_txtNumPo = new QLineEdit;
         m_txtNumPo->setObjectName(QStringLiteral("txtNumPo"));
-        m_txtNumPo->setMaxLength(5);
+        NumerTekstPrzygotuj(m_txtNumPo);
         sf->addRow(buddyLabel(QStringLiteral("Składnik 1"), m_cmbNumS1), m_cmbNumS1);
         sf->addRow(buddyLabel(QStringLiteral("Składnik &2"), m_cmbNumS2), m_cmbNumS2);
         sf->addRow(buddyLabel(QStringLiteral("Składnik &3"), m_cmbNumS3), m_cmbNumS3);

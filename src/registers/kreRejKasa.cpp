@@ -272,7 +272,7 @@ void kreRejKasa::buildPages()
         m_cmbNumS3->setCurrentIndex(m_cmbNumS3->findData(QStringLiteral("/Rok[2]")));
         m_txtNumPo = new QLineEdit;
         m_txtNumPo->setObjectName(QStringLiteral("txtNumPo"));
-        m_txtNumPo->setMaxLength(5);
+        NumerTekstPrzygotuj(m_txtNumPo);
         f->addRow(buddyLabel(QStringLiteral("Składnik 1"), m_cmbNumS1), m_cmbNumS1);
         f->addRow(buddyLabel(QStringLiteral("Składnik &2"), m_cmbNumS2), m_cmbNumS2);
         f->addRow(buddyLabel(QStringLiteral("Składnik &3"), m_cmbNumS3), m_cmbNumS3);

@@ -24,6 +24,8 @@
 #include "controls/windows.h"
 #include "controls/workingcontext.h"
 #include "core/apperror.h"
+#include "core/rowguard.h"
+#include "core/session.h"
 #include "lists/listgrid.h"
 #include "lists/listhost.h"
 #include "lists/listmodel.h"
@@ -31,9 +33,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace lumo;
@@ -64,18 +68,18 @@ bool otherStationCommits(const QString &path, const QString &sql, QString *why)
 // The register's documents of March 2024: KP 1..3 and KW 4, by plain SQL.
 void dokumenty(Kasa &k)
 {
-    k.db->execute(QStringLiteral(
-                      "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Dotyczy, Nazkon, "
-                      "SaldoPocz, Ma, Wn, SaldoKonc, Indoso, wskzam) VALUES "
-                      "(?1, '1', '2024-03-01', 3, 2024, 'KP', 1, 'Zaliczka', 'Jan Nowak', 0, 100000, NULL, 100000, "
-                      "'AD', 0), "
-                      "(?1, '2', '2024-03-02', 3, 2024, 'KP', 1, 'Zaliczka', 'Jan Nowak', 100000, 100000, NULL, "
-                      "200000, 'AD', 0), "
-                      "(?1, '3', '2024-03-03', 3, 2024, 'KP', 1, 'Zaliczka', 'Anna Kowalska', 200000, 100000, NULL, "
-                      "300000, 'AD', 0), "
-                      "(?1, '4', '2024-03-04', 3, 2024, 'KW', 2, 'Zakupy', 'Anna Kowalska', 300000, NULL, 50000, "
-                      "250000, 'AD', 0)"),
-                  {k.reg});
+    k.db->execute(
+        QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Dotyczy, Nazkon, "
+                       "SaldoPocz, Ma, Wn, SaldoKonc, Indoso, wskzam) VALUES "
+                       "(?1, '1', '2024-03-01', 3, 2024, 'KP', 1, 'Zaliczka', 'Jan Nowak', 0, 100000, NULL, 100000, "
+                       "'AD', 0), "
+                       "(?1, '2', '2024-03-02', 3, 2024, 'KP', 1, 'Zaliczka', 'Jan Nowak', 100000, 100000, NULL, "
+                       "200000, 'AD', 0), "
+                       "(?1, '3', '2024-03-03', 3, 2024, 'KP', 1, 'Zaliczka', 'Anna Kowalska', 200000, 100000, NULL, "
+                       "300000, 'AD', 0), "
+                       "(?1, '4', '2024-03-04', 3, 2024, 'KW', 2, 'Zakupy', 'Anna Kowalska', 300000, NULL, 50000, "
+                       "250000, 'AD', 0)"),
+        {k.reg});
     k.db->execute(QStringLiteral("INSERT INTO karap (indrka, Numer, data, miesiac, rok, dataod, datado, wskzam) "
                                  "VALUES (?1, '1', '2024-03-10', 3, 2024, '2024-03-01', '2024-03-10', 0)"),
                   {k.reg});
@@ -151,9 +155,7 @@ private slots:
         QTest::newRow("raport usunięty, Usuń")
             << "karKARAP" << QStringLiteral("DELETE FROM karap WHERE Numer = '1'") << "Usuń" << raport;
         QTest::newRow("faktura usunięta, Przyjmij gotówkę")
-            << "karKAROZ"
-            << QStringLiteral("DELETE FROM fadok WHERE Numer = '3/2024'")
-            << "RSKasa"
+            << "karKAROZ" << QStringLiteral("DELETE FROM fadok WHERE Numer = '3/2024'") << "RSKasa"
             << QStringLiteral("Na innym stanowisku usunięto tę fakturę. Lista została odczytana ponownie.");
         QTest::newRow("faktura zapłacona, Przyjmij gotówkę")
             << "karKAROZ" << QStringLiteral("UPDATE fadok SET Zaplacono = WartBrutto WHERE Numer = '3/2024'")
@@ -206,11 +208,11 @@ private slots:
         m_desktop->verifyDone();
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
 
-        QPointer<QWidget> editor = FindWindow(lista == QLatin1String("karKARAP") ? QStringLiteral("dokKARAP")
-                                                                                  : QStringLiteral("dokKADOK"));
+        QPointer<QWidget> editor =
+            FindWindow(lista == QLatin1String("karKARAP") ? QStringLiteral("dokKARAP") : QStringLiteral("dokKADOK"));
         if (!komunikat.isEmpty()) {
-            QVERIFY(!editor);                                     // no editor
-            QCOMPARE(w->DataSource()->rowCount(), rows - 1);      // the list read again
+            QVERIFY(!editor);                                   // no editor
+            QCOMPARE(w->DataSource()->rowCount(), rows - 1);    // the list read again
             QCOMPARE(m_desktop->messages.size(), qsizetype(1)); // and no program-fault window
             return;
         }
@@ -273,6 +275,94 @@ private slots:
             QCOMPARE(r.message, ZapisTexts::settledPaid(QString::fromLatin1(numer)));
             QCOMPARE(k.db->scalar(QStringLiteral("SELECT count(*) FROM kadok")).toInt(), 0);
         }
+    }
+
+    // The advice comes true: a save refused because another station deleted
+    // the document reads the list at once, and closing an editor reads the
+    // list it came from, so that the list shows what the other station did.
+    void refusalsAndClosingReadTheListAgain()
+    {
+        Rozrachunki k;
+        dokumenty(k);
+        FixedWorkingContext ctx(k.reg, 3, 2024);
+        lumotest::HookGuard context(setWorkingContext, &ctx);
+        karKADOK list(nullptr, k.db.get());
+        RegisterWindow(&list);
+        QVERIFY(list.KarSetRow(QStringLiteral("2")));
+        list.cmdPopraw_Click();
+        QPointer<dokKADOK> w = list.edytor();
+        QVERIFY(w);
+        w->txtDotyczy->setEditText(QStringLiteral("Poprawione tutaj"));
+
+        OTHER_STATION_COMMITS(k.path, "DELETE FROM kadok WHERE Numer = '2'");
+        QCOMPARE(list.DataSource()->rowCount(), 4);
+        m_desktop->expectMessage(
+            RowChangedText(RowAction::Save, RowState::Deleted, QStringLiteral("ten dokument kasowy")), QString(),
+            MsgAnswer::Ok);
+        w->cmdZapisz->click();
+        m_desktop->verifyDone();
+        QVERIFY(w && w->isVisible()); // the input kept
+        QCOMPARE(w->txtDotyczy->currentText(), QStringLiteral("Poprawione tutaj"));
+        QCOMPARE(list.DataSource()->rowCount(), 3); // the list read at the refusal
+        QVERIFY(!list.KarSetRow(QStringLiteral("2")));
+
+        OTHER_STATION_COMMITS(k.path, "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, "
+                                      "SaldoPocz, Wn, SaldoKonc, Indoso, wskzam) SELECT indrka, '5', '2024-03-05', 3, "
+                                      "2024, 'KW', 2, 'Jan Nowak', 250000, 10000, 240000, 'AD', 0 FROM swrka");
+        QCOMPARE(list.DataSource()->rowCount(), 3);
+        QVERIFY(list.KarSetRow(QStringLiteral("3")));
+        w->cmdZamknij->click();
+        QCOMPARE(list.DataSource()->rowCount(), 4);         // read when the editor closed
+        QCOMPARE(list.biezacyNumer(), QStringLiteral("3")); // keeping its place
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    // Closing the cash report's editor reads the report list: a report
+    // another station made meanwhile is listed.
+    void closingTheReportEditorReadsTheReports()
+    {
+        Rozrachunki k;
+        dokumenty(k);
+        FixedWorkingContext ctx(k.reg, 3, 2024);
+        lumotest::HookGuard context(setWorkingContext, &ctx);
+        QVERIFY(BaseConnect(k.path, QString(), false, false)); // the editor reads the session's file
+        auto disconnect = qScopeGuard([] { BaseDisconnect(); });
+        karKARAP list(nullptr, nullptr);
+        RegisterWindow(&list);
+        QCOMPARE(list.DataSource()->rowCount(), 1);
+        list.grid()->setCurrentRow(0);
+        list.cmdPopraw_Click();
+        QPointer<QWidget> editor = FindWindow(QStringLiteral("dokKARAP"));
+        QVERIFY(editor);
+        OTHER_STATION_COMMITS(k.path, "INSERT INTO karap (indrka, Numer, data, miesiac, rok, dataod, datado, wskzam) "
+                                      "SELECT indrka, '2', '2024-03-20', 3, 2024, '2024-03-11', '2024-03-20', 0 "
+                                      "FROM swrka");
+        QCOMPARE(list.DataSource()->rowCount(), 1);
+        editor->close();
+        QCOMPARE(list.DataSource()->rowCount(), 2);
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+    }
+
+    // The documents to settle are read again whenever their list is entered
+    // or opened: one another station paid meanwhile is no longer offered.
+    void theSettlementChoicesAreReadWhenOpened()
+    {
+        Rozrachunki k;
+        FixedWorkingContext ctx(k.reg, 3, 2024);
+        lumotest::HookGuard context(setWorkingContext, &ctx);
+        QPointer<dokKADOK> w = ShowDokKADOK(QStringLiteral("KP"), k.reg, k.db.get());
+        QVERIFY(w);
+        w->cmbZRodzaj->setValue(QStringLiteral("SPR"));
+        w->cmbZRejestr->setValue(k.rsp);
+        QVERIFY(w->cmbZNumer->Exists(QStringLiteral("4'/2024")));
+        QVERIFY(w->cmbZNumer->Exists(QStringLiteral("3/2024")));
+        OTHER_STATION_COMMITS(k.path, "UPDATE fadok SET Zaplacono = WartBrutto WHERE Numer = '4''/2024'");
+        QVERIFY(w->cmbZNumer->Exists(QStringLiteral("4'/2024")));
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(w->cmbZNumer, &in);
+        QVERIFY(!w->cmbZNumer->Exists(QStringLiteral("4'/2024")));
+        QVERIFY(w->cmbZNumer->Exists(QStringLiteral("3/2024")));
+        UnloadWindow(w);
     }
 
     // "Rozrachunki": another station deletes a document listed above the

@@ -203,6 +203,49 @@ private slots:
         QCOMPARE(k.AktualnaPlansza(), QStringLiteral("Poczatkowe"));
     }
 
+    // The text of a numbering takes up to 5 letters (Polish or A-Z), digits,
+    // ".", "-" or "_", in the wizard and in the parameters: nothing wider than
+    // "W", so the longest number a template makes ("1000/2026/2026/WWWWW")
+    // stands whole in the printouts' number columns. Typed keys outside that
+    // set are not taken; the box says so in its tooltip.
+    void numberingTextTakesWhatFits()
+    {
+        ScriptedDesktop d;
+        kreRejKasa k;
+        dlgParRejKasa dlg;
+        for (QLineEdit *text : {child<QLineEdit>(&k, "txtNumPo"), child<QLineEdit>(&dlg, "txtNumPo")}) {
+            QVERIFY(text);
+            text->setEnabled(true);
+            const struct {
+                QString typed, taken;
+            } table[] = {{QStringLiteral("WĄWÓZ"), QStringLiteral("WĄWÓZ")},
+                         {QStringLiteral("KP-1."), QStringLiteral("KP-1.")},
+                         {QStringLiteral("WWWWWW"), QStringLiteral("WWWWW")},
+                         {QStringLiteral("Ж@K/Ǆ%P"), QStringLiteral("KP")}};
+            for (const auto &c : table) {
+                text->clear();
+                // Typed key by key, Polish and wider letters too.
+                for (const QChar ch : c.typed) {
+                    QTest::sendKeyEvent(QTest::Press, text, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+                    QTest::sendKeyEvent(QTest::Release, text, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+                }
+                QCOMPARE(text->text(), c.taken);
+            }
+            QVERIFY(!text->toolTip().isEmpty());
+        }
+        // LUMO_SHOTS=<folder>: the wizard's numbering page as the user sees it.
+        if (const QString out = qEnvironmentVariable("LUMO_SHOTS"); !out.isEmpty()) {
+            k.cmdDalej_Click();
+            child<QLineEdit>(&k, "txtNazwa")->setText(QStringLiteral("Kasa 1"));
+            for (int i = 0; i < 3; ++i)
+                k.cmdDalej_Click();
+            child<QLineEdit>(&k, "txtNumPo")->setText(QStringLiteral("WWWWW"));
+            k.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&k));
+            k.grab().save(out + QStringLiteral("/kreRejKasa-NumSklad.png"));
+        }
+    }
+
     // Numbering and kind are locked while the register has documents; Ctrl+X
     // on the tab "Numeracja" unlocks them.
     void lockRule()

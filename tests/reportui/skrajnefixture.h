@@ -56,7 +56,7 @@ constexpr int kDokumentowGrudnia = 200;
 constexpr int kDokumentowPrzyrostka = 120;
 constexpr int kPierwszyPrzyrostka = 941;
 const char *const kSzablonGrudnia = "Numer/Miesiąc/Rok[4]";
-const char *const kSzablonPrzyrostka = "Numer/Rok[4]/Miesiąc/WĄWÓZ";
+const char *const kSzablonPrzyrostka = "Numer/Rok[4]/Rok[4]/WWWWW";
 // What real data holds: a bank account written without blanks, an e-mail
 // address, a web address with a query, two phone numbers, long Polish words.
 const char *const kIban = "PL61109010140000071219812874";

@@ -262,10 +262,20 @@ class TstRepPrintUi : public QObject {
     }
 
     // The print dialog of the first cash report of the report list, on rapDOKRK1.
+    // The print dialog over a report of register 1 that holds at least two
+    // documents (the newest report of the demo may hold one, depending on the
+    // day the demo was made).
     static rapPrint *cashReportDialog()
     {
+        lumo::Recordset rap(*lumo::DaoDatabase());
+        rap.open(QStringLiteral("SELECT r.Numer FROM karap r WHERE r.indrka = 1 AND (SELECT COUNT(*) FROM kadok k "
+                                "WHERE k.indrka = r.indrka AND k.Numrap = r.Numer) > 1 ORDER BY r.rowid DESC LIMIT 1"));
+        if (rap.eof())
+            return nullptr;
+        const QString numer = rap.text(QStringLiteral("Numer"));
+        rap.close();
         int row = -1;
-        rapPrint *d = printFromList("mnuKarKasaRap", "karKARAP", 1, QString(), &row);
+        rapPrint *d = printFromList("mnuKarKasaRap", "karKARAP", 1, numer, &row);
         return d && selectTemplate(d, QStringLiteral("rapDOKRK1")) ? d : nullptr;
     }
 

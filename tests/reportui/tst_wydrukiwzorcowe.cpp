@@ -48,7 +48,9 @@
 //
 // Each printout's page count is logged ("pages demo rapKADOK1 2.2025: 3");
 // with LUMO_DESIGNERS=<folder> the designers are read from that folder (the
-// former widths from git history, to compare the paper they take).
+// former widths from git history, to compare the paper they take), with
+// LUMO_LONG_TITLES=1 every December title of the extremes is long (see
+// initTestCase).
 //
 // With LUMO_CONTACT_SHEET=<folder> the first page of each printout (and its
 // last, when it has more) is drawn into <folder>/contact-sheet.png
@@ -986,6 +988,20 @@ private slots:
             auto db = Database::open(m_dir.filePath(sciezka(QStringLiteral("skrajne"))));
             const QString why = skrajne::Zbuduj(*db, m_skrajne);
             QVERIFY2(why.isEmpty(), qPrintable(why));
+            // LUMO_LONG_TITLES=1: every December title long and real (an
+            // invoice and its correction, an account, an e-mail and a web
+            // address, about 230 characters) beside a usual contractor: the
+            // paper long titles take (the page counts; the references then differ).
+            if (qEnvironmentVariableIntValue("LUMO_LONG_TITLES") == 1)
+                db->execute(
+                    QStringLiteral(
+                        "UPDATE kadok SET Indkon = NULL, Nazkon = ?, Dotyczy = ? || rowid WHERE miesiac = ?"),
+                    {QStringLiteral("Biuro Rachunkowe \"Szymański\" S.A.\r\n70-001 Szczecin, ul. Szkolna 38"),
+                     QStringLiteral("Zapłata za fakturę FV/2025/12/0042 i korektę FVK/2025/12/0007 przelewem na "
+                                    "rachunek PL61109010140000071219812874; potwierdzenie: "
+                                    "ksiegowosc@dzierzawczyni-szczesciarz.com.pl, "
+                                    "https://portal.dzierzawczyni-szczesciarz.com.pl/?klient=K-00"),
+                     skrajne::kMiesiacDwiescie});
         }
         for (const char *baza : {"demo", "skrajne"}) {
             QVERIFY(polacz(QString::fromLatin1(baza)));
