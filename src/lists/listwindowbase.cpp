@@ -492,8 +492,9 @@ ListWindowBase::RowInFile ListWindowBase::readCurrentRow(const QString &label)
 
 void ListWindowBase::rowGone()
 {
-    MsgBox(RowGoneText(m_goneWhat), MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Komunikat"), 1, this);
+    // The list is read again before the message, which says it was.
     reread();
+    MsgBox(RowGoneText(m_goneWhat), MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Komunikat"), 1, this);
 }
 
 void RefreshChangedLists()
