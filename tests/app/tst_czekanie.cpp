@@ -291,8 +291,8 @@ private slots:
         QVERIFY(start());
         lumo::Database *db = lumo::DaoDatabase();
         db->executeScript(QStringLiteral("ALTER TABLE dbupr RENAME TO dbupr_gone"));
-        const auto back = qScopeGuard(
-            [&] { db->executeScript(QStringLiteral("ALTER TABLE dbupr_gone RENAME TO dbupr")); });
+        const auto back =
+            qScopeGuard([&] { db->executeScript(QStringLiteral("ALTER TABLE dbupr_gone RENAME TO dbupr")); });
         QVERIFY(!lumo::BaseSetUser(db, QStringLiteral("JK")));
         QCOMPARE(m_reports, QStringList{QStringLiteral("BaseSetUser")});
         QCOMPARE(lumo::BaseUser().key, QStringLiteral("AD"));
