@@ -28,6 +28,7 @@
 #include "core/login.h"
 #include "core/reg.h"
 #include "core/session.h"
+#include "lists/listgrid.h"
 #include "lists/listmodel.h"
 
 using lumo::DatabaseAction;
@@ -229,6 +230,45 @@ private slots:
         QCOMPARE(m->keyReadings(), readings + 1);
         tick();
         QCOMPARE(m->keyReadings(), readings + 1);
+        QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join(QLatin1Char(','))));
+    }
+
+    // A repaint while another station holds the whole file, after the list
+    // was read again: the page cannot be read (a repaint tries once, says
+    // nothing), and the grid draws the rows it had drawn; once the file is
+    // free the rows are read.
+    void gridKeepsItsRowsWhileTheFileIsHeld()
+    {
+        QVERIFY(start());
+        lumo::DaoDatabase()->execute(insertDocument(QStringLiteral("KP/7")));
+        lumo::karKADOK *list = documents();
+        QVERIFY(list);
+        list->KarRefresh(false);
+        lumo::ListModel *m = list->DataSource();
+        QCOMPARE(m->rowCount(), 1);
+        const auto rowText = [m] {
+            QStringList cells;
+            for (int c = 0; c < m->columnCount(); ++c)
+                cells << m->data(m->index(0, c)).toString();
+            return cells;
+        };
+        list->grid()->viewport()->repaint();
+        const QStringList drawn = rowText();
+        QVERIFY2(drawn.contains(QStringLiteral("KP/7")), qPrintable(drawn.join(u'|')));
+        m->reread(); // its pages go
+        {
+            OtherStation other(m_path, insertDocument(QStringLiteral("KP/8")), OtherStation::UntilLetGo, QString(),
+                               OtherStation::Hold::Exclusive);
+            QVERIFY2(other.started(), qPrintable(other.output()));
+            list->grid()->viewport()->repaint();
+            QVERIFY(m->hasRefused());
+            QCOMPARE(rowText(), drawn);
+            QVERIFY2(other.finish(), qPrintable(other.output()));
+        }
+        m->retryRefused();
+        list->grid()->viewport()->repaint();
+        QVERIFY(!m->hasRefused());
+        QCOMPARE(rowText(), drawn);
         QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join(QLatin1Char(','))));
     }
 
