@@ -91,7 +91,11 @@ class TstCzekanie : public QObject {
     bool start()
     {
         resetStore(m_path);
-        return lumo::Main({}) && lumo::BaseConnected() && lumo::BaseUser().key == QLatin1String("AD");
+        if (!lumo::Main({}) || !lumo::BaseConnected() || lumo::BaseUser().key != QLatin1String("AD"))
+            return false;
+        // No document the other stations of earlier cases saved.
+        lumo::DaoDatabase()->execute(QStringLiteral("DELETE FROM kadok"));
+        return true;
     }
     lumo::karKADOK *documents()
     {
