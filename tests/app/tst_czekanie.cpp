@@ -5,6 +5,8 @@
 // at start-up is said once and opened once free, and a change of user whose
 // rows cannot be read changes nothing.
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
@@ -301,6 +303,38 @@ private slots:
         QObject::connect(&b, &QPushButton::clicked, [&] { clicked = true; });
         QTest::mouseClick(&b, Qt::LeftButton);
         QVERIFY(clicked);
+    }
+
+    // Choosing another database that another station holds past the wait:
+    // said once; given up, the database open before stays open with its
+    // windows, nothing of it read again.
+    void switchToAHeldFileKeepsTheOpenOne()
+    {
+        QVERIFY(start());
+        lumo::karKADOK *list = documents();
+        QVERIFY(list);
+        const QString other = m_dir.filePath(QStringLiteral("Inna.mdb"));
+        QFile::remove(other);
+        QVERIFY(QFile::copy(m_path, other));
+        main()->cmbBaza()->AddEntry(other, QStringLiteral("Inna"));
+        const int windows = int(lumo::LoadedWindows().size());
+        const int readings = list->DataSource()->keyReadings();
+        {
+            OtherStation station(other, insertDocument(QStringLiteral("KP/I")), OtherStation::UntilLetGo, QString(),
+                                 OtherStation::Hold::Exclusive);
+            QVERIFY2(station.started(), qPrintable(station.output()));
+            lumotest::ScriptedDesktop d;
+            d.expectMessage(lumo::HeldFileText(other), QStringLiteral("Otwieranie bazy danych"), MsgAnswer::Cancel);
+            main()->cmbBaza()->setValue(other);
+            QCOMPARE(d.messages.size(), 1);
+            QVERIFY2(station.finish(), qPrintable(station.output()));
+        }
+        QVERIFY(lumo::BaseConnected());
+        QCOMPARE(QFileInfo(lumo::DaoDatabase()->path()), QFileInfo(m_path));
+        QCOMPARE(main()->cmbBaza()->Text(), QStringLiteral("A"));
+        QCOMPARE(int(lumo::LoadedWindows().size()), windows);
+        QCOMPARE(list->DataSource()->keyReadings(), readings);
+        QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join(QLatin1Char(','))));
     }
 
     // "Zmień użytkownika" when the file is taken by another station after
