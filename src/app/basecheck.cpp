@@ -158,7 +158,10 @@ bool BaseCheck(const QString &path, QString &password, bool &readOnly, QString &
         try {
             OpenOptions o;
             o.password = tried;
-            db = Database::open(path, o);
+            // Held by another station: said once, tried again when the user asks.
+            db = OpenHeldFile(path, o);
+            if (!db)
+                return false;
             break;
         } catch (const Error &e) {
             if (e.number() == ErrNo::WrongPassword) {

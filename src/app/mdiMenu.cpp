@@ -21,9 +21,13 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "app/frmAbout.h"
 #include "app/maincommands.h"
+#include "controls/databasewait.h"
+#include "controls/formhelpers.h"
+#include "core/login.h"
 #include "core/apperror.h"
 #include "core/contextbroadcasts.h"
 #include "core/programsettings.h"
@@ -105,12 +109,14 @@ mdiMenu::mdiMenu(QWidget *parent) : QMainWindow(parent)
     m_timer->setObjectName(QStringLiteral("mdiTimer"));
     // Every N-th minute of the option "Automatycznie odśwież dane kartotek i
     // słowników co N min": the open lists whose data another station changed
-    // are read again, keeping their place; the others read nothing.
+    // are read again, keeping their place; the others read nothing. The
+    // user did not ask for it: it never waits for another station, and a
+    // tick that finds the file held leaves it for the next one.
     connect(m_timer, &QTimer::timeout, this, [this] {
         if (m_refreshMinutes <= 0 || ++m_minuteCounter < m_refreshMinutes)
             return;
         m_minuteCounter = 0;
-        RefreshChangedLists();
+        TryingOnce([] { RefreshChangedLists(); });
     });
 
     buildMenus();
@@ -814,22 +820,13 @@ void mdiMenu::BazaZmiana(bool force)
     if (!force && target == previous)
         return;
     BusyCursor busy;
-    BaseDisconnect();
     HandyEntry e = HandyEntryAt(m_cmbBaza->ListIndex());
-    BaseConnect(target, e.password, e.readOnly, false);
-    if (!BaseConnected()) {
-        // The chosen file did not open (BaseConnect has said why): back to the previous one.
+    // The database open now stays open until the chosen one has opened.
+    if (!BaseSwitch(target, e.password, e.readOnly)) {
+        // The chosen file did not open (BaseSwitch has said why): the previous one stays.
         m_cmbBaza->setBlockClick(true);
         m_cmbBaza->setValue(previous);
         m_cmbBaza->setBlockClick(false);
-        e = HandyEntryAt(m_cmbBaza->ListIndex());
-        if (!previous.isEmpty())
-            BaseConnect(previous, e.password, e.readOnly, false);
-    }
-    if (!BaseConnected()) {
-        // Neither file opens: the program stays without a database.
-        WorkingContextClear();
-        UstawMenuBaza(false);
         return;
     }
     PrgBaseInit();
@@ -1036,18 +1033,36 @@ void mdiMenu::openDatabaseCommand()
 
 void mdiMenu::changeUserCommand()
 {
-    try {
-        QString key;
-        LoginUser(key);
-        if (!key.isEmpty()) {
-            // The user chosen is loaded: one wait, said as the login's.
-            DatabaseAction action(BusyVerb::Login);
-            HandySetUser(m_cmbBaza->ListIndex(), key);
-            SetCurrentUser(key);
+    // The user logs in on the list (its own clicks are actions of their
+    // own); the windows stay open until the user chosen and his rights have
+    // been read, so that a change refused (another station holding the
+    // file) leaves the user before and every window as they were.
+    Database *db = DaoDatabase();
+    QString key;
+    if (!db || !BaseLogin(db, key, false) || key.isEmpty())
+        return;
+    std::optional<CurrentUser> chosen;
+    std::optional<Error> failed;
+    {
+        // One wait, said as the login's; it ends before any message.
+        DatabaseAction action(BusyVerb::Login);
+        try {
+            chosen = BaseReadUser(*db, key);
+        } catch (const Error &e) {
+            failed = e;
         }
-    } catch (const Error &e) {
-        ErrorReport(QStringLiteral("mdiMenu:mnuNarzZmienUzyt"), e);
     }
+    if (failed) {
+        ErrorReport(QStringLiteral("mdiMenu:mnuNarzZmienUzyt"), *failed);
+        return;
+    }
+    if (!FormCloseAll())
+        return;
+    HandySetUser(m_cmbBaza->ListIndex(), key);
+    if (chosen)
+        BaseApplyUser(*chosen);
+    else
+        SetCurrentUser(key); // gone meanwhile: no user, as for any unknown key
 }
 
 } // namespace lumo

@@ -856,6 +856,7 @@ bool dokKADOK::ZapiszDokument()
         z = RejestrZasadyOdczyt(db(), m_indrka);
         w = AskUntilAnswered(this, [&](const Answers &a) { return ZapiszDokumentKasowy(db(), doc, env, a); });
     } catch (const Error &e) {
+        action.reset(); // the action ends before its message
         ErrorReport(caption() + QStringLiteral(":ZapiszDokument"), e);
         return false;
     }

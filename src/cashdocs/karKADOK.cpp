@@ -386,6 +386,7 @@ void karKADOK::cmdUsun_Click()
             return UsunDokumentKasowy(*db, CurrentWorkingContext().registerKey(), numer, env, a, odczyt);
         });
     } catch (const Error &e) {
+        action.reset(); // the action ends before its message
         ErrorReport(kCaption + QStringLiteral(":UsunClick"), e);
         return;
     }

@@ -1,5 +1,6 @@
 #include "controls/contractorschange.h"
 
+#include "controls/databasewait.h"
 #include "controls/windows.h"
 #include "core/apperror.h"
 
@@ -7,7 +8,9 @@ namespace lumo {
 
 void BroadcastContractorsChanged()
 {
-    Broadcast<ContractorsListener>(nullptr, [](ContractorsListener &l) { PassOver([&] { l.ContractorsChanged(); }); });
+    // Each window's reading tries once (see BroadcastRegisterDocumentsChanged).
+    Broadcast<ContractorsListener>(
+        nullptr, [](ContractorsListener &l) { TryingOnce([&] { PassOver([&] { l.ContractorsChanged(); }); }); });
 }
 
 } // namespace lumo

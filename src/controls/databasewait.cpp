@@ -5,6 +5,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
@@ -163,6 +164,31 @@ void ShowDatabaseWait(DatabaseWait w)
         eatTheQueue();
         break;
     }
+}
+
+bool TryingOnce(const std::function<void()> &work)
+{
+    DatabaseAction action(BusyVerb::None, DatabaseAction::Scope::TryOnce);
+    // The reporter before is given back however the work ends.
+    struct Reporter {
+        ErrorReporterFn before;
+        ~Reporter() { setErrorReporter(std::move(before)); }
+    } reporter;
+    reporter.before = setErrorReporter([&reporter](const QString &label, const AppError &e) {
+        if (IsDatabaseBusy(e) && DatabaseAction::triesOnce())
+            return;
+        if (reporter.before)
+            reporter.before(label, e);
+        else
+            qWarning().noquote() << "Błąd" << e.number << e.source << e.description << "[" + label + "]";
+    });
+    try {
+        work();
+    } catch (const Error &e) {
+        if (!IsDatabaseBusy(e.error()))
+            throw;
+    }
+    return !DatabaseAction::spent();
 }
 
 } // namespace lumo

@@ -12,6 +12,7 @@
 #include "core/database.h"
 
 #include <QString>
+#include <functional>
 
 namespace lumo {
 
@@ -20,5 +21,13 @@ QString DatabaseWaitText();
 // The hook itself: Begins shows the wait, Ends takes the
 // wait away (waits of several connections nest).
 void ShowDatabaseWait(DatabaseWait w);
+
+// Runs work the user did not start (a timer's tick, a broadcast to the other
+// windows) as an action that tries once (DatabaseAction::Scope::TryOnce): it
+// never waits for another station, and finding the file held it leaves the
+// rest for the next time without a word (that refusal, reported inside, is
+// reported to nobody); any other error is reported as always. True when no
+// statement of it met the file held.
+bool TryingOnce(const std::function<void()> &work);
 
 } // namespace lumo

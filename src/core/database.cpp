@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QThread>
 #include <QMessageAuthenticationCode>
 #include <QTime>
 
@@ -535,6 +536,8 @@ void Database::openEngineAndCheck(const OpenOptions &o)
         // A wrong key shows only on the first read.
         sqlite3_stmt *st = nullptr;
         rc = sqlite3_prepare_v2(db->m_db, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
+        // Preparing reads the schema: it may have waited and given up.
+        db->waitOver();
         if (rc == SQLITE_OK) {
             rc = sqlite3_step(st);
             db->waitOver();
@@ -569,6 +572,8 @@ void Database::openEngineAndCheck(const OpenOptions &o)
 
 Database::~Database()
 {
+    // A wait that gave up as the file was opened or closed is over.
+    waitOver();
     // The kept statements go first; close_v2: statements still held by
     // recordsets are finalized later (they find the cache gone).
     m_statements.reset();
@@ -595,7 +600,32 @@ ActionNow &actionNow()
     return now;
 }
 
+// The connections of this thread inside a wait (an engine call that met
+// another station's lock and has not been ended yet), with the depth of the
+// actions under way when the wait began.
+struct Waiting {
+    Database *db;
+    int depth;
+};
+
+std::vector<Waiting> &waitingNow()
+{
+    thread_local std::vector<Waiting> waiting;
+    return waiting;
+}
+
 } // namespace
+
+static int loopLevelNow() { return QThread::currentThread()->loopLevel(); }
+
+// Ends the waits of this thread's connections that began at or above the
+// depth of actions given (an engine call that gave up without ending its).
+static void endWaitsFrom(int depth)
+{
+    for (const Waiting &w : std::vector<Waiting>(waitingNow()))
+        if (w.depth >= depth)
+            w.db->waitOver();
+}
 
 DatabaseAction::DatabaseAction(BusyVerb verb, Scope scope)
 {
@@ -607,7 +637,7 @@ DatabaseAction::DatabaseAction(BusyVerb verb, Scope scope)
             now.state.verb = verb;
     } else {
         m_outer = now.state;
-        now.state = State{verb, 0, false};
+        now.state = State{verb, 0, false, scope == Scope::TryOnce, loopLevelNow()};
     }
     ++now.depth;
 }
@@ -615,6 +645,14 @@ DatabaseAction::DatabaseAction(BusyVerb verb, Scope scope)
 DatabaseAction::~DatabaseAction()
 {
     ActionNow &now = actionNow();
+    if (!m_joined) {
+        // No wait of this action outlives it (an engine call that gave up
+        // on a road that did not end its wait): its line, pointer and input
+        // eater go now, before anything of the action around it runs.
+        // (Not a wait that began outside this action: a repaint inside a
+        // wait's showing is an action of its own.)
+        endWaitsFrom(now.depth);
+    }
     --now.depth;
     if (m_joined)
         now.state.verb = m_outerVerb;
@@ -623,6 +661,29 @@ DatabaseAction::~DatabaseAction()
 }
 
 bool DatabaseAction::active() { return actionNow().depth > 0; }
+
+bool DatabaseAction::triesOnce() { return actionNow().depth > 0 && actionNow().state.tryOnce; }
+
+bool DatabaseAction::insideNestedLoop()
+{
+    return actionNow().depth > 0 && loopLevelNow() > actionNow().state.loopLevel;
+}
+
+DatabaseActionPause::DatabaseActionPause()
+{
+    ActionNow &now = actionNow();
+    endWaitsFrom(1);
+    m_depth = std::exchange(now.depth, 0);
+    m_state = std::exchange(now.state, DatabaseAction::State{});
+}
+
+DatabaseActionPause::~DatabaseActionPause()
+{
+    ActionNow &now = actionNow();
+    endWaitsFrom(1);
+    now.depth = m_depth;
+    now.state = m_state;
+}
 
 BusyVerb DatabaseAction::verb() { return actionNow().state.verb; }
 
@@ -654,6 +715,7 @@ int Database::busyWait(int count)
             m_waitSpentMs = 0;
         m_waiting = true;
         m_waitStartMs = steadyMs();
+        waitingNow().push_back(Waiting{this, actionNow().depth});
     }
     const auto waited = [this] { return waitedBefore() + steadyMs() - m_waitStartMs; };
     const auto giveUp = [] {
@@ -661,7 +723,8 @@ int Database::busyWait(int count)
             actionNow().state.spent = true;
         return 0;
     };
-    if (DatabaseAction::spent() || waited() >= DatabaseWaitLimitMs)
+    // Work the user did not start tries once: it never waits.
+    if (DatabaseAction::triesOnce() || DatabaseAction::spent() || waited() >= DatabaseWaitLimitMs)
         return giveUp();
     if (steadyMs() - m_waitStartMs >= DatabaseWaitShownAfterMs) {
         tellWait(m_waitShown ? DatabaseWait::Continues : DatabaseWait::Begins);
@@ -694,9 +757,13 @@ void Database::tellWait(DatabaseWait w)
 
 void Database::waitOver()
 {
-    if (!m_waiting)
+    // (Never from inside its own wait's showing: the engine call goes on.)
+    if (!m_waiting || m_inWaitHook)
         return;
     m_waiting = false;
+    std::vector<Waiting> &waiting = waitingNow();
+    waiting.erase(std::remove_if(waiting.begin(), waiting.end(), [this](const Waiting &w) { return w.db == this; }),
+                  waiting.end());
     addWaited(steadyMs() - m_waitStartMs);
     if (m_waitShown) {
         m_waitShown = false;

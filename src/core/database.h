@@ -59,13 +59,25 @@ DatabaseWaitHook setDatabaseWaitHook(DatabaseWaitHook hook);
 //
 // A new action inside another (a window the action opened modally, where the
 // user clicks again) has a budget of its own; the one around it goes on
-// after it with what it had. Joined, the scope is part of the action under
-// way (its budget and, when that names none, this verb), or an action of its
-// own when none is under way: for procedures that tests and windows call.
-// An action belongs to the thread that opened it.
+// after it with what it had (its verb, its budget, whether it was spent:
+// nothing of the inner one's refusal). Joined, the scope is part of the
+// action under way (its budget and, when that names none, this verb), or an
+// action of its own when none is under way: for procedures that tests and
+// windows call. An action belongs to the thread that opened it.
+//
+// Work the user did not start (a timer's tick, a broadcast to other windows,
+// a repaint) is an action that tries once (Scope::TryOnce): a statement that
+// meets another station's lock gives up at once, without waiting or showing
+// a wait, and the rest of that work fails at once too; the work is left for
+// the next time, without a word (triesOnce() tells a catch that it is such a
+// refusal). An action of its own inside it (a click in a window it opened)
+// waits as every action does.
+//
+// When an action ends, no wait of it is left shown: a connection whose
+// engine call gave up without ending its wait is ended then.
 class DatabaseAction {
 public:
-    enum class Scope { New, Join };
+    enum class Scope { New, Join, TryOnce };
     explicit DatabaseAction(BusyVerb verb, Scope scope = Scope::New);
     ~DatabaseAction();
     DatabaseAction(const DatabaseAction &) = delete;
@@ -77,17 +89,43 @@ public:
     static BusyVerb verb();
     // A wait of the action under way gave up: every later statement fails.
     static bool spent();
+    // The action under way tries once (work the user did not start).
+    static bool triesOnce();
+
+    // An event loop runs inside the action under way (its message, a
+    // question, a window it opened modally): what that loop delivers is no
+    // part of the action (see DatabaseActionPause).
+    static bool insideNestedLoop();
 
     struct State {
         BusyVerb verb = BusyVerb::None;
         qint64 waitedMs = 0; // the waits so far, together
         bool spent = false;
+        bool tryOnce = false;
+        int loopLevel = 0; // the event loops running when it began
     };
 
 private:
     State m_outer; // the action around this one, given back at its end
     bool m_joined = false;
     BusyVerb m_outerVerb = BusyVerb::None; // a joined scope's verb before it
+};
+
+// No action is under way while it lives (the one under way, if any, goes on
+// after it with what it had): for what an event loop inside an action
+// delivers (a timer's tick, a queued call under the action's message), so
+// that a refused action's verb, spent budget and wait outlive it nowhere.
+// A wait the action left shown ends here.
+class DatabaseActionPause {
+public:
+    DatabaseActionPause();
+    ~DatabaseActionPause();
+    DatabaseActionPause(const DatabaseActionPause &) = delete;
+    DatabaseActionPause &operator=(const DatabaseActionPause &) = delete;
+
+private:
+    int m_depth = 0;
+    DatabaseAction::State m_state;
 };
 
 struct OpenOptions {

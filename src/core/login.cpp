@@ -6,6 +6,7 @@
 #include "core/session.h"
 #include "platform/desktop.h"
 
+#include <optional>
 #include <utility>
 
 namespace lumo {
@@ -158,57 +159,71 @@ bool BaseLogin(Database *db, QString &userKey, bool closeWindows)
     }
 }
 
-bool BaseSetUser(Database *db, const QString &userKey)
+std::optional<CurrentUser> BaseReadUser(Database &db, const QString &userKey)
 {
+    // One wait, said as the login's.
+    const DatabaseAction action(BusyVerb::Login, DatabaseAction::Scope::Join);
     CurrentUser u;
     u.key = userKey;
-    bool found = false;
-    try {
-        OpenDatabaseOrRaise(db);
-        const bool hasDepartment =
-            db->columnNames(QStringLiteral("dboso")).contains(QStringLiteral("Indkom"), Qt::CaseInsensitive);
-        Statement st(*db, QStringLiteral("SELECT Imie, nazwisko, Telefon, Email, Admin%1 FROM dboso "
-                                         "WHERE Indoso = ?")
-                              .arg(hasDepartment ? QStringLiteral(", Indkom") : QString()));
+    const bool hasDepartment =
+        db.columnNames(QStringLiteral("dboso")).contains(QStringLiteral("Indkom"), Qt::CaseInsensitive);
+    {
+        Statement st(db, QStringLiteral("SELECT Imie, nazwisko, Telefon, Email, Admin%1 FROM dboso "
+                                        "WHERE Indoso = ?")
+                             .arg(hasDepartment ? QStringLiteral(", Indkom") : QString()));
         st.bind(1, userKey);
-        if (st.step()) {
-            found = true;
-            u.firstName = text(st.value(0));
-            u.surname = text(st.value(1));
-            u.displayName = u.firstName + QLatin1Char(' ') + u.surname;
-            u.phone = text(st.value(2));
-            u.email = text(st.value(3));
-            u.admin = st.value(4).toLongLong() != 0;
-            if (hasDepartment && !st.value(5).isNull())
-                u.department = qint16(st.value(5).toInt());
-        }
+        if (!st.step())
+            return std::nullopt;
+        u.firstName = text(st.value(0));
+        u.surname = text(st.value(1));
+        u.displayName = u.firstName + QLatin1Char(' ') + u.surname;
+        u.phone = text(st.value(2));
+        u.email = text(st.value(3));
+        u.admin = st.value(4).toLongLong() != 0;
+        if (hasDepartment && !st.value(5).isNull())
+            u.department = qint16(st.value(5).toInt());
+    }
+    u.level = QStringLiteral("E+W");
+    // An administrator always works with full rights, whatever rights row is
+    // left over from before he became one. Anybody else has the rights his
+    // row gives, and none when it cannot be read (the error goes up: the
+    // login is refused, never granted the full rights).
+    if (!u.admin) {
+        const QVariant level = db.scalar(QStringLiteral("SELECT Poziom FROM dbupr WHERE Indprg = ? AND Indoso = ?"),
+                                         {ProgramCode(), userKey});
+        if (level.isValid())
+            u.level = text(level);
+    }
+    return u;
+}
+
+void BaseApplyUser(const CurrentUser &u)
+{
+    user() = u;
+    applyRights();
+}
+
+bool BaseSetUser(Database *db, const QString &userKey)
+{
+    std::optional<CurrentUser> u;
+    std::optional<Error> failed;
+    try {
+        u = BaseReadUser(OpenDatabaseOrRaise(db), userKey);
     } catch (const Error &e) {
-        ErrorReport(QStringLiteral("BaseSetUser"), e);
+        failed = e;
+    }
+    if (failed) {
+        // The user before stays as he was, with his rights.
+        ErrorReport(QStringLiteral("BaseSetUser"), *failed);
         return false;
     }
-
-    if (!found) {
+    if (!u) {
         // An unknown key never runs as the administrator.
         user() = noUser();
         applyRights();
         return false;
     }
-
-    u.level = QStringLiteral("E+W");
-    // An administrator always works with full rights, whatever rights row is
-    // left over from before he became one.
-    if (!u.admin) {
-        try {
-            const QVariant level = db->scalar(
-                QStringLiteral("SELECT Poziom FROM dbupr WHERE Indprg = ? AND Indoso = ?"), {ProgramCode(), userKey});
-            if (level.isValid())
-                u.level = text(level);
-        } catch (const Error &) {
-            // The row was found: a later step that fails is passed over.
-        }
-    }
-    user() = u;
-    applyRights();
+    BaseApplyUser(*u);
     return true;
 }
 
@@ -225,16 +240,28 @@ bool BaseSetUserOrLogin(Database *db, QString &userKey)
     return true;
 }
 
+namespace {
+
+// A user's list in dbpar as stored ("" when there is none); throws Error when
+// it cannot be read, so that a right it would take away is never granted.
+QString storedList(Database &db, const QString &key)
+{
+    const QVariant v =
+        db.scalar(QStringLiteral("SELECT wartosc FROM dbpar WHERE Indpar = ? COLLATE NOCASE"), {key.left(50)});
+    return v.isNull() ? QString() : v.toString();
+}
+
+} // namespace
+
 bool UserReadOnly(const QString &objectKey, qint32 objectId)
 {
-    bool databaseReadOnly = false;
     try {
+        bool databaseReadOnly = false;
         Database *db = DaoDatabase();
         databaseReadOnly = mainHooks().databaseEntryReadOnly() || (db && db->readOnly());
         bool answer = user().level.contains(QLatin1Char('P')) || databaseReadOnly;
         if (!objectKey.isEmpty()) {
-            const QString list =
-                db ? BaseParRead(db, QStringLiteral("UPR") + user().key + objectKey, QString()) : QString();
+            const QString list = db ? storedList(*db, QStringLiteral("UPR") + user().key + objectKey) : QString();
             if (!list.isEmpty()) {
                 const QString searched = QStringLiteral(" ,") + list;
                 const QString id = QString::number(objectId);
@@ -248,7 +275,8 @@ bool UserReadOnly(const QString &objectKey, qint32 objectId)
         }
         return answer;
     } catch (...) {
-        return databaseReadOnly;
+        // The rights cannot be read: view only (never more than granted).
+        return true;
     }
 }
 
@@ -281,7 +309,7 @@ QList<qint64> RegistersHidden()
     Database *db = DaoDatabase();
     if (!db)
         return {};
-    return ParseKeyList(BaseParRead(db, QStringLiteral("WYK") + user().key + QStringLiteral("swrka"), QString()));
+    return ParseKeyList(storedList(*db, QStringLiteral("WYK") + user().key + QStringLiteral("swrka")));
 }
 
 QList<qint64> ParseKeyList(const QString &stored)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace lumo {
 
@@ -50,13 +51,22 @@ LoginListPrompt setLoginListPrompt(LoginListPrompt prompt);
 // Makes the user of userKey the current user and switches the commands.
 // A key without a dboso row is refused (false): the current user becomes a
 // view-only user without a key and the caller shows the login list.
+// A user or rights row that cannot be read (another station holds the file,
+// ...) is said (ErrorReport) and refused (false): the user before stays as
+// he was.
 bool BaseSetUser(Database *db, const QString &userKey);
+// Its two steps: the user of the key with his rights as stored (nothing when
+// no dboso row has the key; throws Error when the user or his rights cannot
+// be read), and making that user the current one.
+std::optional<CurrentUser> BaseReadUser(Database &db, const QString &userKey);
+void BaseApplyUser(const CurrentUser &u);
 // BaseSetUser; when it refuses the key, the login list, then BaseSetUser
 // with the user who logged in. False when nobody could be set.
 bool BaseSetUserOrLogin(Database *db, QString &userKey);
 
 // True when the current user may only view (the object key empty for the
-// general question, else e.g. "swrka" with the register's key).
+// general question, else e.g. "swrka" with the register's key); also when
+// his access list cannot be read.
 bool UserReadOnly(const QString &objectKey = QString(), qint32 objectId = 0);
 bool UserCanPrint();
 // Anything that changes a cash register (its documents and reports, its
@@ -70,7 +80,7 @@ QString RegisterReadOnlyText(const QString &registerName = QString());
 QList<qint64> RegistersEditable();
 // The keys of the cash registers hidden from the user (his access list's
 // "Brak": dbpar "WYK" + his key + "swrka"): no list offers them and no
-// printout shows them.
+// printout shows them. Throws Error when the list cannot be read.
 QList<qint64> RegistersHidden();
 // The whole numbers of a stored key list "3,5,", in order; other items are dropped.
 QList<qint64> ParseKeyList(const QString &stored);

@@ -1,10 +1,12 @@
 #include "core/session.h"
 
 #include "core/dbcopy.h"
+#include "platform/desktop.h"
 
 #include <QFileInfo>
 
 #include <QDebug>
+#include <optional>
 
 namespace lumo {
 
@@ -47,7 +49,9 @@ bool BaseConnect(const QString &path, const QString &password, bool readOnly, bo
         o.password = password;
         o.readOnly = readOnly;
         o.exclusive = exclusive;
-        s.db = Database::open(path, o);
+        s.db = OpenHeldFile(path, o);
+        if (!s.db)
+            return false; // held by another station: said, and the user gave up
         // Work files a killed run left beside the database (a full copy of it,
         // perhaps without its password) go at the next opening.
         if (!readOnly) {
@@ -69,6 +73,66 @@ bool BaseConnect(const QString &path, const QString &password, bool readOnly, bo
                     AppError{ErrNo::General, ProductName(), QString::fromLocal8Bit(e.what())});
     }
     return false;
+}
+
+QString HeldFileText(const QString &path)
+{
+    return QStringLiteral("Nie można teraz otworzyć bazy danych: ") + QFileInfo(path).fileName()
+           + QStringLiteral(". Używa jej inne stanowisko (na przykład kopia, import lub naprawa bazy).\n\n"
+                            "Wybierz Ponów, gdy skończy, albo Anuluj, aby zrezygnować.");
+}
+
+std::unique_ptr<Database> OpenHeldFile(const QString &path, const OpenOptions &o)
+{
+    for (;;) {
+        std::optional<Error> held;
+        {
+            DatabaseAction action(BusyVerb::Read);
+            try {
+                return Database::open(path, o);
+            } catch (const Error &e) {
+                if (!IsDatabaseBusy(e.error()))
+                    throw;
+                held = e;
+            }
+        }
+        // The action is over (its wait and its pointer gone) before asking.
+        if (MsgBox(HeldFileText(path), MsgButtons::RetryCancel, MsgIcon::Exclamation,
+                   QStringLiteral("Otwieranie bazy danych"), 1)
+            != MsgAnswer::Retry)
+            return nullptr;
+    }
+}
+
+bool BaseSwitch(const QString &path, const QString &password, bool readOnly)
+{
+    std::unique_ptr<Database> fresh;
+    try {
+        OpenOptions o;
+        o.password = password;
+        o.readOnly = readOnly;
+        fresh = OpenHeldFile(path, o);
+    } catch (const Error &e) {
+        ErrorReport(QStringLiteral("BaseConnect"), e);
+        return false;
+    } catch (const std::exception &e) {
+        ErrorReport(QStringLiteral("BaseConnect"),
+                    AppError{ErrNo::General, ProductName(), QString::fromLocal8Bit(e.what())});
+        return false;
+    }
+    if (!fresh)
+        return false;
+    BaseDisconnect();
+    Session &s = session();
+    s.db = std::move(fresh);
+    if (!readOnly) {
+        const QString real = DatabaseRealFile(path);
+        PassOver([&] { RemoveStaleWorkFiles(QFileInfo(real.isEmpty() ? path : real).absolutePath()); });
+    }
+    s.connected = true;
+    s.password = password;
+    s.readOnly = readOnly;
+    return true;
 }
 
 void BaseDisconnect()

@@ -7,6 +7,17 @@ namespace lumo {
 // Opens the file as the session database (closing the current one first,
 // whatever happens next). Reports a failure under "BaseConnect" and returns false.
 bool BaseConnect(const QString &path, const QString &password, bool readOnly, bool exclusive);
+// Opens the file as the session database in place of the one open now,
+// which stays open (and the session's) when the new one does not open: said
+// under "BaseConnect" (a file held by another station as OpenHeldFile says),
+// false.
+bool BaseSwitch(const QString &path, const QString &password, bool readOnly);
+// Database::open as an action of its own (one wait). While another station
+// holds the file past the wait, the user is told so once and offered to try
+// again (HeldFileText, "Ponów" / "Anuluj"); nullptr when he gave up. Any
+// other failure throws Error.
+std::unique_ptr<Database> OpenHeldFile(const QString &path, const OpenOptions &o);
+QString HeldFileText(const QString &path);
 // Closes the session when connected; a failure is reported under "BaseDisconnect".
 void BaseDisconnect();
 bool BaseConnected();

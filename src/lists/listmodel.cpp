@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <optional>
 #include <sqlcipher/sqlite3.h>
@@ -425,6 +426,7 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
     }
 
     beginResetModel();
+    keepDrawnRows();
     reset();
     m_db = &db;
     m_source = q;
@@ -538,12 +540,19 @@ const ListModel::Page *ListModel::pageOf(int row) const
             page = readPage(index);
         } catch (const Error &e) {
             m_refused.insert(index);
-            if (e.number() == ErrNo::RecordLocked && took.elapsed() < DatabaseWaitShownAfterMs) {
-                // Refused at once: the connection is inside another
-                // action's wait (a repaint during it). Nothing to tell:
-                // the rows are drawn again once that wait is over.
-                QTimer::singleShot(50, const_cast<ListModel *>(this),
-                                   [this] { const_cast<ListModel *>(this)->retryRefused(); });
+            if (e.number() == ErrNo::RecordLocked
+                && (DatabaseAction::triesOnce() || took.elapsed() < DatabaseWaitShownAfterMs)) {
+                // A repaint that found the file held (it tries once), or
+                // one inside another action's wait: nothing to tell. The
+                // view draws the rows it had (shownValue) and asks again a
+                // little later.
+                if (!m_retryPending) {
+                    m_retryPending = true;
+                    QTimer::singleShot(kRetryMs, const_cast<ListModel *>(this), [this] {
+                        m_retryPending = false;
+                        const_cast<ListModel *>(this)->retryRefused();
+                    });
+                }
                 return nullptr;
             }
             if (!m_refusalPending) {
@@ -576,9 +585,44 @@ void ListModel::retryRefused()
 {
     if (m_refused.isEmpty())
         return;
-    m_refused.clear();
-    if (m_rows > 0 && m_cols > 0)
-        emit dataChanged(index(0, 0), index(m_rows - 1, m_cols - 1));
+    const QSet<int> refused = std::exchange(m_refused, {});
+    // Only the refused pages' rows are drawn again.
+    for (int page : refused) {
+        const int first = page * pageRows;
+        const int last = qMin(m_rows, first + pageRows) - 1;
+        if (first <= last && m_cols > 0)
+            emit dataChanged(index(first, 0), index(last, m_cols - 1));
+    }
+}
+
+QVariant ListModel::shownValue(int row, int column) const
+{
+    const QVariant v = value(row, column);
+    if (v.isValid() || m_refused.isEmpty() || !m_refused.contains(row / pageRows))
+        return v;
+    // The page could not be read now (the file is held): the row as it was
+    // last drawn, so that the grid keeps what it showed.
+    const auto it = m_drawn.constFind(keyAt(row));
+    return it == m_drawn.constEnd() ? QVariant() : it.value().value(column);
+}
+
+void ListModel::keepDrawnRows()
+{
+    if (m_keyExpr.isEmpty() || m_pages.isEmpty())
+        return;
+    // The rows of the pages last used (those on the screen among them).
+    QList<int> order = m_pages.keys();
+    std::sort(order.begin(), order.end(), [this](int a, int b) { return m_pages[a].used > m_pages[b].used; });
+    QHash<qint64, QVector<QVariant>> drawn;
+    for (int i = 0; i < order.size() && i < kDrawnPages; ++i) {
+        const Page &p = m_pages[order[i]];
+        const int first = order[i] * pageRows;
+        for (int r = 0; r < p.rows; ++r)
+            if (p.present[r] && size_t(first + r) < m_keys.size())
+                drawn.insert(m_keys[size_t(first + r)], QVector<QVariant>(p.cells.begin() + qsizetype(r) * m_cols,
+                                                                          p.cells.begin() + qsizetype(r + 1) * m_cols));
+    }
+    m_drawn = std::move(drawn);
 }
 
 qint64 ListModel::keyAt(int row) const { return row >= 0 && row < m_rows ? m_keys[size_t(row)] : qint64(-1); }
@@ -659,6 +703,8 @@ QVariant ListModel::value(int row, int column) const
 
 QString ListModel::cellText(int row, int column) const { return FormatCell(value(row, column), kind(column)); }
 
+QString ListModel::shownText(int row, int column) const { return FormatCell(shownValue(row, column), kind(column)); }
+
 QString ListModel::plainText(int row, int column) const
 {
     if (kind(column) != ColumnKind::Money)
@@ -687,7 +733,7 @@ QString JoinLines(const QString &text)
 
 QString ListModel::displayText(int row, int column) const
 {
-    const QString t = cellText(row, column);
+    const QString t = shownText(row, column);
     return m_joined.contains(column) ? JoinLines(t) : t;
 }
 

@@ -100,6 +100,10 @@ public:
     // stored lines).
     void setJoinedLineColumns(const QList<int> &columns) { m_joined = columns; }
     QString displayText(int row, int column) const;
+    // As drawn: the stored value, or while its page cannot be read the
+    // value the row had when last drawn (invalid when never drawn).
+    QVariant shownValue(int row, int column) const;
+    QString shownText(int row, int column) const;
 
     // The stored value (read now when its page is not kept; invalid for a
     // row the view does not know, a row gone from the file, or when the
@@ -142,8 +146,13 @@ public:
     void setBatchSize(int) {}
 
     // Pages whose reading was refused (another station held the file past
-    // the wait): read again, and the view told to draw their rows anew.
+    // the wait, or a repaint found it held: a repaint tries once): read
+    // again, and the view told to draw their rows anew. A repaint's refusal
+    // is told to nobody: the rows are drawn as they were last drawn (by
+    // their keys, also across a re-read of the list) and asked for again
+    // kRetryMs later, until the file is free.
     void retryRefused();
+    static constexpr int kRetryMs = 200;
     bool hasRefused() const { return !m_refused.isEmpty(); }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -175,6 +184,8 @@ private:
     void keep(int index, Page &&page) const;
     void detectKinds(sqlite3_stmt *st);
     void reset();
+    // Before a re-read: the rows of the pages last used, kept by key.
+    void keepDrawnRows();
     qint64 dataVersion() const;
 
     Database *m_db = nullptr;
@@ -195,6 +206,9 @@ private:
     mutable QSet<int> m_refused;
     mutable bool m_refusalPending = false;
     mutable bool m_gonePending = false;
+    mutable bool m_retryPending = false;
+    static constexpr int kDrawnPages = 4;
+    QHash<qint64, QVector<QVariant>> m_drawn; // rows as last drawn, by key
     QStringList m_captions;
     QVector<ColumnKind> m_declared;
     QVector<ColumnKind> m_kinds; // detected

@@ -529,10 +529,19 @@ void RefreshChangedLists()
             const QVariant chosen = list->Value();
             const bool blocked = list->BlockClick();
             list->setBlockClick(true);
-            PassOver([&] {
+            try {
                 list->refresh();
                 list->setValue(chosen);
-            });
+            } catch (const Error &e) {
+                list->setBlockClick(blocked);
+                if (IsDatabaseBusy(e.error())) {
+                    // The file was held: read again at the next tick.
+                    seen.remove(db);
+                    return;
+                }
+                ErrorReport(w->windowTitle() + QStringLiteral(":Odswiez"), e);
+                continue;
+            }
             list->setBlockClick(blocked);
         }
     }

@@ -50,6 +50,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace lumo {
 
@@ -86,12 +87,14 @@ void ignoringButBusy(F &&fn)
 template <class F>
 bool reporting(const QString &label, F &&fn)
 {
-    DatabaseAction action(BusyVerb::Read);
+    std::optional<DatabaseAction> action(std::in_place, BusyVerb::Read);
     try {
         return fn();
     } catch (const Error &e) {
+        action.reset(); // the action ends before its message
         ErrorReport(label, e);
     } catch (const std::exception &e) {
+        action.reset();
         ErrorReport(label, Error(0, ProductName(), QString::fromLocal8Bit(e.what())));
     }
     return false;

@@ -518,7 +518,9 @@ private slots:
         QCOMPARE(lumo::KasaRejestr().StartKon, qint16(7));
     }
 
-    void switchToBrokenFileFallsBack()
+    // A file that does not open leaves the database open before as it was:
+    // never closed, its windows not told anything.
+    void switchToBrokenFileKeepsTheOpenDatabase()
     {
         rememberTwo(QStringLiteral("A"), QStringLiteral("1"), QString(), QString());
         lumotest::ScriptedDesktop d;
@@ -539,7 +541,7 @@ private slots:
         QVERIFY(lumo::BaseConnected());
         QCOMPARE(QFileInfo(lumo::DaoDatabase()->path()), QFileInfo(m_a));
         QCOMPARE(main()->cmbBaza()->Text(), QStringLiteral("A"));
-        QCOMPARE(calls(), QStringList({"karKADOK.BaseChange", "dlgParRejKasa.BaseChange"}));
+        QVERIFY(calls().isEmpty());
 
         // Choosing the open database again changes nothing.
         calls().clear();
@@ -554,7 +556,9 @@ private slots:
         QCOMPARE(calls(), QStringList({"karKADOK.BaseChange", "dlgParRejKasa.BaseChange"}));
     }
 
-    void switchWithBothFilesBrokenClosesTheSession()
+    // Even when the open file was replaced by garbage behind the program's
+    // back, a switch that fails keeps the connection it had.
+    void switchWithBothFilesBrokenKeepsTheSession()
     {
         const QString copy = m_dir.filePath(QStringLiteral("Kopia.mdb"));
         QFile::remove(copy);
@@ -581,15 +585,10 @@ private slots:
         window(QStringLiteral("karKADOK"), QStringLiteral("kartoteka"));
         calls().clear();
         main()->cmbBaza()->setValue(broken);
-        QVERIFY(!lumo::BaseConnected());
+        QVERIFY(lumo::BaseConnected());
+        QCOMPARE(QFileInfo(lumo::DaoDatabase()->path()), QFileInfo(copy));
         QVERIFY(calls().isEmpty());
-        QCOMPARE(lumo::KasaRejestr().indrka, 0);
-        for (const QString &name : kDatabaseCommands)
-            QVERIFY2(!main()->command(name)->isEnabled(), qPrintable(name));
-        // Nothing more happens on the closed session.
-        main()->cmbKasaRejestr()->setValue(QVariant(qint64(1)));
-        main()->cmbOkres()->setValue(QStringLiteral("3.2024"));
-        QVERIFY(calls().isEmpty());
+        QCOMPARE(lumo::KasaRejestr().indrka, 1);
     }
 
     void closingStoresChoices_data()

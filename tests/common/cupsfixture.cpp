@@ -1,6 +1,7 @@
 #include "cupsfixture.h"
 
 #include <QDeadlineTimer>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -225,12 +226,36 @@ bool PrivateCups::start(QString *error)
                error);
 }
 
+bool PrivateCups::failNextJob(QString *error)
+{
+    // A folder where the file: device writes its file: the backend fails.
+    if (!run(
+            QStringLiteral("lpadmin"),
+            {QStringLiteral("-p"), queueName(), QStringLiteral("-o"), QStringLiteral("printer-error-policy=retry-job")},
+            error))
+        return false;
+    if ((QFile::exists(outputFile()) && !QFile::remove(outputFile())) || !QDir().mkpath(outputFile())) {
+        *error = QStringLiteral("Cannot put a folder at %1").arg(outputFile());
+        return false;
+    }
+    return true;
+}
+
 std::optional<PrivateCups::Job> PrivateCups::waitForJob(QString *error, int timeoutMs)
 {
     Job job;
     job.id = m_nextJob;
     const QString control = folder() + QStringLiteral("/spool/c%1").arg(job.id, 5, 10, QLatin1Char('0'));
-    const QDeadlineTimer deadline(timeoutMs);
+    const int limitMs = timeoutMs >= 0 ? timeoutMs : kJobLimitMs;
+    const QDeadlineTimer deadline(limitMs);
+    // What the scheduler logged, for a failure's message.
+    const auto schedulerLog = [this] {
+        QFile log(folder() + QStringLiteral("/log/error_log"));
+        if (!log.open(QIODevice::ReadOnly))
+            return QStringLiteral("(no error log)");
+        const QByteArray all = log.readAll();
+        return QStringLiteral("\n--- the scheduler's error log (end) ---\n") + QString::fromLocal8Bit(all.right(4000));
+    };
     for (;;) {
         QFile f(control);
         if (f.open(QIODevice::ReadOnly)) {
@@ -238,21 +263,31 @@ std::optional<PrivateCups::Job> PrivateCups::waitForJob(QString *error, int time
             const int state = job.attribute(QStringLiteral("job-state")).toInt();
             if (state == 9)
                 break; // completed
-            if (state == 7 || state == 8) {
-                *error = QStringLiteral("CUPS job %1 was %2: %3")
+            const QStringList reasons = job.attributes.value(QStringLiteral("job-state-reasons"));
+            const bool failedReason =
+                std::any_of(reasons.begin(), reasons.end(), [](const QString &r) { return r.endsWith(u"-error"); });
+            // Cancelled, aborted, or stopped (a filter that failed: the
+            // scheduler would keep it for ever, waiting for a retry).
+            if (state == 6 || state == 7 || state == 8 || failedReason) {
+                const QString how = state == 7   ? QStringLiteral("cancelled")
+                                    : state == 8 ? QStringLiteral("aborted")
+                                    : state == 6 ? QStringLiteral("stopped")
+                                                 : QStringLiteral("failing");
+                *error = QStringLiteral("CUPS job %1 was %2 (%3): %4")
                              .arg(job.id)
-                             .arg(state == 7 ? QStringLiteral("cancelled") : QStringLiteral("aborted"))
-                             .arg(job.attributes.value(QStringLiteral("job-printer-state-message")).join(u' '));
+                             .arg(how, reasons.join(u' '),
+                                  job.attributes.value(QStringLiteral("job-printer-state-message")).join(u' '))
+                         + schedulerLog();
                 ++m_nextJob;
                 return std::nullopt;
             }
         }
         if (deadline.hasExpired()) {
-            *error = QStringLiteral("CUPS job %1 did not complete in %2 ms").arg(job.id).arg(timeoutMs);
+            *error = QStringLiteral("CUPS job %1 did not complete in %2 ms").arg(job.id).arg(limitMs) + schedulerLog();
             return std::nullopt;
         }
         if (m_cupsd.state() == QProcess::NotRunning) {
-            *error = QStringLiteral("cupsd stopped before job %1 completed").arg(job.id);
+            *error = QStringLiteral("cupsd stopped before job %1 completed").arg(job.id) + schedulerLog();
             return std::nullopt;
         }
         QThread::msleep(50);

@@ -59,9 +59,14 @@ public:
 
     // Waits for the next job sent to the queue to end (jobs are taken in the
     // order they were sent) and returns it; nullopt with the reason in
-    // `error` when it fails, is cancelled or the scheduler stops. No clock:
-    // a loaded machine only makes it slower (CTest's limit ends a test that
-    // hangs); timeoutMs >= 0 gives up after that long.
+    // `error` (the job's state and reasons, and the end of the scheduler's
+    // error log) at once when the job is cancelled, aborted or stopped
+    // (state 6: a filter failed and the scheduler would hold it for ever), or
+    // has a "...-error" reason, or when the scheduler stops. It is not timed:
+    // only a generous limit (kJobLimitMs, far past any loaded machine, well
+    // within CI's time) ends a wait that would hang; timeoutMs >= 0 gives up
+    // after that long instead.
+    static constexpr int kJobLimitMs = 10 * 60 * 1000;
     std::optional<Job> waitForJob(QString *error, int timeoutMs = -1);
 
     // What the program may meet while it prints: the scheduler stopped (the
@@ -69,6 +74,10 @@ public:
     // program still lists it, the queue kept but taking no jobs.
     void stopScheduler();
     bool removeQueue(QString *error);
+    // The queue's next job fails in its backend and, under the error
+    // policy "retry-job", the scheduler keeps it stopped rather than ending
+    // it (as a filter that cannot read its spool file leaves a job).
+    bool failNextJob(QString *error);
     bool rejectJobs(QString *error);
     // The queue stopped as `cupsdisable -r reason` stops it (it still takes
     // jobs and keeps them waiting), and started again.

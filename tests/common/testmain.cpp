@@ -2,8 +2,9 @@
 // temporary ORBANA_HOME, so no test touches the real per-user files.
 // Built three ways: with LUMO_TEST_GUILESS for the engine's areas (a
 // QCoreApplication, no display, no widgets), with LUMO_TEST_GUIONLY for the
-// report engine (a QGuiApplication, no widgets), else as the program starts (a
-// QApplication, the Polish locale, the Qt door and the login dialogs).
+// report engine (a QGuiApplication, no widgets), else as the program starts (the
+// program's own application, whose notify makes each click one action over
+// the database, the Polish locale, the Qt door and the login dialogs).
 #include "testregistry.h"
 
 #include <QTemporaryDir>
@@ -15,8 +16,7 @@
 #elif defined(LUMO_TEST_GUIONLY)
 #include <QGuiApplication>
 #else
-#include <QApplication>
-
+#include "app/application.h"
 #include "dialogs/logindialogs.h"
 #include "platform/qt/locale.h"
 #include "platform/qt/qtdesktop.h"
@@ -51,7 +51,7 @@ int main(int argc, char **argv)
 #else
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    lumo::Application app(argc, argv);
     lumo::InstallPolishLocale(app);
     lumo::InstallQtDesktop();
     lumo::InstallLoginDialogs();

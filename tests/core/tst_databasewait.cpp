@@ -185,6 +185,80 @@ private slots:
         // nothing of the refused one was written.
         QCOMPARE(db->scalar(QStringLiteral("SELECT group_concat(id) FROM t")).toString(), QStringLiteral("1,2"));
     }
+
+    // While another station holds the whole file: work that tries once
+    // gives up at once without showing a wait; an action inside another,
+    // refused after its wait, leaves nothing of it to the action around it
+    // (neither its verb nor its spent budget nor its wait), which reads the
+    // file once the other station let go.
+    void nestedActionsAndTryingOnce()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("nested.mdb"));
+        auto db = makeDb(path);
+        QList<DatabaseWait> seen;
+        lumotest::HookGuard hook(lumo::setDatabaseWaitHook, [&](DatabaseWait w) { seen << w; });
+        OtherStation other(path, QStringLiteral("UPDATE t SET name = 'Wiśniewski' WHERE id = 1"),
+                           OtherStation::UntilLetGo, QString(), OtherStation::Hold::Exclusive);
+        QVERIFY2(other.started(), qPrintable(other.output()));
+        {
+            lumo::DatabaseAction tick(lumo::BusyVerb::None, lumo::DatabaseAction::Scope::TryOnce);
+            QVERIFY(lumo::DatabaseAction::triesOnce());
+            lumo::AppError error;
+            try {
+                db->scalar(QStringLiteral("PRAGMA data_version"));
+            } catch (const lumo::Error &e) {
+                error = e.error();
+            }
+            QVERIFY(lumo::IsDatabaseBusy(error));
+            QVERIFY(lumo::DatabaseAction::spent());
+            QVERIFY(seen.isEmpty()); // no wait at all
+        }
+        QVERIFY(!lumo::DatabaseAction::active());
+        {
+            lumo::DatabaseAction outer(lumo::BusyVerb::Save);
+            {
+                lumo::DatabaseAction inner(lumo::BusyVerb::Delete);
+                QVERIFY(!lumo::DatabaseAction::triesOnce());
+                QVERIFY_THROWS_EXCEPTION(lumo::Error, db->scalar(QStringLiteral("SELECT count(*) FROM t")));
+                QVERIFY(lumo::DatabaseAction::spent());
+                QCOMPARE(int(lumo::DatabaseAction::verb()), int(lumo::BusyVerb::Delete));
+            }
+            QCOMPARE(seen.count(DatabaseWait::Begins), 1);
+            QCOMPARE(seen.count(DatabaseWait::Ends), 1);
+            QVERIFY(!lumo::DatabaseAction::spent());
+            QCOMPARE(int(lumo::DatabaseAction::verb()), int(lumo::BusyVerb::Save));
+            QVERIFY2(other.finish(), qPrintable(other.output()));
+            QCOMPARE(db->scalar(QStringLiteral("SELECT name FROM t WHERE id = 1")).toString(),
+                     QStringLiteral("Wiśniewski"));
+            // Paused (under the action's message), no action is under way.
+            lumo::DatabaseActionPause pause;
+            QVERIFY(!lumo::DatabaseAction::active());
+        }
+    }
+
+    // An open that meets a station holding the file past the wait gives up
+    // (the first read of a new connection waits while preparing) and ends
+    // the wait it showed.
+    void openOfAHeldFileEndsItsWait()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("open.mdb"));
+        makeDb(path).reset();
+        QList<DatabaseWait> seen;
+        lumotest::HookGuard hook(lumo::setDatabaseWaitHook, [&](DatabaseWait w) { seen << w; });
+        OtherStation other(path, QStringLiteral("UPDATE t SET name = 'Wiśniewski' WHERE id = 1"),
+                           OtherStation::UntilLetGo, QString(), OtherStation::Hold::Exclusive);
+        QVERIFY2(other.started(), qPrintable(other.output()));
+        lumo::AppError error;
+        try {
+            Database::open(path);
+        } catch (const lumo::Error &e) {
+            error = e.error();
+        }
+        QVERIFY(lumo::IsDatabaseBusy(error));
+        QCOMPARE(told(seen), QStringLiteral("Begins Continues Ends"));
+        QVERIFY2(other.finish(), qPrintable(other.output()));
+        QVERIFY(Database::open(path));
+    }
 };
 
 LUMO_TEST(TstDatabaseWait)

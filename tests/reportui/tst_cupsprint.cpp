@@ -68,6 +68,25 @@ void chooseFirstPageTwice(QPrinter &printer)
 class TstCupsPrint : public QObject {
     Q_OBJECT
 private slots:
+    // A job the scheduler keeps stopped (its backend failed under the
+    // policy "retry-job") ends the wait at once, with the job's state and the
+    // scheduler's error log, instead of waiting for ever.
+    void stoppedJobEndsTheWaitLoudly()
+    {
+        lumotest::PrivateCups cups;
+        LUMO_START_PRIVATE_CUPS(cups);
+        QString error;
+        QVERIFY2(cups.failNextJob(&error), qPrintable(error));
+        QTextDocument doc;
+        twoPages(doc);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName(cups.queueName());
+        doc.print(&printer);
+        QVERIFY(!cups.waitForJob(&error));
+        QVERIFY2(error.contains(QLatin1String("error log")), qPrintable(error));
+        QVERIFY2(!error.contains(QLatin1String("did not complete")), qPrintable(error));
+    }
+
     // A two-page document printed to the queue with 2 collated copies of
     // page 1: the queue gets page 1 alone, with the same text as the same
     // choice written to a PDF file, and CUPS keeps the copies and the

@@ -117,9 +117,22 @@ struct Disk {
 // This thread's files opened as the user "nobody" while it lives (root
 // passes every permission bit; the checks that ask the real user still
 // see root).
+// Acts on files as user "nobody", with a temporary folder he can use (made
+// here: the caller's TMPDIR may be closed to him).
 struct AsNobody {
-    AsNobody() { ::setfsuid(65534); }
-    ~AsNobody() { ::setfsuid(0); }
+    explicit AsNobody(const QString &tmp) : m_before(qgetenv("TMPDIR"))
+    {
+        QDir().mkpath(tmp);
+        ::chmod(QFile::encodeName(tmp).constData(), 01777);
+        qputenv("TMPDIR", QFile::encodeName(tmp));
+        ::setfsuid(65534);
+    }
+    ~AsNobody()
+    {
+        ::setfsuid(0);
+        qputenv("TMPDIR", m_before);
+    }
+    QByteArray m_before;
 };
 
 } // namespace
@@ -426,7 +439,10 @@ private slots:
     {
         if (::geteuid() != 0)
             QSKIP("the disks of this test are mounted as root only");
-        QTemporaryDir top;
+        // A folder of its own that user "nobody" can reach (the caller's
+        // TMPDIR may be closed to him): under /tmp, open to everybody.
+        QTemporaryDir top(QStringLiteral("/tmp/lumo-rapexport-XXXXXX"));
+        QVERIFY(top.isValid());
         const QString base = top.path();
         QVERIFY(::chmod(QFile::encodeName(base).constData(), 0755) == 0);
         const QString obcy = base + QStringLiteral("/obcy"), dlugie = base + QStringLiteral("/dlugie");
@@ -508,7 +524,7 @@ private slots:
                 {
                     std::optional<AsNobody> nobody;
                     if (c.asNobody)
-                        nobody.emplace();
+                        nobody.emplace(base + QStringLiteral("/tmp"));
                     d.cmdOK_Click();
                 }
                 desk.verifyDone();

@@ -1,0 +1,18 @@
+#pragma once
+// The program's application object. Every event the user gives (a click, a
+// key, a shortcut) is one action over the database (core/database.h): what
+// its handler runs waits for another station once, within the action's
+// limit (a handler that names its verb opens its own). A repaint is work the
+// user did not start: what it reads tries once and, finding the file held,
+// is drawn from what the window had until the file is free.
+#include <QApplication>
+
+namespace lumo {
+
+class Application : public QApplication {
+public:
+    Application(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *e) override;
+};
+
+} // namespace lumo
