@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace lumo {
 
 dlgZamMies::dlgZamMies(QWidget *parent, Database *db) : QDialog(parent), m_db(db)
@@ -159,7 +161,9 @@ bool dlgZamMies::wykonaj(bool zamknij)
     if (o.miesiac == 0 || !baza())
         return false;
     // Closing or opening a month changes every register with documents in
-    // it: the user needs edit rights on each of them.
+    // it: the user needs edit rights on each of them. The refusal is shown
+    // once the read of the registers has ended.
+    std::optional<QString> refused;
     try {
         Statement st(*baza(),
                      QStringLiteral("SELECT r.indrka, r.nazwa FROM swrka r WHERE EXISTS (SELECT 1 FROM kadok k "
@@ -167,14 +171,15 @@ bool dlgZamMies::wykonaj(bool zamknij)
                                     "(SELECT 1 FROM karap p WHERE p.indrka = r.indrka AND p.rok = ?1 AND "
                                     "p.miesiac = ?2) ORDER BY r.nazwa"));
         st.bindAll({o.rok, o.miesiac});
-        while (st.step())
-            if (RegisterReadOnly(st.value(0).toLongLong())) {
-                MsgBox(RegisterReadOnlyText(st.value(1).toString()), MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1,
-                       this);
-                return false;
-            }
+        while (!refused && st.step())
+            if (RegisterReadOnlyOrRaise(st.value(0).toLongLong(), BusyVerb::Save))
+                refused = st.value(1).toString();
     } catch (const Error &e) {
         ErrorReport(windowTitle() + (zamknij ? QStringLiteral(":Zamknij") : QStringLiteral(":Otworz")), e);
+        return false;
+    }
+    if (refused) {
+        MsgBox(RegisterReadOnlyText(*refused), MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
         return false;
     }
     {

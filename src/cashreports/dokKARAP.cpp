@@ -397,8 +397,13 @@ bool dokKARAP::ZapiszDokument()
     if (!db)
         return false;
     // Every road to the save (button, Ctrl+Enter) asks for the rights here.
-    if (RegisterReadOnly(m_rejestr)) {
-        MsgBox(RegisterReadOnlyText(), MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
+    try {
+        if (RegisterReadOnlyOrRaise(m_rejestr, BusyVerb::Save)) {
+            MsgBox(RegisterReadOnlyText(), MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
+            return false;
+        }
+    } catch (const Error &e) {
+        ErrorReport(windowTitle() + QStringLiteral(":ZapiszDokument"), e);
         return false;
     }
     // The editor never saves one register's report under another.

@@ -250,10 +250,17 @@ void karKARAP::MonthChange() { KarRefresh(false); }
 
 // A report is made, changed or deleted only with edit rights on its
 // register; every road (button, key, popup) comes through the handlers.
-bool karKARAP::mayEdit()
+// When his rights cannot be read he is told why (another station holds the
+// file: the message names `verb`), and nothing is opened or changed.
+bool karKARAP::mayEdit(BusyVerb verb)
 {
-    if (!RegisterReadOnly(CurrentWorkingContext().registerKey()))
-        return true;
+    try {
+        if (!RegisterReadOnlyOrRaise(CurrentWorkingContext().registerKey(), verb))
+            return true;
+    } catch (const Error &e) {
+        ErrorReport(kCaption + QStringLiteral(":Uprawnienia"), e);
+        return false;
+    }
     MsgBox(RegisterReadOnlyText(), MsgButtons::Ok, MsgIcon::Exclamation, kTitle, 1, this);
     return false;
 }
@@ -265,7 +272,7 @@ void karKARAP::cmdNowy_Click()
         SprawdzRejestrKasowy();
         return;
     }
-    if (!mayEdit())
+    if (!mayEdit(BusyVerb::Save))
         return;
     ShowRaportKasowy(mainFrame() ? mainFrame()->frameWindow() : this, this);
 }
@@ -295,7 +302,7 @@ void karKARAP::cmdUsun_Click()
 {
     const int row = grid()->currentRow();
     ListModel *m = DataSource();
-    if (row < 0 || row >= m->rowCount() || !mayEdit() || !currentRowInFile())
+    if (row < 0 || row >= m->rowCount() || !mayEdit(BusyVerb::Delete) || !currentRowInFile())
         return;
     const QString numer = m->value(row, cNumer).toString();
     const QVariant zam = m->value(row, cZam);

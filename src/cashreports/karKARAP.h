@@ -4,6 +4,7 @@
 // receipts, payments), the editor for a new report or a correction, and the
 // delete, which releases the report's documents.
 #include "controls/documentschange.h"
+#include "core/apperror.h"
 #include "core/contextbroadcasts.h"
 #include "lists/listwindowbase.h"
 
@@ -50,7 +51,7 @@ protected:
     QWidget *firstFilterField() const override;
 
 private:
-    bool mayEdit(); // edit rights on the register, else the user is told why
+    bool mayEdit(BusyVerb verb); // edit rights on the register, else the user is told why
     void enableEditing();
     bool moveTo(const QString &numer);
 };

@@ -251,29 +251,34 @@ QString storedList(Database &db, const QString &key)
     return v.isNull() ? QString() : v.toString();
 }
 
+// UserReadOnly, throwing Error when the user's access list cannot be read.
+bool userReadOnlyOrRaise(const QString &objectKey, qint32 objectId)
+{
+    Database *db = DaoDatabase();
+    const bool databaseReadOnly = mainHooks().databaseEntryReadOnly() || (db && db->readOnly());
+    bool answer = user().level.contains(QLatin1Char('P')) || databaseReadOnly;
+    if (!objectKey.isEmpty()) {
+        const QString list = db ? storedList(*db, QStringLiteral("UPR") + user().key + objectKey) : QString();
+        if (!list.isEmpty()) {
+            const QString searched = QStringLiteral(" ,") + list;
+            const QString id = QString::number(objectId);
+            if (searched.contains(QLatin1Char(',') + id + QStringLiteral("e,")))
+                answer = databaseReadOnly; // lifts only the user's own level
+            else if (searched.contains(QLatin1Char(',') + id + QStringLiteral("p,")))
+                answer = true;
+        }
+        if (objectId == 0)
+            answer = true;
+    }
+    return answer;
+}
+
 } // namespace
 
 bool UserReadOnly(const QString &objectKey, qint32 objectId)
 {
     try {
-        bool databaseReadOnly = false;
-        Database *db = DaoDatabase();
-        databaseReadOnly = mainHooks().databaseEntryReadOnly() || (db && db->readOnly());
-        bool answer = user().level.contains(QLatin1Char('P')) || databaseReadOnly;
-        if (!objectKey.isEmpty()) {
-            const QString list = db ? storedList(*db, QStringLiteral("UPR") + user().key + objectKey) : QString();
-            if (!list.isEmpty()) {
-                const QString searched = QStringLiteral(" ,") + list;
-                const QString id = QString::number(objectId);
-                if (searched.contains(QLatin1Char(',') + id + QStringLiteral("e,")))
-                    answer = databaseReadOnly; // lifts only the user's own level
-                else if (searched.contains(QLatin1Char(',') + id + QStringLiteral("p,")))
-                    answer = true;
-            }
-            if (objectId == 0)
-                answer = true;
-        }
-        return answer;
+        return userReadOnlyOrRaise(objectKey, objectId);
     } catch (...) {
         // The rights cannot be read: view only (never more than granted).
         return true;
@@ -283,6 +288,12 @@ bool UserReadOnly(const QString &objectKey, qint32 objectId)
 bool UserCanPrint() { return user().level.contains(QLatin1Char('W')); }
 
 bool RegisterReadOnly(qint64 registerKey) { return UserReadOnly(QStringLiteral("swrka"), qint32(registerKey)); }
+
+bool RegisterReadOnlyOrRaise(qint64 registerKey, BusyVerb verb)
+{
+    const DatabaseAction action(verb, DatabaseAction::Scope::Join);
+    return userReadOnlyOrRaise(QStringLiteral("swrka"), qint32(registerKey));
+}
 
 QString RegisterReadOnlyText(const QString &registerName)
 {

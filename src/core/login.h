@@ -74,6 +74,12 @@ bool UserCanPrint();
 // needs edit rights on it: true when the user has none (UserReadOnly of the
 // register, its access list included).
 bool RegisterReadOnly(qint64 registerKey);
+// The same for a gate that tells the user why it refuses: throws Error when
+// the register's access list cannot be read (another station holds the file:
+// the busy message naming `verb`, or the action's verb when it names one),
+// so that the user hears the real reason, not a missing right. The caller
+// catches, reports and refuses: nothing is granted either way.
+bool RegisterReadOnlyOrRaise(qint64 registerKey, BusyVerb verb);
 // What the user is told when such a change is refused.
 QString RegisterReadOnlyText(const QString &registerName = QString());
 // The keys of the registers of the database the user may change.

@@ -377,8 +377,14 @@ bool dlgParRejKasa::eventFilter(QObject *o, QEvent *e)
 
 bool dlgParRejKasa::Zapisz()
 {
-    if (RegisterReadOnly(m_numRejestr)) {
-        MsgBox(RegisterReadOnlyText(m_txtNazdzial->text()), MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
+    try {
+        if (RegisterReadOnlyOrRaise(m_numRejestr, BusyVerb::Save)) {
+            MsgBox(RegisterReadOnlyText(m_txtNazdzial->text()), MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1,
+                   this);
+            return false;
+        }
+    } catch (const Error &e) {
+        ErrorReport(windowTitle() + QStringLiteral(":Zapisz"), e);
         return false;
     }
     if (m_obNumMiesieczna->isChecked() && m_cmbNumS2->currentData().toString() != QStringLiteral("/Miesiąc")

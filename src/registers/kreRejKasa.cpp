@@ -676,11 +676,11 @@ bool kreRejKasa::UsunRejestr(const QVariant &key)
 {
     if (key.isNull())
         return true;
-    if (RegisterReadOnly(key.toLongLong())) {
-        MsgBox(RegisterReadOnlyText(), MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
-        return false;
-    }
     try {
+        if (RegisterReadOnlyOrRaise(key.toLongLong(), BusyVerb::Delete)) {
+            MsgBox(RegisterReadOnlyText(), MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
+            return false;
+        }
         Database *db = DaoDatabase();
         if (!db)
             Raise(ErrNo::General, QStringLiteral("Brak połączenia z bazą danych."));

@@ -1,8 +1,11 @@
 // Edit rights on cash registers on every road: a user limited to one
 // register may not delete or change another one, close a month holding its
 // documents, or make, correct or delete its cash reports, whichever button,
-// double click or key he uses. Refused actions say why and change nothing.
+// double click or key he uses. Refused actions say why and change nothing:
+// a missing right, or that his rights could not be read (another station
+// holds the file, or the read failed), which never grants anything.
 #include "common/hookguard.h"
+#include "common/otherstation.h"
 #include "common/schemadb.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
@@ -23,6 +26,7 @@
 #include "registers/kreRejKasa.h"
 
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -72,6 +76,18 @@ struct Rights {
             }
         }
         return all.join(QLatin1Char('\n'));
+    }
+};
+
+// The scripted desktop, noting at each message whether any connection holds
+// the file (a refusal says so with every read of its gate ended).
+struct HeldAtMessage : ScriptedDesktop {
+    QString path;
+    QStringList heldBy;
+    lumo::MsgAnswer message(const lumo::MessageRequest &r) override
+    {
+        heldBy << lumotest::FileHeldBy(path);
+        return ScriptedDesktop::message(r);
     }
 };
 
@@ -149,6 +165,119 @@ private slots:
         delete ed;
         QCOMPARE(r.snapshot(), before);
         QCOMPARE(d.pending(), 0);
+    }
+    // Each gate of a change to a register, refusing for three reasons: the
+    // user's rights cannot be read because another station holds the whole
+    // file past the wait (the plain busy message with the gate's verb), the
+    // read fails otherwise (that error), or he has the viewing level "P"
+    // (the missing right, as always). Nothing is opened or changed.
+    void gatesSayWhyTheyRefuse_data()
+    {
+        QTest::addColumn<QString>("gate");
+        QTest::addColumn<QString>("situation");
+        for (const char *gate : {"kreRejKasa:Usun", "dlgParRejKasa:Zapisz", "dlgZamMies:Zamknij", "dokKARAP:Zapisz",
+                                 "karKARAP:Nowy", "karKARAP:Usun"})
+            for (const char *situation : {"held", "unreadable", "levelP"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(gate), QLatin1String(situation))))
+                    << QString::fromLatin1(gate) << QString::fromLatin1(situation);
+    }
+    void gatesSayWhyTheyRefuse()
+    {
+        QFETCH(QString, gate);
+        QFETCH(QString, situation);
+        Rights r;
+        // A report of register 1, the one the gates guard.
+        DaoDatabase()->execute(QStringLiteral(
+            "INSERT INTO karap (indrka, Numer, data, miesiac, rok, Numerod, Numerdo, SaldoPocz, SumaMa, SaldoKonc) "
+            "VALUES (1, '1', '2024-03-05', 3, 2024, '', '', 0, 0, 0)"));
+        FixedWorkingContext kontekst(1, 3, 2024);
+        lumotest::HookGuard g(lumo::setWorkingContext, &kontekst);
+        QList<AppError> errors;
+        const ErrorReporterFn reporterBefore =
+            setErrorReporter([&errors](const QString &, const AppError &e) { errors << e; });
+        const auto reporterBack = qScopeGuard([&] { setErrorReporter(reporterBefore); });
+
+        // The window of the gate, read before the situation begins.
+        karKARAP list;
+        RegisterWindow(&list);
+        list.grid()->setCurrentRow(0);
+        std::unique_ptr<kreRejKasa> kre;
+        std::unique_ptr<dlgParRejKasa> par;
+        std::unique_ptr<dlgZamMies> zam;
+        std::unique_ptr<dokKARAP> ed;
+        std::function<bool()> run;
+        BusyVerb verb = BusyVerb::Save;
+        QString refusal = RegisterReadOnlyText();
+        QString title;
+        if (gate == QLatin1String("kreRejKasa:Usun")) {
+            kre = std::make_unique<kreRejKasa>();
+            run = [&] { return kre->UsunRejestr(1); };
+            verb = BusyVerb::Delete;
+        } else if (gate == QLatin1String("dlgParRejKasa:Zapisz")) {
+            par = std::make_unique<dlgParRejKasa>();
+            par->setNumRejestr(1);
+            par->RejestrChange();
+            run = [&] { return par->Zapisz(); };
+            refusal = RegisterReadOnlyText(QStringLiteral("Kasa A"));
+        } else if (gate == QLatin1String("dlgZamMies:Zamknij")) {
+            zam = std::make_unique<dlgZamMies>();
+            run = [&] { return zam->Zamknij(); };
+            refusal = RegisterReadOnlyText(QStringLiteral("Kasa A")); // the first register with March's documents
+        } else if (gate == QLatin1String("dokKARAP:Zapisz")) {
+            ed.reset(ShowRaportKasowy(nullptr, &list));
+            QVERIFY(ed);
+            run = [&] { return ed->ZapiszDokument(); };
+        } else if (gate == QLatin1String("karKARAP:Nowy")) {
+            run = [&] {
+                list.cmdNowy_Click();
+                return false;
+            };
+            title = QStringLiteral("Komunikat");
+        } else {
+            run = [&] {
+                list.cmdUsun_Click();
+                return false;
+            };
+            verb = BusyVerb::Delete;
+            title = QStringLiteral("Komunikat");
+        }
+        const QString before = r.snapshot();
+        const auto windows = LoadedWindows().size();
+        HeldAtMessage d;
+        d.path = r.path;
+
+        if (situation == QLatin1String("held")) {
+            lumotest::OtherStation other(r.path, QStringLiteral("UPDATE dboko SET rok = rok"),
+                                         lumotest::OtherStation::UntilLetGo, QString(),
+                                         lumotest::OtherStation::Hold::Exclusive);
+            QVERIFY2(other.started(), qPrintable(other.output()));
+            const bool done = run();
+            QVERIFY2(other.finish(), qPrintable(other.output()));
+            QVERIFY(!done);
+            QCOMPARE(errors.size(), 1);
+            QCOMPARE(errors.first().description, DatabaseBusyText(verb));
+        } else if (situation == QLatin1String("unreadable")) {
+            DaoDatabase()->executeScript(QStringLiteral("ALTER TABLE dbpar RENAME TO dbpar_gone"));
+            const bool done = run();
+            DaoDatabase()->executeScript(QStringLiteral("ALTER TABLE dbpar_gone RENAME TO dbpar"));
+            QVERIFY(!done);
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors.first().description.contains(QStringLiteral("dbpar")),
+                     qPrintable(errors.first().description));
+            QVERIFY(!IsDatabaseBusy(errors.first()));
+        } else {
+            DaoDatabase()->execute(QStringLiteral("UPDATE dbupr SET Poziom = 'P' WHERE Indoso = 'JK'"));
+            QVERIFY(BaseSetUser(DaoDatabase(), QStringLiteral("JK")));
+            d.expectMessage(refusal, title, MsgAnswer::Ok);
+            QVERIFY(!run());
+            QVERIFY(errors.isEmpty());
+            QCOMPARE(d.heldBy, QStringList{QString()});
+        }
+        // No "Nie masz uprawnień" where the rights were not read.
+        QCOMPARE(d.pending(), 0);
+        QCOMPARE(d.messages.size(), situation == QLatin1String("levelP") ? 1 : 0);
+        QCOMPARE(LoadedWindows().size(), windows);
+        QCOMPARE(r.snapshot(), before);
     }
 };
 
