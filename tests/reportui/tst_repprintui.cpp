@@ -275,7 +275,10 @@ private slots:
     {
         m_db = m_dir.filePath(QStringLiteral("Demo.mdb"));
         QByteArray errors;
-        QVERIFY2(lumotest::MakeDemoDatabase(m_db, &errors), errors.constData());
+        // The demo of one day: made on the day it is run, its newest cash
+        // report (the list's first row) holds only the documents of the
+        // days of its month so far, one on a month's first days.
+        QVERIFY2(lumotest::MakeDemoDatabase(m_db, &errors, QDate(2026, 12, 15)), errors.constData());
         setDesignerFolder(QStringLiteral(LUMO_TEST_DATA "/../reportengine/designers"));
     }
     void cleanupTestCase()
