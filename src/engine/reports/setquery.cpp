@@ -98,12 +98,14 @@ void SetKey(SetQuery &q, const QStringList &key)
 {
     q.key = key;
     const bool desc = !q.order.empty() && q.order.back().desc;
-    for (const QString &k : key) {
+    for (int i = 0; i < key.size(); ++i) {
         bool there = false;
         for (const SetOrderItem &o : q.order)
-            there = there || o.expr.compare(k, Qt::CaseInsensitive) == 0;
+            there = there || o.expr.compare(key[i], Qt::CaseInsensitive) == 0;
+        // The rows of one row of the first source (a contractor's
+        // representatives) in the order they were entered.
         if (!there)
-            q.order.push_back({k, desc, QStringLiteral("BINARY")});
+            q.order.push_back({key[i], i == 0 && desc, QStringLiteral("BINARY")});
     }
     // The key's table is the first source: read in its own order, never
     // through an index of the conditions.

@@ -60,9 +60,10 @@ std::vector<SetOrderItem> SetOrderItems(Database &db, const QString &orderBy, co
 
 // Makes `q` keyed by `key` (rowid expressions of its sources, the first one
 // "table.rowid" of the first source written in `from`): the key's items not
-// in the order yet are added at its end (in the direction of its last item,
-// so that an index read backwards serves it), and fromByKey reads the key's
-// table NOT INDEXED.
+// in the order yet are added at its end (the first in the direction of the
+// order's last item, so that an index read backwards serves it; the others,
+// rows joined to one row of the first source, ascending), and fromByKey
+// reads the key's table NOT INDEXED.
 void SetKey(SetQuery &q, const QStringList &key);
 
 } // namespace lumo
