@@ -694,11 +694,17 @@ struct RowSet::Store {
             }
             return;
         }
-        const auto before = fileState();
-        if (begun && before != state)
+        // The read is one state of the file: a statement stands on a row of
+        // the schema until the read ends, so the file's version read now is
+        // that of every row this read takes (a commit waiting for the read
+        // comes after it, and is seen by the next read's version).
+        Statement anchor(*shared, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+        anchor.step();
+        const auto now = fileState();
+        if (begun && now != state)
             again();
         begun = true;
-        state = before;
+        state = now;
         QElapsedTimer t;
         t.start();
         // The last try: the whole set in this one read, or refused.
@@ -742,13 +748,9 @@ struct RowSet::Store {
         }
         ++reads;
         if (!stopped) {
-            // The last read saw the state the others saw.
-            if (fileState() != state) {
-                again();
-                return;
-            }
-            finish();
+            finish(); // every read saw the state the first saw
         } else if (g_reads.between) {
+            anchor.reset(); // the file is let go before anything else runs
             g_reads.between(reads);
         }
     }
