@@ -227,13 +227,14 @@ RowSetReads g_reads;
 // commits made the set begin again twice, long reads (fewer of them, so
 // fewer commits fall between two; another station still waits under a
 // second). A set begun again Retakes times is tried once more in one read
-// that may last LastReadMs (another station still waits under a second): a
-// set that one read takes is one state whatever the commits around it; a
-// larger one is refused, since it cannot be one state of the file while the
-// commits go on and another station must never wait for a whole take.
+// that may last LastReadMs (another station, whose save takes its own time
+// too, still waits under a second): a set that one read takes is one state
+// whatever the commits around it; a larger one is refused, since it cannot
+// be one state of the file while the commits go on and another station
+// must never wait for a whole take.
 constexpr qint64 ReadMs = 40;
 constexpr qint64 LongReadMs = 500;
-constexpr qint64 LastReadMs = 900;
+constexpr qint64 LastReadMs = 750;
 constexpr int LongReadsAfter = 2;
 constexpr int Retakes = 4;
 // How long a set to be sorted in its store is first tried in one read
