@@ -303,8 +303,11 @@ int main(int argc, char **argv)
         // key's order and sorted in its store, beside the bare sorted read
         // (which holds the file for its whole length).
         const lumo::RapZrodlo z = lumo::RapRecordSource(*db, job(QStringLiteral("Drukuj")), row->source);
-        const QString byName = z.sql.left(z.sql.lastIndexOf(QLatin1String("ORDER BY")))
-                               + QStringLiteral("ORDER BY kadok.Nazkon, kadok.rowid");
+        // The source's query in another order, keyed as the source keys it.
+        lumo::SetQuery sortedQuery = z.zapytanie;
+        sortedQuery.order = lumo::SetOrderItems(*db, QStringLiteral("kadok.Nazkon"), sortedQuery.select);
+        lumo::SetKey(sortedQuery, sortedQuery.key);
+        const QString byName = sortedQuery.sql();
         std::vector<double> sorted, sortedBare;
         QStringList fields;
         {
@@ -315,12 +318,12 @@ int main(int argc, char **argv)
         for (int run = 0; run < 3; ++run) {
             QElapsedTimer t;
             t.start();
-            auto set = lumo::report::RowSet::take(*db, byName, z.params, fields);
+            auto set = lumo::report::RowSet::take(*db, sortedQuery, fields);
             set->count();
             sorted.push_back(ms(t));
             sortedBare.push_back(bareRead(*db, byName, z.params, int(fields.size())));
         }
-        const auto takeSorted = [&] { lumo::report::RowSet::take(*db, byName, z.params, fields)->count(); };
+        const auto takeSorted = [&] { lumo::report::RowSet::take(*db, sortedQuery, fields)->count(); };
         Wait ws = whileSaving(*db, path, dir.path(), takeSorted);
         Wait wsLoaded;
         {

@@ -41,15 +41,21 @@ QString DatabaseBusyText(BusyVerb verb)
 
 QString DatabaseBusyText(bool writing) { return DatabaseBusyText(writing ? BusyVerb::Save : BusyVerb::Read); }
 
-bool IsDatabaseBusy(const AppError &e)
+Error DatabaseBusyError(const QString &source, BusyVerb verb)
 {
-    if (e.number != ErrNo::RecordLocked)
-        return false;
-    for (BusyVerb v : {BusyVerb::Read, BusyVerb::Save, BusyVerb::Delete, BusyVerb::Login})
-        if (e.description == DatabaseBusyText(v))
-            return true;
-    return false;
+    return Error(AppError{ErrNo::RecordLocked, source, DatabaseBusyText(verb), ErrorKind::Busy});
 }
+
+bool IsDatabaseBusy(const AppError &e) { return e.kind == ErrorKind::Busy; }
+
+ErrorKind KindOf(const AppError &e)
+{
+    if (e.kind == ErrorKind::Fault && e.number == ErrNo::PathFileAccess)
+        return ErrorKind::File;
+    return e.kind;
+}
+
+bool IsPlainRefusal(const AppError &e) { return KindOf(e) != ErrorKind::Fault; }
 
 ErrorReporterFn setErrorReporter(ErrorReporterFn fn)
 {

@@ -14,10 +14,22 @@ inline QString ProductName() { return QStringLiteral("Lumo"); }
 // This program's two-letter code in the suite's shared tables.
 inline QString ProgramCode() { return QStringLiteral("LU"); }
 
+// What kind of failure an error is: the windows choose how to say it by its
+// kind, never by its text.
+enum class ErrorKind {
+    Fault,   // the program's or the engine's: the error window, logged
+    Busy,    // another station held the database file longer than the action may wait
+    Changed, // another station kept changing the data while it was read (a printout's set)
+    NoRoom,  // a folder that cannot take what must be written there (full, or not writable): the
+             // message names the folder, what it needs and what to do
+    File,    // a file or folder that cannot be written (no right, a missing folder, ...)
+};
+
 struct AppError {
     long number = 0;
     QString source; // "DAO.Database", "DAO.Recordset", ProductName(), ...
     QString description;
+    ErrorKind kind = ErrorKind::Fault; // see KindOf
     bool isSet() const { return number != 0; }
 };
 
@@ -72,6 +84,20 @@ private:
 {
     throw Error(number, ProductName(), description);
 }
+// The same, of a kind.
+[[noreturn]] inline void Raise(ErrorKind kind, long number, const QString &description)
+{
+    throw Error(AppError{number, ProductName(), description, kind});
+}
+
+// The kind of an error: the one it carries; a file the user named that
+// cannot be written (ErrNo::PathFileAccess) is File when it carries none.
+ErrorKind KindOf(const AppError &e);
+inline ErrorKind KindOf(const Error &e) { return KindOf(e.error()); }
+// An error the user mends or waits out (busy, changed meanwhile, no room, a
+// file or folder): told as a plain message in the window the user is in,
+// never as a fault of the program.
+bool IsPlainRefusal(const AppError &e);
 
 // Hands an error to the installed reporter (the error dialog and log).
 void ErrorReport(const QString &label, const AppError &e);
@@ -110,6 +136,9 @@ enum class BusyVerb {
 // than as a fault of the program.
 QString DatabaseBusyText(BusyVerb verb);
 QString DatabaseBusyText(bool writing); // Save or Read
+// That error (kind Busy), raised by the database layer under its source.
+Error DatabaseBusyError(const QString &source, BusyVerb verb);
+// Whether an error is of kind Busy.
 bool IsDatabaseBusy(const AppError &e);
 
 // Runs f and passes over a lumo::Error it throws: for a step that may fail

@@ -776,7 +776,7 @@ void Database::refuseWhileWaiting() const
     if (m_inWaitHook) {
         // Used from inside its own wait: refused, the wait goes on.
         BusyVerb verb = DatabaseAction::verb();
-        throw Error(ErrNo::RecordLocked, kSource, DatabaseBusyText(verb == BusyVerb::None ? BusyVerb::Read : verb));
+        throw DatabaseBusyError(kSource, verb == BusyVerb::None ? BusyVerb::Read : verb);
     }
     if (DatabaseAction::spent())
         raiseBusy();
@@ -792,7 +792,7 @@ void Database::raiseBusy() const
     BusyVerb verb = DatabaseAction::verb();
     if (verb == BusyVerb::None)
         verb = m_busyWrites ? BusyVerb::Save : BusyVerb::Read;
-    throw Error(ErrNo::RecordLocked, kSource, DatabaseBusyText(verb));
+    throw DatabaseBusyError(kSource, verb);
 }
 
 void Database::raise(int rc, const QString &context) const

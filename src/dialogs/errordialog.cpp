@@ -420,10 +420,11 @@ QWidget *errorOwner()
 void ShowErrorDialog(const QString &label, const AppError &e)
 {
     desktop().clearBusy();
-    if (IsDatabaseBusy(e) || IsWriteConflict(e)) {
-        // Another station kept the file, or changed the row meanwhile: no
-        // fault of the program, nothing to log or send; the user is told
-        // plainly what to do.
+    if (IsPlainRefusal(e) || IsWriteConflict(e)) {
+        // Another station kept the file, or changed the data meanwhile, a
+        // folder that cannot take a file: no fault of the program, nothing
+        // to log or send; the user is told plainly what to do (by the
+        // error's kind, never its text).
         MsgBox(e.description, MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, errorOwner());
         return;
     }

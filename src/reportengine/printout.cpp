@@ -188,7 +188,13 @@ PreparedPrintout PreparePrintout(Database *db, const PrintJob &job, const PrintT
         report->bind(job.zbior);
     } else {
         try {
-            report->bind(*db, zrodlo.sql, zrodlo.params, job.opcja == QLatin1String("Podglad") ? 1 : -1);
+            const int first = job.opcja == QLatin1String("Podglad") ? 1 : -1;
+            // A query its source keyed is taken in short reads, one
+            // without a key in one read.
+            if (zrodlo.zapytanie.keyed() && zrodlo.zapytanie.sql() == zrodlo.sql)
+                report->bind(*db, zrodlo.zapytanie, first);
+            else
+                report->bind(*db, zrodlo.sql, zrodlo.params, first);
         } catch (const Error &) {
             // A query without rows is refused as such, whatever it lacks.
             Statement first(*db, zrodlo.sql);

@@ -26,6 +26,7 @@
 namespace lumo {
 class Database;
 class Recordset;
+struct SetQuery;
 } // namespace lumo
 
 namespace lumo::report {
@@ -220,81 +221,7 @@ public:
     virtual int column(const QString &name) const = 0; // case-insensitive; -1 when unknown
 };
 
-// The rows of one printout, taken from its query and kept in a store of
-// their own (a private temporary database on the local disk, keyed with a
-// fresh random key, so memory stays bounded whatever the number of rows and
-// no row reaches the disk in clear). A plain query ordered by a row key (the
-// document order ends in the document's rowid; a list's sort ends in its
-// first table's) is taken in short reads, each going on after the last row
-// taken and letting go of the shared file within a fraction of a second, so
-// that another station's save waits only that long: in the order's index
-// when one serves it, else in the key's own order, the rows then sorted in
-// the set's store. When another station commits between two reads, the set
-// is taken again from its first row, so it shows one state of the file
-// (four times at most, then it goes on through the commits, each row once).
-// Another query (a union, a grouping) is taken in one read. A set is whole or it fails: once taking it failed (a full disk,
-// a query failing at a row), every later use (count, page, export) raises
-// that failure again. A set is shared: the preview, its print and its
-// exports print the same set.
-class RowSet {
-public:
-    ~RowSet();
-    RowSet(const RowSet &) = delete;
-    RowSet &operator=(const RowSet &) = delete;
-    // Takes the columns `names` (matched without regard to case; a missing
-    // one throws lumo::Error naming it and the report) of every row of the
-    // query. A failing query throws lumo::Error.
-    // With `first` >= 0 only that many rows are taken now (a preview shows
-    // its first page before the set is whole); the rest is taken as soon
-    // as anything reads past them or asks for the count, or a piece at a
-    // time by takeFor.
-    static std::shared_ptr<RowSet> take(Database &db, const QString &sql, const QVariantList &params,
-                                        const QStringList &names, const QString &report = QString(), int first = -1);
-    // The number of rows (the set is taken whole first). Throws the set's
-    // failure.
-    int count() const;
-    // Whether the set is whole; whether taking it failed (then every use
-    // below throws that failure; check() throws it); the rows held so far;
-    // takes rows until `upTo` are held (or the set is whole).
-    bool taken() const;
-    bool failed() const;
-    void check() const;
-    int takenCount() const;
-    void takeRows(int upTo) const;
-    // Takes on for about `ms` milliseconds (at least one read); true when
-    // the set is whole.
-    bool takeFor(int ms) const;
-    // How often the set was begun again because the file changed: rows read
-    // from it before hold another state than the set now.
-    int generation() const;
-    // Whether a read of the shared file stays open (a set taken in one read,
-    // not yet whole).
-    bool holdsFile() const;
-    const QStringList &names() const;
-    // The column of a name (case-insensitive); -1 when not taken.
-    int column(const QString &name) const;
-    // Whether the set was taken from this query with these values.
-    bool takenFrom(const QString &sql, const QVariantList &params) const;
-    // A reader of the named columns (all taken) from row `from` on: the
-    // row is found by its place in the set, so a row far down costs what
-    // the first does.
-    std::unique_ptr<RowReader> read(const Report &r, const QStringList &names, int from) const;
-
-private:
-    RowSet();
-    struct Store;
-    std::unique_ptr<Store> d;
-};
-
-// For tests: at most `rows` rows per read of the shared file (0: as many
-// as a read's time allows), and a routine run between two reads (given the
-// number of reads made). Returns the previous setting.
-struct RowSetReads {
-    int rows = 0;
-    std::function<void(int)> between;
-};
-RowSetReads setRowSetReads(RowSetReads reads);
-
+class RowSet;
 class RowSource;
 class Pages;
 
@@ -363,6 +290,9 @@ public:
     // pages at hand. Checked as above; a failing query throws lumo::Error.
     // `first` >= 0 takes only that many rows now (see RowSet::take).
     void bind(Database &db, const QString &sql, const QVariantList &params = {}, int first = -1);
+    // The same for a query its record source keyed (its rows taken in
+    // short reads, see rowset.h).
+    void bind(Database &db, const SetQuery &query, int first = -1);
     // Binds a set already taken (the preview's, for its print): it must
     // hold every field the report prints, else lumo::Error names the first
     // missing.
@@ -413,3 +343,6 @@ private:
 QString FormatValue(const QVariant &v, ValueFormat format, FieldKind kind = FieldKind::Text);
 
 } // namespace lumo::report
+
+// The set a query's rows are taken into.
+#include "reportengine/rowset.h"

@@ -176,7 +176,8 @@ rapExport::rapExport(QWidget *owner) : QDialog(owner), m_print(qobject_cast<rapP
     QString folder;
     try {
         folder = RegReportKeyRead(kKey, QStringLiteral("Folder"));
-    } catch (const Error &) {
+    } catch (const Error &e) {
+        refused(e);
     }
     if (folder.isEmpty())
         folder = Program().folderRaport;
@@ -188,7 +189,8 @@ rapExport::rapExport(QWidget *owner) : QDialog(owner), m_print(qobject_cast<rapP
         const QString key = QStringLiteral("rap") + BaseUser().key + QStringLiteral("ExpPlik");
         m_defaultName = ExpBezpiecznaNazwa(DaoDatabase() ? BaseParRead(DaoDatabase(), key, QStringLiteral("Raport"))
                                                          : QStringLiteral("Raport"));
-    } catch (const Error &) {
+    } catch (const Error &e) {
+        refused(e);
         m_defaultName = QStringLiteral("Raport");
     }
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
@@ -203,7 +205,8 @@ rapExport::rapExport(QWidget *owner) : QDialog(owner), m_print(qobject_cast<rapP
     QString remembered;
     try {
         remembered = RegReportKeyRead(kKey, QStringLiteral("Format"));
-    } catch (const Error &) {
+    } catch (const Error &e) {
+        refused(e);
     }
     const QRegularExpressionMatch lead = QRegularExpression(QStringLiteral("^\\s*(\\d+)")).match(remembered);
     const int code = lead.hasMatch() ? lead.captured(1).toInt() : 31;
@@ -212,18 +215,32 @@ rapExport::rapExport(QWidget *owner) : QDialog(owner), m_print(qobject_cast<rapP
     try {
         cbMail->setChecked(RegReportKeyRead(kKey, QStringLiteral("Mail")) == QLatin1String("1"));
         cbBezLogo->setChecked(RegReportKeyRead(kKey, QStringLiteral("Logo")) == QLatin1String("1"));
-    } catch (const Error &) {
+    } catch (const Error &e) {
+        refused(e);
     }
+    // Once another station held the file past the wait, the window will
+    // not open: its addressees are not read (nor said a second time).
+    if (m_refusal || DatabaseAction::spent())
+        return;
     try {
         cmbAdresat->setSlownik(QStringLiteral("SWPKO"));
         cmbAdresat->setSql(kAdresaci);
         cmbAdresat->refresh();
         cmbAdresat->setValue(QVariant());
-    } catch (const Error &) {
+    } catch (const Error &e) {
+        refused(e);
     }
 }
 
 rapExport::~rapExport() { closing(); }
+
+void rapExport::refused(const Error &e)
+{
+    // Each step of the opening runs on, whatever failed before it; another
+    // station holding the file is kept, said once the window would open.
+    if (!m_refusal && IsDatabaseBusy(e.error()))
+        m_refusal = e;
+}
 
 int rapExport::Format() const { return cmbFormat->Value().toInt(); }
 
@@ -465,6 +482,15 @@ namespace {
 void showExport(QWidget *owner, rapPrint *print, const PrintJob *job)
 {
     QPointer<rapExport> d = LoadForm<rapExport>(owner);
+    // Its opening met another station holding the file (its reads waited in
+    // vain): said plainly, and nothing opens after it.
+    if (d && (d->refusal() || DatabaseAction::spent())) {
+        const std::optional<Error> why = d->refusal();
+        delete d.data();
+        if (why)
+            ErrorReport(QStringLiteral("Eksport"), *why); // said plainly, by its kind
+        return;
+    }
     if (job)
         d->UstawWydruk(print, *job);
     else

@@ -9,6 +9,7 @@
 #include <QString>
 #include <optional>
 
+#include "core/apperror.h"
 #include "engine/reports/printjob.h"
 
 class QCheckBox;
@@ -57,9 +58,16 @@ protected:
     void closeEvent(QCloseEvent *e) override;
     void reject() override;
 
+public:
+    // Another station held the file while the window opened (its reads
+    // waited in vain): the window is not shown.
+    const std::optional<Error> &refusal() const { return m_refusal; }
+
 private:
     bool runExport();
     void closing();
+    void refused(const Error &e);
+    std::optional<Error> m_refusal;
 
     rapPrint *m_print = nullptr;
     std::optional<PrintJob> m_job;

@@ -233,7 +233,7 @@ void rapView::failed(const QString &label, const lumo::Error &e)
     m_dataFailure = true;
     if (!why.isEmpty())
         lumo::MsgBox(why, lumo::MsgButtons::Ok, lumo::MsgIcon::Exclamation, QString(), 1, this);
-    else if (e.number() == lumo::ErrNo::PathFileAccess || e.number() == lumo::ErrNo::RecordLocked)
+    else if (lumo::IsPlainRefusal(e.error()))
         lumo::MsgBox(e.error().description, lumo::MsgButtons::Ok, lumo::MsgIcon::Exclamation, QString(), 1, this);
     else
         lumo::ErrorReport(label, e);

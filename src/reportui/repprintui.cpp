@@ -108,8 +108,9 @@ void preview(rapPrint &dlg, const std::shared_ptr<report::Report> &report, const
 
 QString UserFileMessage(const Error &e)
 {
-    // A message that says what to do already (a full temporary folder).
-    if (e.error().description.endsWith(QLatin1String("spróbuj ponownie.")))
+    // A message that says what to do already (the temporary folder that
+    // cannot take a printout's rows).
+    if (KindOf(e) == ErrorKind::NoRoom)
         return e.error().description;
     return e.error().description
            + QStringLiteral(" Usuń przyczynę albo wybierz inny folder lub inną nazwę pliku i spróbuj ponownie.");
@@ -266,8 +267,13 @@ bool RunPrintJob(rapPrint &dlg, const PrintJob &job)
         progress(dlg, 0);
         dlg.objReport.reset();
         busy.restore();
-        if (e.number() == ErrNo::PathFileAccess)
+        // By its kind: a file or folder the user mends, another station
+        // holding the file or changing the data meanwhile: said plainly,
+        // the dialog kept.
+        if (KindOf(e) == ErrorKind::File || KindOf(e) == ErrorKind::NoRoom)
             MsgBox(UserFileMessage(e), MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, &dlg);
+        else if (IsPlainRefusal(e.error()))
+            MsgBox(e.error().description, MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, &dlg);
         // A cause in the printout's own amounts is said plainly.
         else if (const QString why = report::PrintoutDataReason(e); !why.isEmpty())
             MsgBox(why, MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, &dlg);

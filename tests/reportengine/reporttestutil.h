@@ -2,6 +2,7 @@
 // What the report tests share: the synthetic listing designer, rows for it,
 // and poppler's readers of a written PDF (text per page, page count, fonts).
 #include "core/currency.h"
+#include "engine/reports/setquery.h"
 #include "reportengine/reportdesc.h"
 #include "reportengine/reportmodel.h"
 
@@ -13,6 +14,18 @@
 #include <QStringList>
 
 namespace reporttest {
+
+// A query over a table `docs` keyed by its rowid, in `order` (an ORDER BY
+// list, column numbers counting in `select`): as a record source keys it.
+inline lumo::SetQuery docsQuery(lumo::Database &db, const QString &order, const QString &select = QStringLiteral("*"))
+{
+    lumo::SetQuery q;
+    q.select = select;
+    q.from = QStringLiteral("docs");
+    q.order = lumo::SetOrderItems(db, order, select, QStringLiteral("docs"));
+    lumo::SetKey(q, {QStringLiteral("docs.rowid")});
+    return q;
+}
 
 inline QString dataPath(const QString &file) { return QStringLiteral(LUMO_TEST_DATA "/../reportengine/") + file; }
 

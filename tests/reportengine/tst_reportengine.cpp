@@ -137,14 +137,17 @@ bool openFilesHold(const QByteArray &text, qint64 &store)
     return found;
 }
 
-// A tmpfs of `size` at a folder, gone with the object (root only).
+// A tmpfs of `size` at a folder, gone with the object (root only); read
+// only: nothing can be written there, not even by root.
 struct SmallDisk {
     QByteArray folder;
     bool mounted = false;
-    SmallDisk(const QString &at, const char *size) : folder(QFile::encodeName(at))
+    SmallDisk(const QString &at, const char *size, bool readOnly = false) : folder(QFile::encodeName(at))
     {
         QDir().mkpath(at);
-        mounted = ::mount("tmpfs", folder.constData(), "tmpfs", 0, (QByteArray("size=") + size).constData()) == 0;
+        mounted = ::mount("tmpfs", folder.constData(), "tmpfs", readOnly ? MS_RDONLY : 0,
+                          (QByteArray("size=") + size).constData())
+                  == 0;
     }
     ~SmallDisk()
     {
@@ -521,6 +524,20 @@ private slots:
         QTest::newRow("a row failing, one read (no row key)")
             << "id" << 1500 << 0 << QByteArray() << "wiersz nie do odczytu";
         QTest::newRow("a full temporary folder") << "docs.rowid" << 0 << 0 << QByteArray("1m") << "zabrakło miejsca";
+        QTest::newRow("a full temporary folder, sorted in the store")
+            << "docs.Nazkon, docs.rowid" << 0 << 0 << QByteArray("1m") << "zabrakło miejsca";
+        QTest::newRow("a full temporary folder, one read") << "id" << 0 << 0 << QByteArray("1m") << "zabrakło miejsca";
+        QTest::newRow("a temporary folder that cannot be written")
+            << "docs.rowid" << 0 << 0 << QByteArray("-") << "w folderze tymczasowym";
+    }
+    // Binds the failing listing over `docs` in `order`: keyed (short
+    // reads) when the order ends in the row key, else in one read.
+    static void bindDocs(Report &r, lumo::Database &db, const QString &order, int first)
+    {
+        if (order.endsWith(QLatin1String("docs.rowid")))
+            r.bind(db, docsQuery(db, order, QStringLiteral("*, awaria(id) AS awaria")), first);
+        else
+            r.bind(db, QStringLiteral("SELECT *, awaria(id) AS awaria FROM docs ORDER BY ") + order, {}, first);
     }
     void aSetThatFailedFailsEveryUse()
     {
@@ -549,8 +566,20 @@ private slots:
         g_failAt = failAt;
         const QByteArray tmpdir = qgetenv("TMPDIR");
         std::unique_ptr<SmallDisk> small;
+        // The size of the whole set where there is room: what the message
+        // must say (within a factor of two).
+        qint64 whole = 0;
         if (!disk.isEmpty()) {
-            small = std::make_unique<SmallDisk>(path(QStringLiteral("maly")), disk.constData());
+            auto r = listing();
+            bindDocs(*r, *db, order, -1);
+            QCOMPARE(r->rowCount(), 3000);
+            qint64 store = 0;
+            openFilesHold("nic takiego", store);
+            whole = store;
+        }
+        if (!disk.isEmpty()) {
+            small = std::make_unique<SmallDisk>(path(QStringLiteral("maly")), disk == "-" ? "1m" : disk.constData(),
+                                                disk == "-");
             if (!small->mounted)
                 QSKIP("a tmpfs needs root");
             qputenv("TMPDIR", small->folder);
@@ -571,15 +600,34 @@ private slots:
 
         auto r = listing();
         // A preview's start: page 1 from the first rows, the rest later.
-        r->bind(*db, QStringLiteral("SELECT *, awaria(id) AS awaria FROM docs ORDER BY ") + order, {}, 1);
-        QVERIFY(r->pages().reach(1));
-        const QString first = errorText([&] { r->rowCount(); });
+        QString first = errorText([&] {
+            bindDocs(*r, *db, order, 1);
+            QVERIFY(r->pages().reach(1));
+        });
+        if (first.isEmpty())
+            first = errorText([&] { r->rowCount(); });
         QVERIFY2(first.contains(says), qPrintable(first));
+        if (disk == "-") {
+            // Said in Polish, the folder named, nothing of the engine's words.
+            QCOMPARE(first, QStringLiteral("Nie można przygotować wydruku: w folderze tymczasowym „%1” nie można "
+                                           "zapisać jego wierszy: nie można w nim zapisywać (brak prawa zapisu albo "
+                                           "dysk tylko do odczytu). Wskaż inny folder tymczasowy (zmienna "
+                                           "środowiskowa TMPDIR) i spróbuj ponownie.")
+                                .arg(QDir::toNativeSeparators(path(QStringLiteral("maly")))));
+            return;
+        }
         if (!disk.isEmpty()) {
             QVERIFY2(first.contains(QDir::toNativeSeparators(path(QStringLiteral("maly")))), qPrintable(first));
-            QVERIFY2(first.contains(QStringLiteral(" MB")), qPrintable(first));
             QVERIFY2(!first.contains(QLatin1String("disk is full")), qPrintable(first));
+            const QRegularExpressionMatch mb = QRegularExpression(QStringLiteral("około (\\d+) MB")).match(first);
+            QVERIFY2(mb.hasMatch(), qPrintable(first));
+            const double said = mb.captured(1).toDouble() * (1 << 20);
+            QVERIFY2(said >= whole / 2.0 && said <= whole * 2.0,
+                     qPrintable(
+                         QStringLiteral("%1 MB said, the set takes %2 MB").arg(mb.captured(1)).arg(whole / 1048576.0)));
         }
+        if (!r->rowSet())
+            return; // refused before the first page: nothing bound
         QVERIFY(r->rowSet()->failed());
         const QString csv = path(name + QStringLiteral(".csv"));
         const std::vector<std::pair<const char *, std::function<void()>>> uses = {
@@ -625,7 +673,7 @@ private slots:
         qint64 store = 0;
         QVERIFY(!openFilesHold("Tajny kontrahent", store)); // the database itself is keyed
         auto r = listing();
-        r->bind(*db, QStringLiteral("SELECT * FROM docs ORDER BY docs.rowid"));
+        r->bind(*db, docsQuery(*db, QStringLiteral("docs.rowid")));
         QCOMPARE(r->rowCount(), 40000);
         QVERIFY(
             r->value(39999, QStringLiteral("Nazkon")).toString().startsWith(QLatin1String("Tajny kontrahent 40000")));
@@ -642,7 +690,7 @@ private slots:
     // commits between two of them is one state of the file: each row once,
     // the count and the sums those of the rows as they are after the
     // commit. A file that changes between every two reads is begun again
-    // a few times, then taken through the commits: each row once.
+    // a few times, then refused: never printed short.
     void aSetIsOneStateOfTheFile_data()
     {
         QTest::addColumn<bool>("everyRead");
@@ -681,24 +729,17 @@ private slots:
             ~Restore() { setRowSetReads(reads); }
         } restore{reads};
         auto r = listing();
-        const QString sql = QStringLiteral("SELECT * FROM docs ORDER BY docs.rowid");
+        const lumo::SetQuery sql = docsQuery(*db, QStringLiteral("docs.rowid"));
         if (everyRead) {
-            // Begun again a few times, then taken through the commits that
-            // follow: each row once.
-            r->bind(*db, sql);
-            QVERIFY(commits > 4);
-            QCOMPARE(r->rowSet()->generation(), 4);
-            QStringList numbers;
-            const RowTable &set = r->rows();
-            for (int i = 0; i < set.rowCount(); ++i)
-                numbers << set.at(i, set.column(QStringLiteral("Numer"))).toString();
-            QCOMPARE(QSet<QString>(numbers.begin(), numbers.end()).size(), numbers.size());
-            QCOMPARE(r->rowCount(), int(numbers.size()));
+            // Begun again a few times, then refused, plainly.
+            const QString said = errorText([&] { r->bind(*db, sql); });
+            QVERIFY(commits >= 4);
+            QVERIFY2(said.contains(QStringLiteral("inne stanowisko wciąż zapisuje zmiany")), qPrintable(said));
             return;
         }
         // A preview's start: page 1 laid out from the first rows, then the
         // rest taken while the other process commits.
-        r->bind(*db, sql, {}, 1);
+        r->bind(*db, sql, 1);
         QVERIFY(r->pages().reach(1));
         QCOMPARE(commits, 0);
         armed = true;
@@ -766,7 +807,7 @@ private slots:
             QStringLiteral("SELECT id, Numer, Data, Grupa, Nazkon, Ma, Wn, Dotyczy, Nazwa FROM docs ORDER BY ") + order;
         FreeBetweenReads watch(file, 50);
         auto r = listing();
-        r->bind(*db, sql);
+        r->bind(*db, docsQuery(*db, order, QStringLiteral("id, Numer, Data, Grupa, Nazkon, Ma, Wn, Dotyczy, Nazwa")));
         const QStringList got = numbersOf(*r);
         QCOMPARE(got.size(), 400);
         QCOMPARE(got, numbersOf(*db, sql));
@@ -789,7 +830,7 @@ private slots:
             watch.reads = watch.free = 0;
             const QString sql = QStringLiteral("SELECT * FROM docs ORDER BY ") + order;
             auto r = listing();
-            r->bind(*db, sql);
+            r->bind(*db, docsQuery(*db, order));
             QCOMPARE(numbersOf(*r), numbersOf(*db, sql));
             QCOMPARE(watch.free, watch.reads);
             // 600 rows a millisecond each: never in one read.

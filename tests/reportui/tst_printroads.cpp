@@ -1006,15 +1006,17 @@ private slots:
     // shows again, nothing remembered). A helper that takes it (0) is a mail
     // sent. The helper gets the PDF that was written.
     // Another station holds the whole file (40 s, a long write there): the
-    // print dialog's "Podgląd", "Drukuj" and "Wyślij" each wait once, then
-    // say so in the plain words of a read the user asked for; the dialog
-    // stays open, no preview opens, no job reaches the printer, no mail goes.
+    // print dialog's "Podgląd", "Drukuj", "Wyślij" and "..." each wait once,
+    // then say so in the plain words of a read the user asked for; the
+    // dialog stays open, no preview and no "Zapisz, wyślij raport" opens, no
+    // job reaches the printer, no mail goes.
     void heldFileIsSaid_data()
     {
         QTest::addColumn<QString>("button");
         QTest::newRow("Podgląd") << QStringLiteral("cmdPodglad");
         QTest::newRow("Drukuj") << QStringLiteral("cmdDrukuj");
         QTest::newRow("Wyślij") << QStringLiteral("cmdWyslij");
+        QTest::newRow("Zapisz do pliku, wyślij") << QStringLiteral("cmdExport");
     }
     void heldFileIsSaid()
     {

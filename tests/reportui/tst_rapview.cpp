@@ -89,7 +89,7 @@ private slots:
                                    "INSERT INTO docs (Numer, Data, Grupa, Nazkon, Ma) SELECT 'KP/' || i, "
                                    "'2024-03-01', 'Grupa ' || (i / 40), 'Kontrahent ' || i, i * 10000 FROM n"));
         std::shared_ptr<Report> r = listing();
-        r->bind(*db, QStringLiteral("SELECT * FROM docs ORDER BY docs.rowid"), {}, 1);
+        r->bind(*db, docsQuery(*db, QStringLiteral("docs.rowid")), 1);
         // The other station: a connection of its own, committing once
         // between two reads of the rest.
         sqlite3 *other = nullptr;
@@ -148,7 +148,7 @@ private slots:
                                    "'2024-03-01', 'Grupa ' || (i / 40), 'Kontrahent ' || i, i * 10000 FROM n"));
         sqlite3_create_function(db->handle(), "awaria", 1, SQLITE_UTF8, nullptr, failingRow, nullptr, nullptr);
         std::shared_ptr<Report> r = listing();
-        r->bind(*db, QStringLiteral("SELECT *, awaria(id) AS awaria FROM docs ORDER BY docs.rowid"), {}, 1);
+        r->bind(*db, docsQuery(*db, QStringLiteral("docs.rowid"), QStringLiteral("*, awaria(id) AS awaria")), 1);
         lumotest::ErrorCapture errors;
         {
             rapView v(r);

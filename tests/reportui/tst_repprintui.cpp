@@ -13,6 +13,7 @@
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -284,7 +285,10 @@ private slots:
     {
         m_db = m_dir.filePath(QStringLiteral("Demo.mdb"));
         QByteArray errors;
-        QVERIFY2(lumotest::MakeDemoDatabase(m_db, &errors), errors.constData());
+        // The demo of one day: made on the day it is run, its newest cash
+        // report (the list's first row) holds only the documents of the
+        // days of its month so far, one on a month's first days.
+        QVERIFY2(lumotest::MakeDemoDatabase(m_db, &errors, QDate(2026, 12, 15)), errors.constData());
         setDesignerFolder(QStringLiteral(LUMO_TEST_DATA "/../reportengine/designers"));
     }
     void cleanupTestCase()
@@ -450,6 +454,75 @@ private slots:
             QFile::remove(shots + QLatin1Char('/') + rodzaj + QStringLiteral(".pdf"));
             QFile::copy(r.plik, shots + QLatin1Char('/') + rodzaj + QStringLiteral(".pdf"));
         }
+    }
+
+    // The full business card of a contractor with three representatives
+    // (one row of the card's query each) through the print dialog to a PDF,
+    // by "Drukuj" to a file and by the export: every representative is on
+    // it, read back by poppler. And the listing of cash documents sorted by
+    // the contractor's name, descending, where three documents have none
+    // (Null): every document printed, its count that of the register.
+    void contractorCardAndSortedListingToPdf()
+    {
+        ProgramDesigners designers;
+        lumo::Database &db = *lumo::DaoDatabase();
+        int row = -1;
+        rapPrint *d = printFromList("mnuSloKontrah", "karSWKON", 0, QString(), &row);
+        QVERIFY(d);
+        const qint64 kon = d->ParRap[1].toLongLong();
+        QVERIFY(kon > 0);
+        db.execute(QStringLiteral("DELETE FROM swpko WHERE Indkon = ?"), {kon});
+        const QStringList people = {QStringLiteral("Przedstawiciel Pierwszy"), QStringLiteral("Przedstawiciel Drugi"),
+                                    QStringLiteral("Przedstawiciel Trzeci")};
+        for (const QString &who : people)
+            db.execute(QStringLiteral("INSERT INTO swpko (Indkon, Imie, Nazwisko) VALUES (?, ?, ?)"),
+                       {kon, who.section(QLatin1Char(' '), 0, 0), who.section(QLatin1Char(' '), 1)});
+        QVERIFY(selectTemplate(d, QStringLiteral("rapWIKON2")));
+        for (const QString &opcja : {QStringLiteral("Drukuj"), QStringLiteral("Export")}) {
+            lumo::PrintJob job = d->Job(opcja);
+            job.plik = m_dir.filePath(QStringLiteral("wizytowka-%1.pdf").arg(opcja));
+            QVERIFY2(d->RepPrint(job), qPrintable(opcja));
+            const QString text = pdfFileText(job.plik).simplified();
+            for (const QString &who : people)
+                QVERIFY2(text.contains(who.section(QLatin1Char(' '), 1)),
+                         qPrintable(opcja + QStringLiteral(": no ") + who + QStringLiteral(" in\n") + text));
+            if (const QString shots = qEnvironmentVariable("LUMO_SHOTS"); !shots.isEmpty()) {
+                QDir().mkpath(shots);
+                QFile::remove(shots + QStringLiteral("/wizytowka.pdf"));
+                QFile::copy(job.plik, shots + QStringLiteral("/wizytowka.pdf"));
+            }
+        }
+        lumo::UnloadWindow(d);
+
+        lumo::Database &demo = *lumo::DaoDatabase();
+        demo.execute(QStringLiteral("UPDATE kadok SET Nazkon = NULL WHERE rowid IN (SELECT rowid FROM kadok WHERE "
+                                    "indrka = 1 ORDER BY rowid LIMIT 3)"));
+        const qint64 documents =
+            demo.scalar(QStringLiteral("SELECT count(*) FROM kadok WHERE indrka = 1")).toLongLong();
+        rapPrint *listing =
+            lumo::ReportPrintDialog(lumo::MainWindow(), QString(), QStringLiteral("RPDOK"),
+                                    QStringLiteral("Raport - dokumenty kasowe"), {1, 2, 3, 4, 5, 6, 7, QString()});
+        QVERIFY(listing);
+        QVERIFY(selectTemplate(listing, QStringLiteral("rapRPDOK1")));
+        lumo::PrintJob job = listing->Job(QStringLiteral("Export"));
+        for (lumo::RepParam &p : job.parametry.rows) {
+            if (p.caption == QLatin1String("Rejestr"))
+                p.value = 1;
+            else if (p.clause == QLatin1String("WHERE"))
+                p.value = QVariant();
+            else if (p.clause == QLatin1String("ORDER"))
+                p.value = QStringLiteral("8");
+            else if (p.clause == QLatin1String("SORT"))
+                p.value = QStringLiteral("DESC");
+        }
+        job.plik = m_dir.filePath(QStringLiteral("lista-malejaco.pdf"));
+        QVERIFY(listing->RepPrint(job));
+        const QString text = pdfFileText(job.plik);
+        const QRegularExpressionMatch n =
+            QRegularExpression(QStringLiteral("Liczba dokumentów:\\s+(\\d+)")).match(text);
+        QVERIFY2(n.hasMatch(), qPrintable(text.right(1500)));
+        QCOMPARE(n.captured(1).toLongLong(), documents);
+        lumo::UnloadWindow(listing);
     }
 
     // The program's own: a cash report picked on the report list printed on

@@ -18,6 +18,7 @@
 #include "reportengine/printout.h"
 #include "reportengine/reportdesc.h"
 #include "reportengine/reporttestutil.h"
+#include "platform/desktop.h"
 #include "reportui/rapView.h"
 
 #include <QFile>
@@ -70,6 +71,37 @@ private:
 };
 
 QString money(qint64 raw) { return Currency::fromRaw(raw).format(2); }
+
+// The door while B saves: a message is answered at once and kept (a
+// printout refused because B's commits did not stop says so plainly).
+class Recorded final : public lumo::Desktop {
+public:
+    Recorded() : m_before(lumo::setDesktop(this)) {}
+    ~Recorded() override { lumo::setDesktop(m_before); }
+    QStringList messages;
+    lumo::MsgAnswer message(const lumo::MessageRequest &r) override
+    {
+        messages << r.text;
+        return lumo::MsgAnswer::Ok;
+    }
+    bool inputBox(const QString &, const QString &, QString &, QWidget *) override { return false; }
+    QString openFile(const lumo::FileRequest &) override { return QString(); }
+    QString saveFile(const lumo::FileRequest &) override { return QString(); }
+    QString browseFolder(const QString &, const QString &, QWidget *) override { return QString(); }
+    QString choosePrinter(const QString &, QWidget *) override { return QString(); }
+    bool chooseColor(QColor &, QWidget *) override { return false; }
+    bool shellOpen(const QString &) override { return false; }
+    bool startProgram(const QString &, const QStringList &, const QString &) override { return false; }
+    bool keyState(lumo::KeyState) override { return false; }
+    bool sendMail(const QString &, const QString &, const QString &, const QStringList &) override { return false; }
+
+private:
+    lumo::Desktop *m_before;
+};
+
+// What a printout refused under commits that never stop says.
+const QString kRefused = QStringLiteral("Nie można przygotować wydruku: inne stanowisko wciąż zapisuje zmiany w tych "
+                                        "danych, a wydruk musi pokazać jeden ich stan. Spróbuj ponownie za chwilę.");
 
 } // namespace
 
@@ -154,12 +186,15 @@ private slots:
     void cleanup() { db().execute(QStringLiteral("DELETE FROM kadok WHERE Uwagi = 'stacja B'")); }
 
     // The preview counts its pages and stays open on page 1, then on the
-    // last page, while B saves; its pages show one set throughout.
+    // last page, while B saves; its pages show one set throughout, or, B's
+    // commits never letting the set be one state, it is refused plainly and
+    // closes.
     void previewLeftOpen()
     {
         StationB b(m_db->path);
         if (QTest::currentTestFailed())
             return;
+        Recorded door;
         PreparedPrintout p = prepare(QStringLiteral("Podglad"));
         QVERIFY(p);
         QList<int> shown;
@@ -169,8 +204,16 @@ private slots:
             rapView v(p.report);
             v.show();
             // Counted, however long a loaded machine takes.
-            while (!v.report()->pages().complete() && v.isVisible())
+            while (!v.report()->pages().complete() && v.isVisible() && door.messages.isEmpty())
                 QTest::qWait(10);
+            if (!door.messages.isEmpty()) {
+                qInfo("refused: B's commits did not stop");
+                QCOMPARE(door.messages, QStringList{kRefused});
+                QTRY_VERIFY(!v.isVisible());
+                QVERIFY(v.report()->rowSet()->failed());
+                checkStation(b);
+                return;
+            }
             QVERIFY(v.report()->pages().complete());
             checkHoldsNothing(b); // open on page 1
             if (QTest::currentTestFailed())
@@ -227,17 +270,28 @@ private slots:
         StationB b(m_db->path);
         if (QTest::currentTestFailed())
             return;
-        PreparedPrintout p = prepare(QStringLiteral("Export"), newestFirst);
-        QVERIFY(p);
         const QString file = m_dir.filePath(QStringLiteral("stacje.") + QLatin1String(QTest::currentDataTag()));
-        if (format == ExpFormat::PDF) {
-            WritePdf(*p.report, file);
-        } else {
-            ExpOpcje o;
-            o.CharFieldDelimiter = QStringLiteral(",");
-            o.CharStringDelimiter = QStringLiteral("\"");
-            o.ExcelTabHasColumnHeadings = true;
-            ExportReport(*p.report, o, format, file);
+        try {
+            PreparedPrintout p = prepare(QStringLiteral("Export"), newestFirst);
+            QVERIFY(p);
+            if (format == ExpFormat::PDF) {
+                WritePdf(*p.report, file);
+            } else {
+                ExpOpcje o;
+                o.CharFieldDelimiter = QStringLiteral(",");
+                o.CharStringDelimiter = QStringLiteral("\"");
+                o.ExcelTabHasColumnHeadings = true;
+                ExportReport(*p.report, o, format, file);
+            }
+        } catch (const lumo::Error &e) {
+            // B's commits never let the set be one state: refused plainly,
+            // no file written, never a file short of a document.
+            qInfo("refused: B's commits did not stop");
+            QCOMPARE(e.error().description, kRefused);
+            QCOMPARE(lumo::KindOf(e), lumo::ErrorKind::Changed);
+            QVERIFY(!QFile::exists(file));
+            checkStation(b);
+            return;
         }
         checkHoldsNothing(b);
         if (QTest::currentTestFailed())

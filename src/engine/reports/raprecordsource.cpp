@@ -6,6 +6,7 @@
 #include "core/database.h"
 #include "engine/registers/documentorder.h"
 #include "engine/reports/repparam.h"
+#include "engine/reports/setquery.h"
 
 #include <QDate>
 #include <QHash>
@@ -42,10 +43,12 @@ const QString kKonSelect = QStringLiteral(
     "swkon.Miejscowosc, swkon.Ulica, swkon.NrDomu, swkon.Telefon, swkon.Faks, swkon.Email, swkon.Www, swkon.Bank, "
     "Nz(swkon.RachLk, '') || ' ' || Nz(swkon.RachBank, '') || ' ' || Nz(swkon.Rachunek, '') AS Rachunek, "
     "swkon.Uwagi, swpko.Stanowisko, swpko.Imie, swpko.Nazwisko, swpko.Telefon, swpko.Email");
-// Written without brackets: a bracketed join is read as a subquery, which has
-// no rowid, and the list's order ends in the contractor's key.
+// One row per representative (one for a contractor without any): the
+// contractor's key and the representative's tell the rows apart. Written
+// without brackets (a bracketed join is read as a subquery, which has no
+// rowid), the contractors first: their table is the key's.
 const QString kKonFrom = QStringLiteral(
-    "swgko INNER JOIN swkon ON swgko.indgko = swkon.indgko LEFT JOIN swpko ON swkon.Indkon = swpko.Indkon");
+    "swkon INNER JOIN swgko ON swgko.indgko = swkon.indgko LEFT JOIN swpko ON swkon.Indkon = swpko.Indkon");
 
 const QRegularExpression &plainColumn()
 {
@@ -108,6 +111,21 @@ QString sqlOf(const QString &select, const QString &from, const QString &where, 
     if (!order.trimmed().isEmpty())
         sql += QStringLiteral(" ORDER BY ") + order;
     return sql;
+}
+
+// The source's query with its order and the key of its rows (empty: none,
+// taken in one read); the values already in z.params are its placeholders'.
+void keyedQuery(Database &db, RapZrodlo &z, const QString &select, const QString &from, const QString &where,
+                const QString &order, const QStringList &key)
+{
+    SetQuery &q = z.zapytanie;
+    q.select = RapSelectNames(select);
+    q.from = from;
+    q.where = where;
+    q.params = z.params;
+    q.order = SetOrderItems(db, order, select);
+    SetKey(q, key);
+    z.sql = q.sql();
 }
 
 // The query of the list window the job was opened over, when it is that
@@ -284,12 +302,13 @@ RapZrodlo RapRecordSource(Database &db, const PrintJob &job, const RapZrodloFn &
     } catch (const Error &e) {
         z.sql.clear();
         z.params.clear();
+        z.zapytanie = SetQuery();
         z.komunikat = e.error().description;
     }
     return z;
 }
 
-void RapZrodloDokument(Database &, const PrintJob &we, RapZrodlo &z)
+void RapZrodloDokument(Database &db, const PrintJob &we, RapZrodlo &z)
 {
     QString where;
     if (!byNumber(z, we, "kadok", 3, "który dokument", where))
@@ -305,10 +324,10 @@ void RapZrodloDokument(Database &, const PrintJob &we, RapZrodlo &z)
         where += QStringLiteral(" AND kadok.rok = ? AND kadok.miesiac = ? AND kadok.data = ?");
         z.params << data.year() << data.month() << data;
     }
-    z.sql = sqlOf(kDokSelect, kDokFrom, where, QString());
+    keyedQuery(db, z, kDokSelect, kDokFrom, where, QString(), {QStringLiteral("kadok.rowid")});
 }
 
-void RapZrodloRaport(Database &, const PrintJob &we, RapZrodlo &z)
+void RapZrodloRaport(Database &db, const PrintJob &we, RapZrodlo &z)
 {
     QString where;
     if (!byNumber(z, we, "karap", 2, "który raport", where))
@@ -318,48 +337,60 @@ void RapZrodloRaport(Database &, const PrintJob &we, RapZrodlo &z)
         where += QStringLiteral(" AND karap.data = ?");
         z.params << data;
     }
-    z.sql = sqlOf(kRapSelect + QStringLiteral(", ") + kRapDokSelect,
-                  QStringLiteral("karap INNER JOIN kadok ON karap.Indrka = kadok.Indrka AND karap.Numer = "
-                                 "kadok.Numrap LEFT JOIN swopk ON kadok.Indopk = swopk.Indopk "
-                                 "LEFT JOIN swrka ON karap.Indrka = swrka.Indrka"),
-                  where, DocumentOrder(OrderScope::Register, QStringLiteral("kadok")));
+    // A report and each of its documents.
+    keyedQuery(db, z, kRapSelect + QStringLiteral(", ") + kRapDokSelect,
+               QStringLiteral("karap INNER JOIN kadok ON karap.Indrka = kadok.Indrka AND karap.Numer = "
+                              "kadok.Numrap LEFT JOIN swopk ON kadok.Indopk = swopk.Indopk "
+                              "LEFT JOIN swrka ON karap.Indrka = swrka.Indrka"),
+               where, DocumentOrder(OrderScope::Register, QStringLiteral("kadok")),
+               {QStringLiteral("karap.rowid"), QStringLiteral("kadok.rowid")});
 }
 
 namespace {
 
-// A listing: the list's own query and its restrictions as the filter line.
-const RapLista *listing(const PrintJob &job, const char *dataControl, const char *caption, RapZrodlo &z)
+// A listing: the list's own query and its restrictions as the filter line;
+// its rows keyed by `key` (the list's first source's rowid; none: taken in
+// one read).
+const RapLista *listing(Database &db, const PrintJob &job, const char *dataControl, const char *caption, RapZrodlo &z,
+                        const char *key)
 {
     const RapLista *q = lista(job, dataControl, caption, z);
     if (!q)
         return nullptr;
-    z.sql = sqlOf(q->select, q->from, q->where, q->orderBy);
     z.params = q->params;
+    if (key) {
+        keyedQuery(db, z, q->select, q->from, q->where, q->orderBy, {QString::fromLatin1(key)});
+    } else {
+        z.sql = sqlOf(q->select, q->from, q->where, q->orderBy);
+        z.zapytanie = SetQuery();
+    }
     z.filtrOpis = QStringLiteral(" ") + q->filtrOpis;
     return q;
 }
 
 } // namespace
 
-void RapZrodloListaDokumentow(Database &, const PrintJob &job, RapZrodlo &z)
+void RapZrodloListaDokumentow(Database &db, const PrintJob &job, RapZrodlo &z)
 {
-    listing(job, "dataKADOK", "Dokumenty kasowe", z);
+    listing(db, job, "dataKADOK", "Dokumenty kasowe", z, "kadok.rowid");
 }
 
-void RapZrodloListaRaportow(Database &, const PrintJob &job, RapZrodlo &z)
+void RapZrodloListaRaportow(Database &db, const PrintJob &job, RapZrodlo &z)
 {
-    if (const RapLista *q = listing(job, "dataKARAP", "Raporty kasowe", z))
+    if (const RapLista *q = listing(db, job, "dataKARAP", "Raporty kasowe", z, "karap.rowid"))
         z.filtrOpis = QStringLiteral("Rejestr = ") + job.rejestrNazwa + QStringLiteral("  ") + q->filtrOpis;
 }
 
-void RapZrodloListaKontrahentow(Database &, const PrintJob &job, RapZrodlo &z)
+void RapZrodloListaKontrahentow(Database &db, const PrintJob &job, RapZrodlo &z)
 {
-    listing(job, "dataSWKON", "Kontrahenci", z);
+    listing(db, job, "dataSWKON", "Kontrahenci", z, "swkon.rowid");
 }
 
-void RapZrodloRozrachunki(Database &, const PrintJob &job, RapZrodlo &z)
+void RapZrodloRozrachunki(Database &db, const PrintJob &job, RapZrodlo &z)
 {
-    listing(job, "dataKAROZ", "Rozrachunki", z);
+    // The sibling programs' invoices, a union of their tables: no row key,
+    // so one read.
+    listing(db, job, "dataKAROZ", "Rozrachunki", z, nullptr);
 }
 
 namespace {
@@ -385,28 +416,30 @@ bool kontrahenci(const PrintJob &job, const RapLista &q, RapZrodlo &z, QString &
 
 } // namespace
 
-void RapZrodloKoperta(Database &, const PrintJob &job, RapZrodlo &z)
+void RapZrodloKoperta(Database &db, const PrintJob &job, RapZrodlo &z)
 {
     const RapLista *q = lista(job, "dataSWKON", "Kontrahenci", z);
     QString where;
     if (!q || !kontrahenci(job, *q, z, where))
         return;
-    z.sql = sqlOf(q->select, q->from, where, q->orderBy);
+    keyedQuery(db, z, q->select, q->from, where, q->orderBy, {QStringLiteral("swkon.rowid")});
 }
 
-void RapZrodloWizytowka(Database &, const PrintJob &job, RapZrodlo &z)
+void RapZrodloWizytowka(Database &db, const PrintJob &job, RapZrodlo &z)
 {
     const RapLista *q = lista(job, "dataSWKON", "Kontrahenci", z);
     QString where;
     if (!q || !kontrahenci(job, *q, z, where))
         return;
     // The list's own sources are the contractors and their groups; its
-    // conditions hold over this join too, its order as expressions.
-    z.sql = sqlOf(kKonSelect, kKonFrom, where, RapOrderExpressions(q->orderBy, q->select));
+    // conditions hold over this join too, its order as expressions. A row
+    // per representative: the contractor's key and the representative's.
+    keyedQuery(db, z, kKonSelect, kKonFrom, where, RapOrderExpressions(q->orderBy, q->select),
+               {QStringLiteral("swkon.rowid"), QStringLiteral("swpko.rowid")});
     z.filtrOpis = q->filtrOpis;
 }
 
-void RapZrodloDokumentyKasowe(Database &, const PrintJob &job, RapZrodlo &z)
+void RapZrodloDokumentyKasowe(Database &db, const PrintJob &job, RapZrodlo &z)
 {
     // Every document of the cash book counts, also one whose contractor was
     // typed by hand (no contractor card: it prints the typed name), so the
@@ -424,20 +457,18 @@ void RapZrodloDokumentyKasowe(Database &, const PrintJob &job, RapZrodlo &z)
         order = QStringLiteral("ORDER BY ") + DocumentOrder(OrderScope::Register, QStringLiteral("kadok"));
     else if (order == QLatin1String("ORDER BY 4 DESC"))
         order = QStringLiteral("ORDER BY ") + DocumentOrderDesc(OrderScope::Register, QStringLiteral("kadok"));
-    z.sql = sqlOf(kDokSelect, kDokFrom + QStringLiteral(" LEFT JOIN swkon ON kadok.Indkon = swkon.Indkon"), where,
-                  QString());
-    if (!order.isEmpty())
-        z.sql += QLatin1Char(' ') + order;
+    keyedQuery(db, z, kDokSelect, kDokFrom + QStringLiteral(" LEFT JOIN swkon ON kadok.Indkon = swkon.Indkon"), where,
+               order, {QStringLiteral("kadok.rowid")});
 }
 
-void RapZrodloZestawienie(Database &, const PrintJob &job, RapZrodlo &z)
+void RapZrodloZestawienie(Database &db, const PrintJob &job, RapZrodlo &z)
 {
     QString where = QStringLiteral("karap.Indrka = swrka.Indrka");
     QString order; // the summary keeps its own order
     if (!parametry(job, z, where, order, QStringLiteral("karap.Indrka")))
         return;
-    z.sql = sqlOf(kRapSelect, QStringLiteral("karap, swrka"), where,
-                  DocumentOrder(OrderScope::Register, QStringLiteral("karap")));
+    keyedQuery(db, z, kRapSelect, QStringLiteral("karap, swrka"), where,
+               DocumentOrder(OrderScope::Register, QStringLiteral("karap")), {QStringLiteral("karap.rowid")});
 }
 
 } // namespace lumo

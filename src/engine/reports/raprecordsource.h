@@ -11,6 +11,7 @@
 // and date, so a KP and a KW of the same number, or the same number in
 // another month, never print together.
 #include "engine/reports/printjob.h"
+#include "engine/reports/setquery.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,10 @@ struct RapZrodlo {
     QStringList naglowek;             // the company header lines 1..3
     std::optional<QString> filtrOpis; // the filter line, for the templates that have one
     QString komunikat;                // why there is no SQL, for the user
+    // The same query in its parts, with its order and the key of its rows,
+    // as the set reads it (no key: a query its rows cannot be told apart
+    // in, taken in one read).
+    SetQuery zapytanie;
 };
 
 // A record source: the query of one kind of printout for a job. It may

@@ -1,0 +1,980 @@
+#include "reportengine/rowset.h"
+
+#include "core/apperror.h"
+#include "core/currency.h"
+#include "core/database.h"
+#include "core/recordset.h"
+#include "core/sqlfunctions.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
+#include <sqlcipher/sqlite3.h>
+#include <algorithm>
+#include <deque>
+#include <limits>
+#include <optional>
+
+namespace lumo::report {
+
+namespace detail {
+
+QVariant CellOf(const QVariant &v, FieldKind kind, const QString &name)
+{
+    if (v.isNull() || !v.isValid())
+        return QVariant();
+    switch (kind) {
+    case FieldKind::Amount:
+        if (v.metaType() == QMetaType::fromType<Currency>())
+            return v;
+        return QVariant::fromValue(Currency::fromRaw(StoredInteger(v, name)));
+    case FieldKind::Date:
+        if (v.metaType().id() == QMetaType::QDate)
+            return v;
+        if (v.metaType().id() == QMetaType::QDateTime)
+            return QVariant(v.toDateTime().date());
+        return QVariant(QDate::fromString(v.toString().left(10), Qt::ISODate));
+    case FieldKind::Integer: return QVariant(StoredInteger(v, name));
+    case FieldKind::YesNo:
+        if (v.metaType().id() == QMetaType::QString) {
+            const QString s = v.toString().trimmed();
+            return QVariant(!(s.isEmpty() || s == QLatin1String("0")
+                              || s.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0));
+        }
+        return QVariant(v.toBool());
+    case FieldKind::Text: return QVariant(v.toString());
+    case FieldKind::Number: break;
+    }
+    return v;
+}
+
+int IndexOf(const QStringList &names, const QString &name)
+{
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+std::vector<int> QueryColumns(Statement &st, const QStringList &names, const QString &report)
+{
+    QStringList have;
+    for (int i = 0; i < st.columnCount(); ++i)
+        have << st.columnName(i);
+    std::vector<int> out;
+    for (const QString &n : names) {
+        const int c = IndexOf(have, n);
+        if (c < 0)
+            Raise(ErrNo::FieldNotFound, QStringLiteral("Dane raportu %1 nie mają pola o nazwie %2.").arg(report, n));
+        out.push_back(c);
+    }
+    return out;
+}
+
+} // namespace detail
+
+using detail::IndexOf;
+
+namespace {
+
+// The value of a set's column as CellOf makes it, read straight from the
+// statement for the usual stored forms (an amount or a whole number as an
+// integer, a date as "yyyy-MM-dd..." text, a text as text).
+QVariant cellAt(sqlite3_stmt *st, int i, FieldKind kind, const QString &name)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL: return QVariant();
+    case SQLITE_INTEGER:
+        if (kind == FieldKind::Amount)
+            return QVariant::fromValue(Currency::fromRaw(sqlite3_column_int64(st, i)));
+        if (kind == FieldKind::Integer)
+            return QVariant(qint64(sqlite3_column_int64(st, i)));
+        break;
+    case SQLITE_TEXT: {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+        const int bytes = sqlite3_column_bytes(st, i);
+        if (kind == FieldKind::Text)
+            return QVariant(QString::fromUtf8(p, bytes));
+        if (kind == FieldKind::Date && bytes >= 10) {
+            const auto digit = [p](int at) { return p[at] >= '0' && p[at] <= '9'; };
+            if (digit(0) && digit(1) && digit(2) && digit(3) && p[4] == '-' && digit(5) && digit(6) && p[7] == '-'
+                && digit(8) && digit(9)) {
+                const auto number = [p](int at, int len) {
+                    int n = 0;
+                    for (int k = 0; k < len; ++k)
+                        n = n * 10 + (p[at + k] - '0');
+                    return n;
+                };
+                return QVariant(QDate(number(0, 4), number(5, 2), number(8, 2)));
+            }
+        }
+        break;
+    }
+    default: break;
+    }
+    return detail::CellOf(ColumnValue(st, i), kind, name);
+}
+
+// The rows of a set from a row on, converted as they are read; the rows let
+// go are dropped. Its statement is on the set's own store, never on the
+// shared file.
+class SetReader final : public RowReader {
+public:
+    SetReader(const RowSet &set, sqlite3 *store, const QString &sql, const Report &r, const QStringList &names,
+              int from)
+        : m_set(set), m_names(names), m_base(from)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(store, text.constData(), int(text.size()), &m_st, nullptr) != SQLITE_OK)
+            Raise(ErrNo::General,
+                  QStringLiteral("Wiersze raportu %1: %2").arg(r.name, QString::fromUtf8(sqlite3_errmsg(store))));
+        sqlite3_bind_int64(m_st, 1, from);
+        for (const QString &n : names) {
+            const int fi = r.fieldIndex(n);
+            m_kinds.push_back(fi >= 0 ? r.fields[size_t(fi)].kind : FieldKind::Text);
+        }
+    }
+    ~SetReader() override { sqlite3_finalize(m_st); }
+    bool has(int row) override
+    {
+        while (!m_done && row >= m_base + int(m_rows.size())) {
+            if (!stepped(row)) {
+                m_done = true;
+                break;
+            }
+            // A row let go lends its room to the next.
+            std::vector<QVariant> cells;
+            if (!m_spare.empty()) {
+                cells = std::move(m_spare.back());
+                m_spare.pop_back();
+                cells.clear();
+            }
+            cells.reserve(m_kinds.size());
+            for (size_t i = 0; i < m_kinds.size(); ++i)
+                cells.push_back(cellAt(m_st, int(i), m_kinds[i], m_names[int(i)]));
+            m_rows.push_back(std::move(cells));
+        }
+        return row >= 0 && row < m_base + int(m_rows.size());
+    }
+    const QVariant &at(int row, int column) const override
+    {
+        if (row < m_base)
+            Raise(ErrNo::General, QStringLiteral("Wiersz %1 raportu nie jest już czytany.").arg(row + 1));
+        return m_rows[size_t(row - m_base)][size_t(column)];
+    }
+    void keepFrom(int row) override
+    {
+        while (m_base < row && !m_rows.empty()) {
+            if (m_spare.size() < kSpare)
+                m_spare.push_back(std::move(m_rows.front()));
+            m_rows.pop_front();
+            ++m_base;
+        }
+        // Rows not read yet are passed over by their place in the set.
+        if (m_base < row && !m_done) {
+            m_base = row;
+            sqlite3_reset(m_st);
+            sqlite3_bind_int64(m_st, 1, row);
+        }
+    }
+    int first() const override { return m_base; }
+    int column(const QString &name) const override { return IndexOf(m_names, name); }
+
+private:
+    // Steps to the next row of the set; at the end of the rows held while
+    // the set is still being taken, takes on (a page's worth past `row`)
+    // and reads on from there.
+    bool stepped(int row)
+    {
+        for (;;) {
+            const int rc = sqlite3_step(m_st);
+            if (rc == SQLITE_ROW)
+                return true;
+            sqlite3_reset(m_st);
+            // Only the end of the rows held ends them: a read that fails
+            // (the store's disk, its memory) fails the page.
+            if (rc != SQLITE_DONE)
+                Raise(ErrNo::General, QStringLiteral("Nie można odczytać wierszy raportu: %1")
+                                          .arg(QString::fromUtf8(sqlite3_errstr(rc))));
+            m_set.check();
+            const int next = m_base + int(m_rows.size());
+            if (m_set.takenCount() <= next && !m_set.taken())
+                m_set.takeRows(std::max(row, next) + kTakeAhead);
+            if (m_set.takenCount() <= next)
+                return false;
+            sqlite3_bind_int64(m_st, 1, next);
+        }
+    }
+    static constexpr int kTakeAhead = 100;
+    const RowSet &m_set;
+    sqlite3_stmt *m_st = nullptr;
+    QStringList m_names;
+    std::vector<FieldKind> m_kinds;
+    std::deque<std::vector<QVariant>> m_rows;
+    static constexpr size_t kSpare = 16;
+    std::vector<std::vector<QVariant>> m_spare;
+    int m_base = 0;
+    bool m_done = false;
+};
+
+RowSetReads g_reads;
+
+// How long one read of the shared file may last before it lets go (the
+// next goes on after its last row): short at first; once another station's
+// commits made the set begin again twice, long reads (fewer of them, so
+// fewer commits fall between two; another station still waits under a
+// second). A set begun again Retakes times is tried once more in one read
+// that may last LastReadMs (another station, whose save takes its own time
+// too, still waits under a second): a set that one read takes is one state
+// whatever the commits around it; a larger one is refused, since it cannot
+// be one state of the file while the commits go on and another station
+// must never wait for a whole take.
+constexpr qint64 ReadMs = 40;
+constexpr qint64 LongReadMs = 500;
+constexpr qint64 LastReadMs = 750;
+constexpr int LongReadsAfter = 2;
+constexpr int Retakes = 4;
+// How long a set to be sorted in its store is first tried in one read
+// sorted by the engine (a month of a large file, sorted through the
+// conditions' index, comes whole at once).
+constexpr qint64 SortedReadMs = 100;
+
+QString megabytes(qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); }
+
+// Whether the engine sorts the whole query before its first row (no index
+// serves its order).
+bool sortsWhole(Database &db, const QString &sql)
+{
+    Statement plan(db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+    while (plan.step())
+        if (plan.value(3).toString().contains(QLatin1String("USE TEMP B-TREE FOR ORDER BY")))
+            return true;
+    return false;
+}
+
+// How many terms of its first table's search the engine's plan serves from
+// an index ("USING INDEX x (a=? AND b>?)": 2).
+int indexedTerms(Database &db, const QString &sql)
+{
+    Statement plan(db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+    return plan.step() ? int(plan.value(3).toString().count(QLatin1Char('?'))) : 0;
+}
+
+// The rows after a row in an order, as conditions each a plain range of
+// the order's index, in the order their rows come: arm i holds the rows
+// whose first i values equal the row's ("x IS NULL" for a Null) and whose
+// next one comes after it; the deepest arm first. The engine sorts Null
+// first: ascending, what comes after a Null is every value ("x IS NOT
+// NULL"), after a value the larger ones; descending, after a value come the
+// smaller ones and then the Nulls, after a Null nothing.
+struct Arm {
+    QString condition;
+    QString plain; // the same with the range kept off the indexes ("+x > ?")
+    QVariantList values;
+};
+std::vector<Arm> armsAfter(const std::vector<SetOrderItem> &items, const QVariantList &last)
+{
+    std::vector<Arm> arms;
+    for (int i = int(items.size()) - 1; i >= 0; --i) {
+        QString equal;
+        QVariantList values;
+        for (int j = 0; j < i; ++j) {
+            if (last[j].isNull()) {
+                equal += items[j].expr + QStringLiteral(" IS NULL AND ");
+            } else {
+                equal += items[j].expr + QStringLiteral(" = ? AND ");
+                values << last[j];
+            }
+        }
+        const QString &x = items[i].expr;
+        const auto add = [&](const QString &range, const QString &plainRange, bool bound) {
+            Arm a{equal + range, equal + plainRange, values};
+            if (bound)
+                a.values << last[i];
+            arms.push_back(a);
+        };
+        if (!items[i].desc) {
+            if (last[i].isNull())
+                add(x + QStringLiteral(" IS NOT NULL"), QLatin1Char('+') + x + QStringLiteral(" IS NOT NULL"), false);
+            else
+                add(x + QStringLiteral(" > ?"), QLatin1Char('+') + x + QStringLiteral(" > ?"), true);
+        } else if (!last[i].isNull()) {
+            add(x + QStringLiteral(" < ?"), QLatin1Char('+') + x + QStringLiteral(" < ?"), true);
+            add(x + QStringLiteral(" IS NULL"), x + QStringLiteral(" IS NULL"), false);
+        }
+    }
+    return arms;
+}
+
+} // namespace
+
+RowSetReads setRowSetReads(RowSetReads reads)
+{
+    std::swap(g_reads, reads);
+    return reads;
+}
+
+// The store: a connection of its own, in memory, with a private database
+// attached from a file in the temporary folder, keyed with a fresh random
+// key (so no row reaches the disk in clear, whatever the file the rows come
+// from) and unlinked at once (it goes with the set, or with the program).
+// One table of the rows (`w`: seq, the columns c…, the key k…, for a set
+// sorted here the order's values o…), in the set's order by seq, or, once
+// sorted, by their places in `p`.
+struct RowSet::Store {
+    enum class Walk { OneRead, Order, Key };
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *insert = nullptr;
+    Database *shared = nullptr;
+    QString sql;
+    QVariantList params;
+    SetQuery q;
+    Walk walk = Walk::OneRead;
+    bool placed = false; // a set of the key's walk that came whole in one sorted read: in seq order
+    QStringList names;
+    QString report;
+    QString folder;                   // where the store's file is
+    std::unique_ptr<Statement> query; // a set taken in one read: its one read, until whole
+    std::vector<int> columns;
+    QVariantList last;                  // the walk's values of the last row taken
+    QHash<QString, bool> plainArm;      // an arm's text: whether its range is better kept off the indexes
+    int count = 0;                      // the rows in their places (a set sorted in the store: none until whole)
+    int held = 0;                       // the rows copied
+    qint64 seenRows = 0, seenBytes = 0; // every row copied, also of a take begun again: what a row needs
+    int generation = 0;
+    int retakes = 0;
+    int reads = 0;
+    bool whole = false;
+    bool begun = false;
+    std::pair<qint64, qint64> state{-1, -1}; // the shared file's data version and own changes
+    std::optional<Error> failure;
+    ~Store()
+    {
+        query.reset();
+        sqlite3_finalize(insert);
+        if (db)
+            sqlite3_close_v2(db);
+    }
+    int orderItems() const { return walk == Walk::OneRead ? 0 : int(q.order.size()); }
+    int keyItems() const { return walk == Walk::OneRead ? 0 : int(q.key.size()); }
+    [[noreturn]] void fail(const QString &why) const
+    {
+        Raise(ErrNo::General, QStringLiteral("Nie można przygotować wierszy raportu: %1").arg(why));
+    }
+    void check() const
+    {
+        if (failure)
+            throw *failure;
+    }
+    void exec(const char *text) const
+    {
+        char *err = nullptr;
+        if (sqlite3_exec(db, text, nullptr, nullptr, &err) != SQLITE_OK) {
+            const int code = sqlite3_errcode(db);
+            const QString why = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
+            sqlite3_free(err);
+            storeFailed(code, why);
+        }
+    }
+    // How many rows the set has (read once more, on a failure only).
+    qint64 rowsOfQuery() const
+    {
+        try {
+            Statement all(*shared,
+                          walk == Walk::OneRead
+                              ? QStringLiteral("SELECT count(*) FROM (") + sql + QLatin1Char(')')
+                              : QStringLiteral("SELECT count(*) FROM ") + q.from
+                                    + (q.where.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + q.where));
+            all.bindAll(params);
+            if (all.step())
+                return all.value(0).toLongLong();
+        } catch (const Error &) {
+        }
+        return 0;
+    }
+    // A failure of the store: a full disk is said as such (which folder,
+    // how much the set needs there), anything else with the engine's words.
+    [[noreturn]] void storeFailed(int code, const QString &why) const
+    {
+        if (code != SQLITE_FULL)
+            fail(why);
+        // What the rows copied so far took, each in the store's table (its
+        // values, a record's header and cell, the key's index, its place),
+        // for every row of the set, on pages filled as a b-tree fills them.
+        const qint64 rows = std::max<qint64>(rowsOfQuery(), held + 1);
+        const int cols = int(columns.size()) + keyItems() + (walk == Walk::Key ? orderItems() : 0);
+        const qint64 perRow = (seenRows > 0 ? seenBytes / seenRows : 0) + cols + 16
+                              + (keyItems() > 0 ? 16 + 9 * keyItems() : 0) + (walk == Walk::Key ? 16 : 0);
+        const qint64 need = rows * perRow * 5 / 4;
+        Raise(ErrorKind::NoRoom, ErrNo::PathFileAccess,
+              QStringLiteral("Nie można przygotować wydruku: w folderze tymczasowym „%1” zabrakło miejsca na jego "
+                             "wiersze: potrzebują tam około %2 MB wolnego miejsca. Zwolnij miejsce w tym folderze "
+                             "albo wskaż inny folder tymczasowy (zmienna środowiskowa TMPDIR) i spróbuj ponownie.")
+                  .arg(QDir::toNativeSeparators(folder), megabytes(need)));
+    }
+    // A temporary folder the store's file cannot be made in: said in Polish,
+    // with the folder.
+    [[noreturn]] void folderRefused() const
+    {
+        const QFileInfo f(folder);
+        const QString why = !f.exists()  ? QStringLiteral("ten folder nie istnieje")
+                            : !f.isDir() ? QStringLiteral("to nie jest folder")
+                                         : QStringLiteral("nie można w nim zapisywać (brak prawa zapisu albo dysk "
+                                                          "tylko do odczytu)");
+        Raise(ErrorKind::NoRoom, ErrNo::PathFileAccess,
+              QStringLiteral("Nie można przygotować wydruku: w folderze tymczasowym „%1” nie można zapisać jego "
+                             "wierszy: %2. Wskaż inny folder tymczasowy (zmienna środowiskowa TMPDIR) i spróbuj "
+                             "ponownie.")
+                  .arg(QDir::toNativeSeparators(folder), why));
+    }
+    // Opens the store in the temporary folder.
+    void open()
+    {
+        if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+            != SQLITE_OK)
+            fail(QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"));
+        // Whatever the engine keeps aside (sorting, a statement's journal)
+        // stays in memory: only the keyed file goes to the disk.
+        exec("PRAGMA temp_store = MEMORY");
+        // The program's collating sequences (PL), for a set sorted here.
+        RegisterSqlFunctions(db);
+        folder = QDir::tempPath();
+        QByteArray random(32, Qt::Uninitialized);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(random.data()), 8);
+        const QByteArray key = "x'" + random.toHex() + "'";
+        const QString file =
+            QDir(folder).filePath(QStringLiteral("lumo-zbior-%1.db").arg(QString::fromLatin1(random.left(8).toHex())));
+        sqlite3_stmt *attach = nullptr;
+        int rc = sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS zbior KEY ?2", -1, &attach, nullptr);
+        if (rc == SQLITE_OK) {
+            const QByteArray name = QFile::encodeName(file);
+            sqlite3_bind_text(attach, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(attach, 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_step(attach);
+        }
+        sqlite3_finalize(attach);
+        if (rc == SQLITE_CANTOPEN || rc == SQLITE_READONLY || rc == SQLITE_PERM
+            || sqlite3_errcode(db) == SQLITE_CANTOPEN)
+            folderRefused();
+        if (rc != SQLITE_DONE && rc != SQLITE_OK)
+            fail(QString::fromUtf8(sqlite3_errmsg(db)));
+        // Nobody else's, and it goes with the set: one thread (no mutex),
+        // no journal, no waiting for the disk, a small cache (the rest goes
+        // to the file as the rows come, so the set's last read does not
+        // write a large cache at once while a window waits for it).
+        try {
+            char *err = nullptr;
+            if (sqlite3_exec(db,
+                             "PRAGMA zbior.journal_mode = OFF; PRAGMA zbior.synchronous = OFF; "
+                             "PRAGMA zbior.cache_size = -4096; CREATE TABLE zbior.probe (x); "
+                             "DROP TABLE zbior.probe",
+                             nullptr, nullptr, &err)
+                != SQLITE_OK) {
+                const int code = sqlite3_errcode(db);
+                const QString why = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
+                sqlite3_free(err);
+                if (code == SQLITE_CANTOPEN || code == SQLITE_READONLY || code == SQLITE_PERM)
+                    folderRefused();
+                storeFailed(code, why);
+            }
+            QString create = QStringLiteral("CREATE TABLE zbior.w (seq INTEGER PRIMARY KEY");
+            QString insertText = QStringLiteral("INSERT INTO zbior.w VALUES (?");
+            for (int i = 0; i < names.size(); ++i) {
+                create += QStringLiteral(", c%1").arg(i);
+                insertText += QStringLiteral(", ?");
+            }
+            // A set read in short reads holds each row's key, once: a key
+            // met twice is no key (the source's fault), never printed. One
+            // sorted in the store holds the order's values beside it.
+            QStringList unique;
+            for (int i = 0; i < keyItems(); ++i) {
+                create += QStringLiteral(", k%1").arg(i);
+                insertText += QStringLiteral(", ?");
+                unique << QStringLiteral("k%1").arg(i);
+            }
+            if (walk == Walk::Key)
+                for (int i = 0; i < orderItems(); ++i) {
+                    create += QStringLiteral(", o%1").arg(i);
+                    insertText += QStringLiteral(", ?");
+                }
+            if (!unique.isEmpty())
+                create += QStringLiteral(", UNIQUE (") + unique.join(QStringLiteral(", ")) + QLatin1Char(')');
+            exec((create + QLatin1Char(')')).toUtf8().constData());
+            const QByteArray text = (insertText + QLatin1Char(')')).toUtf8();
+            if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &insert, nullptr) != SQLITE_OK)
+                fail(QString::fromUtf8(sqlite3_errmsg(db)));
+        } catch (...) {
+            QFile::remove(file);
+            throw;
+        }
+        // Unlinked now: no file of a set outlives it, even a program that
+        // ends abruptly.
+        QFile::remove(file);
+        exec("BEGIN");
+    }
+    // The shared file's state: its data version (another station's commit)
+    // and this connection's own changes.
+    std::pair<qint64, qint64> fileState() const
+    {
+        Statement v(*shared, QStringLiteral("PRAGMA data_version"));
+        const qint64 version = v.step() ? v.value(0).toLongLong() : -1;
+        return {version, sqlite3_total_changes(shared->handle())};
+    }
+    // The read of the walk: the query with the order's values and the key
+    // as extra columns after its own (o…, then k…), the condition added to
+    // its own. Read in the order (a walk in the order, or the one sorted
+    // read of a key's walk) or in the key's.
+    QString readSql(const QString &condition, bool inOrder) const
+    {
+        QString text = QStringLiteral("SELECT ") + q.select;
+        for (int i = 0; i < int(q.order.size()); ++i)
+            text += QStringLiteral(", %1 AS zbior_o%2").arg(q.order[size_t(i)].expr).arg(i);
+        for (int i = 0; i < q.key.size(); ++i)
+            text += QStringLiteral(", %1 AS zbior_k%2").arg(q.key[i]).arg(i);
+        text += QStringLiteral(" FROM ") + (inOrder ? q.from : q.fromByKey);
+        QString where = q.where.trimmed();
+        if (!condition.isEmpty())
+            where = where.isEmpty() ? condition : QStringLiteral("(") + where + QStringLiteral(") AND ") + condition;
+        if (!where.isEmpty())
+            text += QStringLiteral(" WHERE ") + where;
+        text += QStringLiteral(" ORDER BY ");
+        if (inOrder)
+            return text + q.orderText();
+        return text + q.key.join(QStringLiteral(", "));
+    }
+    // The items a walk goes on after: the order's, or the key's (ascending).
+    std::vector<SetOrderItem> walkItems() const
+    {
+        if (walk == Walk::Order)
+            return q.order;
+        std::vector<SetOrderItem> items;
+        for (const QString &k : q.key)
+            items.push_back({k, false, QStringLiteral("BINARY")});
+        return items;
+    }
+    // Binds column c of the query as the insert's parameter i (1-based).
+    // Texts are bound where the query holds them (no copy): they stay valid
+    // until the query steps on, after the insert.
+    void bindColumn(sqlite3_stmt *h, int c, int i)
+    {
+        switch (sqlite3_column_type(h, c)) {
+        case SQLITE_INTEGER: sqlite3_bind_int64(insert, i, sqlite3_column_int64(h, c)); break;
+        case SQLITE_FLOAT: sqlite3_bind_double(insert, i, sqlite3_column_double(h, c)); break;
+        case SQLITE_TEXT: {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(h, c));
+            const int bytes = sqlite3_column_bytes(h, c);
+            seenBytes += bytes;
+            sqlite3_bind_text(insert, i, text, bytes, SQLITE_STATIC);
+            break;
+        }
+        case SQLITE_BLOB: {
+            const int bytes = sqlite3_column_bytes(h, c);
+            seenBytes += bytes;
+            if (bytes > 0)
+                sqlite3_bind_blob(insert, i, sqlite3_column_blob(h, c), bytes, SQLITE_STATIC);
+            else
+                sqlite3_bind_zeroblob(insert, i, 0);
+            break;
+        }
+        default: sqlite3_bind_null(insert, i);
+        }
+    }
+    // Copies the row the query stands on; `extra` is the first of its extra
+    // columns (the order's values, then the key), -1 for a set read in one
+    // read.
+    void copyRow(sqlite3_stmt *h, int extra = -1)
+    {
+        const int n = int(columns.size());
+        seenBytes += 4 * n; // a number's few bytes
+        ++seenRows;
+        sqlite3_bind_int64(insert, 1, held);
+        for (int i = 0; i < n; ++i)
+            bindColumn(h, columns[size_t(i)], i + 2);
+        if (extra >= 0) {
+            const int orders = int(q.order.size());
+            for (int i = 0; i < keyItems(); ++i)
+                bindColumn(h, extra + orders + i, n + 2 + i);
+            if (walk == Walk::Key)
+                for (int i = 0; i < orders; ++i)
+                    bindColumn(h, extra + i, n + 2 + keyItems() + i);
+        }
+        const int rc = sqlite3_step(insert);
+        sqlite3_reset(insert);
+        sqlite3_clear_bindings(insert);
+        if (rc == SQLITE_CONSTRAINT)
+            Raise(ErrNo::General,
+                  QStringLiteral("Nie można przygotować wydruku %1: dwa jego wiersze mają ten sam klucz (%2), więc "
+                                 "nie wiadomo, czy któregoś nie brakuje.")
+                      .arg(report, q.key.join(QStringLiteral(", "))));
+        if (rc != SQLITE_DONE)
+            storeFailed(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
+        ++held;
+        if (walk != Walk::Key || placed)
+            count = held;
+    }
+    void finish()
+    {
+        // Rows read in their key's order take their places in the set's
+        // order now: the store sorts them by the collating sequences the
+        // engine would, the shared file is not read.
+        if (walk == Walk::Key && !placed) {
+            QStringList order;
+            for (int i = 0; i < int(q.order.size()); ++i) {
+                const SetOrderItem &o = q.order[size_t(i)];
+                order << QStringLiteral("o%1 COLLATE %2%3")
+                             .arg(i)
+                             .arg(o.collation, o.desc ? QStringLiteral(" DESC") : QString());
+            }
+            exec("CREATE TABLE zbior.p (place INTEGER PRIMARY KEY, seq INTEGER)");
+            exec(("INSERT INTO zbior.p (seq) SELECT seq FROM zbior.w ORDER BY " + order.join(QStringLiteral(", ")))
+                     .toUtf8()
+                     .constData());
+            count = held;
+        }
+        exec("COMMIT");
+        whole = true;
+    }
+    [[noreturn]] void refuseChanging() const
+    {
+        Raise(ErrorKind::Changed, ErrNo::RecordLocked,
+              QStringLiteral("Nie można przygotować wydruku: inne stanowisko wciąż zapisuje zmiany w tych danych, "
+                             "a wydruk musi pokazać jeden ich stan. Spróbuj ponownie za chwilę."));
+    }
+    // Everything taken so far goes: the file changed under the set. A set
+    // begun again more than Retakes times is refused.
+    void again()
+    {
+        if (++retakes > Retakes)
+            refuseChanging();
+        exec("DELETE FROM zbior.w");
+        count = 0;
+        held = 0;
+        last.clear();
+        begun = false;
+        ++generation;
+    }
+    // The read of an arm ("" from the first row), its text chosen as the
+    // engine's plan serves it best: an arm whose range the engine would
+    // seek in another index (a document's number in the primary key) while
+    // its equal terms narrow the order's index further keeps its range off
+    // the indexes.
+    QString armSql(const Arm *arm, bool inOrder)
+    {
+        if (!arm)
+            return readSql(QString(), inOrder);
+        const QString text = readSql(arm->condition, inOrder);
+        if (arm->plain == arm->condition)
+            return text;
+        auto it = plainArm.find(text);
+        if (it == plainArm.end()) {
+            const QString plain = readSql(arm->plain, inOrder);
+            it = plainArm.insert(text, indexedTerms(*shared, plain) > indexedTerms(*shared, text));
+        }
+        return it.value() ? readSql(arm->plain, inOrder) : text;
+    }
+    // One read of the shared file: rows until `upTo` are held, the read
+    // has lasted ReadMs or the query ends; then the file is let go. The
+    // reads of one set see one state of the file: when another station
+    // (or this connection) committed between two of them, the set is
+    // taken again from its first row.
+    void read(int upTo)
+    {
+        if (walk == Walk::OneRead) {
+            // One read, held until the last row.
+            sqlite3_stmt *h = query->handle();
+            while (count < upTo) {
+                if (!query->step()) {
+                    query.reset();
+                    finish();
+                    return;
+                }
+                copyRow(h);
+            }
+            return;
+        }
+        // The read is one state of the file: a statement stands on a row of
+        // the schema until the read ends, so the file's version read now is
+        // that of every row this read takes (a commit waiting for the read
+        // comes after it, and is seen by the next read's version).
+        Statement anchor(*shared, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+        anchor.step();
+        const auto now = fileState();
+        if (begun && now != state)
+            again();
+        begun = true;
+        state = now;
+        QElapsedTimer t;
+        t.start();
+        // The last try: the whole set in this one read, or refused.
+        const bool lastTry = retakes >= Retakes;
+        const qint64 limit = lastTry ? LastReadMs : retakes < LongReadsAfter ? ReadMs : LongReadMs;
+        const bool inOrder = walk == Walk::Order;
+        const std::vector<SetOrderItem> items = walkItems();
+        const int walkFrom = inOrder ? 0 : int(q.order.size()); // among the extra columns
+        const std::vector<Arm> arms = last.isEmpty() ? std::vector<Arm>() : armsAfter(items, last);
+        int got = 0;
+        bool stopped = false;
+        for (int a = last.isEmpty() ? -1 : 0; a < int(arms.size()) && !stopped; ++a) {
+            const Arm *arm = a < 0 ? nullptr : &arms[size_t(a)];
+            Statement st(*shared, armSql(arm, inOrder));
+            QVariantList values = params;
+            if (arm)
+                values += arm->values;
+            st.bindAll(values);
+            if (columns.empty())
+                columns = detail::QueryColumns(st, names, report);
+            sqlite3_stmt *h = st.handle();
+            const int extra = st.columnCount() - int(q.order.size()) - int(q.key.size());
+            // A row copied, then the read stops when its time is up: the
+            // statement stands on that row, whose values the next read
+            // goes on after.
+            while (st.step()) {
+                copyRow(h, extra);
+                ++got;
+                if ((count >= upTo && !lastTry) || t.elapsed() >= limit || (g_reads.rows > 0 && got >= g_reads.rows)) {
+                    if (lastTry)
+                        refuseChanging();
+                    last.clear();
+                    for (size_t i = 0; i < items.size(); ++i)
+                        last << ColumnValue(h, extra + walkFrom + int(i));
+                    stopped = true;
+                    break;
+                }
+            }
+            if (a < 0)
+                break;
+        }
+        ++reads;
+        if (!stopped) {
+            finish(); // every read saw the state the first saw
+        } else if (g_reads.between) {
+            anchor.reset(); // the file is let go before anything else runs
+            g_reads.between(reads);
+        }
+    }
+    // A set to be sorted in the store, tried first in one read sorted by
+    // the engine that gives up after SortedReadMs: true when it came whole
+    // (then its rows stand in their places); else nothing is kept and the
+    // set is taken in short reads. The read goes through the database's
+    // statements, so a wait for another station in it ends with it.
+    bool sortedInOneRead()
+    {
+        struct Deadline {
+            QElapsedTimer t;
+            bool passed = false;
+            static int check(void *p)
+            {
+                auto *d = static_cast<Deadline *>(p);
+                d->passed = d->passed || d->t.elapsed() > SortedReadMs;
+                return d->passed ? 1 : 0;
+            }
+        } deadline;
+        Statement st(*shared, readSql(QString(), true));
+        st.bindAll(params);
+        if (columns.empty())
+            columns = detail::QueryColumns(st, names, report);
+        const int extra = st.columnCount() - int(q.order.size()) - int(q.key.size());
+        sqlite3 *h = shared->handle();
+        placed = true;
+        deadline.t.start();
+        sqlite3_progress_handler(h, 1000, &Deadline::check, &deadline);
+        bool done = false;
+        try {
+            while (st.step())
+                copyRow(st.handle(), extra);
+            done = true;
+        } catch (const Error &) {
+            sqlite3_progress_handler(h, 0, nullptr, nullptr);
+            if (!deadline.passed) {
+                placed = false;
+                throw;
+            }
+        } catch (...) {
+            sqlite3_progress_handler(h, 0, nullptr, nullptr);
+            placed = false;
+            throw;
+        }
+        sqlite3_progress_handler(h, 0, nullptr, nullptr);
+        if (done)
+            return true;
+        // Too long: the short reads begin.
+        placed = false;
+        exec("DELETE FROM zbior.w");
+        count = held = 0;
+        return false;
+    }
+    // Runs a step of the take; a failure fails the set for good: every
+    // later use raises it again.
+    template <class F>
+    void guarded(F f)
+    {
+        check();
+        if (whole)
+            return;
+        try {
+            f();
+        } catch (const Error &e) {
+            failure = e;
+            query.reset();
+            throw;
+        } catch (const std::exception &e) {
+            failure = Error(ErrNo::General, ProductName(), QString::fromLocal8Bit(e.what()));
+            query.reset();
+            throw *failure;
+        }
+    }
+    void take(int upTo)
+    {
+        guarded([&] {
+            while (!whole && count < upTo)
+                read(upTo);
+        });
+    }
+    bool takeFor(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        guarded([&] {
+            do
+                read(std::numeric_limits<int>::max());
+            while (!whole && t.elapsed() < ms);
+        });
+        return whole;
+    }
+};
+
+RowSet::RowSet() : d(std::make_unique<Store>()) {}
+RowSet::~RowSet() = default;
+
+int RowSet::count() const
+{
+    d->take(std::numeric_limits<int>::max());
+    return d->count;
+}
+const QStringList &RowSet::names() const { return d->names; }
+int RowSet::column(const QString &name) const { return IndexOf(d->names, name); }
+bool RowSet::taken() const { return d->whole && !d->failure; }
+bool RowSet::failed() const { return bool(d->failure); }
+void RowSet::check() const { d->check(); }
+void RowSet::takeRows(int upTo) const { d->take(upTo); }
+bool RowSet::takeFor(int ms) const { return d->takeFor(ms); }
+int RowSet::generation() const { return d->generation; }
+bool RowSet::holdsFile() const { return bool(d->query); }
+int RowSet::takenCount() const
+{
+    d->check();
+    return d->count;
+}
+QString RowSet::walk() const
+{
+    switch (d->walk) {
+    case Store::Walk::Order: return QStringLiteral("porządek");
+    case Store::Walk::Key: return d->placed ? QStringLiteral("jeden odczyt") : QStringLiteral("klucz");
+    case Store::Walk::OneRead: break;
+    }
+    return QStringLiteral("jeden odczyt");
+}
+
+bool RowSet::takenFrom(const QString &sql, const QVariantList &params) const
+{
+    return sql == d->sql && params == d->params;
+}
+
+std::shared_ptr<RowSet> RowSet::take(Database &db, const QString &sql, const QVariantList &params,
+                                     const QStringList &names, const QString &report, int first)
+{
+    std::shared_ptr<RowSet> set(new RowSet);
+    Store &s = *set->d;
+    s.shared = &db;
+    s.names = names;
+    s.sql = sql;
+    s.params = params;
+    s.report = report;
+    s.open();
+    s.query = std::make_unique<Statement>(db, sql);
+    try {
+        s.query->bindAll(params);
+        s.columns = detail::QueryColumns(*s.query, names, report);
+    } catch (...) {
+        s.query.reset();
+        throw;
+    }
+    s.take(first < 0 ? std::numeric_limits<int>::max() : std::max(1, first));
+    return set;
+}
+
+std::shared_ptr<RowSet> RowSet::take(Database &db, const SetQuery &query, const QStringList &names,
+                                     const QString &report, int first)
+{
+    if (!query.keyed())
+        return take(db, query.sql(), query.params, names, report, first);
+    std::shared_ptr<RowSet> set(new RowSet);
+    Store &s = *set->d;
+    s.shared = &db;
+    s.names = names;
+    s.sql = query.sql();
+    s.params = query.params;
+    s.report = report;
+    s.q = query;
+    // In the order when an index serves it; else in the key's own order,
+    // sorted in the store, when the engine reads the key's table so and
+    // every item's collating sequence is known; else in one read.
+    using Walk = Store::Walk;
+    if (!sortsWhole(db, s.readSql(QString(), true))) {
+        s.walk = Walk::Order;
+    } else {
+        bool known = !query.fromByKey.isEmpty();
+        for (const SetOrderItem &o : query.order)
+            known = known && !o.collation.isEmpty();
+        if (known && !sortsWhole(db, s.readSql(QString(), false)))
+            s.walk = Walk::Key;
+    }
+    s.open();
+    if (s.walk == Walk::OneRead) {
+        s.query = std::make_unique<Statement>(db, s.sql);
+        try {
+            s.query->bindAll(s.params);
+            s.columns = detail::QueryColumns(*s.query, names, report);
+        } catch (...) {
+            s.query.reset();
+            throw;
+        }
+    }
+    // (Reads held to a number of rows, as tests ask, are never tried so.)
+    if (s.walk == Walk::Key && g_reads.rows == 0) {
+        bool whole = false;
+        s.guarded([&] { whole = s.sortedInOneRead(); });
+        if (whole) {
+            s.guarded([&] { s.finish(); });
+            return set;
+        }
+    }
+    s.take(first < 0 ? std::numeric_limits<int>::max() : std::max(1, first));
+    return set;
+}
+
+std::unique_ptr<RowReader> RowSet::read(const Report &r, const QStringList &names, int from) const
+{
+    d->check();
+    QString sql = QStringLiteral("SELECT ");
+    for (int i = 0; i < names.size(); ++i) {
+        const int c = column(names[i]);
+        if (c < 0)
+            Raise(ErrNo::FieldNotFound,
+                  QStringLiteral("Dane raportu %1 nie mają pola o nazwie %2.").arg(r.name, names[i]));
+        sql += (i ? QStringLiteral(", w.c%1") : QStringLiteral("w.c%1")).arg(c);
+    }
+    if (names.isEmpty())
+        sql += QStringLiteral("NULL");
+    // A set sorted in the store: the places of its rows (from 1).
+    if (d->walk == Store::Walk::Key && !d->placed)
+        sql += QStringLiteral(" FROM zbior.p JOIN zbior.w ON w.seq = p.seq WHERE p.place > ?1 ORDER BY p.place");
+    else
+        sql += QStringLiteral(" FROM zbior.w WHERE seq >= ?1 ORDER BY seq");
+    return std::make_unique<SetReader>(*this, d->db, sql, r, names, std::max(0, from));
+}
+
+} // namespace lumo::report

@@ -1,0 +1,120 @@
+#pragma once
+// The rows of one printout, taken from its query into a store of their own
+// (a private temporary database on the local disk, keyed with a fresh
+// random key, so memory stays bounded whatever the number of rows and no
+// row reaches the disk in clear), and read back by the pages and exports.
+//
+// A query its record source keyed (engine/reports/setquery.h: the key that
+// tells its rows apart, the order that holds it) is taken in short reads,
+// each letting go of the shared file within a fraction of a second, so that
+// another station's save waits only that long; each read goes on after the
+// last row taken, by the values of that row, Null among them:
+// - in the order, when the engine serves it from an index (page 1 comes from
+//   the first read);
+// - else in the key's own order, each row with its order's values beside
+//   it, sorted in the store once the last is read (first tried in one read
+//   the engine sorts, given up after a moment).
+// A set is one state of the file: when another station (or this
+// connection) committed between two reads, it is taken again from its first
+// row; when the commits do not stop, it is tried once more in one read that
+// another station waits under a second for, and refused (the error's kind
+// ErrorKind::Changed) when that read cannot take it whole: never printed
+// short. A query without a key (a union
+// of the sibling programs' invoices, a test's query) is taken in one read.
+// A set is whole or it fails: once taking it failed (a full disk, a query
+// failing at a row), every later use (count, page, export) raises that
+// failure again. A set is shared: the preview, its print and its exports
+// print the same set.
+#include "engine/reports/setquery.h"
+#include "reportengine/reportmodel.h"
+
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+struct sqlite3_stmt;
+
+namespace lumo {
+class Statement;
+}
+
+namespace lumo::report {
+
+class RowSet {
+public:
+    ~RowSet();
+    RowSet(const RowSet &) = delete;
+    RowSet &operator=(const RowSet &) = delete;
+    // Takes the columns `names` (matched without regard to case; a missing
+    // one throws lumo::Error naming it and the report) of every row of the
+    // query, in short reads (see above). A failing query throws lumo::Error.
+    // With `first` >= 0 only that many rows are taken now (a preview shows
+    // its first page before the set is whole); the rest is taken as soon
+    // as anything reads past them or asks for the count, or a piece at a
+    // time by takeFor.
+    static std::shared_ptr<RowSet> take(Database &db, const SetQuery &query, const QStringList &names,
+                                        const QString &report = QString(), int first = -1);
+    // A query without a key: in one read, held until the last row is taken.
+    static std::shared_ptr<RowSet> take(Database &db, const QString &sql, const QVariantList &params,
+                                        const QStringList &names, const QString &report = QString(), int first = -1);
+    // The number of rows (the set is taken whole first). Throws the set's
+    // failure.
+    int count() const;
+    // Whether the set is whole; whether taking it failed (then every use
+    // below throws that failure; check() throws it); the rows held so far;
+    // takes rows until `upTo` are held (or the set is whole).
+    bool taken() const;
+    bool failed() const;
+    void check() const;
+    int takenCount() const;
+    void takeRows(int upTo) const;
+    // Takes on for about `ms` milliseconds (at least one read); true when
+    // the set is whole.
+    bool takeFor(int ms) const;
+    // How often the set was begun again because the file changed: rows read
+    // from it before hold another state than the set now.
+    int generation() const;
+    // Whether a read of the shared file stays open (a set taken in one read,
+    // not yet whole).
+    bool holdsFile() const;
+    // How the set is read: "jeden odczyt" (one read), "porządek" (short
+    // reads in the order), "klucz" (short reads in the key's order, sorted
+    // in the store); for tests and benchmarks.
+    QString walk() const;
+    const QStringList &names() const;
+    // The column of a name (case-insensitive); -1 when not taken.
+    int column(const QString &name) const;
+    // Whether the set was taken from this query with these values.
+    bool takenFrom(const QString &sql, const QVariantList &params) const;
+    // A reader of the named columns (all taken) from row `from` on: the
+    // row is found by its place in the set, so a row far down costs what
+    // the first does.
+    std::unique_ptr<RowReader> read(const Report &r, const QStringList &names, int from) const;
+
+private:
+    RowSet();
+    struct Store;
+    std::unique_ptr<Store> d;
+};
+
+// For tests: at most `rows` rows per read of the shared file (0: as many
+// as a read's time allows), and a routine run between two reads (given the
+// number of reads made). Returns the previous setting.
+struct RowSetReads {
+    int rows = 0;
+    std::function<void(int)> between;
+};
+RowSetReads setRowSetReads(RowSetReads reads);
+
+namespace detail {
+// A stored value as a report holds it for a field of that kind: amounts as
+// Currency (stored in ten-thousandths), dates as QDate, yes/no as bool.
+QVariant CellOf(const QVariant &v, FieldKind kind, const QString &name);
+// The place of a name in a list, without regard to case; -1 when missing.
+int IndexOf(const QStringList &names, const QString &name);
+// The query's columns of the names (case-insensitive); a missing one throws.
+std::vector<int> QueryColumns(Statement &st, const QStringList &names, const QString &report);
+} // namespace detail
+
+} // namespace lumo::report

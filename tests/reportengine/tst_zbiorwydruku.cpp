@@ -1,0 +1,373 @@
+// The set of every record source of the catalogue, taken in short reads,
+// equals one plain read of its query row for row: on a file holding a
+// contractor with three representatives (one printout row each), order
+// values that are Null and order values that repeat, in both directions,
+// with reads held to 1, 2 and 3 rows. And a set is one state of the file
+// or refused: a row moved behind the reads, a correction that carries the
+// running balance through the later documents.
+#include "common/schemadb.h"
+#include "common/testregistry.h"
+#include "core/apperror.h"
+#include "core/database.h"
+#include "engine/registers/documentorder.h"
+#include "engine/reports/katalog.h"
+#include "engine/reports/raprecordsource.h"
+#include "reportengine/rowset.h"
+
+#include <QMap>
+#include <QProcess>
+#include <QTest>
+
+using namespace lumo::report;
+
+namespace {
+
+// Register 1; contractor 2 has three representatives (one without a
+// surname), contractor 5 one, the others none; two contractors share a name,
+// three have no phone. The documents repeat their report's number and their
+// contractor's name, and four are in no report (Numrap Null) or have no
+// contractor's name.
+const char *fixture = R"(
+INSERT INTO swrka (indrka, nazwa, rodzaj, waluta, AutoRaport) VALUES (1, 'Kasa główna', 'G', 'PLN', 0);
+INSERT INTO swopk (Indopk, nazwa, rodzaj) VALUES (1, 'Wpłata', 'KP'), (2, 'Wypłata', 'KW');
+INSERT INTO swgko (Indgko, nazwa) VALUES (1, 'Odbiorcy'), (2, 'Dostawcy');
+INSERT INTO swkon (Indkon, Indgko, symbol, nazwa, Telefon, Aktywny) VALUES
+ (1, 1, 'ALFA', 'Alfa', '111', 1), (2, 2, 'BETA', 'Beta', NULL, 1), (3, 1, NULL, 'Alfa', '333', 1),
+ (4, 2, 'DELTA', 'Delta', NULL, 0), (5, 1, 'ALFA', 'Zeta', '555', 1), (6, 2, NULL, 'Łoś', NULL, 1);
+INSERT INTO swpko (Indkon, Imie, Nazwisko, Stanowisko, Telefon) VALUES
+ (2, 'Anna', 'Nowak', 'Prezes', '201'), (2, 'Jan', NULL, 'Księgowy', NULL), (2, 'Ewa', 'Lis', NULL, '203'),
+ (5, 'Olga', 'Kot', 'Kasjer', '501');
+INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Indkon, Nazkon, Dotyczy, Ma, Wn, Numrap) VALUES
+ (1, '1', '2024-03-01', 3, 2024, 'KP', 1, 1, 'Alfa', 'a', 10000, NULL, 'RK/1'),
+ (1, '2', '2024-03-02', 3, 2024, 'KW', 2, 2, 'Beta', 'b', NULL, 20000, 'RK/1'),
+ (1, '3', '2024-03-03', 3, 2024, 'KP', 1, NULL, NULL, 'c', 30000, NULL, NULL),
+ (1, '4', '2024-03-04', 3, 2024, 'KP', 1, 1, 'Alfa', 'd', 40000, NULL, 'RK/1'),
+ (1, '5', '2024-03-05', 3, 2024, 'KW', 2, 3, 'Alfa', 'e', NULL, 5000, NULL),
+ (1, '6', '2024-03-06', 3, 2024, 'KP', 1, 5, 'Zeta', 'f', 60000, NULL, 'RK/2'),
+ (1, '7', '2024-03-07', 3, 2024, 'KP', 1, NULL, NULL, 'g', 70000, NULL, NULL),
+ (1, '11', '2024-04-01', 4, 2024, 'KP', 1, 2, 'Beta', 'h', 80000, NULL, 'RK/2'),
+ (1, '12', '2024-04-02', 4, 2024, 'KW', 2, 6, 'Łoś', 'i', NULL, 9000, NULL),
+ (1, '13', '2024-04-03', 4, 2024, 'KP', 1, 1, 'Alfa', 'j', 10000, NULL, 'RK/2');
+INSERT INTO karap (indrka, Numer, data, miesiac, rok, SaldoPocz, SumaMa, SumaWn) VALUES
+ (1, 'RK/1', '2024-03-31', 3, 2024, 0, 50000, 20000), (1, 'RK/2', '2024-04-30', 4, 2024, 30000, 150000, NULL);
+)";
+
+const char *kDokSelect = "kadok.Indrka, kadok.Inddok, swopk.Nazwa, kadok.Numer, kadok.Data, kadok.Numrap, "
+                         "kadok.indkon, kadok.Nazkon, kadok.Ma, kadok.Wn, kadok.rowid AS Wiersz";
+const char *kDokFrom = "kadok LEFT JOIN swrka ON kadok.Indrka = swrka.Indrka "
+                       "LEFT JOIN swopk ON kadok.Indopk = swopk.Indopk";
+const char *kKonSelect = "swkon.indkon, swkon.Aktywny, swgko.nazwa, swkon.Symbol, swkon.Nazwa, swkon.Telefon";
+
+lumo::RapLista lista(const char *control, const char *select, const char *from, const char *where, const QString &order,
+                     const QVariantList &params = {})
+{
+    lumo::RapLista l;
+    l.dataControl = QString::fromLatin1(control);
+    l.select = QString::fromUtf8(select);
+    l.from = QString::fromUtf8(from);
+    l.where = QString::fromUtf8(where);
+    l.params = params;
+    l.orderBy = order;
+    return l;
+}
+
+// A value as the set and the plain read both give it.
+QString shown(const QVariant &v) { return v.isNull() ? QStringLiteral("<Null>") : v.toString(); }
+
+// The rows of a query read at once, every column.
+QList<QStringList> plainRows(lumo::Database &db, const QString &sql, const QVariantList &params, QStringList &names)
+{
+    lumo::Statement st(db, sql);
+    st.bindAll(params);
+    names.clear();
+    for (int i = 0; i < st.columnCount(); ++i)
+        names << st.columnName(i);
+    QList<QStringList> rows;
+    while (st.step()) {
+        QStringList row;
+        for (int i = 0; i < st.columnCount(); ++i)
+            row << shown(st.value(i));
+        rows << row;
+    }
+    return rows;
+}
+
+// The rows of a set, every column.
+QList<QStringList> setRows(const RowSet &set, const QStringList &names)
+{
+    Report r;
+    r.name = QStringLiteral("zbiór");
+    auto rd = set.read(r, names, 0);
+    QList<QStringList> rows;
+    for (int i = 0; rd->has(i); ++i) {
+        QStringList row;
+        for (int c = 0; c < names.size(); ++c)
+            row << shown(rd->at(i, c));
+        rows << row;
+        rd->keepFrom(i + 1);
+    }
+    return rows;
+}
+
+// The report parameters of a listing by parameters, the register chosen and
+// the order ("ORDER", "SORT") set.
+lumo::RepParamTable parametry(const char *katalog, const QString &sortuj = QString(), const QString &porzadek = {})
+{
+    lumo::RepParamTable t;
+    for (const lumo::RepParam &p : lumo::RepKatalogParametry(QString::fromLatin1(katalog), 1))
+        lumo::RepParamAdd(t, p);
+    for (int i = 1; i <= t.last(); ++i) {
+        lumo::RepParam &p = t.at(i);
+        if (p.caption == QLatin1String("Rejestr"))
+            p.value = 1;
+        else if (p.clause == QLatin1String("ORDER"))
+            p.value = sortuj.isEmpty() ? p.value : QVariant(sortuj);
+        else if (p.clause == QLatin1String("SORT"))
+            p.value = porzadek.isEmpty() ? p.value : QVariant(porzadek);
+    }
+    return t;
+}
+
+} // namespace
+
+class TstZbiorWydruku : public QObject {
+    Q_OBJECT
+    std::unique_ptr<lumotest::SchemaDatabase> m_db;
+    lumo::Database &db() { return *m_db->db; }
+
+    // Every source of the catalogue with jobs whose orders meet Nulls and
+    // repeated values, ascending and descending.
+    struct Case {
+        QString name;
+        lumo::RapZrodloFn source;
+        lumo::PrintJob job;
+    };
+    std::vector<Case> cases()
+    {
+        std::vector<Case> out;
+        const auto add = [&](const QString &name, lumo::RapZrodloFn source, lumo::PrintJob job) {
+            out.push_back({name, std::move(source), std::move(job)});
+        };
+        lumo::PrintJob dok;
+        dok.setPar(1, 1);
+        dok.setPar(2, QStringLiteral("KP"));
+        dok.setPar(3, QStringLiteral("1"));
+        dok.setPar(4, QDate(2024, 3, 1));
+        add(QStringLiteral("dokument"), lumo::RapZrodloDokument, dok);
+        lumo::PrintJob rap;
+        rap.setPar(1, 1);
+        rap.setPar(2, QStringLiteral("RK/1"));
+        add(QStringLiteral("raport z dokumentami"), lumo::RapZrodloRaport, rap);
+        for (const QString &order :
+             {QStringLiteral("6 DESC"), QStringLiteral("6"), QStringLiteral("8, 4 DESC"), QStringLiteral("8 DESC"),
+              DocumentOrderDesc(lumo::OrderScope::Register, QStringLiteral("kadok")),
+              lumo::DocumentOrder(lumo::OrderScope::Register, QStringLiteral("kadok"))}) {
+            lumo::PrintJob j;
+            j.lista = lista("dataKADOK", kDokSelect, kDokFrom, "kadok.Indrka = ?", order, {1});
+            add(QStringLiteral("lista dokumentów ") + order, lumo::RapZrodloListaDokumentow, j);
+        }
+        for (const QString &order :
+             {lumo::DocumentOrderDesc(lumo::OrderScope::Register, QStringLiteral("karap")), QStringLiteral("4 DESC")}) {
+            lumo::PrintJob j;
+            j.lista = lista("dataKARAP", "karap.Numer, karap.data, karap.SumaMa, karap.SumaWn", "karap, swrka",
+                            "karap.Indrka = swrka.Indrka AND karap.Indrka = ?", order, {1});
+            add(QStringLiteral("lista raportów ") + order, lumo::RapZrodloListaRaportow, j);
+        }
+        for (const QString &order : {QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("5 DESC"),
+                                     QStringLiteral("6 DESC, 4"), QStringLiteral("4, 6")}) {
+            lumo::PrintJob j;
+            j.lista = lista("dataSWKON", kKonSelect, "swkon, swgko", "swkon.indgko = swgko.indgko", order);
+            add(QStringLiteral("lista kontrahentów ") + order, lumo::RapZrodloListaKontrahentow, j);
+            j.parametry = parametry("WIKON");
+            j.parametry.at(1).value = QStringLiteral("W");
+            add(QStringLiteral("koperty ") + order, lumo::RapZrodloKoperta, j);
+            add(QStringLiteral("wizytówki ") + order, lumo::RapZrodloWizytowka, j);
+            j.parametry.at(1).value = QStringLiteral("Z");
+            j.setPar(1, 2);
+            add(QStringLiteral("wizytówka kontrahenta z trzema przedstawicielami ") + order, lumo::RapZrodloWizytowka,
+                j);
+        }
+        for (const auto &[sortuj, porzadek] :
+             std::vector<std::pair<QString, QString>>{{QStringLiteral("8"), QStringLiteral("ASC")},
+                                                      {QStringLiteral("8"), QStringLiteral("DESC")},
+                                                      {QStringLiteral("4"), QStringLiteral("DESC")},
+                                                      {QStringLiteral("3"), QStringLiteral("ASC")}}) {
+            lumo::PrintJob j;
+            j.parametry = parametry("RPDOK", sortuj, porzadek);
+            add(QStringLiteral("dokumenty kasowe %1 %2").arg(sortuj, porzadek), lumo::RapZrodloDokumentyKasowe, j);
+        }
+        lumo::PrintJob zes;
+        zes.parametry = parametry("RPZES");
+        add(QStringLiteral("zestawienie raportów"), lumo::RapZrodloZestawienie, zes);
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<lumotest::SchemaDatabase>(QStringLiteral("zbior.mdb"), QString::fromUtf8(fixture));
+    }
+
+    void everySourceInShortReadsEqualsOneRead()
+    {
+        int keyed = 0;
+        for (const Case &c : cases()) {
+            const lumo::RapZrodlo z = lumo::RapRecordSource(db(), c.job, c.source);
+            QVERIFY2(!z.sql.isEmpty(), qPrintable(c.name + QStringLiteral(": ") + z.komunikat));
+            QVERIFY2(z.zapytanie.keyed(), qPrintable(c.name));
+            QCOMPARE(z.zapytanie.sql(), z.sql);
+            QStringList names;
+            const QList<QStringList> want = plainRows(db(), z.sql, z.params, names);
+            QVERIFY2(!want.isEmpty(), qPrintable(c.name));
+            for (int rows : {1, 2, 3}) {
+                int reads = 0;
+                const RowSetReads before = setRowSetReads({rows, [&](int) { ++reads; }});
+                std::shared_ptr<RowSet> set;
+                try {
+                    set = RowSet::take(db(), z.zapytanie, names, c.name);
+                } catch (const lumo::Error &e) {
+                    setRowSetReads(before);
+                    QFAIL(qPrintable(c.name + QStringLiteral(": ") + e.error().description));
+                }
+                const QList<QStringList> got = setRows(*set, names);
+                setRowSetReads(before);
+                const QString what = QStringLiteral("%1, %2 rows a read (%3)").arg(c.name).arg(rows).arg(set->walk());
+                QVERIFY2(set->walk() != QLatin1String("jeden odczyt"), qPrintable(what));
+                if (got != want) {
+                    for (int i = 0; i < std::max(got.size(), want.size()); ++i)
+                        qWarning().noquote() << i << (i < got.size() ? got[i].join(QLatin1Char('|')) : QString()) << "/"
+                                             << (i < want.size() ? want[i].join(QLatin1Char('|')) : QString());
+                }
+                QVERIFY2(got == want, qPrintable(what));
+                // Short reads they were: a read held to `rows` rows each.
+                QVERIFY2(reads >= (int(want.size()) - 1) / rows, qPrintable(what + QString::number(reads)));
+                ++keyed;
+            }
+        }
+        QVERIFY(keyed > 60);
+    }
+
+    // Another station (another process) commits while the set is taken in
+    // reads of 50 rows: it moves a row from ahead of the reads to behind
+    // them (renumbered: first in the order), or corrects a document's
+    // amount and carries the balance through every later document. While
+    // the commits stop after a few reads, the set begins again and is one
+    // state of the file: every document once, the count, the sum and the
+    // chain of balances those of the file after the last commit. While they
+    // never stop, the set is refused in plain words, never printed short.
+    void aSetIsWholeOrRefusedUnderCommits_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<bool>("index");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("commits"); // -1: between every two reads
+        const QString move = QStringLiteral("UPDATE docs SET Numer = '0' || Numer WHERE id = (SELECT max(id) FROM docs "
+                                            "WHERE Numer NOT LIKE '0%') - 30");
+        const QString correct = QStringLiteral("UPDATE docs SET Ma = Ma + 10000 WHERE id = 900; "
+                                               "UPDATE docs SET SaldoPocz = SaldoPocz + 10000 WHERE id > 900; "
+                                               "UPDATE docs SET SaldoKonc = SaldoKonc + 10000 WHERE id >= 900");
+        for (const bool index : {true, false}) {
+            const QString walk =
+                index ? QStringLiteral(", in the order's index") : QStringLiteral(", in the key's order");
+            QTest::newRow(qPrintable(QStringLiteral("a row moved behind the reads, three times") + walk))
+                << QStringLiteral("docs.Numer, docs.rowid") << index << move << 3;
+            QTest::newRow(qPrintable(QStringLiteral("a row moved behind the reads, descending") + walk))
+                << QStringLiteral("docs.Numer DESC, docs.rowid DESC") << index << move << 2;
+            QTest::newRow(qPrintable(QStringLiteral("a correction carrying the balance") + walk))
+                << QStringLiteral("docs.Numer, docs.rowid") << index << correct << 2;
+            QTest::newRow(qPrintable(QStringLiteral("commits that never stop") + walk))
+                << QStringLiteral("docs.Numer, docs.rowid") << index << move << -1;
+        }
+    }
+    void aSetIsWholeOrRefusedUnderCommits()
+    {
+        QFETCH(QString, order);
+        QFETCH(bool, index);
+        QFETCH(QString, change);
+        QFETCH(int, commits);
+        const QString file = m_db->dir.filePath(QStringLiteral("commits%1.db").arg(qHash(QTest::currentDataTag())));
+        lumo::OpenOptions o;
+        o.create = true;
+        auto db = lumo::Database::open(file, o);
+        // 2000 documents, numbered so that the text order is the rows'; the
+        // balance carried from each to the next.
+        db->executeScript(QStringLiteral(
+            "CREATE TABLE docs (id INTEGER PRIMARY KEY, Numer TEXT, Ma INTEGER, SaldoPocz INTEGER, SaldoKonc INTEGER);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+            "INSERT INTO docs (Numer, Ma) SELECT printf('KP/%05d', i), (i % 7) * 10000 FROM n;"
+            "UPDATE docs SET SaldoKonc = (SELECT sum(d.Ma) FROM docs d WHERE d.id <= docs.id);"
+            "UPDATE docs SET SaldoPocz = SaldoKonc - Ma;"));
+        if (index)
+            db->execute(QStringLiteral("CREATE INDEX docs_numer ON docs (Numer)"));
+        lumo::SetQuery q;
+        q.select = QStringLiteral("Numer, Ma, SaldoPocz, SaldoKonc");
+        q.from = QStringLiteral("docs");
+        q.order = lumo::SetOrderItems(*db, order, q.select);
+        lumo::SetKey(q, {QStringLiteral("docs.rowid")});
+        const QString script = QStringLiteral("import sqlite3, sys\n"
+                                              "c = sqlite3.connect(sys.argv[1], timeout=30)\n"
+                                              "c.executescript(\"BEGIN; ")
+                               + change + QStringLiteral("; COMMIT;\")\n");
+        int made = 0;
+        const RowSetReads before = setRowSetReads(
+            {50, [&](int) {
+                 if (commits >= 0 && made >= commits)
+                     return;
+                 QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file}),
+                          0);
+                 ++made;
+             }});
+        struct Restore {
+            RowSetReads reads;
+            ~Restore() { setRowSetReads(reads); }
+        } restore{before};
+        const QStringList names = {QStringLiteral("Numer"), QStringLiteral("Ma"), QStringLiteral("SaldoPocz"),
+                                   QStringLiteral("SaldoKonc")};
+        std::shared_ptr<RowSet> set;
+        QString said;
+        try {
+            set = RowSet::take(*db, q, names, QStringLiteral("Dokumenty"));
+            set->count();
+        } catch (const lumo::Error &e) {
+            said = e.error().description;
+            QCOMPARE(lumo::KindOf(e), lumo::ErrorKind::Changed);
+        }
+        if (commits < 0) {
+            QVERIFY2(said.startsWith(QStringLiteral("Nie można przygotować wydruku: inne stanowisko wciąż zapisuje "
+                                                    "zmiany w tych danych")),
+                     qPrintable(said));
+            QCOMPARE(made, 4); // begun again four times, then one read that could not take it all
+            return;
+        }
+        QVERIFY2(said.isEmpty(), qPrintable(said));
+        QCOMPARE(made, commits);
+        QCOMPARE(set->generation(), commits);
+        QVERIFY2(set->walk() == (index ? QStringLiteral("porządek") : QStringLiteral("klucz")),
+                 qPrintable(set->walk()));
+        setRowSetReads(before);
+        QStringList plainNames;
+        const QList<QStringList> want = plainRows(*db, q.sql(), {}, plainNames);
+        const QList<QStringList> got = setRows(*set, names);
+        QCOMPARE(got.size(), 2000);
+        QCOMPARE(got, want);
+        QCOMPARE(set->count(), 2000);
+        // The balances chain in the file's own order, the correction in all.
+        QMap<QString, QStringList> byNumber;
+        qint64 sum = 0;
+        for (const QStringList &row : got) {
+            byNumber[row[0].mid(row[0].indexOf(QLatin1Char('K')))] = row; // renumbered "0KP/…": its place
+            sum += row[1].toLongLong();
+        }
+        QCOMPARE(QString::number(sum),
+                 plainRows(*db, QStringLiteral("SELECT sum(Ma) FROM docs"), {}, plainNames)[0][0]);
+        QString previous;
+        for (const QStringList &row : byNumber) {
+            if (!previous.isEmpty())
+                QCOMPARE(row[2], previous);
+            previous = row[3];
+        }
+    }
+};
+
+LUMO_TEST(TstZbiorWydruku)
+#include "tst_zbiorwydruku.moc"
