@@ -382,7 +382,7 @@ bool ListWindowBase::selectRow(const std::function<bool(ListModel &m, int row)> 
         if (found.isEmpty())
             return false;
         const QSet<qint64> wanted(found.begin(), found.end());
-        const std::vector<qint64> &keys = m->keys();
+        const std::vector<qint64> &keys = m->allKeys();
         for (size_t r = 0; r < keys.size(); ++r) {
             if (wanted.contains(keys[r]) && match(*m, int(r))) {
                 grid()->setCurrentRow(int(r));
@@ -393,6 +393,7 @@ bool ListWindowBase::selectRow(const std::function<bool(ListModel &m, int row)> 
     }
     if (!where.sql.isEmpty() && !m->hasRow(where))
         return false;
+    m->completeKeys();
     for (int r = 0; r < m->rowCount(); ++r) {
         if (match(*m, r)) {
             grid()->setCurrentRow(r);
