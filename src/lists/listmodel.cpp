@@ -614,11 +614,19 @@ void ListModel::scheduleMoreKeys(int delayMs)
     });
 }
 
-bool ListModel::completeKeys() const
+bool ListModel::readNextKeys() const
+{
+    if (m_complete)
+        return false;
+    const size_t before = m_keys.size();
+    return completeKeys(1) && m_keys.size() > before;
+}
+
+bool ListModel::completeKeys(int readings) const
 {
     auto *self = const_cast<ListModel *>(this);
     try {
-        while (!m_complete)
+        for (int i = 0; !m_complete && (readings < 0 || i < readings); ++i)
             self->readMoreKeys(m_keyChunk);
     } catch (const Error &e) {
         if (!m_refusalPending) {

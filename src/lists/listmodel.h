@@ -156,7 +156,10 @@ public:
     bool keysComplete() const { return m_complete; }
     // Reads the keys not yet read; false (the error told by readRefused)
     // when a reading was refused.
-    bool completeKeys() const;
+    bool completeKeys() const { return completeKeys(-1); }
+    // One more short reading of keys; false when every key had been read
+    // or the reading was refused (told by readRefused).
+    bool readNextKeys() const;
     void setKeyChunk(int keys) { m_keyChunk = qMax(1, keys); }
     int keyChunk() const { return m_keyChunk; }
     // Readings of keys after the first page (for tests).
@@ -230,6 +233,7 @@ private:
     // rows. Throws Error.
     void readMoreKeys(int limit);
     void scheduleMoreKeys(int delayMs);
+    bool completeKeys(int readings) const; // -1: all
 
     struct OrderItem {
         QString expr; // without its direction

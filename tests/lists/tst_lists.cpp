@@ -479,6 +479,20 @@ private slots:
         QCOMPARE(m->cellText(rows[1], 0), marked1);
         QVERIFY(m->keysComplete());
         QCOMPARE(QList<qint64>(m->keys().begin(), m->keys().end()), whole);
+
+        // After a save near the top the list is read again as far as it
+        // shows: no key past the first page.
+        g->setCurrentRow(5);
+        const QString top = m->cellText(5, 0);
+        const int chunks = m->keyChunksRead();
+        w.refreshToRow(true, QStringLiteral("Popraw"), [&] {
+            return w.selectRow([&](lumo::ListModel &mm, int r) { return mm.cellText(r, 0) == top; },
+                               {QStringLiteral("kadok.Numer = ?"), {top}});
+        });
+        QCOMPARE(g->currentRow(), 5);
+        QCOMPARE(m->cellText(5, 0), top);
+        QCOMPARE(m->keyChunksRead(), chunks);
+        QVERIFY(!m->keysComplete());
         LUMO_VERIFY_NOTHING_BUSY(m_db.get());
     }
 
