@@ -589,8 +589,14 @@ void ListModel::scheduleMoreKeys(int delayMs)
     const quint64 generation = m_generation;
     QTimer::singleShot(delayMs, this, [this, generation] {
         m_morePending = false;
-        if (generation != m_generation || m_complete || !m_db)
+        if (m_complete || !m_db)
             return;
+        if (generation != m_generation) {
+            // Read again meanwhile (its own reading was not asked for while
+            // this one was pending): the new list's keys.
+            scheduleMoreKeys(0);
+            return;
+        }
         // Work the user did not start: it never waits for another station.
         bool gone = false;
         const bool read = TryingOnce([&] {

@@ -422,6 +422,7 @@ private slots:
         w.setOrder(order);
         w.grid()->setCurrentIndex(QModelIndex()); // no document to look for
         w.reread();
+        w.reread(); // again before the event loop turned: its keys still follow
         const int readings = m->keyReadings();
         // The first page at once, with its rows.
         QCOMPARE(m->rowCount(), int(lumo::ListModel::pageRows));
