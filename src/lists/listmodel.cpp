@@ -290,6 +290,7 @@ void ListModel::reset()
     m_order.clear();
     m_orderText.clear();
     m_last.clear();
+    m_first.clear();
     m_complete = true;
     m_pages.clear();
     m_refused.clear();
@@ -419,7 +420,7 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
     std::vector<qint64> keys;
     QVector<QVariant> whole;
     Page first;
-    QVariantList last;
+    QVariantList last, firstValues;
     bool complete = true;
     {
         Statement v(db, QStringLiteral("PRAGMA data_version"));
@@ -439,6 +440,9 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
             keys.push_back(sqlite3_column_int64(st.handle(), n - 1));
             for (int c = 0; c < cols; ++c)
                 first.cells.append(st.value(n + c));
+            if (keys.size() == 1)
+                for (int i = 0; i < n; ++i)
+                    firstValues << st.value(i);
             if (keys.size() == size_t(pageRows)) {
                 last.clear();
                 for (int i = 0; i < n; ++i)
@@ -477,6 +481,7 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
     m_order = items;
     m_orderText = orderText;
     m_last = last;
+    m_first = firstValues;
     m_complete = complete;
     ++m_keyReadings;
     if (!key.isEmpty()) {
@@ -516,6 +521,15 @@ void ListModel::readMoreKeys(int limit)
     // descending (Nulls come last); after a Null, ascending, "IS NOT NULL",
     // descending nothing.
     const int n = int(m_order.size());
+    // The first item whose value moved since the list's first row (those
+    // before it are mostly fixed by the conditions, a month's year and
+    // month): a part equal to the last row in that item and more is a
+    // handful of rows, found by the index of the equal items; its "after"
+    // is kept from choosing an index of its own (unary plus), which would
+    // walk a large range of it (a number's own index, for instance).
+    int moved = 0;
+    while (moved < n && moved < m_first.size() && m_first[moved] == m_last[moved])
+        ++moved;
     std::vector<qint64> got;
     QVariantList last = m_last;
     const QString select = [this] {
@@ -535,7 +549,7 @@ void ListModel::readMoreKeys(int limit)
                 equalValues << m_last[j];
             }
         }
-        const QString e = QStringLiteral("(") + m_order[i].expr + QLatin1Char(')');
+        const QString e = (i > moved ? QStringLiteral("+(") : QStringLiteral("(")) + m_order[i].expr + QLatin1Char(')');
         QVector<ListCondition> afters;
         if (!m_order[i].desc)
             afters << (m_last[i].isNull() ? ListCondition{e + QStringLiteral(" IS NOT NULL"), {}}
@@ -620,6 +634,14 @@ void ListModel::scheduleMoreKeys(int delayMs)
     });
 }
 
+int ListModel::onwardChunk() const
+{
+    // Read on inside the user's action, each reading takes eight times the
+    // keys already read (three or four readings to the end of any list: an
+    // order no index serves sorts once per reading).
+    return int(qMax<size_t>(size_t(m_keyChunk), qMin<size_t>(8 * m_keys.size(), size_t(1) << 24)));
+}
+
 bool ListModel::readNextKeys() const
 {
     if (m_complete)
@@ -633,7 +655,7 @@ bool ListModel::completeKeys(int readings) const
     auto *self = const_cast<ListModel *>(this);
     try {
         for (int i = 0; !m_complete && (readings < 0 || i < readings); ++i)
-            self->readMoreKeys(m_keyChunk);
+            self->readMoreKeys(onwardChunk());
     } catch (const Error &e) {
         if (!m_refusalPending) {
             m_refusalPending = true;
@@ -833,7 +855,7 @@ int ListModel::rowOfKey(qint64 key) const
         // Not among the keys read yet: the next ones.
         from = m_keys.size();
         try {
-            const_cast<ListModel *>(this)->readMoreKeys(m_keyChunk);
+            const_cast<ListModel *>(this)->readMoreKeys(onwardChunk());
         } catch (const Error &) {
             return -1;
         }

@@ -151,7 +151,9 @@ public:
     // did not start (it tries once and, finding the file held, tries again
     // kRetryMs later). Rows are added as their keys arrive (rowsInserted).
     // Anything that needs the whole list (allKeys, totalRows) reads the rest
-    // at once, in the same short readings. A change another station commits
+    // at once, inside the user's action, in readings that grow with the keys
+    // already read (eight times as many: three or four to the end of any
+    // list). A change another station commits
     // before the last key was read has the list read again (rowsGone).
     bool keysComplete() const { return m_complete; }
     // Reads the keys not yet read; false (the error told by readRefused)
@@ -234,6 +236,7 @@ private:
     void readMoreKeys(int limit);
     void scheduleMoreKeys(int delayMs);
     bool completeKeys(int readings) const; // -1: all
+    int onwardChunk() const;
 
     struct OrderItem {
         QString expr; // without its direction
@@ -242,6 +245,7 @@ private:
     QVector<OrderItem> m_order; // the list's order through the key (last)
     QString m_orderText;        // the same as an ORDER BY list
     QVariantList m_last;        // the order's values of the last key read
+    QVariantList m_first;       // the order's values of the first row
     bool m_complete = true;
     int m_keyChunk = 8192;
     int m_chunksRead = 0;
