@@ -23,6 +23,7 @@
 #include "lists/listwindowbase.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -144,9 +145,11 @@ void run(int docs, const QString &folder)
     const double open = ms(t);
     const long opened = statusKb("VmRSS:");
     const long peakOpened = statusKb("VmHWM:");
-    line("opening: keys + first page / bare first page", bareFirst, open);
+    line("opening: first page / bare first page", bareFirst, open);
     // The reading of the keys alone (what every re-read costs) beside a bare
-    // reading of the same keys.
+    // reading of the same keys: the first page, then every other key in its
+    // short readings, one per turn of the event loop (the longest turn
+    // printed: the longest the file is read at a time).
     t.restart();
     bareRead(*db,
              QStringLiteral("SELECT kadok.rowid") + where + QStringLiteral(" ORDER BY ")
@@ -155,8 +158,18 @@ void run(int docs, const QString &folder)
     const double bareKeys = ms(t);
     t.restart();
     m->reread();
+    double longest = ms(t);
+    int turns = 0;
+    QElapsedTimer turn;
+    while (!m->keysComplete()) {
+        turn.start();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, ms(turn));
+        ++turns;
+    }
     const double keys = ms(t);
-    line("the keys read again / bare read of the keys", bareKeys, keys);
+    line("every key in short reads / bare read of keys", bareKeys, keys);
+    std::printf("  (%d turns of the event loop, the longest %.1f ms; %d rows)\n", turns, longest, m->rowCount());
 
     t.restart();
     const int passed = bareRead(*db, listSql, toMiddle);
@@ -184,7 +197,7 @@ void run(int docs, const QString &folder)
     const double bareFind = ms(t);
     t.restart();
     int found = -1;
-    for (int r = 0; r < m->rowCount() && found < 0; ++r)
+    for (int r = 0; r < m->totalRows() && found < 0; ++r)
         for (int c = 0; c < m->columnCount(); ++c)
             if (m->cellText(r, c).toUpper().contains(QLatin1String("SZUKANY"))) {
                 found = r;

@@ -132,8 +132,15 @@ bool dlgZnajdz::cmdSzukaj_Click()
     ListGrid *grid = m_grid;
     ListModel *model = m_model;
 
-    // Rows are read a page at a time as the search reaches them.
-    auto rowExists = [this](int r) { return m_model && r < m_model->rowCount(); };
+    // Rows are read a page at a time as the search reaches them (and the
+    // list's keys not yet read once it reaches their end).
+    auto rowExists = [this](int r) {
+        if (!m_model)
+            return false;
+        if (r >= m_model->rowCount() && !m_model->keysComplete())
+            m_model->completeKeys();
+        return r < m_model->rowCount();
+    };
 
     int row = grid->currentRow();
     if (row < 0)

@@ -52,11 +52,13 @@ void ListGrid::setListModel(ListModel *m)
     m_model = m;
     setModel(m);
     connect(m, &QAbstractItemModel::modelReset, this, &ListGrid::keepMarksListed);
+    // A mark is let go only once every key of the list has been read.
+    connect(m, &ListModel::keysCompleted, this, &ListGrid::keepMarksListed);
 }
 
 void ListGrid::keepMarksListed()
 {
-    if (m_marked.isEmpty())
+    if (m_marked.isEmpty() || (m_model && !m_model->keysComplete()))
         return;
     QSet<qint64> listed;
     if (m_model)
@@ -86,7 +88,7 @@ QList<int> ListGrid::markedRows() const
     if (!m_model || m_marked.isEmpty())
         return rows;
     QHash<qint64, int> at;
-    const std::vector<qint64> &keys = m_model->keys();
+    const std::vector<qint64> &keys = m_model->allKeys();
     for (size_t r = 0; r < keys.size() && at.size() < m_markSet.size(); ++r)
         if (m_markSet.contains(keys[r]))
             at.insert(keys[r], int(r));
@@ -136,7 +138,7 @@ void ListGrid::markAll()
 {
     if (!m_model)
         return;
-    const std::vector<qint64> &keys = m_model->keys();
+    const std::vector<qint64> &keys = m_model->allKeys();
     m_marked = QList<qint64>(keys.begin(), keys.end());
     m_markSet = QSet<qint64>(keys.begin(), keys.end());
     viewport()->update();
@@ -218,6 +220,9 @@ void ListGrid::keyPressEvent(QKeyEvent *e)
         }
         return;
     }
+    // Ctrl+End goes to the list's last row: its keys not yet read are read first.
+    if (e->key() == Qt::Key_End && (e->modifiers() & Qt::ControlModifier) && m_model)
+        m_model->completeKeys();
     QTableView::keyPressEvent(e);
 }
 

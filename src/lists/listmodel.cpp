@@ -1,6 +1,7 @@
 #include "lists/listmodel.h"
 
 #include "core/currency.h"
+#include "controls/databasewait.h"
 #include "core/schema.h"
 
 #include <QDate>
@@ -285,6 +286,12 @@ ListModel::~ListModel() = default;
 
 void ListModel::reset()
 {
+    ++m_generation;
+    m_order.clear();
+    m_orderText.clear();
+    m_last.clear();
+    m_first.clear();
+    m_complete = true;
     m_pages.clear();
     m_refused.clear();
     m_db = nullptr;
@@ -364,10 +371,15 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
     }
     const QString key = derivedKey(q);
     // The list's order with its items by position written out (the keys'
-    // reading selects the key alone), then the key: a total order.
+    // readings select the order's values, not the select list), then the
+    // key: a total order. Items after the key are left out of the keys'
+    // readings (the key alone decides).
     const QStringList selectItems = orderItems(q.select);
     static const QRegularExpression position(QStringLiteral("^(\\d+)(.*)$"));
-    QStringList order, keyOrder;
+    static const QRegularExpression direction(QStringLiteral("\\s+(ASC|DESC)$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QStringList order;
+    QVector<OrderItem> items;
     bool keyOrdered = false;
     bool descending = false;
     for (const QString &item : orderItems(q.orderBy)) {
@@ -379,40 +391,67 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
             if (n >= 1 && n <= selectItems.size())
                 expr = withoutAlias(selectItems[n - 1]) + m.captured(2);
         }
-        keyOrder << expr;
-        descending = expr.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive);
-        QString bare = expr;
-        bare.remove(QRegularExpression(QStringLiteral("\\s+(ASC|DESC)$"), QRegularExpression::CaseInsensitiveOption));
-        if (!key.isEmpty() && bare.trimmed().compare(key, Qt::CaseInsensitive) == 0)
+        OrderItem oi;
+        const QRegularExpressionMatch d = direction.match(expr);
+        oi.desc = d.hasMatch() && d.captured(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+        oi.expr = (d.hasMatch() ? expr.left(d.capturedStart()) : expr).trimmed();
+        descending = oi.desc;
+        if (!keyOrdered)
+            items << oi;
+        if (!key.isEmpty() && oi.expr.compare(key, Qt::CaseInsensitive) == 0)
             keyOrdered = true;
     }
     ListQuery run = q;
     if (!key.isEmpty() && !keyOrdered) {
         // In the direction of the last item, so that an index read backwards serves it.
-        const QString k = key + (descending ? QStringLiteral(" DESC") : QString());
-        order << k;
-        keyOrder << k;
+        order << key + (descending ? QStringLiteral(" DESC") : QString());
+        items << OrderItem{key, descending};
     }
     run.orderBy = order.join(QStringLiteral(", "));
+    QStringList orderList, valueList;
+    for (const OrderItem &oi : std::as_const(items)) {
+        orderList << oi.expr + (oi.desc ? QStringLiteral(" DESC") : QString());
+        valueList << oi.expr;
+    }
+    const QString orderText = orderList.join(QStringLiteral(", "));
     const QVariantList params = q.params();
 
     qint64 version = -1;
     std::vector<qint64> keys;
     QVector<QVariant> whole;
+    Page first;
+    QVariantList last, firstValues;
+    bool complete = true;
     {
         Statement v(db, QStringLiteral("PRAGMA data_version"));
         if (v.step())
             version = v.value(0).toLongLong();
     }
     if (!key.isEmpty()) {
-        QString sql = q.sqlWithSelect(key);
-        if (!keyOrder.isEmpty())
-            sql += QStringLiteral(" ORDER BY ") + keyOrder.join(QStringLiteral(", "));
+        // The first page, rows and keys, in one short reading; the other
+        // keys are read later, a short reading at a time.
+        const int n = int(items.size());
+        QString sql = q.sqlWithSelect(valueList.join(QStringLiteral(", ")) + QStringLiteral(", ") + q.select)
+                      + QStringLiteral(" ORDER BY ") + orderText + QStringLiteral(" LIMIT %1").arg(pageRows);
         Statement st(db, sql);
         st.bindAll(params);
-        keys.reserve(m_keys.size() + 64);
-        while (st.step())
-            keys.push_back(sqlite3_column_int64(st.handle(), 0));
+        first.cells.reserve(qsizetype(pageRows) * cols);
+        while (st.step()) {
+            keys.push_back(sqlite3_column_int64(st.handle(), n - 1));
+            for (int c = 0; c < cols; ++c)
+                first.cells.append(st.value(n + c));
+            if (keys.size() == 1)
+                for (int i = 0; i < n; ++i)
+                    firstValues << st.value(i);
+            if (keys.size() == size_t(pageRows)) {
+                last.clear();
+                for (int i = 0; i < n; ++i)
+                    last << st.value(i);
+            }
+        }
+        first.rows = int(keys.size());
+        first.present = QVector<char>(first.rows, 1);
+        complete = keys.size() < size_t(pageRows);
     } else {
         // No key: the rows themselves, once, in the list's order.
         Statement st(db, run.sql());
@@ -439,6 +478,11 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
     m_whole = std::move(whole);
     m_rows = int(m_keys.size());
     m_version = version;
+    m_order = items;
+    m_orderText = orderText;
+    m_last = last;
+    m_first = firstValues;
+    m_complete = complete;
     ++m_keyReadings;
     if (!key.isEmpty()) {
         // One text for every page: the keys bound (a short page repeats its
@@ -450,6 +494,8 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
         ListQuery page = q;
         page.conditions.append(in);
         m_pageSql = page.sqlWithSelect(key + QStringLiteral(", ") + q.select);
+        if (first.rows == pageRows || complete)
+            keep(0, std::move(first));
     }
     try {
         Statement probe(db, plain);
@@ -458,6 +504,170 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
         m_kinds = QVector<ColumnKind>(m_cols, ColumnKind::Auto);
     }
     endResetModel();
+    if (!m_complete)
+        scheduleMoreKeys(0);
+}
+
+void ListModel::readMoreKeys(int limit)
+{
+    if (m_complete || !m_db || limit <= 0)
+        return;
+    // The rows after the last one read are, in the list's order: those equal
+    // to it in every item before the last and after it in the last, then
+    // those equal in every item before the one but last and after it in
+    // that one, and so on. Each part is one range of an index serving the
+    // order; equal is "IS NULL" for a Null value, and after a value is
+    // "> v" ascending (Nulls come first), "< v" and then "IS NULL"
+    // descending (Nulls come last); after a Null, ascending, "IS NOT NULL",
+    // descending nothing.
+    const int n = int(m_order.size());
+    // The first item whose value moved since the list's first row (those
+    // before it are mostly fixed by the conditions, a month's year and
+    // month): a part equal to the last row in that item and more is a
+    // handful of rows, found by the index of the equal items; its "after"
+    // is kept from choosing an index of its own (unary plus), which would
+    // walk a large range of it (a number's own index, for instance).
+    int moved = 0;
+    while (moved < n && moved < m_first.size() && m_first[moved] == m_last[moved])
+        ++moved;
+    std::vector<qint64> got;
+    QVariantList last = m_last;
+    const QString select = [this] {
+        QStringList v;
+        for (const OrderItem &oi : std::as_const(m_order))
+            v << oi.expr;
+        return v.join(QStringLiteral(", "));
+    }();
+    for (int i = n - 1; i >= 0 && int(got.size()) < limit; --i) {
+        QStringList equal;
+        QVariantList equalValues;
+        for (int j = 0; j < i; ++j) {
+            if (m_last[j].isNull()) {
+                equal << QStringLiteral("(") + m_order[j].expr + QStringLiteral(") IS NULL");
+            } else {
+                equal << QStringLiteral("(") + m_order[j].expr + QStringLiteral(") = ?");
+                equalValues << m_last[j];
+            }
+        }
+        const QString e = (i > moved ? QStringLiteral("+(") : QStringLiteral("(")) + m_order[i].expr + QLatin1Char(')');
+        QVector<ListCondition> afters;
+        if (!m_order[i].desc)
+            afters << (m_last[i].isNull() ? ListCondition{e + QStringLiteral(" IS NOT NULL"), {}}
+                                          : ListCondition{e + QStringLiteral(" > ?"), {m_last[i]}});
+        else if (!m_last[i].isNull())
+            afters << ListCondition{e + QStringLiteral(" < ?"), {m_last[i]}}
+                   << ListCondition{e + QStringLiteral(" IS NULL"), {}};
+        for (const ListCondition &after : std::as_const(afters)) {
+            if (int(got.size()) >= limit)
+                break;
+            ListQuery q = m_source;
+            if (!equal.isEmpty())
+                q.conditions.append(ListCondition{equal.join(QStringLiteral(" AND ")), equalValues});
+            q.conditions.append(after);
+            Statement st(*m_db, q.sqlWithSelect(select) + QStringLiteral(" ORDER BY ") + m_orderText
+                                    + QStringLiteral(" LIMIT ?"));
+            QVariantList values = q.params();
+            values << qint64(limit - int(got.size()));
+            st.bindAll(values);
+            while (st.step()) {
+                got.push_back(sqlite3_column_int64(st.handle(), n - 1));
+                for (int c = 0; c < n; ++c)
+                    last[c] = st.value(c);
+            }
+        }
+    }
+    ++m_chunksRead;
+    const bool complete = int(got.size()) < limit;
+    if (!got.empty()) {
+        // A page kept short (the last one, read before its keys came) is
+        // read again with them.
+        if (m_rows % pageRows != 0)
+            m_pages.remove(m_rows / pageRows);
+        beginInsertRows(QModelIndex(), m_rows, m_rows + int(got.size()) - 1);
+        m_keys.insert(m_keys.end(), got.begin(), got.end());
+        m_rows = int(m_keys.size());
+        m_last = last;
+        endInsertRows();
+    }
+    if (complete) {
+        m_complete = true;
+        emit keysCompleted();
+    }
+}
+
+void ListModel::scheduleMoreKeys(int delayMs)
+{
+    if (m_complete || m_morePending)
+        return;
+    m_morePending = true;
+    const quint64 generation = m_generation;
+    QTimer::singleShot(delayMs, this, [this, generation] {
+        m_morePending = false;
+        if (m_complete || !m_db)
+            return;
+        if (generation != m_generation) {
+            // Read again meanwhile (its own reading was not asked for while
+            // this one was pending): the new list's keys.
+            scheduleMoreKeys(0);
+            return;
+        }
+        // Work the user did not start: it never waits for another station.
+        bool gone = false;
+        const bool read = TryingOnce([&] {
+            if (fileChanged()) {
+                // Another station changed the file since the first keys
+                // were read: the rest would not follow them soundly.
+                gone = true;
+                return;
+            }
+            readMoreKeys(m_keyChunk);
+        });
+        if (generation != m_generation)
+            return;
+        if (gone) {
+            emit rowsGone();
+            if (generation == m_generation)
+                scheduleMoreKeys(kRetryMs);
+            return;
+        }
+        scheduleMoreKeys(read ? 0 : kRetryMs);
+    });
+}
+
+int ListModel::onwardChunk() const
+{
+    // Read on inside the user's action, each reading takes eight times the
+    // keys already read (three or four readings to the end of any list: an
+    // order no index serves sorts once per reading).
+    return int(qMax<size_t>(size_t(m_keyChunk), qMin<size_t>(8 * m_keys.size(), size_t(1) << 24)));
+}
+
+bool ListModel::readNextKeys() const
+{
+    if (m_complete)
+        return false;
+    const size_t before = m_keys.size();
+    return completeKeys(1) && m_keys.size() > before;
+}
+
+bool ListModel::completeKeys(int readings) const
+{
+    auto *self = const_cast<ListModel *>(this);
+    try {
+        for (int i = 0; !m_complete && (readings < 0 || i < readings); ++i)
+            self->readMoreKeys(onwardChunk());
+    } catch (const Error &e) {
+        if (!m_refusalPending) {
+            m_refusalPending = true;
+            const AppError err = e.error();
+            QTimer::singleShot(0, self, [this, err] {
+                m_refusalPending = false;
+                emit const_cast<ListModel *>(this)->readRefused(err);
+            });
+        }
+        return false;
+    }
+    return true;
 }
 
 void ListModel::reread()
@@ -595,6 +805,12 @@ void ListModel::retryRefused()
     }
 }
 
+void ListModel::dropPages()
+{
+    keepDrawnRows();
+    m_pages.clear();
+}
+
 QVariant ListModel::shownValue(int row, int column) const
 {
     const QVariant v = value(row, column);
@@ -629,8 +845,21 @@ qint64 ListModel::keyAt(int row) const { return row >= 0 && row < m_rows ? m_key
 
 int ListModel::rowOfKey(qint64 key) const
 {
-    const auto it = std::find(m_keys.begin(), m_keys.end(), key);
-    return it == m_keys.end() ? -1 : int(it - m_keys.begin());
+    size_t from = 0;
+    for (;;) {
+        const auto it = std::find(m_keys.begin() + qsizetype(from), m_keys.end(), key);
+        if (it != m_keys.end())
+            return int(it - m_keys.begin());
+        if (m_complete)
+            return -1;
+        // Not among the keys read yet: the next ones.
+        from = m_keys.size();
+        try {
+            const_cast<ListModel *>(this)->readMoreKeys(onwardChunk());
+        } catch (const Error &) {
+            return -1;
+        }
+    }
 }
 
 QList<qint64> ListModel::keysWhere(const ListCondition &c) const

@@ -6,8 +6,10 @@
 // dd.MM.yyyy, Yes/No as "Tak"/"Nie").
 //
 // A row is a document, not a place. Setting the query reads, in one short
-// reading, the key of every row (the rowid of the list's first source) in
-// the list's order, made total by the key: 8 bytes a row. The position of a
+// reading, the first page with the key of each row (the rowid of the list's
+// first source) in the list's order, made total by the key; the other keys
+// follow in short readings as the event loop turns (keysComplete): 8 bytes a
+// row. The position of a
 // row is its place among the keys, so a row keeps its document whatever
 // other stations add or delete, and no document is shown twice or left out.
 // The rows themselves are read a page of 256 keys at a time ("WHERE key IN
@@ -74,9 +76,10 @@ public:
     explicit ListModel(QObject *parent = nullptr);
     ~ListModel() override;
 
-    // Runs the query on db: one short reading of the keys of its rows in its
-    // order; the rows themselves are read a page at a time as the view shows
-    // them. Throws Error, and the model then stays as it was.
+    // Runs the query on db: one short reading of its first page (rows and
+    // keys) in its order; the other keys follow (keysComplete), the rows
+    // themselves are read a page at a time as the view shows them. Throws
+    // Error, and the model then stays as it was.
     void setQuery(Database &db, const ListQuery &q);
     // The same query read again (its keys anew). Throws Error as setQuery.
     void reread();
@@ -113,9 +116,14 @@ public:
     // The stored value as plain text, for other programs: amounts without
     // grouping or trailing zeros ("1234567,89", "100,5", "7"); the rest as shown.
     QString plainText(int row, int column) const;
-    // Every row is known from the start: these only keep the old members.
-    int totalRows() const { return m_rows; }
-    void fetchAll() {}
+    // The rows of the whole list: the keys not yet read are read first (in
+    // short readings, within the caller's action).
+    int totalRows() const
+    {
+        completeKeys();
+        return m_rows;
+    }
+    void fetchAll() const { completeKeys(); }
     // Whether some row of the result also meets the condition (true when
     // that cannot be asked): a search for a row that is not there then
     // reads nothing.
@@ -124,9 +132,40 @@ public:
     // ---- rows as documents ----
     // The key of a row (-1 outside the list) and the row of a key (-1 when
     // the list does not hold it).
+    // rowOfKey reads on the keys not yet read until it meets the key.
     qint64 keyAt(int row) const;
     int rowOfKey(qint64 key) const;
+    // The keys read so far, in the list's order (rowCount of them).
     const std::vector<qint64> &keys() const { return m_keys; }
+    // Every key of the list: those not yet read are read first.
+    const std::vector<qint64> &allKeys() const
+    {
+        completeKeys();
+        return m_keys;
+    }
+    // Whether every key of the list has been read. Setting the query reads
+    // the first page (rows and keys) in one short reading; the other keys
+    // are read in short readings of keyChunk keys, each going on after the
+    // last key read by the order's values and the key (NULL-aware), the file
+    // let go between them, one per turn of the event loop, as work the user
+    // did not start (it tries once and, finding the file held, tries again
+    // kRetryMs later). Rows are added as their keys arrive (rowsInserted).
+    // Anything that needs the whole list (allKeys, totalRows) reads the rest
+    // at once, inside the user's action, in readings that grow with the keys
+    // already read (eight times as many: three or four to the end of any
+    // list). A change another station commits
+    // before the last key was read has the list read again (rowsGone).
+    bool keysComplete() const { return m_complete; }
+    // Reads the keys not yet read; false (the error told by readRefused)
+    // when a reading was refused.
+    bool completeKeys() const { return completeKeys(-1); }
+    // One more short reading of keys; false when every key had been read
+    // or the reading was refused (told by readRefused).
+    bool readNextKeys() const;
+    void setKeyChunk(int keys) { m_keyChunk = qMax(1, keys); }
+    int keyChunk() const { return m_keyChunk; }
+    // Readings of keys after the first page (for tests).
+    int keyChunksRead() const { return m_chunksRead; }
     // The keys of the list's rows that also meet the condition, in no
     // particular order (one short reading). Throws Error.
     QList<qint64> keysWhere(const ListCondition &c) const;
@@ -152,6 +191,9 @@ public:
     // their keys, also across a re-read of the list) and asked for again
     // kRetryMs later, until the file is free.
     void retryRefused();
+    // The pages kept let go, their rows kept as drawn (for tests: the rows
+    // are read again when next drawn).
+    void dropPages();
     static constexpr int kRetryMs = 200;
     bool hasRefused() const { return !m_refused.isEmpty(); }
 
@@ -169,6 +211,8 @@ signals:
     // it): the window reads the list
     // again, keeping the current document.
     void rowsGone();
+    // The last key of the list has been read.
+    void keysCompleted();
 
 private:
     struct Page {
@@ -187,6 +231,26 @@ private:
     // Before a re-read: the rows of the pages last used, kept by key.
     void keepDrawnRows();
     qint64 dataVersion() const;
+    // One reading of up to limit keys after the last one read, added as
+    // rows. Throws Error.
+    void readMoreKeys(int limit);
+    void scheduleMoreKeys(int delayMs);
+    bool completeKeys(int readings) const; // -1: all
+    int onwardChunk() const;
+
+    struct OrderItem {
+        QString expr; // without its direction
+        bool desc = false;
+    };
+    QVector<OrderItem> m_order; // the list's order through the key (last)
+    QString m_orderText;        // the same as an ORDER BY list
+    QVariantList m_last;        // the order's values of the last key read
+    QVariantList m_first;       // the order's values of the first row
+    bool m_complete = true;
+    int m_keyChunk = 8192;
+    int m_chunksRead = 0;
+    bool m_morePending = false;
+    quint64 m_generation = 0;
 
     Database *m_db = nullptr;
     ListQuery m_query;  // as run

@@ -382,18 +382,20 @@ bool ListWindowBase::selectRow(const std::function<bool(ListModel &m, int row)> 
         if (found.isEmpty())
             return false;
         const QSet<qint64> wanted(found.begin(), found.end());
-        const std::vector<qint64> &keys = m->keys();
-        for (size_t r = 0; r < keys.size(); ++r) {
-            if (wanted.contains(keys[r]) && match(*m, int(r))) {
+        // In the list's order, reading on the keys not yet read only as far
+        // as the first document wanted (after a save near the top: none).
+        for (size_t r = 0;; ++r) {
+            if (r >= m->keys().size() && !m->readNextKeys())
+                return false;
+            if (wanted.contains(m->keys()[r]) && match(*m, int(r))) {
                 grid()->setCurrentRow(int(r));
                 return true;
             }
         }
-        return false;
     }
     if (!where.sql.isEmpty() && !m->hasRow(where))
         return false;
-    for (int r = 0; r < m->rowCount(); ++r) {
+    for (int r = 0; r < m->rowCount() || m->readNextKeys(); ++r) {
         if (match(*m, r)) {
             grid()->setCurrentRow(r);
             return true;

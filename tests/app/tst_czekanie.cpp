@@ -261,7 +261,8 @@ private slots:
         list->grid()->viewport()->repaint();
         const QStringList drawn = rowText();
         QVERIFY2(drawn.contains(QStringLiteral("KP/7")), qPrintable(drawn.join(u'|')));
-        m->reread(); // its pages go
+        m->reread();
+        m->dropPages(); // its pages go
         {
             OtherStation other(m_path, insertDocument(QStringLiteral("KP/8")), OtherStation::UntilLetGo, QString(),
                                OtherStation::Hold::Exclusive);

@@ -114,7 +114,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         ListModel *m = w.DataSource();
         ListGrid *g = w.grid();
-        QCOMPARE(m->rowCount(), kDocs);
+        QCOMPARE(m->totalRows(), kDocs);
         const auto numer = [m](int r) { return m->value(r, kNumer).toString(); };
         // Newest first: row r holds number 10000 - r.
         g->markRow(60);
@@ -148,7 +148,7 @@ private slots:
                 otherStation(deleteNumbers(9951, 10000) + deleteNumbers(100, 199) + insertNumber(10001)
                              + insertNumber(10002));
                 QVERIFY(w.rereadIfChanged());
-                QCOMPARE(m->rowCount(), kDocs - 150 + 2);
+                QCOMPARE(m->totalRows(), kDocs - 150 + 2);
                 QCOMPARE(numer(g->currentRow()), current);
                 QCOMPARE(g->currentRow(), to - 48);
                 QCOMPARE(g->currentRow() - g->firstVisibleRow(), offset);
@@ -175,7 +175,7 @@ private slots:
         // The re-read the empty rows asked for.
         const QString last = numer(g->currentRow());
         QCoreApplication::processEvents();
-        QCOMPARE(m->rowCount(), kDocs - 250 + 2);
+        QCOMPARE(m->totalRows(), kDocs - 250 + 2);
         QCOMPARE(numer(g->currentRow()), last);
 
         // Copying takes the marked documents.
@@ -237,7 +237,7 @@ private slots:
         otherStation(insertNumber(10001) + deleteNumbers(9000, 9009));
         RefreshChangedLists();
         QCOMPARE(m->keyReadings(), readings + 1);
-        QCOMPARE(m->rowCount(), kDocs + 1 - 10);
+        QCOMPARE(m->totalRows(), kDocs + 1 - 10);
         QCOMPARE(w.biezacyNumer(), QStringLiteral("5000"));
         QCOMPARE(g->currentRow() - g->firstVisibleRow(), offset);
         QCOMPARE(g->markedRows(), QList<int>{g->currentRow() + 1});
@@ -257,6 +257,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         ListModel *m = w.DataSource();
+        QCOMPARE(m->totalRows(), kDocs);
         {
             lumotest::OtherStation s(m_kasa->path, deleteNumbers(1, 1), DatabaseWaitLimitMs + 1500, QString(),
                                      lumotest::OtherStation::Hold::Exclusive);

@@ -84,10 +84,13 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         ListModel *m = w.DataSource();
-        QCOMPARE(m->rowCount(), rows);
+        // The first page at once; the other keys as the event loop turns.
+        QVERIFY(m->rowCount() >= qMin(rows, ListModel::pageRows));
+        QVERIFY(m->rowCount() == rows || !m->keysComplete());
         if (action == QLatin1String("Ctrl+End")) {
             w.grid()->setFocus();
             QTest::keyClick(w.grid(), Qt::Key_End, Qt::ControlModifier);
+            QCOMPARE(m->rowCount(), rows);
             QCOMPARE(w.grid()->currentRow(), rows - 1);
             // Newest first: the month's first document at the end.
             QCOMPARE(m->cellText(rows - 1, 3), QString::number(month == 2 ? 1 : 301));

@@ -379,6 +379,124 @@ private slots:
     // it, and the rows read from either end meet exactly: under an order
     // with many equal amounts every document is shown once, in that order,
     // while only a bounded number of pages is held.
+    // A list's keys after its first page are read in short readings, each
+    // going on after the last key read by the order's values and the key:
+    // with Nulls and repeated values in the ordered columns, in either
+    // direction, the rows come as one whole reading would give them; between
+    // two readings another connection can begin a write at once; the current
+    // document and the marks stay the same documents through a re-read.
+    void keysReadInShortReadsAfterTheOrdersValues_data()
+    {
+        QTest::addColumn<QString>("order");
+        for (const char *o : {"3 ASC", "3 DESC", "4 ASC, 3 DESC", "4 DESC, 3 ASC", "3 DESC, 4 DESC", "1"})
+            QTest::newRow(o) << QString::fromLatin1(o);
+    }
+    void keysReadInShortReadsAfterTheOrdersValues()
+    {
+        QFETCH(QString, order);
+        constexpr int kRows = 1000;
+        {
+            lumo::Transaction t(*m_db);
+            lumo::Statement ins(*m_db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, "
+                                                      "Indopk, Nazkon, Ma, wskzam) VALUES (9, ?, '2024-01-02', 1, "
+                                                      "2024, 'KP', 1, ?, ?, 0)"));
+            const QVariant names[] = {QVariant(), QStringLiteral("Adam"), QStringLiteral("Bank"),
+                                      QStringLiteral("Adam")};
+            for (int i = 1; i <= kRows; ++i) {
+                ins.reset();
+                ins.bindAll({QString::number(i), names[i % 4], i % 5 ? QVariant(qint64(i % 5) * 100) : QVariant()});
+                ins.step();
+            }
+            t.commit();
+        }
+        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
+        auto other = lumo::Database::open(m_dir.filePath(QStringLiteral("lista.mdb")), lumo::OpenOptions{});
+        sqlite3_busy_timeout(other->handle(), 0);
+
+        karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
+        w.resize(800, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        lumo::ListModel *m = w.DataSource();
+        m->setKeyChunk(37);
+        w.setOrder(order);
+        w.grid()->setCurrentIndex(QModelIndex()); // no document to look for
+        w.reread();
+        w.reread(); // again before the event loop turned: its keys still follow
+        const int readings = m->keyReadings();
+        // The first page at once, with its rows.
+        QCOMPARE(m->rowCount(), int(lumo::ListModel::pageRows));
+        QVERIFY(!m->keysComplete());
+        QCOMPARE(m->pagesHeld(), 1);
+        // The order one whole reading gives.
+        QList<qint64> whole;
+        {
+            lumo::Statement st(*m_db, QStringLiteral("SELECT ") + m->query().select
+                                          + QStringLiteral(", kadok.rowid FROM kadok WHERE kadok.indrka = 9 ORDER BY ")
+                                          + m->query().orderBy);
+            while (st.step())
+                whole << st.value(m->columnCount()).toLongLong();
+        }
+        QCOMPARE(whole.size(), kRows);
+
+        // The rest as the event loop turns, the file free between readings.
+        int turns = 0, free = 0;
+        while (!m->keysComplete() && turns < 1000) {
+            const int before = m->keyChunksRead();
+            QCoreApplication::processEvents();
+            if (m->keyChunksRead() == before)
+                continue;
+            ++turns;
+            LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+            if (sqlite3_exec(other->handle(), "BEGIN IMMEDIATE; COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+                ++free;
+        }
+        QVERIFY(m->keysComplete());
+        QVERIFY2(turns >= (kRows - lumo::ListModel::pageRows) / 37, qPrintable(QString::number(turns)));
+        QCOMPARE(free, turns);
+        QCOMPARE(m->keyReadings(), readings);
+        QCOMPARE(QList<qint64>(m->keys().begin(), m->keys().end()), whole);
+        // Each row shows its own document.
+        for (int r : {0, 255, 256, 600, kRows - 1})
+            QCOMPARE(m->cellText(r, 0).toInt(), int(whole[r]) - int(whole[0]) + m->cellText(0, 0).toInt());
+
+        // A document far down current, two marked; read again, the keys
+        // come anew in short readings and the same documents stay current
+        // and marked.
+        lumo::ListGrid *g = w.grid();
+        g->setCurrentRow(900);
+        const QString current = m->cellText(900, 0);
+        g->markRow(950);
+        g->markRow(10);
+        const QString marked0 = m->cellText(950, 0), marked1 = m->cellText(10, 0);
+        m->setKeyChunk(37);
+        w.reread();
+        QCOMPARE(m->cellText(g->currentRow(), 0), current);
+        QCOMPARE(g->currentRow(), 900);
+        QCOMPARE(g->markedCount(), 2);
+        const QList<int> rows = g->markedRows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(m->cellText(rows[0], 0), marked0);
+        QCOMPARE(m->cellText(rows[1], 0), marked1);
+        QVERIFY(m->keysComplete());
+        QCOMPARE(QList<qint64>(m->keys().begin(), m->keys().end()), whole);
+
+        // After a save near the top the list is read again as far as it
+        // shows: no key past the first page.
+        g->setCurrentRow(5);
+        const QString top = m->cellText(5, 0);
+        const int chunks = m->keyChunksRead();
+        w.refreshToRow(true, QStringLiteral("Popraw"), [&] {
+            return w.selectRow([&](lumo::ListModel &mm, int r) { return mm.cellText(r, 0) == top; },
+                               {QStringLiteral("kadok.Numer = ?"), {top}});
+        });
+        QCOMPARE(g->currentRow(), 5);
+        QCOMPARE(m->cellText(5, 0), top);
+        QCOMPARE(m->keyChunksRead(), chunks);
+        QVERIFY(!m->keysComplete());
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+    }
+
     void endReachedWithoutEveryRow()
     {
         constexpr int kRows = 12000;
@@ -403,7 +521,7 @@ private slots:
         lumo::ListModel *m = w.DataSource();
         w.headerClicked(3, false); // Wpłata ascending: 7 amounts, ties everywhere
         QCOMPARE(w.order(), QStringLiteral("4 ASC"));
-        QCOMPARE(m->rowCount(), kRows);
+        QCOMPARE(m->totalRows(), kRows);
 
         // A row the list does not hold is not searched for row by row; one it
         // holds is found.
