@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <cmath>
 #include <optional>
@@ -292,6 +293,7 @@ void ListModel::reset()
     m_last.clear();
     m_first.clear();
     m_complete = true;
+    m_sortsWhole = false;
     m_pages.clear();
     m_refused.clear();
     m_db = nullptr;
@@ -422,6 +424,7 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
     Page first;
     QVariantList last, firstValues;
     bool complete = true;
+    bool sortsWhole = false;
     {
         Statement v(db, QStringLiteral("PRAGMA data_version"));
         if (v.step())
@@ -452,6 +455,15 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
         first.rows = int(keys.size());
         first.present = QVector<char>(first.rows, 1);
         complete = keys.size() < size_t(pageRows);
+        if (!complete) {
+            // An order no index serves has the engine sort the whole list
+            // for every reading: the rest of its keys is then read in one.
+            Statement plan(db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+            plan.bindAll(params);
+            while (plan.step())
+                if (plan.value(3).toString().contains(QLatin1String("USE TEMP B-TREE FOR ORDER BY")))
+                    sortsWhole = true;
+        }
     } else {
         // No key: the rows themselves, once, in the list's order.
         Statement st(db, run.sql());
@@ -483,6 +495,7 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
     m_last = last;
     m_first = firstValues;
     m_complete = complete;
+    m_sortsWhole = sortsWhole;
     ++m_keyReadings;
     if (!key.isEmpty()) {
         // One text for every page: the keys bound (a short page repeats its
@@ -620,7 +633,7 @@ void ListModel::scheduleMoreKeys(int delayMs)
                 gone = true;
                 return;
             }
-            readMoreKeys(m_keyChunk);
+            readMoreKeys(m_sortsWhole ? std::numeric_limits<int>::max() : m_keyChunk);
         });
         if (generation != m_generation)
             return;
@@ -638,7 +651,10 @@ int ListModel::onwardChunk() const
 {
     // Read on inside the user's action, each reading takes eight times the
     // keys already read (three or four readings to the end of any list: an
-    // order no index serves sorts once per reading).
+    // order no index serves sorts once per reading, so it reads the rest
+    // in one).
+    if (m_sortsWhole)
+        return std::numeric_limits<int>::max();
     return int(qMax<size_t>(size_t(m_keyChunk), qMin<size_t>(8 * m_keys.size(), size_t(1) << 24)));
 }
 

@@ -153,9 +153,15 @@ public:
     // Anything that needs the whole list (allKeys, totalRows) reads the rest
     // at once, inside the user's action, in readings that grow with the keys
     // already read (eight times as many: three or four to the end of any
-    // list). A change another station commits
+    // list). When no index serves the list's order (the engine would sort
+    // the whole list for each reading), the keys after the first page are
+    // read in one reading instead, in the background or inside the user's
+    // action, whichever comes first. A change another station commits
     // before the last key was read has the list read again (rowsGone).
     bool keysComplete() const { return m_complete; }
+    // Whether the keys after the first page are read in one reading (no
+    // index serves the order).
+    bool readsRestAtOnce() const { return m_sortsWhole; }
     // Reads the keys not yet read; false (the error told by readRefused)
     // when a reading was refused.
     bool completeKeys() const { return completeKeys(-1); }
@@ -247,6 +253,7 @@ private:
     QVariantList m_last;        // the order's values of the last key read
     QVariantList m_first;       // the order's values of the first row
     bool m_complete = true;
+    bool m_sortsWhole = false; // no index serves the order: the rest in one reading
     int m_keyChunk = 8192;
     int m_chunksRead = 0;
     bool m_morePending = false;

@@ -385,16 +385,32 @@ private slots:
     // direction, the rows come as one whole reading would give them; between
     // two readings another connection can begin a write at once; the current
     // document and the marks stay the same documents through a re-read.
+    // An order no index serves (the engine would sort all the rows for each
+    // reading) has the keys after the first page come in one reading, the
+    // same keys, with the current document and the marks kept as well.
     void keysReadInShortReadsAfterTheOrdersValues_data()
     {
         QTest::addColumn<QString>("order");
+        QTest::addColumn<bool>("indexed");
         for (const char *o : {"3 ASC", "3 DESC", "4 ASC, 3 DESC", "4 DESC, 3 ASC", "3 DESC, 4 DESC", "1"})
-            QTest::newRow(o) << QString::fromLatin1(o);
+            QTest::newRow(o) << QString::fromLatin1(o) << true;
+        for (const char *o : {"3 ASC", "4 DESC, 3 ASC", "3 DESC, 4 DESC"})
+            QTest::newRow(qPrintable(QStringLiteral("no index: ") + QString::fromLatin1(o)))
+                << QString::fromLatin1(o) << false;
     }
     void keysReadInShortReadsAfterTheOrdersValues()
     {
         QFETCH(QString, order);
+        QFETCH(bool, indexed);
         constexpr int kRows = 1000;
+        if (indexed) {
+            m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon)"));
+            m_db->execute(QStringLiteral("CREATE INDEX tst_Ma ON kadok (indrka, Ma)"));
+        }
+        auto dropIndexes = qScopeGuard([&] {
+            m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon"));
+            m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Ma"));
+        });
         {
             lumo::Transaction t(*m_db);
             lumo::Statement ins(*m_db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, "
@@ -428,6 +444,7 @@ private slots:
         QCOMPARE(m->rowCount(), int(lumo::ListModel::pageRows));
         QVERIFY(!m->keysComplete());
         QCOMPARE(m->pagesHeld(), 1);
+        QCOMPARE(m->readsRestAtOnce(), !indexed);
         // The order one whole reading gives.
         QList<qint64> whole;
         {
@@ -452,7 +469,10 @@ private slots:
                 ++free;
         }
         QVERIFY(m->keysComplete());
-        QVERIFY2(turns >= (kRows - lumo::ListModel::pageRows) / 37, qPrintable(QString::number(turns)));
+        if (indexed)
+            QVERIFY2(turns >= (kRows - lumo::ListModel::pageRows) / 37, qPrintable(QString::number(turns)));
+        else
+            QCOMPARE(turns, 1);
         QCOMPARE(free, turns);
         QCOMPARE(m->keyReadings(), readings);
         QCOMPARE(QList<qint64>(m->keys().begin(), m->keys().end()), whole);
@@ -470,7 +490,10 @@ private slots:
         g->markRow(10);
         const QString marked0 = m->cellText(950, 0), marked1 = m->cellText(10, 0);
         m->setKeyChunk(37);
+        const int chunksBefore = m->keyChunksRead();
         w.reread();
+        if (!indexed)
+            QCOMPARE(m->keyChunksRead(), chunksBefore + 1);
         QCOMPARE(m->cellText(g->currentRow(), 0), current);
         QCOMPARE(g->currentRow(), 900);
         QCOMPARE(g->markedCount(), 2);
