@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
-#include <limits>
 #include <utility>
 #include <cmath>
 #include <optional>
@@ -431,38 +430,45 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
             version = v.value(0).toLongLong();
     }
     if (!key.isEmpty()) {
-        // The first page, rows and keys, in one short reading; the other
-        // keys are read later, a short reading at a time.
         const int n = int(items.size());
         QString sql = q.sqlWithSelect(valueList.join(QStringLiteral(", ")) + QStringLiteral(", ") + q.select)
                       + QStringLiteral(" ORDER BY ") + orderText + QStringLiteral(" LIMIT %1").arg(pageRows);
-        Statement st(db, sql);
-        st.bindAll(params);
-        first.cells.reserve(qsizetype(pageRows) * cols);
-        while (st.step()) {
-            keys.push_back(sqlite3_column_int64(st.handle(), n - 1));
-            for (int c = 0; c < cols; ++c)
-                first.cells.append(st.value(n + c));
-            if (keys.size() == 1)
-                for (int i = 0; i < n; ++i)
-                    firstValues << st.value(i);
-            if (keys.size() == size_t(pageRows)) {
-                last.clear();
-                for (int i = 0; i < n; ++i)
-                    last << st.value(i);
-            }
-        }
-        first.rows = int(keys.size());
-        first.present = QVector<char>(first.rows, 1);
-        complete = keys.size() < size_t(pageRows);
-        if (!complete) {
+        {
             // An order no index serves has the engine sort the whole list
-            // for every reading: the rest of its keys is then read in one.
+            // for every reading: its keys are read in one reading, at once.
             Statement plan(db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
             plan.bindAll(params);
             while (plan.step())
                 if (plan.value(3).toString().contains(QLatin1String("USE TEMP B-TREE FOR ORDER BY")))
                     sortsWhole = true;
+        }
+        if (sortsWhole) {
+            Statement st(db, q.sqlWithSelect(key) + QStringLiteral(" ORDER BY ") + orderText);
+            st.bindAll(params);
+            while (st.step())
+                keys.push_back(sqlite3_column_int64(st.handle(), 0));
+        } else {
+            // The first page, rows and keys, in one short reading; the other
+            // keys are read later, a short reading at a time.
+            Statement st(db, sql);
+            st.bindAll(params);
+            first.cells.reserve(qsizetype(pageRows) * cols);
+            while (st.step()) {
+                keys.push_back(sqlite3_column_int64(st.handle(), n - 1));
+                for (int c = 0; c < cols; ++c)
+                    first.cells.append(st.value(n + c));
+                if (keys.size() == 1)
+                    for (int i = 0; i < n; ++i)
+                        firstValues << st.value(i);
+                if (keys.size() == size_t(pageRows)) {
+                    last.clear();
+                    for (int i = 0; i < n; ++i)
+                        last << st.value(i);
+                }
+            }
+            first.rows = int(keys.size());
+            first.present = QVector<char>(first.rows, 1);
+            complete = keys.size() < size_t(pageRows);
         }
     } else {
         // No key: the rows themselves, once, in the list's order.
@@ -507,7 +513,7 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
         ListQuery page = q;
         page.conditions.append(in);
         m_pageSql = page.sqlWithSelect(key + QStringLiteral(", ") + q.select);
-        if (first.rows == pageRows || complete)
+        if (!sortsWhole && (first.rows == pageRows || complete))
             keep(0, std::move(first));
     }
     try {
@@ -633,7 +639,7 @@ void ListModel::scheduleMoreKeys(int delayMs)
                 gone = true;
                 return;
             }
-            readMoreKeys(m_sortsWhole ? std::numeric_limits<int>::max() : m_keyChunk);
+            readMoreKeys(m_keyChunk);
         });
         if (generation != m_generation)
             return;
@@ -651,10 +657,7 @@ int ListModel::onwardChunk() const
 {
     // Read on inside the user's action, each reading takes eight times the
     // keys already read (three or four readings to the end of any list: an
-    // order no index serves sorts once per reading, so it reads the rest
-    // in one).
-    if (m_sortsWhole)
-        return std::numeric_limits<int>::max();
+    // order no index serves has its keys read whole by setQuery).
     return int(qMax<size_t>(size_t(m_keyChunk), qMin<size_t>(8 * m_keys.size(), size_t(1) << 24)));
 }
 

@@ -154,14 +154,14 @@ public:
     // at once, inside the user's action, in readings that grow with the keys
     // already read (eight times as many: three or four to the end of any
     // list). When no index serves the list's order (the engine would sort
-    // the whole list for each reading), the keys after the first page are
-    // read in one reading instead, in the background or inside the user's
-    // action, whichever comes first. A change another station commits
+    // the whole list for each reading), every key is read at once instead,
+    // in one reading, and the first page by its keys. A change another
+    // station commits
     // before the last key was read has the list read again (rowsGone).
     bool keysComplete() const { return m_complete; }
-    // Whether the keys after the first page are read in one reading (no
-    // index serves the order).
-    bool readsRestAtOnce() const { return m_sortsWhole; }
+    // Whether every key was read at once, in one reading (no index serves
+    // the order).
+    bool readsKeysAtOnce() const { return m_sortsWhole; }
     // Reads the keys not yet read; false (the error told by readRefused)
     // when a reading was refused.
     bool completeKeys() const { return completeKeys(-1); }

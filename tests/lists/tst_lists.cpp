@@ -386,8 +386,8 @@ private slots:
     // two readings another connection can begin a write at once; the current
     // document and the marks stay the same documents through a re-read.
     // An order no index serves (the engine would sort all the rows for each
-    // reading) has the keys after the first page come in one reading, the
-    // same keys, with the current document and the marks kept as well.
+    // reading) has every key read at once, in one reading: the same keys,
+    // with the current document and the marks kept as well.
     void keysReadInShortReadsAfterTheOrdersValues_data()
     {
         QTest::addColumn<QString>("order");
@@ -440,11 +440,17 @@ private slots:
         w.reread();
         w.reread(); // again before the event loop turned: its keys still follow
         const int readings = m->keyReadings();
-        // The first page at once, with its rows.
-        QCOMPARE(m->rowCount(), int(lumo::ListModel::pageRows));
-        QVERIFY(!m->keysComplete());
-        QCOMPARE(m->pagesHeld(), 1);
-        QCOMPARE(m->readsRestAtOnce(), !indexed);
+        // The first page at once, with its rows; under an order no index
+        // serves, every key at once.
+        QCOMPARE(m->readsKeysAtOnce(), !indexed);
+        if (indexed) {
+            QCOMPARE(m->rowCount(), int(lumo::ListModel::pageRows));
+            QVERIFY(!m->keysComplete());
+            QCOMPARE(m->pagesHeld(), 1);
+        } else {
+            QVERIFY(m->keysComplete());
+            QCOMPARE(m->rowCount(), kRows);
+        }
         // The order one whole reading gives.
         QList<qint64> whole;
         {
@@ -472,7 +478,7 @@ private slots:
         if (indexed)
             QVERIFY2(turns >= (kRows - lumo::ListModel::pageRows) / 37, qPrintable(QString::number(turns)));
         else
-            QCOMPARE(turns, 1);
+            QCOMPARE(turns, 0);
         QCOMPARE(free, turns);
         QCOMPARE(m->keyReadings(), readings);
         QCOMPARE(QList<qint64>(m->keys().begin(), m->keys().end()), whole);
@@ -492,8 +498,10 @@ private slots:
         m->setKeyChunk(37);
         const int chunksBefore = m->keyChunksRead();
         w.reread();
-        if (!indexed)
-            QCOMPARE(m->keyChunksRead(), chunksBefore + 1);
+        if (!indexed) {
+            QVERIFY(m->keysComplete());
+            QCOMPARE(m->keyChunksRead(), chunksBefore);
+        }
         QCOMPARE(m->cellText(g->currentRow(), 0), current);
         QCOMPARE(g->currentRow(), 900);
         QCOMPARE(g->markedCount(), 2);
@@ -516,7 +524,7 @@ private slots:
         QCOMPARE(g->currentRow(), 5);
         QCOMPARE(m->cellText(5, 0), top);
         QCOMPARE(m->keyChunksRead(), chunks);
-        QVERIFY(!m->keysComplete());
+        QCOMPARE(m->keysComplete(), !indexed);
         LUMO_VERIFY_NOTHING_BUSY(m_db.get());
     }
 
