@@ -184,16 +184,25 @@ private slots:
         Kasa k;
         add(k, "KP", d(4, 3), "10");
         add(k, "KP", d(5, 3), "10");
+        add(k, "KP", d(6, 3), "10");
         k.db->execute(QStringLiteral("INSERT INTO swfpl (Indfpl, nazwa) VALUES (2, 'Przelew')"));
         k.db->execute(QStringLiteral("UPDATE kadok SET Indfpl = 9 WHERE Numer = '1'"));
         k.db->execute(QStringLiteral("UPDATE kadok SET Indfpl = 2 WHERE Numer = '2'"));
+        // The documents are repaired a stretch of rowids at a time: one far
+        // past the first stretch, without a payment form, is reached too.
+        k.db->execute(QStringLiteral("UPDATE kadok SET Indfpl = NULL, rowid = 250001 WHERE Numer = '3'"));
         m_ctx = {k.reg, 3, 2024};
         karKADOK w(nullptr, k.db.get());
         QCOMPARE(k.db->scalar(QStringLiteral("SELECT nazwa FROM swfpl WHERE Indfpl = 1")).toString(),
                  QStringLiteral("Gotówka"));
-        QCOMPARE(shown(w).size(), 2);
-        QCOMPARE(w.DataSource()->cellText(0, 13), QStringLiteral("Przelew"));
-        QCOMPARE(w.DataSource()->cellText(1, 13), QStringLiteral("Gotówka"));
+        QCOMPARE(shown(w).size(), 3);
+        QCOMPARE(w.DataSource()->cellText(0, 13), QStringLiteral("Gotówka"));
+        QCOMPARE(w.DataSource()->cellText(1, 13), QStringLiteral("Przelew"));
+        QCOMPARE(w.DataSource()->cellText(2, 13), QStringLiteral("Gotówka"));
+        QCOMPARE(k.db->scalar(QStringLiteral("SELECT group_concat(Numer || '=' || Indfpl, ' ') FROM (SELECT Numer, "
+                                             "Indfpl FROM kadok ORDER BY Numer)"))
+                     .toString(),
+                 QStringLiteral("1=1 2=2 3=1"));
     }
 
     void quickFilters_data()

@@ -7,6 +7,16 @@
 
 namespace lumo {
 
+namespace {
+
+// The documents are repaired a stretch of rowids at a time, each stretch in a
+// short transaction of its own: another station's save waits for one stretch,
+// never for the whole register (a million documents in one transaction held
+// the file for seconds).
+constexpr qint64 kStretch = 20000;
+
+} // namespace
+
 void SprawdzFormyPlatnosci(Database &db)
 {
     if (db.readOnly())
@@ -14,18 +24,18 @@ void SprawdzFormyPlatnosci(Database &db)
     PassOver([&] {
         if (db.scalar(QStringLiteral("SELECT count(*) FROM swfpl WHERE Indfpl = 1")).toLongLong() > 0)
             return;
+        // The documents first, "Gotówka" last: a repair cut short (a stretch
+        // refused) goes on at the next opening, since form 1 is still missing.
+        const qint64 last = db.scalar(QStringLiteral("SELECT max(rowid) FROM kadok")).toLongLong();
+        for (qint64 from = 0; from < last; from += kStretch) {
+            Transaction t(db);
+            db.execute(QStringLiteral("UPDATE kadok SET Indfpl = 1 WHERE rowid > ? AND rowid <= ? AND (Indfpl IS NULL "
+                                      "OR (Indfpl <> 1 AND Indfpl NOT IN (SELECT Indfpl FROM swfpl)))"),
+                       {from, from + kStretch});
+            t.commit();
+        }
         Transaction t(db);
-        // Each step in a guard of its own: a failing step is passed over.
-        auto step = [&db](const QString &sql) {
-            PassOver([&] {
-                Transaction s(db);
-                db.execute(sql);
-                s.commit();
-            });
-        };
-        step(QStringLiteral("INSERT INTO swfpl (Indfpl, nazwa) VALUES (1, 'Gotówka')"));
-        step(QStringLiteral("UPDATE kadok SET Indfpl = 1 WHERE Indfpl IS NULL"));
-        step(QStringLiteral("UPDATE kadok SET Indfpl = 1 WHERE Indfpl NOT IN (SELECT Indfpl FROM swfpl)"));
+        db.execute(QStringLiteral("INSERT INTO swfpl (Indfpl, nazwa) VALUES (1, 'Gotówka')"));
         t.commit();
     });
 }
