@@ -275,9 +275,11 @@ bool karKADOK::KarSetRow(const QString &numer)
 void karKADOK::KarRefreshRow(const QString &opcja, const QVariantList &key)
 {
     const QString numer = key.isEmpty() ? QString() : key.first().toString();
-    setUpdatesEnabled(false);
+    // Only the grid shows anything new: the window's filters and buttons are
+    // not painted again after every save.
+    grid()->setUpdatesEnabled(false);
     refreshToRow(true, opcja, [&] { return KarSetRow(numer); });
-    setUpdatesEnabled(true);
+    grid()->setUpdatesEnabled(true);
 }
 
 void karKADOK::cmdNowy_Click()
