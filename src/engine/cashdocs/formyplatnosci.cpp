@@ -4,6 +4,7 @@
 #include "core/database.h"
 
 #include <QString>
+#include <sqlcipher/sqlite3.h>
 
 namespace lumo {
 
@@ -12,8 +13,11 @@ namespace {
 // The documents are repaired a stretch of rowids at a time, each stretch in a
 // short transaction of its own: another station's save waits for one stretch,
 // never for the whole register (a million documents in one transaction held
-// the file for seconds).
+// the file for seconds). Between two stretches the file is left alone for
+// longer than another station's wait sleeps (at most 50 ms), else the next
+// stretch takes the file again before that station tries again.
 constexpr qint64 kStretch = 20000;
+constexpr int kPauseMs = 60;
 
 } // namespace
 
@@ -33,6 +37,8 @@ void SprawdzFormyPlatnosci(Database &db)
                                       "OR (Indfpl <> 1 AND Indfpl NOT IN (SELECT Indfpl FROM swfpl)))"),
                        {from, from + kStretch});
             t.commit();
+            if (from + kStretch < last)
+                sqlite3_sleep(kPauseMs);
         }
         Transaction t(db);
         db.execute(QStringLiteral("INSERT INTO swfpl (Indfpl, nazwa) VALUES (1, 'Gotówka')"));
