@@ -239,8 +239,7 @@ public:
     {
         if (e->type() == QEvent::Paint && !shown) {
             lumo::ListModel *m = m_list.DataSource();
-            shown = m->rowCount() > 0 && m->value(0, kNumer).toString() == m_numer
-                    && m_list.biezacyNumer() == m_numer;
+            shown = m->rowCount() > 0 && m->value(0, kNumer).toString() == m_numer && m_list.biezacyNumer() == m_numer;
         }
         return false;
     }
@@ -350,7 +349,8 @@ double engineSave(lumo::Database &db)
     d.SaldoKonc = *d.SaldoPocz + *d.Kwota;
     d.Indfpl = 1;
     // The number the editor proposes when it opens.
-    d.Numer = lumo::NumerNastepny(db, QStringLiteral("kadok"), QStringLiteral("swrka"), QStringLiteral("data"), 1, kDay);
+    d.Numer =
+        lumo::NumerNastepny(db, QStringLiteral("kadok"), QStringLiteral("swrka"), QStringLiteral("data"), 1, kDay);
     lumo::ZapisOtoczenie env;
     env.userKey = QStringLiteral("AD");
     QElapsedTimer t;
@@ -525,7 +525,8 @@ std::vector<Phase> listActions(lumo::Database &db, int backgroundMs)
     pw.painted = false;
     key(grid, Qt::Key_End, Qt::ControlModifier);
     waitPaint(pw);
-    mark("Ctrl+End", from, QStringLiteral("row %1 of %2").arg(grid->currentRow() + 1).arg(list.DataSource()->rowCount()));
+    mark("Ctrl+End", from,
+         QStringLiteral("row %1 of %2").arg(grid->currentRow() + 1).arg(list.DataSource()->rowCount()));
     from = now();
     pw.painted = false;
     key(grid, Qt::Key_Home, Qt::ControlModifier);
@@ -551,7 +552,8 @@ std::vector<Phase> listActions(lumo::Database &db, int backgroundMs)
     find->txtSzukaj->setText(sought);
     const bool found = find->cmdSzukaj_Click();
     mark("Znajdź", from,
-         QStringLiteral("%1 %2 at row %3").arg(sought, found ? QStringLiteral("found") : QStringLiteral("not found"))
+         QStringLiteral("%1 %2 at row %3")
+             .arg(sought, found ? QStringLiteral("found") : QStringLiteral("not found"))
              .arg(grid->currentRow() + 1));
     find->close();
     background("keys after the find");

@@ -188,9 +188,15 @@ private slots:
         k.db->execute(QStringLiteral("INSERT INTO swfpl (Indfpl, nazwa) VALUES (2, 'Przelew')"));
         k.db->execute(QStringLiteral("UPDATE kadok SET Indfpl = 9 WHERE Numer = '1'"));
         k.db->execute(QStringLiteral("UPDATE kadok SET Indfpl = 2 WHERE Numer = '2'"));
-        // The documents are repaired a stretch of rowids at a time: one far
-        // past the first stretch, without a payment form, is reached too.
+        // The documents are repaired a stretch of 20,000 rows at a time: with
+        // 20,000 more in February, one far past them (sparse rowids), without
+        // a payment form, is reached too.
         k.db->execute(QStringLiteral("UPDATE kadok SET Indfpl = NULL, rowid = 250001 WHERE Numer = '3'"));
+        k.db->execute(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                           "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma, Numrap) "
+                           "SELECT ?, 'L' || i, '2024-02-01', 2, 2024, 'KP', 1, 100, '' FROM n"),
+            {k.reg});
         m_ctx = {k.reg, 3, 2024};
         karKADOK w(nullptr, k.db.get());
         QCOMPARE(k.db->scalar(QStringLiteral("SELECT nazwa FROM swfpl WHERE Indfpl = 1")).toString(),
@@ -200,9 +206,10 @@ private slots:
         QCOMPARE(w.DataSource()->cellText(1, 13), QStringLiteral("Przelew"));
         QCOMPARE(w.DataSource()->cellText(2, 13), QStringLiteral("Gotówka"));
         QCOMPARE(k.db->scalar(QStringLiteral("SELECT group_concat(Numer || '=' || Indfpl, ' ') FROM (SELECT Numer, "
-                                             "Indfpl FROM kadok ORDER BY Numer)"))
+                                             "Indfpl FROM kadok WHERE substr(Numer, 1, 1) <> 'L' ORDER BY Numer)"))
                      .toString(),
                  QStringLiteral("1=1 2=2 3=1"));
+        QCOMPARE(k.db->scalar(QStringLiteral("SELECT count(*) FROM kadok WHERE Indfpl IS NULL")).toLongLong(), 0);
     }
 
     void quickFilters_data()

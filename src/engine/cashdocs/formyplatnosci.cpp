@@ -10,7 +10,7 @@ namespace lumo {
 
 namespace {
 
-// The documents are repaired a stretch of rowids at a time, each stretch in a
+// The documents are repaired a stretch of rows at a time, each stretch in a
 // short transaction of its own: another station's save waits for one stretch,
 // never for the whole register (a million documents in one transaction held
 // the file for seconds). Between two stretches the file is left alone for
@@ -30,14 +30,26 @@ void SprawdzFormyPlatnosci(Database &db)
             return;
         // The documents first, "Gotówka" last: a repair cut short (a stretch
         // refused) goes on at the next opening, since form 1 is still missing.
-        const qint64 last = db.scalar(QStringLiteral("SELECT max(rowid) FROM kadok")).toLongLong();
-        for (qint64 from = 0; from < last; from += kStretch) {
+        // A stretch is the next kStretch rowids there are (rowids may be
+        // sparse), found along the table's own b-tree.
+        Statement bounds(db, QStringLiteral("SELECT min(rowid), max(rowid) FROM kadok"));
+        if (!bounds.step() || bounds.value(0).isNull())
+            return;
+        qint64 from = bounds.value(0).toLongLong() - 1;
+        const qint64 last = bounds.value(1).toLongLong();
+        bounds.reset();
+        while (from < last) {
+            const QVariant end =
+                db.scalar(QStringLiteral("SELECT rowid FROM kadok WHERE rowid > ? ORDER BY rowid LIMIT 1 OFFSET ?"),
+                          {from, kStretch - 1});
+            const qint64 to = end.isValid() && !end.isNull() ? end.toLongLong() : last;
             Transaction t(db);
             db.execute(QStringLiteral("UPDATE kadok SET Indfpl = 1 WHERE rowid > ? AND rowid <= ? AND (Indfpl IS NULL "
                                       "OR (Indfpl <> 1 AND Indfpl NOT IN (SELECT Indfpl FROM swfpl)))"),
-                       {from, from + kStretch});
+                       {from, to});
             t.commit();
-            if (from + kStretch < last)
+            from = to;
+            if (from < last)
                 sqlite3_sleep(kPauseMs);
         }
         Transaction t(db);
