@@ -14,7 +14,8 @@
 //    rows in its order stepped into QVariants; and that page shown in a bare
 //    QTableView to its repaint). Medians of three. With LUMO_BENCH_EVENTS
 //    set, every event over 1 ms between the click and the repaint is
-//    printed.
+//    printed; with LUMO_BENCH_SHOT set to a PNG's name, the list's window
+//    after the first save is saved there.
 // 2. Station B (a child process) saves a document every 20 ms while this
 //    station opens the list, pages down, goes to the end (Ctrl+End) and back,
 //    sorts by a column an index serves (the date) and by one none serves (the
@@ -298,6 +299,11 @@ SaveFigure saveWithList(lumo::Database &db, bool keysFirst)
     }
     f.ms = ms(t);
     tracing = false;
+    // With LUMO_BENCH_SHOT set to a file name: the list's window as painted
+    // after the save, for a person to look at.
+    const QString shot = qEnvironmentVariable("LUMO_BENCH_SHOT");
+    if (!shot.isEmpty() && !QFile::exists(shot))
+        list.grab().save(shot);
     while (ed)
         QCoreApplication::processEvents();
     std::fprintf(stderr, "  with the list%s: the click returned at %.1f ms, the editor destroyed at %.1f ms\n",
