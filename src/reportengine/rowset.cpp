@@ -822,8 +822,10 @@ struct RowSet::Store {
     // fails rather than guess. Every read comes in an order that ends in
     // the key (or in the key's own order), so rows with the same key (Null
     // equal to Null, as the reads' arms take it) come one after the other:
-    // each row's key is compared with the row's before.
-    void checkKey(sqlite3_stmt *h, int at)
+    // each row's key is compared with the row's before; and where a read
+    // stops, with the row after it (`remember` false: that row is read again
+    // by the next read).
+    void checkKey(sqlite3_stmt *h, int at, bool remember = true)
     {
         const int n = keyItems();
         if (lastKey.size() < size_t(n))
@@ -836,13 +838,15 @@ struct RowSet::Store {
             case SQLITE_INTEGER: {
                 const qint64 v = sqlite3_column_int64(h, at + i);
                 same = same && k.type == type && k.i == v;
-                k.i = v;
+                if (remember)
+                    k.i = v;
                 break;
             }
             case SQLITE_FLOAT: {
                 const double v = sqlite3_column_double(h, at + i);
                 same = same && k.type == type && k.f == v;
-                k.f = v;
+                if (remember)
+                    k.f = v;
                 break;
             }
             case SQLITE_TEXT:
@@ -851,14 +855,16 @@ struct RowSet::Store {
                                                     : sqlite3_column_blob(h, at + i);
                 const std::string_view v(static_cast<const char *>(p), size_t(sqlite3_column_bytes(h, at + i)));
                 same = same && k.type == type && k.bytes == v;
-                k.bytes.assign(v);
+                if (remember)
+                    k.bytes.assign(v);
                 break;
             }
             default: same = same && k.type == SQLITE_NULL;
             }
-            k.type = type;
+            if (remember)
+                k.type = type;
         }
-        hasLastKey = true;
+        hasLastKey = hasLastKey || remember;
         if (same)
             Raise(ErrNo::General,
                   QStringLiteral("Nie można przygotować wydruku %1: dwa jego wiersze mają ten sam klucz (%2), więc "
@@ -1128,6 +1134,10 @@ struct RowSet::Store {
                     last.clear();
                     for (size_t i = 0; i < items.size(); ++i)
                         last << ColumnValue(h, extra + walkFrom + int(i));
+                    // A row standing level with the last one would be
+                    // passed over by the next read, which goes on after it.
+                    if (st.step())
+                        checkKey(h, extra + int(q.order.size()), false);
                     stopped = true;
                     break;
                 }
