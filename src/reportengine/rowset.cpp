@@ -389,7 +389,7 @@ RowSetReads g_reads;
 // must never wait for a whole take.
 constexpr qint64 ReadMs = 40;
 constexpr qint64 LongReadMs = 500;
-constexpr qint64 LastReadMs = 750;
+constexpr qint64 LastReadMs = 600;
 constexpr int LongReadsAfter = 2;
 constexpr int Retakes = 4;
 // How long a set to be sorted in its store is first tried in one read
@@ -541,6 +541,7 @@ struct RowSet::Store {
     };
     std::vector<KeyValue> lastKey;
     bool hasLastKey = false;
+    bool shortRead = false; // a read that lets the file go when the writer is behind
     static constexpr int BatchRows = 256;
     static constexpr size_t QueuedBatches = 16; // at most this many wait for the writer
     std::unique_ptr<Batch> pending;             // the batch being filled
@@ -815,8 +816,12 @@ struct RowSet::Store {
         if (walk != Walk::Key || placed)
             count = held;
         if (pending->rows >= BatchRows)
-            flush();
+            flush(!shortRead);
     }
+    // Whether a short read should let the file go: the writer is behind by
+    // more than the queue holds (the read never waits for it holding the
+    // file).
+    bool behind() const { return pending && pending->rows >= BatchRows; }
     // A key met twice is no key (the source's fault): the reads going on
     // after a row by its key would pass over a row with the same, so the set
     // fails rather than guess. Every read comes in an order that ends in
@@ -962,15 +967,19 @@ struct RowSet::Store {
         lock.unlock();
         writeFailed(code, why);
     }
-    // The batch being filled goes to the writer (waiting while the queue is
-    // full).
-    void flush()
+    // The batch being filled goes to the writer (`wait`: waiting while the
+    // queue is full; else, when it is full, the batch stays the one being
+    // filled).
+    void flush(bool wait = true)
     {
         if (!pending || pending->rows == 0)
             return;
         std::unique_lock<std::mutex> lock(mx);
-        cv.wait(lock, [this] { return queued.size() < QueuedBatches || writeCode != SQLITE_OK; });
+        if (wait)
+            cv.wait(lock, [this] { return queued.size() < QueuedBatches || writeCode != SQLITE_OK; });
         raiseWritten(lock);
+        if (queued.size() >= QueuedBatches)
+            return;
         queued.push_back(std::move(pending));
         if (!writer.joinable())
             writer = std::thread([this] { writerLoop(); });
@@ -1093,6 +1102,7 @@ struct RowSet::Store {
         // the schema until the read ends, so the file's version read now is
         // that of every row this read takes (a commit waiting for the read
         // comes after it, and is seen by the next read's version).
+        flush(); // waiting for the writer, the file not held
         Statement anchor(*shared, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
         anchor.step();
         const auto now = fileState();
@@ -1104,6 +1114,7 @@ struct RowSet::Store {
         t.start();
         // The last try: the whole set in this one read, or refused.
         const bool lastTry = retakes >= Retakes;
+        shortRead = !lastTry;
         const qint64 limit = lastTry ? LastReadMs : retakes < LongReadsAfter ? ReadMs : LongReadMs;
         const bool inOrder = walk == Walk::Order;
         const std::vector<SetOrderItem> items = walkItems();
@@ -1128,7 +1139,8 @@ struct RowSet::Store {
             while (st.step()) {
                 copyRow(h, extra);
                 ++got;
-                if ((count >= upTo && !lastTry) || t.elapsed() >= limit || (g_reads.rows > 0 && got >= g_reads.rows)) {
+                if ((count >= upTo && !lastTry) || t.elapsed() >= limit || (behind() && !lastTry)
+                    || (g_reads.rows > 0 && got >= g_reads.rows)) {
                     if (lastTry)
                         refuseChanging();
                     last.clear();
@@ -1145,6 +1157,7 @@ struct RowSet::Store {
             if (a < 0)
                 break;
         }
+        shortRead = false;
         ++reads;
         if (!stopped) {
             finish(); // every read saw the state the first saw
