@@ -798,6 +798,7 @@ struct RowSet::Store {
                 pending->clear();
             } else {
                 pending = std::make_unique<Batch>();
+                pending->cells.reserve(size_t(BatchRows) * (size_t(n) + size_t(orderItems())));
             }
         }
         if (pending->rows == 0)
@@ -952,7 +953,9 @@ struct RowSet::Store {
                 writeCode = code;
                 writeWhy = why;
             }
-            if (spare.size() < 2)
+            // Written batches are filled again (their room kept): no more
+            // of them than the queue holds, and the two being filled.
+            if (spare.size() < QueuedBatches + 2)
                 spare.push_back(std::move(b));
             cv.notify_all();
         }
