@@ -1108,9 +1108,15 @@ struct RowSet::Store {
         flush(); // waiting for the writer, the file not held
         Statement anchor(*shared, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
         anchor.step();
-        const auto now = fileState();
-        if (begun && now != state)
+        auto now = fileState();
+        if (begun && now != state) {
+            // The store is emptied with the file let go, then the read
+            // begins from the first row.
+            anchor.reset();
             again();
+            anchor.step();
+            now = fileState();
+        }
         begun = true;
         state = now;
         QElapsedTimer t;
