@@ -14,9 +14,14 @@
 #include <QRandomGenerator>
 #include <sqlcipher/sqlite3.h>
 #include <algorithm>
+#include <cstring>
+#include <condition_variable>
 #include <deque>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <string_view>
+#include <thread>
 
 namespace lumo::report {
 
@@ -80,22 +85,53 @@ using detail::IndexOf;
 
 namespace {
 
-// The value of a set's column as CellOf makes it, read straight from the
-// statement for the usual stored forms (an amount or a whole number as an
-// integer, a date as "yyyy-MM-dd..." text, a text as text).
-QVariant cellAt(sqlite3_stmt *st, int i, FieldKind kind, const QString &name)
+// A stored value as the engine gives it: its type, and its number or its
+// bytes.
+struct Raw {
+    int type = SQLITE_NULL;
+    qint64 i = 0;
+    double f = 0;
+    const char *p = nullptr;
+    int bytes = 0;
+};
+
+Raw rawAt(sqlite3_stmt *st, int i)
 {
-    switch (sqlite3_column_type(st, i)) {
+    Raw r;
+    r.type = sqlite3_column_type(st, i);
+    switch (r.type) {
+    case SQLITE_INTEGER: r.i = sqlite3_column_int64(st, i); break;
+    case SQLITE_FLOAT: r.f = sqlite3_column_double(st, i); break;
+    case SQLITE_TEXT:
+        r.p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+        r.bytes = sqlite3_column_bytes(st, i);
+        break;
+    case SQLITE_BLOB:
+        r.p = static_cast<const char *>(sqlite3_column_blob(st, i));
+        r.bytes = sqlite3_column_bytes(st, i);
+        break;
+    default: r.type = SQLITE_NULL;
+    }
+    return r;
+}
+
+// The value of a set's column as CellOf makes it, made straight from the
+// stored value for the usual stored forms (an amount or a whole number as
+// an integer, a date as "yyyy-MM-dd..." text, a text as text).
+QVariant cellOf(const Raw &r, FieldKind kind, const QString &name)
+{
+    const char *p = r.p;
+    const int bytes = r.bytes;
+    switch (r.type) {
     case SQLITE_NULL: return QVariant();
     case SQLITE_INTEGER:
         if (kind == FieldKind::Amount)
-            return QVariant::fromValue(Currency::fromRaw(sqlite3_column_int64(st, i)));
+            return QVariant::fromValue(Currency::fromRaw(r.i));
         if (kind == FieldKind::Integer)
-            return QVariant(qint64(sqlite3_column_int64(st, i)));
-        break;
+            return QVariant(qint64(r.i));
+        return detail::CellOf(QVariant(qint64(r.i)), kind, name);
+    case SQLITE_FLOAT: return detail::CellOf(QVariant(r.f), kind, name);
     case SQLITE_TEXT: {
-        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-        const int bytes = sqlite3_column_bytes(st, i);
         if (kind == FieldKind::Text)
             return QVariant(QString::fromUtf8(p, bytes));
         if (kind == FieldKind::Date && bytes >= 10) {
@@ -111,16 +147,67 @@ QVariant cellAt(sqlite3_stmt *st, int i, FieldKind kind, const QString &name)
                 return QVariant(QDate(number(0, 4), number(5, 2), number(8, 2)));
             }
         }
-        break;
+        return detail::CellOf(QVariant(QString::fromUtf8(p, bytes)), kind, name);
     }
     default: break;
     }
-    return detail::CellOf(ColumnValue(st, i), kind, name);
+    return detail::CellOf(QVariant(QByteArray(p, bytes)), kind, name);
+}
+
+// A block of a set's rows as the store keeps them (one row of its table
+// holds many of the set's rows, so the store's engine does a row's work once
+// per block): each value a byte of its type, then a whole number or a real
+// (8 bytes), or a text's or blob's length (4 bytes) and bytes; a Null only
+// its type.
+void appendValue(std::string &out, int type, qint64 i, double f, const char *p, quint32 bytes)
+{
+    out.push_back(char(type));
+    switch (type) {
+    case SQLITE_INTEGER: out.append(reinterpret_cast<const char *>(&i), sizeof i); break;
+    case SQLITE_FLOAT: out.append(reinterpret_cast<const char *>(&f), sizeof f); break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+        out.append(reinterpret_cast<const char *>(&bytes), sizeof bytes);
+        out.append(p, bytes);
+        break;
+    default: break;
+    }
+}
+
+// The value at `at` of a block; `at` goes past it.
+Raw valueAt(const std::string &block, size_t &at)
+{
+    Raw r;
+    r.type = static_cast<unsigned char>(block[at++]);
+    switch (r.type) {
+    case SQLITE_INTEGER:
+        std::memcpy(&r.i, block.data() + at, sizeof r.i);
+        at += sizeof r.i;
+        break;
+    case SQLITE_FLOAT:
+        std::memcpy(&r.f, block.data() + at, sizeof r.f);
+        at += sizeof r.f;
+        break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+        quint32 bytes = 0;
+        std::memcpy(&bytes, block.data() + at, sizeof bytes);
+        at += sizeof bytes;
+        r.p = block.data() + at;
+        r.bytes = int(bytes);
+        at += bytes;
+        break;
+    }
+    default: r.type = SQLITE_NULL;
+    }
+    return r;
 }
 
 // The rows of a set from a row on, converted as they are read; the rows let
 // go are dropped. Its statement is on the set's own store, never on the
-// shared file.
+// shared file. A set kept in blocks (`blockColumns`: for each of the set's
+// columns, the reader's column it gives or -1) is read a block at a time:
+// the statement gives the block holding a row and those after it.
 class SetReader final : public RowReader {
 public:
     SetReader(const RowSet &set, sqlite3 *store, const QString &sql, const Report &r, const QStringList &names,
@@ -137,9 +224,24 @@ public:
             m_kinds.push_back(fi >= 0 ? r.fields[size_t(fi)].kind : FieldKind::Text);
         }
     }
+    // A set kept in blocks: `at` is, for each reader's column, the set's.
+    void readBlocks(int setColumns, const std::vector<int> &at)
+    {
+        m_inBlocks = true;
+        m_blockColumns.assign(size_t(setColumns), -1);
+        for (int i = 0; i < int(at.size()); ++i) {
+            int &c = m_blockColumns[size_t(at[size_t(i)])];
+            if (c < 0)
+                c = i;
+            else
+                m_twice.emplace_back(c, i);
+        }
+    }
     ~SetReader() override { sqlite3_finalize(m_st); }
     bool has(int row) override
     {
+        if (m_inBlocks)
+            return hasInBlocks(row);
         while (!m_done && row >= m_base + int(m_rows.size())) {
             if (!stepped(row)) {
                 m_done = true;
@@ -154,8 +256,53 @@ public:
             }
             cells.reserve(m_kinds.size());
             for (size_t i = 0; i < m_kinds.size(); ++i)
-                cells.push_back(cellAt(m_st, int(i), m_kinds[i], m_names[int(i)]));
+                cells.push_back(cellOf(rawAt(m_st, int(i)), m_kinds[i], m_names[int(i)]));
             m_rows.push_back(std::move(cells));
+        }
+        return row >= 0 && row < m_base + int(m_rows.size());
+    }
+    bool hasInBlocks(int row)
+    {
+        while (!m_done && row >= m_base + int(m_rows.size())) {
+            if (m_left == 0) {
+                if (!stepped(row)) {
+                    m_done = true;
+                    break;
+                }
+                // The block is the reader's own: the store may be written
+                // before it is read to its end.
+                m_blockRow = sqlite3_column_int64(m_st, 0);
+                const auto *p = static_cast<const char *>(sqlite3_column_blob(m_st, 1));
+                m_block.assign(p ? p : "", size_t(sqlite3_column_bytes(m_st, 1)));
+                quint32 rows = 0;
+                if (m_block.size() >= sizeof rows)
+                    std::memcpy(&rows, m_block.data(), sizeof rows);
+                m_left = rows;
+                m_at = sizeof rows;
+                continue;
+            }
+            // The rows of the block before the one wanted are passed over.
+            const bool wanted = m_blockRow >= m_base + qint64(m_rows.size());
+            std::vector<QVariant> cells;
+            if (wanted) {
+                if (!m_spare.empty()) {
+                    cells = std::move(m_spare.back());
+                    m_spare.pop_back();
+                }
+                cells.assign(m_kinds.size(), QVariant());
+            }
+            for (const int c : m_blockColumns) {
+                const Raw v = valueAt(m_block, m_at);
+                if (wanted && c >= 0)
+                    cells[size_t(c)] = cellOf(v, m_kinds[size_t(c)], m_names[c]);
+            }
+            if (wanted)
+                for (const auto &[from, to] : m_twice)
+                    cells[size_t(to)] = cells[size_t(from)];
+            ++m_blockRow;
+            --m_left;
+            if (wanted)
+                m_rows.push_back(std::move(cells));
         }
         return row >= 0 && row < m_base + int(m_rows.size());
     }
@@ -178,6 +325,7 @@ public:
             m_base = row;
             sqlite3_reset(m_st);
             sqlite3_bind_int64(m_st, 1, row);
+            m_left = 0;
         }
     }
     int first() const override { return m_base; }
@@ -212,6 +360,13 @@ private:
     const RowSet &m_set;
     sqlite3_stmt *m_st = nullptr;
     QStringList m_names;
+    bool m_inBlocks = false;
+    std::vector<int> m_blockColumns;
+    std::vector<std::pair<int, int>> m_twice; // a column named twice: copied from the first
+    std::string m_block;                      // the block being read: m_left rows from m_at on
+    size_t m_at = 0;
+    quint32 m_left = 0;
+    qint64 m_blockRow = 0; // the place of the block's row at m_at
     std::vector<FieldKind> m_kinds;
     std::deque<std::vector<QVariant>> m_rows;
     static constexpr size_t kSpare = 16;
@@ -234,7 +389,7 @@ RowSetReads g_reads;
 // must never wait for a whole take.
 constexpr qint64 ReadMs = 40;
 constexpr qint64 LongReadMs = 500;
-constexpr qint64 LastReadMs = 750;
+constexpr qint64 LastReadMs = 600;
 constexpr int LongReadsAfter = 2;
 constexpr int Retakes = 4;
 // How long a set to be sorted in its store is first tried in one read
@@ -351,14 +506,67 @@ struct RowSet::Store {
     bool begun = false;
     std::pair<qint64, qint64> state{-1, -1}; // the shared file's data version and own changes
     std::optional<Error> failure;
+
+    // The store is written by a thread of its own while the shared file is
+    // read: the reading copies each row's values into a batch (texts into
+    // the batch's bytes), a bounded queue of batches goes to the writer,
+    // which inserts them through the prepared insert. The store's
+    // connection is used by one thread at a time: by the writer while
+    // batches are queued or written, by the set's own thread (its sort, its
+    // pages, a take begun again) only once the writer is idle (`drain`).
+    struct Cell {
+        int type = SQLITE_NULL;
+        qint64 i = 0;
+        double f = 0;
+        quint32 at = 0, bytes = 0; // a text's or blob's place in the batch's bytes
+    };
+    struct Batch {
+        int first = 0; // the seq of its first row
+        int rows = 0;
+        std::vector<Cell> cells; // the insert's parameters after seq, row by row
+        std::string bytes;
+        void clear()
+        {
+            rows = 0;
+            cells.clear();
+            bytes.clear();
+        }
+    };
+    // The key of the row taken last (in this state of the file).
+    struct KeyValue {
+        int type = SQLITE_NULL;
+        qint64 i = 0;
+        double f = 0;
+        std::string bytes;
+    };
+    std::vector<KeyValue> lastKey;
+    bool hasLastKey = false;
+    bool shortRead = false; // a read that lets the file go when the writer is behind
+    static constexpr int BatchRows = 256;
+    static constexpr size_t QueuedBatches = 16; // at most this many wait for the writer
+    std::unique_ptr<Batch> pending;             // the batch being filled
+    std::string block;                          // the writer's: a batch made a block
+    std::mutex mx;
+    std::condition_variable cv;
+    std::deque<std::unique_ptr<Batch>> queued, spare;
+    std::thread writer;
+    bool writing = false;  // the writer holds a batch
+    bool stopping = false; // the writer ends once the queue is empty
+    int writeCode = SQLITE_OK;
+    QString writeWhy;
+
     ~Store()
     {
+        stopWriter();
         query.reset();
         sqlite3_finalize(insert);
         if (db)
             sqlite3_close_v2(db);
     }
     int orderItems() const { return walk == Walk::OneRead ? 0 : int(q.order.size()); }
+    // A set kept in its order is stored in blocks of rows; one sorted in
+    // the store a row each (the order's values beside it).
+    bool blocks() const { return walk != Walk::Key; }
     int keyItems() const { return walk == Walk::OneRead ? 0 : int(q.key.size()); }
     [[noreturn]] void fail(const QString &why) const
     {
@@ -402,12 +610,11 @@ struct RowSet::Store {
         if (code != SQLITE_FULL)
             fail(why);
         // What the rows copied so far took, each in the store's table (its
-        // values, a record's header and cell, the key's index, its place),
+        // values, a record's header and cell, its place),
         // for every row of the set, on pages filled as a b-tree fills them.
         const qint64 rows = std::max<qint64>(rowsOfQuery(), held + 1);
-        const int cols = int(columns.size()) + keyItems() + (walk == Walk::Key ? orderItems() : 0);
-        const qint64 perRow = (seenRows > 0 ? seenBytes / seenRows : 0) + cols + 16
-                              + (keyItems() > 0 ? 16 + 9 * keyItems() : 0) + (walk == Walk::Key ? 16 : 0);
+        const int cols = int(columns.size()) + (walk == Walk::Key ? orderItems() : 0);
+        const qint64 perRow = (seenRows > 0 ? seenBytes / seenRows : 0) + cols + 16 + (walk == Walk::Key ? 16 : 0);
         const qint64 need = rows * perRow * 5 / 4;
         Raise(ErrorKind::NoRoom, ErrNo::PathFileAccess,
               QStringLiteral("Nie można przygotować wydruku: w folderze tymczasowym „%1” zabrakło miejsca na jego "
@@ -482,26 +689,22 @@ struct RowSet::Store {
             }
             QString create = QStringLiteral("CREATE TABLE zbior.w (seq INTEGER PRIMARY KEY");
             QString insertText = QStringLiteral("INSERT INTO zbior.w VALUES (?");
-            for (int i = 0; i < names.size(); ++i) {
+            if (blocks()) {
+                // A block's first row's place, the block.
+                create += QStringLiteral(", b");
+                insertText += QStringLiteral(", ?");
+            }
+            for (int i = 0; i < names.size() && !blocks(); ++i) {
                 create += QStringLiteral(", c%1").arg(i);
                 insertText += QStringLiteral(", ?");
             }
-            // A set read in short reads holds each row's key, once: a key
-            // met twice is no key (the source's fault), never printed. One
-            // sorted in the store holds the order's values beside it.
-            QStringList unique;
-            for (int i = 0; i < keyItems(); ++i) {
-                create += QStringLiteral(", k%1").arg(i);
-                insertText += QStringLiteral(", ?");
-                unique << QStringLiteral("k%1").arg(i);
-            }
+            // A set sorted in the store holds the order's values beside each
+            // row.
             if (walk == Walk::Key)
                 for (int i = 0; i < orderItems(); ++i) {
                     create += QStringLiteral(", o%1").arg(i);
                     insertText += QStringLiteral(", ?");
                 }
-            if (!unique.isEmpty())
-                create += QStringLiteral(", UNIQUE (") + unique.join(QStringLiteral(", ")) + QLatin1Char(')');
             exec((create + QLatin1Char(')')).toUtf8().constData());
             const QByteArray text = (insertText + QLatin1Char(')')).toUtf8();
             if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &insert, nullptr) != SQLITE_OK)
@@ -555,68 +758,268 @@ struct RowSet::Store {
             items.push_back({k, false, QStringLiteral("BINARY")});
         return items;
     }
-    // Binds column c of the query as the insert's parameter i (1-based).
-    // Texts are bound where the query holds them (no copy): they stay valid
-    // until the query steps on, after the insert.
-    void bindColumn(sqlite3_stmt *h, int c, int i)
+    // Copies column c of the query into the batch being filled.
+    void copyColumn(sqlite3_stmt *h, int c)
     {
-        switch (sqlite3_column_type(h, c)) {
-        case SQLITE_INTEGER: sqlite3_bind_int64(insert, i, sqlite3_column_int64(h, c)); break;
-        case SQLITE_FLOAT: sqlite3_bind_double(insert, i, sqlite3_column_double(h, c)); break;
-        case SQLITE_TEXT: {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(h, c));
-            const int bytes = sqlite3_column_bytes(h, c);
-            seenBytes += bytes;
-            sqlite3_bind_text(insert, i, text, bytes, SQLITE_STATIC);
-            break;
-        }
+        Cell cell;
+        cell.type = sqlite3_column_type(h, c);
+        switch (cell.type) {
+        case SQLITE_INTEGER: cell.i = sqlite3_column_int64(h, c); break;
+        case SQLITE_FLOAT: cell.f = sqlite3_column_double(h, c); break;
+        case SQLITE_TEXT:
         case SQLITE_BLOB: {
+            const void *p = cell.type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_column_text(h, c))
+                                                     : sqlite3_column_blob(h, c);
             const int bytes = sqlite3_column_bytes(h, c);
             seenBytes += bytes;
+            cell.at = quint32(pending->bytes.size());
+            cell.bytes = quint32(bytes);
             if (bytes > 0)
-                sqlite3_bind_blob(insert, i, sqlite3_column_blob(h, c), bytes, SQLITE_STATIC);
-            else
-                sqlite3_bind_zeroblob(insert, i, 0);
+                pending->bytes.append(static_cast<const char *>(p), size_t(bytes));
             break;
         }
-        default: sqlite3_bind_null(insert, i);
+        default: cell.type = SQLITE_NULL;
         }
+        pending->cells.push_back(cell);
     }
     // Copies the row the query stands on; `extra` is the first of its extra
     // columns (the order's values, then the key), -1 for a set read in one
-    // read.
+    // read. The row goes to the store with its batch.
     void copyRow(sqlite3_stmt *h, int extra = -1)
     {
         const int n = int(columns.size());
         seenBytes += 4 * n; // a number's few bytes
         ++seenRows;
-        sqlite3_bind_int64(insert, 1, held);
+        if (!pending) {
+            std::lock_guard<std::mutex> lock(mx);
+            if (!spare.empty()) {
+                pending = std::move(spare.front());
+                spare.pop_front();
+                pending->clear();
+            } else {
+                pending = std::make_unique<Batch>();
+                pending->cells.reserve(size_t(BatchRows) * (size_t(n) + size_t(orderItems())));
+            }
+        }
+        if (pending->rows == 0)
+            pending->first = held;
         for (int i = 0; i < n; ++i)
-            bindColumn(h, columns[size_t(i)], i + 2);
+            copyColumn(h, columns[size_t(i)]);
         if (extra >= 0) {
             const int orders = int(q.order.size());
-            for (int i = 0; i < keyItems(); ++i)
-                bindColumn(h, extra + orders + i, n + 2 + i);
+            checkKey(h, extra + orders);
             if (walk == Walk::Key)
                 for (int i = 0; i < orders; ++i)
-                    bindColumn(h, extra + i, n + 2 + keyItems() + i);
+                    copyColumn(h, extra + i);
         }
-        const int rc = sqlite3_step(insert);
-        sqlite3_reset(insert);
-        sqlite3_clear_bindings(insert);
-        if (rc == SQLITE_CONSTRAINT)
+        ++pending->rows;
+        ++held;
+        if (walk != Walk::Key || placed)
+            count = held;
+        if (pending->rows >= BatchRows)
+            flush(!shortRead);
+    }
+    // Whether a short read should let the file go: the writer is behind by
+    // more than the queue holds (the read never waits for it holding the
+    // file).
+    bool behind() const { return pending && pending->rows >= BatchRows; }
+    // A key met twice is no key (the source's fault): the reads going on
+    // after a row by its key would pass over a row with the same, so the set
+    // fails rather than guess. Every read comes in an order that ends in
+    // the key (or in the key's own order), so rows with the same key (Null
+    // equal to Null, as the reads' arms take it) come one after the other:
+    // each row's key is compared with the row's before; and where a read
+    // stops, with the row after it (`remember` false: that row is read again
+    // by the next read).
+    void checkKey(sqlite3_stmt *h, int at, bool remember = true)
+    {
+        const int n = keyItems();
+        if (lastKey.size() < size_t(n))
+            lastKey.resize(size_t(n));
+        bool same = hasLastKey;
+        for (int i = 0; i < n; ++i) {
+            KeyValue &k = lastKey[size_t(i)];
+            const int type = sqlite3_column_type(h, at + i);
+            switch (type) {
+            case SQLITE_INTEGER: {
+                const qint64 v = sqlite3_column_int64(h, at + i);
+                same = same && k.type == type && k.i == v;
+                if (remember)
+                    k.i = v;
+                break;
+            }
+            case SQLITE_FLOAT: {
+                const double v = sqlite3_column_double(h, at + i);
+                same = same && k.type == type && k.f == v;
+                if (remember)
+                    k.f = v;
+                break;
+            }
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const void *p = type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_column_text(h, at + i))
+                                                    : sqlite3_column_blob(h, at + i);
+                const std::string_view v(static_cast<const char *>(p), size_t(sqlite3_column_bytes(h, at + i)));
+                same = same && k.type == type && k.bytes == v;
+                if (remember)
+                    k.bytes.assign(v);
+                break;
+            }
+            default: same = same && k.type == SQLITE_NULL;
+            }
+            if (remember)
+                k.type = type;
+        }
+        hasLastKey = hasLastKey || remember;
+        if (same)
             Raise(ErrNo::General,
                   QStringLiteral("Nie można przygotować wydruku %1: dwa jego wiersze mają ten sam klucz (%2), więc "
                                  "nie wiadomo, czy któregoś nie brakuje.")
                       .arg(report, q.key.join(QStringLiteral(", "))));
-        if (rc != SQLITE_DONE)
-            storeFailed(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
-        ++held;
-        if (walk != Walk::Key || placed)
-            count = held;
+    }
+    // The writer's failure, raised on the set's own thread: a full disk is
+    // said as such, anything else with the engine's words.
+    [[noreturn]] void writeFailed(int code, const QString &why) { storeFailed(code, why); }
+    // Inserts a batch's rows (on the writer's thread); false when the store
+    // refused one (its code and words kept for the set's thread).
+    bool writeBatch(const Batch &b, int &code, QString &why)
+    {
+        if (blocks()) {
+            // The batch is one block.
+            const quint32 rows = quint32(b.rows);
+            block.assign(reinterpret_cast<const char *>(&rows), sizeof rows);
+            for (const Cell &c : b.cells)
+                appendValue(block, c.type, c.i, c.f, b.bytes.data() + c.at, c.bytes);
+            sqlite3_bind_int64(insert, 1, b.first);
+            sqlite3_bind_blob(insert, 2, block.data(), int(block.size()), SQLITE_STATIC);
+            const int rc = sqlite3_step(insert);
+            sqlite3_reset(insert);
+            if (rc != SQLITE_DONE) {
+                code = rc & 0xff;
+                why = QString::fromUtf8(sqlite3_errmsg(db));
+                return false;
+            }
+            return true;
+        }
+        const int m = b.rows > 0 ? int(b.cells.size()) / b.rows : 0;
+        const Cell *cell = b.cells.data();
+        for (int r = 0; r < b.rows; ++r) {
+            sqlite3_bind_int64(insert, 1, b.first + r);
+            for (int i = 0; i < m; ++i, ++cell) {
+                switch (cell->type) {
+                case SQLITE_INTEGER: sqlite3_bind_int64(insert, i + 2, cell->i); break;
+                case SQLITE_FLOAT: sqlite3_bind_double(insert, i + 2, cell->f); break;
+                case SQLITE_TEXT:
+                    sqlite3_bind_text(insert, i + 2, b.bytes.data() + cell->at, int(cell->bytes), SQLITE_STATIC);
+                    break;
+                case SQLITE_BLOB:
+                    if (cell->bytes > 0)
+                        sqlite3_bind_blob(insert, i + 2, b.bytes.data() + cell->at, int(cell->bytes), SQLITE_STATIC);
+                    else
+                        sqlite3_bind_zeroblob(insert, i + 2, 0);
+                    break;
+                default: sqlite3_bind_null(insert, i + 2);
+                }
+            }
+            const int rc = sqlite3_step(insert);
+            sqlite3_reset(insert);
+            if (rc != SQLITE_DONE) {
+                code = rc & 0xff;
+                why = QString::fromUtf8(sqlite3_errmsg(db));
+                return false;
+            }
+        }
+        return true;
+    }
+    void writerLoop()
+    {
+        std::unique_lock<std::mutex> lock(mx);
+        for (;;) {
+            cv.wait(lock, [this] { return stopping || !queued.empty(); });
+            if (queued.empty())
+                return; // stopping
+            std::unique_ptr<Batch> b = std::move(queued.front());
+            queued.pop_front();
+            // After a failure the rest is dropped: the set fails.
+            const bool write = writeCode == SQLITE_OK;
+            writing = true;
+            lock.unlock();
+            int code = SQLITE_OK;
+            QString why;
+            const bool ok = !write || writeBatch(*b, code, why);
+            lock.lock();
+            writing = false;
+            if (!ok) {
+                writeCode = code;
+                writeWhy = why;
+            }
+            // Written batches are filled again (their room kept): no more
+            // of them than the queue holds, and the two being filled.
+            if (spare.size() < QueuedBatches + 2)
+                spare.push_back(std::move(b));
+            cv.notify_all();
+        }
+    }
+    // The writer's failure, if any, raised here.
+    void raiseWritten(std::unique_lock<std::mutex> &lock)
+    {
+        if (writeCode == SQLITE_OK)
+            return;
+        const int code = writeCode;
+        const QString why = writeWhy;
+        lock.unlock();
+        writeFailed(code, why);
+    }
+    // The batch being filled goes to the writer (`wait`: waiting while the
+    // queue is full; else, when it is full, the batch stays the one being
+    // filled).
+    void flush(bool wait = true)
+    {
+        if (!pending || pending->rows == 0)
+            return;
+        std::unique_lock<std::mutex> lock(mx);
+        if (wait)
+            cv.wait(lock, [this] { return queued.size() < QueuedBatches || writeCode != SQLITE_OK; });
+        raiseWritten(lock);
+        if (queued.size() >= QueuedBatches)
+            return;
+        queued.push_back(std::move(pending));
+        if (!writer.joinable())
+            writer = std::thread([this] { writerLoop(); });
+        cv.notify_all();
+    }
+    // Every row copied is in the store and the writer is idle: the store's
+    // connection is this thread's again. Raises the writer's failure.
+    void drain()
+    {
+        flush();
+        std::unique_lock<std::mutex> lock(mx);
+        cv.wait(lock, [this] { return queued.empty() && !writing; });
+        raiseWritten(lock);
+    }
+    // After a failure: whatever waits for the writer is dropped, and the
+    // writer is let finish its batch.
+    void quiet()
+    {
+        pending.reset();
+        std::unique_lock<std::mutex> lock(mx);
+        queued.clear();
+        cv.wait(lock, [this] { return !writing; });
+    }
+    void stopWriter()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mx);
+            stopping = true;
+            queued.clear();
+        }
+        cv.notify_all();
+        if (writer.joinable())
+            writer.join();
     }
     void finish()
     {
+        drain();
         // Rows read in their key's order take their places in the set's
         // order now: the store sorts them by the collating sequences the
         // engine would, the shared file is not read.
@@ -636,6 +1039,7 @@ struct RowSet::Store {
         }
         exec("COMMIT");
         whole = true;
+        stopWriter();
     }
     [[noreturn]] void refuseChanging() const
     {
@@ -649,9 +1053,11 @@ struct RowSet::Store {
     {
         if (++retakes > Retakes)
             refuseChanging();
+        drain();
         exec("DELETE FROM zbior.w");
         count = 0;
         held = 0;
+        hasLastKey = false;
         last.clear();
         begun = false;
         ++generation;
@@ -699,17 +1105,25 @@ struct RowSet::Store {
         // the schema until the read ends, so the file's version read now is
         // that of every row this read takes (a commit waiting for the read
         // comes after it, and is seen by the next read's version).
+        flush(); // waiting for the writer, the file not held
         Statement anchor(*shared, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
         anchor.step();
-        const auto now = fileState();
-        if (begun && now != state)
+        auto now = fileState();
+        if (begun && now != state) {
+            // The store is emptied with the file let go, then the read
+            // begins from the first row.
+            anchor.reset();
             again();
+            anchor.step();
+            now = fileState();
+        }
         begun = true;
         state = now;
         QElapsedTimer t;
         t.start();
         // The last try: the whole set in this one read, or refused.
         const bool lastTry = retakes >= Retakes;
+        shortRead = !lastTry;
         const qint64 limit = lastTry ? LastReadMs : retakes < LongReadsAfter ? ReadMs : LongReadMs;
         const bool inOrder = walk == Walk::Order;
         const std::vector<SetOrderItem> items = walkItems();
@@ -734,12 +1148,17 @@ struct RowSet::Store {
             while (st.step()) {
                 copyRow(h, extra);
                 ++got;
-                if ((count >= upTo && !lastTry) || t.elapsed() >= limit || (g_reads.rows > 0 && got >= g_reads.rows)) {
+                if ((count >= upTo && !lastTry) || t.elapsed() >= limit || (behind() && !lastTry)
+                    || (g_reads.rows > 0 && got >= g_reads.rows)) {
                     if (lastTry)
                         refuseChanging();
                     last.clear();
                     for (size_t i = 0; i < items.size(); ++i)
                         last << ColumnValue(h, extra + walkFrom + int(i));
+                    // A row standing level with the last one would be
+                    // passed over by the next read, which goes on after it.
+                    if (st.step())
+                        checkKey(h, extra + int(q.order.size()), false);
                     stopped = true;
                     break;
                 }
@@ -747,6 +1166,7 @@ struct RowSet::Store {
             if (a < 0)
                 break;
         }
+        shortRead = false;
         ++reads;
         if (!stopped) {
             finish(); // every read saw the state the first saw
@@ -802,8 +1222,10 @@ struct RowSet::Store {
             return true;
         // Too long: the short reads begin.
         placed = false;
+        drain();
         exec("DELETE FROM zbior.w");
         count = held = 0;
+        hasLastKey = false;
         return false;
     }
     // Runs a step of the take; a failure fails the set for good: every
@@ -816,13 +1238,17 @@ struct RowSet::Store {
             return;
         try {
             f();
+            // The rows taken are in the store before anything reads it.
+            drain();
         } catch (const Error &e) {
             failure = e;
             query.reset();
+            quiet();
             throw;
         } catch (const std::exception &e) {
             failure = Error(ErrNo::General, ProductName(), QString::fromLocal8Bit(e.what()));
             query.reset();
+            quiet();
             throw *failure;
         }
     }
@@ -966,6 +1392,19 @@ std::unique_ptr<RowReader> RowSet::read(const Report &r, const QStringList &name
             Raise(ErrNo::FieldNotFound,
                   QStringLiteral("Dane raportu %1 nie mają pola o nazwie %2.").arg(r.name, names[i]));
         sql += (i ? QStringLiteral(", w.c%1") : QStringLiteral("w.c%1")).arg(c);
+    }
+    if (d->blocks()) {
+        // The block holding row `from`, and those after it.
+        std::vector<int> at;
+        for (const QString &n : names)
+            at.push_back(column(n));
+        auto reader = std::make_unique<SetReader>(
+            *this, d->db,
+            QStringLiteral("SELECT seq, b FROM zbior.w WHERE seq >= coalesce((SELECT seq FROM zbior.w WHERE seq <= "
+                           "?1 ORDER BY seq DESC LIMIT 1), 0) ORDER BY seq"),
+            r, names, std::max(0, from));
+        reader->readBlocks(int(d->names.size()), at);
+        return reader;
     }
     if (names.isEmpty())
         sql += QStringLiteral("NULL");

@@ -3,6 +3,8 @@
 // (a private temporary database on the local disk, keyed with a fresh
 // random key, so memory stays bounded whatever the number of rows and no
 // row reaches the disk in clear), and read back by the pages and exports.
+// The store is written by a thread of the set's own, in blocks of rows,
+// while the shared file is read.
 //
 // A query its record source keyed (engine/reports/setquery.h: the key that
 // tells its rows apart, the order that holds it) is taken in short reads,

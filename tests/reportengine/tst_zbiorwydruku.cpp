@@ -247,6 +247,54 @@ private slots:
         QVERIFY(keyed > 60);
     }
 
+    // A key that is not unique among the rows (the contractors with their
+    // representatives keyed by the contractor alone: contractor 2 has three
+    // rows) cannot say which rows the reads passed: the set fails in plain
+    // words, whichever walk reads it and however many rows a read takes,
+    // never printing a row twice or leaving one out. Where the order itself
+    // tells the rows apart (by the representative's name) the set may also
+    // come whole: then it equals one plain read.
+    void aKeyMetTwiceFailsTheSet_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<int>("rows");
+        for (const int rows : {0, 1, 2})
+            for (const char *order : {"swkon.rowid", "swkon.Telefon DESC", "swpko.Imie"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2 rows a read").arg(QLatin1String(order)).arg(rows)))
+                    << QString::fromLatin1(order) << rows;
+    }
+    void aKeyMetTwiceFailsTheSet()
+    {
+        QFETCH(QString, order);
+        QFETCH(int, rows);
+        lumo::SetQuery q;
+        q.select = QStringLiteral("swkon.Nazwa, swkon.Telefon, swpko.Imie");
+        q.from = QStringLiteral("swkon LEFT JOIN swpko ON swpko.Indkon = swkon.Indkon");
+        q.order = lumo::SetOrderItems(db(), order, q.select);
+        lumo::SetKey(q, {QStringLiteral("swkon.rowid")});
+        const RowSetReads before = setRowSetReads({rows, {}});
+        struct Restore {
+            RowSetReads reads;
+            ~Restore() { setRowSetReads(reads); }
+        } restore{before};
+        const QStringList names = {QStringLiteral("Nazwa"), QStringLiteral("Telefon"), QStringLiteral("Imie")};
+        QString said;
+        std::shared_ptr<RowSet> set;
+        try {
+            set = RowSet::take(db(), q, names, QStringLiteral("Kontrahenci"));
+            set->count();
+        } catch (const lumo::Error &e) {
+            said = e.error().description;
+        }
+        if (said.isEmpty() && order == QLatin1String("swpko.Imie")) {
+            QStringList plainNames;
+            QCOMPARE(setRows(*set, names), plainRows(db(), q.sql(), {}, plainNames));
+            return;
+        }
+        QCOMPARE(said, QStringLiteral("Nie można przygotować wydruku Kontrahenci: dwa jego wiersze mają ten sam klucz "
+                                      "(swkon.rowid), więc nie wiadomo, czy któregoś nie brakuje."));
+    }
+
     // Another station (another process) commits while the set is taken in
     // reads of 50 rows: it moves a row from ahead of the reads to behind
     // them (renumbered: first in the order), or corrects a document's
