@@ -25,9 +25,10 @@ class TstCzekanieZbioru : public QObject {
         lumo::OpenOptions o;
         o.create = true;
         auto db = lumo::Database::open(m_dir.filePath(name), o);
-        db->executeScript(QStringLiteral("CREATE TABLE docs (id INTEGER PRIMARY KEY, Numer TEXT, Ma INTEGER);"
-                                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
-                                         "INSERT INTO docs (Numer, Ma) SELECT printf('KP/%05d', i), i * 100 FROM n;"));
+        db->executeScript(
+            QStringLiteral("CREATE TABLE docs (id INTEGER PRIMARY KEY, Numer TEXT, Ma INTEGER);"
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                           "INSERT INTO docs (Numer, Ma) SELECT printf('KP/%05d', i), i * 100 FROM n;"));
         return db;
     }
 
@@ -55,14 +56,14 @@ private slots:
         const QString file = m_dir.filePath(QStringLiteral("waits.db"));
         std::vector<std::unique_ptr<lumotest::ExclusiveHolder>> holders;
         int heldAtRead = 0;
-        const RowSetReads before = setRowSetReads({100, [&](int) {
-                                                       if (holders.size() >= 4)
-                                                           return;
-                                                       holders.push_back(
-                                                           std::make_unique<lumotest::ExclusiveHolder>(file, 3000));
-                                                       if (holders.back()->holding())
-                                                           ++heldAtRead;
-                                                   }});
+        const RowSetReads before =
+            setRowSetReads({100, [&](int) {
+                                if (holders.size() >= 4)
+                                    return;
+                                holders.push_back(std::make_unique<lumotest::ExclusiveHolder>(file, 3000));
+                                if (holders.back()->holding())
+                                    ++heldAtRead;
+                            }});
         struct Restore {
             RowSetReads reads;
             ~Restore() { setRowSetReads(reads); }
@@ -96,11 +97,11 @@ private slots:
         auto db = documents(QStringLiteral("held.db"));
         const QString file = m_dir.filePath(QStringLiteral("held.db"));
         std::unique_ptr<lumotest::ExclusiveHolder> holder;
-        const RowSetReads before = setRowSetReads({100, [&](int reads) {
-                                                       if (reads == 2)
-                                                           holder =
-                                                               std::make_unique<lumotest::ExclusiveHolder>(file, 120000);
-                                                   }});
+        const RowSetReads before =
+            setRowSetReads({100, [&](int reads) {
+                                if (reads == 2)
+                                    holder = std::make_unique<lumotest::ExclusiveHolder>(file, 120000);
+                            }});
         struct Restore {
             RowSetReads reads;
             ~Restore() { setRowSetReads(reads); }
