@@ -20,7 +20,8 @@
 //
 //   bench_preview [documents...]      (default 100000 1000000)
 //
-// Medians of three, each window in a fresh process. The registers are kept
+// Medians of three (the count: of seven, by the wall clock and by the
+// processor time), each window in a fresh process. The registers are kept
 // in $LUMO_BENCH_DATA when it is set.
 #include "benchutil.h"
 #include "paintwatch.h"
@@ -47,6 +48,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using benchutil::PaintWatch;
@@ -437,23 +439,38 @@ int main(int argc, char **argv)
         {
             auto db = benchutil::CachedDatabase(path, QStringLiteral("printset-%1").arg(docs),
                                                 [&](lumo::Database &d) { benchutil::FillRegister(d, docs, false); });
-            // The count, from the set taken whole.
+            // The count, from the set taken whole: seven times each way,
+            // one after the other, as the wall clock has it (what the user
+            // waits) and as the thread's processor time (what a machine
+            // loaded by others does not change much).
             PreparedPrintout p = PreparePrintout(db.get(), job(QStringLiteral("Drukuj")), row());
-            std::vector<double> ours, bare;
+            std::vector<double> ours, bare, oursCpu, bareCpu;
             int pagesOurs = 0, pagesBare = 0;
-            for (int run = 0; run < 3; ++run) {
+            const auto cpuMs = [] {
+                timespec ts{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+                return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+            };
+            for (int run = 0; run < 7; ++run) {
                 p.report->relayout();
                 QElapsedTimer t;
                 t.start();
+                double c = cpuMs();
                 pagesOurs = p.report->pages().count();
                 ours.push_back(ms(t));
+                oursCpu.push_back(cpuMs() - c);
                 t.start();
+                c = cpuMs();
                 pagesBare = bareCount(*p.report);
                 bare.push_back(ms(t));
+                bareCpu.push_back(cpuMs() - c);
             }
             const double o = benchutil::Median(ours), b = benchutil::Median(bare);
-            std::printf("%d documents\n  %-34s %9.1f   %-28s %9.1f   %.2fx   (pages %d / %d)\n", docs,
-                        "page count (set taken)", o, "bare count", b, o / b, pagesOurs, pagesBare);
+            const double oc = benchutil::Median(oursCpu), bc = benchutil::Median(bareCpu);
+            std::printf("%d documents\n  %-34s %9.1f   %-28s %9.1f   %.2fx   (pages %d / %d)\n"
+                        "  %-34s %9.1f   %-28s %9.1f   %.2fx\n",
+                        docs, "page count (set taken)", o, "bare count", b, o / b, pagesOurs, pagesBare,
+                        "  the same, processor time", oc, "bare count", bc, oc / bc);
             std::fflush(stdout);
         }
         child(QStringLiteral("ours"), path); // the first run warms the caches
