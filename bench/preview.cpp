@@ -1,49 +1,63 @@
-// The preview of the cash documents listing ("rapKADOK1" over the query the
-// list window karKADOK hands to the print dialog) over a register of
-// 10,000, 100,000 and 1,000,000 documents of one month: the time from the
-// click to the first page painted in the window shown, with the event loop
-// running (run it under X, e.g. xvfb-run, with QT_QPA_PLATFORM=xcb, for a
-// real window; offscreen otherwise), the longest turn of the event loop
-// while the window takes the rest of the set and counts the pages, and the
-// process's peak memory. Beside it a bare
-// preview over the same window: the same query stepped for one page's rows,
-// drawn with QPainter on a page image in a label. Each in a fresh process,
-// medians of three (the longest turn: the median of the three runs and, in
-// brackets, the worst).
+// The preview of "Raport - dokumenty kasowe" (rapRPDOK1, sorted by number)
+// over a register of 100,000 and 1,000,000 documents of one month:
 //
-//   bench_preview [documents...]      (default 10000 100000 1000000)
+// - the page count: the report's pages counted from its set (taken whole
+//   first), beside a bare count that reads the same rows from the same set
+//   and lays out each row's height by hand with the same fonts (the title's
+//   width from the font's advances, wrapped by words where it is wider than
+//   its column), the page's headers and footers as constant heights;
+// - the window, as the print dialog's "Podgląd" opens it (run it under X,
+//   e.g. xvfb-run, with QT_QPA_PLATFORM=xcb, for a real window; offscreen
+//   otherwise): from the click to the window announced (shown, with its
+//   accessible name and page 1 in its description: the DialogStart event
+//   where the platform has accessibility, else the window's Show), to page
+//   1 painted, and to the pages counted; the longest turn of the event loop
+//   meanwhile; beside a bare window showing one page drawn by hand;
+// - station B (a child process) saving a document every 20 ms while the
+//   window takes the set and counts, idle and with busy loops on twice the
+//   cores: B's longest wait, its saves and failures, and what the preview
+//   came to (whole, or refused in plain words).
 //
-// The registers are made once and kept in $LUMO_BENCH_DATA (a temporary
-// folder when it is not set): 1,000,000 documents take a while to write.
+//   bench_preview [documents...]      (default 100000 1000000)
+//
+// Medians of three (the count: of seven, by the wall clock and by the
+// processor time), each window in a fresh process. The registers are kept
+// in $LUMO_BENCH_DATA when it is set.
 #include "benchutil.h"
 #include "paintwatch.h"
-#include "cashdocs/karKADOK.h"
-#include "controls/workingcontext.h"
-#include "core/settingsstore.h"
+#include "core/database.h"
+#include "engine/reports/katalog.h"
 #include "engine/reports/raprecordsource.h"
-#include "lists/listreport.h"
+#include "engine/reports/repparam.h"
 #include "reportengine/printout.h"
 #include "reportui/rapView.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
 #include <QProcess>
+#include <QRawFont>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using benchutil::PaintWatch;
 using benchutil::waitPaint;
+using namespace lumo::report;
 
 namespace {
+
+double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
 
 long statusKb(const char *field)
 {
@@ -56,197 +70,450 @@ long statusKb(const char *field)
     return 0;
 }
 
-lumo::PrintJob listingJob(QWidget *list)
+lumo::PrintJob job(const QString &opcja)
 {
-    lumo::PrintJob job;
-    job.opcja = QStringLiteral("Podglad");
-    job.szablon = QStringLiteral("rapKADOK1");
-    job.lista = lumo::ListRapLista(list);
-    job.styl = lumo::RepStyle();
-    job.styl->RapStandard = QStringLiteral("1");
-    job.ident = QString();
-    job.rejestr = 1;
-    job.rejestrNazwa = QStringLiteral("Kasa");
-    job.waluta = QStringLiteral("PLN");
-    return job;
+    lumo::PrintJob j;
+    j.opcja = opcja;
+    j.szablon = QStringLiteral("rapRPDOK1");
+    j.rejestr = 1;
+    j.rejestrNazwa = QStringLiteral("Kasa");
+    j.waluta = QStringLiteral("PLN");
+    for (const lumo::RepParam &p : lumo::RepKatalogParametry(QStringLiteral("RPDOK"), 1))
+        lumo::RepParamAdd(j.parametry, p);
+    j.styl = lumo::RepStyle();
+    j.ident = QString();
+    j.bezlogo = true;
+    return j;
 }
 
-// One page of the listing drawn by hand: the first rows of the same query,
-// the number, date, title and amounts, 52 rows under a header.
-QImage barePage(lumo::Database &db, const lumo::RapZrodlo &z, double dpi)
+const PrintTemplate *row() { return FindPrintTemplate(QStringLiteral("rapRPDOK1")); }
+
+// ----------------------------------------------------------------- the count
+
+// The bare count: each row's height from its title's lines (the only
+// object of the row that grows), the title measured with the font's own
+// advances as the layout's fonts set it (1440 dpi, no hinting, no shaping)
+// and wrapped by words where it is wider than its column; rows are never
+// split; the page's headers and footer and the closing sums constant.
+int bareCount(Report &r)
 {
-    sqlite3 *h = db.handle();
-    sqlite3_stmt *st = nullptr;
-    benchutil::check(h, sqlite3_prepare_v2(h, z.sql.toUtf8().constData(), -1, &st, nullptr));
-    for (int i = 0; i < z.params.size(); ++i)
-        lumo::BindValue(st, i + 1, z.params[i]);
-    const int cols = sqlite3_column_count(st);
-    QList<int> want;
-    for (const char *name : {"Numer", "data", "Dotyczy", "Ma", "Wn"})
-        for (int c = 0; c < cols; ++c)
-            if (qstricmp(sqlite3_column_name(st, c), name) == 0) {
-                want << c;
-                break;
-            }
-    QImage img(QSize(int(8.27 * dpi), int(11.69 * dpi)), QImage::Format_RGB32);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(dpi / 1440, dpi / 1440);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(180);
-    p.setFont(f);
-    p.drawText(QPointF(567, 567 + 200), QStringLiteral("Dokumenty kasowe"));
-    double y = 567 + 700;
-    for (int row = 0; row < 52 && sqlite3_step(st) == SQLITE_ROW; ++row) {
-        double x = 567;
-        for (int c : want) {
-            p.drawText(QPointF(x, y), QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c))));
-            x += 2000;
-        }
-        y += 260;
+    const Section &details = r.section(QStringLiteral("Section3"));
+    const ReportObject &title = r.object(QStringLiteral("txtDotyczy"));
+    static QImage ref = [] {
+        QImage i(1, 1, QImage::Format_Mono);
+        const int dpm = int(std::lround(1440 / 0.0254));
+        i.setDotsPerMeterX(dpm);
+        i.setDotsPerMeterY(dpm);
+        return i;
+    }();
+    QFont f(title.font.family);
+    f.setPixelSize(int(std::lround(title.font.size * 20)));
+    f.setBold(title.font.bold);
+    f.setItalic(title.font.italic);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    f = QFont(f, &ref);
+    const QRawFont raw = QRawFont::fromFont(f);
+    const double lineHeight = QFontMetricsF(f, &ref).height();
+    const double space = raw.advancesForGlyphIndexes(raw.glyphIndexesForString(QStringLiteral(" "))).value(0).x();
+    const auto width = [&](QStringView s) {
+        double w = 0;
+        for (const QPointF &a : raw.advancesForGlyphIndexes(raw.glyphIndexesForString(s.toString())))
+            w += a.x();
+        return w;
+    };
+    double headers = 0, footer = 0, closing = 0;
+    for (const auto &s : r.sections) {
+        if (s->suppressed)
+            continue;
+        if (s->kind == SectionKind::PageHeader)
+            headers += s->height;
+        else if (s->kind == SectionKind::PageFooter)
+            footer += s->height;
+        else if (s->kind == SectionKind::ReportFooter)
+            closing += s->height;
     }
-    p.drawText(QPointF(567, 16838 - 567), QStringLiteral("Strona 1 z ?"));
-    p.end();
-    sqlite3_finalize(st);
-    return img;
+    const QMarginsF m = r.effectiveMargins();
+    const double body = r.pageSizeTwips().height() - m.top() - m.bottom() - footer - headers;
+    std::unique_ptr<RowReader> rows = r.rowSet()->read(r, {QStringLiteral("Dotyczy")}, 0);
+    int pages = 1;
+    double y = 0;
+    for (int i = 0; rows->has(i); ++i) {
+        const QString text = rows->at(i, 0).toString();
+        int lines = 1;
+        if (width(text) > title.width) {
+            double x = 0;
+            for (QStringView word : QStringView(text).split(QLatin1Char(' '))) {
+                const double w = width(word);
+                if (x > 0 && x + space + w > title.width) {
+                    ++lines;
+                    x = w;
+                } else {
+                    x += (x > 0 ? space : 0) + w;
+                }
+            }
+        }
+        double h = details.height;
+        if (lines * lineHeight > title.height)
+            h = std::max(h, title.top + lines * lineHeight + (details.height - title.bottom()));
+        if (y + h > body && y > 0) {
+            ++pages;
+            y = 0;
+        }
+        y += h;
+        rows->keepFrom(i);
+    }
+    // The closing sums take the last row with them to a page of their own.
+    if (y + closing > body)
+        ++pages;
+    return pages;
 }
+
+// ---------------------------------------------------------------- the window
 
 struct Figures {
-    double firstMs = 0, peakMb = 0, pages = 0, freezeMs = 0;
+    double announcedMs = 0, firstMs = 0, countedMs = 0, freezeMs = 0, peakMb = 0, pages = 0;
+    bool announcedBeforeCount = false;
+    QString refused;
 };
 
-Figures measure(const QString &kind, const QString &path)
+// The window's first announcement to a screen reader: DialogStart with
+// page 1 in its description where the platform has accessibility, else
+// the window shown (the window is given to the screen reader as it maps).
+struct Announcement : QObject {
+    QElapsedTimer *clock = nullptr;
+    double at = -1;
+    QString description;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Show && at < 0 && !QAccessible::isActive()) {
+            at = ms(*clock);
+            description = static_cast<QWidget *>(o)->accessibleDescription();
+        }
+        return false;
+    }
+};
+Announcement *g_announcement = nullptr;
+
+Figures window(const QString &kind, const QString &path)
 {
     auto db = lumo::Database::open(path, lumo::OpenOptions{});
-    static lumo::FixedWorkingContext grudzien(1, 12, 2024);
-    lumo::setWorkingContext(&grudzien);
-    // The list window is open, as it is when its print dialog is.
-    lumo::karKADOK w(nullptr, db.get());
-    w.resize(1024, 700);
-    const lumo::PrintJob job = listingJob(&w);
     Figures f;
     QElapsedTimer t;
+    Announcement heard;
+    heard.clock = &t;
+    g_announcement = &heard;
+    QAccessible::installUpdateHandler([](QAccessibleEvent *e) {
+        if (e->type() == QAccessible::DialogStart && g_announcement->at < 0) {
+            g_announcement->at = ms(*g_announcement->clock);
+            if (e->accessibleInterface())
+                g_announcement->description = e->accessibleInterface()->text(QAccessible::Description);
+        }
+    });
+    QAccessible::setActive(true);
     t.start();
     if (kind == QLatin1String("bare")) {
-        const lumo::RapZrodlo z = lumo::RapRecordSource(*db, job, lumo::report::FindPrintTemplate(job.szablon)->source);
+        // One page drawn by hand from the query's first rows.
+        const lumo::RapZrodlo z = lumo::RapRecordSource(*db, job(QStringLiteral("Podglad")), row()->source);
         QDialog view;
+        view.installEventFilter(&heard);
         auto *area = new QScrollArea(&view);
         auto *label = new QLabel;
-        label->setPixmap(QPixmap::fromImage(barePage(*db, z, view.logicalDpiX())));
+        {
+            lumo::Statement st(*db, z.sql);
+            st.bindAll(z.params);
+            const double dpi = view.logicalDpiX();
+            QImage img(QSize(int(8.27 * dpi), int(11.69 * dpi)), QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            p.scale(dpi / 1440, dpi / 1440);
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(200);
+            p.setFont(font);
+            p.drawText(QPointF(567, 567 + 2000), QStringLiteral("Dokumenty kasowe"));
+            double y = 567 + 2600;
+            for (int i = 0; i < 45 && st.step(); ++i, y += 290)
+                for (int c = 0; c < 6; ++c)
+                    p.drawText(QPointF(567 + c * 1700, y), st.value(c).toString());
+            p.end();
+            label->setPixmap(QPixmap::fromImage(img));
+        }
         area->setWidget(label);
         (new QVBoxLayout(&view))->addWidget(area);
-        view.resize(1000, 700);
+        view.setAccessibleName(QStringLiteral("Podgląd wydruku"));
+        view.setAccessibleDescription(QStringLiteral("Dokumenty kasowe, strona 1"));
+        view.resize(760, 520);
         PaintWatch pw(label);
         view.show();
         waitPaint(pw);
-        f.firstMs = t.nsecsElapsed() / 1e6;
+        f.firstMs = ms(t);
+        f.announcedMs = heard.at;
         f.peakMb = statusKb("VmHWM:") / 1024.0;
         return f;
     }
-    const lumo::report::PreparedPrintout p =
-        lumo::report::PreparePrintout(db.get(), job, lumo::report::FindPrintTemplate(job.szablon));
-    if (!p) {
-        std::fprintf(stderr, "refused: %s\n", qPrintable(p.refusal->text));
-        std::exit(1);
+    // As the print dialog's "Podgląd" does: the printout prepared inside
+    // the click, the window made, page 1 laid out, then shown.
+    std::shared_ptr<Report> report;
+    {
+        lumo::DatabaseAction click(lumo::BusyVerb::Read);
+        PreparedPrintout p = PreparePrintout(db.get(), job(QStringLiteral("Podglad")), row());
+        if (!p) {
+            f.refused = p.refusal->text;
+            return f;
+        }
+        report = p.report;
     }
-    rapView view(p.report);
+    rapView view(report);
+    view.installEventFilter(&heard);
     view.zoom(100);
+    QCoreApplication::processEvents();
     PaintWatch pw(view.findChild<QLabel *>(QStringLiteral("lblStrona")));
     view.show();
     waitPaint(pw);
-    f.firstMs = t.nsecsElapsed() / 1e6;
-    f.peakMb = statusKb("VmHWM:") / 1024.0;
-    // Then the rest of the set and the count the window goes on with, to
-    // their end: the longest turn of the event loop is how long the window
-    // does not answer.
+    f.firstMs = ms(t);
+    f.announcedMs = heard.at;
+    f.announcedBeforeCount = heard.at >= 0 && heard.description.contains(QLatin1String("strona 1, liczenie stron"));
+    // The rest of the set and the count, to their end (or the window closed
+    // by a refusal): the longest turn of the event loop is how long the
+    // window does not answer.
     QElapsedTimer turn;
-    while (!p.report->pages().complete()) {
+    while (!report->pages().complete() && view.isVisible()) {
         turn.start();
         QCoreApplication::processEvents();
-        f.freezeMs = std::max(f.freezeMs, turn.nsecsElapsed() / 1e6);
+        f.freezeMs = std::max(f.freezeMs, ms(turn));
     }
-    f.pages = p.report->pages().known();
-    f.peakMb = std::max(f.peakMb, statusKb("VmHWM:") / 1024.0);
-    std::fprintf(stderr, "counted %d pages in %.0f ms, the longest turn of the event loop %.0f ms\n", int(f.pages),
-                 t.nsecsElapsed() / 1e6, f.freezeMs);
+    if (!report->pages().complete()) {
+        const auto set = report->rowSet();
+        f.refused = QStringLiteral("closed");
+        try {
+            set->check();
+        } catch (const lumo::Error &e) {
+            f.refused = e.error().description;
+        }
+    }
+    f.countedMs = ms(t);
+    f.pages = report->pages().known();
+    f.peakMb = statusKb("VmHWM:") / 1024.0;
     return f;
 }
 
-Figures child(const QString &self, const QString &kind, const QString &path)
+// Station B: saves until the stop file appears, then prints its saves,
+// failures and longest wait.
+int station(const QString &path, const QString &stop)
+{
+    auto db = lumo::Database::open(path);
+    qint64 longest = 0;
+    int saves = 0, failed = 0;
+    std::printf("saving\n");
+    std::fflush(stdout);
+    while (!QFile::exists(stop)) {
+        QElapsedTimer t;
+        t.start();
+        try {
+            lumo::Transaction tr(*db);
+            db->execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma) "
+                                       "VALUES (1, ?, '2024-12-31', 12, 2024, 'KP', 1, 10000)"),
+                        {QStringLiteral("B%1-%2").arg(QCoreApplication::applicationPid()).arg(saves + failed)});
+            tr.commit();
+            ++saves;
+        } catch (const lumo::Error &e) {
+            if (!failed)
+                std::printf("error: %s\n", e.what());
+            ++failed;
+        }
+        longest = std::max(longest, t.elapsed());
+        QThread::msleep(20);
+    }
+    std::printf("%d %d %lld\n", saves, failed, static_cast<long long>(longest));
+    return 0;
+}
+
+// Busy loops on every core twice over while the object lives.
+struct Load {
+    std::vector<QProcess *> loops;
+    explicit Load(bool on)
+    {
+        if (!on)
+            return;
+        for (int i = 0; i < 2 * QThread::idealThreadCount(); ++i) {
+            auto *p = new QProcess;
+            p->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            loops.push_back(p);
+        }
+    }
+    ~Load()
+    {
+        for (QProcess *p : loops) {
+            p->kill();
+            p->waitForFinished(5000);
+            delete p;
+        }
+    }
+};
+
+Figures child(const QString &kind, const QString &path)
 {
     QProcess p;
-    p.start(self, {QStringLiteral("--one"), kind, path});
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one"), kind, path});
     p.waitForFinished(-1);
-    const QByteArray err = p.readAllStandardError();
-    for (const QByteArray &line : err.split('\n'))
-        if (line.startsWith("counted") || line.startsWith("refused"))
-            std::fprintf(stderr, "  %s\n", line.constData());
-    const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split(' ');
+    const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split('\n');
     Figures f;
-    if (v.size() == 4) {
-        f.firstMs = v[0].toDouble();
-        f.peakMb = v[1].toDouble();
-        f.pages = v[2].toDouble();
-        f.freezeMs = v[3].toDouble();
+    const QList<QByteArray> n = v.value(0).split(' ');
+    if (n.size() == 7) {
+        f.announcedMs = n[0].toDouble();
+        f.firstMs = n[1].toDouble();
+        f.countedMs = n[2].toDouble();
+        f.freezeMs = n[3].toDouble();
+        f.peakMb = n[4].toDouble();
+        f.pages = n[5].toDouble();
+        f.announcedBeforeCount = n[6] == "1";
     }
+    f.refused = QString::fromUtf8(v.value(1));
     return f;
+}
+
+struct StationB {
+    int saves = 0, failed = 0;
+    double longestMs = 0;
+};
+
+// A preview window while station B saves every 20 ms.
+std::pair<Figures, StationB> withStation(const QString &path, const QString &dir)
+{
+    const QString stop = dir + QStringLiteral("/stop");
+    QFile::remove(stop);
+    QProcess b;
+    b.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--station"), path, stop});
+    QByteArray out;
+    while (!out.contains("saving") && b.waitForReadyRead(20000))
+        out += b.readAllStandardOutput();
+    QThread::msleep(200);
+    const Figures f = child(QStringLiteral("ours"), path);
+    QThread::msleep(200);
+    QFile s(stop);
+    s.open(QIODevice::WriteOnly);
+    s.close();
+    b.waitForFinished(60000);
+    out += b.readAllStandardOutput();
+    StationB st;
+    for (const QByteArray &line : out.split('\n'))
+        if (line.startsWith("error:"))
+            std::fprintf(stderr, "  station B: %s\n", line.constData());
+    const QList<QByteArray> last = out.trimmed().split('\n').last().split(' ');
+    if (last.size() == 3) {
+        st.saves = last[0].toInt();
+        st.failed = last[1].toInt();
+        st.longestMs = last[2].toDouble();
+    }
+    auto db = lumo::Database::open(path);
+    db->execute(QStringLiteral("DELETE FROM kadok WHERE substr(Numer, 1, 1) = 'B'"));
+    return {f, st};
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && qstrcmp(argv[1], "--station") == 0) {
+        QCoreApplication app(argc, argv);
+        return station(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc == 4 && QByteArray(argv[1]) == "--one") {
-        lumo::OpenSettingsStore(QString::fromLocal8Bit(argv[3]) + QStringLiteral(".settings.db"));
-        const Figures f = measure(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-        std::printf("%f %f %f %f\n", f.firstMs, f.peakMb, f.pages, f.freezeMs);
+    if (argc == 4 && qstrcmp(argv[1], "--one") == 0) {
+        const Figures f = window(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        std::printf("%f %f %f %f %f %f %d\n%s\n", f.announcedMs, f.firstMs, f.countedMs, f.freezeMs, f.peakMb, f.pages,
+                    f.announcedBeforeCount ? 1 : 0, qPrintable(f.refused));
         return 0;
     }
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::max(1000, std::atoi(argv[i])));
     if (sizes.empty())
-        sizes = {10000, 100000, 1000000};
-    QTemporaryDir tmp;
-    const QString dataDir =
-        qEnvironmentVariableIsEmpty("LUMO_BENCH_DATA") ? tmp.path() : qEnvironmentVariable("LUMO_BENCH_DATA");
-    QDir().mkpath(dataDir);
-    std::printf("%9s %6s %14s %14s %7s %13s %13s %16s\n", "documents", "pages", "ours first ms", "bare first ms",
-                "ratio", "ours peak MB", "bare peak MB", "longest turn ms");
+        sizes = {100000, 1000000};
+    QTemporaryDir dir;
+    std::printf("rapRPDOK1 (sorted by number), ms, medians of 3 (worst in brackets)\n");
     for (int docs : sizes) {
-        const QString path = dataDir + QStringLiteral("/kasa-%1.mdb").arg(docs);
-        if (!QFile::exists(path)) {
-            QElapsedTimer t;
-            t.start();
-            auto db = benchutil::NewSchemaDatabase(path + QStringLiteral(".part"));
-            benchutil::FillRegister(*db, docs, false);
-            db.reset();
-            QFile::rename(path + QStringLiteral(".part"), path);
-            std::fprintf(stderr, "  made %d documents in %.1f s\n", docs, t.nsecsElapsed() / 1e9);
-        }
-        child(app.applicationFilePath(), QStringLiteral("ours"), path); // the window's first settings
-        std::vector<double> first[2], peak[2], turn;
-        double pages = 0;
-        for (int i = 0; i < 3; ++i)
-            for (int k = 0; k < 2; ++k) {
-                const Figures f =
-                    child(app.applicationFilePath(), k ? QStringLiteral("bare") : QStringLiteral("ours"), path);
-                first[k].push_back(f.firstMs);
-                peak[k].push_back(f.peakMb);
-                if (k == 0) {
-                    pages = f.pages;
-                    turn.push_back(f.freezeMs);
-                }
+        const QString path = dir.filePath(QStringLiteral("r%1.mdb").arg(docs));
+        {
+            auto db = benchutil::CachedDatabase(path, QStringLiteral("printset-%1").arg(docs),
+                                                [&](lumo::Database &d) { benchutil::FillRegister(d, docs, false); });
+            // The count, from the set taken whole: seven times each way,
+            // one after the other, as the wall clock has it (what the user
+            // waits) and as the thread's processor time (what a machine
+            // loaded by others does not change much).
+            PreparedPrintout p = PreparePrintout(db.get(), job(QStringLiteral("Drukuj")), row());
+            std::vector<double> ours, bare, oursCpu, bareCpu;
+            int pagesOurs = 0, pagesBare = 0;
+            const auto cpuMs = [] {
+                timespec ts{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+                return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+            };
+            for (int run = 0; run < 7; ++run) {
+                p.report->relayout();
+                QElapsedTimer t;
+                t.start();
+                double c = cpuMs();
+                pagesOurs = p.report->pages().count();
+                ours.push_back(ms(t));
+                oursCpu.push_back(cpuMs() - c);
+                t.start();
+                c = cpuMs();
+                pagesBare = bareCount(*p.report);
+                bare.push_back(ms(t));
+                bareCpu.push_back(cpuMs() - c);
             }
-        std::printf("%9d %6.0f %14.1f %14.1f %6.2fx %13.1f %13.1f %7.0f (%.0f)\n", docs, pages,
-                    benchutil::Median(first[0]), benchutil::Median(first[1]),
-                    benchutil::Median(first[0]) / benchutil::Median(first[1]), benchutil::Median(peak[0]),
-                    benchutil::Median(peak[1]), benchutil::Median(turn), *std::max_element(turn.begin(), turn.end()));
-        std::fflush(stdout);
+            const double o = benchutil::Median(ours), b = benchutil::Median(bare);
+            const double oc = benchutil::Median(oursCpu), bc = benchutil::Median(bareCpu);
+            std::printf("%d documents\n  %-34s %9.1f   %-28s %9.1f   %.2fx   (pages %d / %d)\n"
+                        "  %-34s %9.1f   %-28s %9.1f   %.2fx\n",
+                        docs, "page count (set taken)", o, "bare count", b, o / b, pagesOurs, pagesBare,
+                        "  the same, processor time", oc, "bare count", bc, oc / bc);
+            std::fflush(stdout);
+        }
+        child(QStringLiteral("ours"), path); // the first run warms the caches
+        std::vector<Figures> ours, bare;
+        for (int run = 0; run < 3; ++run) {
+            ours.push_back(child(QStringLiteral("ours"), path));
+            bare.push_back(child(QStringLiteral("bare"), path));
+        }
+        const auto med = [](const std::vector<Figures> &v, double Figures::*m) {
+            std::vector<double> x;
+            for (const Figures &f : v)
+                x.push_back(f.*m);
+            return std::pair{benchutil::Median(x), *std::max_element(x.begin(), x.end())};
+        };
+        const auto show = [&](const char *what, double Figures::*m) {
+            const auto [o, ow] = med(ours, m);
+            const auto [b, bw] = med(bare, m);
+            std::printf("  %-34s %9.1f (%.1f)   %-28s %9.1f (%.1f)   %.2fx\n", what, o, ow, "bare window", b, bw,
+                        o / b);
+        };
+        show("click -> window announced", &Figures::announcedMs);
+        show("click -> page 1 painted", &Figures::firstMs);
+        const auto [counted, countedWorst] = med(ours, &Figures::countedMs);
+        const auto [turn, turnWorst] = med(ours, &Figures::freezeMs);
+        int before = 0;
+        for (const Figures &f : ours)
+            before += f.announcedBeforeCount ? 1 : 0;
+        std::printf("  click -> pages counted %.1f (%.1f), %0.f pages; longest turn %.1f (%.1f); announced with "
+                    "page 1 before the count in %d of 3 (%s)\n",
+                    counted, countedWorst, ours.back().pages, turn, turnWorst, before,
+                    QAccessible::isActive() ? "DialogStart" : "no accessibility here: the window's Show");
+        std::printf("  peak MB %.1f, bare window %.1f\n", med(ours, &Figures::peakMb).first,
+                    med(bare, &Figures::peakMb).first);
+        for (const bool loaded : {false, true}) {
+            Load load(loaded);
+            const auto [f, b] = withStation(path, dir.path());
+            std::printf("  %s: B saving every 20 ms behind the preview: %d saves, %d failed, longest wait %.0f ms; "
+                        "the preview %s (page 1 %.0f ms, announced %.0f ms, until %.0f ms, longest turn %.0f ms)\n",
+                        loaded ? "load 2x cores" : "idle", b.saves, b.failed, b.longestMs,
+                        f.refused.isEmpty() ? "whole" : qPrintable(QStringLiteral("refused: ") + f.refused), f.firstMs,
+                        f.announcedMs, f.countedMs, f.freezeMs);
+            std::fflush(stdout);
+        }
     }
     return 0;
 }

@@ -635,6 +635,14 @@ DatabaseAction::DatabaseAction(BusyVerb verb, Scope scope)
         m_outerVerb = now.state.verb;
         if (now.state.verb == BusyVerb::None)
             now.state.verb = verb;
+    } else if (scope == Scope::Step && now.depth > 0) {
+        // The action's verb, trying once, refusal and event loop; a budget
+        // of its own.
+        m_step = true;
+        m_outer = now.state;
+        now.state.waitedMs = 0;
+        if (now.state.verb == BusyVerb::None)
+            now.state.verb = verb;
     } else {
         m_outer = now.state;
         now.state = State{verb, 0, false, scope == Scope::TryOnce, loopLevelNow()};
@@ -654,10 +662,16 @@ DatabaseAction::~DatabaseAction()
         endWaitsFrom(now.depth);
     }
     --now.depth;
-    if (m_joined)
+    if (m_joined) {
         now.state.verb = m_outerVerb;
-    else
+    } else if (m_step) {
+        // A step refused spends the action around it.
+        const bool spent = now.state.spent;
         now.state = m_outer;
+        now.state.spent = now.state.spent || spent;
+    } else {
+        now.state = m_outer;
+    }
 }
 
 bool DatabaseAction::active() { return actionNow().depth > 0; }

@@ -73,11 +73,20 @@ DatabaseWaitHook setDatabaseWaitHook(DatabaseWaitHook hook);
 // refusal). An action of its own inside it (a click in a window it opened)
 // waits as every action does.
 //
+// One short read of a longer take (a printout's set, read in many short
+// reads as the event loop turns or inside one click) is a step
+// (Scope::Step): its waits for another station have a budget of their own,
+// so that waits spread over many reads never add up against the click that
+// asked for the take; a read that cannot get the file within the budget is
+// refused as any action is, and the action around it is then spent too. A
+// step keeps the action's verb (or its own, outside an action) and its
+// trying once; inside a spent action it fails at once.
+//
 // When an action ends, no wait of it is left shown: a connection whose
 // engine call gave up without ending its wait is ended then.
 class DatabaseAction {
 public:
-    enum class Scope { New, Join, TryOnce };
+    enum class Scope { New, Join, TryOnce, Step };
     explicit DatabaseAction(BusyVerb verb, Scope scope = Scope::New);
     ~DatabaseAction();
     DatabaseAction(const DatabaseAction &) = delete;
@@ -108,6 +117,7 @@ public:
 private:
     State m_outer; // the action around this one, given back at its end
     bool m_joined = false;
+    bool m_step = false;
     BusyVerb m_outerVerb = BusyVerb::None; // a joined scope's verb before it
 };
 

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 
 namespace lumo::report {
@@ -44,7 +46,15 @@ struct FontEntry {
     QFontMetricsF metrics{QFont()};
     double ascent = 0;
     double lineHeight = 0;
+    // The advance of each character below TableChars that has a glyph of
+    // its own (-1: none, or a control character), and the widest digit: a
+    // count of the pages measures the usual texts without asking the font.
+    std::vector<double> advances;
+    double widestDigit = 0;
 };
+
+// Latin, with the Polish letters and the rest of Latin Extended-A and -B.
+constexpr char16_t TableChars = 0x250;
 
 // Fonts by object: one QFont and its metrics per distinct font of the report.
 class Fonts {
@@ -72,6 +82,24 @@ public:
         e.raw = QRawFont::fromFont(e.font);
         e.ascent = e.metrics.ascent();
         e.lineHeight = e.metrics.height();
+        e.advances.assign(TableChars, -1.0);
+        if (e.raw.isValid()) {
+            QString all;
+            for (char16_t c = 0x20; c < TableChars; ++c)
+                all += QChar(c);
+            const QList<quint32> g = e.raw.glyphIndexesForString(all);
+            if (g.size() == all.size()) {
+                const QList<QPointF> adv = e.raw.advancesForGlyphIndexes(g);
+                for (qsizetype i = 0; i < g.size() && i < adv.size(); ++i)
+                    if (g[i] != 0)
+                        e.advances[size_t(0x20 + i)] = adv[i].x();
+            }
+            for (char16_t c = u'0'; c <= u'9'; ++c)
+                e.widestDigit = e.advances[c] < 0 ? std::numeric_limits<double>::infinity()
+                                                  : std::max(e.widestDigit, e.advances[c]);
+        } else {
+            e.widestDigit = std::numeric_limits<double>::infinity();
+        }
         return m_cache.emplace(key, e).first->second;
     }
     const FontEntry &of(const ReportObject &o)
@@ -159,6 +187,22 @@ double setOneLine(const FontEntry &fe, const QString &text, Glyphs *out)
     return x;
 }
 
+// The width setOneLine gives a text whose every character the font's table
+// holds: the same advances added in the same order; nullopt for any other.
+std::optional<double> tableWidth(const FontEntry &fe, QStringView text)
+{
+    double x = 0;
+    for (const QChar c : text) {
+        if (c.unicode() >= TableChars)
+            return std::nullopt;
+        const double a = fe.advances[c.unicode()];
+        if (a < 0)
+            return std::nullopt;
+        x += a;
+    }
+    return x;
+}
+
 struct Line {
     QString text;
     double width;
@@ -233,6 +277,7 @@ struct Item {
 struct Formatted {
     double height = 0;
     std::vector<Item> items;
+    bool plain = false; // counted only: the height, without its items
 };
 
 // One printed item on a page: the item moved to its place, clipped to the
@@ -395,6 +440,9 @@ public:
                     m_st.sums = saved;
                 break;
             }
+            // Cut between its lines: laid out whole to know them.
+            if (f.plain)
+                f = format(s, inst.row, true);
             double cut = cutAt(f, m_st.offset, m_st.offset + avail);
             if (cut <= m_st.offset + Eps) {
                 if (!bodyEmpty) {
@@ -698,7 +746,7 @@ private:
     // below it moves down by as much (only in its column when the section
     // grows in columns), boxes and lines that reach below it stretch, and the
     // section grows.
-    Formatted format(Section &s, int row)
+    Formatted format(Section &s, int row, bool whole = false)
     {
         if (s.format) {
             FormatContext ctx{m_r, s, row, m_page, m_out != nullptr};
@@ -706,6 +754,18 @@ private:
         }
         Formatted f;
         f.height = s.height;
+        // Only counted, a section nothing of which can grow on this row has
+        // the height it was designed with: no text of it is set.
+        if (!m_out && !whole && plainSection(s, row)) {
+            f.plain = true;
+#ifdef LUMO_CHECK_PLAIN
+            const Formatted full = format(s, row, true);
+            if (std::abs(full.height - f.height) > 1e-9) {
+                qFatal("plain section %s row %d: %f vs %f", qPrintable(s.name), row, f.height, full.height);
+            }
+#endif
+            return f;
+        }
         struct Part {
             const ReportObject *o;
             QString text;
@@ -860,6 +920,121 @@ private:
         return f;
     }
 
+    // Whether nothing of the section grows on this row, shown without
+    // setting any of its texts: every text and field on one line in its
+    // object's own font (measured from the font's table of advances; an
+    // amount or a date by the widest text its value can have), none of them
+    // growing where one line is taller than its box, and the section not
+    // left out when blank. Where that cannot be shown cheaply the section is
+    // laid out as when it is drawn: the count is the same either way.
+    bool plainSection(const Section &s, int row)
+    {
+        if (s.suppressBlank || (row >= 0 && (!m_rows.has(row) || row < m_rows.first())))
+            return false;
+        static const int currencyType = QMetaType::fromType<Currency>().id();
+        for (const auto &op : s.objects) {
+            const ReportObject &o = *op;
+            if (o.suppressed || (o.kind != ObjectKind::Text && o.kind != ObjectKind::Field))
+                continue;
+            const Plain &pl = plainOf(o);
+            const FontEntry &fe = *pl.font;
+            const bool one = pl.one;
+            if (!one && o.canGrow && fe.lineHeight > o.height + Eps)
+                return false;
+            if (one && o.width <= Eps)
+                continue;
+            if (o.kind == ObjectKind::Field && o.summary == Summary::None && o.text.isEmpty() && row >= 0) {
+                if (pl.column < 0)
+                    return false;
+                const QVariant &v = m_rows.at(row, pl.column);
+                // A bound on the value's text: as many digits as it can
+                // have, each as wide as the widest, and its marks
+                // ("-1 234,50", "31.12.2024"); a mark the font lacks
+                // gives no bound.
+                const auto adv = [&fe](char16_t c) {
+                    const double a = fe.advances[c];
+                    return a < 0 ? std::numeric_limits<double>::infinity() : a;
+                };
+                double bound = -1;
+                const int type = v.typeId();
+                if (pl.amount && (type == QMetaType::UnknownType || type == currencyType)) {
+                    qint64 whole = type == QMetaType::UnknownType ? 0 : v.value<Currency>().raw() / 10000;
+                    whole = whole < 0 ? -(whole + 1) + 1 : whole;
+                    int digits = 1;
+                    for (qint64 w = whole + 1; w >= 10; w /= 10)
+                        ++digits;
+                    bound = (digits + 2) * fe.widestDigit + (digits - 1) / 3 * adv(u' ') + adv(u',') + adv(u'-');
+                } else if (pl.date && (type == QMetaType::UnknownType || type == QMetaType::QDate)) {
+                    const QDate d = v.toDate();
+                    if (type == QMetaType::UnknownType)
+                        bound = 0;
+                    else if (d.isValid() && d.year() >= 1000 && d.year() <= 9999)
+                        bound = 8 * fe.widestDigit + 2 * adv(u'.');
+                }
+                if (bound >= 0) {
+                    if (bound <= o.width + Eps)
+                        continue;
+                    return false;
+                }
+                // A text as the row holds it.
+                if (pl.text && (type == QMetaType::UnknownType || type == QMetaType::QString)) {
+                    if (type == QMetaType::UnknownType)
+                        continue;
+                    const QString &text = *static_cast<const QString *>(v.constData());
+                    const std::optional<double> w = tableWidth(fe, text);
+                    if (w && *w <= o.width + Eps && !text.contains(QLatin1Char('\n'))
+                        && !text.contains(QLatin1Char('\r')))
+                        continue;
+                    return false;
+                }
+            }
+            const QString text = textOf(o, row);
+            if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
+                return false;
+            const std::optional<double> w = tableWidth(fe, text);
+            if (!w || *w > o.width + Eps)
+                return false;
+        }
+        return true;
+    }
+
+    // An object's font, whether it keeps its value on one line, its field's
+    // column in the rows and whether its text is an amount, a date or a
+    // text as stored: found once for the object as it is.
+    struct Plain {
+        QString field;
+        ValueFormat format = ValueFormat::Auto;
+        FontSpec spec;
+        bool whole = false;
+        Summary summary = Summary::None;
+        const FontEntry *font = nullptr;
+        bool one = false;
+        int column = -1;
+        bool amount = false, date = false, text = false;
+    };
+    const Plain &plainOf(const ReportObject &o)
+    {
+        Plain &p = m_plain[&o];
+        if (p.font && p.field == o.field && p.format == o.format && p.spec == o.font && p.whole == o.whole
+            && p.summary == o.summary)
+            return p;
+        p.field = o.field;
+        p.format = o.format;
+        p.spec = o.font;
+        p.whole = o.whole;
+        p.summary = o.summary;
+        p.font = &m_fonts.of(o.font);
+        p.one = oneLine(o);
+        p.column = m_rows.column(o.field);
+        const int fi = m_r.fieldIndex(o.field);
+        const FieldKind kind = fi >= 0 ? m_r.fields[size_t(fi)].kind : FieldKind::Text;
+        p.amount = o.format == ValueFormat::Amount || o.format == ValueFormat::AmountOrZero
+                   || (o.format == ValueFormat::Auto && kind == FieldKind::Amount);
+        p.date = o.format == ValueFormat::Date || (o.format == ValueFormat::Auto && kind == FieldKind::Date);
+        p.text = o.format == ValueFormat::Text || (o.format == ValueFormat::Auto && kind == FieldKind::Text);
+        return p;
+    }
+
     // The height of the sections of the current row that follow the current
     // instance and must be on its page: the next one that prints something,
     // and the one after that while they keep with their next (0: none).
@@ -971,6 +1146,7 @@ private:
     };
     QHash<const ReportObject *, Measure> m_measures;
     QHash<const ReportObject *, std::pair<QString, bool>> m_oneLine;
+    QHash<const ReportObject *, Plain> m_plain;
 
 public:
     Fonts &m_fonts = sharedFonts();

@@ -1101,6 +1101,9 @@ struct RowSet::Store {
             }
             return;
         }
+        // Each read waits for another station on a budget of its own: the
+        // waits of many reads never add up against the click that asked.
+        DatabaseAction own(BusyVerb::Read, DatabaseAction::Scope::Step);
         // The read is one state of the file: a statement stands on a row of
         // the schema until the read ends, so the file's version read now is
         // that of every row this read takes (a commit waiting for the read
@@ -1192,6 +1195,7 @@ struct RowSet::Store {
                 return d->passed ? 1 : 0;
             }
         } deadline;
+        DatabaseAction own(BusyVerb::Read, DatabaseAction::Scope::Step);
         Statement st(*shared, readSql(QString(), true));
         st.bindAll(params);
         if (columns.empty())

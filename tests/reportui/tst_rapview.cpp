@@ -204,6 +204,17 @@ private slots:
         if (told)
             QVERIFY(!events.isEmpty() && events.first().first == QAccessible::DialogStart
                     && events.first().second == QStringLiteral("Dokumenty kasowe, strona 1, liczenie stron"));
+        // While the count goes on (a slice of it done, the event loop
+        // turning between slices), the window stays shown and read with
+        // page 1: nothing waits for the count's end.
+        Pages &pages = v.report()->pages();
+        while (pages.known() <= 1 && !pages.complete())
+            QCoreApplication::processEvents();
+        QVERIFY2(!pages.complete(), "the first slice of the count counted every page");
+        QVERIFY(v.isVisible());
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Podgląd wydruku"));
+        QCOMPARE(window->text(QAccessible::Description), QStringLiteral("Dokumenty kasowe, strona 1, liczenie stron"));
+        QCOMPARE(v.currentPage(), 1);
         QTRY_VERIFY(v.report()->pages().complete());
         QCOMPARE(window->text(QAccessible::Description), QStringLiteral("Dokumenty kasowe, strona 1 z 30"));
         if (told)
