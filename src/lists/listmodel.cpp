@@ -302,6 +302,8 @@ void ListModel::reset()
     m_kinds.clear();
     m_keys.clear();
     m_keys.shrink_to_fit();
+    m_held.clear();
+    m_held.shrink_to_fit();
     m_whole.clear();
     m_pageSql.clear();
     m_keyExpr.clear();
@@ -502,6 +504,10 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
     m_first = firstValues;
     m_complete = complete;
     m_sortsWhole = sortsWhole;
+    if (!complete) {
+        m_held = m_keys;
+        std::sort(m_held.begin(), m_held.end());
+    }
     ++m_keyReadings;
     if (!key.isEmpty()) {
         // One text for every page: the keys bound (a short page repeats its
@@ -597,6 +603,36 @@ void ListModel::readMoreKeys(int limit)
     }
     ++m_chunksRead;
     const bool complete = int(got.size()) < limit;
+    // A document another station moved, since it was read, from before the
+    // last key read to after it comes again: the list holds it once (at its
+    // first place), the rest of such changes is left to the next reading of
+    // the list (the refresh, the window's own re-read).
+    std::vector<qint64> fresh;
+    fresh.reserve(got.size());
+    {
+        std::vector<qint64> sorted(got);
+        std::sort(sorted.begin(), sorted.end());
+        const bool repeats = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+        QSet<qint64> taken;
+        for (const qint64 k : got) {
+            if (std::binary_search(m_held.begin(), m_held.end(), k))
+                continue;
+            if (repeats) {
+                if (taken.contains(k))
+                    continue;
+                taken.insert(k);
+            }
+            fresh.push_back(k);
+        }
+        if (!complete) {
+            sorted = fresh;
+            std::sort(sorted.begin(), sorted.end());
+            const qsizetype mid = qsizetype(m_held.size());
+            m_held.insert(m_held.end(), sorted.begin(), sorted.end());
+            std::inplace_merge(m_held.begin(), m_held.begin() + mid, m_held.end());
+        }
+    }
+    got = std::move(fresh);
     if (!got.empty()) {
         // A page kept short (the last one, read before its keys came) is
         // read again with them.
@@ -610,6 +646,8 @@ void ListModel::readMoreKeys(int limit)
     }
     if (complete) {
         m_complete = true;
+        m_held.clear();
+        m_held.shrink_to_fit();
         emit keysCompleted();
     }
 }
@@ -631,24 +669,13 @@ void ListModel::scheduleMoreKeys(int delayMs)
             return;
         }
         // Work the user did not start: it never waits for another station.
-        bool gone = false;
-        const bool read = TryingOnce([&] {
-            if (fileChanged()) {
-                // Another station changed the file since the first keys
-                // were read: the rest would not follow them soundly.
-                gone = true;
-                return;
-            }
-            readMoreKeys(m_keyChunk);
-        });
+        // A change another station committed meanwhile does not stop it:
+        // the keys go on after the last one held (each document once), and
+        // the change itself is shown by the list's next reading (the
+        // refresh, or a page that finds a document gone).
+        const bool read = TryingOnce([&] { readMoreKeys(m_keyChunk); });
         if (generation != m_generation)
             return;
-        if (gone) {
-            emit rowsGone();
-            if (generation == m_generation)
-                scheduleMoreKeys(kRetryMs);
-            return;
-        }
         scheduleMoreKeys(read ? 0 : kRetryMs);
     });
 }

@@ -156,8 +156,11 @@ public:
     // list). When no index serves the list's order (the engine would sort
     // the whole list for each reading), every key is read at once instead,
     // in one reading, and the first page by its keys. A change another
-    // station commits
-    // before the last key was read has the list read again (rowsGone).
+    // station commits between two readings does not stop them: they go on
+    // after the last key held, each document held once (one moved behind
+    // the readings stays at its first place); the change itself is shown
+    // by the list's next reading (the refresh, or a page that finds one of
+    // its documents gone: rowsGone).
     bool keysComplete() const { return m_complete; }
     // Whether every key was read at once, in one reading (no index serves
     // the order).
@@ -266,6 +269,7 @@ private:
     QString m_pageSql;          // the rows of up to pageRows keys
     QVariantList m_params;      // the conditions' values
     std::vector<qint64> m_keys; // the rows' keys in the list's order
+    std::vector<qint64> m_held; // the same, sorted by key, while keys are still read
     QVector<QVariant> m_whole;  // a list without a key: every row, read with the keys
     int m_rows = 0;
     int m_cols = 0;

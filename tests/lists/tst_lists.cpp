@@ -528,6 +528,137 @@ private slots:
         LUMO_VERIFY_NOTHING_BUSY(m_db.get());
     }
 
+    // Another station commits between every two readings of the keys
+    // (moving documents already read to the list's end, adding some at
+    // either end, deleting one not yet read): the keys still go on after
+    // the last one held to the end, without reading the list again, each
+    // document once, the current document and the marks the same; the
+    // refresh then shows the other station's changes.
+    void keysReadOnThroughAnotherStationsCommits()
+    {
+        constexpr int kRows = 1000;
+        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon)"));
+        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+        {
+            lumo::Transaction t(*m_db);
+            lumo::Statement ins(*m_db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, "
+                                                      "Indopk, Nazkon, Ma, wskzam) VALUES (9, ?, '2024-01-02', 1, "
+                                                      "2024, 'KP', 1, ?, 100, 0)"));
+            const QVariant names[] = {QVariant(), QStringLiteral("Adam"), QStringLiteral("Bank"),
+                                      QStringLiteral("Celina")};
+            for (int i = 1; i <= kRows; ++i) {
+                ins.reset();
+                ins.bindAll({QString::number(i), names[i % 4]});
+                ins.step();
+            }
+            t.commit();
+        }
+        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
+        QSet<qint64> documents;
+        for (lumo::Statement st(*m_db, QStringLiteral("SELECT rowid FROM kadok WHERE indrka = 9")); st.step();)
+            documents << st.value(0).toLongLong();
+        auto other = lumo::Database::open(m_dir.filePath(QStringLiteral("lista.mdb")), lumo::OpenOptions{});
+        sqlite3_busy_timeout(other->handle(), 0);
+
+        karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
+        w.resize(800, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        lumo::ListModel *m = w.DataSource();
+        m->setKeyChunk(37);
+        w.setOrder(QStringLiteral("3 ASC"));
+        w.grid()->setCurrentIndex(QModelIndex());
+        w.reread();
+        const int readings = m->keyReadings();
+        QVERIFY(!m->keysComplete());
+        lumo::ListGrid *g = w.grid();
+        g->setCurrentRow(100);
+        g->markRow(50);
+        const qint64 current = m->keyAt(100), marked = m->keyAt(50);
+
+        // Between every two readings: a document read already moved to the
+        // end, one added at the end, one added at the start (before the keys
+        // read: not shown until the list is read again), one deleted that
+        // was not read yet (never shown).
+        int turns = 0, committed = 0;
+        QSet<qint64> moved, addedAtEnd, addedAtStart, deleted;
+        while (!m->keysComplete() && turns < 1000) {
+            const int before = m->keyChunksRead();
+            QCoreApplication::processEvents();
+            if (m->keyChunksRead() == before)
+                continue;
+            ++turns;
+            LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+            if (m->keysComplete())
+                break;
+            const qint64 read = m->keyAt(turns * 7 % m->rowCount());
+            QList<qint64> unread;
+            for (lumo::Statement st(*other, QStringLiteral("SELECT rowid FROM kadok WHERE indrka = 9 AND Nazkon "
+                                                           "IS NOT NULL AND Nazkon < 'Z' ORDER BY Nazkon DESC, "
+                                                           "rowid DESC LIMIT 1"));
+                 st.step();)
+                unread << st.value(0).toLongLong();
+            const QString sql =
+                QStringLiteral("BEGIN IMMEDIATE;"
+                               "UPDATE kadok SET Nazkon = 'Zmieniony %1' WHERE rowid = %2;"
+                               "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma, "
+                               "wskzam) VALUES (9, 'k%1', '2024-01-02', 1, 2024, 'KP', 1, 'Zz nowy %1', 1, 0);"
+                               "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma, "
+                               "wskzam) VALUES (9, 'p%1', '2024-01-02', 1, 2024, 'KP', 1, NULL, 1, 0);"
+                               "DELETE FROM kadok WHERE rowid = %3;"
+                               "COMMIT")
+                    .arg(turns, 4, 10, QLatin1Char('0'))
+                    .arg(read)
+                    .arg(unread.value(0, -1));
+            if (sqlite3_exec(other->handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                QFAIL(sqlite3_errmsg(other->handle()));
+            ++committed;
+            moved << read;
+            const qint64 last = sqlite3_last_insert_rowid(other->handle());
+            addedAtEnd << last - 1;
+            addedAtStart << last;
+            if (unread.size() == 1 && !m->keys().empty()
+                && std::find(m->keys().begin(), m->keys().end(), unread[0]) == m->keys().end())
+                deleted << unread[0];
+        }
+        QVERIFY(m->keysComplete());
+        QVERIFY2(committed >= (kRows - lumo::ListModel::pageRows) / 37, qPrintable(QString::number(committed)));
+        // Never read again from its start: the keys went on.
+        QCOMPARE(m->keyReadings(), readings);
+        const QList<qint64> keys(m->keys().begin(), m->keys().end());
+        const QSet<qint64> held(keys.begin(), keys.end());
+        QCOMPARE(held.size(), keys.size()); // each document once
+        QCOMPARE(m->rowCount(), int(keys.size()));
+        // Every document there from before, unless deleted unread; those
+        // added after the last key read; none added before it.
+        QVERIFY(!deleted.isEmpty());
+        for (qint64 k : std::as_const(documents))
+            QVERIFY2(held.contains(k) != deleted.contains(k), qPrintable(QString::number(k)));
+        QVERIFY(held.contains(addedAtEnd));
+        QVERIFY(!held.intersects(addedAtStart));
+        QCOMPARE(keys.size(), documents.size() - deleted.size() + addedAtEnd.size());
+        // The current document and the mark the same documents.
+        QCOMPARE(g->currentRow(), 100);
+        QCOMPARE(m->keyAt(g->currentRow()), current);
+        QCOMPARE(g->markedRows(), QList<int>{50});
+        QCOMPARE(m->keyAt(50), marked);
+
+        // The refresh finds the file changed and reads the list again: then
+        // it is as one whole reading gives it, the same document current.
+        QVERIFY(w.rereadIfChanged());
+        QVERIFY(m->completeKeys());
+        QList<qint64> whole;
+        for (lumo::Statement st(*m_db, QStringLiteral("SELECT ") + m->query().select
+                                           + QStringLiteral(", kadok.rowid FROM kadok WHERE kadok.indrka = 9 ORDER BY ")
+                                           + m->query().orderBy);
+             st.step();)
+            whole << st.value(m->columnCount()).toLongLong();
+        QCOMPARE(QList<qint64>(m->keys().begin(), m->keys().end()), whole);
+        QCOMPARE(m->keyAt(g->currentRow()), current);
+        QVERIFY(!m->fileChanged());
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+    }
+
     void endReachedWithoutEveryRow()
     {
         constexpr int kRows = 12000;
