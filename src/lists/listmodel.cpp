@@ -291,6 +291,7 @@ void ListModel::reset()
     m_orderText.clear();
     m_last.clear();
     m_first.clear();
+    m_lastRow.clear();
     m_complete = true;
     m_sortsWhole = false;
     m_pages.clear();
@@ -423,7 +424,7 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
     std::vector<qint64> keys;
     QVector<QVariant> whole;
     Page first;
-    QVariantList last, firstValues;
+    QVariantList last, firstValues, lastRow;
     bool complete = true;
     bool sortsWhole = false;
     {
@@ -471,6 +472,20 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
             first.rows = int(keys.size());
             first.present = QVector<char>(first.rows, 1);
             complete = keys.size() < size_t(pageRows);
+            if (!complete) {
+                // The order's values of the list's last row (its order
+                // turned round, one row): the readings of the keys never
+                // look past it in the items where it equals their last row.
+                QStringList back;
+                for (const OrderItem &oi : std::as_const(items))
+                    back << oi.expr + (oi.desc ? QString() : QStringLiteral(" DESC"));
+                Statement end(db, q.sqlWithSelect(valueList.join(QStringLiteral(", "))) + QStringLiteral(" ORDER BY ")
+                                      + back.join(QStringLiteral(", ")) + QStringLiteral(" LIMIT 1"));
+                end.bindAll(params);
+                if (end.step())
+                    for (int i = 0; i < n; ++i)
+                        lastRow << end.value(i);
+            }
         }
     } else {
         // No key: the rows themselves, once, in the list's order.
@@ -502,8 +517,10 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
     m_orderText = orderText;
     m_last = last;
     m_first = firstValues;
+    m_lastRow = lastRow;
     m_complete = complete;
     m_sortsWhole = sortsWhole;
+    m_resumeItem = -1;
     if (!complete) {
         m_held = m_keys;
         std::sort(m_held.begin(), m_held.end());
@@ -533,7 +550,7 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
         scheduleMoreKeys(0);
 }
 
-void ListModel::readMoreKeys(int limit)
+void ListModel::readMoreKeys(int limit, int budgetMs)
 {
     if (m_complete || !m_db || limit <= 0)
         return;
@@ -563,7 +580,32 @@ void ListModel::readMoreKeys(int limit)
             v << oi.expr;
         return v.join(QStringLiteral(", "));
     }();
-    for (int i = n - 1; i >= 0 && int(got.size()) < limit; --i) {
+    // A reading under a budget stops between two parts once the budget is
+    // spent, and the next reading resumes at the part it stopped before:
+    // the parts before it are empty, and the parts after it are the same
+    // for the last row read (it is equal to the one they were made from in
+    // every item before the part's).
+    QElapsedTimer took;
+    took.start();
+    int statements = 0;
+    bool filled = false, stopped = false;
+    // Rows after the last one read and up to the list's last row are equal
+    // to both in every item in which those two are equal. Among the items
+    // that kept the first row's value (those the conditions fix, mostly),
+    // the parts "after" in such an item are empty, and would cost a walk
+    // over the whole list (the engine takes the conditions' equality on the
+    // same column for its index): they are not read. (A row another station
+    // adds after the list's last row in such an item is shown by the list's
+    // next reading.)
+    int same = 0;
+    while (same < moved && same < m_lastRow.size()
+           && (m_lastRow[same].isNull() ? m_last[same].isNull()
+                                        : !m_last[same].isNull() && m_lastRow[same] == m_last[same]))
+        ++same;
+    const bool resumes = m_resumeItem >= 0 && m_resumeItem < n;
+    int i = resumes ? m_resumeItem : n - 1;
+    int k = resumes ? m_resumeAfter : 0;
+    for (; i >= same && !filled && !stopped; --i, k = 0) {
         QStringList equal;
         QVariantList equalValues;
         for (int j = 0; j < i; ++j) {
@@ -582,27 +624,42 @@ void ListModel::readMoreKeys(int limit)
         else if (!m_last[i].isNull())
             afters << ListCondition{e + QStringLiteral(" < ?"), {m_last[i]}}
                    << ListCondition{e + QStringLiteral(" IS NULL"), {}};
-        for (const ListCondition &after : std::as_const(afters)) {
-            if (int(got.size()) >= limit)
+        for (; k < afters.size(); ++k) {
+            if (budgetMs >= 0 && statements > 0 && took.elapsed() >= budgetMs) {
+                stopped = true;
+                m_resumeItem = i;
+                m_resumeAfter = k;
                 break;
+            }
             ListQuery q = m_source;
             if (!equal.isEmpty())
                 q.conditions.append(ListCondition{equal.join(QStringLiteral(" AND ")), equalValues});
-            q.conditions.append(after);
+            q.conditions.append(afters[k]);
             Statement st(*m_db, q.sqlWithSelect(select) + QStringLiteral(" ORDER BY ") + m_orderText
                                     + QStringLiteral(" LIMIT ?"));
             QVariantList values = q.params();
-            values << qint64(limit - int(got.size()));
+            const int asked = limit - int(got.size());
+            values << qint64(asked);
             st.bindAll(values);
+            int rows = 0;
             while (st.step()) {
                 got.push_back(sqlite3_column_int64(st.handle(), n - 1));
                 for (int c = 0; c < n; ++c)
                     last[c] = st.value(c);
+                ++rows;
+            }
+            ++statements;
+            if (rows == asked) {
+                // The reading is full: the next one goes on after its last row.
+                filled = true;
+                m_resumeItem = -1;
+                break;
             }
         }
     }
     ++m_chunksRead;
-    const bool complete = int(got.size()) < limit;
+    // Every part read to its end: no row after the last one.
+    const bool complete = !filled && !stopped;
     // A document another station moved, since it was read, from before the
     // last key read to after it comes again: the list holds it once (at its
     // first place), the rest of such changes is left to the next reading of
@@ -614,15 +671,15 @@ void ListModel::readMoreKeys(int limit)
         std::sort(sorted.begin(), sorted.end());
         const bool repeats = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
         QSet<qint64> taken;
-        for (const qint64 k : got) {
-            if (std::binary_search(m_held.begin(), m_held.end(), k))
+        for (const qint64 key : got) {
+            if (std::binary_search(m_held.begin(), m_held.end(), key))
                 continue;
             if (repeats) {
-                if (taken.contains(k))
+                if (taken.contains(key))
                     continue;
-                taken.insert(k);
+                taken.insert(key);
             }
-            fresh.push_back(k);
+            fresh.push_back(key);
         }
         if (!complete) {
             sorted = fresh;
@@ -633,6 +690,8 @@ void ListModel::readMoreKeys(int limit)
         }
     }
     got = std::move(fresh);
+    // (Also when every key read was held already.)
+    m_last = last;
     if (!got.empty()) {
         // A page kept short (the last one, read before its keys came) is
         // read again with them.
@@ -641,7 +700,6 @@ void ListModel::readMoreKeys(int limit)
         beginInsertRows(QModelIndex(), m_rows, m_rows + int(got.size()) - 1);
         m_keys.insert(m_keys.end(), got.begin(), got.end());
         m_rows = int(m_keys.size());
-        m_last = last;
         endInsertRows();
     }
     if (complete) {
@@ -673,7 +731,7 @@ void ListModel::scheduleMoreKeys(int delayMs)
         // the keys go on after the last one held (each document once), and
         // the change itself is shown by the list's next reading (the
         // refresh, or a page that finds a document gone).
-        const bool read = TryingOnce([&] { readMoreKeys(m_keyChunk); });
+        const bool read = TryingOnce([&] { readMoreKeys(m_keyChunk, m_stepBudgetMs); });
         if (generation != m_generation)
             return;
         scheduleMoreKeys(read ? 0 : kRetryMs);

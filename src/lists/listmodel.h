@@ -172,6 +172,12 @@ public:
     // or the reading was refused (told by readRefused).
     bool readNextKeys() const;
     void setKeyChunk(int keys) { m_keyChunk = qMax(1, keys); }
+    // A reading in the background stops between two of its statements (the
+    // parts of the order) once it took this long, and the next one resumes
+    // there: one turn of the event loop stays short. (Tests set 0: one
+    // statement per reading.)
+    static constexpr int kStepBudgetMs = 20;
+    void setStepBudget(int ms) { m_stepBudgetMs = qMax(0, ms); }
     int keyChunk() const { return m_keyChunk; }
     // Readings of keys after the first page (for tests).
     int keyChunksRead() const { return m_chunksRead; }
@@ -241,8 +247,9 @@ private:
     void keepDrawnRows();
     qint64 dataVersion() const;
     // One reading of up to limit keys after the last one read, added as
-    // rows. Throws Error.
-    void readMoreKeys(int limit);
+    // rows; with a budget (ms) it stops between two of its statements once
+    // the budget is spent (the next reading resumes there). Throws Error.
+    void readMoreKeys(int limit, int budgetMs = -1);
     void scheduleMoreKeys(int delayMs);
     bool completeKeys(int readings) const; // -1: all
     int onwardChunk() const;
@@ -255,11 +262,15 @@ private:
     QString m_orderText;        // the same as an ORDER BY list
     QVariantList m_last;        // the order's values of the last key read
     QVariantList m_first;       // the order's values of the first row
+    QVariantList m_lastRow;     // the order's values of the last row (as the list was read)
     bool m_complete = true;
     bool m_sortsWhole = false; // no index serves the order: the rest in one reading
     int m_keyChunk = 8192;
     int m_chunksRead = 0;
     bool m_morePending = false;
+    int m_resumeItem = -1; // the part of the order a reading resumes at (-1: the last item's)
+    int m_resumeAfter = 0;
+    int m_stepBudgetMs = kStepBudgetMs;
     quint64 m_generation = 0;
 
     Database *m_db = nullptr;

@@ -435,6 +435,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         lumo::ListModel *m = w.DataSource();
         m->setKeyChunk(37);
+        // Each background reading stops after one statement and the next
+        // resumes at the part of the order it stopped before.
+        m->setStepBudget(0);
         w.setOrder(order);
         w.grid()->setCurrentIndex(QModelIndex()); // no document to look for
         w.reread();
