@@ -294,6 +294,9 @@ void ListModel::reset()
     m_lastRow.clear();
     m_complete = true;
     m_sortsWhole = false;
+    m_gapAt = -1;
+    m_tailAt = 0;
+    m_tail.clear();
     m_pages.clear();
     m_refused.clear();
     m_db = nullptr;
@@ -692,6 +695,10 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
     got = std::move(fresh);
     // (Also when every key read was held already.)
     m_last = last;
+    if (m_gapAt >= 0) {
+        fillGap(got, complete);
+        return;
+    }
     if (!got.empty()) {
         // A page kept short (the last one, read before its keys came) is
         // read again with them.
@@ -708,6 +715,117 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
         m_held.shrink_to_fit();
         emit keysCompleted();
     }
+}
+
+void ListModel::fillGap(const std::vector<qint64> &got, bool complete)
+{
+    // The keys read take the rows without a key, in order, until the first
+    // key of the last page: there the two join (the rows left without a key
+    // go, keys beyond the rows without one are added before the page).
+    // Reading to the end without meeting the page joins it as well.
+    size_t take = got.size();
+    bool joined = complete;
+    for (size_t j = 0; j < got.size(); ++j)
+        if (m_tail.contains(got[j])) {
+            take = j;
+            joined = true;
+            break;
+        }
+    const int from = m_gapAt;
+    const int fill = int(qMin<size_t>(take, size_t(m_tailAt - m_gapAt)));
+    std::copy(got.begin(), got.begin() + fill, m_keys.begin() + m_gapAt);
+    m_gapAt += fill;
+    const int extra = int(take) - fill;
+    bool moved = false;
+    if (extra > 0) {
+        keepDrawnRows();
+        beginInsertRows(QModelIndex(), m_tailAt, m_tailAt + extra - 1);
+        m_keys.insert(m_keys.begin() + m_tailAt, got.begin() + fill, got.begin() + qsizetype(take));
+        m_tailAt += extra;
+        m_gapAt += extra;
+        m_rows = int(m_keys.size());
+        m_pages.clear();
+        endInsertRows();
+        moved = true;
+    }
+    if (joined && m_gapAt < m_tailAt) {
+        keepDrawnRows();
+        beginRemoveRows(QModelIndex(), m_gapAt, m_tailAt - 1);
+        m_keys.erase(m_keys.begin() + m_gapAt, m_keys.begin() + m_tailAt);
+        m_rows = int(m_keys.size());
+        m_tailAt = m_gapAt;
+        m_pages.clear();
+        endRemoveRows();
+        moved = true;
+    }
+    if (!moved && fill > 0) {
+        // The pages over the rows that got their keys are read again.
+        for (int page = from / pageRows; page <= (from + fill - 1) / pageRows; ++page)
+            m_pages.remove(page);
+        if (m_cols > 0)
+            emit dataChanged(index(from, 0), index(from + fill - 1, m_cols - 1));
+    }
+    if (joined) {
+        m_gapAt = -1;
+        m_tail.clear();
+        m_complete = true;
+        m_held.clear();
+        m_held.shrink_to_fit();
+        emit keysCompleted();
+    }
+}
+
+bool ListModel::readLastPage()
+{
+    if (m_complete || !m_db || m_gapAt >= 0 || m_keyExpr.isEmpty() || m_order.isEmpty())
+        return completeKeys();
+    qint64 total = 0;
+    std::vector<qint64> tail;
+    try {
+        Statement count(*m_db, m_source.countSql());
+        count.bindAll(m_params);
+        if (count.step())
+            total = count.value(0).toLongLong();
+        if (total - m_rows > 2 * pageRows) {
+            // The last page: the order turned round (Nulls too), one short reading.
+            QStringList back;
+            for (const OrderItem &oi : std::as_const(m_order))
+                back << oi.expr + (oi.desc ? QString() : QStringLiteral(" DESC"));
+            Statement st(*m_db, m_source.sqlWithSelect(m_keyExpr) + QStringLiteral(" ORDER BY ")
+                                    + back.join(QStringLiteral(", ")) + QStringLiteral(" LIMIT %1").arg(pageRows));
+            st.bindAll(m_params);
+            while (st.step())
+                tail.push_back(sqlite3_column_int64(st.handle(), 0));
+            std::reverse(tail.begin(), tail.end());
+        }
+    } catch (const Error &e) {
+        if (!m_refusalPending) {
+            m_refusalPending = true;
+            const AppError err = e.error();
+            QTimer::singleShot(0, this, [this, err] {
+                m_refusalPending = false;
+                emit readRefused(err);
+            });
+        }
+        return false;
+    }
+    const bool held = std::any_of(tail.begin(), tail.end(),
+                                  [this](qint64 k) { return std::binary_search(m_held.begin(), m_held.end(), k); });
+    if (tail.size() < size_t(pageRows) || held || total - qint64(tail.size()) <= m_rows)
+        return completeKeys(); // few keys left: read them
+    const int tailAt = int(total - qint64(tail.size()));
+    // A page kept short (the last one read) gets rows without a key.
+    if (m_rows % pageRows != 0)
+        m_pages.remove(m_rows / pageRows);
+    beginInsertRows(QModelIndex(), m_rows, int(total) - 1);
+    m_gapAt = m_rows;
+    m_tailAt = tailAt;
+    m_keys.resize(size_t(tailAt), kUnknown);
+    m_keys.insert(m_keys.end(), tail.begin(), tail.end());
+    m_tail = QSet<qint64>(tail.begin(), tail.end());
+    m_rows = int(m_keys.size());
+    endInsertRows();
+    return true;
 }
 
 void ListModel::scheduleMoreKeys(int delayMs)
@@ -750,6 +868,8 @@ bool ListModel::readNextKeys() const
 {
     if (m_complete)
         return false;
+    if (m_gapAt >= 0)
+        return completeKeys(); // the rows without a key are given theirs, all at once
     const size_t before = m_keys.size();
     return completeKeys(1) && m_keys.size() > before;
 }
@@ -810,6 +930,10 @@ ListModel::Page ListModel::readPage(int index) const
         if (r < page.rows)
             slot.insert(k, r);
     }
+    // Rows without a key yet are drawn blank (not gone).
+    for (int r = 0; r < page.rows; ++r)
+        if (m_keys[size_t(first + r)] == kUnknown)
+            page.present[r] = 1;
     Statement st(*m_db, m_pageSql);
     st.bindAll(params);
     while (st.step()) {
@@ -945,10 +1069,16 @@ void ListModel::keepDrawnRows()
     m_drawn = std::move(drawn);
 }
 
-qint64 ListModel::keyAt(int row) const { return row >= 0 && row < m_rows ? m_keys[size_t(row)] : qint64(-1); }
+qint64 ListModel::keyAt(int row) const
+{
+    const qint64 k = row >= 0 && row < m_rows ? m_keys[size_t(row)] : qint64(-1);
+    return k == kUnknown ? qint64(-1) : k;
+}
 
 int ListModel::rowOfKey(qint64 key) const
 {
+    if (key == kUnknown)
+        return -1;
     size_t from = 0;
     for (;;) {
         const auto it = std::find(m_keys.begin() + qsizetype(from), m_keys.end(), key);
@@ -956,8 +1086,9 @@ int ListModel::rowOfKey(qint64 key) const
             return int(it - m_keys.begin());
         if (m_complete)
             return -1;
-        // Not among the keys read yet: the next ones.
-        from = m_keys.size();
+        // Not among the keys read yet: the next ones (into the rows without
+        // a key, when the last page was read first).
+        from = m_gapAt >= 0 ? size_t(m_gapAt) : m_keys.size();
         try {
             const_cast<ListModel *>(this)->readMoreKeys(onwardChunk());
         } catch (const Error &) {

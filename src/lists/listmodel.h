@@ -27,6 +27,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -168,6 +169,17 @@ public:
     // Reads the keys not yet read; false (the error told by readRefused)
     // when a reading was refused.
     bool completeKeys() const { return completeKeys(-1); }
+    // Ctrl+End: the list's last page of keys at once, by its order turned
+    // round (one short reading, and one count of the rows for their
+    // number), when many keys are still to be read; the rows between the
+    // keys read and that page stay without a key (keyAt -1, drawn blank)
+    // until the readings of the keys, going on in the background, reach the
+    // page and join it. With few keys left they are read instead. False
+    // when a reading was refused (told by readRefused).
+    bool readLastPage();
+    // Whether some rows between the keys read and the last page have no
+    // key yet.
+    bool hasGap() const { return m_gapAt >= 0; }
     // One more short reading of keys; false when every key had been read
     // or the reading was refused (told by readRefused).
     bool readNextKeys() const;
@@ -250,6 +262,8 @@ private:
     // rows; with a budget (ms) it stops between two of its statements once
     // the budget is spent (the next reading resumes there). Throws Error.
     void readMoreKeys(int limit, int budgetMs = -1);
+    // The keys read put into the rows without one (see readLastPage).
+    void fillGap(const std::vector<qint64> &got, bool complete);
     void scheduleMoreKeys(int delayMs);
     bool completeKeys(int readings) const; // -1: all
     int onwardChunk() const;
@@ -268,6 +282,12 @@ private:
     int m_keyChunk = 8192;
     int m_chunksRead = 0;
     bool m_morePending = false;
+    // Rows m_gapAt..m_tailAt-1 have no key yet (kUnknown); m_tail holds
+    // the keys of the last page read by readLastPage.
+    static constexpr qint64 kUnknown = std::numeric_limits<qint64>::min();
+    int m_gapAt = -1;
+    int m_tailAt = 0;
+    QSet<qint64> m_tail;
     int m_resumeItem = -1; // the part of the order a reading resumes at (-1: the last item's)
     int m_resumeAfter = 0;
     int m_stepBudgetMs = kStepBudgetMs;

@@ -370,6 +370,10 @@ void ListWindowBase::refreshOn(const QList<QObject *> &sources)
 bool ListWindowBase::selectRow(const std::function<bool(ListModel &m, int row)> &match, const ListCondition &where)
 {
     ListModel *m = DataSource();
+    // (Rows without a key yet, after Ctrl+End, are given theirs first: the
+    // walk below goes in the list's order.)
+    if (m->hasGap())
+        m->completeKeys();
     if (!where.sql.isEmpty() && !m->keyExpression().isEmpty()) {
         // The documents meeting the condition by their keys (one short
         // reading), then their places among the list's keys.
