@@ -467,6 +467,11 @@ bool ListWindowBase::currentRowInFile()
 ListWindowBase::RowInFile ListWindowBase::readCurrentRow(const QString &label)
 {
     m_goneWhat.clear();
+    // A row without its key yet (after Ctrl+End, the keys between still
+    // being read): the keys first, inside the action, so that the row is a
+    // document.
+    if (m_model->hasGap() && m_grid->currentRow() >= 0 && m_model->keyAt(m_grid->currentRow()) < 0)
+        m_model->completeKeys();
     const int row = m_grid->currentRow();
     if (row < 0 || row >= m_model->rowCount())
         return RowInFile::There;

@@ -756,6 +756,17 @@ private slots:
             QCOMPARE(m->cellText(kRows - 1, 0), st.value(0).toString());
         }
         LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+        if (!commits) {
+            // An action on a row without its key yet reads the keys first:
+            // the row is then its document.
+            g->setCurrentRow(kRows / 2);
+            QCOMPARE(g->currentKey(), qint64(-1));
+            QCOMPARE(w.readCurrentRow(QStringLiteral("Popraw")), karTEST::RowInFile::There);
+            QVERIFY(m->keysComplete());
+            QCOMPARE(g->currentRow(), kRows / 2);
+            QCOMPARE(g->currentKey(), whole[kRows / 2]);
+            g->setCurrentRow(kRows - 1);
+        }
 
         // The keys between as the event loop turns, another station deleting
         // a document not read yet and adding two (in the middle of the order)
