@@ -158,18 +158,21 @@ void run(int docs, const QString &folder)
     const double bareKeys = ms(t);
     t.restart();
     m->reread();
-    double longest = ms(t);
-    int turns = 0;
+    const double reread = ms(t);
+    std::vector<double> turnMs;
     QElapsedTimer turn;
     while (!m->keysComplete()) {
         turn.start();
         QCoreApplication::processEvents();
-        longest = std::max(longest, ms(turn));
-        ++turns;
+        turnMs.push_back(ms(turn));
     }
     const double keys = ms(t);
     line("every key in short reads / bare read of keys", bareKeys, keys);
-    std::printf("  (%d turns of the event loop, the longest %.1f ms; %d rows)\n", turns, longest, m->rowCount());
+    std::sort(turnMs.begin(), turnMs.end());
+    const auto nth = [&](double q) { return turnMs.empty() ? 0.0 : turnMs[size_t(q * double(turnMs.size() - 1))]; };
+    std::printf("  (%d turns of the event loop after the re-read's own %.1f ms: median %.1f ms, 95%% %.1f ms, "
+                "the longest %.1f ms; %d rows)\n",
+                int(turnMs.size()), reread, nth(0.5), nth(0.95), nth(1.0), m->rowCount());
 
     t.restart();
     const int passed = bareRead(*db, listSql, toMiddle);

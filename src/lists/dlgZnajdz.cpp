@@ -142,6 +142,10 @@ bool dlgZnajdz::cmdSzukaj_Click()
         return r < m_model->rowCount();
     };
 
+    // Rows without a key yet (after Ctrl+End) are given theirs first: the
+    // search goes through the rows in order from the current one.
+    if (model->hasGap())
+        model->completeKeys();
     int row = grid->currentRow();
     if (row < 0)
         row = 0;

@@ -220,9 +220,10 @@ void ListGrid::keyPressEvent(QKeyEvent *e)
         }
         return;
     }
-    // Ctrl+End goes to the list's last row: its keys not yet read are read first.
+    // Ctrl+End goes to the list's last row: the last page of keys is read
+    // first (the keys between follow in the background).
     if (e->key() == Qt::Key_End && (e->modifiers() & Qt::ControlModifier) && m_model)
-        m_model->completeKeys();
+        m_model->readLastPage();
     QTableView::keyPressEvent(e);
 }
 

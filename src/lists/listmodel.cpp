@@ -291,8 +291,12 @@ void ListModel::reset()
     m_orderText.clear();
     m_last.clear();
     m_first.clear();
+    m_lastRow.clear();
     m_complete = true;
     m_sortsWhole = false;
+    m_gapAt = -1;
+    m_tailAt = 0;
+    m_tail.clear();
     m_pages.clear();
     m_refused.clear();
     m_db = nullptr;
@@ -302,6 +306,8 @@ void ListModel::reset()
     m_kinds.clear();
     m_keys.clear();
     m_keys.shrink_to_fit();
+    m_held.clear();
+    m_held.shrink_to_fit();
     m_whole.clear();
     m_pageSql.clear();
     m_keyExpr.clear();
@@ -421,7 +427,7 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
     std::vector<qint64> keys;
     QVector<QVariant> whole;
     Page first;
-    QVariantList last, firstValues;
+    QVariantList last, firstValues, lastRow;
     bool complete = true;
     bool sortsWhole = false;
     {
@@ -469,6 +475,20 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
             first.rows = int(keys.size());
             first.present = QVector<char>(first.rows, 1);
             complete = keys.size() < size_t(pageRows);
+            if (!complete) {
+                // The order's values of the list's last row (its order
+                // turned round, one row): the readings of the keys never
+                // look past it in the items where it equals their last row.
+                QStringList back;
+                for (const OrderItem &oi : std::as_const(items))
+                    back << oi.expr + (oi.desc ? QString() : QStringLiteral(" DESC"));
+                Statement end(db, q.sqlWithSelect(valueList.join(QStringLiteral(", "))) + QStringLiteral(" ORDER BY ")
+                                      + back.join(QStringLiteral(", ")) + QStringLiteral(" LIMIT 1"));
+                end.bindAll(params);
+                if (end.step())
+                    for (int i = 0; i < n; ++i)
+                        lastRow << end.value(i);
+            }
         }
     } else {
         // No key: the rows themselves, once, in the list's order.
@@ -500,8 +520,14 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
     m_orderText = orderText;
     m_last = last;
     m_first = firstValues;
+    m_lastRow = lastRow;
     m_complete = complete;
     m_sortsWhole = sortsWhole;
+    m_resumeItem = -1;
+    if (!complete) {
+        m_held = m_keys;
+        std::sort(m_held.begin(), m_held.end());
+    }
     ++m_keyReadings;
     if (!key.isEmpty()) {
         // One text for every page: the keys bound (a short page repeats its
@@ -527,7 +553,7 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
         scheduleMoreKeys(0);
 }
 
-void ListModel::readMoreKeys(int limit)
+void ListModel::readMoreKeys(int limit, int budgetMs)
 {
     if (m_complete || !m_db || limit <= 0)
         return;
@@ -557,7 +583,32 @@ void ListModel::readMoreKeys(int limit)
             v << oi.expr;
         return v.join(QStringLiteral(", "));
     }();
-    for (int i = n - 1; i >= 0 && int(got.size()) < limit; --i) {
+    // A reading under a budget stops between two parts once the budget is
+    // spent, and the next reading resumes at the part it stopped before:
+    // the parts before it are empty, and the parts after it are the same
+    // for the last row read (it is equal to the one they were made from in
+    // every item before the part's).
+    QElapsedTimer took;
+    took.start();
+    int statements = 0;
+    bool filled = false, stopped = false;
+    // Rows after the last one read and up to the list's last row are equal
+    // to both in every item in which those two are equal. Among the items
+    // that kept the first row's value (those the conditions fix, mostly),
+    // the parts "after" in such an item are empty, and would cost a walk
+    // over the whole list (the engine takes the conditions' equality on the
+    // same column for its index): they are not read. (A row another station
+    // adds after the list's last row in such an item is shown by the list's
+    // next reading.)
+    int same = 0;
+    while (same < moved && same < m_lastRow.size()
+           && (m_lastRow[same].isNull() ? m_last[same].isNull()
+                                        : !m_last[same].isNull() && m_lastRow[same] == m_last[same]))
+        ++same;
+    const bool resumes = m_resumeItem >= 0 && m_resumeItem < n;
+    int i = resumes ? m_resumeItem : n - 1;
+    int k = resumes ? m_resumeAfter : 0;
+    for (; i >= same && !filled && !stopped; --i, k = 0) {
         QStringList equal;
         QVariantList equalValues;
         for (int j = 0; j < i; ++j) {
@@ -576,27 +627,78 @@ void ListModel::readMoreKeys(int limit)
         else if (!m_last[i].isNull())
             afters << ListCondition{e + QStringLiteral(" < ?"), {m_last[i]}}
                    << ListCondition{e + QStringLiteral(" IS NULL"), {}};
-        for (const ListCondition &after : std::as_const(afters)) {
-            if (int(got.size()) >= limit)
+        for (; k < afters.size(); ++k) {
+            if (budgetMs >= 0 && statements > 0 && took.elapsed() >= budgetMs) {
+                stopped = true;
+                m_resumeItem = i;
+                m_resumeAfter = k;
                 break;
+            }
             ListQuery q = m_source;
             if (!equal.isEmpty())
                 q.conditions.append(ListCondition{equal.join(QStringLiteral(" AND ")), equalValues});
-            q.conditions.append(after);
+            q.conditions.append(afters[k]);
             Statement st(*m_db, q.sqlWithSelect(select) + QStringLiteral(" ORDER BY ") + m_orderText
                                     + QStringLiteral(" LIMIT ?"));
             QVariantList values = q.params();
-            values << qint64(limit - int(got.size()));
+            const int asked = limit - int(got.size());
+            values << qint64(asked);
             st.bindAll(values);
+            int rows = 0;
             while (st.step()) {
                 got.push_back(sqlite3_column_int64(st.handle(), n - 1));
                 for (int c = 0; c < n; ++c)
                     last[c] = st.value(c);
+                ++rows;
+            }
+            ++statements;
+            if (rows == asked) {
+                // The reading is full: the next one goes on after its last row.
+                filled = true;
+                m_resumeItem = -1;
+                break;
             }
         }
     }
     ++m_chunksRead;
-    const bool complete = int(got.size()) < limit;
+    // Every part read to its end: no row after the last one.
+    const bool complete = !filled && !stopped;
+    // A document another station moved, since it was read, from before the
+    // last key read to after it comes again: the list holds it once (at its
+    // first place), the rest of such changes is left to the next reading of
+    // the list (the refresh, the window's own re-read).
+    std::vector<qint64> fresh;
+    fresh.reserve(got.size());
+    {
+        std::vector<qint64> sorted(got);
+        std::sort(sorted.begin(), sorted.end());
+        const bool repeats = std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end();
+        QSet<qint64> taken;
+        for (const qint64 key : got) {
+            if (std::binary_search(m_held.begin(), m_held.end(), key))
+                continue;
+            if (repeats) {
+                if (taken.contains(key))
+                    continue;
+                taken.insert(key);
+            }
+            fresh.push_back(key);
+        }
+        if (!complete) {
+            sorted = fresh;
+            std::sort(sorted.begin(), sorted.end());
+            const qsizetype mid = qsizetype(m_held.size());
+            m_held.insert(m_held.end(), sorted.begin(), sorted.end());
+            std::inplace_merge(m_held.begin(), m_held.begin() + mid, m_held.end());
+        }
+    }
+    got = std::move(fresh);
+    // (Also when every key read was held already.)
+    m_last = last;
+    if (m_gapAt >= 0) {
+        fillGap(got, complete);
+        return;
+    }
     if (!got.empty()) {
         // A page kept short (the last one, read before its keys came) is
         // read again with them.
@@ -605,13 +707,125 @@ void ListModel::readMoreKeys(int limit)
         beginInsertRows(QModelIndex(), m_rows, m_rows + int(got.size()) - 1);
         m_keys.insert(m_keys.end(), got.begin(), got.end());
         m_rows = int(m_keys.size());
-        m_last = last;
         endInsertRows();
     }
     if (complete) {
         m_complete = true;
+        m_held.clear();
+        m_held.shrink_to_fit();
         emit keysCompleted();
     }
+}
+
+void ListModel::fillGap(const std::vector<qint64> &got, bool complete)
+{
+    // The keys read take the rows without a key, in order, until the first
+    // key of the last page: there the two join (the rows left without a key
+    // go, keys beyond the rows without one are added before the page).
+    // Reading to the end without meeting the page joins it as well.
+    size_t take = got.size();
+    bool joined = complete;
+    for (size_t j = 0; j < got.size(); ++j)
+        if (m_tail.contains(got[j])) {
+            take = j;
+            joined = true;
+            break;
+        }
+    const int from = m_gapAt;
+    const int fill = int(qMin<size_t>(take, size_t(m_tailAt - m_gapAt)));
+    std::copy(got.begin(), got.begin() + fill, m_keys.begin() + m_gapAt);
+    m_gapAt += fill;
+    const int extra = int(take) - fill;
+    bool moved = false;
+    if (extra > 0) {
+        keepDrawnRows();
+        beginInsertRows(QModelIndex(), m_tailAt, m_tailAt + extra - 1);
+        m_keys.insert(m_keys.begin() + m_tailAt, got.begin() + fill, got.begin() + qsizetype(take));
+        m_tailAt += extra;
+        m_gapAt += extra;
+        m_rows = int(m_keys.size());
+        m_pages.clear();
+        endInsertRows();
+        moved = true;
+    }
+    if (joined && m_gapAt < m_tailAt) {
+        keepDrawnRows();
+        beginRemoveRows(QModelIndex(), m_gapAt, m_tailAt - 1);
+        m_keys.erase(m_keys.begin() + m_gapAt, m_keys.begin() + m_tailAt);
+        m_rows = int(m_keys.size());
+        m_tailAt = m_gapAt;
+        m_pages.clear();
+        endRemoveRows();
+        moved = true;
+    }
+    if (!moved && fill > 0) {
+        // The pages over the rows that got their keys are read again.
+        for (int page = from / pageRows; page <= (from + fill - 1) / pageRows; ++page)
+            m_pages.remove(page);
+        if (m_cols > 0)
+            emit dataChanged(index(from, 0), index(from + fill - 1, m_cols - 1));
+    }
+    if (joined) {
+        m_gapAt = -1;
+        m_tail.clear();
+        m_complete = true;
+        m_held.clear();
+        m_held.shrink_to_fit();
+        emit keysCompleted();
+    }
+}
+
+bool ListModel::readLastPage()
+{
+    if (m_complete || !m_db || m_gapAt >= 0 || m_keyExpr.isEmpty() || m_order.isEmpty())
+        return completeKeys();
+    qint64 total = 0;
+    std::vector<qint64> tail;
+    try {
+        Statement count(*m_db, m_source.countSql());
+        count.bindAll(m_params);
+        if (count.step())
+            total = count.value(0).toLongLong();
+        if (total - m_rows > 2 * pageRows) {
+            // The last page: the order turned round (Nulls too), one short reading.
+            QStringList back;
+            for (const OrderItem &oi : std::as_const(m_order))
+                back << oi.expr + (oi.desc ? QString() : QStringLiteral(" DESC"));
+            Statement st(*m_db, m_source.sqlWithSelect(m_keyExpr) + QStringLiteral(" ORDER BY ")
+                                    + back.join(QStringLiteral(", ")) + QStringLiteral(" LIMIT %1").arg(pageRows));
+            st.bindAll(m_params);
+            while (st.step())
+                tail.push_back(sqlite3_column_int64(st.handle(), 0));
+            std::reverse(tail.begin(), tail.end());
+        }
+    } catch (const Error &e) {
+        if (!m_refusalPending) {
+            m_refusalPending = true;
+            const AppError err = e.error();
+            QTimer::singleShot(0, this, [this, err] {
+                m_refusalPending = false;
+                emit readRefused(err);
+            });
+        }
+        return false;
+    }
+    const bool held = std::any_of(tail.begin(), tail.end(),
+                                  [this](qint64 k) { return std::binary_search(m_held.begin(), m_held.end(), k); });
+    if (tail.size() < size_t(pageRows) || held || total - qint64(tail.size()) <= m_rows)
+        return completeKeys(); // few keys left: read them
+    const int tailAt = int(total - qint64(tail.size()));
+    // A page kept short (the last one read) gets rows without a key.
+    if (m_rows % pageRows != 0)
+        m_pages.remove(m_rows / pageRows);
+    beginInsertRows(QModelIndex(), m_rows, int(total) - 1);
+    m_gapAt = m_rows;
+    m_tailAt = tailAt;
+    m_keys.resize(size_t(tailAt), kUnknown);
+    m_keys.insert(m_keys.end(), tail.begin(), tail.end());
+    m_tail = QSet<qint64>(tail.begin(), tail.end());
+    m_rows = int(m_keys.size());
+    endInsertRows();
+    return true;
 }
 
 void ListModel::scheduleMoreKeys(int delayMs)
@@ -631,24 +845,13 @@ void ListModel::scheduleMoreKeys(int delayMs)
             return;
         }
         // Work the user did not start: it never waits for another station.
-        bool gone = false;
-        const bool read = TryingOnce([&] {
-            if (fileChanged()) {
-                // Another station changed the file since the first keys
-                // were read: the rest would not follow them soundly.
-                gone = true;
-                return;
-            }
-            readMoreKeys(m_keyChunk);
-        });
+        // A change another station committed meanwhile does not stop it:
+        // the keys go on after the last one held (each document once), and
+        // the change itself is shown by the list's next reading (the
+        // refresh, or a page that finds a document gone).
+        const bool read = TryingOnce([&] { readMoreKeys(m_keyChunk, m_stepBudgetMs); });
         if (generation != m_generation)
             return;
-        if (gone) {
-            emit rowsGone();
-            if (generation == m_generation)
-                scheduleMoreKeys(kRetryMs);
-            return;
-        }
         scheduleMoreKeys(read ? 0 : kRetryMs);
     });
 }
@@ -665,6 +868,8 @@ bool ListModel::readNextKeys() const
 {
     if (m_complete)
         return false;
+    if (m_gapAt >= 0)
+        return completeKeys(); // the rows without a key are given theirs, all at once
     const size_t before = m_keys.size();
     return completeKeys(1) && m_keys.size() > before;
 }
@@ -725,6 +930,10 @@ ListModel::Page ListModel::readPage(int index) const
         if (r < page.rows)
             slot.insert(k, r);
     }
+    // Rows without a key yet are drawn blank (not gone).
+    for (int r = 0; r < page.rows; ++r)
+        if (m_keys[size_t(first + r)] == kUnknown)
+            page.present[r] = 1;
     Statement st(*m_db, m_pageSql);
     st.bindAll(params);
     while (st.step()) {
@@ -860,10 +1069,16 @@ void ListModel::keepDrawnRows()
     m_drawn = std::move(drawn);
 }
 
-qint64 ListModel::keyAt(int row) const { return row >= 0 && row < m_rows ? m_keys[size_t(row)] : qint64(-1); }
+qint64 ListModel::keyAt(int row) const
+{
+    const qint64 k = row >= 0 && row < m_rows ? m_keys[size_t(row)] : qint64(-1);
+    return k == kUnknown ? qint64(-1) : k;
+}
 
 int ListModel::rowOfKey(qint64 key) const
 {
+    if (key == kUnknown)
+        return -1;
     size_t from = 0;
     for (;;) {
         const auto it = std::find(m_keys.begin() + qsizetype(from), m_keys.end(), key);
@@ -871,8 +1086,9 @@ int ListModel::rowOfKey(qint64 key) const
             return int(it - m_keys.begin());
         if (m_complete)
             return -1;
-        // Not among the keys read yet: the next ones.
-        from = m_keys.size();
+        // Not among the keys read yet: the next ones (into the rows without
+        // a key, when the last page was read first).
+        from = m_gapAt >= 0 ? size_t(m_gapAt) : m_keys.size();
         try {
             const_cast<ListModel *>(this)->readMoreKeys(onwardChunk());
         } catch (const Error &) {

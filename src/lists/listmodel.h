@@ -27,6 +27,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -156,8 +157,11 @@ public:
     // list). When no index serves the list's order (the engine would sort
     // the whole list for each reading), every key is read at once instead,
     // in one reading, and the first page by its keys. A change another
-    // station commits
-    // before the last key was read has the list read again (rowsGone).
+    // station commits between two readings does not stop them: they go on
+    // after the last key held, each document held once (one moved behind
+    // the readings stays at its first place); the change itself is shown
+    // by the list's next reading (the refresh, or a page that finds one of
+    // its documents gone: rowsGone).
     bool keysComplete() const { return m_complete; }
     // Whether every key was read at once, in one reading (no index serves
     // the order).
@@ -165,10 +169,27 @@ public:
     // Reads the keys not yet read; false (the error told by readRefused)
     // when a reading was refused.
     bool completeKeys() const { return completeKeys(-1); }
+    // Ctrl+End: the list's last page of keys at once, by its order turned
+    // round (one short reading, and one count of the rows for their
+    // number), when many keys are still to be read; the rows between the
+    // keys read and that page stay without a key (keyAt -1, drawn blank)
+    // until the readings of the keys, going on in the background, reach the
+    // page and join it. With few keys left they are read instead. False
+    // when a reading was refused (told by readRefused).
+    bool readLastPage();
+    // Whether some rows between the keys read and the last page have no
+    // key yet.
+    bool hasGap() const { return m_gapAt >= 0; }
     // One more short reading of keys; false when every key had been read
     // or the reading was refused (told by readRefused).
     bool readNextKeys() const;
     void setKeyChunk(int keys) { m_keyChunk = qMax(1, keys); }
+    // A reading in the background stops between two of its statements (the
+    // parts of the order) once it took this long, and the next one resumes
+    // there: one turn of the event loop stays short. (Tests set 0: one
+    // statement per reading.)
+    static constexpr int kStepBudgetMs = 20;
+    void setStepBudget(int ms) { m_stepBudgetMs = qMax(0, ms); }
     int keyChunk() const { return m_keyChunk; }
     // Readings of keys after the first page (for tests).
     int keyChunksRead() const { return m_chunksRead; }
@@ -238,8 +259,11 @@ private:
     void keepDrawnRows();
     qint64 dataVersion() const;
     // One reading of up to limit keys after the last one read, added as
-    // rows. Throws Error.
-    void readMoreKeys(int limit);
+    // rows; with a budget (ms) it stops between two of its statements once
+    // the budget is spent (the next reading resumes there). Throws Error.
+    void readMoreKeys(int limit, int budgetMs = -1);
+    // The keys read put into the rows without one (see readLastPage).
+    void fillGap(const std::vector<qint64> &got, bool complete);
     void scheduleMoreKeys(int delayMs);
     bool completeKeys(int readings) const; // -1: all
     int onwardChunk() const;
@@ -252,11 +276,21 @@ private:
     QString m_orderText;        // the same as an ORDER BY list
     QVariantList m_last;        // the order's values of the last key read
     QVariantList m_first;       // the order's values of the first row
+    QVariantList m_lastRow;     // the order's values of the last row (as the list was read)
     bool m_complete = true;
     bool m_sortsWhole = false; // no index serves the order: the rest in one reading
     int m_keyChunk = 8192;
     int m_chunksRead = 0;
     bool m_morePending = false;
+    // Rows m_gapAt..m_tailAt-1 have no key yet (kUnknown); m_tail holds
+    // the keys of the last page read by readLastPage.
+    static constexpr qint64 kUnknown = std::numeric_limits<qint64>::min();
+    int m_gapAt = -1;
+    int m_tailAt = 0;
+    QSet<qint64> m_tail;
+    int m_resumeItem = -1; // the part of the order a reading resumes at (-1: the last item's)
+    int m_resumeAfter = 0;
+    int m_stepBudgetMs = kStepBudgetMs;
     quint64 m_generation = 0;
 
     Database *m_db = nullptr;
@@ -266,6 +300,7 @@ private:
     QString m_pageSql;          // the rows of up to pageRows keys
     QVariantList m_params;      // the conditions' values
     std::vector<qint64> m_keys; // the rows' keys in the list's order
+    std::vector<qint64> m_held; // the same, sorted by key, while keys are still read
     QVector<QVariant> m_whole;  // a list without a key: every row, read with the keys
     int m_rows = 0;
     int m_cols = 0;

@@ -370,6 +370,10 @@ void ListWindowBase::refreshOn(const QList<QObject *> &sources)
 bool ListWindowBase::selectRow(const std::function<bool(ListModel &m, int row)> &match, const ListCondition &where)
 {
     ListModel *m = DataSource();
+    // (Rows without a key yet, after Ctrl+End, are given theirs first: the
+    // walk below goes in the list's order.)
+    if (m->hasGap())
+        m->completeKeys();
     if (!where.sql.isEmpty() && !m->keyExpression().isEmpty()) {
         // The documents meeting the condition by their keys (one short
         // reading), then their places among the list's keys.
@@ -463,6 +467,11 @@ bool ListWindowBase::currentRowInFile()
 ListWindowBase::RowInFile ListWindowBase::readCurrentRow(const QString &label)
 {
     m_goneWhat.clear();
+    // A row without its key yet (after Ctrl+End, the keys between still
+    // being read): the keys first, inside the action, so that the row is a
+    // document.
+    if (m_model->hasGap() && m_grid->currentRow() >= 0 && m_model->keyAt(m_grid->currentRow()) < 0)
+        m_model->completeKeys();
     const int row = m_grid->currentRow();
     if (row < 0 || row >= m_model->rowCount())
         return RowInFile::There;

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <limits>
 
 #include "common/busystatements.h"
 #include "common/scripteddesktop.h"
@@ -435,6 +436,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         lumo::ListModel *m = w.DataSource();
         m->setKeyChunk(37);
+        // Each background reading stops after one statement and the next
+        // resumes at the part of the order it stopped before.
+        m->setStepBudget(0);
         w.setOrder(order);
         w.grid()->setCurrentIndex(QModelIndex()); // no document to look for
         w.reread();
@@ -525,6 +529,303 @@ private slots:
         QCOMPARE(m->cellText(5, 0), top);
         QCOMPARE(m->keyChunksRead(), chunks);
         QCOMPARE(m->keysComplete(), !indexed);
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+    }
+
+    // Another station commits between every two readings of the keys
+    // (moving documents already read to the list's end, adding some at
+    // either end, deleting one not yet read): the keys still go on after
+    // the last one held to the end, without reading the list again, each
+    // document once, the current document and the marks the same; the
+    // refresh then shows the other station's changes.
+    void keysReadOnThroughAnotherStationsCommits()
+    {
+        constexpr int kRows = 1000;
+        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon)"));
+        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+        {
+            lumo::Transaction t(*m_db);
+            lumo::Statement ins(*m_db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, "
+                                                      "Indopk, Nazkon, Ma, wskzam) VALUES (9, ?, '2024-01-02', 1, "
+                                                      "2024, 'KP', 1, ?, 100, 0)"));
+            const QVariant names[] = {QVariant(), QStringLiteral("Adam"), QStringLiteral("Bank"),
+                                      QStringLiteral("Celina")};
+            for (int i = 1; i <= kRows; ++i) {
+                ins.reset();
+                ins.bindAll({QString::number(i), names[i % 4]});
+                ins.step();
+            }
+            t.commit();
+        }
+        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
+        QSet<qint64> documents;
+        for (lumo::Statement st(*m_db, QStringLiteral("SELECT rowid FROM kadok WHERE indrka = 9")); st.step();)
+            documents << st.value(0).toLongLong();
+        auto other = lumo::Database::open(m_dir.filePath(QStringLiteral("lista.mdb")), lumo::OpenOptions{});
+        sqlite3_busy_timeout(other->handle(), 0);
+
+        karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
+        w.resize(800, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        lumo::ListModel *m = w.DataSource();
+        m->setKeyChunk(37);
+        w.setOrder(QStringLiteral("3 ASC"));
+        w.grid()->setCurrentIndex(QModelIndex());
+        w.reread();
+        const int readings = m->keyReadings();
+        QVERIFY(!m->keysComplete());
+        lumo::ListGrid *g = w.grid();
+        g->setCurrentRow(100);
+        g->markRow(50);
+        const qint64 current = m->keyAt(100), marked = m->keyAt(50);
+
+        // Between every two readings: a document read already moved to the
+        // end, one added at the end, one added at the start (before the keys
+        // read: not shown until the list is read again), one deleted that
+        // was not read yet (never shown).
+        int turns = 0, committed = 0;
+        QSet<qint64> moved, addedAtEnd, addedAtStart, deleted;
+        while (!m->keysComplete() && turns < 1000) {
+            const int before = m->keyChunksRead();
+            QCoreApplication::processEvents();
+            if (m->keyChunksRead() == before)
+                continue;
+            ++turns;
+            LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+            if (m->keysComplete())
+                break;
+            const qint64 read = m->keyAt(turns * 7 % m->rowCount());
+            QList<qint64> unread;
+            for (lumo::Statement st(*other, QStringLiteral("SELECT rowid FROM kadok WHERE indrka = 9 AND Nazkon "
+                                                           "IS NOT NULL AND Nazkon < 'Z' ORDER BY Nazkon DESC, "
+                                                           "rowid DESC LIMIT 1"));
+                 st.step();)
+                unread << st.value(0).toLongLong();
+            const QString sql =
+                QStringLiteral("BEGIN IMMEDIATE;"
+                               "UPDATE kadok SET Nazkon = 'Zmieniony %1' WHERE rowid = %2;"
+                               "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma, "
+                               "wskzam) VALUES (9, 'k%1', '2024-01-02', 1, 2024, 'KP', 1, 'Zz nowy %1', 1, 0);"
+                               "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma, "
+                               "wskzam) VALUES (9, 'p%1', '2024-01-02', 1, 2024, 'KP', 1, NULL, 1, 0);"
+                               "DELETE FROM kadok WHERE rowid = %3;"
+                               "COMMIT")
+                    .arg(turns, 4, 10, QLatin1Char('0'))
+                    .arg(read)
+                    .arg(unread.value(0, -1));
+            if (sqlite3_exec(other->handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                QFAIL(sqlite3_errmsg(other->handle()));
+            ++committed;
+            moved << read;
+            const qint64 last = sqlite3_last_insert_rowid(other->handle());
+            addedAtEnd << last - 1;
+            addedAtStart << last;
+            if (unread.size() == 1 && !m->keys().empty()
+                && std::find(m->keys().begin(), m->keys().end(), unread[0]) == m->keys().end())
+                deleted << unread[0];
+        }
+        QVERIFY(m->keysComplete());
+        QVERIFY2(committed >= (kRows - lumo::ListModel::pageRows) / 37, qPrintable(QString::number(committed)));
+        // Never read again from its start: the keys went on.
+        QCOMPARE(m->keyReadings(), readings);
+        const QList<qint64> keys(m->keys().begin(), m->keys().end());
+        const QSet<qint64> held(keys.begin(), keys.end());
+        QCOMPARE(held.size(), keys.size()); // each document once
+        QCOMPARE(m->rowCount(), int(keys.size()));
+        // Every document there from before, unless deleted unread; those
+        // added after the last key read; none added before it.
+        QVERIFY(!deleted.isEmpty());
+        for (qint64 k : std::as_const(documents))
+            QVERIFY2(held.contains(k) != deleted.contains(k), qPrintable(QString::number(k)));
+        QVERIFY(held.contains(addedAtEnd));
+        QVERIFY(!held.intersects(addedAtStart));
+        QCOMPARE(keys.size(), documents.size() - deleted.size() + addedAtEnd.size());
+        // The current document and the mark the same documents.
+        QCOMPARE(g->currentRow(), 100);
+        QCOMPARE(m->keyAt(g->currentRow()), current);
+        QCOMPARE(g->markedRows(), QList<int>{50});
+        QCOMPARE(m->keyAt(50), marked);
+
+        // The refresh finds the file changed and reads the list again: then
+        // it is as one whole reading gives it, the same document current.
+        QVERIFY(w.rereadIfChanged());
+        QVERIFY(m->completeKeys());
+        QList<qint64> whole;
+        for (lumo::Statement st(*m_db, QStringLiteral("SELECT ") + m->query().select
+                                           + QStringLiteral(", kadok.rowid FROM kadok WHERE kadok.indrka = 9 ORDER BY ")
+                                           + m->query().orderBy);
+             st.step();)
+            whole << st.value(m->columnCount()).toLongLong();
+        QCOMPARE(QList<qint64>(m->keys().begin(), m->keys().end()), whole);
+        QCOMPARE(m->keyAt(g->currentRow()), current);
+        QVERIFY(!m->fileChanged());
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+    }
+
+    // Ctrl+End just after opening reads the list's last page by its order
+    // turned round (Nulls in the ordered columns, either direction), not
+    // every key before it: the last document is current at once, the rows
+    // between have no key until the background readings reach the last page
+    // and join it. With another station deleting and adding documents
+    // between the readings, the rows between shrink or grow to what was
+    // read, every row a document once; the refresh then shows it all.
+    void ctrlEndReadsTheLastPageAtOnce_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<bool>("commits");
+        for (const char *o : {"3 ASC", "3 DESC", "4 DESC, 3 ASC"}) {
+            QTest::newRow(o) << QString::fromLatin1(o) << false;
+            QTest::newRow(qPrintable(QStringLiteral("commits: ") + QString::fromLatin1(o)))
+                << QString::fromLatin1(o) << true;
+        }
+    }
+    void ctrlEndReadsTheLastPageAtOnce()
+    {
+        QFETCH(QString, order);
+        QFETCH(bool, commits);
+        constexpr int kRows = 1500;
+        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon)"));
+        m_db->execute(QStringLiteral("CREATE INDEX tst_Ma ON kadok (indrka, Ma)"));
+        auto dropIndexes = qScopeGuard([&] {
+            m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon"));
+            m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Ma"));
+        });
+        {
+            lumo::Transaction t(*m_db);
+            lumo::Statement ins(*m_db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, "
+                                                      "Indopk, Nazkon, Ma, wskzam) VALUES (9, ?, '2024-01-02', 1, "
+                                                      "2024, 'KP', 1, ?, ?, 0)"));
+            const QVariant names[] = {QVariant(), QStringLiteral("Adam"), QStringLiteral("Bank"),
+                                      QStringLiteral("Celina")};
+            for (int i = 1; i <= kRows; ++i) {
+                ins.reset();
+                ins.bindAll({QString::number(i), names[i % 4], i % 5 ? QVariant(qint64(i % 5) * 100) : QVariant()});
+                ins.step();
+            }
+            t.commit();
+        }
+        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
+        auto other = lumo::Database::open(m_dir.filePath(QStringLiteral("lista.mdb")), lumo::OpenOptions{});
+        sqlite3_busy_timeout(other->handle(), 0);
+
+        karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
+        w.resize(800, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        lumo::ListModel *m = w.DataSource();
+        m->setKeyChunk(37);
+        w.setOrder(order);
+        w.grid()->setCurrentIndex(QModelIndex());
+        w.reread();
+        QVERIFY(!m->readsKeysAtOnce());
+        const auto wholeReading = [&] {
+            QList<qint64> whole;
+            for (lumo::Statement st(*m_db, QStringLiteral("SELECT ") + m->query().select
+                                               + QStringLiteral(", kadok.rowid FROM kadok WHERE kadok.indrka = 9 "
+                                                                "ORDER BY ")
+                                               + m->query().orderBy);
+                 st.step();)
+                whole << st.value(m->columnCount()).toLongLong();
+            return whole;
+        };
+        const QList<qint64> whole = wholeReading();
+        QCOMPARE(whole.size(), kRows);
+        QCOMPARE(m->rowCount(), int(lumo::ListModel::pageRows));
+
+        // Ctrl+End: the last row at once, with its document; no key read
+        // between.
+        lumo::ListGrid *g = w.grid();
+        g->setFocus();
+        g->setCurrentRow(3);
+        const int chunks = m->keyChunksRead();
+        QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(m->keyChunksRead(), chunks);
+        QVERIFY(m->hasGap());
+        QCOMPARE(m->rowCount(), kRows);
+        QCOMPARE(g->currentRow(), kRows - 1);
+        QCOMPARE(m->keyAt(kRows - 1), whole.last());
+        for (int r = kRows - int(lumo::ListModel::pageRows); r < kRows; ++r)
+            QCOMPARE(m->keyAt(r), whole[r]);
+        QCOMPARE(m->keyAt(kRows / 2), qint64(-1));
+        QCOMPARE(m->cellText(kRows / 2, 0), QString());
+        {
+            lumo::Statement st(*m_db, QStringLiteral("SELECT Numer FROM kadok WHERE rowid = ?"));
+            st.bindAll({whole.last()});
+            QVERIFY(st.step());
+            QCOMPARE(m->cellText(kRows - 1, 0), st.value(0).toString());
+        }
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+        if (!commits) {
+            // An action on a row without its key yet reads the keys first:
+            // the row is then its document.
+            g->setCurrentRow(kRows / 2);
+            QCOMPARE(g->currentKey(), qint64(-1));
+            QCOMPARE(w.readCurrentRow(QStringLiteral("Popraw")), karTEST::RowInFile::There);
+            QVERIFY(m->keysComplete());
+            QCOMPARE(g->currentRow(), kRows / 2);
+            QCOMPARE(g->currentKey(), whole[kRows / 2]);
+            g->setCurrentRow(kRows - 1);
+        }
+
+        // The keys between as the event loop turns, another station deleting
+        // a document not read yet and adding two (in the middle of the order)
+        // between two readings.
+        QSet<qint64> deleted, added;
+        int turns = 0;
+        while (!m->keysComplete() && turns < 2000) {
+            const int before = m->keyChunksRead();
+            QCoreApplication::processEvents();
+            if (m->keyChunksRead() == before)
+                continue;
+            ++turns;
+            LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+            if (!commits || m->keysComplete() || turns > 12)
+                continue;
+            const qint64 gone = whole[1000 + turns];
+            QVERIFY(std::find(m->keys().begin(), m->keys().end(), gone) == m->keys().end());
+            const QString sql =
+                QStringLiteral("BEGIN IMMEDIATE; DELETE FROM kadok WHERE rowid = %1;"
+                               "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma, "
+                               "wskzam) VALUES (9, 'n%2', '2024-01-02', 1, 2024, 'KP', 1, 'Bank', 300, 0);"
+                               "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma, "
+                               "wskzam) VALUES (9, 'm%2', '2024-01-02', 1, 2024, 'KP', 1, 'Bank', 300, 0);"
+                               "COMMIT")
+                    .arg(gone)
+                    .arg(turns);
+            if (sqlite3_exec(other->handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                QFAIL(sqlite3_errmsg(other->handle()));
+            deleted << gone;
+            const qint64 last = sqlite3_last_insert_rowid(other->handle());
+            added << last << last - 1;
+        }
+        QVERIFY(m->keysComplete());
+        QVERIFY(!m->hasGap());
+        const QList<qint64> keys(m->keys().begin(), m->keys().end());
+        QCOMPARE(m->rowCount(), int(keys.size()));
+        QCOMPARE(QSet<qint64>(keys.begin(), keys.end()).size(), keys.size());
+        QVERIFY(!keys.contains(-1) && !keys.contains(std::numeric_limits<qint64>::min()));
+        // The last page joined where the readings met it; the last document
+        // still current.
+        QCOMPARE(keys.mid(keys.size() - lumo::ListModel::pageRows), whole.mid(kRows - lumo::ListModel::pageRows));
+        QCOMPARE(m->keyAt(g->currentRow()), whole.last());
+        QCOMPARE(g->currentRow(), m->rowCount() - 1);
+        if (!commits) {
+            QCOMPARE(keys, whole);
+        } else {
+            QVERIFY(!deleted.isEmpty());
+            QVERIFY(!QSet<qint64>(keys.begin(), keys.end()).intersects(deleted));
+            // Every document there from before and not deleted; those added
+            // after the readings' place among them.
+            for (qint64 k : whole)
+                QVERIFY(keys.contains(k) != deleted.contains(k));
+            QCOMPARE(keys.size(), kRows - deleted.size() + (QSet<qint64>(keys.begin(), keys.end()) & added).size());
+            QVERIFY(w.rereadIfChanged());
+            QVERIFY(m->completeKeys());
+            const QList<qint64> now = wholeReading();
+            QCOMPARE(QList<qint64>(m->keys().begin(), m->keys().end()), now);
+            QCOMPARE(m->keyAt(g->currentRow()), whole.last());
+        }
         LUMO_VERIFY_NOTHING_BUSY(m_db.get());
     }
 
