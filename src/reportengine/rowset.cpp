@@ -542,6 +542,11 @@ struct RowSet::Store {
     std::vector<KeyValue> lastKey;
     bool hasLastKey = false;
     bool shortRead = false; // a read that lets the file go when the writer is behind
+    // A long read (after another station's commits made the set begin
+    // again, and the last): its batches queue for the writer beyond the
+    // bound, so that it neither stops nor waits for the writer while it
+    // holds the file (its rows are bounded by its time).
+    bool unbounded = false;
     static constexpr int BatchRows = 256;
     static constexpr size_t QueuedBatches = 16; // at most this many wait for the writer
     std::unique_ptr<Batch> pending;             // the batch being filled
@@ -978,10 +983,10 @@ struct RowSet::Store {
         if (!pending || pending->rows == 0)
             return;
         std::unique_lock<std::mutex> lock(mx);
-        if (wait)
+        if (wait && !unbounded)
             cv.wait(lock, [this] { return queued.size() < QueuedBatches || writeCode != SQLITE_OK; });
         raiseWritten(lock);
-        if (queued.size() >= QueuedBatches)
+        if (queued.size() >= QueuedBatches && !unbounded)
             return;
         queued.push_back(std::move(pending));
         if (!writer.joinable())
@@ -1126,8 +1131,10 @@ struct RowSet::Store {
         t.start();
         // The last try: the whole set in this one read, or refused.
         const bool lastTry = retakes >= Retakes;
-        shortRead = !lastTry;
-        const qint64 limit = lastTry ? LastReadMs : retakes < LongReadsAfter ? ReadMs : LongReadMs;
+        shortRead = retakes < LongReadsAfter;
+        unbounded = !shortRead;
+        const qint64 limit = lastTry ? LastReadMs : shortRead ? ReadMs : LongReadMs;
+        const int rowsLimit = lastTry && g_reads.lastRows >= 0 ? g_reads.lastRows : g_reads.rows;
         const bool inOrder = walk == Walk::Order;
         const std::vector<SetOrderItem> items = walkItems();
         const int walkFrom = inOrder ? 0 : int(q.order.size()); // among the extra columns
@@ -1151,8 +1158,8 @@ struct RowSet::Store {
             while (st.step()) {
                 copyRow(h, extra);
                 ++got;
-                if ((count >= upTo && !lastTry) || t.elapsed() >= limit || (behind() && !lastTry)
-                    || (g_reads.rows > 0 && got >= g_reads.rows)) {
+                if ((count >= upTo && !lastTry) || t.elapsed() >= limit || (behind() && shortRead)
+                    || (rowsLimit > 0 && got >= rowsLimit)) {
                     if (lastTry)
                         refuseChanging();
                     last.clear();
@@ -1170,8 +1177,12 @@ struct RowSet::Store {
                 break;
         }
         shortRead = false;
+        unbounded = false;
         ++reads;
         if (!stopped) {
+            // The file is let go before the writer is waited for: a long
+            // read's rows may still be queued for it.
+            anchor.reset();
             finish(); // every read saw the state the first saw
         } else if (g_reads.between) {
             anchor.reset(); // the file is let go before anything else runs

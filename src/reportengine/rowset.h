@@ -102,10 +102,13 @@ private:
 
 // For tests: at most `rows` rows per read of the shared file (0: as many
 // as a read's time allows), and a routine run between two reads (given the
-// number of reads made). Returns the previous setting.
+// number of reads made); the last read under another station's commits
+// takes at most `lastRows` (-1: as `rows`, 0: as its time allows).
+// Returns the previous setting.
 struct RowSetReads {
     int rows = 0;
     std::function<void(int)> between;
+    int lastRows = -1;
 };
 RowSetReads setRowSetReads(RowSetReads reads);
 

@@ -302,13 +302,16 @@ private slots:
     // the commits stop after a few reads, the set begins again and is one
     // state of the file: every document once, the count, the sum and the
     // chain of balances those of the file after the last commit. While they
-    // never stop, the set is refused in plain words, never printed short.
+    // never stop, the set is begun again four times, then taken in one last
+    // read: whole when that read can take it (the same as one plain read),
+    // else refused in plain words, never printed short.
     void aSetIsWholeOrRefusedUnderCommits_data()
     {
         QTest::addColumn<QString>("order");
         QTest::addColumn<bool>("index");
         QTest::addColumn<QString>("change");
-        QTest::addColumn<int>("commits"); // -1: between every two reads
+        QTest::addColumn<int>("commits");  // -1: between every two reads
+        QTest::addColumn<int>("lastRows"); // what the last read may take (0: the whole set)
         const QString move = QStringLiteral("UPDATE docs SET Numer = '0' || Numer WHERE id = (SELECT max(id) FROM docs "
                                             "WHERE Numer NOT LIKE '0%') - 30");
         const QString correct = QStringLiteral("UPDATE docs SET Ma = Ma + 10000 WHERE id = 900; "
@@ -318,13 +321,18 @@ private slots:
             const QString walk =
                 index ? QStringLiteral(", in the order's index") : QStringLiteral(", in the key's order");
             QTest::newRow(qPrintable(QStringLiteral("a row moved behind the reads, three times") + walk))
-                << QStringLiteral("docs.Numer, docs.rowid") << index << move << 3;
+                << QStringLiteral("docs.Numer, docs.rowid") << index << move << 3 << -1;
             QTest::newRow(qPrintable(QStringLiteral("a row moved behind the reads, descending") + walk))
-                << QStringLiteral("docs.Numer DESC, docs.rowid DESC") << index << move << 2;
+                << QStringLiteral("docs.Numer DESC, docs.rowid DESC") << index << move << 2 << -1;
             QTest::newRow(qPrintable(QStringLiteral("a correction carrying the balance") + walk))
-                << QStringLiteral("docs.Numer, docs.rowid") << index << correct << 2;
+                << QStringLiteral("docs.Numer, docs.rowid") << index << correct << 2 << -1;
             QTest::newRow(qPrintable(QStringLiteral("commits that never stop") + walk))
-                << QStringLiteral("docs.Numer, docs.rowid") << index << move << -1;
+                << QStringLiteral("docs.Numer, docs.rowid") << index << move << -1 << -1;
+            QTest::newRow(qPrintable(QStringLiteral("commits that never stop, the last read takes the set") + walk))
+                << QStringLiteral("docs.Numer, docs.rowid") << index << move << -1 << 0;
+            QTest::newRow(
+                qPrintable(QStringLiteral("commits that never stop, descending, the last read takes it") + walk))
+                << QStringLiteral("docs.Numer DESC, docs.rowid DESC") << index << correct << -1 << 0;
         }
     }
     void aSetIsWholeOrRefusedUnderCommits()
@@ -333,6 +341,7 @@ private slots:
         QFETCH(bool, index);
         QFETCH(QString, change);
         QFETCH(int, commits);
+        QFETCH(int, lastRows);
         const QString file = m_db->dir.filePath(QStringLiteral("commits%1.db").arg(qHash(QTest::currentDataTag())));
         lumo::OpenOptions o;
         o.create = true;
@@ -358,13 +367,15 @@ private slots:
                                + change + QStringLiteral("; COMMIT;\")\n");
         int made = 0;
         const RowSetReads before = setRowSetReads(
-            {50, [&](int) {
+            {50,
+             [&](int) {
                  if (commits >= 0 && made >= commits)
                      return;
                  QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file}),
                           0);
                  ++made;
-             }});
+             },
+             lastRows});
         struct Restore {
             RowSetReads reads;
             ~Restore() { setRowSetReads(reads); }
@@ -380,7 +391,7 @@ private slots:
             said = e.error().description;
             QCOMPARE(lumo::KindOf(e), lumo::ErrorKind::Changed);
         }
-        if (commits < 0) {
+        if (commits < 0 && lastRows != 0) {
             QVERIFY2(said.startsWith(QStringLiteral("Nie można przygotować wydruku: inne stanowisko wciąż zapisuje "
                                                     "zmiany w tych danych")),
                      qPrintable(said));
@@ -388,8 +399,11 @@ private slots:
             return;
         }
         QVERIFY2(said.isEmpty(), qPrintable(said));
-        QCOMPARE(made, commits);
-        QCOMPARE(set->generation(), commits);
+        // Commits that never stop: begun again four times, then whole from
+        // the last read.
+        const int begun = commits < 0 ? 4 : commits;
+        QCOMPARE(made, begun);
+        QCOMPARE(set->generation(), begun);
         QVERIFY2(set->walk() == (index ? QStringLiteral("porządek") : QStringLiteral("klucz")),
                  qPrintable(set->walk()));
         setRowSetReads(before);
