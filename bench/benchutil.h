@@ -11,7 +11,9 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QString>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,7 +22,53 @@
 #include <memory>
 #include <vector>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace benchutil {
+
+// A child process of the benchmark (a busy loop, another station) dies with
+// it, even when the benchmark is killed: the kernel sends it SIGKILL when
+// its parent ends.
+inline void DieWithParent(QProcess &p)
+{
+    const pid_t parent = getpid();
+    p.setChildProcessModifier([parent] {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The benchmark ended before the line above: end now.
+        if (getppid() != parent)
+            _exit(1);
+    });
+}
+
+// Busy loops on every core twice over (a machine loaded as a busy office
+// computer or CI runner) while the object lives; they die with the
+// benchmark.
+struct BusyLoad {
+    std::vector<QProcess *> loops;
+    explicit BusyLoad(bool on)
+    {
+        if (!on)
+            return;
+        for (int i = 0; i < 2 * QThread::idealThreadCount(); ++i) {
+            auto *p = new QProcess;
+            DieWithParent(*p);
+            p->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            loops.push_back(p);
+        }
+    }
+    ~BusyLoad()
+    {
+        for (QProcess *p : loops) {
+            p->kill();
+            p->waitForFinished(5000);
+            delete p;
+        }
+    }
+    BusyLoad(const BusyLoad &) = delete;
+    BusyLoad &operator=(const BusyLoad &) = delete;
+};
 
 // Answers every question with Yes, as the user correcting a document does.
 class YesDesktop final : public lumo::Desktop {

@@ -328,32 +328,12 @@ int station(const QString &path, const QString &stop)
     return 0;
 }
 
-// Busy loops on every core twice over while the object lives.
-struct Load {
-    std::vector<QProcess *> loops;
-    explicit Load(bool on)
-    {
-        if (!on)
-            return;
-        for (int i = 0; i < 2 * QThread::idealThreadCount(); ++i) {
-            auto *p = new QProcess;
-            p->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
-            loops.push_back(p);
-        }
-    }
-    ~Load()
-    {
-        for (QProcess *p : loops) {
-            p->kill();
-            p->waitForFinished(5000);
-            delete p;
-        }
-    }
-};
+using Load = benchutil::BusyLoad;
 
 Figures child(const QString &kind, const QString &path)
 {
     QProcess p;
+    benchutil::DieWithParent(p);
     p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one"), kind, path});
     p.waitForFinished(-1);
     const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split('\n');
@@ -383,6 +363,7 @@ std::pair<Figures, StationB> withStation(const QString &path, const QString &dir
     const QString stop = dir + QStringLiteral("/stop");
     QFile::remove(stop);
     QProcess b;
+    benchutil::DieWithParent(b);
     b.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--station"), path, stop});
     QByteArray out;
     while (!out.contains("saving") && b.waitForReadyRead(20000))

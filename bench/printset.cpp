@@ -90,29 +90,7 @@ struct Wait {
     QString failure; // the printout's own failure (the set could not be one state)
 };
 
-// Busy loops on every core twice over (a machine loaded as a busy office
-// computer or CI runner), while the object lives.
-struct Load {
-    std::vector<QProcess *> loops;
-    explicit Load(bool on)
-    {
-        if (!on)
-            return;
-        for (int i = 0; i < 2 * QThread::idealThreadCount(); ++i) {
-            auto *p = new QProcess;
-            p->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
-            loops.push_back(p);
-        }
-    }
-    ~Load()
-    {
-        for (QProcess *p : loops) {
-            p->kill();
-            p->waitForFinished(5000);
-            delete p;
-        }
-    }
-};
+using Load = benchutil::BusyLoad;
 
 // The work (by default the printout prepared, then CSV) while station B saves.
 Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir, const std::function<void()> &work = {})
@@ -120,6 +98,7 @@ Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir, co
     const QString stop = dir + QStringLiteral("/stop");
     QFile::remove(stop);
     QProcess b;
+    benchutil::DieWithParent(b);
     b.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--station"), path, stop});
     QByteArray out;
     while (!out.contains("saving") && b.waitForReadyRead(20000))
