@@ -544,13 +544,14 @@ struct RowSet::Store {
     bool shortRead = false; // a read that lets the file go when the writer is behind
     // A long read (after another station's commits made the set begin
     // again, and the last): its batches queue for the writer beyond the
-    // bound, so that it neither stops nor waits for the writer while it
-    // holds the file (its rows are bounded by its time).
-    bool unbounded = false;
+    // short reads' bound, so that it neither stops nor (but for a writer
+    // far behind) waits for the writer while it holds the file.
+    bool longRead = false;
     static constexpr int BatchRows = 256;
-    static constexpr size_t QueuedBatches = 16; // at most this many wait for the writer
-    std::unique_ptr<Batch> pending;             // the batch being filled
-    std::string block;                          // the writer's: a batch made a block
+    static constexpr size_t QueuedBatches = 16;    // at most this many wait for the writer
+    static constexpr size_t LongReadBatches = 256; // in a long read (65,536 rows)
+    std::unique_ptr<Batch> pending;                // the batch being filled
+    std::string block;                             // the writer's: a batch made a block
     std::mutex mx;
     std::condition_variable cv;
     std::deque<std::unique_ptr<Batch>> queued, spare;
@@ -983,10 +984,11 @@ struct RowSet::Store {
         if (!pending || pending->rows == 0)
             return;
         std::unique_lock<std::mutex> lock(mx);
-        if (wait && !unbounded)
-            cv.wait(lock, [this] { return queued.size() < QueuedBatches || writeCode != SQLITE_OK; });
+        const size_t bound = longRead ? LongReadBatches : QueuedBatches;
+        if (wait)
+            cv.wait(lock, [&] { return queued.size() < bound || writeCode != SQLITE_OK; });
         raiseWritten(lock);
-        if (queued.size() >= QueuedBatches && !unbounded)
+        if (queued.size() >= bound)
             return;
         queued.push_back(std::move(pending));
         if (!writer.joinable())
@@ -1132,7 +1134,7 @@ struct RowSet::Store {
         // The last try: the whole set in this one read, or refused.
         const bool lastTry = retakes >= Retakes;
         shortRead = retakes < LongReadsAfter;
-        unbounded = !shortRead;
+        longRead = !shortRead;
         const qint64 limit = lastTry ? LastReadMs : shortRead ? ReadMs : LongReadMs;
         const int rowsLimit = lastTry && g_reads.lastRows >= 0 ? g_reads.lastRows : g_reads.rows;
         const bool inOrder = walk == Walk::Order;
@@ -1177,7 +1179,7 @@ struct RowSet::Store {
                 break;
         }
         shortRead = false;
-        unbounded = false;
+        longRead = false;
         ++reads;
         if (!stopped) {
             // The file is let go before the writer is waited for: a long
