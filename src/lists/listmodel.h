@@ -21,6 +21,7 @@
 #include "core/apperror.h"
 #include "core/database.h"
 
+#include <functional>
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QSet>
@@ -191,6 +192,11 @@ public:
     static constexpr int kStepBudgetMs = 20;
     void setStepBudget(int ms) { m_stepBudgetMs = qMax(0, ms); }
     int keyChunk() const { return m_keyChunk; }
+    // A list in an order no index serves: the short readings its keys were
+    // last read in before they were sorted (0: sorted by the engine in one
+    // reading), and what runs between two of them, the file let go (tests).
+    int sortReadings() const { return m_sortReadings; }
+    void setBetweenSortReadings(std::function<void()> f) { m_betweenSortReadings = std::move(f); }
     // Readings of keys after the first page (for tests).
     int keyChunksRead() const { return m_chunksRead; }
     // The keys of the list's rows that also meet the condition, in no
@@ -280,6 +286,8 @@ private:
     bool m_complete = true;
     bool m_sortsWhole = false; // no index serves the order: the rest in one reading
     int m_keyChunk = 8192;
+    int m_sortReadings = 0;
+    std::function<void()> m_betweenSortReadings;
     int m_chunksRead = 0;
     bool m_morePending = false;
     // Rows m_gapAt..m_tailAt-1 have no key yet (kUnknown); m_tail holds
