@@ -1021,10 +1021,9 @@ void ListModel::scheduleMoreKeys(int delayMs)
 int ListModel::onwardChunk() const
 {
     // Read on inside the user's action, each reading takes eight times the
-    // keys already read, but never more than four background readings' worth
-    // (some 30 ms): the file is let go between two, so another station's
-    // save waits for one short reading at most, not for the rest of the list.
-    return int(qMax<size_t>(size_t(m_keyChunk), qMin<size_t>(8 * m_keys.size(), 4 * size_t(m_keyChunk))));
+    // keys already read (three or four readings to the end of any list: an
+    // order no index serves has its keys read whole by setQuery).
+    return int(qMax<size_t>(size_t(m_keyChunk), qMin<size_t>(8 * m_keys.size(), size_t(1) << 24)));
 }
 
 bool ListModel::readNextKeys() const

@@ -154,8 +154,8 @@ public:
     // kRetryMs later). Rows are added as their keys arrive (rowsInserted).
     // Anything that needs the whole list (allKeys, totalRows) reads the rest
     // at once, inside the user's action, in readings that grow with the keys
-    // already read (eight times as many) up to four times the background's
-    // (the file let go between two, so another station's save gets in). When no index serves the list's order (the engine would sort
+    // already read (eight times as many: three or four to the end of any
+    // list). When no index serves the list's order (the engine would sort
     // the whole list for each reading), every key is read at once instead:
     // the order's values and the key in short readings along the key, the
     // file let go between, sorted here as the engine would; the first page
