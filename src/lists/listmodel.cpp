@@ -3,13 +3,17 @@
 #include "core/currency.h"
 #include "controls/databasewait.h"
 #include "core/schema.h"
+#include "core/sqlfunctions.h"
+#include "engine/reports/setquery.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <cmath>
 #include <optional>
@@ -279,6 +283,148 @@ QString derivedKey(const ListQuery &q)
     return name + QStringLiteral(".rowid");
 }
 
+// A list in an order no index serves, its keys sorted here instead of by one
+// reading that has the engine sort them all while it holds the file: the
+// order's values and the key are read in short readings along the key (the
+// rowid of the first source, read without its indexes, each reading going on
+// after the last key read, bounded by rows, time and a stretch of keys, the
+// file let go between), then sorted in a private store of the engine's own,
+// by the collating sequences and the Null places the list's order has. False
+// (nothing in `keys`) when the order cannot be sorted so: the key is not the
+// first source's rowid, or an item's collating sequence cannot be told.
+struct SortItem {
+    QString expr;
+    bool desc = false;
+};
+bool readSortedKeys(Database &db, const ListQuery &q, const QString &key, const QVector<SortItem> &items,
+                    const QVariantList &params, int chunk, int budgetMs, const std::function<void()> &between,
+                    std::vector<qint64> &keys)
+{
+    static const QRegularExpression first(QStringLiteral("^\\s*(\\w+)(?:\\s+(?:AS\\s+)?(\\w+))?"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QStringList joinWords = {QStringLiteral("LEFT"),  QStringLiteral("INNER"),   QStringLiteral("JOIN"),
+                                          QStringLiteral("CROSS"), QStringLiteral("NATURAL"), QStringLiteral("ON"),
+                                          QStringLiteral("WHERE"), QStringLiteral("OUTER")};
+    const QRegularExpressionMatch m = first.match(q.from);
+    if (!m.hasMatch() || items.isEmpty())
+        return false;
+    const QString table = m.captured(1);
+    const bool aliased = !m.captured(2).isEmpty() && !joinWords.contains(m.captured(2), Qt::CaseInsensitive);
+    const QString name = aliased ? m.captured(2) : table;
+    if (key.compare(name + QStringLiteral(".rowid"), Qt::CaseInsensitive) != 0
+        || items.last().expr.compare(key, Qt::CaseInsensitive) != 0)
+        return false;
+    const int n = int(items.size()) - 1; // the order's items before the key
+    QStringList collations, values;
+    for (int i = 0; i < n; ++i) {
+        const std::vector<SetOrderItem> o = SetOrderItems(db, items[i].expr, QString(), table);
+        if (o.size() != 1 || o.front().collation.isEmpty())
+            return false;
+        collations << o.front().collation;
+        values << items[i].expr;
+    }
+    // The keys there are (two lookups at the ends of the table's b-tree):
+    // readings start before the lowest and end at the highest.
+    qint64 bottom = 0, top = 0;
+    {
+        Statement st(db, QStringLiteral("SELECT min(rowid) FROM ") + table);
+        if (!st.step() || st.value(0).isNull())
+            return true; // an empty table: no keys
+        bottom = st.value(0).toLongLong();
+    }
+    {
+        Statement st(db, QStringLiteral("SELECT max(rowid) FROM ") + table);
+        if (st.step())
+            top = st.value(0).toLongLong();
+    }
+    ListQuery byKey = q;
+    const int at = m.capturedEnd(aliased ? 2 : 1);
+    byKey.from = q.from.left(at) + QStringLiteral(" NOT INDEXED") + q.from.mid(at);
+    ListCondition range{key + QStringLiteral(" > ? AND ") + key + QStringLiteral(" <= ?"), {}};
+    byKey.conditions.append(range);
+    const QString sql = byKey.sqlWithSelect(key + (values.isEmpty() ? QString() : QStringLiteral(", "))
+                                            + values.join(QStringLiteral(", ")))
+                        + QStringLiteral(" ORDER BY ") + key + QStringLiteral(" LIMIT %1").arg(chunk);
+
+    sqlite3 *store = nullptr;
+    if (sqlite3_open_v2(":memory:", &store, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(store);
+        return false;
+    }
+    auto closeStore = qScopeGuard([&] { sqlite3_close(store); });
+    RegisterSqlFunctions(store); // the program's collating sequences (PL)
+    QStringList columns{QStringLiteral("k INTEGER")}, marks{QStringLiteral("?")}, order;
+    for (int i = 0; i < n; ++i) {
+        columns << QStringLiteral("v%1").arg(i); // no affinity: each value as the file gives it
+        marks << QStringLiteral("?");
+        order << QStringLiteral("v%1 COLLATE %2%3")
+                     .arg(i)
+                     .arg(collations[i], items[i].desc ? QStringLiteral(" DESC") : QString());
+    }
+    order << QStringLiteral("k") + (items.last().desc ? QStringLiteral(" DESC") : QString());
+    const QByteArray create = ("CREATE TABLE t (" + columns.join(QStringLiteral(", ")) + ")").toUtf8();
+    if (sqlite3_exec(store, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr) != SQLITE_OK
+        || sqlite3_exec(store, create.constData(), nullptr, nullptr, nullptr) != SQLITE_OK
+        || sqlite3_exec(store, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_stmt *ins = nullptr;
+    const QByteArray insert = ("INSERT INTO t VALUES (" + marks.join(QStringLiteral(", ")) + ")").toUtf8();
+    if (sqlite3_prepare_v2(store, insert.constData(), -1, &ins, nullptr) != SQLITE_OK)
+        return false;
+    auto finalizeInsert = qScopeGuard([&] { sqlite3_finalize(ins); });
+
+    // A stretch of keys is widened while readings stay quick, narrowed when
+    // one took long: few rows of the file in the list make no empty readings.
+    qint64 after = bottom > std::numeric_limits<qint64>::min() ? bottom - 1 : bottom, span = qint64(chunk) * 8;
+    bool firstReading = true;
+    while (after < top) {
+        if (!firstReading && between)
+            between();
+        firstReading = false;
+        const qint64 upTo = after < top - span ? after + span : top;
+        QElapsedTimer clock;
+        clock.start();
+        int rows = 0;
+        bool stopped = false;
+        {
+            Statement st(db, sql);
+            QVariantList bound = params;
+            bound << after << upTo;
+            st.bindAll(bound);
+            while (st.step()) {
+                sqlite3_stmt *h = st.handle();
+                for (int i = 0; i <= n; ++i)
+                    sqlite3_bind_value(ins, i + 1, sqlite3_column_value(h, i));
+                if (sqlite3_step(ins) != SQLITE_DONE)
+                    return false;
+                sqlite3_reset(ins);
+                after = sqlite3_column_int64(h, 0);
+                if (++rows == chunk || (budgetMs > 0 && clock.elapsed() >= budgetMs)) {
+                    stopped = true;
+                    break;
+                }
+            }
+        } // the file let go
+        if (!stopped) {
+            after = upTo;
+            if (budgetMs <= 0 || clock.elapsed() < budgetMs / 2)
+                span = qMin<qint64>(span * 2, qint64(1) << 24);
+        } else if (rows < chunk) {
+            span = qMax<qint64>(span / 2, chunk);
+        }
+    }
+    if (sqlite3_exec(store, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_stmt *sorted = nullptr;
+    const QByteArray select = ("SELECT k FROM t ORDER BY " + order.join(QStringLiteral(", "))).toUtf8();
+    if (sqlite3_prepare_v2(store, select.constData(), -1, &sorted, nullptr) != SQLITE_OK)
+        return false;
+    while (sqlite3_step(sorted) == SQLITE_ROW)
+        keys.push_back(sqlite3_column_int64(sorted, 0));
+    sqlite3_finalize(sorted);
+    return true;
+}
 } // namespace
 
 ListModel::ListModel(QObject *parent) : QAbstractTableModel(parent) {}
@@ -449,10 +595,26 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
                     sortsWhole = true;
         }
         if (sortsWhole) {
-            Statement st(db, q.sqlWithSelect(key) + QStringLiteral(" ORDER BY ") + orderText);
-            st.bindAll(params);
-            while (st.step())
-                keys.push_back(sqlite3_column_int64(st.handle(), 0));
+            m_sortReadings = 0;
+            const std::function<void()> between = [this] {
+                ++m_sortReadings;
+                if (m_betweenSortReadings)
+                    m_betweenSortReadings();
+            };
+            QVector<SortItem> sortItems;
+            for (const OrderItem &oi : std::as_const(items))
+                sortItems << SortItem{oi.expr, oi.desc};
+            if (!readSortedKeys(db, q, key, sortItems, params, m_keyChunk, m_stepBudgetMs, between, keys)) {
+                // Sorted by the engine in one reading.
+                keys.clear();
+                m_sortReadings = 0;
+                Statement st(db, q.sqlWithSelect(key) + QStringLiteral(" ORDER BY ") + orderText);
+                st.bindAll(params);
+                while (st.step())
+                    keys.push_back(sqlite3_column_int64(st.handle(), 0));
+            } else {
+                ++m_sortReadings;
+            }
         } else {
             // The first page, rows and keys, in one short reading; the other
             // keys are read later, a short reading at a time.

@@ -21,6 +21,7 @@
 #include "core/apperror.h"
 #include "core/database.h"
 
+#include <functional>
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QSet>
@@ -155,16 +156,18 @@ public:
     // at once, inside the user's action, in readings that grow with the keys
     // already read (eight times as many: three or four to the end of any
     // list). When no index serves the list's order (the engine would sort
-    // the whole list for each reading), every key is read at once instead,
-    // in one reading, and the first page by its keys. A change another
+    // the whole list for each reading), every key is read at once instead:
+    // the order's values and the key in short readings along the key, the
+    // file let go between, sorted here as the engine would; the first page
+    // then by its keys. A change another
     // station commits between two readings does not stop them: they go on
     // after the last key held, each document held once (one moved behind
     // the readings stays at its first place); the change itself is shown
     // by the list's next reading (the refresh, or a page that finds one of
     // its documents gone: rowsGone).
     bool keysComplete() const { return m_complete; }
-    // Whether every key was read at once, in one reading (no index serves
-    // the order).
+    // Whether every key was read at once, as the list opened (no index
+    // serves the order).
     bool readsKeysAtOnce() const { return m_sortsWhole; }
     // Reads the keys not yet read; false (the error told by readRefused)
     // when a reading was refused.
@@ -191,6 +194,11 @@ public:
     static constexpr int kStepBudgetMs = 20;
     void setStepBudget(int ms) { m_stepBudgetMs = qMax(0, ms); }
     int keyChunk() const { return m_keyChunk; }
+    // A list in an order no index serves: the short readings its keys were
+    // last read in before they were sorted (0: sorted by the engine in one
+    // reading), and what runs between two of them, the file let go (tests).
+    int sortReadings() const { return m_sortReadings; }
+    void setBetweenSortReadings(std::function<void()> f) { m_betweenSortReadings = std::move(f); }
     // Readings of keys after the first page (for tests).
     int keyChunksRead() const { return m_chunksRead; }
     // The keys of the list's rows that also meet the condition, in no
@@ -278,8 +286,10 @@ private:
     QVariantList m_first;       // the order's values of the first row
     QVariantList m_lastRow;     // the order's values of the last row (as the list was read)
     bool m_complete = true;
-    bool m_sortsWhole = false; // no index serves the order: the rest in one reading
+    bool m_sortsWhole = false; // no index serves the order: every key read as it opened
     int m_keyChunk = 8192;
+    int m_sortReadings = 0;
+    std::function<void()> m_betweenSortReadings;
     int m_chunksRead = 0;
     bool m_morePending = false;
     // Rows m_gapAt..m_tailAt-1 have no key yet (kUnknown); m_tail holds

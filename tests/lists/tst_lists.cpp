@@ -417,11 +417,17 @@ private slots:
             lumo::Statement ins(*m_db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, "
                                                       "Indopk, Nazkon, Ma, wskzam) VALUES (9, ?, '2024-01-02', 1, "
                                                       "2024, 'KP', 1, ?, ?, 0)"));
-            const QVariant names[] = {QVariant(), QStringLiteral("Adam"), QStringLiteral("Bank"),
-                                      QStringLiteral("Adam")};
+            // Repeated names, which the file's, the Polish and a byte order
+            // each sort apart.
+            const QVariant names[] = {QVariant(),
+                                      QStringLiteral("Łukasz"),
+                                      QStringLiteral("bank"),
+                                      QStringLiteral("Łukasz"),
+                                      QStringLiteral("Zenon"),
+                                      QStringLiteral("Lech")};
             for (int i = 1; i <= kRows; ++i) {
                 ins.reset();
-                ins.bindAll({QString::number(i), names[i % 4], i % 5 ? QVariant(qint64(i % 5) * 100) : QVariant()});
+                ins.bindAll({QString::number(i), names[i % 6], i % 5 ? QVariant(qint64(i % 5) * 100) : QVariant()});
                 ins.step();
             }
             t.commit();
@@ -439,6 +445,16 @@ private slots:
         // Each background reading stops after one statement and the next
         // resumes at the part of the order it stopped before.
         m->setStepBudget(0);
+        // An order no index serves: its keys are read in short readings
+        // before they are sorted, and between two of them the file is free.
+        int between = 0, freeBetween = 0;
+        m->setBetweenSortReadings([&] {
+            ++between;
+            if (!lumotest::BusyStatements(m_db.get()).isEmpty())
+                return;
+            if (sqlite3_exec(other->handle(), "BEGIN IMMEDIATE; COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+                ++freeBetween;
+        });
         w.setOrder(order);
         w.grid()->setCurrentIndex(QModelIndex()); // no document to look for
         w.reread();
@@ -447,6 +463,11 @@ private slots:
         // The first page at once, with its rows; under an order no index
         // serves, every key at once.
         QCOMPARE(m->readsKeysAtOnce(), !indexed);
+        if (!indexed) {
+            QVERIFY2(m->sortReadings() >= kRows / 37, qPrintable(QString::number(m->sortReadings())));
+            QVERIFY(between >= 2 * (kRows / 37));
+            QCOMPARE(freeBetween, between);
+        }
         if (indexed) {
             QCOMPARE(m->rowCount(), int(lumo::ListModel::pageRows));
             QVERIFY(!m->keysComplete());
@@ -530,6 +551,29 @@ private slots:
         QCOMPARE(m->keyChunksRead(), chunks);
         QCOMPARE(m->keysComplete(), !indexed);
         LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+
+        if (!indexed) {
+            // The Polish order named in the list's order, Nulls last going
+            // down: sorted here as the engine sorts it in one reading.
+            lumo::ListQuery pl;
+            pl.select = QStringLiteral("kadok.Numer");
+            pl.from = QStringLiteral("kadok");
+            pl.conditions = {{QStringLiteral("kadok.indrka = ?"), {9}}};
+            pl.orderBy = QStringLiteral("kadok.Nazkon COLLATE PL DESC, kadok.Ma");
+            lumo::ListModel direct;
+            direct.setKeyChunk(37);
+            direct.setQuery(*m_db, pl);
+            QVERIFY(direct.readsKeysAtOnce());
+            QVERIFY(direct.sortReadings() >= kRows / 37);
+            QList<qint64> plWhole;
+            for (lumo::Statement st(*m_db,
+                                    QStringLiteral("SELECT kadok.rowid FROM kadok WHERE kadok.indrka = 9 "
+                                                   "ORDER BY kadok.Nazkon COLLATE PL DESC, kadok.Ma, kadok.rowid"));
+                 st.step();)
+                plWhole << st.value(0).toLongLong();
+            QCOMPARE(QList<qint64>(direct.keys().begin(), direct.keys().end()), plWhole);
+            LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+        }
     }
 
     // Another station commits between every two readings of the keys
