@@ -1004,7 +1004,7 @@ private:
     struct Plain {
         QString field;
         ValueFormat format = ValueFormat::Auto;
-        FontSpec spec;
+        FontSpec fontAsSet;
         bool whole = false;
         Summary summary = Summary::None;
         const FontEntry *font = nullptr;
@@ -1015,12 +1015,12 @@ private:
     const Plain &plainOf(const ReportObject &o)
     {
         Plain &p = m_plain[&o];
-        if (p.font && p.field == o.field && p.format == o.format && p.spec == o.font && p.whole == o.whole
+        if (p.font && p.field == o.field && p.format == o.format && p.fontAsSet == o.font && p.whole == o.whole
             && p.summary == o.summary)
             return p;
         p.field = o.field;
         p.format = o.format;
-        p.spec = o.font;
+        p.fontAsSet = o.font;
         p.whole = o.whole;
         p.summary = o.summary;
         p.font = &m_fonts.of(o.font);
