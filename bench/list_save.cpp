@@ -446,29 +446,6 @@ int station(const QString &path, const QString &stop)
     return 0;
 }
 
-// Busy loops on every core twice over while the object lives.
-struct Load {
-    std::vector<QProcess *> loops;
-    explicit Load(bool on)
-    {
-        if (!on)
-            return;
-        for (int i = 0; i < 2 * QThread::idealThreadCount(); ++i) {
-            auto *p = new QProcess;
-            p->start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
-            loops.push_back(p);
-        }
-    }
-    ~Load()
-    {
-        for (QProcess *p : loops) {
-            p->kill();
-            p->waitForFinished(5000);
-            delete p;
-        }
-    }
-};
-
 struct Phase {
     const char *what;
     qint64 from, to;
@@ -571,6 +548,7 @@ Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir, co
     const QString stop = dir + QStringLiteral("/stop");
     QFile::remove(stop);
     QProcess b;
+    benchutil::DieWithParent(b);
     b.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--station"), path, stop});
     QByteArray out;
     while (!out.contains("saving") && b.waitForReadyRead(20000))
@@ -612,7 +590,7 @@ void stations(lumo::Database &db, const QString &path, const QString &dir)
         const char *at = loaded ? "load 2x cores" : "idle";
         std::vector<double> listWaits, bareWaits;
         for (int run = 0; run < 3; ++run) {
-            Load load(loaded);
+            benchutil::BusyLoad load(loaded);
             std::vector<Phase> phases;
             const Wait w = whileSaving(db, path, dir, [&] { phases = listActions(db, 10000); });
             std::printf("  %s, run %d: the list's actions %.0f ms; B: %d saves, %d refused, longest wait %.0f ms\n", at,

@@ -767,24 +767,17 @@ struct RowSet::Store {
     // Copies column c of the query into the batch being filled.
     void copyColumn(sqlite3_stmt *h, int c)
     {
+        const Raw r = rawAt(h, c);
         Cell cell;
-        cell.type = sqlite3_column_type(h, c);
-        switch (cell.type) {
-        case SQLITE_INTEGER: cell.i = sqlite3_column_int64(h, c); break;
-        case SQLITE_FLOAT: cell.f = sqlite3_column_double(h, c); break;
-        case SQLITE_TEXT:
-        case SQLITE_BLOB: {
-            const void *p = cell.type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_column_text(h, c))
-                                                     : sqlite3_column_blob(h, c);
-            const int bytes = sqlite3_column_bytes(h, c);
-            seenBytes += bytes;
+        cell.type = r.type;
+        cell.i = r.i;
+        cell.f = r.f;
+        if (r.p) {
+            seenBytes += r.bytes;
             cell.at = quint32(pending->bytes.size());
-            cell.bytes = quint32(bytes);
-            if (bytes > 0)
-                pending->bytes.append(static_cast<const char *>(p), size_t(bytes));
-            break;
-        }
-        default: cell.type = SQLITE_NULL;
+            cell.bytes = quint32(r.bytes);
+            if (r.bytes > 0)
+                pending->bytes.append(r.p, size_t(r.bytes));
         }
         pending->cells.push_back(cell);
     }
@@ -845,36 +838,15 @@ struct RowSet::Store {
         bool same = hasLastKey;
         for (int i = 0; i < n; ++i) {
             KeyValue &k = lastKey[size_t(i)];
-            const int type = sqlite3_column_type(h, at + i);
-            switch (type) {
-            case SQLITE_INTEGER: {
-                const qint64 v = sqlite3_column_int64(h, at + i);
-                same = same && k.type == type && k.i == v;
-                if (remember)
-                    k.i = v;
-                break;
+            const Raw r = rawAt(h, at + i);
+            const std::string_view v(r.p ? r.p : "", size_t(r.bytes));
+            same = same && k.type == r.type && k.i == r.i && k.f == r.f && k.bytes == v;
+            if (remember) {
+                k.type = r.type;
+                k.i = r.i;
+                k.f = r.f;
+                k.bytes.assign(v);
             }
-            case SQLITE_FLOAT: {
-                const double v = sqlite3_column_double(h, at + i);
-                same = same && k.type == type && k.f == v;
-                if (remember)
-                    k.f = v;
-                break;
-            }
-            case SQLITE_TEXT:
-            case SQLITE_BLOB: {
-                const void *p = type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_column_text(h, at + i))
-                                                    : sqlite3_column_blob(h, at + i);
-                const std::string_view v(static_cast<const char *>(p), size_t(sqlite3_column_bytes(h, at + i)));
-                same = same && k.type == type && k.bytes == v;
-                if (remember)
-                    k.bytes.assign(v);
-                break;
-            }
-            default: same = same && k.type == SQLITE_NULL;
-            }
-            if (remember)
-                k.type = type;
         }
         hasLastKey = hasLastKey || remember;
         if (same)
