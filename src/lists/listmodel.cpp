@@ -259,6 +259,29 @@ QString withoutAlias(const QString &item)
     return s.trimmed();
 }
 
+// The first source of a list's FROM: its table, the name the rest of the
+// statement knows it by (its alias, when it has one) and where its mention
+// ends (where "INDEXED BY" or "NOT INDEXED" goes). Empty when the list
+// starts with no table's name.
+struct FirstSource {
+    QString table;
+    QString name;
+    int end = -1;
+};
+FirstSource firstSource(const QString &from)
+{
+    static const QRegularExpression first(QStringLiteral("^\\s*(\\w+)(?:\\s+(?:AS\\s+)?(\\w+))?"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QStringList joinWords = {QStringLiteral("LEFT"),  QStringLiteral("INNER"),   QStringLiteral("JOIN"),
+                                          QStringLiteral("CROSS"), QStringLiteral("NATURAL"), QStringLiteral("ON"),
+                                          QStringLiteral("WHERE"), QStringLiteral("OUTER")};
+    const QRegularExpressionMatch m = first.match(from);
+    if (!m.hasMatch())
+        return {};
+    const bool aliased = !m.captured(2).isEmpty() && !joinWords.contains(m.captured(2), Qt::CaseInsensitive);
+    return {m.captured(1), aliased ? m.captured(2) : m.captured(1), int(m.capturedEnd(aliased ? 2 : 1))};
+}
+
 // The key of a query's rows: the rowid of its first source when that is a
 // table (under its alias when it has one); empty for a subquery or a
 // DISTINCT list.
@@ -268,19 +291,8 @@ QString derivedKey(const ListQuery &q)
         return q.key.trimmed();
     if (q.select.trimmed().startsWith(QLatin1String("DISTINCT"), Qt::CaseInsensitive))
         return QString();
-    static const QRegularExpression first(QStringLiteral("^\\s*(\\w+)(?:\\s+(?:AS\\s+)?(\\w+))?"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = first.match(q.from);
-    if (!m.hasMatch())
-        return QString();
-    static const QStringList joinWords = {QStringLiteral("LEFT"),  QStringLiteral("INNER"),   QStringLiteral("JOIN"),
-                                          QStringLiteral("CROSS"), QStringLiteral("NATURAL"), QStringLiteral("ON"),
-                                          QStringLiteral("WHERE"), QStringLiteral("OUTER")};
-    QString name = m.captured(1);
-    const QString alias = m.captured(2);
-    if (!alias.isEmpty() && !joinWords.contains(alias, Qt::CaseInsensitive))
-        name = alias;
-    return name + QStringLiteral(".rowid");
+    const FirstSource f = firstSource(q.from);
+    return f.end < 0 ? QString() : f.name + QStringLiteral(".rowid");
 }
 
 // A list in an order no index serves, its keys sorted here instead of by one
@@ -300,17 +312,11 @@ bool readSortedKeys(Database &db, const ListQuery &q, const QString &key, const 
                     const QVariantList &params, int chunk, int budgetMs, const std::function<void()> &between,
                     std::vector<qint64> &keys)
 {
-    static const QRegularExpression first(QStringLiteral("^\\s*(\\w+)(?:\\s+(?:AS\\s+)?(\\w+))?"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    static const QStringList joinWords = {QStringLiteral("LEFT"),  QStringLiteral("INNER"),   QStringLiteral("JOIN"),
-                                          QStringLiteral("CROSS"), QStringLiteral("NATURAL"), QStringLiteral("ON"),
-                                          QStringLiteral("WHERE"), QStringLiteral("OUTER")};
-    const QRegularExpressionMatch m = first.match(q.from);
-    if (!m.hasMatch() || items.isEmpty())
+    const FirstSource source = firstSource(q.from);
+    if (source.end < 0 || items.isEmpty())
         return false;
-    const QString table = m.captured(1);
-    const bool aliased = !m.captured(2).isEmpty() && !joinWords.contains(m.captured(2), Qt::CaseInsensitive);
-    const QString name = aliased ? m.captured(2) : table;
+    const QString &table = source.table;
+    const QString &name = source.name;
     if (key.compare(name + QStringLiteral(".rowid"), Qt::CaseInsensitive) != 0
         || items.last().expr.compare(key, Qt::CaseInsensitive) != 0)
         return false;
@@ -338,8 +344,7 @@ bool readSortedKeys(Database &db, const ListQuery &q, const QString &key, const 
             top = st.value(0).toLongLong();
     }
     ListQuery byKey = q;
-    const int at = m.capturedEnd(aliased ? 2 : 1);
-    byKey.from = q.from.left(at) + QStringLiteral(" NOT INDEXED") + q.from.mid(at);
+    byKey.from = q.from.left(source.end) + QStringLiteral(" NOT INDEXED") + q.from.mid(source.end);
     ListCondition range{key + QStringLiteral(" > ? AND ") + key + QStringLiteral(" <= ?"), {}};
     byKey.conditions.append(range);
     const QString sql = byKey.sqlWithSelect(key + (values.isEmpty() ? QString() : QStringLiteral(", "))
@@ -576,6 +581,7 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
     QVariantList last, firstValues, lastRow;
     bool complete = true;
     bool sortsWhole = false;
+    QString keysFrom;
     {
         Statement v(db, QStringLiteral("PRAGMA data_version"));
         if (v.step())
@@ -588,11 +594,35 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
         {
             // An order no index serves has the engine sort the whole list
             // for every reading: its keys are read in one reading, at once.
+            // An index that serves the whole order is named to each reading
+            // of the keys: each reading is a range of it, and its conditions
+            // (equal to the last row read in the first items, after it in
+            // the next) would otherwise let the engine take an index of the
+            // list's own conditions (a month's) that gives the same order by
+            // walking all the list's rows. An index that serves only the
+            // first items is not named: the readings' equal items find their
+            // rows by other indexes.
+            static const QRegularExpression uses(
+                QStringLiteral("^(?:SEARCH|SCAN)(?: TABLE)? (\\w+)(?: AS (\\w+))? USING (?:COVERING )?INDEX (\\w+)"));
+            const FirstSource source = firstSource(q.from);
+            bool sortsPart = false;
             Statement plan(db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
             plan.bindAll(params);
-            while (plan.step())
-                if (plan.value(3).toString().contains(QLatin1String("USE TEMP B-TREE FOR ORDER BY")))
+            while (plan.step()) {
+                const QString detail = plan.value(3).toString();
+                if (detail.contains(QLatin1String("USE TEMP B-TREE FOR ORDER BY")))
                     sortsWhole = true;
+                if (detail.contains(QLatin1String("USE TEMP B-TREE")))
+                    sortsPart = true;
+                const QRegularExpressionMatch m = uses.match(detail);
+                if (m.hasMatch() && source.end >= 0 && keysFrom.isEmpty()
+                    && (m.captured(1).compare(source.name, Qt::CaseInsensitive) == 0
+                        || m.captured(2).compare(source.name, Qt::CaseInsensitive) == 0))
+                    keysFrom = q.from.left(source.end) + QStringLiteral(" INDEXED BY ") + m.captured(3)
+                               + q.from.mid(source.end);
+            }
+            if (sortsPart)
+                keysFrom.clear();
         }
         if (sortsWhole) {
             m_sortReadings = 0;
@@ -685,6 +715,7 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
     m_lastRow = lastRow;
     m_complete = complete;
     m_sortsWhole = sortsWhole;
+    m_keysFrom = keysFrom;
     m_resumeItem = -1;
     if (!complete) {
         m_held = m_keys;
@@ -781,7 +812,10 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
                 equalValues << m_last[j];
             }
         }
-        const QString e = (i > moved ? QStringLiteral("+(") : QStringLiteral("(")) + m_order[i].expr + QLatin1Char(')');
+        // (With the index that serves the order named, none other can be
+        // chosen.)
+        const QString e = (i > moved && m_keysFrom.isEmpty() ? QStringLiteral("+(") : QStringLiteral("("))
+                          + m_order[i].expr + QLatin1Char(')');
         QVector<ListCondition> afters;
         if (!m_order[i].desc)
             afters << (m_last[i].isNull() ? ListCondition{e + QStringLiteral(" IS NOT NULL"), {}}
@@ -800,18 +834,35 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
             if (!equal.isEmpty())
                 q.conditions.append(ListCondition{equal.join(QStringLiteral(" AND ")), equalValues});
             q.conditions.append(afters[k]);
-            Statement st(*m_db, q.sqlWithSelect(select) + QStringLiteral(" ORDER BY ") + m_orderText
-                                    + QStringLiteral(" LIMIT ?"));
-            QVariantList values = q.params();
             const int asked = limit - int(got.size());
-            values << qint64(asked);
-            st.bindAll(values);
             int rows = 0;
-            while (st.step()) {
-                got.push_back(sqlite3_column_int64(st.handle(), n - 1));
-                for (int c = 0; c < n; ++c)
-                    last[c] = st.value(c);
-                ++rows;
+            const auto read = [&](const QString &from) {
+                q.from = from;
+                Statement st(*m_db, q.sqlWithSelect(select) + QStringLiteral(" ORDER BY ") + m_orderText
+                                        + QStringLiteral(" LIMIT ?"));
+                QVariantList values = q.params();
+                values << qint64(asked);
+                st.bindAll(values);
+                while (st.step()) {
+                    got.push_back(sqlite3_column_int64(st.handle(), n - 1));
+                    for (int c = 0; c < n; ++c)
+                        last[c] = st.value(c);
+                    ++rows;
+                }
+            };
+            if (m_keysFrom.isEmpty()) {
+                read(m_source.from);
+            } else {
+                try {
+                    read(m_keysFrom);
+                } catch (const Error &e) {
+                    // The index is gone (another station changed the file's
+                    // schema): the engine chooses again, from now on.
+                    if (IsDatabaseBusy(e.error()) || rows > 0)
+                        throw;
+                    m_keysFrom.clear();
+                    read(m_source.from);
+                }
             }
             ++statements;
             if (rows == asked) {
@@ -1020,10 +1071,12 @@ void ListModel::scheduleMoreKeys(int delayMs)
 
 int ListModel::onwardChunk() const
 {
-    // Read on inside the user's action, each reading takes eight times the
-    // keys already read (three or four readings to the end of any list: an
-    // order no index serves has its keys read whole by setQuery).
-    return int(qMax<size_t>(size_t(m_keyChunk), qMin<size_t>(8 * m_keys.size(), size_t(1) << 24)));
+    // Read on inside the user's action, each reading takes two background
+    // readings' worth: the file is let go between two, so that another
+    // station's save waits for one short reading at most (each reading is
+    // one range of the index that serves the order, its cost the rows it
+    // reads).
+    return 2 * m_keyChunk;
 }
 
 bool ListModel::readNextKeys() const

@@ -153,9 +153,11 @@ public:
     // did not start (it tries once and, finding the file held, tries again
     // kRetryMs later). Rows are added as their keys arrive (rowsInserted).
     // Anything that needs the whole list (allKeys, totalRows) reads the rest
-    // at once, inside the user's action, in readings that grow with the keys
-    // already read (eight times as many: three or four to the end of any
-    // list). When no index serves the list's order (the engine would sort
+    // inside the user's action, in readings of twice keyChunk keys, the file
+    // let go between two. Each reading is a range of the index that serves
+    // the order, named to it (INDEXED BY) when that index serves the whole
+    // order, so that the engine never takes a month's index that walks the
+    // list instead. When no index serves the list's order (the engine would sort
     // the whole list for each reading), every key is read at once instead:
     // the order's values and the key in short readings along the key, the
     // file let go between, sorted here as the engine would; the first page
@@ -287,6 +289,7 @@ private:
     QVariantList m_lastRow;     // the order's values of the last row (as the list was read)
     bool m_complete = true;
     bool m_sortsWhole = false; // no index serves the order: every key read as it opened
+    QString m_keysFrom;        // the sources, naming the index that serves the order (empty: none named)
     int m_keyChunk = 8192;
     int m_sortReadings = 0;
     std::function<void()> m_betweenSortReadings;

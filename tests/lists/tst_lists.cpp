@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -574,6 +575,67 @@ private slots:
             QCOMPARE(QList<qint64>(direct.keys().begin(), direct.keys().end()), plWhole);
             LUMO_VERIFY_NOTHING_BUSY(m_db.get());
         }
+    }
+
+    // The readings of the keys go by the index that serves the list's
+    // order; another station dropping that index between two readings
+    // leaves the engine to choose again: the keys still come whole, in
+    // the order, and nothing is refused.
+    void keysGoOnWhenTheirIndexIsDropped()
+    {
+        constexpr int kRows = 600;
+        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon)"));
+        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+        {
+            lumo::Transaction t(*m_db);
+            lumo::Statement ins(*m_db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, "
+                                                      "Indopk, Nazkon, wskzam) VALUES (9, ?, '2024-01-02', 1, 2024, "
+                                                      "'KP', 1, ?, 0)"));
+            for (int i = 1; i <= kRows; ++i) {
+                ins.reset();
+                ins.bindAll(
+                    {QString::number(i), i % 7 ? QVariant(QStringLiteral("Nazwa %1").arg(i % 50)) : QVariant()});
+                ins.step();
+            }
+            t.commit();
+        }
+        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
+        auto other = lumo::Database::open(m_dir.filePath(QStringLiteral("lista.mdb")), lumo::OpenOptions{});
+
+        karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
+        w.resize(800, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        lumo::ListModel *m = w.DataSource();
+        m->setKeyChunk(37);
+        m->setStepBudget(0);
+        QSignalSpy refused(m, &lumo::ListModel::readRefused);
+        w.setOrder(QStringLiteral("3 ASC"));
+        w.grid()->setCurrentIndex(QModelIndex());
+        w.reread();
+        QVERIFY(!m->keysComplete());
+        int turns = 0;
+        while (!m->keysComplete() && turns < 1000) {
+            const int before = m->keyChunksRead();
+            QCoreApplication::processEvents();
+            if (m->keyChunksRead() == before)
+                continue;
+            if (++turns == 2)
+                other->execute(QStringLiteral("DROP INDEX tst_Nazkon"));
+        }
+        QVERIFY(m->keysComplete());
+        QVERIFY(turns > 2);
+        QList<qint64> whole;
+        for (lumo::Statement st(*m_db, QStringLiteral("SELECT ") + m->query().select
+                                           + QStringLiteral(", kadok.rowid FROM kadok WHERE kadok.indrka = 9 ORDER BY ")
+                                           + m->query().orderBy);
+             st.step();)
+            whole << st.value(m->columnCount()).toLongLong();
+        QCOMPARE(whole.size(), kRows);
+        QCOMPARE(QList<qint64>(m->keys().begin(), m->keys().end()), whole);
+        QCoreApplication::processEvents();
+        QCOMPARE(refused.count(), 0);
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
     }
 
     // Another station commits between every two readings of the keys
