@@ -42,6 +42,11 @@ ListGrid::ListGrid(QWidget *parent) : QTableView(parent)
     setWordWrap(false);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
+    // A click on a column's caption sorts the list by it: it does not make
+    // the top row's cell of that column current first (the sort keeps the
+    // document the user stood on).
+    disconnect(horizontalHeader(), SIGNAL(sectionPressed(int)), this, SLOT(selectColumn(int)));
+    disconnect(horizontalHeader(), SIGNAL(sectionEntered(int)), this, SLOT(_q_selectColumn(int)));
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setFixedWidth(14); // the record selector column

@@ -247,6 +247,22 @@ private slots:
         w.headerClicked(0, false); // the special column
         QCOMPARE(w.order(), QStringLiteral("Val(kadok.Numer) "));
         QCOMPARE(m->cellText(0, 0), QStringLiteral("1"));
+
+        // A click on a column's caption sorts by it and keeps the document
+        // the user stood on current, wherever the sort puts it (not the top
+        // row's, which the press on the caption used to make current).
+        w.resize(800, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        lumo::ListGrid *g = w.grid();
+        g->setCurrentIndex(m->index(3, 2));
+        const QString current = m->cellText(3, 0);
+        QHeaderView *h = g->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(3) + 5, h->height() / 2));
+        QCOMPARE(w.order(), QStringLiteral("4 ASC"));
+        QCOMPARE(g->currentRow(), 4); // the last by the amount
+        QCOMPARE(m->cellText(g->currentRow(), 0), current);
     }
 
     void cellsAsShown()
