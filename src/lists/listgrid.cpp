@@ -56,6 +56,8 @@ void ListGrid::setListModel(ListModel *m)
 {
     m_model = m;
     setModel(m);
+    // A list's other keys are read once its first page is on the screen.
+    m->setReadsKeysAfterPaint(true);
     connect(m, &QAbstractItemModel::modelReset, this, &ListGrid::keepMarksListed);
     // A mark is let go only once every key of the list has been read.
     connect(m, &ListModel::keysCompleted, this, &ListGrid::keepMarksListed);
@@ -200,6 +202,13 @@ void ListGrid::mousePressEvent(QMouseEvent *e)
         return;
     }
     QTableView::mousePressEvent(e);
+}
+
+void ListGrid::paintEvent(QPaintEvent *e)
+{
+    QTableView::paintEvent(e);
+    if (m_model)
+        m_model->painted();
 }
 
 void ListGrid::keyPressEvent(QKeyEvent *e)

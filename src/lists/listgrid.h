@@ -48,6 +48,7 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
 
 private:
     // After a re-read: the marks of documents the list no longer holds go.

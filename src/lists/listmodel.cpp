@@ -7,6 +7,7 @@
 #include "engine/reports/setquery.h"
 
 #include <QDate>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QElapsedTimer>
@@ -464,6 +465,7 @@ void ListModel::reset()
     m_keyExpr.clear();
     m_params.clear();
     m_version = -1;
+    m_paintAwaited = false;
 }
 
 void ListModel::clear()
@@ -743,7 +745,32 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
     }
     endResetModel();
     if (!m_complete)
+        awaitPaintThenReadKeys();
+}
+
+void ListModel::awaitPaintThenReadKeys()
+{
+    if (!m_readsAfterPaint) {
         scheduleMoreKeys(0);
+        return;
+    }
+    // The rows shown first, then the other keys: the view's paint starts
+    // the readings (painted), or the time it had for it runs out (a view
+    // not shown paints nothing).
+    m_paintAwaited = true;
+    const quint64 generation = m_generation;
+    QTimer::singleShot(kPaintWaitMs, this, [this, generation] {
+        if (generation == m_generation)
+            painted();
+    });
+}
+
+void ListModel::painted()
+{
+    if (!m_paintAwaited)
+        return;
+    m_paintAwaited = false;
+    scheduleMoreKeys(0);
 }
 
 void ListModel::readMoreKeys(int limit, int budgetMs)
@@ -1047,9 +1074,9 @@ void ListModel::scheduleMoreKeys(int delayMs)
         return;
     m_morePending = true;
     const quint64 generation = m_generation;
-    QTimer::singleShot(delayMs, this, [this, generation] {
+    const auto turn = [this, generation] {
         m_morePending = false;
-        if (m_complete || !m_db)
+        if (m_complete || !m_db || m_paintAwaited)
             return;
         if (generation != m_generation) {
             // Read again meanwhile (its own reading was not asked for while
@@ -1066,7 +1093,23 @@ void ListModel::scheduleMoreKeys(int delayMs)
         if (generation != m_generation)
             return;
         scheduleMoreKeys(read ? 0 : kRetryMs);
-    });
+    };
+    if (delayMs > 0) {
+        QTimer::singleShot(delayMs, this, turn);
+        return;
+    }
+    // The next turn of the event loop, after the paints already asked for:
+    // the window's first page is drawn before the first reading, and a
+    // scroll's paint before the next one.
+    QCoreApplication::postEvent(this, new KeysTurn(turn), kKeysTurnPriority);
+}
+
+void ListModel::customEvent(QEvent *e)
+{
+    if (e->type() == KeysTurn::kType)
+        static_cast<KeysTurn *>(e)->run();
+    else
+        QAbstractTableModel::customEvent(e);
 }
 
 int ListModel::onwardChunk() const

@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <QAbstractTableModel>
+#include <QEvent>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -168,6 +169,12 @@ public:
     // by the list's next reading (the refresh, or a page that finds one of
     // its documents gone: rowsGone).
     bool keysComplete() const { return m_complete; }
+    // Shown by a view: after setting the query the readings of the other
+    // keys wait until the view has painted the first page (painted), at
+    // most kPaintWaitMs (a view not shown paints nothing).
+    void setReadsKeysAfterPaint(bool on) { m_readsAfterPaint = on; }
+    void painted();
+    static constexpr int kPaintWaitMs = 100;
     // Whether every key was read at once, as the list opened (no index
     // serves the order).
     bool readsKeysAtOnce() const { return m_sortsWhole; }
@@ -239,6 +246,9 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
 
+protected:
+    void customEvent(QEvent *e) override;
+
 signals:
     // A page's reading was refused (once per refusal, after the paint that
     // met it): the window tells the user and calls retryRefused.
@@ -274,7 +284,23 @@ private:
     void readMoreKeys(int limit, int budgetMs = -1);
     // The keys read put into the rows without one (see readLastPage).
     void fillGap(const std::vector<qint64> &got, bool complete);
+    // The next reading of keys as work the user did not start: delayMs
+    // later, or (0) on the next turn of the event loop once the paints
+    // already asked for are done.
     void scheduleMoreKeys(int delayMs);
+    void awaitPaintThenReadKeys();
+    // A turn of the readings, posted below the paints' own priority
+    // (Qt::LowEventPriority).
+    class KeysTurn : public QEvent {
+    public:
+        static constexpr QEvent::Type kType = QEvent::Type(QEvent::User + 0x4c4d);
+        explicit KeysTurn(std::function<void()> f) : QEvent(kType), m_run(std::move(f)) {}
+        void run() const { m_run(); }
+
+    private:
+        std::function<void()> m_run;
+    };
+    static constexpr int kKeysTurnPriority = Qt::LowEventPriority - 1;
     bool completeKeys(int readings) const; // -1: all
     int onwardChunk() const;
 
@@ -295,6 +321,8 @@ private:
     std::function<void()> m_betweenSortReadings;
     int m_chunksRead = 0;
     bool m_morePending = false;
+    bool m_readsAfterPaint = false;
+    bool m_paintAwaited = false;
     // Rows m_gapAt..m_tailAt-1 have no key yet (kUnknown); m_tail holds
     // the keys of the last page read by readLastPage.
     static constexpr qint64 kUnknown = std::numeric_limits<qint64>::min();

@@ -12,14 +12,24 @@
 
 namespace lumo {
 
-SumRow::SumRow(ListGrid *grid, QWidget *parent) : QWidget(parent), m_grid(grid)
+SumRow::SumRow(ListGrid *grid, QWidget *parent)
+    : QWidget(parent), m_grid(grid), m_rowHeight(grid->verticalHeader()->defaultSectionSize())
 {
     setObjectName(QStringLiteral("pboxSuma"));
-    auto *l = new QHBoxLayout(this);
+    hide();
+}
+
+QTableWidget *SumRow::table() const
+{
+    if (m_sum)
+        return m_sum;
+    // Made when first shown or filled: most lists open without their sums.
+    auto *self = const_cast<SumRow *>(this);
+    auto *l = new QHBoxLayout(self);
     l->setContentsMargins(0, 2, 0, 0);
     l->setSpacing(0);
-    m_left = new QWidget(this);
-    m_sum = new QTableWidget(1, 0, this);
+    m_left = new QWidget(self);
+    m_sum = new QTableWidget(1, 0, self);
     m_sum->setObjectName(QStringLiteral("gridSuma"));
     m_sum->setAccessibleName(QStringLiteral("Suma"));
     m_sum->horizontalHeader()->hide();
@@ -29,20 +39,26 @@ SumRow::SumRow(ListGrid *grid, QWidget *parent) : QWidget(parent), m_grid(grid)
     m_sum->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_sum->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_sum->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_sum->verticalHeader()->setDefaultSectionSize(grid->verticalHeader()->defaultSectionSize());
+    m_sum->verticalHeader()->setDefaultSectionSize(m_rowHeight);
     m_sum->setFixedHeight(m_sum->verticalHeader()->defaultSectionSize() + 2 * m_sum->frameWidth());
-    m_right = new QWidget(this);
+    m_right = new QWidget(self);
     l->addWidget(m_left);
     l->addWidget(m_sum, 1);
     l->addWidget(m_right);
-    connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { syncColumns(); });
-    connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { syncScroll(); });
-    connect(grid->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { syncScroll(); });
-    hide();
+    if (isVisible()) {
+        m_left->show();
+        m_sum->show();
+        m_right->show();
+    }
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, self, [self] { self->syncColumns(); });
+    connect(m_grid->horizontalScrollBar(), &QScrollBar::valueChanged, self, [self] { self->syncScroll(); });
+    connect(m_grid->horizontalScrollBar(), &QScrollBar::rangeChanged, self, [self] { self->syncScroll(); });
+    return m_sum;
 }
 
 void SumRow::syncColumns()
 {
+    table();
     const int n = m_grid->model() ? m_grid->model()->columnCount() : 0;
     if (m_sum->columnCount() != n)
         m_sum->setColumnCount(n);
@@ -68,12 +84,15 @@ void SumRow::syncScroll()
 
 QString SumRow::cellText(int column) const
 {
+    if (!m_sum)
+        return QString();
     const QTableWidgetItem *i = m_sum->item(0, column);
     return i ? i->text() : QString();
 }
 
 void SumRow::setCells(const QStringList &texts)
 {
+    table();
     for (int c = 0; c < m_sum->columnCount(); ++c) {
         auto *item = new QTableWidgetItem(c < texts.size() ? texts[c] : QString());
         const ListModel *m = m_grid->listModel();

@@ -19,7 +19,7 @@ class SumRow : public QWidget {
 public:
     explicit SumRow(ListGrid *grid, QWidget *parent = nullptr);
 
-    QTableWidget *gridSuma() const { return m_sum; }
+    QTableWidget *gridSuma() const { return table(); }
     // The shown text of the cell under grid column i.
     QString cellText(int column) const;
     void setCells(const QStringList &texts);
@@ -28,10 +28,12 @@ public:
 
 private:
     void syncScroll();
+    QTableWidget *table() const;
     ListGrid *m_grid;
-    QTableWidget *m_sum;
-    QWidget *m_left;
-    QWidget *m_right;
+    int m_rowHeight; // the grid's row height as the window was made
+    mutable QTableWidget *m_sum = nullptr;
+    mutable QWidget *m_left = nullptr;
+    mutable QWidget *m_right = nullptr;
 };
 
 // Shows or hides the sum row (the window's widget box).

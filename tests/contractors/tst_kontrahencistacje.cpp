@@ -57,6 +57,9 @@ private slots:
         w.resize(800, 600);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // The keys after the first page follow once it is painted.
+        while (!w.DataSource()->keysComplete())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCOMPARE(w.DataSource()->rowCount(), 300);
         if (action == QLatin1String("Ctrl+End")) {
             w.grid()->setFocus();

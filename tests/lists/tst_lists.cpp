@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "common/busystatements.h"
@@ -86,6 +87,21 @@ public:
 
 protected:
     QWidget *firstFilterField() const override { return txtNazkon; }
+};
+
+// Calls its function when the watched widget is about to paint.
+class PaintProbe : public QObject {
+public:
+    PaintProbe(QWidget *w, std::function<void()> f) : m_f(std::move(f)) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            m_f();
+        return false;
+    }
+
+private:
+    std::function<void()> m_f;
 };
 
 class FakeHost : public lumo::ListHost {
@@ -328,6 +344,85 @@ private slots:
         LUMO_VERIFY_NOTHING_BUSY(m_db.get());
         QCOMPARE(m->cellText(4, 0), QStringLiteral("10"));
         QCOMPARE(m->pagesHeld(), 1);
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+    }
+
+    // The list's first page is on the screen before any other key is read
+    // (a reading holds back no paint), when the window opens and when the
+    // list is read again; a list not shown reads them all the same.
+    void firstPagePaintedBeforeTheOtherKeys_data()
+    {
+        QTest::addColumn<bool>("opening");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("opening") << true << true;
+        QTest::newRow("read again") << false << true;
+        QTest::newRow("read again, not shown") << false << false;
+    }
+    void firstPagePaintedBeforeTheOtherKeys()
+    {
+        QFETCH(bool, opening);
+        QFETCH(bool, shown);
+        constexpr int kRows = 1000;
+        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon)"));
+        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+        {
+            lumo::Transaction t(*m_db);
+            lumo::Statement ins(*m_db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, "
+                                                      "Indopk, Nazkon, Ma, wskzam) VALUES (9, ?, '2024-01-02', 1, "
+                                                      "2024, 'KP', 1, ?, 100, 0)"));
+            const QVariant names[] = {QVariant(), QStringLiteral("Adam"), QStringLiteral("Bank")};
+            for (int i = 1; i <= kRows; ++i) {
+                ins.reset();
+                ins.bindAll({QString::number(i), names[i % 3]});
+                ins.step();
+            }
+            t.commit();
+        }
+        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
+        // Opening: the order the user left the list in is one an index serves.
+        const QString orderName = QStringLiteral("Order Lista testowa");
+        const QString stored = lumo::RegParProgRead(orderName, QStringLiteral("Val(kadok.Numer) "));
+        auto restoreOrder = qScopeGuard([&] { lumo::RegParProgSave(orderName, stored); });
+        if (opening)
+            lumo::RegParProgSave(orderName, QStringLiteral("3 ASC"));
+
+        karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
+        lumo::ListModel *m = w.DataSource();
+        m->setKeyChunk(37);
+        bool armed = opening;
+        int chunksAtPaint = -1, rowsAtPaint = -1;
+        PaintProbe probe(w.grid()->viewport(), [&] {
+            if (armed && chunksAtPaint < 0) {
+                chunksAtPaint = m->keyChunksRead();
+                rowsAtPaint = m->rowCount();
+            }
+        });
+        w.resize(800, 500);
+        if (shown) {
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+        }
+        int chunks = 0;
+        if (!opening) {
+            w.setOrder(QStringLiteral("3 ASC"));
+            w.grid()->setCurrentIndex(QModelIndex()); // no document to look for
+            chunks = m->keyChunksRead();
+            w.reread();
+            armed = true;
+            QVERIFY(!m->keysComplete());
+        }
+        while (!m->keysComplete())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (shown) {
+            QCOMPARE(chunksAtPaint, chunks);
+            QCOMPARE(rowsAtPaint, int(lumo::ListModel::pageRows));
+        } else {
+            QCOMPARE(chunksAtPaint, -1);
+        }
+        QVERIFY(m->keyChunksRead() > chunks);
+        QCOMPARE(m->rowCount(), kRows);
+        const QSet<qint64> keys(m->keys().begin(), m->keys().end());
+        QCOMPARE(keys.size(), kRows);
         LUMO_VERIFY_NOTHING_BUSY(m_db.get());
     }
 
