@@ -383,7 +383,7 @@ struct FollowFigure {
     double refresh = 0, bare = 0;
     bool reread = false; // the list read its keys again (it could not follow)
 };
-FollowFigure followFigure(lumo::Database &db)
+FollowFigure followFigure(lumo::Database &db, bool keysFirst)
 {
     lumo::karKADOK list(nullptr, &db);
     lumo::RegisterWindow(&list);
@@ -391,9 +391,10 @@ FollowFigure followFigure(lumo::Database &db)
     PaintWatch pw(list.grid()->viewport());
     list.show();
     waitPaint(pw);
-    while (!list.DataSource()->keysComplete())
+    while (keysFirst && !list.DataSource()->keysComplete())
         QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    if (keysFirst)
+        QCoreApplication::processEvents();
     const int readings = list.DataSource()->keyReadings();
     lumo::ZapisWynik w;
     const qint64 before = lumo::ListModel::writesOf(db);
@@ -427,7 +428,7 @@ FollowFigure followFigure(lumo::Database &db)
 
 void saves(lumo::Database &db)
 {
-    std::vector<double> listKeys, listFresh, alone, engine, page, painted, follow, followBare;
+    std::vector<double> listKeys, listFresh, alone, engine, page, painted, follow, followFresh, followBare;
     int freshKeysDone = 0, rereads = 0;
     barePage(db); // the file's pages warm for both sides
     BareView bareView;
@@ -441,10 +442,13 @@ void saves(lumo::Database &db)
         engine.push_back(engineSave(db));
         page.push_back(barePage(db));
         painted.push_back(bareView.repaint(db));
-        const FollowFigure ff = followFigure(db);
+        const FollowFigure ff = followFigure(db, true);
         follow.push_back(ff.refresh);
         followBare.push_back(ff.bare);
-        rereads += ff.reread;
+        const FollowFigure fresh = followFigure(db, false);
+        followFresh.push_back(fresh.refresh);
+        followBare.push_back(fresh.bare);
+        rereads += ff.reread + fresh.reread;
         std::fprintf(stderr,
                      "run %d: with the list %.1f / %.1f ms (numbers %s, %s), alone %.1f, engine %.1f, page %.1f, "
                      "page painted %.1f\n",
@@ -466,8 +470,11 @@ void saves(lumo::Database &db)
     std::printf("  (the list just painted had read every key at the click in %d of 3 runs)\n", freshKeysDone);
     std::printf("The list's refresh after this station's save of a new document, to it current (no paint):\n");
     std::printf("  %-52s %9.3f ms\n", "the bare read of the rows it passes (the first row)", Median(followBare));
-    std::printf("  %-52s %9.3f ms  %5.2fx; the list read its keys again in %d of 3 runs\n", "the list's refresh",
-                Median(follow), Median(follow) / Median(followBare), rereads);
+    std::printf("  %-52s %9.3f ms  %5.2fx\n", "the list's refresh, every key read", Median(follow),
+                Median(follow) / Median(followBare));
+    std::printf("  %-52s %9.3f ms  %5.2fx\n", "the list's refresh, the list just painted", Median(followFresh),
+                Median(followFresh) / Median(followBare));
+    std::printf("  (the list read its keys again in %d of 6 refreshes)\n", rereads);
 }
 
 // ---- Station B --------------------------------------------------------
