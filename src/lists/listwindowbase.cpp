@@ -579,6 +579,9 @@ bool ListWindowBase::followOwnSave(const ListModel::OwnSave &s, const QString &o
         hinted.hint = g->currentRow();
     if (!m_model->followOwnSave(hinted, row))
         return false;
+    // Painted at once: the view would wait for its delayed layout (a row
+    // added), behind work already posted.
+    g->viewport()->update();
     if (s.replaced >= 0)
         g->rekeyMark(s.replaced, row >= -1 ? s.key : -1);
     if (row >= 0) {

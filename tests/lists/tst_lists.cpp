@@ -939,6 +939,78 @@ private slots:
         LUMO_VERIFY_NOTHING_BUSY(m_db.get());
     }
 
+    // What the user waits to see comes first: after a save the list
+    // followed, the grid paints before the background reading of keys that
+    // was pending since before the save (and before any posted after it).
+    void repaintComesBeforeTheKeysReading()
+    {
+        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon)"));
+        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+        const QString insert = QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
+                                              "Nazkon, Ma, wskzam) VALUES (9, ?, '2024-01-02', 1, 2024, 'KP', 1, "
+                                              "?, 100, 0)");
+        {
+            lumo::Transaction t(*m_db);
+            lumo::Statement ins(*m_db, insert);
+            for (int i = 1; i <= 1000; ++i) {
+                ins.reset();
+                ins.bindAll({QString::number(i), QStringLiteral("N%1").arg(i, 4, 10, QLatin1Char('0'))});
+                ins.step();
+            }
+            t.commit();
+        }
+        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
+        karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
+        w.resize(800, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        lumo::ListModel *m = w.DataSource();
+        m->setKeyChunk(5);
+        w.setOrder(QStringLiteral("3 ASC"));
+        w.grid()->setCurrentIndex(QModelIndex());
+        w.reread(); // a reading of keys is pending from here
+        QVERIFY(!m->keysComplete());
+
+        // Reading chunks at each paint of the grid.
+        struct PaintSeen : QObject {
+            lumo::ListModel *model = nullptr;
+            QList<int> chunksAtPaint;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    chunksAtPaint << model->keyChunksRead();
+                return false;
+            }
+        } seen;
+        seen.model = m;
+        w.grid()->viewport()->installEventFilter(&seen);
+        // The list painted and reading on; every repaint asked for so far
+        // done: the reading pending now was posted before any repaint the
+        // save will ask for.
+        while (seen.chunksAtPaint.isEmpty() || m->keyChunksRead() == 0)
+            QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QVERIFY(!m->keysComplete());
+        seen.chunksAtPaint.clear();
+
+        lumo::ListModel::OwnSave s;
+        s.writesBefore = lumo::ListModel::writesOf(*m_db);
+        m_db->execute(insert, {QStringLiteral("n1"), QStringLiteral("A")}); // first in the order
+        s.key = m_db->lastInsertId();
+        s.fresh = true;
+        s.writesAfter = lumo::ListModel::writesOf(*m_db);
+        const int chunks = m->keyChunksRead();
+        const qint64 key = s.key;
+        QVERIFY(w.followOwnSave(s, QStringLiteral("Nowy"), [&] { return false; }));
+        QCOMPARE(m->keyAt(w.grid()->currentRow()), key);
+        QTRY_VERIFY(!seen.chunksAtPaint.isEmpty());
+        QCOMPARE(seen.chunksAtPaint.first(), chunks);
+        // The readings then go on where they were and end with one whole reading.
+        QTRY_VERIFY(m->keysComplete());
+        QCOMPARE(m->rowCount(), 1001);
+        QCOMPARE(m->keyAt(0), key);
+    }
+
     // Ctrl+End just after opening reads the list's last page by its order
     // turned round (Nulls in the ordered columns, either direction), not
     // every key before it: the last document is current at once, the rows
