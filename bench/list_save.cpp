@@ -35,6 +35,7 @@
 #include "paintwatch.h"
 #include "cashdocs/dokKADOK.h"
 #include "cashdocs/karKADOK.h"
+#include "controls/documentschange.h"
 #include "controls/kvlcombo.h"
 #include "controls/kvldate.h"
 #include "controls/kvlfields.h"
@@ -120,11 +121,11 @@ QString listSql()
 
 // The bare page: the list's statement, its first 256 rows stepped, every
 // column into a QVariant; `rows` gets them.
-double barePage(lumo::Database &db, QVector<QVector<QVariant>> *into = nullptr)
+double barePage(lumo::Database &db, QVector<QVector<QVariant>> *into = nullptr, int limit = 256)
 {
     QElapsedTimer t;
     t.start();
-    const QByteArray sql = (listSql() + QStringLiteral(" LIMIT 256")).toUtf8();
+    const QByteArray sql = (listSql() + QStringLiteral(" LIMIT %1").arg(limit)).toUtf8();
     sqlite3_stmt *st = nullptr;
     benchutil::check(db.handle(), sqlite3_prepare_v2(db.handle(), sql.constData(), -1, &st, nullptr));
     const int cols = sqlite3_column_count(st);
@@ -144,7 +145,7 @@ double barePage(lumo::Database &db, QVector<QVector<QVariant>> *into = nullptr)
         rows << row;
     }
     sqlite3_finalize(st);
-    if (rows.size() != 256)
+    if (rows.size() != limit)
         std::fprintf(stderr, "bare page: %d rows\n", int(rows.size()));
     if (into)
         *into = std::move(rows);
@@ -341,7 +342,7 @@ SaveFigure saveAlone(lumo::Database &db)
 }
 
 // The engine's save of the same document (what "Zapisz" hands it).
-double engineSave(lumo::Database &db)
+double engineSave(lumo::Database &db, lumo::ZapisWynik *out = nullptr)
 {
     lumo::DokumentKasowy d;
     d.indrka = 1;
@@ -368,13 +369,67 @@ double engineSave(lumo::Database &db)
         std::fprintf(stderr, "the engine's save refused: %s\n", qPrintable(w.message));
         std::exit(1);
     }
+    if (out)
+        *out = w;
     return took;
+}
+
+// The list's own refresh after this station's save, without its paint: the
+// list open with every key read, one more document saved by the engine on
+// the same connection and told to the list as the editor tells it; from the
+// list told to the document current. Beside it, the bare read of the rows
+// the refresh passes: from the top to the new document, its first row.
+struct FollowFigure {
+    double refresh = 0, bare = 0;
+    bool reread = false; // the list read its keys again (it could not follow)
+};
+FollowFigure followFigure(lumo::Database &db, bool keysFirst)
+{
+    lumo::karKADOK list(nullptr, &db);
+    lumo::RegisterWindow(&list);
+    list.resize(1024, 700);
+    PaintWatch pw(list.grid()->viewport());
+    list.show();
+    waitPaint(pw);
+    while (keysFirst && !list.DataSource()->keysComplete())
+        QCoreApplication::processEvents();
+    if (keysFirst)
+        QCoreApplication::processEvents();
+    const int readings = list.DataSource()->keyReadings();
+    lumo::ZapisWynik w;
+    const qint64 before = lumo::ListModel::writesOf(db);
+    engineSave(db, &w);
+    lumo::RegisterDocumentsChange c;
+    c.registerKey = 1;
+    c.opcja = w.opcja;
+    c.numer = w.numer;
+    if (w.tylkoDokumentISalda) {
+        c.rowid = w.rowid;
+        c.replacedRowid = w.zastapionyRowid;
+        c.balancesFromFirst = w.saldaOdPierwszego;
+        c.writesBefore = before;
+        c.writesAfter = lumo::ListModel::writesOf(db);
+    }
+    FollowFigure f;
+    QElapsedTimer t;
+    t.start();
+    list.RegisterDocumentsChanged(c);
+    f.refresh = ms(t);
+    f.reread = list.DataSource()->keyReadings() != readings;
+    if (list.biezacyNumer() != w.numer) {
+        std::fprintf(stderr, "the refresh did not make %s current\n", qPrintable(w.numer));
+        std::exit(1);
+    }
+    pw.painted = false;
+    waitPaint(pw);
+    f.bare = barePage(db, nullptr, 1);
+    return f;
 }
 
 void saves(lumo::Database &db)
 {
-    std::vector<double> listKeys, listFresh, alone, engine, page, painted;
-    int freshKeysDone = 0;
+    std::vector<double> listKeys, listFresh, alone, engine, page, painted, follow, followFresh, followBare;
+    int freshKeysDone = 0, rereads = 0;
     barePage(db); // the file's pages warm for both sides
     BareView bareView;
     for (int run = 0; run < 3; ++run) {
@@ -387,6 +442,13 @@ void saves(lumo::Database &db)
         engine.push_back(engineSave(db));
         page.push_back(barePage(db));
         painted.push_back(bareView.repaint(db));
+        const FollowFigure ff = followFigure(db, true);
+        follow.push_back(ff.refresh);
+        followBare.push_back(ff.bare);
+        const FollowFigure fresh = followFigure(db, false);
+        followFresh.push_back(fresh.refresh);
+        followBare.push_back(fresh.bare);
+        rereads += ff.reread + fresh.reread;
         std::fprintf(stderr,
                      "run %d: with the list %.1f / %.1f ms (numbers %s, %s), alone %.1f, engine %.1f, page %.1f, "
                      "page painted %.1f\n",
@@ -406,6 +468,13 @@ void saves(lumo::Database &db)
                     "page painted)\n",
                     what, Median(*v), Median(*v) / base, Median(*v) / engineBase, Median(*v) / viewBase);
     std::printf("  (the list just painted had read every key at the click in %d of 3 runs)\n", freshKeysDone);
+    std::printf("The list's refresh after this station's save of a new document, to it current (no paint):\n");
+    std::printf("  %-52s %9.3f ms\n", "the bare read of the rows it passes (the first row)", Median(followBare));
+    std::printf("  %-52s %9.3f ms  %5.2fx\n", "the list's refresh, every key read", Median(follow),
+                Median(follow) / Median(followBare));
+    std::printf("  %-52s %9.3f ms  %5.2fx\n", "the list's refresh, the list just painted", Median(followFresh),
+                Median(followFresh) / Median(followBare));
+    std::printf("  (the list read its keys again in %d of 6 refreshes)\n", rereads);
 }
 
 // ---- Station B --------------------------------------------------------

@@ -42,6 +42,7 @@
 #include <QVBoxLayout>
 #include <utility>
 #include <optional>
+#include <sqlcipher/sqlite3.h>
 
 namespace lumo {
 
@@ -850,11 +851,16 @@ bool dokKADOK::ZapiszDokument()
 
     ZapisWynik w;
     RejestrZasady z;
+    // The rows this connection wrote, before the save and after it: a list
+    // that wrote nothing else since its reading follows the save alone.
+    qint64 writesBefore = -1, writesAfter = -1;
     try {
         // (A wait the read above gave up on ends the save here: every later
         // statement of the action is refused at once.)
         z = RejestrZasadyOdczyt(db(), m_indrka);
+        writesBefore = sqlite3_total_changes(db().handle());
         w = AskUntilAnswered(this, [&](const Answers &a) { return ZapiszDokumentKasowy(db(), doc, env, a); });
+        writesAfter = sqlite3_total_changes(db().handle());
     } catch (const Error &e) {
         action.reset(); // the action ends before its message
         ErrorReport(caption() + QStringLiteral(":ZapiszDokument"), e);
@@ -885,11 +891,12 @@ bool dokKADOK::ZapiszDokument()
         return false;
     }
     txtNumer->setText(w.numer);
-    refreshAfterSave(w, z.AutoRaport, z.NumEdycja);
+    refreshAfterSave(w, z.AutoRaport, z.NumEdycja, writesBefore, writesAfter);
     return true;
 }
 
-void dokKADOK::refreshAfterSave(const ZapisWynik &w, bool autoRaport, bool numEdycja)
+void dokKADOK::refreshAfterSave(const ZapisWynik &w, bool autoRaport, bool numEdycja, qint64 writesBefore,
+                                qint64 writesAfter)
 {
     // From here on the document is saved: a failing step is passed over.
     if (cbDrukuj->isChecked()) {
@@ -921,6 +928,13 @@ void dokKADOK::refreshAfterSave(const ZapisWynik &w, bool autoRaport, bool numEd
     c.reports = autoRaport;
     if (RozRejestr >= 1)
         c.settled = {RozRodzaj, RozRejestr, RozDokument};
+    if (w.tylkoDokumentISalda && w.rowid > 0) {
+        c.rowid = w.rowid;
+        c.replacedRowid = w.zastapionyRowid;
+        c.balancesFromFirst = w.saldaOdPierwszego;
+        c.writesBefore = writesBefore;
+        c.writesAfter = writesAfter;
+    }
     BroadcastRegisterDocumentsChanged(c);
     RozRodzaj.clear();
     RozDokument.clear();

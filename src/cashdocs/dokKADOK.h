@@ -111,7 +111,8 @@ private:
     void kontrahentOdblokuj();
     bool eventFilter(QObject *o, QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
-    void refreshAfterSave(const ZapisWynik &w, bool autoRaport, bool numEdycja);
+    void refreshAfterSave(const ZapisWynik &w, bool autoRaport, bool numEdycja, qint64 writesBefore,
+                          qint64 writesAfter);
     Database &db() const;
     QString caption() const { return windowTitle(); }
 

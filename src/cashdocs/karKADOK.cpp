@@ -282,6 +282,28 @@ void karKADOK::KarRefreshRow(const QString &opcja, const QVariantList &key)
     grid()->setUpdatesEnabled(true);
 }
 
+bool karKADOK::followSave(const RegisterDocumentsChange &c)
+{
+    // This station's save of one document: besides it, only the balances of
+    // the documents after it in document order changed. In the default
+    // order (the newest first) those come before its place in the list,
+    // unless the balances were carried on from the register's first document.
+    if (c.rowid <= 0 || c.reports || !c.settled.isEmpty() || c.writesBefore < 0)
+        return false;
+    ListModel::OwnSave s;
+    s.key = c.rowid;
+    s.replaced = c.replacedRowid > 0 ? c.replacedRowid : -1;
+    s.writesBefore = c.writesBefore;
+    s.writesAfter = c.writesAfter;
+    s.fresh = true; // every save inserts the document's row
+    s.otherColumns = {QStringLiteral("SaldoPocz"), QStringLiteral("SaldoKonc")};
+    s.othersBefore = !c.balancesFromFirst && DataSource()->query().orderBy == m_setup.defaultOrder;
+    grid()->setUpdatesEnabled(false);
+    const bool followed = followOwnSave(s, c.opcja, [&] { return KarSetRow(c.numer); });
+    grid()->setUpdatesEnabled(true);
+    return followed;
+}
+
 void karKADOK::cmdNowy_Click()
 {
     // The main window and the popup call it by name: the rights hold there too.
@@ -419,9 +441,10 @@ void karKADOK::RegisterDocumentsChanged(const RegisterDocumentsChange &c)
 {
     if (c.whole)
         KarRefresh(false, QString(), QString(), QString(), QString());
-    else if (!c.opcja.isEmpty())
-        KarRefreshRow(c.opcja, {c.numer});
-    else if (c.reports) // a cash report took or released documents
+    else if (!c.opcja.isEmpty()) {
+        if (!followSave(c))
+            KarRefreshRow(c.opcja, {c.numer});
+    } else if (c.reports) // a cash report took or released documents
         KarRefresh(true);
 }
 

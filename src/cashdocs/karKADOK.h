@@ -63,6 +63,9 @@ public:
 
     void KarRefreshRow(const QString &opcja, const QVariantList &key) override;
     void RegisterDocumentsChanged(const RegisterDocumentsChange &c) override;
+    // Follows this station's save of one document without reading the list
+    // again (false: it cannot, and the list is read again).
+    bool followSave(const RegisterDocumentsChange &c);
     void cmdNowy_Click() override;
     void cmdPopraw_Click() override;
     void cmdUsun_Click() override;

@@ -24,6 +24,19 @@ struct RegisterDocumentsChange {
     // The document a cash document settles (kind, register, number), when the
     // settlement list should show that row and come forward; empty: refresh it.
     QVariantList settled;
+    // A save of this station that wrote one cash document and, besides it,
+    // only the balances of the documents after it in document order: its
+    // row now, the row it replaced (a correction writes the document anew;
+    // 0: none), whether the balances were carried on from the register's
+    // first document, and the connection's count of rows written just before
+    // the save and just after its commit (sqlite3_total_changes; -1: not
+    // told). A list may follow it without reading itself again; without
+    // them it reads itself again.
+    qint64 rowid = 0;
+    qint64 replacedRowid = 0;
+    bool balancesFromFirst = false;
+    qint64 writesBefore = -1;
+    qint64 writesAfter = -1;
     // The listener that sent it and has followed the change itself: passed over.
     const RegisterDocumentsListener *source = nullptr;
 };

@@ -141,6 +141,22 @@ void ListGrid::clearMarks()
     emit marksChanged();
 }
 
+void ListGrid::rekeyMark(qint64 from, qint64 to)
+{
+    const int at = from >= 0 ? int(m_marked.indexOf(from)) : -1;
+    if (at < 0 || from == to)
+        return;
+    m_markSet.remove(from);
+    if (to >= 0 && !m_markSet.contains(to)) {
+        m_marked[at] = to;
+        m_markSet.insert(to);
+    } else {
+        m_marked.removeAt(at);
+    }
+    viewport()->update();
+    emit marksChanged();
+}
+
 void ListGrid::markAll()
 {
     if (!m_model)

@@ -30,6 +30,10 @@ public:
     void unmarkAt(int index); // removes the item at that index of the list
     void unmarkRow(int row);
     void clearMarks();
+    // A marked document that got another key (written anew by a save)
+    // stays marked under it, in its place among the marks; to -1: it left
+    // the list, and its mark goes.
+    void rekeyMark(qint64 from, qint64 to);
     void markAll(); // every row of the result (reads them all)
 
     int currentRow() const;

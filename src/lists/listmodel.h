@@ -221,6 +221,50 @@ public:
     // that found nothing changed reads nothing).
     int keyReadings() const { return m_keyReadings; }
 
+    // ---- after this station's own save ----
+    // A save of one document on this station's connection: the document's
+    // key now (-1: none), the key it had before when it was written anew
+    // (-1: none), the connection's count of rows written just before the
+    // save and just after its commit (writesOf), the columns the save also
+    // changed in other rows (their values only, never which rows there are),
+    // and whether those other rows all come, in the list's order, before the
+    // later of the document's two places (its old and its new row).
+    struct OwnSave {
+        qint64 key = -1;
+        qint64 replaced = -1;
+        qint64 writesBefore = -1;
+        qint64 writesAfter = -1;
+        QStringList otherColumns;
+        bool othersBefore = false;
+        bool fresh = false; // the key is new to the file (the save inserted its row)
+        int hint = -1;      // a row where the replaced key is likely held (the current row)
+    };
+    // The connection's count of rows written since it opened.
+    static qint64 writesOf(Database &db);
+    // Follows the save without reading the list again, when it can prove
+    // that nothing else changed since the keys were read: no other station
+    // committed (PRAGMA data_version), this connection wrote nothing but the
+    // save, no order item or condition names a column it changed in other
+    // rows, and the keys are read the short way (no gap). The keys are kept
+    // (and the readings in the background go on where they were): the
+    // replaced key goes, the document is found by its key (one short
+    // reading: still in the list?) and placed by comparing it, in SQL, with
+    // the keys held (each comparison one row by its key): at its old row
+    // when it still lies between its neighbours there, else by a binary
+    // search; a document after the last key read is left to the readings.
+    // The kept pages whose rows changed are let go (read again when drawn).
+    // A document placed among the rows held is told to the view as the rows
+    // between its two places changed (the row added or removed at the end):
+    // the view's current row and selection stay on their row numbers, and
+    // the caller makes the document current. Sets row to the document's row (-1: listed after the keys read, -2:
+    // not in the list). False,
+    // with nothing changed, when it cannot follow: the caller reads the list
+    // again. Throws nothing.
+    bool followOwnSave(const OwnSave &s, int &row);
+    // Comparisons of a document with the list's rows since the model was
+    // made (for tests).
+    int placeProbes() const { return m_placeProbes; }
+
     // Rows read a page at a time; at most pagesKept pages are held.
     static constexpr int pageRows = 256;
     static constexpr int pagesKept = 40;
@@ -245,9 +289,6 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
-
-protected:
-    void customEvent(QEvent *e) override;
 
 signals:
     // A page's reading was refused (once per refusal, after the paint that
@@ -289,18 +330,11 @@ private:
     // already asked for are done.
     void scheduleMoreKeys(int delayMs);
     void awaitPaintThenReadKeys();
-    // A turn of the readings, posted below the paints' own priority
-    // (Qt::LowEventPriority).
-    class KeysTurn : public QEvent {
-    public:
-        static constexpr QEvent::Type kType = QEvent::Type(QEvent::User + 0x4c4d);
-        explicit KeysTurn(std::function<void()> f) : QEvent(kType), m_run(std::move(f)) {}
-        void run() const { m_run(); }
-
-    private:
-        std::function<void()> m_run;
-    };
-    static constexpr int kKeysTurnPriority = Qt::LowEventPriority - 1;
+    void moreKeysDue(quint64 generation);
+    bool event(QEvent *e) override;
+    // Whether the row of key comes after the row whose order's values are
+    // values, in the list's order (one short reading of the row by its key).
+    bool rowAfter(qint64 key, const QVariantList &values) const;
     bool completeKeys(int readings) const; // -1: all
     int onwardChunk() const;
 
@@ -323,6 +357,7 @@ private:
     bool m_morePending = false;
     bool m_readsAfterPaint = false;
     bool m_paintAwaited = false;
+    bool m_yieldToPaint = false; // the reading pending goes behind the repaint asked for since
     // Rows m_gapAt..m_tailAt-1 have no key yet (kUnknown); m_tail holds
     // the keys of the last page read by readLastPage.
     static constexpr qint64 kUnknown = std::numeric_limits<qint64>::min();
@@ -348,6 +383,8 @@ private:
     QStringList m_names;
     qint64 m_version = -1;
     int m_keyReadings = 0;
+    qint64 m_writes = -1; // the connection's rows written when the keys were read
+    mutable int m_placeProbes = 0;
     mutable QHash<int, Page> m_pages;
     mutable quint64 m_clock = 0;
     mutable QSet<int> m_refused;

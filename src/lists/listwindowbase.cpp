@@ -568,4 +568,42 @@ void ListWindowBase::refreshToRow(bool useFilter, const QString &opcja, const st
         g->setFirstVisibleRow(qMax(0, g->currentRow() - offset));
 }
 
+bool ListWindowBase::followOwnSave(const ListModel::OwnSave &s, const QString &opcja,
+                                   const std::function<bool()> &select)
+{
+    ListGrid *g = grid();
+    const int offset = g->currentRow() - g->firstVisibleRow();
+    int row = -1;
+    ListModel::OwnSave hinted = s;
+    if (hinted.hint < 0)
+        hinted.hint = g->currentRow();
+    if (!m_model->followOwnSave(hinted, row))
+        return false;
+    // Painted at once: the view would wait for its delayed layout (a row
+    // added), behind work already posted.
+    g->viewport()->update();
+    if (s.replaced >= 0)
+        g->rekeyMark(s.replaced, row >= -1 ? s.key : -1);
+    if (row >= 0) {
+        g->setCurrentRow(row);
+        if (opcja != QLatin1String("Nowy") && offset >= 0)
+            g->setFirstVisibleRow(qMax(0, row - offset));
+    } else if (row == -1) {
+        // After the keys read: found as before, reading on to it.
+        BusyCursor busy;
+        if (select() && opcja != QLatin1String("Nowy") && offset >= 0)
+            g->setFirstVisibleRow(qMax(0, g->currentRow() - offset));
+    }
+    if (sumShown() && !m_setup.sumSelect.isEmpty()) {
+        try {
+            Database *db = database();
+            OpenDatabaseOrRaise(db);
+            GridSumExecute(*db, m_setup.sumSelect, m_model->query(), m_grid, m_sum);
+        } catch (const Error &e) {
+            ErrorReport(m_setup.caption + QStringLiteral(":KarRefresh"), e);
+        }
+    }
+    return true;
+}
+
 } // namespace lumo

@@ -126,6 +126,13 @@ public:
     // current the row select finds and, unless the row is new (opcja
     // "Nowy"), keeps it where it stood on the screen.
     void refreshToRow(bool useFilter, const QString &opcja, const std::function<bool()> &select);
+    // The same after this station's own save of one document, without
+    // reading the list again when the model can follow the save
+    // (ListModel::followOwnSave): the document made current (kept where its
+    // row stood on the screen unless new; select finds it when it lies after
+    // the keys read), its mark kept, the sum row counted again. False, with
+    // nothing done, when it cannot: the caller calls refreshToRow.
+    bool followOwnSave(const ListModel::OwnSave &s, const QString &opcja, const std::function<bool()> &select);
     // Reads the list again as it is (its filters kept), keeping the current
     // document (or its nearest neighbour when it is gone), the marked
     // documents still listed and the place on the screen.

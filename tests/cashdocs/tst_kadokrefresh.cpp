@@ -123,6 +123,7 @@ private slots:
         QVERIFY(list);
         QCOMPARE(listed(*list), (QStringList{"2 /100,00=400,00", "1 500,00/=500,00"}));
         QCOMPARE(list->biezacyNumer(), QStringLiteral("2"));
+        const int readings = list->DataSource()->keyReadings();
 
         QTest::mouseClick(list->cmdNowy, Qt::LeftButton);
         QPointer<dokKADOK> ed = list->edytor();
@@ -147,6 +148,8 @@ private slots:
         // The list shows it at once, as the current row, and repaints.
         QCOMPARE(listed(*list), (QStringList{"3 250,00/=650,00", "2 /100,00=400,00", "1 500,00/=500,00"}));
         QCOMPARE(list->biezacyNumer(), QStringLiteral("3"));
+        // Followed without reading the list again (its own save alone changed the file).
+        QCOMPARE(list->DataSource()->keyReadings(), readings);
         QVERIFY(list->updatesEnabled());
         QVERIFY(list->grid()->updatesEnabled());
     }
@@ -160,6 +163,10 @@ private slots:
         auto list = openList(k);
         QVERIFY(list);
         QVERIFY(list->KarSetRow(QStringLiteral("2")));
+        // The rows as drawn before (kept pages), and the corrected one marked.
+        QCOMPARE(listed(*list), (QStringList{"3 10,00/=410,00", "2 /100,00=400,00", "1 500,00/=500,00"}));
+        list->grid()->markRow(list->grid()->currentRow());
+        const int readings = list->DataSource()->keyReadings();
         QTest::mouseClick(list->cmdPopraw, Qt::LeftButton);
         QPointer<dokKADOK> ed = list->edytor();
         QVERIFY(ed);
@@ -173,6 +180,10 @@ private slots:
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
         QCOMPARE(listed(*list), (QStringList{"3 10,00/=390,00", "2 /120,00=380,00", "1 500,00/=500,00"}));
         QCOMPARE(list->biezacyNumer(), QStringLiteral("2"));
+        // Followed without reading the list again; the document written
+        // anew is still the marked one.
+        QCOMPARE(list->DataSource()->keyReadings(), readings);
+        QCOMPARE(list->grid()->markedRows(), QList<int>{1});
         QVERIFY(list->updatesEnabled());
     }
 

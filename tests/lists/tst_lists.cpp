@@ -880,6 +880,310 @@ private slots:
         LUMO_VERIFY_NOTHING_BUSY(m_db.get());
     }
 
+    // After this station's own save the list follows it without reading
+    // itself again: the keys kept, the saved document placed by comparing
+    // it with the keys held (Nulls, repeated values, either direction), the
+    // pages whose rows changed read anew. Whatever the save did (a new
+    // document at the top, in the middle, after the keys read; a
+    // correction, which writes the document anew, staying, moving, taking
+    // the newest document's rowid again, leaving the list; an update in
+    // place), the list is then one whole reading, values and all, the
+    // document current and its mark kept. When it cannot prove that nothing
+    // else changed (another station's commit, a write of this station the
+    // list was not told, an order by a column the save changed in other
+    // rows) it changes nothing and the list is read again.
+    void ownSaveFollowedWithoutReadingAgain_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<bool>("allKeys");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("others");
+        QTest::addColumn<bool>("follows");
+        const char *actions[] = {"new top",        "new middle",    "new end",       "correct top",
+                                 "correct middle", "correct null",  "correct end",   "correct stays",
+                                 "correct newest", "update middle", "correct leaves"};
+        for (const char *o : {"3 ASC", "3 DESC", "4 DESC, 3 ASC"})
+            for (bool all : {true, false})
+                for (const char *a : actions)
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3")
+                                                 .arg(QString::fromLatin1(o),
+                                                      all ? QStringLiteral("every key") : QStringLiteral("first page"),
+                                                      QString::fromLatin1(a))))
+                        << QString::fromLatin1(o) << all << QString::fromLatin1(a)
+                        << QString::fromLatin1(QByteArray(a).startsWith("new") ? "all" : "before") << true;
+        QTest::newRow("another station's commit between") << "3 ASC" << false << "correct middle"
+                                                          << "before" << false;
+        QTest::newRow("a write the list was not told") << "3 ASC" << true << "new middle"
+                                                       << "all" << false;
+        QTest::newRow("ordered by a column changed in other rows") << "3 ASC" << false << "new top"
+                                                                   << "Nazkon" << false;
+    }
+    void ownSaveFollowedWithoutReadingAgain()
+    {
+        QFETCH(QString, order);
+        QFETCH(bool, allKeys);
+        QFETCH(QString, action);
+        QFETCH(QString, others);
+        QFETCH(bool, follows);
+        constexpr int kRows = 1200;
+        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon)"));
+        m_db->execute(QStringLiteral("CREATE INDEX tst_Ma ON kadok (indrka, Ma)"));
+        auto dropIndexes = qScopeGuard([&] {
+            m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon"));
+            m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Ma"));
+        });
+        const QString insert = QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
+                                              "Nazkon, Ma, Wn, wskzam) VALUES (?, ?, '2024-01-02', 1, 2024, 'KP', 1, "
+                                              "?, ?, 1, 0)");
+        {
+            // Repeated names and amounts, Nulls among both.
+            lumo::Transaction t(*m_db);
+            lumo::Statement ins(*m_db, insert);
+            const QVariant names[] = {QVariant(), QStringLiteral("Adam"), QStringLiteral("Bank"),
+                                      QStringLiteral("Celina")};
+            for (int i = 1; i <= kRows; ++i) {
+                ins.reset();
+                ins.bindAll({9, QString::number(i), names[i % 4], i % 5 == 0 ? QVariant() : QVariant(i % 3 * 100)});
+                ins.step();
+            }
+            t.commit();
+        }
+        auto removeRows =
+            qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka IN (8, 9)")); });
+        // Key, name, amounts of one whole reading in the list's order (its
+        // items by position in the list's select).
+        QString select;
+        const auto whole = [&](const QString &orderBy) {
+            QList<QVariantList> rows;
+            for (lumo::Statement st(*m_db, QStringLiteral("SELECT ") + select
+                                               + QStringLiteral(", kadok.rowid FROM kadok WHERE kadok.indrka = 9 "
+                                                                "ORDER BY ")
+                                               + orderBy);
+                 st.step();)
+                rows << QVariantList{st.value(6), st.value(2), st.value(3), st.value(4)};
+            return rows;
+        };
+
+        karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
+        w.resize(800, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        lumo::ListModel *m = w.DataSource();
+        m->setKeyChunk(37);
+        w.setOrder(order);
+        w.grid()->setCurrentIndex(QModelIndex());
+        w.reread();
+        if (allKeys)
+            QVERIFY(m->completeKeys());
+        QCOMPARE(m->keysComplete(), allKeys);
+        const QString orderBy = m->query().orderBy;
+        select = m->query().select;
+        lumo::ListGrid *g = w.grid();
+        // Pages kept over the rows held; the current row and two marks.
+        for (int r = 0; r < m->rowCount(); r += 50)
+            QVERIFY(m->value(r, 4).isValid());
+        const int middle = allKeys ? kRows / 2 : 120;
+        const qint64 target = m->keyAt(middle), marked = m->keyAt(7);
+        g->setCurrentRow(middle);
+        g->markRow(middle);
+        g->markRow(7);
+        const int readings = m->keyReadings();
+        const std::vector<qint64> keysBefore = m->keys();
+        const int probes = m->placeProbes();
+
+        // The save, on the list's own connection, as one transaction.
+        lumo::ListModel::OwnSave s;
+        s.otherColumns = {others == QLatin1String("Nazkon") ? others : QStringLiteral("Wn")};
+        s.othersBefore = others == QLatin1String("before");
+        const QVariant name = action.endsWith(QLatin1String("top"))      ? QVariant()
+                              : action.endsWith(QLatin1String("null"))   ? QVariant()
+                              : action.endsWith(QLatin1String("end"))    ? QVariant(QStringLiteral("Zz"))
+                              : action.endsWith(QLatin1String("leaves")) ? QVariant(QStringLiteral("Bank"))
+                                                                         : QVariant(QStringLiteral("Bank"));
+        const QVariant amount = action.endsWith(QLatin1String("top"))   ? QVariant(999900)
+                                : action.endsWith(QLatin1String("end")) ? QVariant()
+                                                                        : QVariant(100);
+        if (allKeys && !follows) // a write of this station's own the list is not told of
+            m_db->execute(QStringLiteral("UPDATE kadok SET Wn = 3 WHERE rowid = ?"), {keysBefore.front()});
+        const qint64 saveBegins = lumo::ListModel::writesOf(*m_db);
+        {
+            lumo::Transaction t(*m_db);
+            if (action.startsWith(QLatin1String("new"))) {
+                m_db->execute(insert, {9, QStringLiteral("n1"), name, amount});
+                s.key = m_db->lastInsertId();
+                s.fresh = true;
+            } else if (action.startsWith(QLatin1String("update"))) {
+                m_db->execute(QStringLiteral("UPDATE kadok SET Nazkon = ?, Ma = ? WHERE rowid = ?"),
+                              {name, amount, target});
+                s.key = target;
+            } else {
+                // A correction writes the document anew (the newest: its
+                // rowid is given again).
+                qint64 replaced = target;
+                if (action.endsWith(QLatin1String("newest")))
+                    replaced = m_db->scalar(QStringLiteral("SELECT max(rowid) FROM kadok")).toLongLong();
+                QVariantList stored;
+                for (lumo::Statement st(*m_db, QStringLiteral("SELECT Nazkon, Ma FROM kadok WHERE rowid = ?"));;) {
+                    st.bind(1, replaced);
+                    QVERIFY(st.step());
+                    stored = {st.value(0), st.value(1)};
+                    break;
+                }
+                m_db->execute(QStringLiteral("DELETE FROM kadok WHERE rowid = ?"), {replaced});
+                const bool stays = action.endsWith(QLatin1String("stays")) || action.endsWith(QLatin1String("newest"));
+                m_db->execute(insert, {action.endsWith(QLatin1String("leaves")) ? 8 : 9, QStringLiteral("c1"),
+                                       stays ? stored[0] : name, stays ? stored[1] : amount});
+                s.key = m_db->lastInsertId();
+                s.replaced = replaced;
+                s.fresh = true;
+                if (action.endsWith(QLatin1String("newest")))
+                    QCOMPARE(s.key, replaced);
+            }
+            // The other rows the save changes: those before the document's
+            // later place (its old row, its new one), or any.
+            QSet<qint64> changed;
+            if (s.othersBefore) {
+                const int oldRow =
+                    int(std::find(keysBefore.begin(), keysBefore.end(), s.replaced >= 0 ? s.replaced : s.key)
+                        - keysBefore.begin());
+                for (int r = 0; r < oldRow && r < int(keysBefore.size()); ++r)
+                    changed << keysBefore[size_t(r)];
+                for (const QVariantList &row : whole(orderBy)) {
+                    if (row[0].toLongLong() == s.key)
+                        break;
+                    changed << row[0].toLongLong();
+                }
+            } else {
+                for (size_t r = 0; r < keysBefore.size(); r += 3)
+                    changed << keysBefore[r];
+            }
+            for (qint64 k : std::as_const(changed))
+                m_db->execute(QStringLiteral("UPDATE kadok SET Wn = Wn + 10 WHERE rowid = ?"), {k});
+            t.commit();
+        }
+        s.writesBefore = saveBegins;
+        s.writesAfter = lumo::ListModel::writesOf(*m_db);
+        if (action == QLatin1String("correct middle") && !follows) {
+            // Another station commits between the list's reading and the save's end.
+            auto other = lumo::Database::open(m_dir.filePath(QStringLiteral("lista.mdb")), lumo::OpenOptions{});
+            other->execute(QStringLiteral("UPDATE kadok SET Wn = 5 WHERE rowid = ?"), {keysBefore.front()});
+        }
+
+        const qint64 key = s.key;
+        const bool followed = w.followOwnSave(s, QStringLiteral("Popraw"), [&] {
+            return w.selectRow([&](lumo::ListModel &mm, int r) { return mm.keyAt(r) == key; },
+                               {QStringLiteral("kadok.rowid = ?"), {key}});
+        });
+        QCOMPARE(followed, follows);
+        if (!followed) {
+            // Nothing changed: the list is read again, as before.
+            QVERIFY(m->keys() == keysBefore);
+            QCOMPARE(m->keyReadings(), readings);
+            w.refreshToRow(true, QStringLiteral("Popraw"), [&] {
+                return w.selectRow([&](lumo::ListModel &mm, int r) { return mm.keyAt(r) == key; },
+                                   {QStringLiteral("kadok.rowid = ?"), {key}});
+            });
+        } else {
+            QCOMPARE(m->keyReadings(), readings);
+            // A handful of comparisons, never one per row held.
+            QVERIFY2(m->placeProbes() - probes <= 16, qPrintable(QString::number(m->placeProbes() - probes)));
+        }
+        QVERIFY(m->completeKeys());
+        const QList<QVariantList> rows = whole(orderBy);
+        QCOMPARE(QList<qint64>(m->keys().begin(), m->keys().end()), [&] {
+            QList<qint64> k;
+            for (const QVariantList &r : rows)
+                k << r[0].toLongLong();
+            return k;
+        }());
+        for (int r = 0; r < rows.size(); ++r) {
+            QCOMPARE(m->value(r, 2), rows[r][1]);
+            QCOMPARE(m->value(r, 3), rows[r][2]);
+            QCOMPARE(m->value(r, 4), rows[r][3]);
+        }
+        const bool leaves = action.endsWith(QLatin1String("leaves"));
+        if (!leaves)
+            QCOMPARE(m->keyAt(g->currentRow()), key);
+        if (follows && !leaves && (s.replaced == target || key == target))
+            QVERIFY(g->markedKeys().contains(key)); // the marked document, written anew
+        QVERIFY(g->markedKeys().contains(marked));
+        if (follows)
+            QVERIFY(!g->markedKeys().contains(s.replaced) || s.replaced == key);
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+    }
+
+    // What the user waits to see comes first: after a save the list
+    // followed, the grid paints before the background reading of keys that
+    // was pending since before the save (and before any posted after it).
+    void repaintComesBeforeTheKeysReading()
+    {
+        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon)"));
+        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+        const QString insert = QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
+                                              "Nazkon, Ma, wskzam) VALUES (9, ?, '2024-01-02', 1, 2024, 'KP', 1, "
+                                              "?, 100, 0)");
+        {
+            lumo::Transaction t(*m_db);
+            lumo::Statement ins(*m_db, insert);
+            for (int i = 1; i <= 1000; ++i) {
+                ins.reset();
+                ins.bindAll({QString::number(i), QStringLiteral("N%1").arg(i, 4, 10, QLatin1Char('0'))});
+                ins.step();
+            }
+            t.commit();
+        }
+        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
+        karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
+        w.resize(800, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        lumo::ListModel *m = w.DataSource();
+        m->setKeyChunk(5);
+        w.setOrder(QStringLiteral("3 ASC"));
+        w.grid()->setCurrentIndex(QModelIndex());
+        w.reread(); // a reading of keys is pending from here
+        QVERIFY(!m->keysComplete());
+
+        // Reading chunks at each paint of the grid.
+        struct PaintSeen : QObject {
+            lumo::ListModel *model = nullptr;
+            QList<int> chunksAtPaint;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    chunksAtPaint << model->keyChunksRead();
+                return false;
+            }
+        } seen;
+        seen.model = m;
+        w.grid()->viewport()->installEventFilter(&seen);
+        // The list painted and reading on; every repaint asked for so far
+        // done: the reading pending now was posted before any repaint the
+        // save will ask for.
+        while (seen.chunksAtPaint.isEmpty() || m->keyChunksRead() == 0)
+            QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QVERIFY(!m->keysComplete());
+        seen.chunksAtPaint.clear();
+
+        lumo::ListModel::OwnSave s;
+        s.writesBefore = lumo::ListModel::writesOf(*m_db);
+        m_db->execute(insert, {QStringLiteral("n1"), QStringLiteral("A")}); // first in the order
+        s.key = m_db->lastInsertId();
+        s.fresh = true;
+        s.writesAfter = lumo::ListModel::writesOf(*m_db);
+        const int chunks = m->keyChunksRead();
+        const qint64 key = s.key;
+        QVERIFY(w.followOwnSave(s, QStringLiteral("Nowy"), [&] { return false; }));
+        QCOMPARE(m->keyAt(w.grid()->currentRow()), key);
+        QTRY_VERIFY(!seen.chunksAtPaint.isEmpty());
+        QCOMPARE(seen.chunksAtPaint.first(), chunks);
+        // The readings then go on where they were and end with one whole reading.
+        QTRY_VERIFY(m->keysComplete());
+        QCOMPARE(m->rowCount(), 1001);
+        QCOMPARE(m->keyAt(0), key);
+    }
+
     // Ctrl+End just after opening reads the list's last page by its order
     // turned round (Nulls in the ordered columns, either direction), not
     // every key before it: the last document is current at once, the rows

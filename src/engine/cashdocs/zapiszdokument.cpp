@@ -660,6 +660,11 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
             w.saldoKonc = st.money(1).value_or(Currency());
         }
     }
+    w.rowid = rowid;
+    w.zastapionyRowid = correction ? stored->rowid : 0;
+    w.tylkoDokumentISalda =
+        !z.AutoRaport && doc.ZRodzaj.isEmpty() && (!correction || stored->ZRodzaj.toString().isEmpty());
+    w.saldaOdPierwszego = start <= 0;
     t.commit();
     w.status = ZapisStatus::Zapisano;
     w.numer = numer;

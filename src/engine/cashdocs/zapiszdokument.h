@@ -126,6 +126,16 @@ struct ZapisWynik {
     Currency saldoPocz; // the stored balances after the walk
     Currency saldoKonc;
     QString raport; // the daily report the document went to (AutoRaport)
+    // What the save wrote, for the lists that follow it: the saved row, the
+    // row a correction replaced (0: none; a correction writes the document
+    // anew), whether nothing but that row and the balances of the documents
+    // after it in document order was written (no settlement, no daily
+    // report), and whether those balances were carried on from the
+    // register's first document (all of them may have changed).
+    qint64 rowid = 0;
+    qint64 zastapionyRowid = 0;
+    bool tylkoDokumentISalda = false;
+    bool saldaOdPierwszego = false;
     Question question;
     // Yes to "Chcesz zdefiniować teraz operacje kasowe?": the editor opens that dictionary.
     bool otworzOperacje = false;
