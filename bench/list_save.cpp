@@ -196,6 +196,48 @@ struct BareView {
     }
 };
 
+// A bare view of the month's keys (one column, the key), shown: a new
+// document at the top is one key put first and the view told of the row
+// added there, made current. What a plain view pays for a row added over
+// as many rows as the list holds, with nothing read.
+class KeysModel : public QAbstractTableModel {
+public:
+    std::vector<qint64> keys;
+    int rowCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : int(keys.size()); }
+    int columnCount(const QModelIndex &p = {}) const override { return p.isValid() ? 0 : 1; }
+    QVariant data(const QModelIndex &i, int role) const override
+    {
+        return role == Qt::DisplayRole ? QVariant(keys[size_t(i.row())]) : QVariant();
+    }
+    void addFirst(qint64 k)
+    {
+        beginInsertRows(QModelIndex(), 0, 0);
+        keys.insert(keys.begin(), k);
+        endInsertRows();
+    }
+};
+double bareRowAdded(lumo::Database &db)
+{
+    KeysModel model;
+    for (lumo::Statement st(db, QStringLiteral("SELECT rowid FROM kadok WHERE indrka = 1 ORDER BY rowid DESC"));
+         st.step();)
+        model.keys.push_back(st.value(0).toLongLong());
+    QTableView view;
+    view.setModel(&model);
+    view.resize(1024, 700);
+    PaintWatch pw(view.viewport());
+    view.show();
+    waitPaint(pw);
+    QElapsedTimer t;
+    t.start();
+    model.addFirst(model.keys.front() + 1);
+    view.setCurrentIndex(model.index(0, 0));
+    const double took = ms(t);
+    pw.painted = false;
+    waitPaint(pw);
+    return took;
+}
+
 // A left click on a button, as the mouse sends it.
 void click(QWidget *w)
 {
@@ -428,7 +470,7 @@ FollowFigure followFigure(lumo::Database &db, bool keysFirst)
 
 void saves(lumo::Database &db)
 {
-    std::vector<double> listKeys, listFresh, alone, engine, page, painted, follow, followFresh, followBare;
+    std::vector<double> listKeys, listFresh, alone, engine, page, painted, follow, followFresh, followBare, rowAdded;
     int freshKeysDone = 0, rereads = 0;
     barePage(db); // the file's pages warm for both sides
     BareView bareView;
@@ -449,6 +491,7 @@ void saves(lumo::Database &db)
         followFresh.push_back(fresh.refresh);
         followBare.push_back(fresh.bare);
         rereads += ff.reread + fresh.reread;
+        rowAdded.push_back(bareRowAdded(db));
         std::fprintf(stderr,
                      "run %d: with the list %.1f / %.1f ms (numbers %s, %s), alone %.1f, engine %.1f, page %.1f, "
                      "page painted %.1f\n",
@@ -475,6 +518,9 @@ void saves(lumo::Database &db)
     std::printf("  %-52s %9.3f ms  %5.2fx\n", "the list's refresh, the list just painted", Median(followFresh),
                 Median(followFresh) / Median(followBare));
     std::printf("  (the list read its keys again in %d of 6 refreshes)\n", rereads);
+    std::printf("  %-52s %9.3f ms\n", "a bare view of every key, told of a row added first", Median(rowAdded));
+    std::printf("  %-52s %9.3f ms  %5.2fx\n", "the list's refresh, every key read, against both", Median(follow),
+                Median(follow) / (Median(followBare) + Median(rowAdded)));
 }
 
 // ---- Station B --------------------------------------------------------
