@@ -862,6 +862,15 @@ struct RowSet::Store {
     // refused one (its code and words kept for the set's thread).
     bool writeBatch(const Batch &b, int &code, QString &why)
     {
+        const auto inserted = [&] {
+            const int rc = sqlite3_step(insert);
+            sqlite3_reset(insert);
+            if (rc == SQLITE_DONE)
+                return true;
+            code = rc & 0xff;
+            why = QString::fromUtf8(sqlite3_errmsg(db));
+            return false;
+        };
         if (blocks()) {
             // The batch is one block.
             const quint32 rows = quint32(b.rows);
@@ -870,14 +879,7 @@ struct RowSet::Store {
                 appendValue(block, c.type, c.i, c.f, b.bytes.data() + c.at, c.bytes);
             sqlite3_bind_int64(insert, 1, b.first);
             sqlite3_bind_blob(insert, 2, block.data(), int(block.size()), SQLITE_STATIC);
-            const int rc = sqlite3_step(insert);
-            sqlite3_reset(insert);
-            if (rc != SQLITE_DONE) {
-                code = rc & 0xff;
-                why = QString::fromUtf8(sqlite3_errmsg(db));
-                return false;
-            }
-            return true;
+            return inserted();
         }
         const int m = b.rows > 0 ? int(b.cells.size()) / b.rows : 0;
         const Cell *cell = b.cells.data();
@@ -899,13 +901,8 @@ struct RowSet::Store {
                 default: sqlite3_bind_null(insert, i + 2);
                 }
             }
-            const int rc = sqlite3_step(insert);
-            sqlite3_reset(insert);
-            if (rc != SQLITE_DONE) {
-                code = rc & 0xff;
-                why = QString::fromUtf8(sqlite3_errmsg(db));
+            if (!inserted())
                 return false;
-            }
         }
         return true;
     }
