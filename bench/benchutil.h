@@ -7,6 +7,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <csignal>
@@ -68,6 +70,61 @@ struct BusyLoad {
     }
     BusyLoad(const BusyLoad &) = delete;
     BusyLoad &operator=(const BusyLoad &) = delete;
+};
+
+// Station B: this benchmark's own program run as "--station <file> <stop>",
+// saving into the file until the stop file appears (each benchmark's
+// station() answers that). Made, it has said it saves and had 200 ms to go;
+// finish() lets 200 ms more pass, stops it and gives what it said: its
+// saves, failures and longest wait (its last line, "<saves> <failed>
+// <ms>"), and its waits over 100 ms ("wait <start> <ms>"); its error lines
+// are printed.
+class StationB {
+public:
+    struct Said {
+        int saves = 0, failed = 0;
+        double longestMs = 0;
+        std::vector<std::pair<qint64, qint64>> waits; // start, ms
+    };
+    StationB(const QString &path, const QString &dir) : m_stop(dir + QStringLiteral("/stop"))
+    {
+        QFile::remove(m_stop);
+        DieWithParent(m_b);
+        m_b.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--station"), path, m_stop});
+        while (!m_out.contains("saving") && m_b.waitForReadyRead(20000))
+            m_out += m_b.readAllStandardOutput();
+        QThread::msleep(200);
+    }
+    Said finish()
+    {
+        QThread::msleep(200);
+        QFile f(m_stop);
+        f.open(QIODevice::WriteOnly);
+        f.close();
+        m_b.waitForFinished(60000);
+        m_out += m_b.readAllStandardOutput();
+        Said said;
+        for (const QByteArray &line : m_out.split('\n')) {
+            if (line.startsWith("error:"))
+                std::fprintf(stderr, "  station B: %s\n", line.constData());
+            if (line.startsWith("wait ")) {
+                const QList<QByteArray> v = line.split(' ');
+                said.waits.push_back({v.value(1).toLongLong(), v.value(2).toLongLong()});
+            }
+        }
+        const QList<QByteArray> last = m_out.trimmed().split('\n').last().split(' ');
+        if (last.size() == 3) {
+            said.saves = last[0].toInt();
+            said.failed = last[1].toInt();
+            said.longestMs = last[2].toDouble();
+        }
+        return said;
+    }
+
+private:
+    QString m_stop;
+    QProcess m_b;
+    QByteArray m_out;
 };
 
 // Answers every question with Yes, as the user correcting a document does.

@@ -660,40 +660,17 @@ std::vector<Phase> listActions(lumo::Database &db, int backgroundMs)
 
 Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir, const std::function<void()> &work)
 {
-    const QString stop = dir + QStringLiteral("/stop");
-    QFile::remove(stop);
-    QProcess b;
-    benchutil::DieWithParent(b);
-    b.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--station"), path, stop});
-    QByteArray out;
-    while (!out.contains("saving") && b.waitForReadyRead(20000))
-        out += b.readAllStandardOutput();
-    QThread::msleep(200);
+    benchutil::StationB b(path, dir);
     Wait w;
     QElapsedTimer t;
     t.start();
     work();
     w.workMs = ms(t);
-    QThread::msleep(200);
-    QFile f(stop);
-    f.open(QIODevice::WriteOnly);
-    f.close();
-    b.waitForFinished(60000);
-    out += b.readAllStandardOutput();
-    for (const QByteArray &line : out.split('\n')) {
-        if (line.startsWith("error:"))
-            std::fprintf(stderr, "  station B: %s\n", line.constData());
-        if (line.startsWith("wait ")) {
-            const QList<QByteArray> v = line.split(' ');
-            w.long_.push_back({v.value(1).toLongLong(), v.value(2).toLongLong()});
-        }
-    }
-    const QList<QByteArray> last = out.trimmed().split('\n').last().split(' ');
-    if (last.size() == 3) {
-        w.saves = last[0].toInt();
-        w.failed = last[1].toInt();
-        w.longestMs = last[2].toDouble();
-    }
+    const benchutil::StationB::Said said = b.finish();
+    w.saves = said.saves;
+    w.failed = said.failed;
+    w.longestMs = said.longestMs;
+    w.long_ = said.waits;
     db.execute(QStringLiteral("DELETE FROM kadok WHERE substr(Numer, 1, 1) = 'B'"));
     return w;
 }

@@ -352,40 +352,12 @@ Figures child(const QString &kind, const QString &path)
     return f;
 }
 
-struct StationB {
-    int saves = 0, failed = 0;
-    double longestMs = 0;
-};
-
 // A preview window while station B saves every 20 ms.
-std::pair<Figures, StationB> withStation(const QString &path, const QString &dir)
+std::pair<Figures, benchutil::StationB::Said> withStation(const QString &path, const QString &dir)
 {
-    const QString stop = dir + QStringLiteral("/stop");
-    QFile::remove(stop);
-    QProcess b;
-    benchutil::DieWithParent(b);
-    b.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--station"), path, stop});
-    QByteArray out;
-    while (!out.contains("saving") && b.waitForReadyRead(20000))
-        out += b.readAllStandardOutput();
-    QThread::msleep(200);
+    benchutil::StationB b(path, dir);
     const Figures f = child(QStringLiteral("ours"), path);
-    QThread::msleep(200);
-    QFile s(stop);
-    s.open(QIODevice::WriteOnly);
-    s.close();
-    b.waitForFinished(60000);
-    out += b.readAllStandardOutput();
-    StationB st;
-    for (const QByteArray &line : out.split('\n'))
-        if (line.startsWith("error:"))
-            std::fprintf(stderr, "  station B: %s\n", line.constData());
-    const QList<QByteArray> last = out.trimmed().split('\n').last().split(' ');
-    if (last.size() == 3) {
-        st.saves = last[0].toInt();
-        st.failed = last[1].toInt();
-        st.longestMs = last[2].toDouble();
-    }
+    const benchutil::StationB::Said st = b.finish();
     auto db = lumo::Database::open(path);
     db->execute(QStringLiteral("DELETE FROM kadok WHERE substr(Numer, 1, 1) = 'B'"));
     return {f, st};

@@ -95,15 +95,7 @@ using Load = benchutil::BusyLoad;
 // The work (by default the printout prepared, then CSV) while station B saves.
 Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir, const std::function<void()> &work = {})
 {
-    const QString stop = dir + QStringLiteral("/stop");
-    QFile::remove(stop);
-    QProcess b;
-    benchutil::DieWithParent(b);
-    b.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--station"), path, stop});
-    QByteArray out;
-    while (!out.contains("saving") && b.waitForReadyRead(20000))
-        out += b.readAllStandardOutput();
-    QThread::msleep(200);
+    benchutil::StationB b(path, dir);
     Wait w;
     QElapsedTimer t;
     t.start();
@@ -134,21 +126,10 @@ Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir, co
     }
     lumo::report::setRowSetReads(before);
     w.printoutMs = ms(t);
-    QThread::msleep(200);
-    QFile f(stop);
-    f.open(QIODevice::WriteOnly);
-    f.close();
-    b.waitForFinished(60000);
-    out += b.readAllStandardOutput();
-    for (const QByteArray &line : out.split('\n'))
-        if (line.startsWith("error:"))
-            std::fprintf(stderr, "  station B: %s\n", line.constData());
-    const QList<QByteArray> last = out.trimmed().split('\n').last().split(' ');
-    if (last.size() == 3) {
-        w.saves = last[0].toInt();
-        w.failed = last[1].toInt();
-        w.longestMs = last[2].toDouble();
-    }
+    const benchutil::StationB::Said said = b.finish();
+    w.saves = said.saves;
+    w.failed = said.failed;
+    w.longestMs = said.longestMs;
     db.execute(QStringLiteral("DELETE FROM kadok WHERE substr(Numer, 1, 1) = 'B'"));
     return w;
 }
