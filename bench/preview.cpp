@@ -24,6 +24,7 @@
 // processor time), each window in a fresh process. The registers are kept
 // in $LUMO_BENCH_DATA when it is set.
 #include "benchutil.h"
+#include "listingjob.h"
 #include "paintwatch.h"
 #include "core/database.h"
 #include "engine/reports/katalog.h"
@@ -70,21 +71,7 @@ long statusKb(const char *field)
     return 0;
 }
 
-lumo::PrintJob job(const QString &opcja)
-{
-    lumo::PrintJob j;
-    j.opcja = opcja;
-    j.szablon = QStringLiteral("rapRPDOK1");
-    j.rejestr = 1;
-    j.rejestrNazwa = QStringLiteral("Kasa");
-    j.waluta = QStringLiteral("PLN");
-    for (const lumo::RepParam &p : lumo::RepKatalogParametry(QStringLiteral("RPDOK"), 1))
-        lumo::RepParamAdd(j.parametry, p);
-    j.styl = lumo::RepStyle();
-    j.ident = QString();
-    j.bezlogo = true;
-    return j;
-}
+lumo::PrintJob job(const QString &opcja) { return benchutil::ListingJob(opcja); }
 
 const PrintTemplate *row() { return FindPrintTemplate(QStringLiteral("rapRPDOK1")); }
 

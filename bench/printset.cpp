@@ -16,6 +16,7 @@
 //
 // Medians of three. The registers are kept in $LUMO_BENCH_DATA when it is set.
 #include "benchutil.h"
+#include "listingjob.h"
 #include "core/currency.h"
 #include "engine/reports/expopcje.h"
 #include "engine/reports/repparam.h"
@@ -36,21 +37,7 @@
 
 namespace {
 
-lumo::PrintJob job(const QString &opcja)
-{
-    lumo::PrintJob j;
-    j.opcja = opcja;
-    j.szablon = QStringLiteral("rapRPDOK1");
-    j.rejestr = 1;
-    j.rejestrNazwa = QStringLiteral("Kasa");
-    j.waluta = QStringLiteral("PLN");
-    for (const lumo::RepParam &p : lumo::RepKatalogParametry(QStringLiteral("RPDOK"), 1))
-        lumo::RepParamAdd(j.parametry, p);
-    j.styl = lumo::RepStyle();
-    j.ident = QString();
-    j.bezlogo = true;
-    return j;
-}
+lumo::PrintJob job(const QString &opcja) { return benchutil::ListingJob(opcja); }
 
 double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
 
