@@ -298,10 +298,9 @@ bool karKADOK::followSave(const RegisterDocumentsChange &c)
     s.fresh = true; // every save inserts the document's row
     s.otherColumns = {QStringLiteral("SaldoPocz"), QStringLiteral("SaldoKonc")};
     s.othersBefore = !c.balancesFromFirst && DataSource()->query().orderBy == m_setup.defaultOrder;
-    grid()->setUpdatesEnabled(false);
-    const bool followed = followOwnSave(s, c.opcja, [&] { return KarSetRow(c.numer); });
-    grid()->setUpdatesEnabled(true);
-    return followed;
+    // Only the grid's rows are painted again (the follow asks for it): its
+    // captions and scroll bars stay as drawn unless what they show changed.
+    return followOwnSave(s, c.opcja, [&] { return KarSetRow(c.numer); });
 }
 
 void karKADOK::cmdNowy_Click()

@@ -50,6 +50,18 @@ ListGrid::ListGrid(QWidget *parent) : QTableView(parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setFixedWidth(14); // the record selector column
+    // The scroll area lays out its scroll bars again after every change of
+    // a scroll bar's range, and that paints both bars and the frame again:
+    // over a long list a row added or gone would cost that each time. The
+    // vertical bar is laid out only when it comes or goes.
+    disconnect(verticalScrollBar(), SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int min, int max) {
+        const int needed = max > min ? 1 : 0;
+        if (needed != m_verticalBarNeeded) {
+            m_verticalBarNeeded = needed;
+            QMetaObject::invokeMethod(this, "_q_showOrHideScrollBars", Qt::QueuedConnection);
+        }
+    });
 }
 
 void ListGrid::setListModel(ListModel *m)
@@ -95,7 +107,7 @@ QList<int> ListGrid::markedRows() const
     if (!m_model || m_marked.isEmpty())
         return rows;
     QHash<qint64, int> at;
-    const std::vector<qint64> &keys = m_model->allKeys();
+    const ListKeys &keys = m_model->allKeys();
     for (size_t r = 0; r < keys.size() && at.size() < m_markSet.size(); ++r)
         if (m_markSet.contains(keys[r]))
             at.insert(keys[r], int(r));
@@ -161,7 +173,7 @@ void ListGrid::markAll()
 {
     if (!m_model)
         return;
-    const std::vector<qint64> &keys = m_model->allKeys();
+    const ListKeys &keys = m_model->allKeys();
     m_marked = QList<qint64>(keys.begin(), keys.end());
     m_markSet = QSet<qint64>(keys.begin(), keys.end());
     viewport()->update();

@@ -60,6 +60,7 @@ private:
     ListModel *m_model = nullptr;
     QList<qint64> m_marked;
     QSet<qint64> m_markSet;
+    int m_verticalBarNeeded = -1; // whether the rows outgrew the grid when its bar was last laid out
 };
 
 } // namespace lumo

@@ -722,7 +722,7 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
     m_keysFrom = keysFrom;
     m_resumeItem = -1;
     if (!complete) {
-        m_held = m_keys;
+        m_held.assign(m_keys.begin(), m_keys.end());
         std::sort(m_held.begin(), m_held.end());
     }
     ++m_keyReadings;
@@ -1329,7 +1329,9 @@ QVariant ListModel::shownValue(int row, int column) const
     // The page could not be read now (the file is held): the row as it was
     // last drawn, so that the grid keeps what it showed.
     const auto it = m_drawn.constFind(keyAt(row));
-    return it == m_drawn.constEnd() ? QVariant() : it.value().value(column);
+    if (it == m_drawn.constEnd() || column < 0 || column >= m_drawnCols)
+        return QVariant();
+    return m_drawnPages[it->first].cells.value(qsizetype(it->second) * m_drawnCols + column);
 }
 
 void ListModel::keepDrawnRows()
@@ -1339,16 +1341,19 @@ void ListModel::keepDrawnRows()
     // The rows of the pages last used (those on the screen among them).
     QList<int> order = m_pages.keys();
     std::sort(order.begin(), order.end(), [this](int a, int b) { return m_pages[a].used > m_pages[b].used; });
-    QHash<qint64, QVector<QVariant>> drawn;
+    QVector<Page> pages;
+    QHash<qint64, QPair<int, int>> drawn;
     for (int i = 0; i < order.size() && i < kDrawnPages; ++i) {
         const Page &p = m_pages[order[i]];
         const int first = order[i] * pageRows;
         for (int r = 0; r < p.rows; ++r)
             if (p.present[r] && size_t(first + r) < m_keys.size())
-                drawn.insert(m_keys[size_t(first + r)], QVector<QVariant>(p.cells.begin() + qsizetype(r) * m_cols,
-                                                                          p.cells.begin() + qsizetype(r + 1) * m_cols));
+                drawn.insert(m_keys[size_t(first + r)], {int(pages.size()), r});
+        pages << p;
     }
+    m_drawnPages = std::move(pages);
     m_drawn = std::move(drawn);
+    m_drawnCols = m_cols;
 }
 
 qint64 ListModel::keyAt(int row) const

@@ -20,6 +20,7 @@
 // A list whose first source is no table (a subquery) is read whole instead.
 #include "core/apperror.h"
 #include "core/database.h"
+#include "lists/listkeys.h"
 
 #include <functional>
 #include <QAbstractTableModel>
@@ -139,9 +140,9 @@ public:
     qint64 keyAt(int row) const;
     int rowOfKey(qint64 key) const;
     // The keys read so far, in the list's order (rowCount of them).
-    const std::vector<qint64> &keys() const { return m_keys; }
+    const ListKeys &keys() const { return m_keys; }
     // Every key of the list: those not yet read are read first.
-    const std::vector<qint64> &allKeys() const
+    const ListKeys &allKeys() const
     {
         completeKeys();
         return m_keys;
@@ -375,7 +376,7 @@ private:
     QString m_keyExpr;
     QString m_pageSql;          // the rows of up to pageRows keys
     QVariantList m_params;      // the conditions' values
-    std::vector<qint64> m_keys; // the rows' keys in the list's order
+    ListKeys m_keys;            // the rows' keys in the list's order
     std::vector<qint64> m_held; // the same, sorted by key, while keys are still read
     QVector<QVariant> m_whole;  // a list without a key: every row, read with the keys
     int m_rows = 0;
@@ -392,7 +393,11 @@ private:
     mutable bool m_gonePending = false;
     mutable bool m_retryPending = false;
     static constexpr int kDrawnPages = 4;
-    QHash<qint64, QVector<QVariant>> m_drawn; // rows as last drawn, by key
+    // Rows as last drawn: the pages (shared, not copied) and where each
+    // key's row stands in them (page, row), with their number of columns.
+    QVector<Page> m_drawnPages;
+    QHash<qint64, QPair<int, int>> m_drawn;
+    int m_drawnCols = 0;
     QStringList m_captions;
     QVector<ColumnKind> m_declared;
     QVector<ColumnKind> m_kinds; // detected

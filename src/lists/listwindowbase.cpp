@@ -416,7 +416,7 @@ ListWindowBase::Place ListWindowBase::placeNow() const
     p.offset = p.row - m_grid->firstVisibleRow();
     if (p.key >= 0) {
         // The neighbours, nearest first, for a current document that goes.
-        const std::vector<qint64> &keys = m_model->keys();
+        const ListKeys &keys = m_model->keys();
         for (int d = 1; d <= 64; ++d) {
             if (size_t(p.row + d) < keys.size())
                 p.neighbours << keys[size_t(p.row + d)];

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRandomGenerator>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
@@ -988,7 +990,7 @@ private slots:
         g->markRow(middle);
         g->markRow(7);
         const int readings = m->keyReadings();
-        const std::vector<qint64> keysBefore = m->keys();
+        const std::vector<qint64> keysBefore(m->keys().begin(), m->keys().end());
         const int probes = m->placeProbes();
 
         // The save, on the list's own connection, as one transaction.
@@ -1182,6 +1184,133 @@ private slots:
         QTRY_VERIFY(m->keysComplete());
         QCOMPARE(m->rowCount(), 1001);
         QCOMPARE(m->keyAt(0), key);
+    }
+
+    // The keys held stay in the list's order whatever is put in or taken
+    // out where: one key at the top (where new documents go), near the end
+    // or anywhere, many at once, the rows without a key grown at the end,
+    // all let go; compared after every step with a plain vector doing the
+    // same.
+    void keysHeldInOrderWhereverOneGoesInOrOut()
+    {
+        lumo::ListKeys keys;
+        std::vector<qint64> plain;
+        QRandomGenerator rnd(20261216);
+        qint64 next = 1;
+        const auto somewhere = [&](size_t n) { return n == 0 ? size_t(0) : size_t(rnd.bounded(quint32(n + 1))); };
+        for (int step = 0; step < 6000; ++step) {
+            const int what = int(rnd.bounded(100));
+            QString done;
+            if (step == 0 || what == 0) {
+                std::vector<qint64> page;
+                for (int i = int(rnd.bounded(300)); i > 0; --i)
+                    page.push_back(next++);
+                plain = page;
+                keys = std::move(page);
+                done = QStringLiteral("given");
+            } else if (what < 40) { // one key at the top
+                keys.insert(keys.begin(), next);
+                plain.insert(plain.begin(), next++);
+                done = QStringLiteral("first");
+            } else if (what < 55) { // one key anywhere (the end too)
+                const size_t at = somewhere(plain.size());
+                keys.insert(keys.begin() + at, next);
+                plain.insert(plain.begin() + qsizetype(at), next++);
+                done = QStringLiteral("one at %1").arg(at);
+            } else if (what < 75 && !plain.empty()) { // one key out, the top as often as the rest
+                const size_t at = rnd.bounded(2) ? 0 : size_t(rnd.bounded(quint32(plain.size())));
+                keys.erase(keys.begin() + at);
+                plain.erase(plain.begin() + qsizetype(at));
+                done = QStringLiteral("out at %1").arg(at);
+            } else if (what < 90) { // keys read on, added at the end or before a tail
+                std::vector<qint64> got;
+                for (int i = int(rnd.bounded(40)); i > 0; --i)
+                    got.push_back(next++);
+                const size_t at = rnd.bounded(3) ? plain.size() : somewhere(plain.size());
+                keys.insert(keys.begin() + at, got.begin(), got.end());
+                plain.insert(plain.begin() + qsizetype(at), got.begin(), got.end());
+                done = QStringLiteral("%1 at %2").arg(got.size()).arg(at);
+            } else if (what < 95 && !plain.empty()) { // a run of keys out
+                const size_t from = size_t(rnd.bounded(quint32(plain.size())));
+                const size_t to = from + size_t(rnd.bounded(quint32(plain.size() - from + 1)));
+                keys.erase(keys.begin() + from, keys.begin() + to);
+                plain.erase(plain.begin() + qsizetype(from), plain.begin() + qsizetype(to));
+                done = QStringLiteral("out %1..%2").arg(from).arg(to);
+            } else if (what < 98) { // rows without a key up to the last page
+                const size_t n = plain.size() + rnd.bounded(50);
+                keys.resize(n, -7);
+                plain.resize(n, -7);
+                done = QStringLiteral("grown to %1").arg(n);
+            } else {
+                keys.clear();
+                keys.shrink_to_fit();
+                plain.clear();
+                done = QStringLiteral("cleared");
+            }
+            QVERIFY2(keys.size() == plain.size() && keys == plain,
+                     qPrintable(QStringLiteral("step %1 (%2): %3 keys, %4 expected")
+                                    .arg(step)
+                                    .arg(done)
+                                    .arg(keys.size())
+                                    .arg(plain.size())));
+        }
+    }
+
+    // The grid's scroll bar comes when the rows outgrow it and goes when
+    // they fit again, whether the list was read anew or followed a save of
+    // one more document; with the bar shown, its range follows every row.
+    void verticalBarComesAndGoesWithTheRows()
+    {
+        const QString insert = QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
+                                              "Nazkon, Ma, wskzam) VALUES (9, ?, '2024-01-02', 1, 2024, 'KP', 1, "
+                                              "'Nowak', 100, 0)");
+        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon)"));
+        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
+        karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
+        w.resize(800, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QScrollBar *bar = w.grid()->verticalScrollBar();
+        const int fit = w.grid()->viewport()->height() / w.grid()->verticalHeader()->defaultSectionSize();
+        QVERIFY(fit > 3);
+        int numer = 0;
+        const auto add = [&](int n) {
+            for (int i = 0; i < n; ++i)
+                m_db->execute(insert, {QString::number(++numer)});
+        };
+        add(fit);
+        w.setOrder(QStringLiteral("3 ASC"));
+        w.reread();
+        QTRY_COMPARE(w.DataSource()->rowCount(), fit);
+        QCoreApplication::processEvents();
+        QVERIFY(!bar->isVisible());
+
+        // One document more, followed without reading the list again.
+        lumo::ListModel::OwnSave s;
+        s.writesBefore = lumo::ListModel::writesOf(*m_db);
+        add(1);
+        s.key = m_db->lastInsertId();
+        s.fresh = true;
+        s.writesAfter = lumo::ListModel::writesOf(*m_db);
+        const int readings = w.DataSource()->keyReadings();
+        QVERIFY(w.followOwnSave(s, QStringLiteral("Nowy"), [&] { return false; }));
+        QCOMPARE(w.DataSource()->keyReadings(), readings);
+        QTRY_VERIFY(bar->isVisible());
+        QTRY_COMPARE(bar->maximum(), 1);
+
+        // Many more, read anew: the range follows, the bar stays.
+        add(200);
+        w.reread();
+        QTRY_COMPARE(w.DataSource()->rowCount(), fit + 201);
+        QTRY_COMPARE(bar->maximum(), 201);
+        QVERIFY(bar->isVisible());
+
+        // Back to fewer than fit: the bar goes.
+        m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9 AND CAST(Numer AS INTEGER) > 2"));
+        w.reread();
+        QTRY_COMPARE(w.DataSource()->rowCount(), 2);
+        QTRY_VERIFY(!bar->isVisible());
     }
 
     // Ctrl+End just after opening reads the list's last page by its order
