@@ -12,7 +12,7 @@
 //    way, with no list open: click to hidden; and the engine's save of the
 //    same document) plus one bare page (the list's statement, its first 256
 //    rows in its order stepped into QVariants; and that page shown in a bare
-//    QTableView to its repaint). Medians of three. With LUMO_BENCH_EVENTS
+//    QTableView to its repaint). Medians of seven. With LUMO_BENCH_EVENTS
 //    set, every event over 1 ms between the click and the repaint is
 //    printed; with LUMO_BENCH_SHOT set to a PNG's name, the list's window
 //    after the first save is saved there.
@@ -468,13 +468,17 @@ FollowFigure followFigure(lumo::Database &db, bool keysFirst)
     return f;
 }
 
+// Each figure of the saves is the median of this many runs: a repaint of a
+// few milliseconds varies by half of itself from one run to the next.
+constexpr int kSaveRuns = 7;
+
 void saves(lumo::Database &db)
 {
     std::vector<double> listKeys, listFresh, alone, engine, page, painted, follow, followFresh, followBare, rowAdded;
     int freshKeysDone = 0, rereads = 0;
     barePage(db); // the file's pages warm for both sides
     BareView bareView;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < kSaveRuns; ++run) {
         const SaveFigure a = saveWithList(db, true);
         listKeys.push_back(a.ms);
         const SaveFigure b = saveWithList(db, false);
@@ -500,7 +504,7 @@ void saves(lumo::Database &db)
     }
     const double base = Median(alone) + Median(page), engineBase = Median(engine) + Median(page),
                  viewBase = Median(alone) + Median(painted);
-    std::printf("\"Zapisz\" of a KP, click to the editor closed and the list repainted (medians of 3):\n");
+    std::printf("\"Zapisz\" of a KP, click to the editor closed and the list repainted (medians of %d):\n", kSaveRuns);
     std::printf("  %-52s %9.1f ms\n", "the save alone (the editor, no list: click to hidden)", Median(alone));
     std::printf("  %-52s %9.1f ms\n", "the engine's save of the same document", Median(engine));
     std::printf("  %-52s %9.1f ms\n", "one bare page (256 rows of the list's statement)", Median(page));
@@ -510,14 +514,15 @@ void saves(lumo::Database &db)
         std::printf("  %-52s %9.1f ms  %5.2fx (save alone + page), %5.2fx (engine + page), %5.2fx (save alone + "
                     "page painted)\n",
                     what, Median(*v), Median(*v) / base, Median(*v) / engineBase, Median(*v) / viewBase);
-    std::printf("  (the list just painted had read every key at the click in %d of 3 runs)\n", freshKeysDone);
+    std::printf("  (the list just painted had read every key at the click in %d of %d runs)\n", freshKeysDone,
+                kSaveRuns);
     std::printf("The list's refresh after this station's save of a new document, to it current (no paint):\n");
     std::printf("  %-52s %9.3f ms\n", "the bare read of the rows it passes (the first row)", Median(followBare));
     std::printf("  %-52s %9.3f ms  %5.2fx\n", "the list's refresh, every key read", Median(follow),
                 Median(follow) / Median(followBare));
     std::printf("  %-52s %9.3f ms  %5.2fx\n", "the list's refresh, the list just painted", Median(followFresh),
                 Median(followFresh) / Median(followBare));
-    std::printf("  (the list read its keys again in %d of 6 refreshes)\n", rereads);
+    std::printf("  (the list read its keys again in %d of %d refreshes)\n", rereads, 2 * kSaveRuns);
     std::printf("  %-52s %9.3f ms\n", "a bare view of every key, told of a row added first", Median(rowAdded));
     std::printf("  %-52s %9.3f ms  %5.2fx\n", "the list's refresh, every key read, against both", Median(follow),
                 Median(follow) / (Median(followBare) + Median(rowAdded)));

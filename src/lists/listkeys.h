@@ -52,7 +52,8 @@ public:
     void resize(size_t n, qint64 value) { m_buf.resize(m_head + n, value); }
 
     // Many keys: put in or taken out like a vector's (the later keys move).
-    template <class It> void insert(const_iterator at, It first, It last)
+    template <class It>
+    void insert(const_iterator at, It first, It last)
     {
         m_buf.insert(m_buf.begin() + std::ptrdiff_t(m_head + offset(at)), first, last);
     }
