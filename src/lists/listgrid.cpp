@@ -7,13 +7,39 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QApplication>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 
 namespace lumo {
 
 namespace {
 
-// Draws the marked rows as selected; the view itself selects nothing.
+// What a cell shows and how: the text, the look (selected, current, the
+// window active), its size and alignment, the colour under it.
+struct CellLook {
+    QString text;
+    QSize size;
+    int state = 0, align = 0, features = 0, elide = 0;
+    QRgb base = 0;
+    qreal ratio = 1;
+    bool operator==(const CellLook &o) const
+    {
+        return text == o.text && size == o.size && state == o.state && align == o.align && features == o.features
+               && elide == o.elide && base == o.base && ratio == o.ratio;
+    }
+};
+size_t qHash(const CellLook &k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.text, k.size.width(), k.size.height(), k.state, k.align, k.base);
+}
+
+// Draws the marked rows as selected; the view itself selects nothing. A
+// cell is drawn by the style once into a picture of its own, kept by what
+// it shows: a repaint after the rows moved (a save, a scroll, the window
+// active again) draws most cells from their pictures instead of laying out
+// their text again.
 class MarkDelegate : public QStyledItemDelegate {
 public:
     explicit MarkDelegate(ListGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
@@ -24,11 +50,55 @@ public:
             o.state |= QStyle::State_Selected;
         else
             o.state &= ~QStyle::State_Selected;
-        QStyledItemDelegate::paint(p, o, index);
+        initStyleOption(&o, index);
+        const QWidget *w = o.widget;
+        QStyle *style = w ? w->style() : QApplication::style();
+        // Only a plain cell over the grid's own background: no icon, box or
+        // colour of its own, no alternate rows, the grid enabled.
+        if (!m_grid->cellPictures() || o.rect.isEmpty() || !(o.state & QStyle::State_Enabled)
+            || (o.features
+                & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration
+                   | QStyleOptionViewItem::Alternate))
+            || o.backgroundBrush.style() != Qt::NoBrush) {
+            style->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
+            return;
+        }
+        // The grid's background under the cell, as the view paints it.
+        const QColor base =
+            o.palette.color(o.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive, QPalette::Base);
+        const qreal ratio = p->device() ? p->device()->devicePixelRatio() : 1;
+        CellLook look{o.text,          o.rect.size(),        int(o.state), int(o.displayAlignment),
+                      int(o.features), int(o.textElideMode), base.rgba(),  ratio};
+        auto it = m_pictures.constFind(look);
+        if (it == m_pictures.constEnd()) {
+            QPixmap picture(o.rect.size() * ratio);
+            picture.setDevicePixelRatio(ratio);
+            picture.fill(base);
+            QPainter pp(&picture);
+            QStyleOptionViewItem at(o);
+            at.rect = QRect(QPoint(0, 0), o.rect.size());
+            style->drawControl(QStyle::CE_ItemViewItem, &at, &pp, w);
+            pp.end();
+            const qint64 bytes = qint64(picture.width()) * picture.height() * 4;
+            if (m_bytes + bytes > kPictureBytes)
+                forget();
+            m_bytes += bytes;
+            it = m_pictures.insert(look, picture);
+        }
+        p->drawPixmap(o.rect.topLeft(), *it);
+    }
+    // The pictures drawn in another font, palette or style go.
+    void forget() const
+    {
+        m_pictures.clear();
+        m_bytes = 0;
     }
 
 private:
+    static constexpr qint64 kPictureBytes = 8 << 20; // a few screens of cells
     ListGrid *m_grid;
+    mutable QHash<CellLook, QPixmap> m_pictures;
+    mutable qint64 m_bytes = 0;
 };
 
 } // namespace
@@ -62,6 +132,22 @@ ListGrid::ListGrid(QWidget *parent) : QTableView(parent)
             QMetaObject::invokeMethod(this, "_q_showOrHideScrollBars", Qt::QueuedConnection);
         }
     });
+}
+
+void ListGrid::setCellPictures(bool on)
+{
+    m_cellPictures = on;
+    if (auto *d = dynamic_cast<MarkDelegate *>(itemDelegate()))
+        d->forget();
+    viewport()->update();
+}
+
+void ListGrid::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange)
+        if (auto *d = dynamic_cast<MarkDelegate *>(itemDelegate()))
+            d->forget();
+    QTableView::changeEvent(e);
 }
 
 void ListGrid::setListModel(ListModel *m)

@@ -45,6 +45,10 @@ public:
     int firstVisibleColumn() const;
     void setFirstVisibleColumn(int column);
     int rowAt(int y) const { return QTableView::rowAt(y); }
+    // Cells drawn from the pictures kept of them (on by default; off: the
+    // style draws every cell at every paint).
+    bool cellPictures() const { return m_cellPictures; }
+    void setCellPictures(bool on);
 
 signals:
     void marksChanged();
@@ -53,6 +57,7 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
+    void changeEvent(QEvent *e) override;
 
 private:
     // After a re-read: the marks of documents the list no longer holds go.
@@ -60,6 +65,7 @@ private:
     ListModel *m_model = nullptr;
     QList<qint64> m_marked;
     QSet<qint64> m_markSet;
+    bool m_cellPictures = true;
     int m_verticalBarNeeded = -1; // whether the rows outgrew the grid when its bar was last laid out
 };
 

@@ -296,6 +296,69 @@ private slots:
         QCOMPARE(m->cellText(0, 5), QStringLiteral("Nie"));
     }
 
+    // A cell drawn from the picture kept of it looks exactly as the style
+    // draws it, through every change of what it shows: the current cell
+    // moved, a row marked and unmarked, a column narrowed (its texts cut
+    // short), the rows scrolled, the window's font changed.
+    void cellsFromTheirPicturesLookAsTheStyleDrawsThem()
+    {
+        karTEST w(m_db.get());
+        w.resize(700, 300);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        lumo::ListGrid *g = w.grid();
+        g->setFocus();
+        QCoreApplication::processEvents();
+        // The same look: every pixel within 2 of each channel (the edges of
+        // the current cell's frame, drawn half covering, round apart by one
+        // between a picture and the grid); a stale picture (another text, a
+        // mark or frame that moved) differs by far more.
+        const auto sameLook = [](const QImage &a, const QImage &b) {
+            if (a.size() != b.size())
+                return false;
+            const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+            for (int r = 0; r < x.height(); ++r) {
+                const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(r));
+                const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(r));
+                for (int c = 0; c < x.width(); ++c)
+                    if (qAbs(qRed(p[c]) - qRed(q[c])) > 2 || qAbs(qGreen(p[c]) - qGreen(q[c])) > 2
+                        || qAbs(qBlue(p[c]) - qBlue(q[c])) > 2)
+                        return false;
+            }
+            return true;
+        };
+        const auto compare = [&](const char *what) {
+            // Drawn with the pictures kept from before, then by the style
+            // alone, then from pictures drawn anew.
+            const QImage kept = g->viewport()->grab().toImage();
+            g->setCellPictures(false);
+            const QImage style = g->viewport()->grab().toImage();
+            g->setCellPictures(true);
+            g->viewport()->grab();
+            const QImage anew = g->viewport()->grab().toImage();
+            QVERIFY2(sameLook(kept, style), what);
+            QVERIFY2(sameLook(anew, style), what);
+        };
+        compare("as opened");
+        g->setCurrentRow(2);
+        g->setCurrentIndex(g->model()->index(2, 3));
+        compare("current cell moved");
+        g->markRow(1);
+        g->markRow(2);
+        compare("rows marked");
+        g->unmarkRow(1);
+        compare("a row unmarked");
+        g->setColumnWidth(2, 45);
+        compare("a column narrowed");
+        g->verticalScrollBar()->setValue(1);
+        g->setFirstVisibleRow(1);
+        compare("scrolled");
+        QFont f = g->font();
+        f.setPointSize(f.pointSize() + 2);
+        g->setFont(f);
+        compare("another font");
+    }
+
     void joinedLines_data()
     {
         QTest::addColumn<QString>("text");
