@@ -270,6 +270,20 @@ void fill(lumo::dokKADOK *ed)
     ed->cbDrukuj->setChecked(false);
 }
 
+// The cash documents list over the register, loaded as the main window's
+// command loads it, shown at the size of the bare view, to its first paint.
+struct ShownList {
+    lumo::karKADOK list;
+    PaintWatch pw;
+    explicit ShownList(lumo::Database &db) : list(nullptr, &db), pw(list.grid()->viewport())
+    {
+        lumo::RegisterWindow(&list);
+        list.resize(1024, 700);
+        list.show();
+        waitPaint(pw);
+    }
+};
+
 // Waits until the grid paints a state in which the document `numer` is the
 // first row and the current one.
 class NewRowWatch : public QObject {
@@ -304,12 +318,9 @@ struct SaveFigure {
 // document current.
 SaveFigure saveWithList(lumo::Database &db, bool keysFirst)
 {
-    lumo::karKADOK list(nullptr, &db);
-    lumo::RegisterWindow(&list); // loaded, as the main window's command loads it
-    list.resize(1024, 700);
-    PaintWatch pw(list.grid()->viewport());
-    list.show();
-    waitPaint(pw);
+    ShownList shown(db);
+    lumo::karKADOK &list = shown.list;
+    PaintWatch &pw = shown.pw;
     if (keysFirst)
         while (!list.DataSource()->keysComplete())
             QCoreApplication::processEvents();
@@ -427,12 +438,9 @@ struct FollowFigure {
 };
 FollowFigure followFigure(lumo::Database &db, bool keysFirst)
 {
-    lumo::karKADOK list(nullptr, &db);
-    lumo::RegisterWindow(&list);
-    list.resize(1024, 700);
-    PaintWatch pw(list.grid()->viewport());
-    list.show();
-    waitPaint(pw);
+    ShownList shown(db);
+    lumo::karKADOK &list = shown.list;
+    PaintWatch &pw = shown.pw;
     while (keysFirst && !list.DataSource()->keysComplete())
         QCoreApplication::processEvents();
     if (keysFirst)
@@ -586,12 +594,9 @@ std::vector<Phase> listActions(lumo::Database &db, int backgroundMs)
     std::vector<Phase> phases;
     auto mark = [&](const char *what, qint64 from, QString note = {}) { phases.push_back({what, from, now(), note}); };
     qint64 from = now();
-    lumo::karKADOK list(nullptr, &db);
-    lumo::RegisterWindow(&list);
-    list.resize(1024, 700);
-    PaintWatch pw(list.grid()->viewport());
-    list.show();
-    waitPaint(pw);
+    ShownList shown(db);
+    lumo::karKADOK &list = shown.list;
+    PaintWatch &pw = shown.pw;
     mark("opened to painted", from);
     lumo::ListGrid *grid = list.grid();
     // The keys read in the background while the user looks at the first page.
