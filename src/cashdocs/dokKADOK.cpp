@@ -105,6 +105,45 @@ KontrahentPicker &kontrahentPicker()
     return p;
 }
 
+// The list of the documents to settle: its entries are read again just
+// before it opens (never while it closes, nor when it gets the focus), so
+// a click, Enter or a key in the open list chooses what the list shows.
+class RozliczaneCombo : public KvlCombo {
+public:
+    using KvlCombo::KvlCombo;
+    std::function<void()> przedOtwarciem;
+    void showPopup() override
+    {
+        QPointer<RozliczaneCombo> self(this);
+        if (przedOtwarciem)
+            przedOtwarciem();
+        if (self && isVisible())
+            KvlCombo::showPopup();
+    }
+};
+
+// Escape in the open list of a combo closes the list and leaves the editor
+// open: the list takes the key before the window's Escape sees it.
+class ListaEscape : public QObject {
+public:
+    explicit ListaEscape(QComboBox *combo) : QObject(combo), m_combo(combo) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if ((e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress)
+            || static_cast<QKeyEvent *>(e)->key() != Qt::Key_Escape || !m_combo->view()->isVisible())
+            return false;
+        e->accept();
+        if (e->type() == QEvent::KeyPress)
+            m_combo->hidePopup();
+        return true;
+    }
+
+private:
+    QComboBox *m_combo;
+};
+
 } // namespace
 
 CommandRunner setCommandRunner(CommandRunner runner) { return std::exchange(commandRunner(), std::move(runner)); }
@@ -262,7 +301,13 @@ void dokKADOK::build()
     cmbZRejestr = new KvlCombo(fraRozlicz);
     cmbZRejestr->setObjectName(QStringLiteral("cmbZRejestr"));
     cmbZRejestr->setAccessibleName(QStringLiteral("Rejestr rozliczanego dokumentu"));
-    cmbZNumer = new KvlCombo(fraRozlicz);
+    auto *numery = new RozliczaneCombo(fraRozlicz);
+    numery->przedOtwarciem = [this] {
+        const QString odpadl = odswiezRozliczane();
+        if (!odpadl.isEmpty())
+            MsgBox(ZapisTexts::settledDropped(odpadl), MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
+    };
+    cmbZNumer = numery;
     cmbZNumer->setObjectName(QStringLiteral("cmbZNumer"));
     cmbZNumer->setAccessibleName(QStringLiteral("Numer, do zapłaty, [kontrahent]"));
     cmbZNumer->setCanbenull(true);
@@ -314,6 +359,8 @@ void dokKADOK::build()
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     esc->setContext(Qt::WindowShortcut);
     connect(esc, &QShortcut::activated, this, [this] { UnloadWindow(this); });
+    for (QComboBox *c : findChildren<QComboBox *>())
+        c->view()->installEventFilter(new ListaEscape(c));
 
     connect(cmdZapisz, &QPushButton::clicked, this, [this] { cmdZapisz_Click(); });
     connect(cmdZamknij, &QPushButton::clicked, this, [this] { UnloadWindow(this); });
@@ -324,7 +371,6 @@ void dokKADOK::build()
     connect(cmbZRejestr, &KvlCombo::Click, this, [this] { cmbZRejestr_Click(); });
     connect(cmbZNumer, &KvlCombo::Click, this, [this] { cmbZNumer_Click(); });
     txtNazKon->installEventFilter(this);
-    cmbZNumer->installEventFilter(this);
     // Typed or set by code, a changed amount is carried to the balance after it.
     connect(txtKwota, &QLineEdit::textChanged, this, [this] { amountHandling(); });
     connect(txtSaldoPocz, &QLineEdit::textChanged, this, [this] { amountHandling(); });
@@ -523,9 +569,7 @@ void dokKADOK::cmbZRejestr_Click()
     const QVariant reg = cmbZRejestr->Value();
     if (reg.isValid() && !reg.isNull()) {
         try {
-            for (const RozliczanyWpis &r :
-                 DokumentyDoRozliczenia(db(), cmbZRodzaj->Value().toString(), reg.toLongLong(),
-                                        cmbDok->Value().toString(), correctionMode(), WybranyIndkon))
+            for (const RozliczanyWpis &r : rozliczaneWpisy())
                 cmbZNumer->AddEntry(r.wartosc, r.tekst);
         } catch (const Error &e) {
             ErrorReport(caption() + QStringLiteral(":cmbZRejestr_Click"), e);
@@ -538,6 +582,9 @@ void dokKADOK::cmbZRejestr_Click()
 void dokKADOK::cmbZNumer_Click()
 {
     const QVariant numer = cmbZNumer->Value();
+    m_wpisanyTytul.clear();
+    m_wpisanyKontrahent.clear();
+    m_wpisanyIndkon = 0;
     if (!numer.isValid() || numer.isNull()) {
         txtKwota->setAmount(std::nullopt);
         return;
@@ -564,6 +611,9 @@ void dokKADOK::cmbZNumer_Click()
             txtNazKon->setText(r.nazwa + QStringLiteral("\r\n") + r.adres);
             txtNazKon->setDataChanged(true);
             txtDotyczy->setEditText(r.tytul);
+            m_wpisanyTytul = txtDotyczy->currentText();
+            m_wpisanyKontrahent = txtNazKon->Text();
+            m_wpisanyIndkon = WybranyIndkon;
         }
     } catch (const Error &e) {
         ErrorReport(caption() + QStringLiteral(":cmbZNumer_Click"), e);
@@ -579,18 +629,6 @@ void dokKADOK::kontrahentOdblokuj()
 
 bool dokKADOK::eventFilter(QObject *o, QEvent *e)
 {
-    // The documents to pay are read again whenever their list is opened
-    // or entered: one paid meanwhile is no longer offered.
-    if (o == cmbZNumer) {
-        const bool opens = e->type() == QEvent::MouseButtonPress
-                           || (e->type() == QEvent::KeyPress
-                               && (static_cast<QKeyEvent *>(e)->key() == Qt::Key_F4
-                                   || (static_cast<QKeyEvent *>(e)->key() == Qt::Key_Down
-                                       && (static_cast<QKeyEvent *>(e)->modifiers() & Qt::AltModifier))));
-        if (opens || e->type() == QEvent::FocusIn)
-            odswiezRozliczane();
-        return QWidget::eventFilter(o, e);
-    }
     // Delete or Backspace in the locked contractor box clears the contractor
     // and the settlement kind.
     if (o == txtNazKon && e->type() == QEvent::KeyPress && m_kontrahentLocked) {
@@ -700,6 +738,13 @@ void dokKADOK::PoprawKADOK(const Recordset &rstDok)
         const QVariant zRejestr = rstDok.value(QStringLiteral("ZRejestr"));
         const QVariant zNumer = rstDok.value(QStringLiteral("ZNumer"));
         const auto stored = [](const QVariant &v) { return v.isValid() && !v.isNull() && !v.toString().isEmpty(); };
+        // It stays offered while the correction is open, paid or not, whoever
+        // the contractor is.
+        if (stored(zRodzaj) && stored(zRejestr) && stored(zNumer)) {
+            m_zapisanyRodzaj = zRodzaj.toString();
+            m_zapisanyRejestr = zRejestr.toLongLong();
+            m_zapisanyNumer = zNumer.toString();
+        }
         cmbZRodzaj->setBlockClick(true);
         cmbZRejestr->setBlockClick(true);
         cmbZNumer->setBlockClick(true);
@@ -766,6 +811,12 @@ void dokKADOK::WyczyscKADOK()
     m_odczyt = RowImage();
     m_odczytOtwarcie = RowImage();
     m_rozliczany = RowImage();
+    m_wpisanyTytul.clear();
+    m_wpisanyKontrahent.clear();
+    m_wpisanyIndkon = 0;
+    m_zapisanyRodzaj.clear();
+    m_zapisanyNumer.clear();
+    m_zapisanyRejestr = 0;
     WybranyIndkon = 0;
     kontrahentOdblokuj();
     const QDate date = txtData->date();
@@ -790,6 +841,9 @@ void dokKADOK::RejestrChange()
     PoprawNumrap.clear();
     m_odczyt = RowImage();
     m_odczytOtwarcie = RowImage();
+    m_zapisanyRodzaj.clear();
+    m_zapisanyNumer.clear();
+    m_zapisanyRejestr = 0;
     NowyKADOK();
 }
 
@@ -874,14 +928,19 @@ bool dokKADOK::ZapiszDokument()
     if (w.otworzOperacje && commandRunner())
         commandRunner()(QStringLiteral("mnuSloOperKasa"));
     if (w.status == ZapisStatus::Odmowa) {
-        if (!w.message.isEmpty())
-            MsgBox(w.message, MsgButtons::Ok, w.icon, QString(), 1, this);
         // Refused because another station changed the file meanwhile: the
-        // list the editor came from and the settlement choices show the
-        // file as it is now.
+        // settlement choices and the list the editor came from show the file
+        // as it is now. A chosen document gone from the choices is dropped
+        // before the refusal is shown, which then says so as well: the next
+        // "Zapisz" never saves its amount without it.
+        const QString odpadl = odswiezRozliczane();
+        QString message = w.message;
+        if (!odpadl.isEmpty())
+            message += (message.isEmpty() ? QString() : QStringLiteral("\n\n")) + ZapisTexts::settledDropped(odpadl);
+        if (!message.isEmpty())
+            MsgBox(message, MsgButtons::Ok, w.icon, QString(), 1, this);
         if (ListWindow *l = AsListWindow(KarParent))
             l->rereadIfChanged();
-        odswiezRozliczane();
         QWidget *focus = w.focus == ZapisPole::Data    ? static_cast<QWidget *>(txtData)
                          : w.focus == ZapisPole::Kwota ? static_cast<QWidget *>(txtKwota)
                          : w.focus == ZapisPole::Numer ? static_cast<QWidget *>(txtNumer)
@@ -950,27 +1009,64 @@ void dokKADOK::closeEvent(QCloseEvent *e)
             l->rereadIfChanged();
 }
 
-void dokKADOK::odswiezRozliczane()
+QString dokKADOK::zapisanyRozliczany() const
+{
+    if (!correctionMode() || m_zapisanyNumer.isEmpty() || cmbZRodzaj->Value().toString() != m_zapisanyRodzaj
+        || cmbZRejestr->Value().toLongLong() != m_zapisanyRejestr)
+        return QString();
+    return m_zapisanyNumer;
+}
+
+QVector<RozliczanyWpis> dokKADOK::rozliczaneWpisy()
+{
+    return DokumentyDoRozliczenia(db(), cmbZRodzaj->Value().toString(), cmbZRejestr->Value().toLongLong(),
+                                  cmbDok->Value().toString(), correctionMode(), WybranyIndkon, zapisanyRozliczany());
+}
+
+QString dokKADOK::odswiezRozliczane()
 {
     const QVariant reg = cmbZRejestr->Value();
     if (!reg.isValid() || reg.isNull())
-        return;
-    // The documents still to pay, read again; the chosen one stays chosen
-    // while it is offered.
+        return QString();
     const QVariant chosen = cmbZNumer->Value();
-    cmbZNumer->setBlockClick(true);
+    const bool wasChosen = chosen.isValid() && !chosen.isNull();
+    QVector<RozliczanyWpis> wpisy;
     try {
-        const QVector<RozliczanyWpis> wpisy =
-            DokumentyDoRozliczenia(db(), cmbZRodzaj->Value().toString(), reg.toLongLong(), cmbDok->Value().toString(),
-                                   correctionMode(), WybranyIndkon);
-        cmbZNumer->Clear();
-        for (const RozliczanyWpis &r : wpisy)
-            cmbZNumer->AddEntry(r.wartosc, r.tekst);
-        cmbZNumer->setValue(chosen.isValid() && !chosen.isNull() && cmbZNumer->Exists(chosen) ? chosen : QVariant());
+        wpisy = rozliczaneWpisy();
     } catch (const Error &e) {
+        // The list stays as it was.
         ErrorReport(caption() + QStringLiteral(":cmbZNumer"), e);
+        return QString();
     }
+    cmbZNumer->setBlockClick(true);
+    cmbZNumer->Clear();
+    for (const RozliczanyWpis &r : wpisy)
+        cmbZNumer->AddEntry(r.wartosc, r.tekst);
+    const bool offered = wasChosen && cmbZNumer->Exists(chosen);
+    cmbZNumer->setValue(offered ? chosen : QVariant());
     cmbZNumer->setBlockClick(false);
+    if (!wasChosen || offered)
+        return QString();
+    wyborOdpadl();
+    return chosen.toString();
+}
+
+void dokKADOK::wyborOdpadl()
+{
+    // As if the user had chosen no document: its amount goes, and so do the
+    // title and the contractor it filled in while they are as it left them.
+    txtKwota->setAmount(std::nullopt);
+    if (!m_wpisanyTytul.isEmpty() && txtDotyczy->currentText() == m_wpisanyTytul)
+        txtDotyczy->setEditText(QString());
+    if (!m_kontrahentLocked && m_wpisanyIndkon != 0 && WybranyIndkon == m_wpisanyIndkon
+        && txtNazKon->Text() == m_wpisanyKontrahent) {
+        WybranyIndkon = 0;
+        txtNazKon->setText(QString());
+    }
+    m_wpisanyTytul.clear();
+    m_wpisanyKontrahent.clear();
+    m_wpisanyIndkon = 0;
+    m_rozliczany = RowImage();
 }
 
 void dokKADOK::cmdZapisz_Click()

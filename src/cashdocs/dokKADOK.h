@@ -3,6 +3,7 @@
 // register, new or corrected (the caption carries the mode, "[Nowy]" or
 // "[Poprawa]"). "Zapisz" and Ctrl+Enter hand the fields to the save
 // (zapiszdokument.h); a refusal is shown and the input stays.
+#include "engine/cashdocs/rozrachunki.h"
 #include "engine/cashdocs/zapiszdokument.h"
 #include "controls/windows.h"
 #include "core/contextbroadcasts.h"
@@ -105,9 +106,17 @@ private:
     void cmbZRodzaj_Click();
     void cmbZRejestr_Click();
     void cmbZNumer_Click();
-    // The documents still to pay read again (when the list is opened or
-    // entered, and when a save is refused); the chosen one stays while offered.
-    void odswiezRozliczane();
+    // The documents still to pay read again, just before their list opens and
+    // when a save is refused; the chosen one stays while offered (a
+    // correction's own settled document always is). A chosen document no
+    // longer offered is dropped as if the user had chosen none (wyborOdpadl)
+    // and its number comes back; otherwise the empty text.
+    QString odswiezRozliczane();
+    void wyborOdpadl();
+    // The correction's own settled document when the kind and register shown
+    // are its own; otherwise the empty text.
+    QString zapisanyRozliczany() const;
+    QVector<RozliczanyWpis> rozliczaneWpisy();
     void kontrahentOdblokuj();
     bool eventFilter(QObject *o, QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
@@ -127,6 +136,14 @@ private:
     RowImage m_odczytOtwarcie;
     RowImage m_rozliczany;
     QString m_rozliczanyRodzaj;
+    // What choosing the settled document filled in (the title, the
+    // contractor's key and box), emptied again when the choice drops out
+    // while the user has not changed it.
+    QString m_wpisanyTytul, m_wpisanyKontrahent;
+    qint32 m_wpisanyIndkon = 0;
+    // The link the corrected document stored: kind, register, number.
+    QString m_zapisanyRodzaj, m_zapisanyNumer;
+    qint64 m_zapisanyRejestr = 0;
     qint16 DotLinie = 0;
     bool m_kontrahentLocked = false;
     bool m_jestQB = false, m_jestVT = false, m_jestWN = false, m_jestXD = false;

@@ -2,10 +2,11 @@
 // the text box of the register parameters window.
 #include "controls/numerszablon.h"
 
+#include "core/cp1250.h"
+
 #include <QComboBox>
 #include <QLineEdit>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QVariant>
 
 namespace lumo {
@@ -19,12 +20,32 @@ void NumerSkladnikiWypelnij(QComboBox *combo)
     combo->addItem(QStringLiteral("Rok [4]"), QStringLiteral("/Rok[4]"));
 }
 
+namespace {
+
+// Up to five printable characters of the Polish code page, "/" apart: the
+// template's parts are separated by "/", so a text holding one would be
+// read back as parts of another kind.
+class NumerTekstWalidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        if (input.size() > 5)
+            return Invalid;
+        for (const QChar c : input)
+            if (c == QLatin1Char('/') || !c.isPrint() || Cp1250Code(c) < 0)
+                return Invalid;
+        return Acceptable;
+    }
+};
+
+} // namespace
+
 void NumerTekstPrzygotuj(QLineEdit *text)
 {
     text->setMaxLength(5);
-    text->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[A-Za-z0-9ĄĆĘŁŃÓŚŹŻąćęłńóśźż._-]{0,5}")), text));
-    text->setToolTip(QStringLiteral("Do 5 znaków: litery, cyfry, kropka, łącznik lub podkreślenie."));
+    text->setValidator(new NumerTekstWalidator(text));
+    text->setToolTip(QStringLiteral("Do 5 znaków, bez znaku \"/\"."));
 }
 
 namespace {

@@ -13,10 +13,11 @@ namespace lumo {
 // "/Miesiąc", "/Rok[2]", "/Rok[4]". Fills such a combo with those entries.
 void NumerSkladnikiWypelnij(QComboBox *combo);
 
-// Readies the text box of a template: at most 5 characters, each a letter
-// of the Polish alphabet or of A-Z, a digit, ".", "-" or "_". So the longest
-// number any template makes ("1000/2026/2026/WWWWW": "W" the widest of them)
-// fits the printouts' number columns whole.
+// Readies the text box of a template: at most 5 printable characters of the
+// Polish code page (a blank, "#", "&", "(" ... too), never "/", which
+// separates the template's parts. Whether the template's numbers fit the
+// number column is checked when it is saved (NumerSzablonOdmowa,
+// engine/registers/numbering.h).
 void NumerTekstPrzygotuj(QLineEdit *text);
 
 // Shows a stored template in the two component combos and the text box.

@@ -309,6 +309,7 @@ void dlgParRejKasa::RejestrChange()
     m_saldo = RejestrSaldoPocz();
     m_odczyt = RejestrParametryOdczyt();
     m_txtSaldoPocz->setAmount(std::nullopt);
+    m_szablonOdczytany.clear();
     Database *db = DaoDatabase();
     if (db) {
         try {
@@ -328,7 +329,8 @@ void dlgParRejKasa::RejestrChange()
                 m_cbBlokPopraw->setChecked(rs.boolean(QStringLiteral("BlokPopraw")));
                 m_cbNumAuto->setChecked(rs.boolean(QStringLiteral("NumAuto")));
                 m_cbNumEdycja->setChecked(rs.boolean(QStringLiteral("NumEdycja")));
-                NumerSzablonPokaz(rs.text(QStringLiteral("NumSzablon")), m_cmbNumS2, m_cmbNumS3, m_txtNumPo);
+                m_szablonOdczytany = rs.text(QStringLiteral("NumSzablon"));
+                NumerSzablonPokaz(m_szablonOdczytany, m_cmbNumS2, m_cmbNumS3, m_txtNumPo);
                 const bool monthly = rs.boolean(QStringLiteral("NumMiesieczna"));
                 m_obNumMiesieczna->setChecked(monthly);
                 m_obNumRoczna->setChecked(!monthly);
@@ -397,6 +399,14 @@ bool dlgParRejKasa::Zapisz()
         m_cmbNumS2->setFocus();
         return false;
     }
+    const QString szablon = NumerSzablonZloz(m_cmbNumS1, m_cmbNumS2, m_cmbNumS3, m_txtNumPo);
+    if (const QString odmowa = szablon == m_szablonOdczytany ? QString() : NumerSzablonOdmowa(szablon);
+        !odmowa.isEmpty()) {
+        MsgBox(odmowa, MsgButtons::Ok, MsgIcon::Information, QString(), 1, this);
+        m_tabRej->setCurrentIndex(1);
+        m_txtNumPo->setFocus();
+        return false;
+    }
     if (!m_txtSaldoPocz->commit())
         return false;
     RejestrDane d;
@@ -407,7 +417,7 @@ bool dlgParRejKasa::Zapisz()
     d.BlokPopraw = m_cbBlokPopraw->isChecked();
     d.NumAuto = m_cbNumAuto->isChecked();
     d.NumEdycja = m_cbNumEdycja->isChecked();
-    d.NumSzablon = NumerSzablonZloz(m_cmbNumS1, m_cmbNumS2, m_cmbNumS3, m_txtNumPo);
+    d.NumSzablon = szablon;
     d.NumMiesieczna = m_obNumMiesieczna->isChecked();
     d.StartDok = m_cmbStartDok->Value();
     d.StartOper = m_cmbStartOper->Value();

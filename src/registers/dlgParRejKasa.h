@@ -55,6 +55,9 @@ private:
 
     qint64 m_numRejestr = 0;
     bool m_ladowanie = false;
+    // The numbering template as read: a template the register already has is
+    // saved again as it is, a new one must fit the number column.
+    QString m_szablonOdczytany;
     RejestrSaldoPocz m_saldo;
     RejestrParametryOdczyt m_odczyt; // the rows as read: a save refuses when they changed
 

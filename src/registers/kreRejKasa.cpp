@@ -484,6 +484,12 @@ bool kreRejKasa::sprawdzStrone(qint64 &count)
             m_cmbNumS2->setFocus();
             return false;
         }
+        if (const QString odmowa = NumerSzablonOdmowa(NumerSzablonZloz(m_cmbNumS1, m_cmbNumS2, m_cmbNumS3, m_txtNumPo));
+            !odmowa.isEmpty()) {
+            MsgBox(odmowa, MsgButtons::Ok, MsgIcon::Information, QString(), 1, this);
+            m_txtNumPo->setFocus();
+            return false;
+        }
         if (!s.contains(QLatin1String("Rok"))
             && MsgBox(QStringLiteral("Numer nie zawiera roku. Jeżeli chcesz przechowywać w bazie dane z "
                                      "wielu lat wymagane jest, aby w numerze dokumentu zawarty był rok. "

@@ -18,6 +18,7 @@
 #include "controls/kvlfields.h"
 #include "controls/kvlnumber.h"
 #include "core/recordset.h"
+#include "engine/registers/numbering.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -244,6 +245,34 @@ private slots:
         w.txtBanknot->selectAll();
         QTest::keyClick(w.txtBanknot, Qt::Key_Backspace);
         QVERIFY(w.txtReszta->isNull());
+    }
+
+    // A register whose next number outgrows the number column: "Nowy" says
+    // so with what to do and proposes no number (never one cut to fit); the
+    // save refuses the "?" and writes nothing.
+    void nextNumberTooLongIsSaid()
+    {
+        Kasa k;
+        const QDate today = QDate::currentDate(); // the editor's own date
+        const QString templ = QStringLiteral("Numer/Rok[4]/Rok[4]/WWWWW");
+        k.db->execute(QStringLiteral("UPDATE swrka SET NumSzablon = ?"), {templ});
+        k.db->execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, "
+                                     "SaldoPocz, Ma, SaldoKonc, Indoso, wskzam) VALUES (?, ?, ?, ?, ?, 'KP', 1, "
+                                     "'Jan Nowak', 0, 100000, 100000, 'AD', 0)"),
+                      {k.reg, NumberUtworz(9999, today, templ), today, today.month(), today.year()});
+        const QString next = NumberUtworz(10000, today, templ);
+        QCOMPARE(next.size(), 21);
+        m_desktop->expectMessage(NumeracjaTexts::numerZaDlugi(next), QString(), MsgAnswer::Ok);
+        QPointer<dokKADOK> w = ShowDokKADOK(QStringLiteral("KP"), k.reg, k.db.get());
+        m_desktop->verifyDone();
+        QCOMPARE(w->txtNumer->text(), QStringLiteral("?"));
+        w->cmbOperacja->setValue(1);
+        typeInto(w->txtKwota, QStringLiteral("5"));
+        m_desktop->expectMessage(ZapisTexts::badNumber(QStringLiteral("?")), QString(), MsgAnswer::Ok);
+        w->cmdZapisz->click();
+        m_desktop->verifyDone();
+        QCOMPARE(k.rows().size(), 1);
+        UnloadWindow(w);
     }
 
     // Ctrl+Enter with the amount and date still being typed saves them.

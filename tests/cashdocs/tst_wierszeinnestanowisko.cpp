@@ -31,6 +31,7 @@
 #include "lists/listmodel.h"
 #include "lists/listwindowbase.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -249,7 +250,9 @@ private slots:
         w->cmbOperacja->setValue(1);
 
         OTHER_STATION_COMMITS(k.path, "UPDATE fadok SET Zaplacono = WartBrutto WHERE Numer = '3/2024'");
-        const QString zaplacony = ZapisTexts::settledPaid(QStringLiteral("3/2024"));
+        // The refusal says too that the choice and what it filled in are gone.
+        const QString zaplacony = ZapisTexts::settledPaid(QStringLiteral("3/2024")) + QStringLiteral("\n\n")
+                                  + ZapisTexts::settledDropped(QStringLiteral("3/2024"));
         m_desktop->expectMessage(zaplacony, QString(), MsgAnswer::Ok);
         w->cmdZapisz->click();
         m_desktop->verifyDone();
@@ -343,8 +346,9 @@ private slots:
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
     }
 
-    // The documents to settle are read again whenever their list is entered
-    // or opened: one another station paid meanwhile is no longer offered.
+    // The documents to settle are read again when their list opens (never
+    // on focus-in, which would take the entry from under a click in the
+    // open list): one another station paid meanwhile is no longer offered.
     void theSettlementChoicesAreReadWhenOpened()
     {
         Rozrachunki k;
@@ -360,8 +364,13 @@ private slots:
         QVERIFY(w->cmbZNumer->Exists(QStringLiteral("4'/2024")));
         QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
         QApplication::sendEvent(w->cmbZNumer, &in);
+        QVERIFY(w->cmbZNumer->Exists(QStringLiteral("4'/2024")));
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTest::mouseClick(w->cmbZNumer, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return w->cmbZNumer->view()->isVisible(); }));
         QVERIFY(!w->cmbZNumer->Exists(QStringLiteral("4'/2024")));
         QVERIFY(w->cmbZNumer->Exists(QStringLiteral("3/2024")));
+        w->cmbZNumer->hidePopup();
         UnloadWindow(w);
     }
 

@@ -11,6 +11,7 @@
 
 #include "controls/kvlcombo.h"
 #include "controls/kvlnumber.h"
+#include "controls/numerszablon.h"
 #include "core/currency.h"
 #include "core/database.h"
 #include "core/session.h"
@@ -19,6 +20,7 @@
 #include "registers/dlgParRejKasa.h"
 #include "registers/kreRejKasa.h"
 #include "registers/rejestrokna.h"
+#include "engine/registers/numbering.h"
 #include "engine/registers/rejestry.h"
 
 #include <QComboBox>
@@ -203,28 +205,28 @@ private slots:
         QCOMPARE(k.AktualnaPlansza(), QStringLiteral("Poczatkowe"));
     }
 
-    // The text of a numbering takes up to 5 letters (Polish or A-Z), digits,
-    // ".", "-" or "_", in the wizard and in the parameters: nothing wider than
-    // "W", so the longest number a template makes ("1000/2026/2026/WWWWW")
-    // stands whole in the printouts' number columns. Typed keys outside that
-    // set are not taken; the box says so in its tooltip.
+    // The text of a numbering takes up to 5 printable characters of the
+    // Polish code page, a blank and signs too, but never "/" (the template's
+    // separator), in the wizard and in the parameters: typed key by key, a
+    // key it does not take is left out; the box says so in its tooltip.
+    // Composed into a template and read back, every text comes back whole.
     void numberingTextTakesWhatFits()
     {
         ScriptedDesktop d;
         kreRejKasa k;
         dlgParRejKasa dlg;
+        const struct {
+            QString typed, taken;
+        } table[] = {
+            {QStringLiteral("WĄWÓZ"), QStringLiteral("WĄWÓZ")},  {QStringLiteral("KP-1."), QStringLiteral("KP-1.")},
+            {QStringLiteral("#&+()"), QStringLiteral("#&+()")},  {QStringLiteral(" K P "), QStringLiteral(" K P ")},
+            {QStringLiteral("§°€!?"), QStringLiteral("§°€!?")},  {QStringLiteral("A/B"), QStringLiteral("AB")},
+            {QStringLiteral("WWWWWW"), QStringLiteral("WWWWW")}, {QStringLiteral("Ж@K/Ǆ%P"), QStringLiteral("@K%P")}};
         for (QLineEdit *text : {child<QLineEdit>(&k, "txtNumPo"), child<QLineEdit>(&dlg, "txtNumPo")}) {
             QVERIFY(text);
             text->setEnabled(true);
-            const struct {
-                QString typed, taken;
-            } table[] = {{QStringLiteral("WĄWÓZ"), QStringLiteral("WĄWÓZ")},
-                         {QStringLiteral("KP-1."), QStringLiteral("KP-1.")},
-                         {QStringLiteral("WWWWWW"), QStringLiteral("WWWWW")},
-                         {QStringLiteral("Ж@K/Ǆ%P"), QStringLiteral("KP")}};
             for (const auto &c : table) {
                 text->clear();
-                // Typed key by key, Polish and wider letters too.
                 for (const QChar ch : c.typed) {
                     QTest::sendKeyEvent(QTest::Press, text, Qt::Key_unknown, QString(ch), Qt::NoModifier);
                     QTest::sendKeyEvent(QTest::Release, text, Qt::Key_unknown, QString(ch), Qt::NoModifier);
@@ -232,6 +234,27 @@ private slots:
                 QCOMPARE(text->text(), c.taken);
             }
             QVERIFY(!text->toolTip().isEmpty());
+        }
+        // Read back from the stored template: the components and the text.
+        auto *s1 = child<QComboBox>(&dlg, "cmbNumS1");
+        auto *s2 = child<QComboBox>(&dlg, "cmbNumS2");
+        auto *s3 = child<QComboBox>(&dlg, "cmbNumS3");
+        auto *text = child<QLineEdit>(&dlg, "txtNumPo");
+        for (const QString &t : {QStringLiteral(" "), QStringLiteral("#"), QStringLiteral("&"), QStringLiteral("+"),
+                                 QStringLiteral("("), QStringLiteral("(1)"), QStringLiteral(" A B "),
+                                 QStringLiteral("#&+()"), QStringLiteral("Rok[2"), QStringLiteral("Miesi")}) {
+            for (const QString &c3 : {QString(""), QStringLiteral("/Rok[4]")}) {
+                s2->setCurrentIndex(s2->findData(QStringLiteral("/Miesiąc")));
+                s3->setCurrentIndex(s3->findData(c3));
+                text->setText(t);
+                const QString templ = NumerSzablonZloz(s1, s2, s3, text);
+                QCOMPARE(templ, QStringLiteral("Numer/Miesiąc") + c3 + QLatin1Char('/') + t);
+                NumerSzablonPokaz(QString(), s2, s3, text);
+                NumerSzablonPokaz(templ, s2, s3, text);
+                QCOMPARE(s2->currentData().toString(), QStringLiteral("/Miesiąc"));
+                QCOMPARE(s3->currentData().toString(), c3);
+                QCOMPARE(text->text(), t);
+            }
         }
         // LUMO_SHOTS=<folder>: the wizard's numbering page as the user sees it.
         if (const QString out = qEnvironmentVariable("LUMO_SHOTS"); !out.isEmpty()) {
@@ -329,6 +352,63 @@ private slots:
                  saved ? 1 : 0);
         if (!saved)
             QCOMPARE(child<QTabWidget>(&dlg, "tabRej")->currentIndex(), 1);
+    }
+
+    // A template whose numbers could outgrow the number column within a
+    // period is refused in plain words by the wizard's page and by the
+    // parameters; one the register already has is saved again as it is.
+    void templateMustFitTheNumberColumn()
+    {
+        const QString wide = QStringLiteral("Numer/Rok[4]/Rok[4]/WWWWW");
+        {
+            ScriptedDesktop d;
+            kreRejKasa k;
+            k.cmdDalej_Click();
+            child<QLineEdit>(&k, "txtNazwa")->setText(QStringLiteral("Kasa W"));
+            for (int i = 0; i < 3; ++i)
+                k.cmdDalej_Click();
+            QCOMPARE(k.AktualnaPlansza(), QStringLiteral("NumSklad"));
+            auto *s2 = child<QComboBox>(&k, "cmbNumS2");
+            auto *s3 = child<QComboBox>(&k, "cmbNumS3");
+            s2->setCurrentIndex(s2->findData(QStringLiteral("/Rok[4]")));
+            s3->setCurrentIndex(s3->findData(QStringLiteral("/Rok[4]")));
+            child<QLineEdit>(&k, "txtNumPo")->setText(QStringLiteral("WWWWW"));
+            d.expectMessage(NumerSzablonOdmowa(wide), QString(), MsgAnswer::Ok);
+            k.cmdDalej_Click();
+            d.verifyDone();
+            QCOMPARE(k.AktualnaPlansza(), QStringLiteral("NumSklad"));
+            child<QLineEdit>(&k, "txtNumPo")->setText(QStringLiteral("WWWW"));
+            k.cmdDalej_Click();
+            QCOMPARE(k.AktualnaPlansza(), QStringLiteral("Poczatkowe"));
+        }
+        const qint64 reg = addRegister(QStringLiteral("Kasa P"));
+        const qint64 old = addRegister(QStringLiteral("Kasa S"), wide);
+        ScriptedDesktop d;
+        dlgParRejKasa dlg;
+        dlg.setNumRejestr(qint32(reg));
+        dlg.RejestrChange();
+        auto *s2 = child<QComboBox>(&dlg, "cmbNumS2");
+        auto *s3 = child<QComboBox>(&dlg, "cmbNumS3");
+        s2->setCurrentIndex(s2->findData(QStringLiteral("/Rok[4]")));
+        s3->setCurrentIndex(s3->findData(QStringLiteral("/Rok[4]")));
+        child<QLineEdit>(&dlg, "txtNumPo")->setText(QStringLiteral("WWWWW"));
+        d.expectMessage(NumerSzablonOdmowa(wide), QString(), MsgAnswer::Ok);
+        QVERIFY(!dlg.Zapisz());
+        d.verifyDone();
+        QCOMPARE(child<QTabWidget>(&dlg, "tabRej")->currentIndex(), 1);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT NumSzablon FROM swrka WHERE indrka = ?"), {reg}).toString(),
+                 QStringLiteral("Numer/Rok[4]"));
+        child<QLineEdit>(&dlg, "txtNumPo")->setText(QStringLiteral("WWWW"));
+        QVERIFY(dlg.Zapisz());
+        QCOMPARE(db().scalar(QStringLiteral("SELECT NumSzablon FROM swrka WHERE indrka = ?"), {reg}).toString(),
+                 QStringLiteral("Numer/Rok[4]/Rok[4]/WWWW"));
+        // The register that has the wide template keeps it through a save.
+        dlg.setNumRejestr(qint32(old));
+        dlg.RejestrChange();
+        child<QLineEdit>(&dlg, "txtNazdzial")->setText(QStringLiteral("Kasa stara"));
+        QVERIFY(dlg.Zapisz());
+        QCOMPARE(db().scalar(QStringLiteral("SELECT NumSzablon FROM swrka WHERE indrka = ?"), {old}).toString(), wide);
+        QCOMPARE(d.messages.size(), qsizetype(1));
     }
 
     // 500 -> 600 moves every later balance by 100, in one transaction, and

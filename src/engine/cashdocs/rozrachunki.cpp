@@ -60,7 +60,8 @@ QVector<RozliczanyWpis> RejestryRozrachunku(Database &db, const QString &rodzaj)
 }
 
 QVector<RozliczanyWpis> DokumentyDoRozliczenia(Database &db, const QString &rodzaj, qint64 rejestr,
-                                               const QString &inddok, bool poprawa, qint64 indkon)
+                                               const QString &inddok, bool poprawa, qint64 indkon,
+                                               const QString &zawsze)
 {
     QString sql;
     QVariantList params{rejestr};
@@ -73,7 +74,10 @@ QVector<RozliczanyWpis> DokumentyDoRozliczenia(Database &db, const QString &rodz
                                              : QStringLiteral(" AND fadok.WartBrutto > 0");
         if (!poprawa)
             sql += QStringLiteral(" AND ") + unpaidTest(QStringLiteral("fadok"), QStringLiteral("WartBrutto"));
-        if (kontrahent) {
+        if (kontrahent && poprawa && !zawsze.isEmpty()) {
+            sql += QStringLiteral(" AND (swkon.Indkon = ? OR fadok.Numer = ?)");
+            params << indkon << zawsze;
+        } else if (kontrahent) {
             sql += QStringLiteral(" AND swkon.Indkon = ?");
             params << indkon;
         }
@@ -83,7 +87,10 @@ QVector<RozliczanyWpis> DokumentyDoRozliczenia(Database &db, const QString &rodz
                              "FROM zadok, swkon WHERE zadok.Indkon = swkon.Indkon AND zadok.Indrza = ?");
         if (!poprawa)
             sql += QStringLiteral(" AND ") + unpaidTest(QStringLiteral("zadok"), QStringLiteral("WartBrutto"));
-        if (kontrahent) {
+        if (kontrahent && poprawa && !zawsze.isEmpty()) {
+            sql += QStringLiteral(" AND (swkon.Indkon = ? OR zadok.Numer = ?)");
+            params << indkon << zawsze;
+        } else if (kontrahent) {
             sql += QStringLiteral(" AND swkon.Indkon = ?");
             params << indkon;
         }

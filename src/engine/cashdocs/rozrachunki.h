@@ -34,9 +34,12 @@ QVector<RozliczanyWpis> RejestryRozrachunku(Database &db, const QString &rodzaj)
 // "KW") may settle, in document order, shown as the number, the amount still
 // to pay and the contractor's symbol in brackets (the person's surname for a
 // contract bill). A new document lists only unpaid ones; a correction also
-// the paid ones. indkon above 0 keeps sales and purchases of that contractor.
+// the paid ones. indkon above 0 keeps sales and purchases of that contractor;
+// zawsze, a correction's own settled document of the register, stays listed
+// whoever its contractor is.
 QVector<RozliczanyWpis> DokumentyDoRozliczenia(Database &db, const QString &rodzaj, qint64 rejestr,
-                                               const QString &inddok, bool poprawa, qint64 indkon);
+                                               const QString &inddok, bool poprawa, qint64 indkon,
+                                               const QString &zawsze = QString());
 
 // What a chosen document fills in the cash document.
 struct RozliczanyDokument {

@@ -117,6 +117,14 @@ QString settledChanged(RowState state, const QString &number)
                             "Wybierz ten dokument ponownie w ramce \"Rozlicz dokument\", aby zobaczyć kwotę do "
                             "zapłaty.");
 }
+QString settledDropped(const QString &number)
+{
+    return QStringLiteral("Dokumentu ") + number
+           + QStringLiteral(" nie ma już na liście dokumentów do rozliczenia (został zapłacony albo usunięty, także "
+                            "na innym stanowisku). Wybór usunięto, a kwotę oraz kontrahenta i tytuł wpisane z tego "
+                            "dokumentu wyczyszczono. Wybierz inny dokument do rozliczenia albo wpisz dane "
+                            "dokumentu kasowego.");
+}
 } // namespace ZapisTexts
 
 namespace {
@@ -505,9 +513,12 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
     } else {
         // 13a: under automatic numbering the number is taken afresh.
         if (z.NumAuto && !z.NumEdycja && !doc.numerEdytowalny) {
-            numer = NumerNastepny(db, kDoc, kReg, kDate, reg, doc.data, nullptr, &errors);
+            MessageRequest why;
+            numer = NumerNastepny(db, kDoc, kReg, kDate, reg, doc.data, &why, &errors);
             if (numer.isEmpty() || NumerBledny(numer))
-                throw Refused{refusal(ZapisTexts::badNumber(numer.isEmpty() ? QStringLiteral("?") : numer),
+                throw Refused{refusal(!why.text.isEmpty()
+                                          ? why.text
+                                          : ZapisTexts::badNumber(numer.isEmpty() ? QStringLiteral("?") : numer),
                                       MsgIcon::Exclamation, ZapisPole::Numer)};
         }
         // A number of the register never replaces its document.

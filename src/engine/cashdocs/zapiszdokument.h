@@ -184,6 +184,8 @@ QString numberEditingNote();
 QString tooLarge();
 QString settledPaid(const QString &number);
 QString settledChanged(RowState state, const QString &number);
+// The editor's word when the chosen document to settle is no longer offered.
+QString settledDropped(const QString &number);
 } // namespace ZapisTexts
 
 } // namespace lumo

@@ -191,14 +191,16 @@ RaportDzienny ZapiszRaportKasowy(Database &db, qint64 registerKey, const QString
         // Placed under the caller's write lock: an error of the numbering
         // fails the placing (the caller reports it once the lock is gone).
         QList<DeferredError> numberingErrors;
+        MessageRequest why;
         const QString next = NumerNastepny(db, QStringLiteral("karap"), QStringLiteral("swrka"), QStringLiteral("data"),
-                                           registerKey, date, nullptr, &numberingErrors);
+                                           registerKey, date, &why, &numberingErrors);
         if (!numberingErrors.isEmpty())
             throw Error(numberingErrors.first().error);
         if (next.isEmpty() || NumerBledny(next))
-            Raise(ErrNo::FieldRequired,
-                  QStringLiteral("Nie można nadać numeru raportu kasowego. Sprawdź sposób numeracji "
-                                 "w parametrach rejestru."));
+            Raise(ErrNo::FieldRequired, !why.text.isEmpty()
+                                            ? why.text
+                                            : QStringLiteral("Nie można nadać numeru raportu kasowego. Sprawdź sposób "
+                                                             "numeracji w parametrach rejestru."));
         setReport(db, registerKey, kind, number, next);
         r = AktualizujRaportKasowy(db, registerKey, next, date, userKey, now);
     } else {

@@ -143,7 +143,47 @@ QString brakDefinicji()
     return QStringLiteral("Brak definicji sposobu numeracji. Zdefiniuj sposób numeracji - "
                           "menu Narzędzia polecenie Parametry rejestru.");
 }
+QString szablonZaDlugi(const QString &najdluzszy)
+{
+    return QStringLiteral("Postać numeru jest za długa: numer może mieć najwyżej %1 znaków, a w okresie numeracji "
+                          "(do %2 dokumentów) numer utworzony według tej postaci miałby ich do %3, na przykład "
+                          "\"%4\". Skróć tekst albo usuń jeden ze składników numeru i spróbuj ponownie.")
+        .arg(NumerDlugoscMax)
+        .arg(QStringLiteral("99 999"))
+        .arg(najdluzszy.size())
+        .arg(najdluzszy);
+}
+QString tekstZNumerem()
+{
+    return QStringLiteral("Tekst w postaci numeru nie może zawierać słowa \"Numer\": program wstawiłby w jego miejsce "
+                          "numer dokumentu. Zmień tekst i spróbuj ponownie.");
+}
+QString numerZaDlugi(const QString &numer)
+{
+    return QStringLiteral("Nie można nadać następnego numeru: numer \"%1\" miałby %2 znaków, a numer w rejestrze "
+                          "kasowym może mieć najwyżej %3 znaków. Numeracja tego rejestru nie mieści się już w tym "
+                          "okresie. Załóż rejestr kasowy z krótszą postacią numeru (menu Narzędzia, polecenie "
+                          "Kreator rejestrów kasowych) i wprowadzaj dokumenty w nim.")
+        .arg(numer)
+        .arg(numer.size())
+        .arg(NumerDlugoscMax);
+}
 } // namespace NumeracjaTexts
+
+QString NumerNajdluzszy(const QString &templ)
+{
+    return NumberUtworz(NumerLicznikMax, QDate(QDate::currentDate().year(), 12, 31), templ);
+}
+
+QString NumerSzablonOdmowa(const QString &templ)
+{
+    if (templ.count(QLatin1String("Numer")) > 1)
+        return NumeracjaTexts::tekstZNumerem();
+    const QString najdluzszy = NumerNajdluzszy(templ);
+    if (najdluzszy.size() > NumerDlugoscMax)
+        return NumeracjaTexts::szablonZaDlugi(najdluzszy);
+    return QString();
+}
 
 QDate NumerBrakDaty() { return QDate(2000, 12, 31); }
 
@@ -242,8 +282,14 @@ QString NumerNastepny(Database &db, const QString &docTable, const QString &regi
             exists.reset();
             exists.bind(1, registerKey);
             exists.bind(2, candidate);
-            if (!exists.step())
-                return candidate;
+            if (exists.step())
+                continue;
+            // A number the column cannot hold is said, never cut.
+            if (candidate.size() > NumerDlugoscMax) {
+                tell(komunikat, NumeracjaTexts::numerZaDlugi(candidate), MsgIcon::Exclamation);
+                return kFailure;
+            }
+            return candidate;
         }
     } catch (const Error &) {
         return kFailure;

@@ -70,16 +70,37 @@ QString NumerOstatni(Database &db, const QString &docTable, const QString &regis
 // The next free number of the date's period: the last number + 1, skipping
 // every number that any row of the register holds in any period. The empty
 // text when the register does not number automatically; "?" on any failure
-// (no settings, no date where one is needed, a database error). No date
-// under monthly numbering puts its message into *komunikat.
+// (no settings, no date where one is needed, a database error, a number too
+// long). No date under monthly numbering puts its message into *komunikat, and so does a
+// next number longer than NumerDlugoscMax (never cut: "?" comes back).
 QString NumerNastepny(Database &db, const QString &docTable, const QString &registerTable, const QString &dateColumn,
                       qint64 registerKey, const QDate &date, MessageRequest *komunikat = nullptr,
                       QList<DeferredError> *errors = nullptr);
+
+// The longest number the numbered tables hold (kadok.Numer and karap.Numer,
+// and the report's range Numerod, Numerdo): 20 characters. A number longer
+// than that is never proposed, cut or stored.
+inline constexpr int NumerDlugoscMax = 20;
+// The highest counter a numbering period is planned for: 99 999 documents a
+// month or a year (five digits, as the number's sort key holds it).
+inline constexpr qint64 NumerLicznikMax = 99999;
+
+// The longest number the template makes within a numbering period: the
+// counter at NumerLicznikMax on the last day of this year.
+QString NumerNajdluzszy(const QString &templ);
+
+// Why the template cannot number a register: the text component holds
+// "Numer" (it would be read as the counter), or its numbers can outgrow
+// NumerDlugoscMax within a period. The empty text when it can.
+QString NumerSzablonOdmowa(const QString &templ);
 
 // The messages of numbering.
 namespace NumeracjaTexts {
 QString brakDaty();
 QString brakDefinicji();
+QString szablonZaDlugi(const QString &najdluzszy);
+QString tekstZNumerem();
+QString numerZaDlugi(const QString &numer);
 } // namespace NumeracjaTexts
 
 // The register's last number over all periods as stored (its last row in

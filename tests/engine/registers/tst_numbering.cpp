@@ -207,6 +207,108 @@ private slots:
         QVERIFY(!NumerBledny(""));
     }
 
+    // The widest templates at their last numbers: a number the number column
+    // (20 characters) holds is proposed; the next one is never cut but said,
+    // with what to do, and "?" comes back (the save refuses it, the window
+    // shows the message). The reports are numbered by the same road.
+    void lastNumberThatFits_data()
+    {
+        QTest::addColumn<QString>("templ");
+        QTest::addColumn<bool>("monthly");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("expected"); // "?" when it cannot fit
+        QTest::addColumn<QString>("tooLong");  // the number said to be too long
+        const QDate date = d(15, 3, 2024);
+        const auto num = [&](qint64 n, const QString &t) { return NumberUtworz(n, date, t); };
+        const QString widest = QStringLiteral("Numer/Rok[4]/Rok[4]/WWWW");
+        const QString older = QStringLiteral("Numer/Rok[4]/Rok[4]/WWWWW"); // refused now, kept where stored
+        const QString monthly = QStringLiteral("Numer/Miesiąc/Rok[4]/#&+()");
+        QTest::newRow("widest, last that fits")
+            << widest << false << "kadok" << num(99998, widest) << "99999/2024/2024/WWWW" << QString();
+        QTest::newRow("widest, past the period's planned last")
+            << widest << false << "kadok" << num(99999, widest) << "?"
+            << "100000/2024/2024/WWWW";
+        QTest::newRow("stored older template, 9999 fits")
+            << older << false << "kadok" << num(9998, older) << "9999/2024/2024/WWWWW" << QString();
+        QTest::newRow("stored older template, 10000 does not") << older << false << "kadok" << num(9999, older) << "?"
+                                                               << "10000/2024/2024/WWWWW";
+        QTest::newRow("report of the older template") << older << false << "karap" << num(9999, older) << "?"
+                                                      << "10000/2024/2024/WWWWW";
+        QTest::newRow("monthly with signs, six digits fit")
+            << monthly << true << "kadok" << num(99999, monthly) << "100000/03/2024/#&+()" << QString();
+        QTest::newRow("monthly with signs, seven do not") << monthly << true << "kadok" << num(999999, monthly) << "?"
+                                                          << "1000000/03/2024/#&+()";
+    }
+    void lastNumberThatFits()
+    {
+        QFETCH(QString, templ);
+        QFETCH(bool, monthly);
+        QFETCH(QString, table);
+        QFETCH(QString, last);
+        QFETCH(QString, expected);
+        QFETCH(QString, tooLong);
+        Fixture f;
+        const qint64 reg = f.addRegister(templ, monthly);
+        const QDate date = d(15, 3, 2024);
+        f.add(reg, last, date, false, table);
+        MessageRequest komunikat;
+        const QString next = NumerNastepny(*f.db, table, "swrka", "data", reg, date, &komunikat);
+        QCOMPARE(next, expected);
+        QVERIFY(next.size() <= NumerDlugoscMax);
+        if (tooLong.isEmpty()) {
+            QCOMPARE(komunikat.text, QString());
+        } else {
+            QCOMPARE(komunikat.text, NumeracjaTexts::numerZaDlugi(tooLong));
+            QCOMPARE(komunikat.icon, MsgIcon::Exclamation);
+        }
+        QVERIFY(m_desktop->messages.isEmpty());
+        QVERIFY(m_errors.isEmpty());
+    }
+
+    // A template is taken when its numbers fit the column up to the
+    // period's planned last counter (99 999), and its text is no "Numer".
+    void templateFitsItsColumn_data()
+    {
+        QTest::addColumn<QString>("templ");
+        QTest::addColumn<QString>("refusal");
+        const QString year = QString::number(QDate::currentDate().year());
+        const auto tooLong = [&](const QString &n) { return NumeracjaTexts::szablonZaDlugi(n); };
+        QTest::newRow("the counter alone") << "Numer" << QString();
+        QTest::newRow("defaults") << "Numer/Miesiąc/Rok[2]" << QString();
+        QTest::newRow("widest that fits") << "Numer/Rok[4]/Rok[4]/WWWW" << QString();
+        QTest::newRow("signs that fit") << "Numer/Rok[4]/Rok[4]/#&+(" << QString();
+        QTest::newRow("month, year, five characters") << "Numer/Miesiąc/Rok[4]/ #&+(" << QString();
+        QTest::newRow("two years, five characters")
+            << "Numer/Rok[4]/Rok[4]/WWWWW" << tooLong("99999/" + year + "/" + year + "/WWWWW");
+        QTest::newRow("two years, a blank and four signs")
+            << "Numer/Rok[4]/Rok[4]/ #&+(" << tooLong("99999/" + year + "/" + year + "/ #&+(");
+        QTest::newRow("text Numer") << "Numer/Rok[4]/Numer" << NumeracjaTexts::tekstZNumerem();
+    }
+    void templateFitsItsColumn()
+    {
+        QFETCH(QString, templ);
+        QFETCH(QString, refusal);
+        QCOMPARE(NumerSzablonOdmowa(templ), refusal);
+    }
+
+    void numberingTextsAsWritten()
+    {
+        QCOMPARE(NumeracjaTexts::szablonZaDlugi("99999/2026/2026/WWWWW"),
+                 QString("Postać numeru jest za długa: numer może mieć najwyżej 20 znaków, a w okresie numeracji "
+                         "(do 99 999 dokumentów) numer utworzony według tej postaci miałby ich do 21, na przykład "
+                         "\"99999/2026/2026/WWWWW\". Skróć tekst albo usuń jeden ze składników numeru i spróbuj "
+                         "ponownie."));
+        QCOMPARE(NumeracjaTexts::numerZaDlugi("10000/2026/2026/WWWWW"),
+                 QString("Nie można nadać następnego numeru: numer \"10000/2026/2026/WWWWW\" miałby 21 znaków, a "
+                         "numer w rejestrze kasowym może mieć najwyżej 20 znaków. Numeracja tego rejestru nie mieści "
+                         "się już w tym okresie. Załóż rejestr kasowy z krótszą postacią numeru (menu Narzędzia, "
+                         "polecenie Kreator rejestrów kasowych) i wprowadzaj dokumenty w nim."));
+        QCOMPARE(NumeracjaTexts::tekstZNumerem(),
+                 QString("Tekst w postaci numeru nie może zawierać słowa \"Numer\": program wstawiłby w jego miejsce "
+                         "numer dokumentu. Zmień tekst i spróbuj ponownie."));
+    }
+
     // The save asks for the next number inside its own transaction.
     void proposesInsideCallersTransaction()
     {

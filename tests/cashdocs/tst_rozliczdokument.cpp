@@ -1,0 +1,315 @@
+// The frame "Rozlicz dokument" of the cash document editor used as a user
+// does, through its open list (mouse and keys delivered to the list's view):
+// a click or Enter chooses and fills in the amount, the contractor and the
+// title; the choices are read when the list opens, never on focus-in; a
+// chosen document another station paid or deleted is dropped with what it
+// filled in (the user told), so a second "Zapisz" saves nothing; a
+// correction keeps its link whoever the contractor is.
+#include "common/cashdocsfixture.h"
+#include "common/hookguard.h"
+#include "common/otherstation.h"
+#include "common/rozrachunkifixture.h"
+#include "common/scripteddesktop.h"
+#include "common/testregistry.h"
+
+#include "cashdocs/dokKADOK.h"
+#include "controls/kvlcombo.h"
+#include "controls/kvldate.h"
+#include "controls/kvlfields.h"
+#include "controls/kvlnumber.h"
+#include "controls/windows.h"
+#include "controls/workingcontext.h"
+#include "core/apperror.h"
+#include "core/recordset.h"
+#include "core/rowguard.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+using namespace lumo;
+using namespace cashdocstest;
+
+namespace {
+
+// Another station (a process of its own) commits this SQL to the file.
+bool otherStationCommits(const QString &path, const QString &sql, QString *why)
+{
+    lumotest::StationSave s;
+    s.sql = sql;
+    lumotest::OtherStation other(path, s, 1);
+    if (!other.started()) {
+        *why = other.output();
+        return false;
+    }
+    const lumotest::StationReport r = other.stop();
+    *why = r.output;
+    return r.ended && r.saved == 1 && r.refused == 0;
+}
+
+// The numbers the combo offers, "(brak)" as the empty text.
+QStringList offered(const KvlCombo *c)
+{
+    QStringList out;
+    for (int i = 0; i < c->ListCount(); ++i)
+        out << c->ItemValue(i).toString();
+    return out;
+}
+
+// Opens the combo's list with a mouse click on the combo, as the user does.
+bool openByMouse(QComboBox *c)
+{
+    QTest::mouseClick(c, Qt::LeftButton, {}, c->rect().center());
+    return QTest::qWaitFor([c] { return c->view()->isVisible(); });
+}
+
+// The row of the open list showing the value.
+QModelIndex rowOf(QComboBox *c, const QString &value)
+{
+    const int i = c->findData(value, Qt::UserRole);
+    return i < 0 ? QModelIndex() : c->view()->model()->index(i, c->modelColumn(), c->view()->rootIndex());
+}
+
+// Chooses the value in the open list: "mysz" clicks its row, "Enter" walks
+// to it with the arrow keys from the top and presses Enter.
+bool chooseInOpenList(QComboBox *c, const QString &value, const QString &how)
+{
+    QAbstractItemView *view = c->view();
+    const QModelIndex row = rowOf(c, value);
+    if (!row.isValid())
+        return false;
+    if (how == QLatin1String("mysz")) {
+        // A release too soon after the list opened belongs to the opening click.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        const QPoint at = view->visualRect(row).center();
+        QTest::mouseMove(view->viewport(), at);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    } else {
+        QTest::keyClick(view, Qt::Key_Home);
+        for (int i = 0; i < row.row(); ++i)
+            QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, how == QLatin1String("Enter") ? Qt::Key_Enter : Qt::Key_Return);
+    }
+    return QTest::qWaitFor([view] { return !view->isVisible(); });
+}
+
+} // namespace
+
+class TstRozliczDokument : public QObject {
+    Q_OBJECT
+    std::unique_ptr<lumotest::ScriptedDesktop> m_desktop;
+    QStringList m_errors;
+    ErrorReporterFn m_oldReporter;
+
+    // A new receipt of the register showing the sales register's documents.
+    static dokKADOK *receipt(Rozrachunki &k)
+    {
+        auto *w = new dokKADOK(nullptr, k.db.get(), k.reg);
+        w->show();
+        w->activateWindow();
+        if (!QTest::qWaitForWindowExposed(w))
+            return w;
+        w->txtData->setDate(kDzis);
+        w->cmbOperacja->setValue(1);
+        w->cmbZRodzaj->setValue(QStringLiteral("SPR"));
+        w->cmbZRejestr->setValue(k.rsp);
+        return w;
+    }
+
+private slots:
+    void init()
+    {
+        m_desktop = std::make_unique<lumotest::ScriptedDesktop>();
+        m_errors.clear();
+        m_oldReporter = setErrorReporter([this](const QString &label, const AppError &e) {
+            m_errors << label + QStringLiteral(": ") + e.description;
+        });
+    }
+    void cleanup()
+    {
+        QList<QPointer<QWidget>> open;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<dokKADOK *>(w))
+                open << w;
+        for (const QPointer<QWidget> &w : open)
+            delete w.data();
+        m_desktop.reset();
+        setErrorReporter(m_oldReporter);
+    }
+
+    // The list opened with the mouse shows the documents as the file holds
+    // them now (one another station paid meanwhile is gone, a focus-in read
+    // nothing), and a click, Enter or Return in it chooses: the amount still
+    // to pay, the contractor and the title fill in, the choice outlives the
+    // list opened again, closed with Escape and the focus moved on, and the
+    // receipt saved pays the invoice.
+    void chosenInTheOpenList_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("kliknięcie") << "mysz";
+        QTest::newRow("Enter") << "Enter";
+        QTest::newRow("Return") << "Return";
+    }
+    void chosenInTheOpenList()
+    {
+        QFETCH(QString, how);
+        Rozrachunki k;
+        QPointer<dokKADOK> w = receipt(k);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(offered(w->cmbZNumer), (QStringList{QString(), "4'/2024", "2/2024", "3/2024"}));
+        QString why;
+        QVERIFY2(otherStationCommits(k.path,
+                                     QStringLiteral("UPDATE fadok SET Zaplacono = WartBrutto WHERE Numer = '4''/2024'"),
+                                     &why),
+                 qPrintable(why));
+        QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(w->cmbZNumer, &in);
+        QCOMPARE(offered(w->cmbZNumer), (QStringList{QString(), "4'/2024", "2/2024", "3/2024"}));
+
+        QVERIFY(openByMouse(w->cmbZNumer));
+        QCOMPARE(offered(w->cmbZNumer), (QStringList{QString(), "2/2024", "3/2024"}));
+        QVERIFY(chooseInOpenList(w->cmbZNumer, QStringLiteral("3/2024"), how));
+        QCOMPARE(w->cmbZNumer->Value().toString(), QStringLiteral("3/2024"));
+        QCOMPARE(w->cmbZNumer->currentText(), QStringLiteral("3/2024  1230,00  [XYZ]"));
+        QCOMPARE(w->txtKwota->amount(), amount("1230"));
+        QCOMPARE(w->wybranyIndkon(), 2);
+        QCOMPARE(w->txtNazKon->Text(), QStringLiteral("XYZ s.c.\n00-001 Warszawa"));
+        QCOMPARE(w->txtDotyczy->currentText(), QStringLiteral("FV Nr 3/2024 z dnia 20.03.2024 - Usługa"));
+
+        // Opened again and closed, then the focus elsewhere: still chosen.
+        QVERIFY(openByMouse(w->cmbZNumer));
+        QTest::keyClick(w->cmbZNumer->view(), Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return !w->cmbZNumer->view()->isVisible(); }));
+        QTest::mouseClick(w->txtUwagi, Qt::LeftButton);
+        QCOMPARE(w->cmbZNumer->Value().toString(), QStringLiteral("3/2024"));
+        QCOMPARE(w->txtKwota->amount(), amount("1230"));
+        QVERIFY(w && w->isVisible());
+
+        QTest::mouseClick(w->cmdZapisz, Qt::LeftButton);
+        m_desktop->verifyDone();
+        QCOMPARE(k.rows(), QStringList{"1 2024-03-25 KP 0 +1230 =1230 [] SPR:3/2024"});
+        QCOMPARE(k.zaplacono("SPR", k.rsp, "3/2024"), QStringLiteral("1230"));
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+    }
+
+    // The chosen invoice is paid or deleted on another station. Met by the
+    // save's refusal or by the list opened again, the choice is dropped and
+    // with it the amount, the contractor and the title it filled in, and the
+    // user is told; a second "Zapisz" is refused for want of an amount and
+    // the cash book stays equal to the cash (nothing saved, nothing paid).
+    void aDroppedChoiceTakesWhatItFilled_data()
+    {
+        QTest::addColumn<QString>("inne");
+        QTest::addColumn<QString>("road");
+        const QString paid = QStringLiteral("UPDATE fadok SET Zaplacono = WartBrutto WHERE Numer = '3/2024'");
+        const QString gone = QStringLiteral("DELETE FROM fadok WHERE Numer = '3/2024'");
+        QTest::newRow("zapłacony, Zapisz") << paid << "Zapisz";
+        QTest::newRow("zapłacony, lista") << paid << "lista";
+        QTest::newRow("usunięty, Zapisz") << gone << "Zapisz";
+        QTest::newRow("usunięty, lista") << gone << "lista";
+    }
+    void aDroppedChoiceTakesWhatItFilled()
+    {
+        QFETCH(QString, inne);
+        QFETCH(QString, road);
+        Rozrachunki k;
+        QPointer<dokKADOK> w = receipt(k);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(openByMouse(w->cmbZNumer));
+        QVERIFY(chooseInOpenList(w->cmbZNumer, QStringLiteral("3/2024"), QStringLiteral("mysz")));
+        QCOMPARE(w->txtKwota->amount(), amount("1230"));
+        w->txtUwagi->setText(QStringLiteral("wpłata w kasie"));
+
+        QString why;
+        QVERIFY2(otherStationCommits(k.path, inne, &why), qPrintable(why));
+        const QString dropped = ZapisTexts::settledDropped(QStringLiteral("3/2024"));
+        if (road == QLatin1String("Zapisz")) {
+            const QString refusal = inne.startsWith(QLatin1String("DELETE"))
+                                        ? ZapisTexts::settledChanged(RowState::Deleted, QStringLiteral("3/2024"))
+                                        : ZapisTexts::settledPaid(QStringLiteral("3/2024"));
+            m_desktop->expectMessage(refusal + QStringLiteral("\n\n") + dropped, QString(), MsgAnswer::Ok);
+            QTest::mouseClick(w->cmdZapisz, Qt::LeftButton);
+        } else {
+            m_desktop->expectMessage(dropped, QString(), MsgAnswer::Ok);
+            QVERIFY(openByMouse(w->cmbZNumer));
+            QTest::keyClick(w->cmbZNumer->view(), Qt::Key_Escape);
+        }
+        m_desktop->verifyDone();
+        QVERIFY(w && w->isVisible());
+        QVERIFY(!w->cmbZNumer->Exists(QStringLiteral("3/2024")));
+        QVERIFY(w->cmbZNumer->Value().isNull());
+        QVERIFY(w->txtKwota->isNull());
+        QCOMPARE(w->txtDotyczy->currentText(), QString());
+        QCOMPARE(w->txtNazKon->Text(), QString());
+        QCOMPARE(w->wybranyIndkon(), 0);
+        QCOMPARE(w->txtUwagi->text(), QStringLiteral("wpłata w kasie")); // the user's own input stays
+
+        m_desktop->expectMessage(ZapisTexts::noAmount(), QString(), MsgAnswer::Ok);
+        QTest::mouseClick(w->cmdZapisz, Qt::LeftButton);
+        m_desktop->verifyDone();
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(k.rows(), QStringList());
+        // Only the other station's payment (none where it deleted the invoice).
+        QCOMPARE(k.zaplacono("SPR", k.rsp, "3/2024"),
+                 inne.startsWith(QLatin1String("DELETE")) ? QStringLiteral("Null") : QStringLiteral("1230"));
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+    }
+
+    // A receipt of contractor ABC paid XYZ's invoice 3/2024 whole. Corrected,
+    // its list opened (the invoice paid and of another contractor is offered
+    // and stays chosen), closed, the focus moved to "Uwagi" and saved: the
+    // link and the invoice's paid amount are kept.
+    void aCorrectionKeepsItsLink()
+    {
+        Rozrachunki k;
+        DokumentKasowy doc = k.nowy(QStringLiteral("KP"), QStringLiteral("1"), kDzis, "1230");
+        doc.Indkon = 1;
+        doc.ZRodzaj = QStringLiteral("SPR");
+        doc.ZRejestr = k.rsp;
+        doc.ZNumer = QStringLiteral("3/2024");
+        ZapisOtoczenie e;
+        e.userKey = QStringLiteral("AD");
+        QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, e).status, ZapisStatus::Zapisano);
+        QCOMPARE(k.zaplacono("SPR", k.rsp, "3/2024"), QStringLiteral("1230"));
+
+        QPointer<dokKADOK> w = new dokKADOK(nullptr, k.db.get(), k.reg);
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        {
+            Recordset rs(*k.db);
+            rs.open(QStringLiteral("SELECT * FROM kadok WHERE indrka = ? AND Numer = '1'"), {k.reg});
+            w->PoprawKADOK(rs);
+        }
+        QCOMPARE(w->wybranyIndkon(), 1);
+        QCOMPARE(w->cmbZNumer->Value().toString(), QStringLiteral("3/2024"));
+        QVERIFY(openByMouse(w->cmbZNumer));
+        QVERIFY(w->cmbZNumer->Exists(QStringLiteral("3/2024")));
+        QCOMPARE(w->cmbZNumer->Value().toString(), QStringLiteral("3/2024"));
+        QTest::keyClick(w->cmbZNumer->view(), Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return !w->cmbZNumer->view()->isVisible(); }));
+        QTest::mouseClick(w->txtUwagi, Qt::LeftButton);
+        QTest::keyClicks(w->txtUwagi, QStringLiteral("poprawka"));
+        QCOMPARE(w->cmbZNumer->Value().toString(), QStringLiteral("3/2024"));
+        QCOMPARE(w->txtKwota->amount(), amount("1230"));
+
+        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::Yes);
+        QTest::mouseClick(w->cmdZapisz, Qt::LeftButton);
+        m_desktop->verifyDone();
+        QCOMPARE(k.db->scalar(QStringLiteral("SELECT ZNumer FROM kadok WHERE Numer = '1'")).toString(),
+                 QStringLiteral("3/2024"));
+        QCOMPARE(k.db->scalar(QStringLiteral("SELECT Uwagi FROM kadok WHERE Numer = '1'")).toString(),
+                 QStringLiteral("poprawka"));
+        QCOMPARE(k.zaplacono("SPR", k.rsp, "3/2024"), QStringLiteral("1230"));
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+    }
+};
+
+LUMO_TEST(TstRozliczDokument)
+
+#include "tst_rozliczdokument.moc"
