@@ -1019,8 +1019,12 @@ QString dokKADOK::zapisanyRozliczany() const
 
 QVector<RozliczanyWpis> dokKADOK::rozliczaneWpisy()
 {
+    // Only a contractor taken from the picker narrows the list: the one a
+    // chosen document filled in does not, or reading the list again would
+    // leave only that contractor's documents to choose from.
     return DokumentyDoRozliczenia(db(), cmbZRodzaj->Value().toString(), cmbZRejestr->Value().toLongLong(),
-                                  cmbDok->Value().toString(), correctionMode(), WybranyIndkon, zapisanyRozliczany());
+                                  cmbDok->Value().toString(), correctionMode(), m_kontrahentLocked ? WybranyIndkon : 0,
+                                  zapisanyRozliczany());
 }
 
 QString dokKADOK::odswiezRozliczane()

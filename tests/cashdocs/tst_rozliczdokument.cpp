@@ -163,9 +163,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QCOMPARE(offered(w->cmbZNumer), (QStringList{QString(), "4'/2024", "2/2024", "3/2024"}));
         QString why;
-        QVERIFY2(otherStationCommits(k.path,
-                                     QStringLiteral("UPDATE fadok SET Zaplacono = WartBrutto WHERE Numer = '4''/2024'"),
-                                     &why),
+        QVERIFY2(otherStationCommits(
+                     k.path, QStringLiteral("UPDATE fadok SET Zaplacono = WartBrutto WHERE Numer = '4''/2024'"), &why),
                  qPrintable(why));
         QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
         QApplication::sendEvent(w->cmbZNumer, &in);
@@ -181,8 +180,11 @@ private slots:
         QCOMPARE(w->txtNazKon->Text(), QStringLiteral("XYZ s.c.\n00-001 Warszawa"));
         QCOMPARE(w->txtDotyczy->currentText(), QStringLiteral("FV Nr 3/2024 z dnia 20.03.2024 - Usługa"));
 
-        // Opened again and closed, then the focus elsewhere: still chosen.
+        // Opened again (the other contractor's invoice still offered: only a
+        // contractor from the picker narrows the list), closed with Escape
+        // (the editor stays), then the focus elsewhere: still chosen.
         QVERIFY(openByMouse(w->cmbZNumer));
+        QCOMPARE(offered(w->cmbZNumer), (QStringList{QString(), "2/2024", "3/2024"}));
         QTest::keyClick(w->cmbZNumer->view(), Qt::Key_Escape);
         QVERIFY(QTest::qWaitFor([&] { return !w->cmbZNumer->view()->isVisible(); }));
         QTest::mouseClick(w->txtUwagi, Qt::LeftButton);
