@@ -12,6 +12,7 @@
 #include "core/session.h"
 #include "platform/desktop.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -244,6 +245,8 @@ QString dlgBazaUzyt::label(const char *procedure) const
     return windowTitle() + QLatin1Char(':') + QLatin1String(procedure);
 }
 
+QString dlgBazaUzyt::shownUser() const { return m_shown.isEmpty() ? text(lstUzytBazy->Value()) : m_shown; }
+
 bool dlgBazaUzyt::pending() const { return cmdDodaj->isEnabled(); }
 bool dlgBazaUzyt::newUserMode() const { return txtIndoso->isEnabled(); }
 void dlgBazaUzyt::setPending(bool on) { cmdDodaj->setEnabled(on); }
@@ -300,8 +303,10 @@ void dlgBazaUzyt::OdczytUzytBazy()
         UzytkownikDane u;
         const QString symbol = text(lstUzytBazy->Value());
         m_odczyt = RowImage();
+        m_shown.clear();
         if (!symbol.isEmpty() && UzytkownikCzytaj(database(), symbol, u)) {
             m_odczyt = u.odczyt;
+            m_shown = symbol;
             txtIndoso->setText(u.symbol);
             txtNazwisko->setText(u.nazwisko);
             txtImie->setText(u.imie);
@@ -346,8 +351,9 @@ bool dlgBazaUzyt::DodajUzytBazy()
 {
     BusyCursor busy;
     const bool isNew = newUserMode();
+    m_conflict = false;
     UzytkownikDane u;
-    u.symbol = isNew ? txtIndoso->text().trimmed() : text(lstUzytBazy->Value());
+    u.symbol = isNew ? txtIndoso->text().trimmed() : shownUser();
     u.nazwisko = txtNazwisko->text();
     u.imie = txtImie->text();
     u.aktywny = cbAktywny->isChecked();
@@ -387,8 +393,42 @@ bool dlgBazaUzyt::DodajUzytBazy()
     } catch (const Error &e) {
         m_filling = false;
         ErrorReport(label("DodajUzytBazy"), e);
+        if (IsWriteConflict(e.error())) {
+            m_conflict = true;
+            readAgain();
+        }
         return false;
     }
+}
+
+void dlgBazaUzyt::readAgain()
+{
+    const QVariant user = lstUzytBazy->Value();
+    const int at = lstUzytBazy->ListIndex();
+    const QVariant programUser = lstUzytProg->Value();
+    // Typed changes: the save pending, or a box edited.
+    bool typed = pending();
+    for (QLineEdit *e : {txtIndoso, txtImie, txtNazwisko, txtTelefon, txtEmail})
+        typed = typed || e->isModified();
+    m_filling = true;
+    try {
+        lstUzytBazy->refresh();
+        lstUzytBazy->setValue(user);
+        if (!typed && !lstUzytBazy->Selected() && lstUzytBazy->ListCount() > 0)
+            lstUzytBazy->setListIndex(std::clamp(at, 0, lstUzytBazy->ListCount() - 1));
+        lstUzytBazy2->refresh();
+        lstUzytProg->refresh();
+        lstUzytProg->setValue(programUser);
+        if (!lstUzytProg->Selected() && lstUzytProg->ListCount() > 0)
+            lstUzytProg->setListIndex(0);
+    } catch (const Error &e) {
+        ErrorReport(label("UstawListy"), e);
+    }
+    m_filling = false;
+    ComboRefreshBySlownik(QStringLiteral("DBOSO"));
+    if (!typed)
+        OdczytUzytBazy();
+    OdczytUpraw();
 }
 
 void dlgBazaUzyt::UsunUzytBazy()
@@ -397,7 +437,7 @@ void dlgBazaUzyt::UsunUzytBazy()
         OdczytUzytBazy();
         return;
     }
-    const QString symbol = text(lstUzytBazy->Value());
+    const QString symbol = shownUser();
     if (symbol.isEmpty())
         return;
     BusyCursor busy;
@@ -420,6 +460,8 @@ void dlgBazaUzyt::UsunUzytBazy()
     } catch (const Error &e) {
         m_filling = false;
         ErrorReport(label("UsunUzytBazy"), e);
+        if (IsWriteConflict(e.error()))
+            readAgain();
     }
 }
 
@@ -577,6 +619,12 @@ bool dlgBazaUzyt::Zamknij()
     if (a == MsgAnswer::No)
         return true;
     if (a == MsgAnswer::Yes && DodajUzytBazy())
+        return true;
+    // A save refused because the user changed elsewhere would be refused at
+    // every try: the window may close without it.
+    if (a == MsgAnswer::Yes && m_conflict
+        && MsgBox(RowChangedCloseText(), MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("Użytkownicy"), 2, this)
+               == MsgAnswer::Yes)
         return true;
     showNormal();
     return false;

@@ -91,15 +91,25 @@ private:
     QString label(const char *procedure) const;
     void setPending(bool on);
     void storeOwnDocuments();
+    // After a save or delete refused because another station deleted or
+    // changed the user: the lists read again (new names shown, deleted users
+    // gone). Typed changes stay shown with the user they were typed for
+    // (saving them is refused again: nothing is overwritten); without them
+    // the user is read again, or his neighbour when he is gone.
+    void readAgain();
     QString selectedProgramUser() const;
+    // The user the boxes show (after a re-read he may be gone from the list).
+    QString shownUser() const;
     bool selectedIsAdministrator() const;
 
     bool m_filling = false;
     bool m_closing = false;
+    bool m_conflict = false; // the last save was refused: the user changed elsewhere
     bool m_departmentShown = true;
     // The rows as read: the user's (dboso) and his rights row of this program
     // (dbupr); a save or delete refuses when another station changed them.
     RowImage m_odczyt;
+    QString m_shown; // the user the boxes show (his symbol), as read
     RowImage m_uprawOdczyt;
 };
 

@@ -324,23 +324,25 @@ void karKADOK::cmdNowy_Click()
 
 ListWindowBase::RowDocument karKADOK::documentAt(int row) const
 {
-    auto *self = const_cast<karKADOK *>(this);
-    return {QStringLiteral("kadok"),
-            {QStringLiteral("indrka"), QStringLiteral("Numer")},
-            {self->DataSource()->value(row, 0), self->DataSource()->value(row, kNumer)},
-            QStringLiteral("ten dokument kasowy")};
+    Q_UNUSED(row)
+    // Every column of the document the list shows but the carried balances,
+    // which another station's earlier document changes without touching it.
+    return tableDocument(QStringLiteral("kadok"), {QStringLiteral("indrka"), QStringLiteral("Numer")},
+                         QStringLiteral("ten dokument kasowy"),
+                         {QStringLiteral("SaldoPocz"), QStringLiteral("SaldoKonc")});
 }
 
 void karKADOK::cmdPopraw_Click()
 {
     if (!cmdPopraw->isEnabled() || grid()->currentRow() < 0)
         return;
-    // The document read from the file first: one another station deleted
-    // opens no editor.
+    // The document read from the file by the list's key first: one another
+    // station deleted or changed opens no editor.
     if (!currentRowInFile())
         return;
     const QString numer = biezacyNumer();
-    if (numer.isEmpty())
+    const qint64 key = grid()->currentKey();
+    if (numer.isEmpty() || key < 0)
         return;
     BusyCursor busy;
     const qint64 reg = CurrentWorkingContext().registerKey();
@@ -349,14 +351,14 @@ void karKADOK::cmdPopraw_Click()
         return;
     w->KarParent = this;
     m_edytor = w;
-    // The row is looked up by register and number: the editor shows the
-    // file's values.
+    // The row is looked up by the list's key: the editor shows the file's
+    // values of the document the row showed.
     PassOver([&] {
         Database *db = database();
         if (!db)
             return;
         Recordset rs(*db);
-        rs.open(QStringLiteral("SELECT * FROM kadok WHERE indrka = ? AND Numer = ? ORDER BY rowid"), {reg, numer});
+        rs.open(QStringLiteral("SELECT * FROM kadok WHERE rowid = ?"), {key});
         if (!rs.eof())
             w->PoprawKADOK(rs);
         rs.close();
@@ -373,13 +375,14 @@ void karKADOK::cmdUsun_Click()
     const QString numer = biezacyNumer();
     if (r < 0 || !cmdUsun->isEnabled())
         return;
-    // The document read from the file first: one another station deleted
-    // is said once the wait is over.
+    // The document read from the file by the list's key first: one another
+    // station deleted or changed is said once the wait is over.
     switch (readCurrentRow(QStringLiteral("UsunClick"))) {
     case RowInFile::There: break;
     case RowInFile::Gone:
+    case RowInFile::Changed:
         action.reset();
-        rowGone();
+        rowNotAsShown();
         return;
     case RowInFile::Failed: return;
     }
@@ -401,10 +404,10 @@ void karKADOK::cmdUsun_Click()
     PassOver([&] { env.bankProgram = BasePrgExists(db, QStringLiteral("YC")); });
     UsunWynik w;
     try {
-        // The document as it is when the user chooses "Usuń": the questions
-        // ask about it, and one another station changes or deletes before
-        // the delete is refused.
-        const RowImage odczyt = ObrazDokumentuKasowego(*db, CurrentWorkingContext().registerKey(), numer);
+        // The document as the list showed it: one another station changes
+        // or deletes (or deletes and writes again under its number) before
+        // the delete's write is refused.
+        const RowImage odczyt = shownImage(r);
         w = AskUntilAnswered(this, [&](const Answers &a) {
             return UsunDokumentKasowy(*db, CurrentWorkingContext().registerKey(), numer, env, a, odczyt);
         });

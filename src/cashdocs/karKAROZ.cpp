@@ -334,29 +334,41 @@ void karKAROZ::KarActivate()
 
 ListWindowBase::RowDocument karKAROZ::documentAt(int row) const
 {
-    ListModel *m = const_cast<karKAROZ *>(this)->DataSource();
-    const QString rodzaj = m->value(row, 0).toString();
-    const QVariantList key{m->value(row, 1), m->value(row, 3)};
-    if (rodzaj == QLatin1String("SPR"))
-        return {QStringLiteral("fadok"),
-                {QStringLiteral("Indrsp"), QStringLiteral("Numer")},
-                key,
-                QStringLiteral("tę fakturę")};
-    if (rodzaj == QLatin1String("ZAK"))
-        return {QStringLiteral("zadok"),
-                {QStringLiteral("Indrza"), QStringLiteral("Numer")},
-                key,
-                QStringLiteral("ten dokument zakupu")};
-    if (rodzaj == QLatin1String("RUM"))
-        return {QStringLiteral("umrch"),
-                {QStringLiteral("Indrum"), QStringLiteral("Numer")},
-                key,
-                QStringLiteral("ten rachunek umowy")};
-    // A row the list cannot read any more: gone from the file.
-    return {QStringLiteral("fadok"),
-            {QStringLiteral("Indrsp"), QStringLiteral("Numer")},
-            {QVariant(), QVariant()},
-            QStringLiteral("ten dokument")};
+    // The row's key is its document's rowid with its kind (part()): the
+    // document's columns the list shows, by the column of the union each
+    // comes in.
+    const qint64 key = const_cast<karKAROZ *>(this)->DataSource()->keyAt(row);
+    RowDocument d;
+    if (key <= 0)
+        return d;
+    d.rowid = key / 4;
+    d.keyColumns = 2;
+    switch (key % 4) {
+    case 1:
+        d.table = QStringLiteral("fadok");
+        d.columns = QStringList{"Indrsp",     "Numer",     "Inddok",      "Datawyst", "Indkon", "Nazkon",
+                                "WartBrutto", "Zaplacono", "Datazaplaty", "Uwagi",    "Indoso", "Wskzam"};
+        d.shownAt = {1, 3, 2, 5, 6, 8, 12, 14, 17, 18, 19, 20};
+        d.what = QStringLiteral("tę fakturę");
+        break;
+    case 2:
+        d.table = QStringLiteral("zadok");
+        d.columns =
+            QStringList{"Indrza",  "Numer",      "Inddok",    "Numdok",      "Datawyst", "Indkon", "Nazkon", "Dotyczy",
+                        "TerPlat", "WartBrutto", "Zaplacono", "Datazaplaty", "Uwagi",    "Indoso", "Wskzam"};
+        d.shownAt = {1, 3, 2, 4, 5, 6, 8, 9, 10, 13, 14, 17, 18, 19, 20};
+        d.what = QStringLiteral("ten dokument zakupu");
+        break;
+    case 3:
+        d.table = QStringLiteral("umrch");
+        d.columns = QStringList{"Indrum",    "Numer",       "Inddok", "Data",   "WartNetto",
+                                "Zaplacono", "Datazaplaty", "Uwagi",  "Indoso", "wskzam"};
+        d.shownAt = {1, 3, 2, 5, 13, 14, 17, 18, 19, 20};
+        d.what = QStringLiteral("ten rachunek umowy");
+        break;
+    default: return {};
+    }
+    return d;
 }
 
 void karKAROZ::RSKasa(qint32 par_indrka)

@@ -279,11 +279,12 @@ void karKARAP::cmdNowy_Click()
 
 ListWindowBase::RowDocument karKARAP::documentAt(int row) const
 {
-    auto *self = const_cast<karKARAP *>(this);
-    return {QStringLiteral("karap"),
-            {QStringLiteral("indrka"), QStringLiteral("Numer")},
-            {self->DataSource()->value(row, cRejestr), self->DataSource()->value(row, cNumer)},
-            QStringLiteral("ten raport kasowy")};
+    Q_UNUSED(row)
+    // The report's columns the list shows but the balances, which are
+    // carried on from the report before.
+    return tableDocument(QStringLiteral("karap"), {QStringLiteral("indrka"), QStringLiteral("Numer")},
+                         QStringLiteral("ten raport kasowy"),
+                         {QStringLiteral("SaldoPocz"), QStringLiteral("SaldoKonc")});
 }
 
 void karKARAP::cmdPopraw_Click()
@@ -314,12 +315,12 @@ void karKARAP::cmdUsun_Click()
     if (!db)
         return;
     const qint64 rejestr = CurrentWorkingContext().registerKey();
-    // The report as it is when the user chooses "Usuń": the questions ask
-    // about it, and one another station changes or deletes meanwhile is not
-    // deleted.
+    // The report as the list showed it: one another station changes or
+    // deletes (or deletes and writes again under its number) meanwhile is
+    // not deleted.
     RowImage odczyt;
     try {
-        odczyt = ObrazRaportuKasowego(*db, rejestr, numer);
+        odczyt = shownImage(row);
     } catch (const Error &e) {
         ErrorReport(kCaption + QStringLiteral(":UsunClick"), e);
         return;

@@ -7,9 +7,11 @@
 #include "core/apperror.h"
 #include "core/database.h"
 #include "core/login.h"
+#include "core/rowguard.h"
 #include "core/session.h"
 #include "platform/desktop.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -344,11 +346,16 @@ bool SlownikOkno::Zapisz()
 {
     BusyCursor busy;
     const bool nowy = nowyWpis();
+    m_konflikt = false;
     SlownikWynik w;
     try {
         w = SlownikZapisz(baza(), m_opis, nowy, wartosci(), m_odczyt);
     } catch (const Error &e) {
         ErrorReport(windowTitle() + QStringLiteral(":Zapisz"), e);
+        if (IsWriteConflict(e.error())) {
+            m_konflikt = true;
+            odczytajPonownie();
+        }
         return false;
     }
     if (!w.ok) {
@@ -392,6 +399,8 @@ void SlownikOkno::Usun()
         }
     } catch (const Error &e) {
         ErrorReport(windowTitle() + QStringLiteral(":Usun"), e);
+        if (IsWriteConflict(e.error()))
+            odczytajPonownie();
         return;
     }
     try {
@@ -406,6 +415,26 @@ void SlownikOkno::Usun()
     m_lista->setListIndex(std::min(at, m_lista->ListCount() - 1));
     m_lista->setBlockClick(false);
     Odczyt();
+}
+
+void SlownikOkno::odczytajPonownie()
+{
+    const int at = m_lista->ListIndex();
+    // The list's own choice, moved by the reading, asks nothing.
+    m_lista->setBlockClick(true);
+    try {
+        m_lista->refresh();
+    } catch (const Error &e) {
+        ErrorReport(windowTitle() + QStringLiteral(":Odczyt"), e);
+    }
+    ComboRefreshBySlownik(m_opis.nazwa);
+    m_lista->setValue(m_pokazany);
+    const bool zostaje = zmieniony();
+    if (!zostaje && !m_lista->Selected() && m_lista->ListCount() > 0)
+        m_lista->setListIndex(std::clamp(at, 0, m_lista->ListCount() - 1));
+    m_lista->setBlockClick(false);
+    if (!zostaje)
+        Odczyt();
 }
 
 void SlownikOkno::Nowy()
@@ -439,7 +468,12 @@ void SlownikOkno::closeEvent(QCloseEvent *e)
     const MsgAnswer a = MsgBox(QStringLiteral("Dane zostały zmienione. Zapisać zmiany?"), MsgButtons::YesNoCancel,
                                MsgIcon::Question, windowTitle(), 1, this);
     if (a == MsgAnswer::Yes) {
-        if (Zapisz())
+        // A save refused because the entry changed elsewhere would be
+        // refused at every try: the window may close without it.
+        if (Zapisz()
+            || (m_konflikt
+                && MsgBox(RowChangedCloseText(), MsgButtons::YesNo, MsgIcon::Question, windowTitle(), 2, this)
+                       == MsgAnswer::Yes))
             e->accept();
         else
             e->ignore();

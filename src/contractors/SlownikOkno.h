@@ -70,6 +70,13 @@ private:
     void onLista();
     void pokazWartosci(const SlownikWartosci &v);
     void przywrocWybor();
+    // After a save or delete refused because another station deleted or
+    // changed the entry: the list read again (new names shown, deleted
+    // entries gone). Typed changes stay shown with the entry they were typed
+    // for (saving them is refused again: nothing is overwritten); without
+    // them the entry is read again, or its neighbour when it is gone.
+    void odczytajPonownie();
+    bool m_konflikt = false; // the last save was refused: the entry changed elsewhere
 
     const SlownikOpis &m_opis;
     KvlList *m_lista = nullptr;

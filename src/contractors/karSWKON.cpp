@@ -15,6 +15,7 @@
 #include "platform/desktop.h"
 #include "platform/qt/twips.h"
 
+#include <QRegularExpression>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -245,10 +246,8 @@ void KontrahenciLista::cmdNowy_Click()
 
 ListWindowBase::RowDocument KontrahenciLista::documentAt(int row) const
 {
-    return {QStringLiteral("swkon"),
-            {QStringLiteral("indkon")},
-            {const_cast<KontrahenciLista *>(this)->DataSource()->value(row, 0)},
-            QStringLiteral("tego kontrahenta")};
+    Q_UNUSED(row)
+    return tableDocument(QStringLiteral("swkon"), {QStringLiteral("indkon")}, QStringLiteral("tego kontrahenta"));
 }
 
 void KontrahenciLista::cmdPopraw_Click()
@@ -268,7 +267,12 @@ void KontrahenciLista::onCurrentRow()
     // A visible card follows the list; a contractor another station
     // deleted is said (the list read again), not shown over another's data.
     if (m_karta && m_karta->isVisible()) {
-        if (!currentRowInFile())
+        // The card shows the file's values: a contractor changed elsewhere
+        // is shown as he is now.
+        const RowInFile s = readCurrentRow(QStringLiteral("Odczyt"));
+        if (s == RowInFile::Gone)
+            rowNotAsShown();
+        if (s == RowInFile::Gone || s == RowInFile::Failed)
             return;
         const qint64 k = biezacyKlucz();
         if (k > 0) {
@@ -345,22 +349,20 @@ void karSWKON::cmdUsun_Click()
         const int r = grid()->currentRow();
         if (r < 0)
             throw Error(3021, QStringLiteral("Lumo"), QStringLiteral("Brak bieżącego rekordu."));
+        // The contractor read by the list's key and compared with the row as
+        // the list showed it: one deleted or changed elsewhere is said.
         if (!currentRowInFile())
             return;
-        const qint64 key = DataSource()->value(r, 0).toLongLong();
         Database *db = database();
         OpenDatabaseOrRaise(db);
-        // The contractor as stored when the question is asked: the question
-        // names it, and the delete is refused when another station changed or
-        // deleted it before the answer (the list row may be older still).
-        const RowImage odczyt = KontrahentObraz(*db, key);
-        if (!odczyt.found()) {
-            MsgBox(RowGoneText(QStringLiteral("tego kontrahenta")), MsgButtons::Ok, MsgIcon::Exclamation,
-                   QStringLiteral("Komunikat"), 1, this);
-            reread();
+        // The contractor as the list showed him: the question names him, and
+        // the delete is refused when another station changed or deleted him
+        // before the answer.
+        const RowImage odczyt = shownImage(r);
+        if (!odczyt.found())
             return;
-        }
-        const int nazwa = odczyt.columns.indexOf(QStringLiteral("nazwa"));
+        const int nazwa = int(odczyt.columns.indexOf(
+            QRegularExpression(QStringLiteral("^nazwa$"), QRegularExpression::CaseInsensitiveOption)));
         const QString name = odczyt.rows.first().value(nazwa).toString();
         if (MsgBox(QStringLiteral("Kontrahent: ") + name + QStringLiteral(" zostanie usunięty. Usunąć kontrahenta?"),
                    MsgButtons::YesNo, MsgIcon::Question, QStringLiteral("Komunikat"), 2, this)

@@ -18,6 +18,9 @@ const TableDef &knownTable(const QString &table)
 
 QString knownColumn(const TableDef &t, const QString &column)
 {
+    // The row's own number in its table: a list knows its rows by it.
+    if (column.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("rowid");
     const FieldDef *f = t.field(column);
     if (!f)
         Raise(ErrNo::FieldNotFound, QStringLiteral("Nieznane pole %1 tabeli %2").arg(column, t.name));
@@ -158,6 +161,21 @@ QString RowChangedText(RowAction action, RowState state, const QString &what)
 QString RowGoneText(const QString &what)
 {
     return QStringLiteral("Na innym stanowisku usunięto %1. Lista została odczytana ponownie.").arg(what);
+}
+
+QString RowNotAsShownText(RowState state, const QString &what)
+{
+    if (state == RowState::Deleted)
+        return RowGoneText(what);
+    // "w międzyczasie" fits every gender and number of `what`.
+    return QStringLiteral("Na innym stanowisku zmieniono w międzyczasie %1. Lista została odczytana ponownie.")
+        .arg(what);
+}
+
+QString RowChangedCloseText()
+{
+    return QStringLiteral("Zmian nie można zapisać, bo na innym stanowisku zmieniono lub usunięto te dane. "
+                          "Zamknąć okno bez zapisywania zmian?");
 }
 
 void RequireRowSame(Database &db, const RowImage &image, RowAction action, const QString &what)

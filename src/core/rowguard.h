@@ -48,7 +48,8 @@ struct RowImage {
 };
 
 // Reads the rows now, in one short read. Table and column names must be the
-// schema's (Error 3078 / 3265 otherwise); values are bound. Throws Error.
+// schema's (Error 3078 / 3265 otherwise), or "rowid", the row's own number
+// in its table; values are bound. Throws Error.
 RowImage ReadRowImage(Database &db, const QString &table, const QStringList &whereColumns,
                       const QVariantList &whereValues, const QStringList &columns = {});
 
@@ -75,6 +76,18 @@ QString RowChangedText(RowAction action, RowState state, const QString &what);
 // What the user is told when an action on a list's row finds the row gone
 // (`what` as above): the list is then read again.
 QString RowGoneText(const QString &what);
+
+// What a list says when an action on its row finds the document not as the
+// list showed it: gone (RowGoneText), or changed meanwhile, which is also a
+// document deleted and written again under the same number. The list is
+// then read again and the action does nothing.
+QString RowNotAsShownText(RowState state, const QString &what);
+
+// What a window asks when the user chose to save and close but the save was
+// refused because another station changed or deleted the row: the changes
+// cannot be saved, so "Tak" closes the window without them, "Nie" keeps it
+// open with them.
+QString RowChangedCloseText();
 
 // The error number of a save or delete refused because another station
 // changed the row (as the old engine numbered a write conflict).

@@ -1334,6 +1334,23 @@ QVariant ListModel::shownValue(int row, int column) const
     return m_drawnPages[it->first].cells.value(qsizetype(it->second) * m_drawnCols + column);
 }
 
+bool ListModel::heldRow(int row, QVariantList &cells) const
+{
+    cells.clear();
+    if (!m_db || row < 0 || row >= m_rows)
+        return false;
+    const auto page = m_pages.constFind(row / pageRows);
+    const int at = row % pageRows;
+    if (page != m_pages.constEnd()) {
+        if (at >= page->rows || !page->present[at])
+            return false;
+        for (int c = 0; c < m_cols; ++c)
+            cells << page->cells[qsizetype(at) * m_cols + c];
+        return true;
+    }
+    return false;
+}
+
 void ListModel::keepDrawnRows()
 {
     if (m_keyExpr.isEmpty() || m_pages.isEmpty())

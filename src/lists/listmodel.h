@@ -111,6 +111,10 @@ public:
     // value the row had when last drawn (invalid when never drawn).
     QVariant shownValue(int row, int column) const;
     QString shownText(int row, int column) const;
+    // The row's values as its page was read (the values the view shows),
+    // reading nothing. False when the list holds no values of the row (its
+    // page not kept, or the row found gone from the file when it was read).
+    bool heldRow(int row, QVariantList &cells) const;
 
     // The stored value (read now when its page is not kept; invalid for a
     // row the view does not know, a row gone from the file, or when the

@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace lumo {
 
@@ -459,14 +460,108 @@ void ListWindowBase::reread()
 bool ListWindowBase::currentRowInFile()
 {
     const RowInFile s = readCurrentRow(QStringLiteral("Odczyt"));
-    if (s == RowInFile::Gone)
-        rowGone();
+    if (s == RowInFile::Gone || s == RowInFile::Changed)
+        rowNotAsShown();
     return s == RowInFile::There;
+}
+
+ListWindowBase::RowDocument ListWindowBase::tableDocument(const QString &table, const QStringList &key,
+                                                          const QString &what, const QStringList &leftOut) const
+{
+    // The select list's items, split at the commas outside brackets and quotes.
+    QStringList items;
+    const QString &select = m_setup.query.select;
+    int depth = 0, from = 0;
+    QChar quote;
+    for (int i = 0; i <= select.size(); ++i) {
+        const QChar c = i < select.size() ? select.at(i) : QChar(QLatin1Char(','));
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (c == QLatin1Char(',') && depth == 0) {
+            items << select.mid(from, i - from).trimmed();
+            from = i + 1;
+        }
+    }
+    static const QRegularExpression plain(QStringLiteral("^(\\w+)\\.(\\w+)$"));
+    QStringList columns;
+    QList<int> at;
+    for (int i = 0; i < items.size(); ++i) {
+        const QRegularExpressionMatch m = plain.match(items.at(i));
+        if (m.hasMatch() && m.captured(1).compare(table, Qt::CaseInsensitive) == 0) {
+            columns << m.captured(2);
+            at << i;
+        }
+    }
+    RowDocument d;
+    d.table = table;
+    d.what = what;
+    d.keyColumns = int(key.size());
+    for (const QString &k : key) {
+        const int i = int(columns.indexOf(
+            QRegularExpression(QStringLiteral("^%1$").arg(k), QRegularExpression::CaseInsensitiveOption)));
+        if (i < 0)
+            return {}; // the list does not show the document's key
+        d.columns << columns.at(i);
+        d.shownAt << at.at(i);
+    }
+    for (int i = 0; i < columns.size(); ++i) {
+        const auto named = [&](const QStringList &l) {
+            return std::any_of(l.begin(), l.end(),
+                               [&](const QString &n) { return n.compare(columns.at(i), Qt::CaseInsensitive) == 0; });
+        };
+        if (!named(key) && !named(leftOut)) {
+            d.columns << columns.at(i);
+            d.shownAt << at.at(i);
+        }
+    }
+    return d;
+}
+
+RowImage ListWindowBase::shownImage(int row) const
+{
+    RowImage im;
+    const RowDocument d = documentAt(row);
+    if (d.table.isEmpty() || d.columns.size() != d.shownAt.size() || d.keyColumns > d.columns.size())
+        return im;
+    const qint64 rowid = d.rowid.value_or(m_model->keyAt(row));
+    QVariantList cells;
+    if (!m_model->heldRow(row, cells)) {
+        // Its page not kept: read by the list's key now, as the view would
+        // draw it (while the file is held, as it was last drawn).
+        cells.clear();
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            cells << m_model->shownValue(row, c);
+    }
+    im.table = d.table;
+    im.columns = QStringList{QStringLiteral("rowid")} + d.columns;
+    QVariantList values{rowid};
+    bool keyShown = rowid > 0;
+    for (int i = 0; i < d.columns.size(); ++i) {
+        const QVariant v = cells.value(d.shownAt.at(i));
+        if (i < d.keyColumns) {
+            im.whereColumns << d.columns.at(i);
+            im.whereValues << v;
+            keyShown = keyShown && v.isValid() && !v.isNull() && !v.toString().isEmpty();
+        }
+        values << v;
+    }
+    // A row whose key the list cannot read any more is gone from the file.
+    if (keyShown)
+        im.rows << values;
+    return im;
 }
 
 ListWindowBase::RowInFile ListWindowBase::readCurrentRow(const QString &label)
 {
     m_goneWhat.clear();
+    m_goneState = RowState::Same;
     // A row without its key yet (after Ctrl+End, the keys between still
     // being read): the keys first, inside the action, so that the row is a
     // document.
@@ -475,37 +570,43 @@ ListWindowBase::RowInFile ListWindowBase::readCurrentRow(const QString &label)
     const int row = m_grid->currentRow();
     if (row < 0 || row >= m_model->rowCount())
         return RowInFile::There;
-    const RowDocument d = documentAt(row);
-    if (d.table.isEmpty())
-        return RowInFile::There;
-    // A value the list cannot read any more: its row is gone from the file
-    // (unless its page's reading was refused: that is told by the model).
-    bool gone = false;
-    for (const QVariant &v : d.values)
-        gone = gone || !v.isValid() || v.isNull() || v.toString().isEmpty();
-    if (gone && m_model->hasRefused())
+    RowImage shown;
+    try {
+        shown = shownImage(row);
+    } catch (const Error &e) {
+        ErrorReport(m_setup.caption + QLatin1Char(':') + label, e);
         return RowInFile::Failed;
-    if (!gone) {
+    }
+    if (!shown.isSet())
+        return RowInFile::There;
+    RowState state = RowState::Deleted;
+    if (!shown.found()) {
+        // Its page's reading was refused: that is told by the model.
+        if (m_model->hasRefused())
+            return RowInFile::Failed;
+    } else {
         try {
             Database *db = database();
             OpenDatabaseOrRaise(db);
-            gone = !ReadRowImage(*db, d.table, d.columns, d.values, d.columns).found();
+            state = CheckRowImage(*db, shown);
         } catch (const Error &e) {
             ErrorReport(m_setup.caption + QLatin1Char(':') + label, e);
             return RowInFile::Failed;
         }
     }
-    if (!gone)
+    if (state == RowState::Same)
         return RowInFile::There;
-    m_goneWhat = d.what;
-    return RowInFile::Gone;
+    m_goneWhat = documentAt(row).what;
+    m_goneState = state;
+    return state == RowState::Deleted ? RowInFile::Gone : RowInFile::Changed;
 }
 
-void ListWindowBase::rowGone()
+void ListWindowBase::rowNotAsShown()
 {
     // The list is read again before the message, which says it was.
     reread();
-    MsgBox(RowGoneText(m_goneWhat), MsgButtons::Ok, MsgIcon::Exclamation, QStringLiteral("Komunikat"), 1, this);
+    MsgBox(RowNotAsShownText(m_goneState, m_goneWhat), MsgButtons::Ok, MsgIcon::Exclamation,
+           QStringLiteral("Komunikat"), 1, this);
 }
 
 void RefreshChangedLists()

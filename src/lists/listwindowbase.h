@@ -7,12 +7,14 @@
 // its quick-filter conditions in quickConditions().
 #include "controls/windows.h"
 #include "core/contextbroadcasts.h"
+#include "core/rowguard.h"
 #include "lists/listmodel.h"
 #include "lists/listwindow.h"
 
 #include <QList>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 class QPushButton;
@@ -103,14 +105,27 @@ public:
     unsigned offeredMembers() const override { return m_setup.members; }
     void KarActivate() override;
     void KarDeactivate() override;
+    // The current row's document read from the file by the list's key and
+    // compared with the row as the list showed it; one another station
+    // deleted or changed (or deleted and wrote again under the same number)
+    // is said, the list read again, and false comes back: the action does
+    // nothing.
     bool currentRowInFile() override;
     // The same in two steps, for an action that reads under its own wait and
-    // speaks after it: the current row's document read (a failed reading is
-    // reported under the caption and `label`), then, when it is gone,
-    // rowGone() tells the user and reads the list again.
-    enum class RowInFile { There, Gone, Failed };
+    // speaks after it: the current row's document compared (a failed reading
+    // is reported under the caption and `label`), then, when it is not as
+    // shown, rowNotAsShown() tells the user and reads the list again.
+    enum class RowInFile { There, Gone, Changed, Failed };
     RowInFile readCurrentRow(const QString &label);
-    void rowGone();
+    void rowNotAsShown();
+    // The row's document as the list showed it: its table's row selected by
+    // the document's key as shown, over the row's rowid and the table's
+    // columns the list shows, with the values the list read (reading nothing
+    // when it holds them). An action hands it to the engine, which compares
+    // it again inside its write (CheckRowImage, core/rowguard.h). Not set
+    // when the row is no document; found() false when the list holds no
+    // values of it and the file none either (gone).
+    RowImage shownImage(int row) const;
 
     // A header click: the new order, then a re-query with the filter kept.
     void headerClicked(int column, bool ctrl);
@@ -141,14 +156,19 @@ public:
     // was read (nothing else is read when it did not); true when it did.
     bool rereadIfChanged() override;
 
-    // The document a row shows, by the key its table knows it by (register
-    // and number, contractor's number), and what it is in the accusative as
-    // a sentence takes it ("ten dokument kasowy"). An empty table: the row
-    // is no document (or the window does not say).
+    // The document a row shows: its table, the table's columns the list
+    // shows and the list's column showing each (the document's key in the
+    // table first, keyColumns of them; carried values such as balances left
+    // out), its rowid when the list's key is not the table's rowid, and what
+    // it is in the accusative as a sentence takes it ("ten dokument
+    // kasowy"). An empty table: the row is no document (or the window does
+    // not say).
     struct RowDocument {
         QString table;
         QStringList columns;
-        QVariantList values;
+        QList<int> shownAt;
+        int keyColumns = 1;
+        std::optional<qint64> rowid;
         QString what;
     };
     virtual RowDocument documentAt(int row) const
@@ -156,6 +176,11 @@ public:
         Q_UNUSED(row)
         return {};
     }
+    // A document of `table` as the list's select list shows it: every item
+    // that is a plain column of that table ("kadok.Numer"), the key columns
+    // first, those named in leftOut left out.
+    RowDocument tableDocument(const QString &table, const QStringList &key, const QString &what,
+                              const QStringList &leftOut = {}) const;
 
 protected:
     // Describes the window; call once from the constructor, then KarOpen().
@@ -211,7 +236,8 @@ private:
     QString m_quickOpis;
     QVector<ListCondition> m_quickInForce; // the quick conditions of the list as read
     bool m_queryInForce = false;           // the list was read at least once
-    QString m_goneWhat;                    // what readCurrentRow found gone
+    QString m_goneWhat;                    // what readCurrentRow found not as shown
+    RowState m_goneState = RowState::Same;
     bool m_active = false;
 };
 

@@ -15,6 +15,7 @@
 #include "controls/kvlparam.h"
 #include "controls/windows.h"
 #include "core/database.h"
+#include "core/rowguard.h"
 #include "core/login.h"
 #include "core/scrambler.h"
 #include "core/session.h"
@@ -239,6 +240,78 @@ private slots:
         QCOMPARE(d.txtTelefon->text(), QStringLiteral("601 000 000"));
         QCOMPARE(inne->scalar(QStringLiteral("SELECT group_concat(Indoso || nazwisko) FROM dboso")), before);
         QVERIFY(!inne->scalar(QStringLiteral("SELECT 1 FROM dboso WHERE Telefon = '601 000 000'")).isValid());
+    }
+
+    // After a refusal because another station renamed or deleted the user,
+    // the dialog reads its lists again: the new name is listed, a deleted
+    // user is gone. Closing with typed changes asks whether to save; "Tak" is
+    // refused again and the dialog asks whether to close without them, so
+    // that it never comes round to the same question. A refused delete (with
+    // nothing typed) keeps the place: the user with his new name, or the
+    // neighbour of the deleted one; nothing is left to save.
+    void userReadAgainAfterARefusal_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("shown"); // after the refused delete
+        QTest::newRow("renamed") << "UPDATE dboso SET nazwisko = 'Kowalski' WHERE Indoso = 'JK'"
+                                 << QStringLiteral("JK");
+        QTest::newRow("deleted") << "DELETE FROM dboso WHERE Indoso = 'JK'" << QStringLiteral("BH");
+    }
+    void userReadAgainAfterARefusal()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, shown);
+        const bool renamed = other.startsWith(QLatin1String("UPDATE"));
+        auto listed = [](KvlList *l) {
+            QStringList out;
+            for (int i = 0; i < l->ListCount(); ++i)
+                out << l->ItemText(i);
+            return out.join(QLatin1Char('|'));
+        };
+        {
+            UsersFixture f;
+            ScriptedDesktop desk;
+            ErrorCapture errors;
+            dlgBazaUzyt d;
+            d.UstawListy();
+            choose(d.lstUzytBazy, QStringLiteral("JK"));
+            type(d.txtTelefon, QStringLiteral("601 000 000"));
+            emit d.txtTelefon->textEdited(d.txtTelefon->text());
+            QVERIFY(d.pending());
+            auto inne = Database::open(f.path);
+            inne->execute(other);
+            desk.expectMessage(QStringLiteral("Dane zostały zmienione. Zapisać zmiany?"), QStringLiteral("Użytkownicy"),
+                               MsgAnswer::Yes);
+            desk.expectMessage(RowChangedCloseText(), QStringLiteral("Użytkownicy"), MsgAnswer::Yes);
+            QVERIFY(d.Zamknij());
+            desk.verifyDone();
+            QCOMPARE(errors.reports.size(), 1);
+            QVERIFY(IsWriteConflict(errors.reports[0].error));
+            QCOMPARE(listed(d.lstUzytBazy).contains(QLatin1String("Kowalski")), renamed);
+            QCOMPARE(d.lstUzytBazy->ListCount(), renamed ? 3 : 2);
+            QVERIFY(!inne->scalar(QStringLiteral("SELECT 1 FROM dboso WHERE Telefon = '601 000 000'")).isValid());
+        }
+        {
+            UsersFixture f;
+            ScriptedDesktop desk;
+            ErrorCapture errors;
+            dlgBazaUzyt d;
+            d.UstawListy();
+            choose(d.lstUzytBazy, QStringLiteral("JK"));
+            auto inne = Database::open(f.path);
+            inne->execute(other);
+            d.UsunUzytBazy();
+            QCOMPARE(errors.reports.size(), 1);
+            QVERIFY(IsWriteConflict(errors.reports[0].error));
+            QCOMPARE(d.lstUzytBazy->Value().toString(), shown);
+            QCOMPARE(d.txtIndoso->text(), shown);
+            if (renamed)
+                QCOMPARE(d.txtNazwisko->text(), QStringLiteral("Kowalski"));
+            QVERIFY(!d.pending());
+            QVERIFY(d.Zamknij()); // no question
+            desk.verifyDone();
+            QCOMPARE(inne->scalar(QStringLiteral("SELECT count(*) FROM dboso")).toInt(), renamed ? 3 : 2);
+        }
     }
 
     void newUserAndDuplicateSymbol()

@@ -26,6 +26,8 @@
 #include "core/apperror.h"
 #include "core/rowguard.h"
 #include "core/session.h"
+#include "engine/cashdocs/usundokument.h"
+#include "engine/cashreports/raportkasowy.h"
 #include "lists/listgrid.h"
 #include "lists/listhost.h"
 #include "lists/listmodel.h"
@@ -148,7 +150,10 @@ private slots:
             QStringLiteral("Na innym stanowisku usunięto ten dokument kasowy. Lista została odczytana ponownie.");
         QTest::newRow("dokument usunięty, Popraw") << "karKADOK" << dokUsuniety << "Popraw" << tenDokument;
         QTest::newRow("dokument usunięty, Usuń") << "karKADOK" << dokUsuniety << "Usuń" << tenDokument;
-        QTest::newRow("dokument zmieniony, Popraw") << "karKADOK" << dokZmieniony << "Popraw" << QString();
+        QTest::newRow("dokument zmieniony, Popraw")
+            << "karKADOK" << dokZmieniony << "Popraw"
+            << QStringLiteral("Na innym stanowisku zmieniono w międzyczasie ten dokument kasowy. Lista została "
+                              "odczytana ponownie.");
         const QString raport =
             QStringLiteral("Na innym stanowisku usunięto ten raport kasowy. Lista została odczytana ponownie.");
         QTest::newRow("raport usunięty, Popraw")
@@ -160,7 +165,9 @@ private slots:
             << QStringLiteral("Na innym stanowisku usunięto tę fakturę. Lista została odczytana ponownie.");
         QTest::newRow("faktura zapłacona, Przyjmij gotówkę")
             << "karKAROZ" << QStringLiteral("UPDATE fadok SET Zaplacono = WartBrutto WHERE Numer = '3/2024'")
-            << "RSKasa" << QString();
+            << "RSKasa"
+            << QStringLiteral("Na innym stanowisku zmieniono w międzyczasie tę fakturę. Lista została odczytana "
+                              "ponownie.");
     }
     void actionOnARowGoneOrChanged()
     {
@@ -200,35 +207,187 @@ private slots:
 
         if (!komunikat.isEmpty())
             m_desktop->expectMessage(komunikat, QStringLiteral("Komunikat"), MsgAnswer::Ok);
-        if (akcja == QLatin1String("Popraw"))
+        if (akcja == QStringLiteral("Popraw")) {
             w->cmdPopraw_Click();
-        else if (akcja == QLatin1String("Usuń"))
+        } else if (akcja == QStringLiteral("Usuń")) {
             w->cmdUsun_Click();
-        else
-            static_cast<karKAROZ *>(w.get())->RSKasa(qint32(k.reg));
+        } else {
+            auto *roz = qobject_cast<karKAROZ *>(w.get());
+            QVERIFY(roz);
+            roz->RSKasa(qint32(k.reg));
+        }
         m_desktop->verifyDone();
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
 
         QPointer<QWidget> editor =
             FindWindow(lista == QLatin1String("karKARAP") ? QStringLiteral("dokKARAP") : QStringLiteral("dokKADOK"));
-        if (!komunikat.isEmpty()) {
-            QVERIFY(!editor);                                   // no editor
-            QCOMPARE(w->DataSource()->rowCount(), rows - 1);    // the list read again
-            QCOMPARE(m_desktop->messages.size(), qsizetype(1)); // and no program-fault window
+        QVERIFY(!editor); // no editor
+        // The list read again: a deleted row gone, a changed one there.
+        QCOMPARE(w->DataSource()->rowCount(), inne.startsWith(QLatin1String("DELETE")) ? rows - 1 : rows);
+        QCOMPARE(m_desktop->messages.size(), qsizetype(1)); // and no program-fault window
+    }
+
+    // A row action finds its row by the list's key and compares the row as
+    // the list showed it with the file: a document another station deleted,
+    // deleted and wrote again under the same number (the last one: the new
+    // row takes the old one's rowid too), or changed is said plainly, the
+    // list read again, and nothing is corrected, deleted or printed; the
+    // other station's document stays as it wrote it. A row nobody touched is
+    // acted on as ever.
+    void rowActionsActOnTheRowShown_data()
+    {
+        QTest::addColumn<QString>("lista");
+        QTest::addColumn<QString>("zmiana");
+        QTest::addColumn<QString>("akcja");
+        for (const char *lista : {"karKADOK", "karKARAP"})
+            for (const char *zmiana : {"usunięty", "usunięty i zapisany ponownie", "zmieniony", "bez zmian"})
+                for (const char *akcja : {"Popraw", "Usuń", "Drukuj"})
+                    QTest::addRow("%s, %s, %s", lista, zmiana, akcja)
+                        << QString::fromUtf8(lista) << QString::fromUtf8(zmiana) << QString::fromUtf8(akcja);
+        for (const char *zmiana : {"usunięty", "usunięty i zapisany ponownie", "zmieniony"})
+            for (const char *akcja : {"Przyjmij gotówkę", "Drukuj"})
+                QTest::addRow("karKAROZ, %s, %s", zmiana, akcja)
+                    << QStringLiteral("karKAROZ") << QString::fromUtf8(zmiana) << QString::fromUtf8(akcja);
+    }
+    void rowActionsActOnTheRowShown()
+    {
+        QFETCH(QString, lista);
+        QFETCH(QString, zmiana);
+        QFETCH(QString, akcja);
+        Rozrachunki k;
+        dokumenty(k);
+        FixedWorkingContext ctx(k.reg, 3, 2024);
+        lumotest::HookGuard context(setWorkingContext, &ctx);
+        QVERIFY(BaseConnect(k.path, QString(), false, false)); // the report's editor reads the session's file
+        auto disconnect = qScopeGuard([] { BaseDisconnect(); });
+
+        // The row acted on: the register's last document (KW 4), its only
+        // report (1), the invoice 3/2024; what the other station writes.
+        QString tabela, gdzie, usun, zapiszPonownie, zmien, co;
+        std::unique_ptr<ListWindowBase> w;
+        if (lista == QLatin1String("karKADOK")) {
+            auto *kadok = new karKADOK(nullptr, k.db.get());
+            w.reset(kadok);
+            QVERIFY(kadok->KarSetRow(QStringLiteral("4")));
+            tabela = QStringLiteral("kadok");
+            gdzie = QStringLiteral("Numer = '4'");
+            zapiszPonownie = QStringLiteral(
+                "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Dotyczy, Nazkon, SaldoPocz, Ma, "
+                "SaldoKonc, Indoso, wskzam) SELECT indrka, '4', '2024-03-05', 3, 2024, 'KP', 1, 'Inna wpłata', "
+                "'Inny płatnik', 300000, 77700, 377700, 'AD', 0 FROM swrka");
+            zmien = QStringLiteral("UPDATE kadok SET Nazkon = 'Inny płatnik' WHERE Numer = '4'");
+            co = QStringLiteral("ten dokument kasowy");
+        } else if (lista == QLatin1String("karKARAP")) {
+            w.reset(new karKARAP(nullptr, k.db.get()));
+            w->grid()->setCurrentRow(0);
+            tabela = QStringLiteral("karap");
+            gdzie = QStringLiteral("Numer = '1'");
+            zapiszPonownie = QStringLiteral(
+                "INSERT INTO karap (indrka, Numer, data, miesiac, rok, dataod, datado, Uwagi, wskzam) SELECT indrka, "
+                "'1', '2024-03-20', 3, 2024, '2024-03-11', '2024-03-20', 'Inny płatnik', 0 FROM swrka");
+            zmien = QStringLiteral("UPDATE karap SET Uwagi = 'Inny płatnik' WHERE Numer = '1'");
+            co = QStringLiteral("ten raport kasowy");
+        } else {
+            auto *roz = new karKAROZ(nullptr, k.db.get(), kDzis);
+            w.reset(roz);
+            QVERIFY(roz->KarSetRow(QStringLiteral("SPR"), k.rsp, QStringLiteral("3/2024")));
+            tabela = QStringLiteral("fadok");
+            gdzie = QStringLiteral("Numer = '3/2024'");
+            zapiszPonownie = QStringLiteral(
+                "INSERT INTO fadok (Indrsp, Numer, Inddok, Datawyst, Terdni, Indkon, Nazkon, WartBrutto, Indfpl, "
+                "miesiac, rok) SELECT Indrsp, '3/2024', 'FV', '2024-03-20', 14, 1, 'Inny płatnik', 99900, 1, 3, 2024 "
+                "FROM swrsp WHERE Nazwa = 'Sprzedaż'");
+            zmien = QStringLiteral("UPDATE fadok SET Nazkon = 'Inny płatnik' WHERE Numer = '3/2024'");
+            co = QStringLiteral("tę fakturę");
+        }
+        RegisterWindow(w.get());
+        const int rows = w->DataSource()->rowCount();
+        const int row = w->grid()->currentRow();
+        const qint64 key = w->grid()->currentKey();
+        QVERIFY(row >= 0 && key > 0);
+        usun = QStringLiteral("DELETE FROM %1 WHERE %2").arg(tabela, gdzie);
+
+        // Another station acts on the file; the list has not been read since.
+        auto commits = [&](const QString &sql) {
+            QString why;
+            const bool ok = otherStationCommits(k.path, sql, &why);
+            if (!ok)
+                qWarning("%s", qPrintable(why));
+            return ok;
+        };
+        const bool stary = zmiana == QStringLiteral("bez zmian");
+        if (zmiana == QStringLiteral("usunięty") || zmiana == QStringLiteral("usunięty i zapisany ponownie"))
+            QVERIFY(commits(usun));
+        if (zmiana == QStringLiteral("usunięty i zapisany ponownie")) {
+            QVERIFY(commits(zapiszPonownie));
+            if (lista != QLatin1String("karKAROZ")) // the last row: its rowid taken again
+                QCOMPARE(k.db->scalar(QStringLiteral("SELECT rowid FROM %1 WHERE %2").arg(tabela, gdzie)).toLongLong(),
+                         key);
+        }
+        if (zmiana == QStringLiteral("zmieniony"))
+            QVERIFY(commits(zmien));
+        QCOMPARE(w->DataSource()->rowCount(), rows);
+        auto plik = [&] {
+            QStringList out;
+            Statement st(*k.db, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(tabela, gdzie));
+            while (st.step())
+                for (int c = 0; c < st.columnCount(); ++c)
+                    out << st.value(c).toString();
+            return out;
+        };
+        const QStringList przed = plik();
+
+        const QString komunikat =
+            zmiana == QStringLiteral("usunięty") ? RowGoneText(co) : RowNotAsShownText(RowState::Changed, co);
+        if (!stary)
+            m_desktop->expectMessage(komunikat, QStringLiteral("Komunikat"), MsgAnswer::Ok);
+        else if (akcja == QStringLiteral("Usuń") && lista == QLatin1String("karKADOK"))
+            m_desktop->expectMessage(UsunTexts::confirm(QStringLiteral("KW"), QStringLiteral("4")),
+                                     QStringLiteral("Komunikat"), MsgAnswer::No);
+        else if (akcja == QStringLiteral("Usuń"))
+            m_desktop->expectMessage(RaportTexts::deleteConfirm(QStringLiteral("1")), QStringLiteral("Komunikat"),
+                                     MsgAnswer::No);
+        bool drukuje = false;
+        if (akcja == QStringLiteral("Popraw")) {
+            w->cmdPopraw_Click();
+        } else if (akcja == QStringLiteral("Usuń")) {
+            w->cmdUsun_Click();
+        } else if (akcja == QStringLiteral("Drukuj")) {
+            // The print command's first step: the current row's document
+            // read (ListWindow::currentRowInFile), then printed.
+            ListWindow *lw = w.get();
+            drukuje = lw->currentRowInFile();
+        } else {
+            auto *roz = qobject_cast<karKAROZ *>(w.get());
+            QVERIFY(roz);
+            roz->RSKasa(qint32(k.reg));
+        }
+        m_desktop->verifyDone();
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+        QCOMPARE(plik(), przed); // the file as the other station left it
+
+        QPointer<QWidget> editor =
+            FindWindow(lista == QLatin1String("karKARAP") ? QStringLiteral("dokKARAP") : QStringLiteral("dokKADOK"));
+        if (stary) {
+            // Nobody touched it: corrected, asked about, printed as ever.
+            QCOMPARE(bool(editor), akcja == QStringLiteral("Popraw"));
+            QCOMPARE(drukuje, akcja == QStringLiteral("Drukuj"));
+            if (editor)
+                UnloadWindow(editor);
             return;
         }
-        QVERIFY(editor);
-        auto *dok = qobject_cast<dokKADOK *>(editor.data());
-        QVERIFY(dok);
-        if (lista == QLatin1String("karKADOK")) {
-            // The editor shows the document as the file holds it now.
-            QCOMPARE(dok->txtDotyczy->currentText(), QStringLiteral("Zmienione na B"));
-        } else {
-            // Paid meanwhile: the invoice is not offered, nothing is chosen.
-            QVERIFY(!dok->cmbZNumer->Exists(QStringLiteral("3/2024")));
-            QVERIFY(dok->cmbZNumer->Value().isNull());
+        QVERIFY(!editor);
+        QVERIFY(!drukuje);
+        QCOMPARE(m_desktop->messages.size(), qsizetype(1)); // no program-fault window
+        // The list read again: a deleted row gone, another shows the file.
+        QCOMPARE(w->DataSource()->rowCount(), zmiana == QStringLiteral("usunięty") ? rows - 1 : rows);
+        if (zmiana != QStringLiteral("usunięty")) {
+            bool shown = false;
+            for (int r = 0; r < w->DataSource()->rowCount(); ++r)
+                for (int c = 0; c < w->DataSource()->columnCount(); ++c)
+                    shown = shown || w->DataSource()->cellText(r, c) == QStringLiteral("Inny płatnik");
+            QVERIFY(shown);
         }
-        UnloadWindow(editor);
     }
 
     // Both stations pay the same invoice; the other one saves first. This

@@ -20,9 +20,11 @@
 #include "core/session.h"
 #include "lists/listgrid.h"
 #include "lists/listmodel.h"
+#include "lists/listwindow.h"
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -119,14 +121,23 @@ private slots:
         card->BaseChange(); // leaves without a question
     }
 
-    // The list's delete asks about the contractor as stored when it asks
-    // (not as the list row read it), and refuses one already gone.
-    void listDeleteAsksAboutTheStoredRow()
+    // The list's delete compares the row it showed with the file: a
+    // contractor changed elsewhere is said and the list read again (nothing
+    // asked, nothing deleted); the row now shows him as stored, and the
+    // question names him so; one already gone is refused.
+    void listDeleteActsOnTheRowShown()
     {
         karSWKON lista;
         lista.show();
         lista.grid()->setCurrentRow(0);
         m_inne->execute(QStringLiteral("UPDATE swkon SET nazwa = 'Kowalski i S-ka' WHERE Indkon = 1"));
+        m_desktop->expectMessage(RowNotAsShownText(RowState::Changed, QStringLiteral("tego kontrahenta")),
+                                 QStringLiteral("Komunikat"), MsgAnswer::Ok);
+        lista.cmdUsun_Click();
+        m_desktop->verifyDone();
+        QCOMPARE(m_inne->scalar(QStringLiteral("SELECT count(*) FROM swkon")).toInt(), 1);
+        QCOMPARE(lista.DataSource()->cellText(0, 6), QStringLiteral("Kowalski i S-ka"));
+
         m_desktop->expectMessage(QStringLiteral("Kontrahent: Kowalski i S-ka zostanie usunięty. Usunąć kontrahenta?"),
                                  QStringLiteral("Komunikat"), MsgAnswer::No);
         lista.cmdUsun_Click();
@@ -142,42 +153,55 @@ private slots:
         QVERIFY(m_errors.isEmpty());
     }
 
-    // "Popraw" on a row another station changed or deleted: the card shows
-    // the file's values; a deleted contractor opens no card, is said, and
-    // the list is read again.
-    void listPoprawReadsTheFileFirst_data()
+    // "Popraw" and "Drukuj" on a row another station changed or deleted:
+    // said plainly, the list read again, no card opened and nothing printed.
+    void listRowActionsReadTheFileFirst_data()
     {
         QTest::addColumn<QString>("other");
-        QTest::addColumn<QString>("name"); // on the card; empty: no card
-        QTest::newRow("changed") << "UPDATE swkon SET nazwa = 'Kowalski i S-ka' WHERE Indkon = 1"
-                                 << QStringLiteral("Kowalski i S-ka");
-        QTest::newRow("deleted") << "DELETE FROM swkon WHERE Indkon = 1" << QString();
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("popraw"); // else "Drukuj"
+        const QString changed = QStringLiteral("UPDATE swkon SET nazwa = 'Kowalski i S-ka' WHERE Indkon = 1");
+        const QString deleted = QStringLiteral("DELETE FROM swkon WHERE Indkon = 1");
+        const QString zmieniono = RowNotAsShownText(RowState::Changed, QStringLiteral("tego kontrahenta"));
+        const QString usunieto = RowGoneText(QStringLiteral("tego kontrahenta"));
+        QTest::newRow("changed, Popraw") << changed << zmieniono << true;
+        QTest::newRow("deleted, Popraw") << deleted << usunieto << true;
+        QTest::newRow("changed, Drukuj") << changed << zmieniono << false;
+        QTest::newRow("deleted, Drukuj") << deleted << usunieto << false;
     }
-    void listPoprawReadsTheFileFirst()
+    void listRowActionsReadTheFileFirst()
     {
         QFETCH(QString, other);
-        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(bool, popraw);
         db().execute(QStringLiteral("INSERT INTO swkon (Indkon, Indgko, symbol, nazwa) VALUES (2, 1, 'ABC', 'ABC')"));
         karSWKON lista;
         lista.show();
         lista.grid()->setCurrentRow(0);
         QCOMPARE(lista.DataSource()->value(0, 0).toLongLong(), 1);
         m_inne->execute(other);
-        if (name.isEmpty())
-            m_desktop->expectMessage(
-                QStringLiteral("Na innym stanowisku usunięto tego kontrahenta. Lista została odczytana ponownie."),
-                QStringLiteral("Komunikat"), MsgAnswer::Ok);
-        lista.cmdPopraw_Click();
+        m_desktop->expectMessage(text, QStringLiteral("Komunikat"), MsgAnswer::Ok);
+        if (popraw) {
+            lista.cmdPopraw_Click();
+        } else {
+            ListWindow *lw = &lista; // the print command's first step
+            QVERIFY(!lw->currentRowInFile());
+        }
         m_desktop->verifyDone();
         QVERIFY(m_errors.isEmpty());
         QPointer<dokSWKON> card = lista.karta();
-        if (name.isEmpty()) {
-            QVERIFY(!card || !card->isVisible());
+        QVERIFY(!card || !card->isVisible());
+        if (other.startsWith(QLatin1String("DELETE"))) {
             QCOMPARE(lista.DataSource()->rowCount(), 1);
             return;
         }
+        QCOMPARE(lista.DataSource()->rowCount(), 2);
+        QCOMPARE(lista.DataSource()->cellText(lista.grid()->currentRow(), 6), QStringLiteral("Kowalski i S-ka"));
+        // Asked again, the row now is the contractor as stored: his card opens.
+        lista.cmdPopraw_Click();
+        card = lista.karta();
         QVERIFY(card && card->isVisible());
-        QCOMPARE(card->txtNazwa->Text(), name);
+        QCOMPARE(card->txtNazwa->Text(), QStringLiteral("Kowalski i S-ka"));
         card->BaseChange();
     }
 
@@ -212,6 +236,106 @@ private slots:
         QCOMPARE(m_inne->scalar(QStringLiteral("SELECT group_concat(nazwa) FROM swgko")).toString(), after);
         QVERIFY(before.first() != after);
         delete w;
+    }
+
+    // After a refusal because another station renamed or deleted the entry,
+    // the window reads its entries again: the new name is listed, a deleted
+    // entry is gone. "Zamknij okno" with typed changes asks whether to save;
+    // "Tak" is refused again (nothing written) and the window then asks
+    // whether to close without them: "Tak" closes it, "Nie" keeps it open
+    // with what was typed. No question comes round again.
+    void dictionaryClosesAfterARefusedSave_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("close"); // the answer to closing without the changes
+        QTest::newRow("renamed, closed") << "UPDATE swgko SET nazwa = 'Dostawcy stali' WHERE Indgko = 2"
+                                         << kZapisZmieniono << true;
+        QTest::newRow("deleted, closed") << "DELETE FROM swgko WHERE Indgko = 2" << kZapisUsunieto << true;
+        QTest::newRow("renamed, kept open")
+            << "UPDATE swgko SET nazwa = 'Dostawcy stali' WHERE Indgko = 2" << kZapisZmieniono << false;
+    }
+    void dictionaryClosesAfterARefusedSave()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, text);
+        QFETCH(bool, close);
+        QPointer<SlownikOkno> w = SlownikUtworz(QStringLiteral("sloSWGKO"));
+        auto cleanup = qScopeGuard([&] { delete w; });
+        w->show();
+        w->lista()->setValue(2);
+        auto *nazwa = qobject_cast<QLineEdit *>(w->pole(QStringLiteral("txtNazwa")));
+        QVERIFY(nazwa);
+        nazwa->setText(QStringLiteral("Hurtownie"));
+        QVERIFY(w->zmieniony());
+        m_inne->execute(other);
+        const QString after = m_inne->scalar(QStringLiteral("SELECT group_concat(nazwa) FROM swgko")).toString();
+
+        m_desktop->expectMessage(QStringLiteral("Dane zostały zmienione. Zapisać zmiany?"), w->windowTitle(),
+                                 MsgAnswer::Yes);
+        m_desktop->expectMessage(RowChangedCloseText(), w->windowTitle(), close ? MsgAnswer::Yes : MsgAnswer::No);
+        w->close();
+        m_desktop->verifyDone();
+        QCOMPARE(m_errors.size(), 1);
+        QCOMPARE(m_errors.first().description, text.arg(QStringLiteral("tę pozycję słownika")));
+        QCOMPARE(m_inne->scalar(QStringLiteral("SELECT group_concat(nazwa) FROM swgko")).toString(), after);
+        // The entries as the file holds them now.
+        QStringList listed;
+        for (int i = 0; i < w->lista()->ListCount(); ++i)
+            listed << w->lista()->ItemText(i);
+        QCOMPARE(listed.join(QLatin1Char(',')).contains(QLatin1String("Dostawcy stali")),
+                 other.startsWith(QLatin1String("UPDATE")));
+        QCOMPARE(w->lista()->ListCount(), other.startsWith(QLatin1String("DELETE")) ? 1 : 2);
+        QCOMPARE(w->isVisible(), !close);
+        if (close)
+            return;
+        // Kept open: what was typed is still there, and saving it is refused
+        // again; "Anuluj" shows the entry as the other station left it, and
+        // the window then closes without a question.
+        QCOMPARE(nazwa->text(), QStringLiteral("Hurtownie"));
+        QVERIFY(!w->Zapisz());
+        QCOMPARE(m_errors.size(), 2);
+        w->Anuluj();
+        QCOMPARE(nazwa->text(), QStringLiteral("Dostawcy stali"));
+        QVERIFY(!w->zmieniony());
+        w->close();
+        QVERIFY(!w->isVisible());
+        m_desktop->verifyDone();
+    }
+
+    // A delete refused because another station renamed or deleted the entry:
+    // the entries read again, the place kept (the renamed entry with its new
+    // name, or the neighbour of the deleted one), nothing left to save, and
+    // the window closes without a question.
+    void dictionaryDeleteRefusedReadsAgain_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("shown"); // the entry shown afterwards
+        QTest::newRow("renamed") << "UPDATE swgko SET nazwa = 'Dostawcy stali' WHERE Indgko = 2"
+                                 << QStringLiteral("Dostawcy stali");
+        QTest::newRow("deleted") << "DELETE FROM swgko WHERE Indgko = 2" << QStringLiteral("Odbiorcy");
+    }
+    void dictionaryDeleteRefusedReadsAgain()
+    {
+        QFETCH(QString, other);
+        QFETCH(QString, shown);
+        QPointer<SlownikOkno> w = SlownikUtworz(QStringLiteral("sloSWGKO"));
+        auto cleanup = qScopeGuard([&] { delete w; });
+        w->show();
+        w->lista()->setValue(2);
+        auto *nazwa = qobject_cast<QLineEdit *>(w->pole(QStringLiteral("txtNazwa")));
+        m_inne->execute(other);
+        w->Usun();
+        QCOMPARE(m_errors.size(), 1);
+        QVERIFY(IsWriteConflict(m_errors.first()));
+        QCOMPARE(m_inne->scalar(QStringLiteral("SELECT count(*) FROM swgko")).toInt(),
+                 other.startsWith(QLatin1String("DELETE")) ? 1 : 2);
+        QCOMPARE(w->lista()->Text(), shown);
+        QCOMPARE(nazwa->text(), shown);
+        QVERIFY(!w->zmieniony());
+        w->close();
+        QVERIFY(!w->isVisible());
+        m_desktop->verifyDone();
     }
 };
 

@@ -45,10 +45,11 @@ struct UsunWynik {
 
 // Deletes the document `numer` of register `registerKey` (the first such row
 // when a database holds two of one number). `odczyt` is the document as the
-// list read it when the user chose "Usuń" (ObrazDokumentuKasowego, read once
-// before the first question): a document another station changed or deleted
-// since is refused with RowChangedText (status Odmowa, nothing written),
-// before any question and again under the write lock. Without an image, a
+// list showed it when the user chose "Usuń" (its rowid and the columns shown,
+// or ObrazDokumentuKasowego): a document another station changed or deleted
+// since, or deleted and wrote again under the same number, is refused with
+// RowChangedText (status Odmowa, nothing written), before any question and
+// again under the write lock. Without an image, a
 // document that is no longer there, and any database failure, throw
 // lumo::Error with nothing written: the caller reports it under its caption
 // and ":UsunClick".
