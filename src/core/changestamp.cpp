@@ -38,7 +38,8 @@ QString stampSql(const ChangeScope &scope)
     QStringList terms;
     for (const ChangeScope::Part &p : scope.parts()) {
         if (p.registerKey)
-            terms << QStringLiteral("(SELECT ifnull(sum(licznik), 0) FROM dbzmi WHERE tabela = ? AND rejestr IN (?, %1))")
+            terms << QStringLiteral(
+                         "(SELECT ifnull(sum(licznik), 0) FROM dbzmi WHERE tabela = ? AND rejestr IN (?, %1))")
                          .arg(StampNoRegister);
         else
             terms << QStringLiteral("(SELECT ifnull(sum(licznik), 0) FROM dbzmi WHERE tabela = ?)");
@@ -123,8 +124,7 @@ bool ChangeStampsKept(Database &db, const ChangeScope &scope)
 
 ChangeStampReader::ChangeStampReader(ChangeScope scope)
     : m_scope(std::move(scope)), m_sql(stampSql(m_scope)), m_values(stampValues(m_scope))
-{
-}
+{}
 
 ChangeStamp ChangeStampReader::read(Database &db)
 {

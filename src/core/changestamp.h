@@ -39,7 +39,7 @@ public:
     ChangeScope &table(const QString &name, qint64 registerKey);
 
     struct Part {
-        QString table;                  // lower case
+        QString table;                     // lower case
         std::optional<qint64> registerKey; // none: the whole table
         bool operator==(const Part &) const = default;
     };

@@ -90,21 +90,21 @@ private slots:
         QTest::newRow("a document with no register (a sibling's insert)")
             << "INSERT INTO kadok (Numer, data, miesiac, rok) VALUES ('X', '2024-05-04', 5, 2024)" << true << true
             << true << false;
-        QTest::newRow("an amount in register 2") << "UPDATE kadok SET Ma = 1 WHERE indrka = 2 AND Numer = '2'" << false
-                                                 << true << true << false;
+        QTest::newRow("an amount in register 2")
+            << "UPDATE kadok SET Ma = 1 WHERE indrka = 2 AND Numer = '2'" << false << true << true << false;
         QTest::newRow("a document moved from register 1 to 2") << "UPDATE kadok SET indrka = 2, Numer = '9' "
-                                                                   "WHERE indrka = 1"
-                                                                << true << true << true << false;
+                                                                  "WHERE indrka = 1"
+                                                               << true << true << true << false;
         QTest::newRow("a document moved from register 2 to none")
             << "UPDATE kadok SET indrka = NULL WHERE indrka = 2 AND Numer = '2'" << true << true << true << false;
         QTest::newRow("a document of register 2 deleted")
             << "DELETE FROM kadok WHERE indrka = 2 AND Numer = '1'" << false << true << true << false;
-        QTest::newRow("an update that matches nothing") << "UPDATE kadok SET Ma = 1 WHERE indrka = 7" << false << false
-                                                        << false << false;
+        QTest::newRow("an update that matches nothing")
+            << "UPDATE kadok SET Ma = 1 WHERE indrka = 7" << false << false << false << false;
         QTest::newRow("an operation renamed")
             << "UPDATE swopk SET nazwa = 'Wpłata gotówki'" << true << true << false << false;
-        QTest::newRow("a contractor added") << "INSERT INTO swkon (Indgko, nazwa) VALUES (1, 'Nowak')" << false
-                                            << false << false << true;
+        QTest::newRow("a contractor added")
+            << "INSERT INTO swkon (Indgko, nazwa) VALUES (1, 'Nowak')" << false << false << false << true;
         // A writer's conflict clause is taken over by a trigger's own
         // statements: with INSERT OR IGNORE in the triggers, OR ABORT would
         // refuse the writer's row and OR REPLACE would start a counter again.
@@ -233,7 +233,7 @@ private slots:
         QVERIFY(ReadChangeStamp(*a.db, contractors()).has_value());
 
         other->execute(SchemaTriggerSql(*SchemaTable("kadok"))[1].replace(QLatin1String("licznik + 1"),
-                                                                        QLatin1String("licznik + 0")));
+                                                                          QLatin1String("licznik + 0")));
         QCOMPARE(stamps.read(*a.db), ChangeStamp());
 
         other->execute(QStringLiteral("DROP TABLE dbzmi"));
