@@ -69,6 +69,46 @@ private slots:
         QCOMPARE(CheckRowImage(*a.db, read), RowState::Deleted);
     }
 
+    // A list's row: the document selected by its number, with the rowid the
+    // list knows it by. Deleted and written again under the same number it
+    // is another document, whether the new row took the old rowid (the last
+    // row) or values like the old ones; a row left as it was is the same.
+    void aRowWrittenAgainUnderItsNumber_data()
+    {
+        QTest::addColumn<QStringList>("other");
+        QTest::addColumn<int>("state");
+        const QString del = QStringLiteral("DELETE FROM kadok WHERE Numer = '2'");
+        const QString again = QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
+                                             "Nazkon, Ma) VALUES (1, '2', '2024-03-02', 3, 2024, 'KP', 1, '%1', %2)");
+        QTest::newRow("nothing") << QStringList{} << int(RowState::Same);
+        QTest::newRow("another payer, the same rowid")
+            << QStringList{del, again.arg(QStringLiteral("Inny płatnik")).arg(777)} << int(RowState::Changed);
+        QTest::newRow("the same values, another rowid")
+            << QStringList{del,
+                           QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk) "
+                                          "VALUES (1, '3', '2024-03-03', 3, 2024, 'KP', 1)"),
+                           again.arg(QStringLiteral("Nowak")).arg(100)}
+            << int(RowState::Changed);
+        QTest::newRow("deleted") << QStringList{del} << int(RowState::Deleted);
+    }
+    void aRowWrittenAgainUnderItsNumber()
+    {
+        QFETCH(QStringList, other);
+        QFETCH(int, state);
+        lumotest::SchemaDatabase a(QStringLiteral("t.mdb"),
+                                   "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma) "
+                                   "VALUES (1, '1', '2024-03-01', 3, 2024, 'KP', 1, 'Kowalski', 100), "
+                                   "(1, '2', '2024-03-02', 3, 2024, 'KP', 1, 'Nowak', 100);");
+        const RowImage read = ReadRowImage(*a.db, "kadok", {"indrka", "Numer"}, {1, "2"}, {"rowid", "Nazkon", "Ma"});
+        QCOMPARE(read.rows.size(), 1);
+        QCOMPARE(read.rows.first().first().toLongLong(), 2);
+        auto b = Database::open(a.path);
+        for (const QString &sql : other)
+            b->execute(sql);
+        Transaction t(*a.db);
+        QCOMPARE(int(CheckRowImage(*a.db, read)), state);
+    }
+
     void namesAreTheSchemas()
     {
         lumotest::SchemaDatabase a;
@@ -86,6 +126,14 @@ private slots:
                                 "ponownie, aby zobaczyć zmianę."));
         QVERIFY(RowChangedText(RowAction::Delete, RowState::Deleted, "ten raport kasowy")
                     .startsWith(QStringLiteral("Nie można usunąć: na innym stanowisku usunięto już ten raport")));
+        QCOMPARE(RowNotAsShownText(RowState::Changed, "ten dokument kasowy"),
+                 QStringLiteral("Na innym stanowisku zmieniono w międzyczasie ten dokument kasowy. Lista została "
+                                "odczytana ponownie."));
+        QCOMPARE(RowNotAsShownText(RowState::Deleted, "tego kontrahenta"),
+                 QStringLiteral("Na innym stanowisku usunięto tego kontrahenta. Lista została odczytana ponownie."));
+        QCOMPARE(RowChangedCloseText(),
+                 QStringLiteral("Zmian nie można zapisać, bo na innym stanowisku zmieniono lub usunięto te dane. "
+                                "Zamknąć okno bez zapisywania zmian?"));
     }
 };
 
