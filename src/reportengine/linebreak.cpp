@@ -610,6 +610,38 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
             best = lonely;
             bestKind = AtShortTie;
         }
+        // A word after the blank chosen that no line holds whole (an address,
+        // an account, a long word) breaks inside anyway: it begins on this
+        // line, up to a break its reader expects, rather than leave the rest
+        // of the line empty ("potwierdzenie: ksiegowosc@" | "dzierzawczyni-…").
+        if (best > start && best < n && !insideWord(bestKind) && isBlank(text[best])) {
+            qsizetype ws = best;
+            while (ws < n && isBlank(text[ws]))
+                ++ws;
+            qsizetype we = ws;
+            while (we < n && !isBlank(text[we]))
+                ++we;
+            if (we > ws && width(ws, we) > maxWidth + Eps) {
+                qsizetype fill = -1;
+                Kind fillKind = None;
+                for (qsizetype i = ws + 1; i < we; ++i) {
+                    const Kind k = kind[size_t(i)];
+                    if (k == None || k == Anywhere || neverFirst(text[i]))
+                        continue;
+                    const bool withHyphen = hyphen[size_t(i)] && (k == HyphenAllowed || k == HyphenSyllable);
+                    if (width(start, i) + leadWidth + (withHyphen ? hyphenWidth : 0) > maxWidth + Eps)
+                        break;
+                    if (k >= fillKind) {
+                        fill = i;
+                        fillKind = k;
+                    }
+                }
+                if (fill > 0) {
+                    best = fill;
+                    bestKind = fillKind;
+                }
+            }
+        }
         if (best < 0) { // no break fits: as much as the line holds, at least one character
             const auto next = [&](qsizetype i) {
                 ++i;

@@ -187,7 +187,7 @@ private slots:
             "Zwrot w kasie|z tytułu|nadpłaty|i odsetek");
         // A compound's hyphen is repeated at the next line's start.
         row("compound town", "Czechowice-Dziedzice", 12, "Czechowice-|-Dziedzice");
-        row("compound name", "Zofia Fiołek-Gęślańska", 14, "Zofia|Fiołek-|-Gęślańska");
+        row("compound name", "Zofia Fiołek-Gęślańska", 14, "Zofia Fiołek-|-Gęślańska");
         // A postal code stays with its town, a house number with its flat.
         row("postal code with its town", "ul. Długa 5, 43-502 Czechowice-Dziedzice", 25,
             "ul. Długa 5,|43-502 Czechowice-|-Dziedzice");
@@ -195,12 +195,17 @@ private slots:
         row("flat with its house number", "adres: Długa 12/34 m. 5", 19, "adres: Długa|12/34 m. 5");
         // An account written with dashes breaks before its own dash.
         row("account with dashes", "rachunek 61-1090-1014-0000-0712-1981-2874", 22,
-            "rachunek|61-1090-1014-0000-0712|-1981-2874");
-        // Existing rules kept: a street with its numbers, an account at its groups of four.
+            "rachunek 61-1090-1014|-0000-0712-1981-2874");
+        // A word no line holds whole begins on the line before, up to a break
+        // its reader expects. Existing rules kept: a street with its numbers,
+        // an account at its groups of four.
         row("street with its numbers", "Sklep Wielobranżowy, ul. Długa Zachodnia 12/4 lok. 5", 32,
             "Sklep Wielobranżowy,|ul. Długa Zachodnia 12/4 lok. 5");
+        row("address filling the line",
+            "potwierdzenie: ksiegowosc@dzierzawczyni-szczesciarz.com.pl, https://portal.pl/?k=1", 30,
+            "potwierdzenie: ksiegowosc@|dzierzawczyni-szczesciarz.com|.pl, https://portal.pl/?k=1");
         row("account at its groups", "na rachunek PL61109010140000071219812874", 20,
-            "na rachunek|PL611090101400000712|19812874");
+            "na rachunek PL611090|10140000071219812874");
         // Words split between syllables, never inside rz, cz, sz, ch, dz.
         row("rz, cz, sz at 12", "Chrząszczyrzewoszycka", 12, "Chrząszczy-|rzewoszycka");
         row("rz, cz, sz at 7", "Chrząszczyrzewoszycka", 7, "Chrzą-|szczy-|rzewo-|szycka");

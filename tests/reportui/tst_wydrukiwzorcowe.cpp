@@ -130,6 +130,30 @@ struct ZnanyBrak {
 // counts every document: nothing is known to fail.
 const std::array<ZnanyBrak, 0> kZnaneBraki{};
 
+// The pages each template may take on the long data ("dlugie": the
+// extremes with every December title long), its printouts' pages added up
+// (or of the one printout named): what it takes now that the lines break
+// as a reader expects without leaving a line half empty and the landscape
+// listings give "Za co" the room their contractor column did not use. Each
+// is below what the template took before its number columns were widened
+// (rapKADOK1 55, rapKADOK3 and rapKADOK6 161, rapRPDOK3 101, rapDOKRK5 164,
+// rapDOKRK1 25 for the widest numbering). A change that takes more paper
+// fails here; one that takes less lowers the budget.
+struct BudzetStron {
+    const char *szablon, *wydruki;
+    int strony;
+};
+const BudzetStron kBudzetStron[] = {
+    {"rapDOKKP1", "", 4},   {"rapDOKKP2", "", 4},  {"rapDOKKP3", "", 4},   {"rapKADOK1", "", 48},
+    {"rapKADOK4", "", 108}, {"rapKADOK2", "", 65}, {"rapKADOK3", "", 108}, {"rapKADOK6", "", 108},
+    {"rapRPDOK1", "", 30},  {"rapRPDOK4", "", 68}, {"rapRPDOK2", "", 41},  {"rapRPDOK5", "", 68},
+    {"rapRPDOK3", "", 68},  {"rapKAZRK1", "", 2},  {"rapDOKRK1", "", 56},  {"rapDOKRK1", "z przyrostkiem 12.2025", 21},
+    {"rapDOKRK3", "", 16},  {"rapDOKRK2", "", 67}, {"rapDOKRK4", "", 109}, {"rapDOKRK5", "", 110},
+    {"rapDOKRK6", "", 109}, {"rapKARAP1", "", 2},  {"rapWIKON1", "", 1},   {"rapWIKON2", "", 1},
+    {"rapKOKON1", "", 1},   {"rapSWKON1", "", 1},  {"rapSWKON2", "", 1},   {"rapSWKON3", "", 1},
+    {"rapSWKON4", "", 1},   {"rapKAROZ1", "", 2},
+};
+
 bool wymienia(const char *list, const QString &name)
 {
     return QString::fromLatin1(list).split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(name);
@@ -988,22 +1012,29 @@ private slots:
             auto db = Database::open(m_dir.filePath(sciezka(QStringLiteral("skrajne"))));
             const QString why = skrajne::Zbuduj(*db, m_skrajne);
             QVERIFY2(why.isEmpty(), qPrintable(why));
-            // LUMO_LONG_TITLES=1: every December title long and real (an
-            // invoice and its correction, an account, an e-mail and a web
-            // address, about 230 characters) beside a usual contractor: the
-            // paper long titles take (the page counts; the references then differ).
-            if (qEnvironmentVariableIntValue("LUMO_LONG_TITLES") == 1)
-                db->execute(
-                    QStringLiteral(
-                        "UPDATE kadok SET Indkon = NULL, Nazkon = ?, Dotyczy = ? || rowid WHERE miesiac = ?"),
-                    {QStringLiteral("Biuro Rachunkowe \"Szymański\" S.A.\r\n70-001 Szczecin, ul. Szkolna 38"),
-                     QStringLiteral("Zapłata za fakturę FV/2025/12/0042 i korektę FVK/2025/12/0007 przelewem na "
-                                    "rachunek PL61109010140000071219812874; potwierdzenie: "
-                                    "ksiegowosc@dzierzawczyni-szczesciarz.com.pl, "
-                                    "https://portal.dzierzawczyni-szczesciarz.com.pl/?klient=K-00"),
-                     skrajne::kMiesiacDwiescie});
         }
-        for (const char *baza : {"demo", "skrajne"}) {
+        // The long data the page budgets are counted on: the extremes with
+        // every December title long and real (an invoice and its correction,
+        // an account, an e-mail and a web address, about 230 characters)
+        // beside a usual contractor. LUMO_LONG_TITLES=1 prints the extremes
+        // so too (the references then differ).
+        QVERIFY(QFile::copy(m_dir.filePath(sciezka(QStringLiteral("skrajne"))),
+                            m_dir.filePath(sciezka(QStringLiteral("dlugie")))));
+        for (const char *baza : {"dlugie", "skrajne"}) {
+            if (QLatin1String(baza) == QLatin1String("skrajne")
+                && qEnvironmentVariableIntValue("LUMO_LONG_TITLES") != 1)
+                continue;
+            auto db = Database::open(m_dir.filePath(sciezka(QString::fromLatin1(baza))));
+            db->execute(
+                QStringLiteral("UPDATE kadok SET Indkon = NULL, Nazkon = ?, Dotyczy = ? || rowid WHERE miesiac = ?"),
+                {QStringLiteral("Biuro Rachunkowe \"Szymański\" S.A.\r\n70-001 Szczecin, ul. Szkolna 38"),
+                 QStringLiteral("Zapłata za fakturę FV/2025/12/0042 i korektę FVK/2025/12/0007 przelewem na "
+                                "rachunek PL61109010140000071219812874; potwierdzenie: "
+                                "ksiegowosc@dzierzawczyni-szczesciarz.com.pl, "
+                                "https://portal.dzierzawczyni-szczesciarz.com.pl/?klient=K-00"),
+                 skrajne::kMiesiacDwiescie});
+        }
+        for (const char *baza : {"demo", "skrajne", "dlugie"}) {
             QVERIFY(polacz(QString::fromLatin1(baza)));
             zadania(QString::fromLatin1(baza));
         }
@@ -1017,6 +1048,70 @@ private slots:
         m_context.reset();
         m_desktop.reset();
         QVERIFY(lumotest::RestoreRunSettings());
+    }
+
+    // The paper a template takes on long data: the printouts of the long
+    // titles (every printout of the template on that fixture, its pages
+    // added up) never take more pages than the template's budget, which is
+    // what it took before its number columns were widened (or, for a
+    // template that did not take more then, what it takes now).
+    void strony_data()
+    {
+        QTest::addColumn<QString>("szablon");
+        QTest::addColumn<QString>("wydruki"); // the printouts counted (empty: all)
+        QTest::addColumn<int>("budzet");
+        // Every template with a designer has its budget.
+        for (const PrintTemplate &t : PrintTemplates()) {
+            if (!t.designer)
+                continue;
+            bool any = false;
+            for (const BudzetStron &b : kBudzetStron)
+                if (t.name() == QLatin1String(b.szablon)) {
+                    any = true;
+                    const QString wydruki = QString::fromUtf8(b.wydruki);
+                    QTest::addRow("%s",
+                                  qPrintable(wydruki.isEmpty() ? t.name() : t.name() + QStringLiteral(" / ") + wydruki))
+                        << t.name() << wydruki << b.strony;
+                }
+            if (!any)
+                QTest::addRow("%s", t.key) << t.name() << QString() << -1;
+        }
+    }
+    void strony()
+    {
+        QFETCH(QString, szablon);
+        QFETCH(QString, wydruki);
+        QFETCH(int, budzet);
+        QVERIFY(polacz(QStringLiteral("dlugie")));
+        const QVector<Zadanie> &zadania = m_zadania[QStringLiteral("dlugie")][szablon];
+        QVERIFY(!zadania.isEmpty());
+        int stron = 0;
+        QStringList policzone;
+        for (const Zadanie &z : zadania) {
+            if (!wydruki.isEmpty() && z.opis != wydruki)
+                continue;
+            const PreparedPrintout p = PreparePrintout(DaoDatabase(), z.job, FindPrintTemplate(szablon));
+            QVERIFY2(p, qPrintable(z.opis + QStringLiteral(": ") + (p.refusal ? p.refusal->text : QString())));
+            p.report->printTime = kWydruk;
+            const int n = p.report->pageCount();
+            qInfo("pages dlugie %s %s: %d", qPrintable(szablon), qPrintable(z.opis), n);
+            if (!qEnvironmentVariableIsEmpty("LUMO_CONTACT_SHEET")) {
+                const QString pdf =
+                    m_dir.filePath(QStringLiteral("dlugie-%1-%2.pdf").arg(szablon).arg(policzone.size()));
+                WritePdf(*p.report, pdf);
+                obrazki(QStringLiteral("dlugie/") + szablon + QLatin1Char(' ') + z.opis, pdf, n);
+            }
+            stron += n;
+            policzone << QStringLiteral("%1: %2").arg(z.opis).arg(n);
+        }
+        QVERIFY2(!policzone.isEmpty(), qPrintable(QStringLiteral("no printout „%1”").arg(wydruki)));
+        QVERIFY2(budzet >= 0,
+                 qPrintable(szablon + QStringLiteral(" has no page budget; it takes %1 pages").arg(stron)));
+        QVERIFY2(stron <= budzet, qPrintable(QStringLiteral("%1 takes %2 pages on the long data, its budget is %3 (%4)")
+                                                 .arg(szablon)
+                                                 .arg(stron)
+                                                 .arg(budzet)
+                                                 .arg(policzone.join(QStringLiteral(", ")))));
     }
 
     void wydruk_data()
