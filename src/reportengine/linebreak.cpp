@@ -26,7 +26,7 @@ enum Kind {
     HyphenSyllable,
     AfterMark, // an address after "@" or before ".", "/", "?", "&", "=", "#"; a compound word
     AtNumberTie,
-    AtLabelTie, // a label and its number: "kom." | "+48 601 234 567"
+    AtLabelTie, // a label and its number: "kom." | "+48 601 234 567", the label alone on its line
     AtStreetTie,
     AtBlank
 };
@@ -592,6 +592,11 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
                 lonely = i;
                 continue;
             }
+            // A label parts from its number only standing alone on its line
+            // above it ("kom." | "+48 601 234 567"), never at the end of a
+            // line holding something before it ("+48 33 812 34 56, fax" | "+48 …").
+            if (k == AtLabelTie && std::any_of(text.begin() + start, text.begin() + e, isBlank))
+                continue;
             if (!insideWord(k) || w >= 0.4 * maxWidth) {
                 if (k >= bestKind) {
                     best = i;

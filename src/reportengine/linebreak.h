@@ -5,7 +5,8 @@
 // two-letter word or a short abbreviation ("z", "w", "Sp.", "ul."), before a
 // short last word of a paragraph ("S.A.", "84/12"), inside a phone number or
 // an amount ("+48 84 682 00 00", "1 234 567,89"), after a phone's label
-// ("tel.", "fax", "faks", "kom.", "wew.": the label goes with its number),
+// ("tel.", "fax", "faks", "kom.", "wew.": the label goes with its number,
+// never ends a line holding anything before it),
 // between a postal code and its town ("43-502 Czechowice-Dziedzice"), a house
 // number and its flat ("12/34 m. 5") and along a street with its house and
 // flat number ("ul. Długa Zachodnia 12/4 lok. 5"). A tie lets go only where
@@ -46,7 +47,8 @@ enum class BreakMode {
     Value // one value or a list of them: breaks only after ", " or "; "
           // (between phone numbers), inside a value only where it does not
           // fit: before a word of letters ("wew. 12"), then between a label
-          // and its number ("kom." | "+48 601 234 567"), then inside the number
+          // standing alone on its line and its number ("kom." | "+48 601 234
+          // 567"), then inside the number
 };
 
 // One line: the characters [from, to) of the paragraph (blanks at its end

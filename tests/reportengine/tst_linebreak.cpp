@@ -213,6 +213,31 @@ private slots:
         row("dz, ch", "dziewięćdziesięciolatków chodzących", 14, "dziewięćdzie-|sięciolatków|chodzących");
         row("rz in a compound surname", "Przybyszewski-Rzepecki", 16, "Przybyszewski-|-Rzepecki");
     }
+    // In running text of any width no line holding anything before it ends
+    // with a phone's label or a short word: a label parts from its number
+    // only alone on its line above it.
+    void noLabelEndsALine()
+    {
+        const QString text = QStringLiteral(
+            "Zwrot kaucji 5 w kasie: tel. 77 482 11 22 wew. 105, fax +48 33 812 34 57, kom. +48 601 234 567, faks "
+            "84 682 00 01 i potwierdzenie na ksiegowosc@dzierzawczyni-szczesciarz.com.pl");
+        const QStringList labels{QStringLiteral("tel."), QStringLiteral("wew."), QStringLiteral("fax"),
+                                 QStringLiteral("kom."), QStringLiteral("faks"), QStringLiteral("i"),
+                                 QStringLiteral("w"),    QStringLiteral("na")};
+        for (int width = 12; width <= 80; ++width) {
+            QStringList got;
+            for (const BrokenLine &l : BreakParagraph(
+                     text, [](qsizetype from, qsizetype to) { return double(to - from); }, width, 1))
+                got << (l.lead ? QStringLiteral("-") : QString()) + text.mid(l.from, l.to - l.from)
+                           + (l.hyphen ? QStringLiteral("-") : QString());
+            for (int k = 0; k + 1 < got.size(); ++k) {
+                const QString last = got.at(k).section(QLatin1Char(' '), -1);
+                QVERIFY2(!labels.contains(last) || !got.at(k).contains(QLatin1Char(' ')),
+                         qPrintable(QStringLiteral("%1: %2").arg(width).arg(got.join(QLatin1Char('|')))));
+            }
+        }
+    }
+
     void polishRules()
     {
         QFETCH(QString, text);

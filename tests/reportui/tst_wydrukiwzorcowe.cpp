@@ -24,6 +24,7 @@
 // references refuses a printout that fails one (only a failure kZnaneBraki
 // names, with its reason, is written, as the program prints it today). On
 // both fixtures: every page shows some text of its own (no blank sheet);
+// no line ends with a phone's label ("tel.", "fax", "kom.", "wew.");
 // no text on any page is drawn below 6 pt, as the PDF draws it (pdftohtml's
 // font sizes, not the layout's own numbers); the last page shows a row of
 // the printout where the layout placed its details, never the totals alone
@@ -47,6 +48,8 @@
 // expected failure.
 //
 // Each printout's page count is logged ("pages demo rapKADOK1 2.2025: 3");
+// on the long titles (the extremes with every December title long) every
+// template keeps a page budget (kBudzetStron) and fails past it;
 // with LUMO_DESIGNERS=<folder> the designers are read from that folder (the
 // former widths from git history, to compare the paper they take), with
 // LUMO_LONG_TITLES=1 every December title of the extremes is long (see
@@ -1208,6 +1211,33 @@ private slots:
             // prints for each row (details, a group's header), never the
             // totals alone on a sheet of their own.
             const Odczyt odczyt(pdf);
+            // A phone's label never ends a line: it goes with its number
+            // ("…, fax" | "+48 …" reads the number as the wrong kind); alone
+            // on its line it captions the number below. A column's caption
+            // ("Faks", "Tel:") is no label of a number.
+            {
+                static const QStringList etykiety{QStringLiteral("tel."), QStringLiteral("tel"),
+                                                  QStringLiteral("fax"),  QStringLiteral("faks"),
+                                                  QStringLiteral("kom."), QStringLiteral("wew.")};
+                QStringList konce;
+                for (const QVector<Fraza> &line : odczyt.linie) {
+                    if (line.isEmpty())
+                        continue;
+                    if (line.size() > 1 && etykiety.contains(line.last().text) && konce.size() < 3) {
+                        QStringList words;
+                        for (const Fraza &f : line)
+                            words << f.text;
+                        konce
+                            << QStringLiteral("page %1: „%2”").arg(line.last().page).arg(words.join(QLatin1Char(' ')));
+                    }
+                }
+                sprawdzenia << Sprawdzenie{
+                    z.opis, QStringLiteral("etykiety"),
+                    konce.isEmpty()
+                        ? QString()
+                        : QStringLiteral("%1 / %2 / %3: a phone's label ends a line, ").arg(baza, szablon, z.opis)
+                              + konce.join(QStringLiteral("; "))};
+            }
             if (r.rows().rowCount() > 0) {
                 std::set<const ReportObject *> szczegoly;
                 for (const auto &sec : r.sections)
