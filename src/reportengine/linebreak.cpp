@@ -611,7 +611,8 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
             best = bestShort;
             bestKind = bestShortKind;
         }
-        if (best < 0 && lonely >= 0) {
+        // Short words alone rather than a word cut where its reader expects no break.
+        if (lonely >= 0 && (best < 0 || bestKind == Anywhere)) {
             best = lonely;
             bestKind = AtShortTie;
         }
