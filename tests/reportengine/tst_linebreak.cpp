@@ -185,6 +185,7 @@ private slots:
             "potwierdzenie|na ksiegowosc@|dzierzawczyni-szczesciarz.com.pl");
         row("short words in a sentence", "Zwrot w kasie z tytułu nadpłaty i odsetek", 16,
             "Zwrot w kasie|z tytułu|nadpłaty|i odsetek");
+        row("short word before a number", "Nr gęślą146 żżż", 8, "Nr|gęślą146|żżż");
         // A compound's hyphen is repeated at the next line's start.
         row("compound town", "Czechowice-Dziedzice", 12, "Czechowice-|-Dziedzice");
         row("compound name", "Zofia Fiołek-Gęślańska", 14, "Zofia Fiołek-|-Gęślańska");
