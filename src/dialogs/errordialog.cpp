@@ -373,6 +373,36 @@ void dlgError::Unload()
         WriteErrorLog();
 }
 
+namespace {
+// Adds the entry to the log; where the folder looked writable but was not,
+// to the user's folder's log then.
+void appendToLog(const QDateTime &now, const QList<std::pair<QString, QString>> &keys)
+{
+    const QString path = ErrorLogPath();
+    if (!writeLogEntry(path, now, keys)) {
+        const QString user = QDir(UserDataFolder()).filePath(QStringLiteral("Error.log"));
+        if (user != path)
+            writeLogEntry(user, now, keys);
+    }
+}
+} // namespace
+
+void LogRefusal(const QString &label, const AppError &e, const QDateTime &now)
+{
+    try {
+        if (RegProgKeyRead(kZapiszBledy, QStringLiteral("0")) != QLatin1String("1"))
+            return;
+        appendToLog(now, {
+                             {QStringLiteral("Program"), ProgramTitle() + QStringLiteral(" ver. ") + ProgramVersion()},
+                             {QStringLiteral("Źródło"), e.source},
+                             {QStringLiteral("Numer"), QString::number(e.number)},
+                             {QStringLiteral("Obiekt"), label},
+                             {QStringLiteral("Opis"), HideSecrets(e.description)},
+                         });
+    } catch (...) {
+    }
+}
+
 void dlgError::WriteErrorLog() { WriteErrorLog(QDateTime::currentDateTime()); }
 
 void dlgError::WriteErrorLog(const QDateTime &now)
@@ -385,13 +415,7 @@ void dlgError::WriteErrorLog(const QDateTime &now)
             {QStringLiteral("Obiekt"), errFunkcja},
             {QStringLiteral("Opis"), txtErrorOpis->toPlainText()},
         };
-        const QString path = ErrorLogPath();
-        if (!writeLogEntry(path, now, keys)) {
-            // The folder looked writable but was not: the user's folder then.
-            const QString user = QDir(UserDataFolder()).filePath(QStringLiteral("Error.log"));
-            if (user != path)
-                writeLogEntry(user, now, keys);
-        }
+        appendToLog(now, keys);
     } catch (...) {
     }
 }
@@ -423,8 +447,9 @@ void ShowErrorDialog(const QString &label, const AppError &e)
     if (IsPlainRefusal(e) || IsWriteConflict(e)) {
         // Another station kept the file, or changed the data meanwhile, a
         // folder that cannot take a file: no fault of the program, nothing
-        // to log or send; the user is told plainly what to do (by the
-        // error's kind, never its text).
+        // to send; the user is told plainly what to do (by the error's kind,
+        // never its text), and the log keeps it when he keeps the log.
+        LogRefusal(label, e);
         MsgBox(e.description, MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, errorOwner());
         return;
     }

@@ -103,10 +103,16 @@ private:
 
 // Builds the dialog filled for the error, not yet shown.
 std::unique_ptr<dlgError> MakeErrorDialog(const QString &label, const AppError &e, QWidget *owner = nullptr);
-// Shows it modally over the main window (or the active one). An error of
-// another station holding the database (IsDatabaseBusy) is told as a plain
-// message instead, neither logged nor offered for sending.
+// Shows it modally over the main window (or the active one). A refusal the
+// user mends or waits out (IsPlainRefusal: another station holding the file
+// or changing the data, a folder or file that cannot be written, a setting
+// that cannot be stored) is told as a plain message instead, never offered
+// for sending, and logged as LogRefusal logs it.
 void ShowErrorDialog(const QString &label, const AppError &e);
+// Writes a refusal told as a plain message to "Error.log" (its number, source
+// and text under the procedure's label) when the user keeps the log
+// ("Zapisuj błędy do pliku"); nothing otherwise. Never throws.
+void LogRefusal(const QString &label, const AppError &e, const QDateTime &now = QDateTime::currentDateTime());
 // Installs ShowErrorDialog as the program's error reporter.
 void InstallErrorDialog();
 

@@ -26,7 +26,7 @@ enum Kind {
     HyphenSyllable,
     AfterMark, // an address after "@" or before ".", "/", "?", "&", "=", "#"; a compound word
     AtNumberTie,
-    AtLabelTie, // a label and its number: "kom." | "+48 601 234 567"
+    AtLabelTie, // a label and its number: "kom." | "+48 601 234 567", the label alone on its line
     AtStreetTie,
     AtBlank
 };
@@ -216,7 +216,10 @@ void tieShortWords(const QString &t, std::vector<int> &tie)
         bool letters = false;
         for (qsizetype i = w.start; i < w.end; ++i)
             letters = letters || t[i].isLetterOrNumber();
-        const bool shortWord = letters && (len <= 2 || (len <= 3 && t[w.end - 1] == QLatin1Char('.')));
+        // A word that ends a clause ("5,", "w;") ties to nothing after it.
+        const QChar last = t[w.end - 1];
+        const bool clause = last == QLatin1Char(',') || last == QLatin1Char(';') || last == QLatin1Char(':');
+        const bool shortWord = letters && !clause && (len <= 2 || (len <= 3 && t[w.end - 1] == QLatin1Char('.')));
         const bool shortLast = k + 2 == words.size() && next.end - next.start <= 5 && k >= 1;
         if (shortWord || shortLast)
             tie[size_t(w.end)] = TieShort;
@@ -291,6 +294,77 @@ void tieStreets(const QString &t, std::vector<int> &tie)
     }
 }
 
+// A phone's label ("tel.", "fax", "kom.", "wew."), a colon after it or not.
+bool isPhoneLabel(QString w)
+{
+    if (w.endsWith(QLatin1Char(':')))
+        w.chop(1);
+    static const QStringList labels{
+        QStringLiteral("tel."),     QStringLiteral("tel"),        QStringLiteral("telefon"),
+        QStringLiteral("tel./fax"), QStringLiteral("tel/fax"),    QStringLiteral("tel./faks"),
+        QStringLiteral("fax"),      QStringLiteral("fax."),       QStringLiteral("faks"),
+        QStringLiteral("faks."),    QStringLiteral("kom."),       QStringLiteral("kom"),
+        QStringLiteral("komórka"),  QStringLiteral("tel.kom."),   QStringLiteral("tel.kom"),
+        QStringLiteral("wew."),     QStringLiteral("wew"),        QStringLiteral("wewn."),
+        QStringLiteral("centrala"), QStringLiteral("sekretariat")};
+    return labels.contains(w.toLower());
+}
+
+// A postal code ("43-502", a closing comma aside).
+bool isPostalCode(QStringView w)
+{
+    while (!w.isEmpty() && (w.back() == QLatin1Char(',') || w.back() == QLatin1Char(';')))
+        w.chop(1);
+    return w.size() == 6 && w[0].isDigit() && w[1].isDigit() && w[2] == QLatin1Char('-') && w[3].isDigit()
+           && w[4].isDigit() && w[5].isDigit();
+}
+
+// What goes with the word after it: a phone's label with its number
+// ("fax +48 84 682 00 01", "wew. 105"), a postal code with its town
+// ("43-502 Czechowice-Dziedzice"), a house number with its flat ("12/34 m. 5")
+// and a flat's mark with its number ("lok. 5").
+void tieLabels(const QString &t, std::vector<int> &tie)
+{
+    struct Word {
+        qsizetype start, end;
+        QString text;
+        bool digit;
+    };
+    std::vector<Word> words;
+    const qsizetype n = t.size();
+    for (qsizetype i = 0; i < n;) {
+        while (i < n && isBlank(t[i]))
+            ++i;
+        if (i >= n)
+            break;
+        const qsizetype s = i;
+        bool digit = false;
+        for (; i < n && !isBlank(t[i]); ++i)
+            digit = digit || t[i].isDigit();
+        words.push_back({s, i, t.mid(s, i - s), digit});
+    }
+    static const QStringList flats{QStringLiteral("m."),  QStringLiteral("m"),     QStringLiteral("lok."),
+                                   QStringLiteral("lok"), QStringLiteral("lokal"), QStringLiteral("mieszk.")};
+    for (size_t k = 0; k + 1 < words.size(); ++k) {
+        const Word &w = words[k], &next = words[k + 1];
+        if (next.start != w.end + 1)
+            continue;
+        const QString lower = w.text.toLower();
+        int kind = NoTie;
+        if (next.digit && (isPhoneLabel(w.text) || flats.contains(lower)))
+            kind = TieLabel;
+        else if (isPostalCode(w.text) && !next.digit)
+            kind = TieShort;
+        else if (w.digit && !lower.endsWith(QLatin1Char(',')) && flats.contains(next.text.toLower()))
+            kind = TieNumber;
+        // A number's last group ("… 11 22") parts from the label after it ("wew. 105").
+        if (w.digit && isPhoneLabel(next.text) && k + 2 < words.size() && words[k + 2].digit)
+            tie[size_t(w.end)] = NoTie;
+        if (kind != NoTie && tie[size_t(w.end)] != TieShort)
+            tie[size_t(w.end)] = kind;
+    }
+}
+
 } // namespace
 
 QStringList ValuePieces(const QString &value)
@@ -336,6 +410,7 @@ std::vector<int> TiedBlanks(const QString &text, BreakMode mode)
     tieNumbers(text, tie);
     tieStreets(text, tie);
     tieShortWords(text, tie);
+    tieLabels(text, tie);
     for (qsizetype i = 0; i < text.size(); ++i)
         if (text[i] == QChar::Nbsp)
             tie[size_t(i)] = TieShort;
@@ -351,6 +426,7 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
     // kind[i]: a break before character i (at a blank: the line ends before it).
     std::vector<Kind> kind(size_t(n) + 1, None);
     std::vector<bool> hyphen(size_t(n) + 1, false);
+    std::vector<bool> repeat(size_t(n) + 1, false); // a compound's "-" begins the next line too
     std::vector<char> inRun, runGroup;
     for (qsizetype ws = 0; ws < n;) {
         // One word: the characters between blanks.
@@ -364,6 +440,11 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
         const QStringView word = QStringView(text).sliced(ws, we - ws);
         const bool address = isAddress(word);
         const bool letters = !address && std::none_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
+        // A postal code never breaks ("43-502").
+        if (isPostalCode(word)) {
+            ws = we;
+            continue;
+        }
         digitRuns(word, inRun, runGroup);
         for (qsizetype i = ws + 1; i < we; ++i) {
             const QChar a = text[i - 1], b = text[i];
@@ -396,11 +477,23 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
             }
             if (neverFirst(b))
                 continue;
+            // A number written with dashes (an account "61-1090-1014-…", a
+            // date, a NIP) breaks before its own "-", which begins the next
+            // line: a "-" at a line's end reads as a hyphenation mark.
+            if (!letters && b == QLatin1Char('-') && a != QLatin1Char('-') && !isMark(a) && i + 1 < we
+                && !isMark(text[i + 1])) {
+                kind[size_t(i)] = AfterMarkInNumber;
+                continue;
+            }
+            if (!letters && a == QLatin1Char('-'))
+                continue;
             if (isMark(a) && !isMark(b)) {
-                // A compound word's hyphen keeps two letters on each side ("e-mail" stays).
+                // A compound word's hyphen keeps two letters on each side ("e-mail" stays)
+                // and is repeated at the next line's start ("Czechowice-" | "-Dziedzice").
                 const bool compound = a == QLatin1Char('-') && letters;
                 if (!compound || (i - 1 - ws >= 2 && we - i >= 2)) {
                     kind[size_t(i)] = letters || address ? AfterMark : AfterMarkInNumber;
+                    repeat[size_t(i)] = compound;
                     continue;
                 }
             }
@@ -440,22 +533,44 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
         }
     }
 
+    // Whether the characters [from, to) are short words alone ("na", "w",
+    // "ul."): such a line is taken only where no line holds the start of the
+    // word they are tied to ("potwierdzenie" | "na ksiegowosc@…").
+    const auto onlyShortWords = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to;) {
+            const qsizetype s = i;
+            bool letters = false, digit = false;
+            for (; i < to && !isBlank(text[i]); ++i) {
+                letters = letters || text[i].isLetter();
+                digit = digit || text[i].isDigit();
+            }
+            const qsizetype len = i - s;
+            if (digit || !letters || !(len <= 2 || (len <= 3 && text[i - 1] == QLatin1Char('.'))))
+                return false;
+            while (i < to && isBlank(text[i]))
+                ++i;
+        }
+        return true;
+    };
+
     std::vector<BrokenLine> out;
     qsizetype start = 0;
+    bool lead = false; // the line begins with a compound's repeated "-"
     while (start < n && isBlank(text[start]))
         ++start;
     while (start < n) {
+        const double leadWidth = lead ? hyphenWidth : 0;
         qsizetype end = n;
         while (end > start && isBlank(text[end - 1]))
             --end;
-        if (width(start, end) <= maxWidth + Eps) {
-            out.push_back({start, end, false});
+        if (width(start, end) + leadWidth <= maxWidth + Eps) {
+            out.push_back({start, end, false, lead});
             break;
         }
         // The breaks that fit, the best of them: a break inside a word only
         // where the line is not left shorter than two fifths of its width,
         // unless no other fits.
-        qsizetype best = -1, bestShort = -1;
+        qsizetype best = -1, bestShort = -1, lonely = -1;
         Kind bestKind = None, bestShortKind = None;
         for (qsizetype i = start + 1; i < n; ++i) {
             const Kind k = kind[size_t(i)];
@@ -467,12 +582,21 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
             if (e <= start)
                 continue;
             const bool withHyphen = hyphen[size_t(i)] && (k == HyphenAllowed || k == HyphenSyllable);
-            const double w = width(start, e) + (withHyphen ? hyphenWidth : 0);
+            const double w = width(start, e) + leadWidth + (withHyphen ? hyphenWidth : 0);
             if (w > maxWidth + Eps) {
-                if (width(start, e) > maxWidth + Eps)
+                if (width(start, e) + leadWidth > maxWidth + Eps)
                     break;
                 continue;
             }
+            if (k == AtShortTie && onlyShortWords(start, e)) {
+                lonely = i;
+                continue;
+            }
+            // A label parts from its number only standing alone on its line
+            // above it ("kom." | "+48 601 234 567"), never at the end of a
+            // line holding something before it ("+48 33 812 34 56, fax" | "+48 …").
+            if (k == AtLabelTie && std::any_of(text.begin() + start, text.begin() + e, isBlank))
+                continue;
             if (!insideWord(k) || w >= 0.4 * maxWidth) {
                 if (k >= bestKind) {
                     best = i;
@@ -487,6 +611,43 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
             best = bestShort;
             bestKind = bestShortKind;
         }
+        // Short words alone rather than a word cut where its reader expects no break.
+        if (lonely >= 0 && (best < 0 || bestKind == Anywhere)) {
+            best = lonely;
+            bestKind = AtShortTie;
+        }
+        // A word after the blank chosen that no line holds whole (an address,
+        // an account, a long word) breaks inside anyway: it begins on this
+        // line, up to a break its reader expects, rather than leave the rest
+        // of the line empty ("potwierdzenie: ksiegowosc@" | "dzierzawczyni-…").
+        if (best > start && best < n && !insideWord(bestKind) && isBlank(text[best])) {
+            qsizetype ws = best;
+            while (ws < n && isBlank(text[ws]))
+                ++ws;
+            qsizetype we = ws;
+            while (we < n && !isBlank(text[we]))
+                ++we;
+            if (we > ws && width(ws, we) > maxWidth + Eps) {
+                qsizetype fill = -1;
+                Kind fillKind = None;
+                for (qsizetype i = ws + 1; i < we; ++i) {
+                    const Kind k = kind[size_t(i)];
+                    if (k == None || k == Anywhere || neverFirst(text[i]))
+                        continue;
+                    const bool withHyphen = hyphen[size_t(i)] && (k == HyphenAllowed || k == HyphenSyllable);
+                    if (width(start, i) + leadWidth + (withHyphen ? hyphenWidth : 0) > maxWidth + Eps)
+                        break;
+                    if (k >= fillKind) {
+                        fill = i;
+                        fillKind = k;
+                    }
+                }
+                if (fill > 0) {
+                    best = fill;
+                    bestKind = fillKind;
+                }
+            }
+        }
         if (best < 0) { // no break fits: as much as the line holds, at least one character
             const auto next = [&](qsizetype i) {
                 ++i;
@@ -495,8 +656,8 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
                 return i;
             };
             best = next(start);
-            for (qsizetype i = next(best); i <= n && !isBlank(text[i - 1]) && width(start, i) <= maxWidth + Eps;
-                 i = next(i))
+            for (qsizetype i = next(best);
+                 i <= n && !isBlank(text[i - 1]) && width(start, i) + leadWidth <= maxWidth + Eps; i = next(i))
                 best = i;
             bestKind = Anywhere;
         }
@@ -504,7 +665,8 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
         while (e > start && isBlank(text[e - 1]))
             --e;
         const bool withHyphen = hyphen[size_t(best)] && (bestKind == HyphenAllowed || bestKind == HyphenSyllable);
-        out.push_back({start, e, withHyphen});
+        out.push_back({start, e, withHyphen, lead});
+        lead = repeat[size_t(best)] && bestKind == AfterMark;
         start = best;
         while (start < n && isBlank(text[start]))
             ++start;

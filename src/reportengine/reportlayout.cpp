@@ -244,6 +244,8 @@ std::vector<Line> wrap(const QString &text, const FontEntry &f, double width, Br
             QString piece = para.mid(l.from, l.to - l.from);
             if (l.hyphen)
                 piece += QLatin1Char('-');
+            if (l.lead)
+                piece.prepend(QLatin1Char('-'));
             const double w = setOneLine(f, piece, nullptr);
             out.push_back({std::move(piece), w, {}});
         }

@@ -14,6 +14,7 @@
 #include "core/reg.h"
 #include "core/session.h"
 #include "core/supportmail.h"
+#include "dialogs/errordialog.h"
 #include "engine/reports/expopcje.h"
 #include "platform/desktop.h"
 #include "reportui/printersetup.h"
@@ -378,7 +379,9 @@ void rapExport::cmdOK_Click()
         // new file, and the file itself may be written.
         const QString dir = target.absolutePath();
         if (::access(QFile::encodeName(dir).constData(), W_OK | X_OK) != 0) {
-            MsgBox(folderRefusal(path, dir, errno), MsgButtons::Ok, MsgIcon::Exclamation);
+            const QString why = folderRefusal(path, dir, errno);
+            LogRefusal(QStringLiteral("rapExport"), AppError{ErrNo::PathFileAccess, ProductName(), why});
+            MsgBox(why, MsgButtons::Ok, MsgIcon::Exclamation);
             return;
         }
         if (!target.isFile() || !target.isWritable()) {

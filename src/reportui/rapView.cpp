@@ -2,6 +2,7 @@
 
 #include "core/apperror.h"
 #include "core/database.h"
+#include "dialogs/errordialog.h"
 #include "engine/reports/expopcje.h"
 #include "platform/desktop.h"
 #include "reportengine/printout.h"
@@ -233,9 +234,10 @@ void rapView::failed(const QString &label, const lumo::Error &e)
     m_dataFailure = true;
     if (!why.isEmpty())
         lumo::MsgBox(why, lumo::MsgButtons::Ok, lumo::MsgIcon::Exclamation, QString(), 1, this);
-    else if (lumo::IsPlainRefusal(e.error()))
+    else if (lumo::IsPlainRefusal(e.error())) {
+        lumo::LogRefusal(label, e.error());
         lumo::MsgBox(e.error().description, lumo::MsgButtons::Ok, lumo::MsgIcon::Exclamation, QString(), 1, this);
-    else
+    } else
         lumo::ErrorReport(label, e);
     QTimer::singleShot(0, this, &QWidget::close);
 }

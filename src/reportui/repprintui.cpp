@@ -2,6 +2,7 @@
 
 #include "core/apperror.h"
 #include "core/session.h"
+#include "dialogs/errordialog.h"
 #include "dialogs/modal.h"
 #include "engine/reports/expopcje.h"
 #include "platform/desktop.h"
@@ -270,6 +271,8 @@ bool RunPrintJob(rapPrint &dlg, const PrintJob &job)
         // By its kind: a file or folder the user mends, another station
         // holding the file or changing the data meanwhile: said plainly,
         // the dialog kept.
+        if (IsPlainRefusal(e.error()))
+            LogRefusal(QStringLiteral("RepPrint:") + job.opcja, e.error());
         if (KindOf(e) == ErrorKind::File || KindOf(e) == ErrorKind::NoRoom)
             MsgBox(UserFileMessage(e), MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, &dlg);
         else if (IsPlainRefusal(e.error()))

@@ -212,6 +212,55 @@ private slots:
                  std::optional<QString>(QStringLiteral("1")));
     }
 
+    void refusalsReachTheLogWhileItIsKept_data()
+    {
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("log kept") << true;
+        QTest::newRow("log not kept") << false;
+    }
+    // A refusal (the printout refused under another station's commits, a
+    // full temporary folder, a file or a setting that cannot be written)
+    // stays a plain message, never the error window, and reaches
+    // "Error.log" with its number and text only while the user keeps the log.
+    void refusalsReachTheLogWhileItIsKept()
+    {
+        QFETCH(bool, kept);
+        lumo::RegProgKeySave(QStringLiteral("Zapisz błędy"), kept ? QStringLiteral("1") : QStringLiteral("0"));
+        const QList<lumo::AppError> refusals{
+            {lumo::ErrNo::RecordLocked, lumo::ProductName(),
+             QStringLiteral("Nie można przygotować wydruku: inne stanowisko wciąż zapisuje zmiany w tych danych."),
+             lumo::ErrorKind::Changed},
+            {lumo::ErrNo::PathFileAccess, lumo::ProductName(),
+             QStringLiteral("W folderze tymczasowym „/tmp” zabrakło miejsca."), lumo::ErrorKind::NoRoom},
+            {lumo::ErrNo::PathFileAccess, lumo::ProductName(),
+             QStringLiteral("Nie można zapisać pliku /x/a.pdf: brak uprawnień.")},
+            {lumo::ErrNo::PathFileAccess, lumo::ProductName(),
+             QStringLiteral("Nie można zapisać ustawienia \"Drukarka\" programu.")},
+        };
+        {
+            lumotest::ScriptedDesktop desk;
+            for (const lumo::AppError &e : refusals) {
+                desk.expectMessage(e.description, QString(), lumo::MsgAnswer::Ok);
+                lumo::ShowErrorDialog(QStringLiteral("RepPrint:Drukuj"), e);
+            }
+            desk.verifyDone();
+            QCOMPARE(desk.messages.size(), refusals.size());
+        }
+        if (!kept) {
+            QVERIFY(!QFile::exists(logPath()));
+            return;
+        }
+        lumo::IniFile log(logPath());
+        const QStringList sections = log.sections();
+        QCOMPARE(sections.size(), refusals.size());
+        for (int i = 0; i < refusals.size(); ++i) {
+            QCOMPARE(log.value(sections.at(i), QStringLiteral("Numer"), QString()),
+                     QString::number(refusals.at(i).number));
+            QCOMPARE(log.value(sections.at(i), QStringLiteral("Opis"), QString()), refusals.at(i).description);
+            QCOMPARE(log.value(sections.at(i), QStringLiteral("Obiekt"), QString()), QStringLiteral("RepPrint:Drukuj"));
+        }
+    }
+
     void abortEndsAtOnceWithoutSavingAnything()
     {
         lumo::RegProgKeySave(QStringLiteral("Zapisz błędy"), QStringLiteral("1"));

@@ -10,6 +10,7 @@
 // labelled phone number between its label and the number.
 #include "common/testregistry.h"
 #include "reportengine/designerrows.h"
+#include "reportengine/linebreak.h"
 #include "reportengine/reportdesc.h"
 #include "reportengine/reportlayout.h"
 
@@ -65,7 +66,11 @@ QString rejoin(const QStringList &lines, const QString &text, QList<std::pair<qs
 {
     qsizetype pos = 0;
     for (int k = 0; k < lines.size(); ++k) {
-        const QString &l = lines.at(k);
+        QString l = lines.at(k);
+        // A compound's "-" repeated at the start of the line after its break.
+        if (k > 0 && l.startsWith(QLatin1Char('-')) && pos > 0 && text[pos - 1] == QLatin1Char('-')
+            && !QStringView(text).sliced(pos).startsWith(l))
+            l.remove(0, 1);
         bool hyphen = false;
         if (QStringView(text).sliced(pos).startsWith(l)) {
             pos += l.size();
@@ -157,6 +162,102 @@ class TstLineBreak : public QObject {
     QTemporaryDir m_dir;
 
 private slots:
+    // Where a Polish proofreader lets a line end, on a line of so many
+    // characters (each character one unit wide, the added hyphen too): the
+    // lines as printed, "|" between them.
+    void polishRules_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("lines");
+        const auto row = [](const char *name, const char *text, int width, const char *lines) {
+            QTest::newRow(name) << QString::fromUtf8(text) << width << QString::fromUtf8(lines);
+        };
+        // A phone's label goes with the number after it.
+        row("fax with its number", "+48 33 812 34 56, fax +48 33 812 34 57, kom. +48 601 234 567", 22,
+            "+48 33 812 34 56,|fax +48 33 812 34 57,|kom. +48 601 234 567");
+        row("extension with its number", "tel. 77 482 11 22 wew. 105 (sekretariat)", 23,
+            "tel. 77 482 11 22|wew. 105 (sekretariat)");
+        row("faks in running text", "Zamówienia przyjmuje biuro, faks 84 682 00 01", 32,
+            "Zamówienia przyjmuje biuro,|faks 84 682 00 01");
+        // A short word goes with the start of the word it is tied to, never alone.
+        row("short word with an address", "potwierdzenie na ksiegowosc@dzierzawczyni-szczesciarz.com.pl", 36,
+            "potwierdzenie|na ksiegowosc@|dzierzawczyni-szczesciarz.com.pl");
+        row("short words in a sentence", "Zwrot w kasie z tytułu nadpłaty i odsetek", 16,
+            "Zwrot w kasie|z tytułu|nadpłaty|i odsetek");
+        row("short word before a number", "Nr gęślą146 żżż", 8, "Nr|gęślą146|żżż");
+        // A compound's hyphen is repeated at the next line's start.
+        row("compound town", "Czechowice-Dziedzice", 12, "Czechowice-|-Dziedzice");
+        row("compound name", "Zofia Fiołek-Gęślańska", 14, "Zofia Fiołek-|-Gęślańska");
+        // A postal code stays with its town, a house number with its flat.
+        row("postal code with its town", "ul. Długa 5, 43-502 Czechowice-Dziedzice", 25,
+            "ul. Długa 5,|43-502 Czechowice-|-Dziedzice");
+        row("postal code before a compound", "43-502 Czechowice-Dziedzice", 18, "43-502 Czechowice-|-Dziedzice");
+        row("flat with its house number", "adres: Długa 12/34 m. 5", 19, "adres: Długa|12/34 m. 5");
+        // An account written with dashes breaks before its own dash.
+        row("account with dashes", "rachunek 61-1090-1014-0000-0712-1981-2874", 22,
+            "rachunek 61-1090-1014|-0000-0712-1981-2874");
+        // A word no line holds whole begins on the line before, up to a break
+        // its reader expects. Existing rules kept: a street with its numbers,
+        // an account at its groups of four.
+        row("street with its numbers", "Sklep Wielobranżowy, ul. Długa Zachodnia 12/4 lok. 5", 32,
+            "Sklep Wielobranżowy,|ul. Długa Zachodnia 12/4 lok. 5");
+        row("address filling the line",
+            "potwierdzenie: ksiegowosc@dzierzawczyni-szczesciarz.com.pl, https://portal.pl/?k=1", 30,
+            "potwierdzenie: ksiegowosc@|dzierzawczyni-szczesciarz.com|.pl, https://portal.pl/?k=1");
+        row("account at its groups", "na rachunek PL61109010140000071219812874", 20,
+            "na rachunek PL611090|10140000071219812874");
+        // Words split between syllables, never inside rz, cz, sz, ch, dz.
+        row("rz, cz, sz at 12", "Chrząszczyrzewoszycka", 12, "Chrząszczy-|rzewoszycka");
+        row("rz, cz, sz at 7", "Chrząszczyrzewoszycka", 7, "Chrzą-|szczy-|rzewo-|szycka");
+        row("rz at 6", "przyrzeczenie", 6, "przy-|rze-|czenie");
+        row("dz, ch", "dziewięćdziesięciolatków chodzących", 14, "dziewięćdzie-|sięciolatków|chodzących");
+        row("rz in a compound surname", "Przybyszewski-Rzepecki", 16, "Przybyszewski-|-Rzepecki");
+    }
+    // In running text of any width no line holding anything before it ends
+    // with a phone's label or a short word: a label parts from its number
+    // only alone on its line above it.
+    void noLabelEndsALine()
+    {
+        const QString text = QStringLiteral(
+            "Zwrot kaucji 5 w kasie: tel. 77 482 11 22 wew. 105, fax +48 33 812 34 57, kom. +48 601 234 567, faks "
+            "84 682 00 01 i potwierdzenie na ksiegowosc@dzierzawczyni-szczesciarz.com.pl");
+        const QStringList labels{QStringLiteral("tel."), QStringLiteral("wew."), QStringLiteral("fax"),
+                                 QStringLiteral("kom."), QStringLiteral("faks"), QStringLiteral("i"),
+                                 QStringLiteral("w"),    QStringLiteral("na")};
+        for (int width = 12; width <= 80; ++width) {
+            QStringList got;
+            for (const BrokenLine &l : BreakParagraph(
+                     text, [](qsizetype from, qsizetype to) { return double(to - from); }, width, 1))
+                got << (l.lead ? QStringLiteral("-") : QString()) + text.mid(l.from, l.to - l.from)
+                           + (l.hyphen ? QStringLiteral("-") : QString());
+            for (int k = 0; k + 1 < got.size(); ++k) {
+                const QString last = got.at(k).section(QLatin1Char(' '), -1);
+                QVERIFY2(!labels.contains(last) || !got.at(k).contains(QLatin1Char(' ')),
+                         qPrintable(QStringLiteral("%1: %2").arg(width).arg(got.join(QLatin1Char('|')))));
+            }
+        }
+    }
+
+    void polishRules()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QFETCH(QString, lines);
+        const std::vector<BrokenLine> broken = BreakParagraph(
+            text, [](qsizetype from, qsizetype to) { return double(to - from); }, width, 1);
+        QStringList got;
+        for (const BrokenLine &l : broken)
+            got << (l.lead ? QStringLiteral("-") : QString()) + text.mid(l.from, l.to - l.from)
+                       + (l.hyphen ? QStringLiteral("-") : QString());
+        const std::vector<int> ties = TiedBlanks(text);
+        QString tieMarks;
+        for (qsizetype i = 0; i < text.size(); ++i)
+            tieMarks += ties[size_t(i)] == NoTie ? text[i] : QChar(u'0' + ties[size_t(i)]);
+        QVERIFY2(got.join(QLatin1Char('|')) == lines,
+                 qPrintable(got.join(QLatin1Char('|')) + QStringLiteral(" (ties: ") + tieMarks + QLatin1Char(')')));
+    }
+
     void tokensInBoxes_data()
     {
         QTest::addColumn<int>("width");

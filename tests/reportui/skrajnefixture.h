@@ -17,7 +17,9 @@
 // real data holds: titles and remarks with an IBAN written without blanks,
 // an e-mail or a web address with hyphens, a contractor with phone numbers
 // under their labels ("kom. +48 601 234 567") and an e-mail address of
-// hyphenated words at full length, a name of
+// hyphenated words at full length, titles with phone numbers under their
+// labels and short words tied to an address, a contractor typed by hand with
+// a postal code before a compound town, a name of
 // 255 characters, long Polish words ("Konstantynopolitańczykowianeczka",
 // "Chrząszczyrzewoszycka"). Everything goes in through the program's own
 // saves where the program has one (documents, reports, contractors), so the
@@ -66,6 +68,11 @@ const char *const kTelefony = "+48 84 682 00 00, +48 601 234 567";
 const char *const kTelefonyOpisane = "kom. +48 601 234 567, sekretariat +48 84 682 00 98, +48 84 682 00 00";
 const char *const kDomenaEmail = "@dzierzawczyni-szczesciarz.com.pl";
 const char *const kDlugieSlowa = "Konstantynopolitańczykowianeczka Chrząszczyrzewoszycka";
+// Phone numbers under their labels and short words tied to what follows, in
+// running text: each label stays with its number, no short word ends a line.
+const char *const kTelefonyWTekscie =
+    "Zwrot kaucji %1 w kasie: tel. 77 482 11 22 wew. 105, fax +48 33 812 34 57, kom. +48 601 234 567, faks "
+    "84 682 00 01 i potwierdzenie na ksiegowosc@dzierzawczyni-szczesciarz.com.pl";
 inline QDate dzien(int miesiac, int d) { return QDate(kRok, miesiac, d); }
 
 // The largest amount a document can hold with two decimals (one more grosz
@@ -316,7 +323,12 @@ inline QString Zbuduj(Database &db, Skrajne &s)
             d.Inddok = i % 2 ? QStringLiteral("KP") : QStringLiteral("KW");
             d.data = dzien(kMiesiacDwiescie, 1 + (i - 1) * 31 / kDokumentowGrudnia);
             d.Numer = NumberUtworz(i, d.data, QString::fromUtf8(kSzablonGrudnia));
-            if (i % 3 == 0) {
+            if (i % 6 == 3) {
+                // A postal code with its town, a house number with its flat.
+                d.Nazkon =
+                    QStringLiteral("Wpisany ręcznie %1 Żółć\r\nDługa %1/34 m. 5, 43-502 Czechowice-Dziedzice").arg(i);
+                ++s.recznieGrudnia;
+            } else if (i % 3 == 0) {
                 d.Nazkon = QStringLiteral("Wpisany ręcznie %1 Żółć\r\nul. Fiołkowa %1, 00-%2 Łódź")
                                .arg(i)
                                .arg(i, 3, 10, QLatin1Char('0'));
@@ -334,6 +346,8 @@ inline QString Zbuduj(Database &db, Skrajne &s)
                 d.Dotyczy = QStringLiteral("Zaliczka %1 zamówiona przez %2").arg(i).arg(QString::fromUtf8(kEmail));
             else if (i % 10 == 9)
                 d.Dotyczy = QStringLiteral("Faktura %1 do pobrania: %2").arg(i).arg(QString::fromUtf8(kWww));
+            else if (i % 10 == 5)
+                d.Dotyczy = QString::fromUtf8(kTelefonyWTekscie).arg(i);
             d.Uwagi = i % 4 == 0 ? QStringLiteral("Uwaga %1 źdźbło").arg(i) : QString();
             if (i % 8 == 2)
                 d.Uwagi = QStringLiteral("Uwaga %1: szczegóły na %2").arg(i).arg(QString::fromUtf8(kWww));

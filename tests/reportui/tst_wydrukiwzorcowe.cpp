@@ -24,6 +24,7 @@
 // references refuses a printout that fails one (only a failure kZnaneBraki
 // names, with its reason, is written, as the program prints it today). On
 // both fixtures: every page shows some text of its own (no blank sheet);
+// no line ends with a phone's label ("tel.", "fax", "kom.", "wew.");
 // no text on any page is drawn below 6 pt, as the PDF draws it (pdftohtml's
 // font sizes, not the layout's own numbers); the last page shows a row of
 // the printout where the layout placed its details, never the totals alone
@@ -47,6 +48,8 @@
 // expected failure.
 //
 // Each printout's page count is logged ("pages demo rapKADOK1 2.2025: 3");
+// on the long titles (the extremes with every December title long) every
+// template keeps a page budget (kBudzetStron) and fails past it;
 // with LUMO_DESIGNERS=<folder> the designers are read from that folder (the
 // former widths from git history, to compare the paper they take), with
 // LUMO_LONG_TITLES=1 every December title of the extremes is long (see
@@ -129,6 +132,30 @@ struct ZnanyBrak {
 // Every template prints its values whole, at or above the type floor, and
 // counts every document: nothing is known to fail.
 const std::array<ZnanyBrak, 0> kZnaneBraki{};
+
+// The pages each template may take on the long data ("dlugie": the
+// extremes with every December title long), its printouts' pages added up
+// (or of the one printout named): what it takes now that the lines break
+// as a reader expects without leaving a line half empty and the landscape
+// listings give "Za co" the room their contractor column did not use. Each
+// is below what the template took before its number columns were widened
+// (rapKADOK1 55, rapKADOK3 and rapKADOK6 161, rapRPDOK3 101, rapDOKRK5 164,
+// rapDOKRK1 25 for the widest numbering). A change that takes more paper
+// fails here; one that takes less lowers the budget.
+struct BudzetStron {
+    const char *szablon, *wydruki;
+    int strony;
+};
+const BudzetStron kBudzetStron[] = {
+    {"rapDOKKP1", "", 4},   {"rapDOKKP2", "", 4},  {"rapDOKKP3", "", 4},   {"rapKADOK1", "", 48},
+    {"rapKADOK4", "", 108}, {"rapKADOK2", "", 65}, {"rapKADOK3", "", 108}, {"rapKADOK6", "", 108},
+    {"rapRPDOK1", "", 30},  {"rapRPDOK4", "", 68}, {"rapRPDOK2", "", 41},  {"rapRPDOK5", "", 68},
+    {"rapRPDOK3", "", 68},  {"rapKAZRK1", "", 2},  {"rapDOKRK1", "", 56},  {"rapDOKRK1", "z przyrostkiem 12.2025", 21},
+    {"rapDOKRK3", "", 16},  {"rapDOKRK2", "", 67}, {"rapDOKRK4", "", 109}, {"rapDOKRK5", "", 110},
+    {"rapDOKRK6", "", 109}, {"rapKARAP1", "", 2},  {"rapWIKON1", "", 1},   {"rapWIKON2", "", 1},
+    {"rapKOKON1", "", 1},   {"rapSWKON1", "", 1},  {"rapSWKON2", "", 1},   {"rapSWKON3", "", 1},
+    {"rapSWKON4", "", 1},   {"rapKAROZ1", "", 2},
+};
 
 bool wymienia(const char *list, const QString &name)
 {
@@ -988,22 +1015,29 @@ private slots:
             auto db = Database::open(m_dir.filePath(sciezka(QStringLiteral("skrajne"))));
             const QString why = skrajne::Zbuduj(*db, m_skrajne);
             QVERIFY2(why.isEmpty(), qPrintable(why));
-            // LUMO_LONG_TITLES=1: every December title long and real (an
-            // invoice and its correction, an account, an e-mail and a web
-            // address, about 230 characters) beside a usual contractor: the
-            // paper long titles take (the page counts; the references then differ).
-            if (qEnvironmentVariableIntValue("LUMO_LONG_TITLES") == 1)
-                db->execute(
-                    QStringLiteral(
-                        "UPDATE kadok SET Indkon = NULL, Nazkon = ?, Dotyczy = ? || rowid WHERE miesiac = ?"),
-                    {QStringLiteral("Biuro Rachunkowe \"Szymański\" S.A.\r\n70-001 Szczecin, ul. Szkolna 38"),
-                     QStringLiteral("Zapłata za fakturę FV/2025/12/0042 i korektę FVK/2025/12/0007 przelewem na "
-                                    "rachunek PL61109010140000071219812874; potwierdzenie: "
-                                    "ksiegowosc@dzierzawczyni-szczesciarz.com.pl, "
-                                    "https://portal.dzierzawczyni-szczesciarz.com.pl/?klient=K-00"),
-                     skrajne::kMiesiacDwiescie});
         }
-        for (const char *baza : {"demo", "skrajne"}) {
+        // The long data the page budgets are counted on: the extremes with
+        // every December title long and real (an invoice and its correction,
+        // an account, an e-mail and a web address, about 230 characters)
+        // beside a usual contractor. LUMO_LONG_TITLES=1 prints the extremes
+        // so too (the references then differ).
+        QVERIFY(QFile::copy(m_dir.filePath(sciezka(QStringLiteral("skrajne"))),
+                            m_dir.filePath(sciezka(QStringLiteral("dlugie")))));
+        for (const char *baza : {"dlugie", "skrajne"}) {
+            if (QLatin1String(baza) == QLatin1String("skrajne")
+                && qEnvironmentVariableIntValue("LUMO_LONG_TITLES") != 1)
+                continue;
+            auto db = Database::open(m_dir.filePath(sciezka(QString::fromLatin1(baza))));
+            db->execute(
+                QStringLiteral("UPDATE kadok SET Indkon = NULL, Nazkon = ?, Dotyczy = ? || rowid WHERE miesiac = ?"),
+                {QStringLiteral("Biuro Rachunkowe \"Szymański\" S.A.\r\n70-001 Szczecin, ul. Szkolna 38"),
+                 QStringLiteral("Zapłata za fakturę FV/2025/12/0042 i korektę FVK/2025/12/0007 przelewem na "
+                                "rachunek PL61109010140000071219812874; potwierdzenie: "
+                                "ksiegowosc@dzierzawczyni-szczesciarz.com.pl, "
+                                "https://portal.dzierzawczyni-szczesciarz.com.pl/?klient=K-00"),
+                 skrajne::kMiesiacDwiescie});
+        }
+        for (const char *baza : {"demo", "skrajne", "dlugie"}) {
             QVERIFY(polacz(QString::fromLatin1(baza)));
             zadania(QString::fromLatin1(baza));
         }
@@ -1017,6 +1051,70 @@ private slots:
         m_context.reset();
         m_desktop.reset();
         QVERIFY(lumotest::RestoreRunSettings());
+    }
+
+    // The paper a template takes on long data: the printouts of the long
+    // titles (every printout of the template on that fixture, its pages
+    // added up) never take more pages than the template's budget, which is
+    // what it took before its number columns were widened (or, for a
+    // template that did not take more then, what it takes now).
+    void strony_data()
+    {
+        QTest::addColumn<QString>("szablon");
+        QTest::addColumn<QString>("wydruki"); // the printouts counted (empty: all)
+        QTest::addColumn<int>("budzet");
+        // Every template with a designer has its budget.
+        for (const PrintTemplate &t : PrintTemplates()) {
+            if (!t.designer)
+                continue;
+            bool any = false;
+            for (const BudzetStron &b : kBudzetStron)
+                if (t.name() == QLatin1String(b.szablon)) {
+                    any = true;
+                    const QString wydruki = QString::fromUtf8(b.wydruki);
+                    QTest::addRow("%s",
+                                  qPrintable(wydruki.isEmpty() ? t.name() : t.name() + QStringLiteral(" / ") + wydruki))
+                        << t.name() << wydruki << b.strony;
+                }
+            if (!any)
+                QTest::addRow("%s", t.key) << t.name() << QString() << -1;
+        }
+    }
+    void strony()
+    {
+        QFETCH(QString, szablon);
+        QFETCH(QString, wydruki);
+        QFETCH(int, budzet);
+        QVERIFY(polacz(QStringLiteral("dlugie")));
+        const QVector<Zadanie> &zadania = m_zadania[QStringLiteral("dlugie")][szablon];
+        QVERIFY(!zadania.isEmpty());
+        int stron = 0;
+        QStringList policzone;
+        for (const Zadanie &z : zadania) {
+            if (!wydruki.isEmpty() && z.opis != wydruki)
+                continue;
+            const PreparedPrintout p = PreparePrintout(DaoDatabase(), z.job, FindPrintTemplate(szablon));
+            QVERIFY2(p, qPrintable(z.opis + QStringLiteral(": ") + (p.refusal ? p.refusal->text : QString())));
+            p.report->printTime = kWydruk;
+            const int n = p.report->pageCount();
+            qInfo("pages dlugie %s %s: %d", qPrintable(szablon), qPrintable(z.opis), n);
+            if (!qEnvironmentVariableIsEmpty("LUMO_CONTACT_SHEET")) {
+                const QString pdf =
+                    m_dir.filePath(QStringLiteral("dlugie-%1-%2.pdf").arg(szablon).arg(policzone.size()));
+                WritePdf(*p.report, pdf);
+                obrazki(QStringLiteral("dlugie/") + szablon + QLatin1Char(' ') + z.opis, pdf, n);
+            }
+            stron += n;
+            policzone << QStringLiteral("%1: %2").arg(z.opis).arg(n);
+        }
+        QVERIFY2(!policzone.isEmpty(), qPrintable(QStringLiteral("no printout „%1”").arg(wydruki)));
+        QVERIFY2(budzet >= 0,
+                 qPrintable(szablon + QStringLiteral(" has no page budget; it takes %1 pages").arg(stron)));
+        QVERIFY2(stron <= budzet, qPrintable(QStringLiteral("%1 takes %2 pages on the long data, its budget is %3 (%4)")
+                                                 .arg(szablon)
+                                                 .arg(stron)
+                                                 .arg(budzet)
+                                                 .arg(policzone.join(QStringLiteral(", ")))));
     }
 
     void wydruk_data()
@@ -1113,6 +1211,33 @@ private slots:
             // prints for each row (details, a group's header), never the
             // totals alone on a sheet of their own.
             const Odczyt odczyt(pdf);
+            // A phone's label never ends a line: it goes with its number
+            // ("…, fax" | "+48 …" reads the number as the wrong kind); alone
+            // on its line it captions the number below. A column's caption
+            // ("Faks", "Tel:") is no label of a number.
+            {
+                static const QStringList etykiety{QStringLiteral("tel."), QStringLiteral("tel"),
+                                                  QStringLiteral("fax"),  QStringLiteral("faks"),
+                                                  QStringLiteral("kom."), QStringLiteral("wew.")};
+                QStringList konce;
+                for (const QVector<Fraza> &line : odczyt.linie) {
+                    if (line.isEmpty())
+                        continue;
+                    if (line.size() > 1 && etykiety.contains(line.last().text) && konce.size() < 3) {
+                        QStringList words;
+                        for (const Fraza &f : line)
+                            words << f.text;
+                        konce
+                            << QStringLiteral("page %1: „%2”").arg(line.last().page).arg(words.join(QLatin1Char(' ')));
+                    }
+                }
+                sprawdzenia << Sprawdzenie{
+                    z.opis, QStringLiteral("etykiety"),
+                    konce.isEmpty()
+                        ? QString()
+                        : QStringLiteral("%1 / %2 / %3: a phone's label ends a line, ").arg(baza, szablon, z.opis)
+                              + konce.join(QStringLiteral("; "))};
+            }
             if (r.rows().rowCount() > 0) {
                 std::set<const ReportObject *> szczegoly;
                 for (const auto &sec : r.sections)
