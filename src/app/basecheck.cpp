@@ -247,7 +247,7 @@ bool BaseCheck(const QString &path, QString &password, bool &readOnly, QString &
             return false;
         userKey = user;
         steps().setUser(db.get(), user);
-        readOnly = BaseParRead(db.get(), QStringLiteral("BaseReadOnly"), QStringLiteral("0")) == QLatin1String("1");
+        readOnly = BaseParValue(*db, QStringLiteral("BaseReadOnly"), QStringLiteral("0")) == QLatin1String("1");
         password = tried;
         return true;
     } catch (const Error &e) {
