@@ -24,6 +24,7 @@
 
 #include "app/mdiMenu.h"
 #include "app/startup.h"
+#include "app/workingcontext.h"
 #include "apptestutil.h"
 #include "cashdocs/karKADOK.h"
 #include "contractors/karSWKON.h"
@@ -575,6 +576,38 @@ private slots:
         QCOMPARE(refused.Tag(), QStringLiteral("Anuluj"));
         QVERIFY(d.messages.isEmpty());
         QVERIFY2(other.finish(), qPrintable(other.output()));
+    }
+
+    // The hidden registers' list that cannot be read: the user is set (his
+    // rights row was read), the register box offers no register and the
+    // print dialog does not open, each said once; never every register.
+    void hiddenRegistersUnreadableOfferNone()
+    {
+        QVERIFY(start());
+        lumo::Database *db = lumo::DaoDatabase();
+        QVERIFY(main()->cmbKasaRejestr()->ListCount() > 0);
+        db->executeScript(QStringLiteral("ALTER TABLE dbpar RENAME TO dbpar_gone"));
+        auto back = qScopeGuard([&] { db->executeScript(QStringLiteral("ALTER TABLE dbpar_gone RENAME TO dbpar")); });
+        {
+            DatabaseAction click(lumo::BusyVerb::None);
+            QVERIFY(lumo::BaseSetUser(db, QStringLiteral("JK")));
+        }
+        QCOMPARE(m_reports, QStringList{QStringLiteral("BaseSetUser")});
+        QCOMPARE(lumo::BaseUser().key, QStringLiteral("JK"));
+        QCOMPARE(main()->cmbKasaRejestr()->ListCount(), 0);
+        QCOMPARE(lumo::KasaRejestr().indrka, 0);
+        m_reports.clear();
+        {
+            DatabaseAction click(lumo::BusyVerb::None);
+            QVERIFY(!lumo::ReportPrintDialog(main(), QStringLiteral("DOKKP"), QStringLiteral("KADOK"),
+                                             QStringLiteral("Dokumenty kasowe"), {}, false, std::nullopt));
+        }
+        QCOMPARE(m_reports.size(), 1);
+        QVERIFY(!lumo::rapPrint::Loaded());
+        back.dismiss();
+        db->executeScript(QStringLiteral("ALTER TABLE dbpar_gone RENAME TO dbpar"));
+        QVERIFY(lumo::BaseSetUser(db, QStringLiteral("AD")));
+        QVERIFY(main()->cmbKasaRejestr()->ListCount() > 0);
     }
 
     // An error that escapes a slot, a timer or a menu command is said (the
