@@ -83,10 +83,11 @@ struct Writes {
 Writes writes(lumo::Database &db, int runs)
 {
     Writes w;
+    static int next = 0; // numbers unique over every round
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer t;
         t.start();
-        newDocument(db.handle(), i);
+        newDocument(db.handle(), ++next);
         w.insert.push_back(ms(t));
     }
     for (int i = 0; i < 5; ++i) {

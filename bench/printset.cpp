@@ -181,8 +181,7 @@ double bareCsv(lumo::Database &db, const QString &sql, const QVariantList &param
 // loaded, three runs each, beside the same printout with nobody saving.
 void colleagueRuns(lumo::Database &db, const QString &path, const QString &dir, int docs)
 {
-    std::printf("%d documents: the printout (prepared + CSV) while a colleague saves
-", docs);
+    std::printf("%d documents: the printout (prepared + CSV) while a colleague saves\n", docs);
     db.execute(QStringLiteral("INSERT OR IGNORE INTO swrka (indrka, nazwa, rodzaj, waluta) VALUES (2, 'Kasa 2', 'S', "
                               "'PLN')"));
     for (const bool loaded : {false, true}) {

@@ -210,7 +210,7 @@ private slots:
         OpenOptions o;
         o.password = "Tajne!1";
         auto db = Database::open(path, o);
-        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), 7);
+        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), 8);
         db.reset();
         // Updating it again without the password fails and leaves it as it was.
         const QByteArray before = digest(path);
@@ -255,7 +255,7 @@ private slots:
         QCOMPARE(files.filter(QStringLiteral("baza.mdb")).filter(QRegularExpression(QStringLiteral("mdb ?$"))),
                  QStringList{QStringLiteral(" baza.mdb ")});
         auto db = Database::open(dir.filePath(QStringLiteral(" baza.mdb ")));
-        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), 7);
+        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), 8);
     }
 
     // Settings that cannot be read or written are named on the error output
@@ -320,7 +320,7 @@ private slots:
         auto db = Database::open(path);
         const int year = QDate::currentDate().year();
 
-        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), 7);
+        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), 8);
         QCOMPARE(db->scalar("SELECT count(*) FROM dboko WHERE rok = ?", {year}).toInt(), 12);
         QCOMPARE(db->scalar("SELECT count(*) FROM swrka").toInt(), 2);
         QVERIFY(db->scalar("SELECT count(*) FROM swkon").toInt() >= 45);
