@@ -20,6 +20,7 @@
 // A list whose first source is no table (a subquery) is read whole instead.
 #include "core/apperror.h"
 #include "core/database.h"
+#include "core/orderedwalk.h"
 #include "lists/listkeys.h"
 
 #include <functional>
@@ -339,15 +340,11 @@ private:
     bool completeKeys(int readings) const; // -1: all
     int onwardChunk() const;
 
-    struct OrderItem {
-        QString expr; // without its direction
-        bool desc = false;
-    };
-    QVector<OrderItem> m_order; // the list's order through the key (last)
-    QString m_orderText;        // the same as an ORDER BY list
-    QVariantList m_last;        // the order's values of the last key read
-    QVariantList m_first;       // the order's values of the first row
-    QVariantList m_lastRow;     // the order's values of the last row (as the list was read)
+    std::vector<WalkItem> m_order; // the list's order through the key (last)
+    QString m_orderText;           // the same as an ORDER BY list
+    QVariantList m_last;           // the order's values of the last key read
+    QVariantList m_first;          // the order's values of the first row
+    QVariantList m_lastRow;        // the order's values of the last row (as the list was read)
     bool m_complete = true;
     bool m_sortsWhole = false; // no index serves the order: every key read as it opened
     QString m_keysFrom;        // the sources, naming the index that serves the order (empty: none named)
