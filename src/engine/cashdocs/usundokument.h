@@ -45,8 +45,9 @@ struct UsunWynik {
 
 // Deletes the document `numer` of register `registerKey` (the first such row
 // when a database holds two of one number). `odczyt` is the document as the
-// list read it when the user chose "Usuń" (ObrazDokumentuKasowego, read once
-// before the first question): a document another station changed or deleted
+// window read it from the file when the user chose "Usuń"
+// (ObrazDokumentuKasowego by register and number, read once before the first
+// question; not the list's row): a document another station changed or deleted
 // since is refused with RowChangedText (status Odmowa, nothing written),
 // before any question and again under the write lock. Without an image, a
 // document that is no longer there, and any database failure, throw
