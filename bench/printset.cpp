@@ -96,13 +96,12 @@ Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir, co
     // The longest read of the shared file: from one read's end to the
     // next's (the read, and the two looks at the file's version around it).
     QElapsedTimer read;
-    const lumo::report::RowSetReads before = lumo::report::setRowSetReads({0, [&](int) {
-                                                                               if (read.isValid())
-                                                                                   w.holdMs =
-                                                                                       std::max(w.holdMs, ms(read));
-                                                                               ++w.reads;
-                                                                               read.start();
-                                                                           }});
+    const lumo::report::RowSetWatch before = lumo::report::setRowSetWatch([&](int) {
+        if (read.isValid())
+            w.holdMs = std::max(w.holdMs, ms(read));
+        ++w.reads;
+        read.start();
+    });
     try {
         if (work) {
             work();
@@ -118,7 +117,7 @@ Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir, co
         w.failure = e.error().description;
     } catch (int) {
     }
-    lumo::report::setRowSetReads(before);
+    lumo::report::setRowSetWatch(before);
     w.printoutMs = ms(t);
     const benchutil::StationB::Said said = b.finish();
     w.saves = said.saves;

@@ -191,7 +191,7 @@ bool dlgZamMies::wykonaj(bool zamknij)
                 OtworzMiesiac(*baza(), o.miesiac, o.rok);
         } catch (const Error &e) {
             busy.restore();
-            if (e.error().source == ProductName() && e.error().description == OkresyChronologicznie()) {
+            if (KindOf(e) == ErrorKind::Changed) {
                 // Another station changed the months since the lists were read.
                 MsgBox(e.error().description, MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1, this);
                 OdswiezOkresy();

@@ -182,9 +182,9 @@ void RequireRowSame(Database &db, const RowImage &image, RowAction action, const
 {
     const RowState s = CheckRowImage(db, image);
     if (s != RowState::Same)
-        Raise(ErrNo::WriteConflict, RowChangedText(action, s, what));
+        Raise(ErrorKind::Changed, ErrNo::WriteConflict, RowChangedText(action, s, what));
 }
 
-bool IsWriteConflict(const AppError &e) { return e.number == ErrNo::WriteConflict && e.source == ProductName(); }
+bool IsWriteConflict(const AppError &e) { return KindOf(e) == ErrorKind::Changed; }
 
 } // namespace lumo

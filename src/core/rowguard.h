@@ -94,10 +94,12 @@ QString RowChangedCloseText();
 namespace ErrNo {
 constexpr long WriteConflict = 3197;
 }
-// Throws Error(3197, source Lumo, RowChangedText(...)) when the rows are not
-// as read; for procedures that report failures by Error rather than by an
-// outcome. The error window shows it as a plain message.
+// Throws Error(3197, source Lumo, RowChangedText(...), kind
+// ErrorKind::Changed) when the rows are not as read; for procedures that
+// report failures by Error rather than by an outcome. The error window shows
+// it as a plain message.
 void RequireRowSame(Database &db, const RowImage &image, RowAction action, const QString &what);
+// Whether an error is such a refusal: its kind, ErrorKind::Changed.
 bool IsWriteConflict(const AppError &e);
 
 } // namespace lumo

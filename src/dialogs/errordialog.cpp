@@ -444,7 +444,7 @@ QWidget *errorOwner()
 void ShowErrorDialog(const QString &label, const AppError &e)
 {
     desktop().clearBusy();
-    if (IsPlainRefusal(e) || IsWriteConflict(e)) {
+    if (IsPlainRefusal(e)) {
         // Another station kept the file, or changed the data meanwhile, a
         // folder that cannot take a file: no fault of the program, nothing
         // to send; the user is told plainly what to do (by the error's kind,

@@ -53,13 +53,16 @@ public:
         initStyleOption(&o, index);
         const QWidget *w = o.widget;
         QStyle *style = w ? w->style() : QApplication::style();
-        // Only a plain cell over the grid's own background: no icon, box or
-        // colour of its own, no alternate rows, the grid enabled.
+        // Only a plain cell over the grid's own background: no icon, box,
+        // background or text colour, font or direction of its own (the
+        // picture's key holds none of them), no alternate rows, the grid
+        // enabled.
         if (!m_grid->cellPictures() || o.rect.isEmpty() || !(o.state & QStyle::State_Enabled)
             || (o.features
                 & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration
                    | QStyleOptionViewItem::Alternate))
-            || o.backgroundBrush.style() != Qt::NoBrush) {
+            || o.backgroundBrush.style() != Qt::NoBrush || index.data(Qt::ForegroundRole).isValid()
+            || index.data(Qt::FontRole).isValid() || o.direction != (w ? w->layoutDirection() : o.direction)) {
             style->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
             return;
         }

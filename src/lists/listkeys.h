@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace lumo {
@@ -19,6 +20,18 @@ public:
     using const_iterator = const qint64 *;
 
     ListKeys() = default;
+    ListKeys(const ListKeys &) = default;
+    ListKeys &operator=(const ListKeys &) = default;
+    // A moved-from ListKeys is empty (its room before the first key goes
+    // with the block).
+    ListKeys(ListKeys &&o) noexcept : m_buf(std::move(o.m_buf)), m_head(std::exchange(o.m_head, 0)) { o.m_buf.clear(); }
+    ListKeys &operator=(ListKeys &&o) noexcept
+    {
+        m_buf = std::move(o.m_buf);
+        m_head = std::exchange(o.m_head, 0);
+        o.m_buf.clear();
+        return *this;
+    }
     ListKeys &operator=(std::vector<qint64> &&keys)
     {
         m_buf = std::move(keys);

@@ -20,6 +20,7 @@
 // A list whose first source is no table (a subquery) is read whole instead.
 #include "core/apperror.h"
 #include "core/database.h"
+#include "core/orderedwalk.h"
 #include "lists/listkeys.h"
 
 #include <functional>
@@ -163,11 +164,15 @@ public:
     // let go between two. Each reading is a range of the index that serves
     // the order, named to it (INDEXED BY) when that index serves the whole
     // order, so that the engine never takes a month's index that walks the
-    // list instead. When no index serves the list's order (the engine would sort
-    // the whole list for each reading), every key is read at once instead:
-    // the order's values and the key in short readings along the key, the
-    // file let go between, sorted here as the engine would; the first page
-    // then by its keys. A change another
+    // list instead. When no index serves the whole of the list's order (the
+    // engine would sort the list, or each run of equal first items, for each
+    // reading), every key is read at once instead: the order's values and
+    // the key in short readings along the key, the file let go between,
+    // sorted here as the engine would (core/orderedwalk.h); or, when an
+    // item's collation cannot be told, in one reading the engine sorts. The
+    // first page then by its keys (the model in listmodel.cpp, the key
+    // reader in listkeyreader.cpp, the follower of this station's own save
+    // in listownsave.cpp). A change another
     // station commits between two readings does not stop them: they go on
     // after the last key held, each document held once (one moved behind
     // the readings stays at its first place); the change itself is shown
@@ -343,17 +348,13 @@ private:
     bool completeKeys(int readings) const; // -1: all
     int onwardChunk() const;
 
-    struct OrderItem {
-        QString expr; // without its direction
-        bool desc = false;
-    };
-    QVector<OrderItem> m_order; // the list's order through the key (last)
-    QString m_orderText;        // the same as an ORDER BY list
-    QVariantList m_last;        // the order's values of the last key read
-    QVariantList m_first;       // the order's values of the first row
-    QVariantList m_lastRow;     // the order's values of the last row (as the list was read)
+    std::vector<WalkItem> m_order; // the list's order through the key (last)
+    QString m_orderText;           // the same as an ORDER BY list
+    QVariantList m_last;           // the order's values of the last key read
+    QVariantList m_first;          // the order's values of the first row
+    QVariantList m_lastRow;        // the order's values of the last row (as the list was read)
     bool m_complete = true;
-    bool m_sortsWhole = false; // no index serves the order: every key read as it opened
+    bool m_sortsWhole = false; // no index serves the whole order: every key read as it opened
     QString m_keysFrom;        // the sources, naming the index that serves the order (empty: none named)
     int m_keyChunk = 8192;
     int m_sortReadings = 0;

@@ -107,8 +107,9 @@ QString RepBrakSqlText(const QString &szablon)
 }
 QString PrintoutDataReason(const Error &e)
 {
-    // Money arithmetic says "Przepełnienie" when a result passes its range.
-    if (e.number() != ErrNo::Overflow || e.error().description != QStringLiteral("Przepełnienie"))
+    // Money arithmetic (Currency, the reports' sums) raises Overflow when a
+    // result passes its range; nothing else a printout does raises it.
+    if (e.number() != ErrNo::Overflow || e.error().source != ProductName())
         return QString();
     return QStringLiteral("Nie można przygotować wydruku: kwoty są za duże, by je zsumować (suma przekracza "
                           "%1). Wybierz mniej dokumentów, np. krótszy okres.")

@@ -267,7 +267,9 @@ void Report::bind(Database &db, const QString &sql, const QVariantList &params, 
     bind(std::shared_ptr<const RowSet>(RowSet::take(db, sql, params, printedFields(), name, first)));
 }
 
-void Report::bind(Database &db, const SetQuery &query, int first)
+void Report::bind(Database &db, const SetQuery &query, int first) { bind(db, query, first, RowSetReads()); }
+
+void Report::bind(Database &db, const SetQuery &query, int first, const RowSetReads &reads)
 {
     {
         Statement st(db, query.sql());
@@ -276,7 +278,7 @@ void Report::bind(Database &db, const SetQuery &query, int first)
             names << f.name;
         detail::QueryColumns(st, names, name);
     }
-    bind(std::shared_ptr<const RowSet>(RowSet::take(db, query, printedFields(), name, first)));
+    bind(std::shared_ptr<const RowSet>(RowSet::take(db, query, printedFields(), name, first, reads)));
 }
 
 void Report::bind(std::shared_ptr<const RowSet> rows)

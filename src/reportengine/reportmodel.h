@@ -222,6 +222,7 @@ public:
 };
 
 class RowSet;
+struct RowSetReads;
 class RowSource;
 class Pages;
 
@@ -293,6 +294,8 @@ public:
     // The same for a query its record source keyed (its rows taken in
     // short reads, see rowset.h).
     void bind(Database &db, const SetQuery &query, int first = -1);
+    // The same with its reads held to fewer rows (tests, see RowSetReads).
+    void bind(Database &db, const SetQuery &query, int first, const RowSetReads &reads);
     // Binds a set already taken (the preview's, for its print): it must
     // hold every field the report prints, else lumo::Error names the first
     // missing.

@@ -3,6 +3,7 @@
 #include "core/apperror.h"
 #include "core/currency.h"
 #include "core/database.h"
+#include "core/orderedwalk.h"
 #include "core/recordset.h"
 #include "core/sqlfunctions.h"
 
@@ -375,8 +376,6 @@ private:
     bool m_done = false;
 };
 
-RowSetReads g_reads;
-
 // How long one read of the shared file may last before it lets go (the
 // next goes on after its last row): short at first; once another station's
 // commits made the set begin again twice, long reads (fewer of them, so
@@ -399,77 +398,18 @@ constexpr qint64 SortedReadMs = 100;
 
 QString megabytes(qint64 bytes) { return QString::number((bytes + (1 << 20) - 1) >> 20); }
 
-// Whether the engine sorts the whole query before its first row (no index
-// serves its order).
-bool sortsWhole(Database &db, const QString &sql)
-{
-    Statement plan(db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
-    while (plan.step())
-        if (plan.value(3).toString().contains(QLatin1String("USE TEMP B-TREE FOR ORDER BY")))
-            return true;
-    return false;
-}
-
-// How many terms of its first table's search the engine's plan serves from
-// an index ("USING INDEX x (a=? AND b>?)": 2).
-int indexedTerms(Database &db, const QString &sql)
-{
-    Statement plan(db, QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
-    return plan.step() ? int(plan.value(3).toString().count(QLatin1Char('?'))) : 0;
-}
-
-// The rows after a row in an order, as conditions each a plain range of
-// the order's index, in the order their rows come: arm i holds the rows
-// whose first i values equal the row's ("x IS NULL" for a Null) and whose
-// next one comes after it; the deepest arm first. The engine sorts Null
-// first: ascending, what comes after a Null is every value ("x IS NOT
-// NULL"), after a value the larger ones; descending, after a value come the
-// smaller ones and then the Nulls, after a Null nothing.
-struct Arm {
-    QString condition;
-    QString plain; // the same with the range kept off the indexes ("+x > ?")
-    QVariantList values;
-};
-std::vector<Arm> armsAfter(const std::vector<SetOrderItem> &items, const QVariantList &last)
-{
-    std::vector<Arm> arms;
-    for (int i = int(items.size()) - 1; i >= 0; --i) {
-        QString equal;
-        QVariantList values;
-        for (int j = 0; j < i; ++j) {
-            if (last[j].isNull()) {
-                equal += items[j].expr + QStringLiteral(" IS NULL AND ");
-            } else {
-                equal += items[j].expr + QStringLiteral(" = ? AND ");
-                values << last[j];
-            }
-        }
-        const QString &x = items[i].expr;
-        const auto add = [&](const QString &range, const QString &plainRange, bool bound) {
-            Arm a{equal + range, equal + plainRange, values};
-            if (bound)
-                a.values << last[i];
-            arms.push_back(a);
-        };
-        if (!items[i].desc) {
-            if (last[i].isNull())
-                add(x + QStringLiteral(" IS NOT NULL"), QLatin1Char('+') + x + QStringLiteral(" IS NOT NULL"), false);
-            else
-                add(x + QStringLiteral(" > ?"), QLatin1Char('+') + x + QStringLiteral(" > ?"), true);
-        } else if (!last[i].isNull()) {
-            add(x + QStringLiteral(" < ?"), QLatin1Char('+') + x + QStringLiteral(" < ?"), true);
-            add(x + QStringLiteral(" IS NULL"), x + QStringLiteral(" IS NULL"), false);
-        }
-    }
-    return arms;
-}
-
 } // namespace
 
-RowSetReads setRowSetReads(RowSetReads reads)
+RowSetWatch &watch()
 {
-    std::swap(g_reads, reads);
-    return reads;
+    static RowSetWatch w;
+    return w;
+}
+
+RowSetWatch setRowSetWatch(RowSetWatch w)
+{
+    std::swap(watch(), w);
+    return w;
 }
 
 // The store: a connection of its own, in memory, with a private database
@@ -495,7 +435,7 @@ struct RowSet::Store {
     std::unique_ptr<Statement> query; // a set taken in one read: its one read, until whole
     std::vector<int> columns;
     QVariantList last;                  // the walk's values of the last row taken
-    QHash<QString, bool> plainArm;      // an arm's text: whether its range is better kept off the indexes
+    QHash<QString, bool> plainRange;    // a range's text: whether it is better kept off the indexes
     int count = 0;                      // the rows in their places (a set sorted in the store: none until whole)
     int held = 0;                       // the rows copied
     qint64 seenRows = 0, seenBytes = 0; // every row copied, also of a take begun again: what a row needs
@@ -506,6 +446,7 @@ struct RowSet::Store {
     bool begun = false;
     std::pair<qint64, qint64> state{-1, -1}; // the shared file's data version and own changes
     std::optional<Error> failure;
+    RowSetReads limits; // how long a read of the shared file may go on, as the caller asked
 
     // The store is written by a thread of its own while the shared file is
     // read: the reading copies each row's values into a batch (texts into
@@ -1000,17 +941,9 @@ struct RowSet::Store {
         // order now: the store sorts them by the collating sequences the
         // engine would, the shared file is not read.
         if (walk == Walk::Key && !placed) {
-            QStringList order;
-            for (int i = 0; i < int(q.order.size()); ++i) {
-                const SetOrderItem &o = q.order[size_t(i)];
-                order << QStringLiteral("o%1 COLLATE %2%3")
-                             .arg(i)
-                             .arg(o.collation, o.desc ? QStringLiteral(" DESC") : QString());
-            }
+            const QString order = WalkStoreOrder(q.order, QStringLiteral("o"));
             exec("CREATE TABLE zbior.p (place INTEGER PRIMARY KEY, seq INTEGER)");
-            exec(("INSERT INTO zbior.p (seq) SELECT seq FROM zbior.w ORDER BY " + order.join(QStringLiteral(", ")))
-                     .toUtf8()
-                     .constData());
+            exec(("INSERT INTO zbior.p (seq) SELECT seq FROM zbior.w ORDER BY " + order).toUtf8().constData());
             count = held;
         }
         exec("COMMIT");
@@ -1038,24 +971,22 @@ struct RowSet::Store {
         begun = false;
         ++generation;
     }
-    // The read of an arm ("" from the first row), its text chosen as the
-    // engine's plan serves it best: an arm whose range the engine would
-    // seek in another index (a document's number in the primary key) while
-    // its equal terms narrow the order's index further keeps its range off
+    // The read of a range after the last row ("" from the first row), its
+    // text chosen as the engine's plan serves it best: a range the engine
+    // would seek in another index (a document's number in the primary key)
+    // while its equal terms narrow the order's index further is kept off
     // the indexes.
-    QString armSql(const Arm *arm, bool inOrder)
+    QString rangeSql(const WalkRange *range, bool inOrder)
     {
-        if (!arm)
+        if (!range)
             return readSql(QString(), inOrder);
-        const QString text = readSql(arm->condition, inOrder);
-        if (arm->plain == arm->condition)
-            return text;
-        auto it = plainArm.find(text);
-        if (it == plainArm.end()) {
-            const QString plain = readSql(arm->plain, inOrder);
-            it = plainArm.insert(text, indexedTerms(*shared, plain) > indexedTerms(*shared, text));
+        const QString text = readSql(range->condition, inOrder);
+        auto it = plainRange.find(text);
+        if (it == plainRange.end()) {
+            const QString plain = readSql(range->plain, inOrder);
+            it = plainRange.insert(text, WalkIndexedTerms(*shared, plain) > WalkIndexedTerms(*shared, text));
         }
-        return it.value() ? readSql(arm->plain, inOrder) : text;
+        return it.value() ? readSql(range->plain, inOrder) : text;
     }
     // One read of the shared file: rows until `upTo` are held, the read
     // has lasted ReadMs or the query ends; then the file is let go. The
@@ -1105,19 +1036,19 @@ struct RowSet::Store {
         shortRead = retakes < LongReadsAfter;
         longRead = !shortRead;
         const qint64 limit = lastTry ? LastReadMs : shortRead ? ReadMs : LongReadMs;
-        const int rowsLimit = lastTry && g_reads.lastRows >= 0 ? g_reads.lastRows : g_reads.rows;
+        const int rowsLimit = lastTry && limits.lastRows >= 0 ? limits.lastRows : limits.rows;
         const bool inOrder = walk == Walk::Order;
         const std::vector<SetOrderItem> items = walkItems();
         const int walkFrom = inOrder ? 0 : int(q.order.size()); // among the extra columns
-        const std::vector<Arm> arms = last.isEmpty() ? std::vector<Arm>() : armsAfter(items, last);
+        const std::vector<WalkRange> ranges = last.isEmpty() ? std::vector<WalkRange>() : WalkRangesAfter(items, last);
         int got = 0;
         bool stopped = false;
-        for (int a = last.isEmpty() ? -1 : 0; a < int(arms.size()) && !stopped; ++a) {
-            const Arm *arm = a < 0 ? nullptr : &arms[size_t(a)];
-            Statement st(*shared, armSql(arm, inOrder));
+        for (int a = last.isEmpty() ? -1 : 0; a < int(ranges.size()) && !stopped; ++a) {
+            const WalkRange *range = a < 0 ? nullptr : &ranges[size_t(a)];
+            Statement st(*shared, rangeSql(range, inOrder));
             QVariantList values = params;
-            if (arm)
-                values += arm->values;
+            if (range)
+                values += range->values;
             st.bindAll(values);
             if (columns.empty())
                 columns = detail::QueryColumns(st, names, report);
@@ -1155,16 +1086,21 @@ struct RowSet::Store {
             // read's rows may still be queued for it.
             anchor.reset();
             finish(); // every read saw the state the first saw
-        } else if (g_reads.between) {
+        } else if (limits.between || watch()) {
             anchor.reset(); // the file is let go before anything else runs
-            g_reads.between(reads);
+            if (limits.between)
+                limits.between(reads);
+            if (watch())
+                watch()(reads);
         }
     }
     // A set to be sorted in the store, tried first in one read sorted by
     // the engine that gives up after SortedReadMs: true when it came whole
     // (then its rows stand in their places); else nothing is kept and the
     // set is taken in short reads. The read goes through the database's
-    // statements, so a wait for another station in it ends with it.
+    // statements, so a wait for another station in it ends with it. Reads
+    // held to a number of rows (RowSetReads) give it up once it took that
+    // many, as its time would.
     bool sortedInOneRead()
     {
         struct Deadline {
@@ -1189,9 +1125,13 @@ struct RowSet::Store {
         sqlite3_progress_handler(h, 1000, &Deadline::check, &deadline);
         bool done = false;
         try {
-            while (st.step())
+            int got = 0;
+            while (st.step()) {
                 copyRow(st.handle(), extra);
-            done = true;
+                if (limits.rows > 0 && ++got >= limits.rows)
+                    break;
+            }
+            done = limits.rows <= 0 || got < limits.rows;
         } catch (const Error &) {
             sqlite3_progress_handler(h, 0, nullptr, nullptr);
             if (!deadline.passed) {
@@ -1319,12 +1259,13 @@ std::shared_ptr<RowSet> RowSet::take(Database &db, const QString &sql, const QVa
 }
 
 std::shared_ptr<RowSet> RowSet::take(Database &db, const SetQuery &query, const QStringList &names,
-                                     const QString &report, int first)
+                                     const QString &report, int first, const RowSetReads &reads)
 {
     if (!query.keyed())
         return take(db, query.sql(), query.params, names, report, first);
     std::shared_ptr<RowSet> set(new RowSet);
     Store &s = *set->d;
+    s.limits = reads;
     s.shared = &db;
     s.names = names;
     s.sql = query.sql();
@@ -1335,14 +1276,11 @@ std::shared_ptr<RowSet> RowSet::take(Database &db, const SetQuery &query, const 
     // sorted in the store, when the engine reads the key's table so and
     // every item's collating sequence is known; else in one read.
     using Walk = Store::Walk;
-    if (!sortsWhole(db, s.readSql(QString(), true))) {
-        s.walk = Walk::Order;
-    } else {
-        bool known = !query.fromByKey.isEmpty();
-        for (const SetOrderItem &o : query.order)
-            known = known && !o.collation.isEmpty();
-        if (known && !sortsWhole(db, s.readSql(QString(), false)))
-            s.walk = Walk::Key;
+    switch (ChooseWalk(db, WalkPlanOf(db, s.readSql(QString(), true)), query.order,
+                       query.fromByKey.isEmpty() ? QString() : s.readSql(QString(), false))) {
+    case WalkWay::Index: s.walk = Walk::Order; break;
+    case WalkWay::PrivateSort: s.walk = Walk::Key; break;
+    case WalkWay::Engine: break;
     }
     s.open();
     if (s.walk == Walk::OneRead) {
@@ -1355,8 +1293,7 @@ std::shared_ptr<RowSet> RowSet::take(Database &db, const SetQuery &query, const 
             throw;
         }
     }
-    // (Reads held to a number of rows, as tests ask, are never tried so.)
-    if (s.walk == Walk::Key && g_reads.rows == 0) {
+    if (s.walk == Walk::Key) {
         bool whole = false;
         s.guarded([&] { whole = s.sortedInOneRead(); });
         if (whole) {

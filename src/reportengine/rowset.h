@@ -43,6 +43,19 @@ class Statement;
 
 namespace lumo::report {
 
+// How long each read of the shared file may go on, for tests: at most
+// `rows` rows a read (0: as many as a read's time allows; the one read
+// sorted by the engine, tried first for a set sorted in its store, gives up
+// at that many rows, as a slow one gives up after its time), and a routine
+// run between two reads (given the number of reads made); the last read
+// under another station's commits takes at most `lastRows` (-1: as `rows`,
+// 0: as its time allows).
+struct RowSetReads {
+    int rows = 0;
+    std::function<void(int)> between;
+    int lastRows = -1;
+};
+
 class RowSet {
 public:
     ~RowSet();
@@ -55,8 +68,10 @@ public:
     // its first page before the set is whole); the rest is taken as soon
     // as anything reads past them or asks for the count, or a piece at a
     // time by takeFor.
+    // `reads` holds the reads to fewer rows (tests).
     static std::shared_ptr<RowSet> take(Database &db, const SetQuery &query, const QStringList &names,
-                                        const QString &report = QString(), int first = -1);
+                                        const QString &report = QString(), int first = -1,
+                                        const RowSetReads &reads = RowSetReads());
     // A query without a key: in one read, held until the last row is taken.
     static std::shared_ptr<RowSet> take(Database &db, const QString &sql, const QVariantList &params,
                                         const QStringList &names, const QString &report = QString(), int first = -1);
@@ -100,17 +115,11 @@ private:
     std::unique_ptr<Store> d;
 };
 
-// For tests: at most `rows` rows per read of the shared file (0: as many
-// as a read's time allows), and a routine run between two reads (given the
-// number of reads made); the last read under another station's commits
-// takes at most `lastRows` (-1: as `rows`, 0: as its time allows).
-// Returns the previous setting.
-struct RowSetReads {
-    int rows = 0;
-    std::function<void(int)> between;
-    int lastRows = -1;
-};
-RowSetReads setRowSetReads(RowSetReads reads);
+// For benchmarks: a routine run between two reads of the shared file of
+// every set (given the number of reads made), the file let go; it changes
+// nothing the sets do. Returns the previous one.
+using RowSetWatch = std::function<void(int)>;
+RowSetWatch setRowSetWatch(RowSetWatch w);
 
 namespace detail {
 // A stored value as a report holds it for a field of that kind: amounts as

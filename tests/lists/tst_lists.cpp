@@ -566,28 +566,42 @@ private slots:
     // An order no index serves (the engine would sort all the rows for each
     // reading) has every key read at once, in one reading: the same keys,
     // with the current document and the marks kept as well.
+    // An index serving the whole order (read backwards too), or its first
+    // items only (each reading sorts only the rows equal in them): short
+    // readings; none: every key at once, sorted here.
     void keysReadInShortReadsAfterTheOrdersValues_data()
     {
         QTest::addColumn<QString>("order");
         QTest::addColumn<bool>("indexed");
+        QTest::addColumn<bool>("pairs"); // indexes of two columns besides those of one
         for (const char *o : {"3 ASC", "3 DESC", "4 ASC, 3 DESC", "4 DESC, 3 ASC", "3 DESC, 4 DESC", "1"})
-            QTest::newRow(o) << QString::fromLatin1(o) << true;
+            QTest::newRow(o) << QString::fromLatin1(o) << true << true;
+        for (const char *o : {"4 ASC, 3 DESC", "3 DESC, 4 DESC"})
+            QTest::newRow(qPrintable(QStringLiteral("the first item indexed: ") + QString::fromLatin1(o)))
+                << QString::fromLatin1(o) << true << false;
         for (const char *o : {"3 ASC", "4 DESC, 3 ASC", "3 DESC, 4 DESC"})
             QTest::newRow(qPrintable(QStringLiteral("no index: ") + QString::fromLatin1(o)))
-                << QString::fromLatin1(o) << false;
+                << QString::fromLatin1(o) << false << false;
     }
     void keysReadInShortReadsAfterTheOrdersValues()
     {
         QFETCH(QString, order);
         QFETCH(bool, indexed);
+        QFETCH(bool, pairs);
         constexpr int kRows = 1000;
-        if (indexed) {
+        if (indexed || QByteArray(QTest::currentDataTag()).startsWith("the first")) {
             m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon)"));
             m_db->execute(QStringLiteral("CREATE INDEX tst_Ma ON kadok (indrka, Ma)"));
+        }
+        if (pairs) {
+            m_db->execute(QStringLiteral("CREATE INDEX tst_MaNazkon ON kadok (indrka, Ma DESC, Nazkon)"));
+            m_db->execute(QStringLiteral("CREATE INDEX tst_NazkonMa ON kadok (indrka, Nazkon, Ma)"));
         }
         auto dropIndexes = qScopeGuard([&] {
             m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon"));
             m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Ma"));
+            m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_MaNazkon"));
+            m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_NazkonMa"));
         });
         {
             lumo::Transaction t(*m_db);
@@ -993,9 +1007,13 @@ private slots:
         constexpr int kRows = 1200;
         m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon)"));
         m_db->execute(QStringLiteral("CREATE INDEX tst_Ma ON kadok (indrka, Ma)"));
+        // The whole of "4 DESC, 3 ASC" (an index of Ma alone would leave the
+        // names to a sort, and the keys to be read at once).
+        m_db->execute(QStringLiteral("CREATE INDEX tst_MaNazkon ON kadok (indrka, Ma DESC, Nazkon)"));
         auto dropIndexes = qScopeGuard([&] {
             m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon"));
             m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Ma"));
+            m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_MaNazkon"));
         });
         const QString insert = QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
                                               "Nazkon, Ma, Wn, wskzam) VALUES (?, ?, '2024-01-02', 1, 2024, 'KP', 1, "
@@ -1252,8 +1270,8 @@ private slots:
     // The keys held stay in the list's order whatever is put in or taken
     // out where: one key at the top (where new documents go), near the end
     // or anywhere, many at once, the rows without a key grown at the end,
-    // all let go; compared after every step with a plain vector doing the
-    // same.
+    // all let go, moved to another holder and back (the one moved from is
+    // empty); compared after every step with a plain vector doing the same.
     void keysHeldInOrderWhereverOneGoesInOrOut()
     {
         lumo::ListKeys keys;
@@ -1299,6 +1317,16 @@ private slots:
                 keys.erase(keys.begin() + from, keys.begin() + to);
                 plain.erase(plain.begin() + qsizetype(from), plain.begin() + qsizetype(to));
                 done = QStringLiteral("out %1..%2").arg(from).arg(to);
+            } else if (what < 97) { // moved away and back
+                lumo::ListKeys other(std::move(keys));
+                QCOMPARE(keys.size(), size_t(0));
+                QVERIFY(keys.begin() == keys.end());
+                keys.insert(keys.begin(), next); // a moved-from holder takes keys again
+                QCOMPARE(keys.size(), size_t(1));
+                ++next;
+                keys = std::move(other);
+                QCOMPARE(other.size(), size_t(0));
+                done = QStringLiteral("moved");
             } else if (what < 98) { // rows without a key up to the last page
                 const size_t n = plain.size() + rnd.bounded(50);
                 keys.resize(n, -7);
@@ -1400,9 +1428,12 @@ private slots:
         constexpr int kRows = 1500;
         m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon)"));
         m_db->execute(QStringLiteral("CREATE INDEX tst_Ma ON kadok (indrka, Ma)"));
+        m_db->execute(
+            QStringLiteral("CREATE INDEX tst_MaNazkon ON kadok (indrka, Ma DESC, Nazkon)")); // all of "4 DESC, 3 ASC"
         auto dropIndexes = qScopeGuard([&] {
             m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon"));
             m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Ma"));
+            m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_MaNazkon"));
         });
         {
             lumo::Transaction t(*m_db);

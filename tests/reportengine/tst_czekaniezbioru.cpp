@@ -56,18 +56,13 @@ private slots:
         const QString file = m_dir.filePath(QStringLiteral("waits.db"));
         std::vector<std::unique_ptr<lumotest::ExclusiveHolder>> holders;
         int heldAtRead = 0;
-        const RowSetReads before =
-            setRowSetReads({100, [&](int) {
-                                if (holders.size() >= 4)
-                                    return;
-                                holders.push_back(std::make_unique<lumotest::ExclusiveHolder>(file, 3000));
-                                if (holders.back()->holding())
-                                    ++heldAtRead;
-                            }});
-        struct Restore {
-            RowSetReads reads;
-            ~Restore() { setRowSetReads(reads); }
-        } restore{before};
+        const RowSetReads reads{100, [&](int) {
+                                    if (holders.size() >= 4)
+                                        return;
+                                    holders.push_back(std::make_unique<lumotest::ExclusiveHolder>(file, 3000));
+                                    if (holders.back()->holding())
+                                        ++heldAtRead;
+                                }};
         Waits waits;
         std::shared_ptr<RowSet> set;
         QString said;
@@ -75,7 +70,7 @@ private slots:
             lumo::DatabaseAction click(lumo::BusyVerb::Read);
             try {
                 set = RowSet::take(*db, reporttest::docsQuery(*db, QStringLiteral("docs.rowid")),
-                                   {QStringLiteral("Numer"), QStringLiteral("Ma")});
+                                   {QStringLiteral("Numer"), QStringLiteral("Ma")}, QString(), -1, reads);
                 set->count();
             } catch (const lumo::Error &e) {
                 said = e.error().description;
@@ -97,15 +92,10 @@ private slots:
         auto db = documents(QStringLiteral("held.db"));
         const QString file = m_dir.filePath(QStringLiteral("held.db"));
         std::unique_ptr<lumotest::ExclusiveHolder> holder;
-        const RowSetReads before =
-            setRowSetReads({100, [&](int reads) {
-                                if (reads == 2)
-                                    holder = std::make_unique<lumotest::ExclusiveHolder>(file, 120000);
-                            }});
-        struct Restore {
-            RowSetReads reads;
-            ~Restore() { setRowSetReads(reads); }
-        } restore{before};
+        const RowSetReads reads{100, [&](int made) {
+                                    if (made == 2)
+                                        holder = std::make_unique<lumotest::ExclusiveHolder>(file, 120000);
+                                }};
         std::shared_ptr<RowSet> set;
         bool stillHeld = false;
         lumo::AppError error;
@@ -113,7 +103,7 @@ private slots:
             lumo::DatabaseAction click(lumo::BusyVerb::Read);
             try {
                 set = RowSet::take(*db, reporttest::docsQuery(*db, QStringLiteral("docs.rowid")),
-                                   {QStringLiteral("Numer"), QStringLiteral("Ma")});
+                                   {QStringLiteral("Numer"), QStringLiteral("Ma")}, QString(), -1, reads);
                 set->count();
             } catch (const lumo::Error &e) {
                 stillHeld = holder && holder->holding();

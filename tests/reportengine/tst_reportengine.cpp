@@ -162,24 +162,26 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Sets' reads held to `rows` each (0: as time allows) while the object
-// lives; between every two, whether another connection to the file could
-// begin a write at once (no busy wait).
+// Sets' reads held to `rows` each (0: as time allows) by limits(); between
+// every two, whether another connection to the file could begin a write at
+// once (no busy wait).
 struct FreeBetweenReads {
     std::unique_ptr<lumo::Database> other;
+    int rows = 0;
     int reads = 0, free = 0;
-    RowSetReads before;
-    FreeBetweenReads(const QString &file, int rows) : other(lumo::Database::open(file, lumo::OpenOptions{}))
+    FreeBetweenReads(const QString &file, int rows) : other(lumo::Database::open(file, lumo::OpenOptions{})), rows(rows)
     {
         sqlite3_busy_timeout(other->handle(), 0);
-        before = setRowSetReads(
-            {rows, [this](int) {
-                 ++reads;
-                 if (sqlite3_exec(other->handle(), "BEGIN IMMEDIATE; COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
-                     ++free;
-             }});
     }
-    ~FreeBetweenReads() { setRowSetReads(before); }
+    RowSetReads limits()
+    {
+        return {rows, [this](int) {
+                    ++reads;
+                    if (sqlite3_exec(other->handle(), "BEGIN IMMEDIATE; COMMIT", nullptr, nullptr, nullptr)
+                        == SQLITE_OK)
+                        ++free;
+                }};
+    }
 };
 
 // The numbers of a report's rows in its set's order, and of a query's
@@ -532,10 +534,10 @@ private slots:
     }
     // Binds the failing listing over `docs` in `order`: keyed (short
     // reads) when the order ends in the row key, else in one read.
-    static void bindDocs(Report &r, lumo::Database &db, const QString &order, int first)
+    static void bindDocs(Report &r, lumo::Database &db, const QString &order, int first, int readRows = 0)
     {
         if (order.endsWith(QLatin1String("docs.rowid")))
-            r.bind(db, docsQuery(db, order, QStringLiteral("*, awaria(id) AS awaria")), first);
+            r.bind(db, docsQuery(db, order, QStringLiteral("*, awaria(id) AS awaria")), first, {readRows, {}});
         else
             r.bind(db, QStringLiteral("SELECT *, awaria(id) AS awaria FROM docs ORDER BY ") + order, {}, first);
     }
@@ -584,24 +586,21 @@ private slots:
                 QSKIP("a tmpfs needs root");
             qputenv("TMPDIR", small->folder);
         }
-        const RowSetReads reads = setRowSetReads({readRows, {}});
         struct Restore {
-            RowSetReads reads;
             QByteArray tmpdir;
             ~Restore()
             {
-                setRowSetReads(reads);
                 if (tmpdir.isNull())
                     qunsetenv("TMPDIR");
                 else
                     qputenv("TMPDIR", tmpdir);
             }
-        } restore{reads, tmpdir};
+        } restore{tmpdir};
 
         auto r = listing();
         // A preview's start: page 1 from the first rows, the rest later.
         QString first = errorText([&] {
-            bindDocs(*r, *db, order, 1);
+            bindDocs(*r, *db, order, 1, readRows);
             QVERIFY(r->pages().reach(1));
         });
         if (first.isEmpty())
@@ -714,39 +713,33 @@ private slots:
                            "c.commit()\n");
         int commits = 0;
         bool armed = everyRead; // once the preview's page 1 is laid out
-        const RowSetReads reads =
-            setRowSetReads({100, [&](int) {
-                                if (armed) {
-                                    armed = everyRead;
-                                    QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/python3"),
-                                                               {QStringLiteral("-c"), change, file}),
-                                             0);
-                                    ++commits;
-                                }
-                            }});
-        struct Restore {
-            RowSetReads reads;
-            ~Restore() { setRowSetReads(reads); }
-        } restore{reads};
+        const RowSetReads reads{100, [&](int) {
+                                    if (armed) {
+                                        armed = everyRead;
+                                        QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/python3"),
+                                                                   {QStringLiteral("-c"), change, file}),
+                                                 0);
+                                        ++commits;
+                                    }
+                                }};
         auto r = listing();
         const lumo::SetQuery sql = docsQuery(*db, QStringLiteral("docs.rowid"));
         if (everyRead) {
             // Begun again a few times, then refused, plainly.
-            const QString said = errorText([&] { r->bind(*db, sql); });
+            const QString said = errorText([&] { r->bind(*db, sql, -1, reads); });
             QVERIFY(commits >= 4);
             QVERIFY2(said.contains(QStringLiteral("inne stanowisko wciąż zapisuje zmiany")), qPrintable(said));
             return;
         }
         // A preview's start: page 1 laid out from the first rows, then the
         // rest taken while the other process commits.
-        r->bind(*db, sql, 1);
+        r->bind(*db, sql, 1, reads);
         QVERIFY(r->pages().reach(1));
         QCOMPARE(commits, 0);
         armed = true;
         const int pages = r->pageCount();
         QCOMPARE(commits, 1);
         QCOMPARE(r->rowSet()->generation(), 1);
-        setRowSetReads(reads);
         // The pages are those of the file as it is now (page 1 laid out anew).
         auto now = listing();
         now->bind(*db, sql);
@@ -781,20 +774,31 @@ private slots:
     // column's own collating sequence, a named one, both directions, a
     // column number) is taken in short reads that leave the file free
     // between them, and holds the rows in the order the engine gives them.
+    // An item whose collating sequence cannot be told (a function of a
+    // column, which may keep the column's: CAST(docs.Nazwa AS TEXT) sorts
+    // without regard to case) is sorted by the engine, in one read.
     void aSetInAnyOrderIsTakenInShortReads_data()
     {
         QTest::addColumn<QString>("order");
-        QTest::newRow("a column no index serves, the column's NOCASE") << QStringLiteral("docs.Nazwa, docs.rowid");
+        QTest::addColumn<bool>("oneRead");
+        QTest::newRow("a column no index serves, the column's NOCASE")
+            << QStringLiteral("docs.Nazwa, docs.rowid") << false;
         QTest::newRow("a named collating sequence, descending")
-            << QStringLiteral("docs.Nazkon COLLATE PL DESC, docs.rowid DESC");
-        QTest::newRow("both directions") << QStringLiteral("docs.Grupa DESC, docs.Ma, docs.rowid");
-        QTest::newRow("a function of a column") << QStringLiteral("lower(docs.Nazkon), docs.rowid");
-        QTest::newRow("a column number") << QStringLiteral("9 DESC, 5, docs.rowid");
-        QTest::newRow("an index's order") << QStringLiteral("docs.Grupa, docs.rowid");
+            << QStringLiteral("docs.Nazkon COLLATE PL DESC, docs.rowid DESC") << false;
+        QTest::newRow("both directions") << QStringLiteral("docs.Grupa DESC, docs.Ma, docs.rowid") << false;
+        QTest::newRow("a function of a column, named its collation")
+            << QStringLiteral("lower(docs.Nazkon) COLLATE BINARY, docs.rowid") << false;
+        QTest::newRow("a column number") << QStringLiteral("9 DESC, 5, docs.rowid") << false;
+        QTest::newRow("an index's order") << QStringLiteral("docs.Grupa, docs.rowid") << false;
+        QTest::newRow("a function of a column") << QStringLiteral("lower(docs.Nazkon), docs.rowid") << true;
+        QTest::newRow("a column's NOCASE through CAST")
+            << QStringLiteral("CAST(docs.Nazwa AS TEXT), docs.rowid") << true;
+        QTest::newRow("a column's NOCASE through unary plus") << QStringLiteral("+docs.Nazwa DESC, docs.rowid") << true;
     }
     void aSetInAnyOrderIsTakenInShortReads()
     {
         QFETCH(QString, order);
+        QFETCH(bool, oneRead);
         const QString file = path(QStringLiteral("order%1.db").arg(qHash(order)));
         auto db = listingDatabase(file, listingRows(400));
         db->execute(QStringLiteral("ALTER TABLE docs ADD COLUMN Nazwa TEXT COLLATE NOCASE"));
@@ -807,11 +811,14 @@ private slots:
             QStringLiteral("SELECT id, Numer, Data, Grupa, Nazkon, Ma, Wn, Dotyczy, Nazwa FROM docs ORDER BY ") + order;
         FreeBetweenReads watch(file, 50);
         auto r = listing();
-        r->bind(*db, docsQuery(*db, order, QStringLiteral("id, Numer, Data, Grupa, Nazkon, Ma, Wn, Dotyczy, Nazwa")));
+        r->bind(*db, docsQuery(*db, order, QStringLiteral("id, Numer, Data, Grupa, Nazkon, Ma, Wn, Dotyczy, Nazwa")),
+                -1, watch.limits());
         const QStringList got = numbersOf(*r);
         QCOMPARE(got.size(), 400);
         QCOMPARE(got, numbersOf(*db, sql));
-        QVERIFY2(watch.reads >= 7, qPrintable(QString::number(watch.reads)));
+        QCOMPARE(r->rowSet()->walk() == QLatin1String("jeden odczyt"), oneRead);
+        if (!oneRead)
+            QVERIFY2(watch.reads >= 7, qPrintable(QString::number(watch.reads)));
         QCOMPARE(watch.free, watch.reads);
         QCOMPARE(r->rowSet()->generation(), 0);
     }
@@ -825,12 +832,12 @@ private slots:
         auto db = listingDatabase(file, listingRows(600));
         sqlite3_create_function(db->handle(), "powoli", 1, SQLITE_UTF8, nullptr, slowly, nullptr, nullptr);
         FreeBetweenReads watch(file, 0);
-        for (const QString &order :
-             {QStringLiteral("powoli(docs.Ma % 7) DESC, docs.rowid"), QStringLiteral("docs.Ma % 7 DESC, docs.rowid")}) {
+        for (const QString &order : {QStringLiteral("powoli(docs.Ma % 7) COLLATE BINARY DESC, docs.rowid"),
+                                     QStringLiteral("docs.Ma % 7 COLLATE BINARY DESC, docs.rowid")}) {
             watch.reads = watch.free = 0;
             const QString sql = QStringLiteral("SELECT * FROM docs ORDER BY ") + order;
             auto r = listing();
-            r->bind(*db, docsQuery(*db, order));
+            r->bind(*db, docsQuery(*db, order), -1, watch.limits());
             QCOMPARE(numbersOf(*r), numbersOf(*db, sql));
             QCOMPARE(watch.free, watch.reads);
             // 600 rows a millisecond each: never in one read.

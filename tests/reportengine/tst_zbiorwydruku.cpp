@@ -26,7 +26,8 @@ namespace {
 // surname), contractor 5 one, the others none; two contractors share a name,
 // three have no phone. The documents repeat their report's number and their
 // contractor's name, and four are in no report (Numrap Null) or have no
-// contractor's name.
+// contractor's name; one name typed in small letters ("alfa", which the
+// names' NOCASE sorts before "Beta" and bytes after it).
 const char *fixture = R"(
 INSERT INTO swrka (indrka, nazwa, rodzaj, waluta, AutoRaport) VALUES (1, 'Kasa główna', 'G', 'PLN', 0);
 INSERT INTO swopk (Indopk, nazwa, rodzaj) VALUES (1, 'Wpłata', 'KP'), (2, 'Wypłata', 'KW');
@@ -42,7 +43,7 @@ INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Indkon, Na
  (1, '2', '2024-03-02', 3, 2024, 'KW', 2, 2, 'Beta', 'b', NULL, 20000, 'RK/1'),
  (1, '3', '2024-03-03', 3, 2024, 'KP', 1, NULL, NULL, 'c', 30000, NULL, NULL),
  (1, '4', '2024-03-04', 3, 2024, 'KP', 1, 1, 'Alfa', 'd', 40000, NULL, 'RK/1'),
- (1, '5', '2024-03-05', 3, 2024, 'KW', 2, 3, 'Alfa', 'e', NULL, 5000, NULL),
+ (1, '5', '2024-03-05', 3, 2024, 'KW', 2, 3, 'alfa', 'e', NULL, 5000, NULL),
  (1, '6', '2024-03-06', 3, 2024, 'KP', 1, 5, 'Zeta', 'f', 60000, NULL, 'RK/2'),
  (1, '7', '2024-03-07', 3, 2024, 'KP', 1, NULL, NULL, 'g', 70000, NULL, NULL),
  (1, '11', '2024-04-01', 4, 2024, 'KP', 1, 2, 'Beta', 'h', 80000, NULL, 'RK/2'),
@@ -158,10 +159,10 @@ class TstZbiorWydruku : public QObject {
         rap.setPar(1, 1);
         rap.setPar(2, QStringLiteral("RK/1"));
         add(QStringLiteral("raport z dokumentami"), lumo::RapZrodloRaport, rap);
-        for (const QString &order :
-             {QStringLiteral("6 DESC"), QStringLiteral("6"), QStringLiteral("8, 4 DESC"), QStringLiteral("8 DESC"),
-              DocumentOrderDesc(lumo::OrderScope::Register, QStringLiteral("kadok")),
-              lumo::DocumentOrder(lumo::OrderScope::Register, QStringLiteral("kadok"))}) {
+        for (const QString &order : {QStringLiteral("6 DESC"), QStringLiteral("6"), QStringLiteral("8, 4 DESC"),
+                                     QStringLiteral("8 DESC"), QStringLiteral("CAST(kadok.Nazkon AS TEXT) DESC, 4"),
+                                     DocumentOrderDesc(lumo::OrderScope::Register, QStringLiteral("kadok")),
+                                     lumo::DocumentOrder(lumo::OrderScope::Register, QStringLiteral("kadok"))}) {
             lumo::PrintJob j;
             j.lista = lista("dataKADOK", kDokSelect, kDokFrom, "kadok.Indrka = ?", order, {1});
             add(QStringLiteral("lista dokumentów ") + order, lumo::RapZrodloListaDokumentow, j);
@@ -221,18 +222,22 @@ private slots:
             QVERIFY2(!want.isEmpty(), qPrintable(c.name));
             for (int rows : {1, 2, 3}) {
                 int reads = 0;
-                const RowSetReads before = setRowSetReads({rows, [&](int) { ++reads; }});
                 std::shared_ptr<RowSet> set;
                 try {
-                    set = RowSet::take(db(), z.zapytanie, names, c.name);
+                    set = RowSet::take(db(), z.zapytanie, names, c.name, -1, {rows, [&](int) { ++reads; }});
                 } catch (const lumo::Error &e) {
-                    setRowSetReads(before);
                     QFAIL(qPrintable(c.name + QStringLiteral(": ") + e.error().description));
                 }
                 const QList<QStringList> got = setRows(*set, names);
-                setRowSetReads(before);
                 const QString what = QStringLiteral("%1, %2 rows a read (%3)").arg(c.name).arg(rows).arg(set->walk());
-                QVERIFY2(set->walk() != QLatin1String("jeden odczyt"), qPrintable(what));
+                // (A set sorted in its store is first tried in one read the
+                // engine sorts: one of fewer rows than a read takes comes
+                // whole from it. An order whose collation cannot be told,
+                // CAST(x AS TEXT) keeping x's NOCASE, is sorted by the
+                // engine in one read.)
+                QVERIFY2(set->walk() != QLatin1String("jeden odczyt") || want.size() < rows
+                             || !lumo::WalkCollationsKnown(z.zapytanie.order),
+                         qPrintable(what));
                 if (got != want) {
                     for (int i = 0; i < std::max(got.size(), want.size()); ++i)
                         qWarning().noquote() << i << (i < got.size() ? got[i].join(QLatin1Char('|')) : QString()) << "/"
@@ -240,7 +245,8 @@ private slots:
                 }
                 QVERIFY2(got == want, qPrintable(what));
                 // Short reads they were: a read held to `rows` rows each.
-                QVERIFY2(reads >= (int(want.size()) - 1) / rows, qPrintable(what + QString::number(reads)));
+                if (set->walk() != QLatin1String("jeden odczyt"))
+                    QVERIFY2(reads >= (int(want.size()) - 1) / rows, qPrintable(what + QString::number(reads)));
                 ++keyed;
             }
         }
@@ -272,16 +278,11 @@ private slots:
         q.from = QStringLiteral("swkon LEFT JOIN swpko ON swpko.Indkon = swkon.Indkon");
         q.order = lumo::SetOrderItems(db(), order, q.select);
         lumo::SetKey(q, {QStringLiteral("swkon.rowid")});
-        const RowSetReads before = setRowSetReads({rows, {}});
-        struct Restore {
-            RowSetReads reads;
-            ~Restore() { setRowSetReads(reads); }
-        } restore{before};
         const QStringList names = {QStringLiteral("Nazwa"), QStringLiteral("Telefon"), QStringLiteral("Imie")};
         QString said;
         std::shared_ptr<RowSet> set;
         try {
-            set = RowSet::take(db(), q, names, QStringLiteral("Kontrahenci"));
+            set = RowSet::take(db(), q, names, QStringLiteral("Kontrahenci"), -1, {rows, {}});
             set->count();
         } catch (const lumo::Error &e) {
             said = e.error().description;
@@ -366,26 +367,22 @@ private slots:
                                               "c.executescript(\"BEGIN; ")
                                + change + QStringLiteral("; COMMIT;\")\n");
         int made = 0;
-        const RowSetReads before = setRowSetReads(
-            {50,
-             [&](int) {
-                 if (commits >= 0 && made >= commits)
-                     return;
-                 QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file}),
-                          0);
-                 ++made;
-             },
-             lastRows});
-        struct Restore {
-            RowSetReads reads;
-            ~Restore() { setRowSetReads(reads); }
-        } restore{before};
+        const RowSetReads reads{
+            50,
+            [&](int) {
+                if (commits >= 0 && made >= commits)
+                    return;
+                QCOMPARE(QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file}),
+                         0);
+                ++made;
+            },
+            lastRows};
         const QStringList names = {QStringLiteral("Numer"), QStringLiteral("Ma"), QStringLiteral("SaldoPocz"),
                                    QStringLiteral("SaldoKonc")};
         std::shared_ptr<RowSet> set;
         QString said;
         try {
-            set = RowSet::take(*db, q, names, QStringLiteral("Dokumenty"));
+            set = RowSet::take(*db, q, names, QStringLiteral("Dokumenty"), -1, reads);
             set->count();
         } catch (const lumo::Error &e) {
             said = e.error().description;
@@ -406,7 +403,6 @@ private slots:
         QCOMPARE(set->generation(), begun);
         QVERIFY2(set->walk() == (index ? QStringLiteral("porządek") : QStringLiteral("klucz")),
                  qPrintable(set->walk()));
-        setRowSetReads(before);
         QStringList plainNames;
         const QList<QStringList> want = plainRows(*db, q.sql(), {}, plainNames);
         const QList<QStringList> got = setRows(*set, names);

@@ -89,7 +89,6 @@ private slots:
                                    "INSERT INTO docs (Numer, Data, Grupa, Nazkon, Ma) SELECT 'KP/' || i, "
                                    "'2024-03-01', 'Grupa ' || (i / 40), 'Kontrahent ' || i, i * 10000 FROM n"));
         std::shared_ptr<Report> r = listing();
-        r->bind(*db, docsQuery(*db, QStringLiteral("docs.rowid")), 1);
         // The other station: a connection of its own, committing once
         // between two reads of the rest.
         sqlite3 *other = nullptr;
@@ -100,21 +99,17 @@ private slots:
         } closeOther{other};
         bool armed = false;
         int commits = 0;
-        const RowSetReads reads = setRowSetReads({100, [&](int) {
-                                                      if (!armed)
-                                                          return;
-                                                      armed = false;
-                                                      QCOMPARE(sqlite3_exec(other,
-                                                                            "UPDATE docs SET Nazkon = 'Zapisany "
-                                                                            "przez B' WHERE id <= 20",
-                                                                            nullptr, nullptr, nullptr),
-                                                               SQLITE_OK);
-                                                      ++commits;
-                                                  }});
-        struct Restore {
-            RowSetReads reads;
-            ~Restore() { setRowSetReads(reads); }
-        } restore{reads};
+        const RowSetReads reads{100, [&](int) {
+                                    if (!armed)
+                                        return;
+                                    armed = false;
+                                    QCOMPARE(sqlite3_exec(other,
+                                                          "UPDATE docs SET Nazkon = 'Zapisany przez B' WHERE id <= 20",
+                                                          nullptr, nullptr, nullptr),
+                                             SQLITE_OK);
+                                    ++commits;
+                                }};
+        r->bind(*db, docsQuery(*db, QStringLiteral("docs.rowid")), 1, reads);
         rapView v(r);
         v.show();
         auto *image = v.findChild<QLabel *>(QStringLiteral("lblStrona"));

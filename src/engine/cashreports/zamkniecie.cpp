@@ -41,7 +41,7 @@ void oznacz(Database &db, int miesiac, int rok, bool zamknij)
     // order allows, whatever the caller's list showed.
     const QList<OkresMiesiaca> lista = zamknij ? OkresyOtwarte(db) : OkresyZamkniete(db);
     if (lista.isEmpty() || lista.first().miesiac != miesiac || lista.first().rok != rok)
-        Raise(ErrNo::NoCurrentRecord, OkresyChronologicznie());
+        Raise(ErrorKind::Changed, ErrNo::NoCurrentRecord, OkresyChronologicznie());
     const QVariantList p{zamknij ? 1 : 0, rok, miesiac};
     db.execute(QStringLiteral("UPDATE kadok SET wskzam = ? WHERE rok = ? AND miesiac = ?"), p);
     db.execute(QStringLiteral("UPDATE karap SET wskzam = ? WHERE rok = ? AND miesiac = ?"), p);

@@ -35,7 +35,8 @@ QList<OkresMiesiaca> OkresyZamkniete(Database &db);
 // every register, in one transaction. The month must be the first of
 // OkresyOtwarte (OkresyZamkniete) as it is now: any other month (also one the
 // list showed before another station changed it) is refused with an error
-// whose text is OkresyChronologicznie() and nothing is written. Throws
+// of kind ErrorKind::Changed, whose text is OkresyChronologicznie(), and
+// nothing is written. Throws
 // lumo::Error; on any failure nothing is changed.
 void ZamknijMiesiac(Database &db, int miesiac, int rok);
 void OtworzMiesiac(Database &db, int miesiac, int rok);

@@ -4,6 +4,8 @@
 // set (reportengine/rowset.h) is read from it in short reads, each going on
 // after the last row taken, without reading its SQL text back: the source
 // that writes the query says what keys its rows.
+#include "core/orderedwalk.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -13,16 +15,11 @@ namespace lumo {
 
 class Database;
 
-// One item of the order: an expression over the query's sources, its
-// direction, and the collating sequence the engine sorts it by (the one the
-// item names, the column's declared one, "BINARY" for a number or a
-// function's result; empty when it cannot be told: the set is then never
-// sorted outside the engine).
-struct SetOrderItem {
-    QString expr;
-    bool desc = false;
-    QString collation;
-};
+// One item of the order (core/orderedwalk.h): an expression over the
+// query's sources, its direction, and the collating sequence the engine
+// sorts it by (empty when it cannot be told: the set is then never sorted
+// outside the engine).
+using SetOrderItem = WalkItem;
 
 struct SetQuery {
     QString select;      // the select list, without SELECT
@@ -52,11 +49,14 @@ struct SetQuery {
 
 // The items of an ORDER BY list ("7 DESC, kadok.Nazkon COLLATE PL"), column
 // numbers read as the select items they name, each with the collating
-// sequence the engine sorts it by (a column's is read from the file's
-// schema, so `db` must hold the sources; a column not named with its table
-// is looked for in `table`).
-std::vector<SetOrderItem> SetOrderItems(Database &db, const QString &orderBy, const QString &select,
-                                        const QString &table = QString());
+// sequence the engine sorts it by (WalkItems: a column's is read from the
+// file's schema, so `db` must hold the sources; a column not named with its
+// table is looked for in `table`).
+inline std::vector<SetOrderItem> SetOrderItems(Database &db, const QString &orderBy, const QString &select,
+                                               const QString &table = QString())
+{
+    return WalkItems(db, orderBy, select, table);
+}
 
 // Makes `q` keyed by `key` (rowid expressions of its sources, the first one
 // "table.rowid" of the first source written in `from`): the key's items not

@@ -1,0 +1,154 @@
+#pragma once
+// Ordered walks: reading a query's rows (or keys) in its order, a short read
+// at a time, each going on after the last row taken. What a list's keys and a
+// printout's set share:
+// - the order's items read once (expression, direction, the collating
+//   sequence the engine sorts it by, or none when that cannot be told);
+// - the rows after a row, as conditions the engine serves from an index
+//   (Null first ascending, last descending, as the engine sorts);
+// - the choice of the walk: along the index that serves the order, along
+//   the first source's rowid sorted privately, or sorted by the engine in
+//   one read (a sort, whole or of the order's later items, the plan shows);
+// - the private sort: a store of the engine's own, in memory, that sorts
+//   the order's values by the same comparisons the engine would.
+// lists/listmodel*.cpp and reportengine/rowset.cpp walk by it.
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace lumo {
+
+class Database;
+
+// One item of an order: its expression (without its direction), its
+// direction, and the collating sequence the engine sorts it by: the one it
+// names last ("x COLLATE PL"), a bare column's declared one, "BINARY" for a
+// number (a rowid, a number written out, a CAST to a number). Anything else
+// (a function, CAST(x AS TEXT), "+x": the engine may keep a column's
+// collation through them) is empty: not known, and the rows are then never
+// sorted outside the engine.
+struct WalkItem {
+    QString expr;
+    bool desc = false;
+    QString collation;
+};
+
+// The collating sequence of an order item as above; a bare column not named
+// with its table is looked for in `table`. `db` holds the sources.
+QString WalkCollation(Database &db, const QString &expr, const QString &table = QString());
+
+// The items of a comma-separated SQL list ("a, f(b, c), 'x,y'"): split at
+// the commas outside brackets and quotes, each trimmed.
+QStringList SqlItems(const QString &text);
+
+// The items of an ORDER BY list ("7 DESC, kadok.Nazkon COLLATE PL"), column
+// numbers read as the select items they name (without their aliases), each
+// with its collating sequence (WalkCollation).
+std::vector<WalkItem> WalkItems(Database &db, const QString &orderBy, const QString &select,
+                                const QString &table = QString());
+
+// The items as ORDER BY writes them ("a, b DESC"); turned round ("a DESC, b").
+QString WalkOrderText(const std::vector<WalkItem> &items);
+QString WalkReversedText(const std::vector<WalkItem> &items);
+// Whether every item's collating sequence is known.
+bool WalkCollationsKnown(const std::vector<WalkItem> &items);
+
+// ---- after a row ----
+// The rows after a row (its values of the items in `last`), in the order
+// their rows come, as ranges each served by one range of the order's index:
+// range (i, …) holds the rows equal to the row in the items before item i
+// ("IS NULL" for a Null) and after it in item i; the deepest item's first.
+// After a value ascending come the larger ones; after a Null ascending every
+// value ("IS NOT NULL"); after a value descending the smaller ones, then the
+// Nulls (two ranges); after a Null descending nothing.
+struct WalkRange {
+    int item = 0; // the item the range comes after the row in
+    int part = 0; // 0, or 1: a descending item's Nulls
+    QString condition;
+    QString plain; // the same with the range kept off the indexes ("+(x) > ?")
+    QVariantList values;
+};
+std::vector<WalkRange> WalkRangesAfter(const std::vector<WalkItem> &items, const QVariantList &last);
+// The same as one condition (the ranges joined by OR); empty when nothing
+// comes after the row. Its values are appended to `values`.
+QString WalkAfterCondition(const std::vector<WalkItem> &items, const QVariantList &last, QVariantList &values);
+
+// ---- the plan ----
+// What the engine's plan of a read does: sorts its rows for the whole
+// order, so a short read would sort every row each time; sorts only the
+// later items ("… FOR RIGHT PART OF ORDER BY": an index serves the first
+// ones, and each read sorts only the rows equal in them, so it is walked in
+// short reads like an index, without naming the index); uses any temporary
+// b-tree (ORDER BY, GROUP BY, DISTINCT); the index it searches `source` (a
+// table's name or alias) by.
+struct WalkPlan {
+    bool sorts = false;
+    bool sortsPart = false;
+    bool tempTree = false;
+    QString index;
+};
+WalkPlan WalkPlanOf(Database &db, const QString &sql, const QVariantList &params = {},
+                    const QString &source = QString());
+// How many terms of its first table's search the plan serves from an index
+// ("USING INDEX x (a=? AND b>?)": 2).
+int WalkIndexedTerms(Database &db, const QString &sql);
+
+// How a query's rows are walked: along the index that serves the order;
+// along the key, sorted privately (the engine sorts the order, every item's
+// collating sequence is known and the key can be read along without a
+// sort: `byKey`, empty when it cannot); else sorted by the engine in one
+// read.
+// `inOrder` is the plan of the read in the order.
+enum class WalkWay { Index, PrivateSort, Engine };
+WalkWay ChooseWalk(Database &db, const WalkPlan &inOrder, const std::vector<WalkItem> &items, const QString &byKey,
+                   const QVariantList &params = {});
+
+// ---- the sources ----
+// The first source of a FROM: its table, the name the statement knows it by
+// (its alias, when it has one) and where its mention ends (where "INDEXED
+// BY x" or "NOT INDEXED" goes). `end` -1 when the sources start with no
+// table's name (a subquery).
+struct FirstSource {
+    QString table;
+    QString name;
+    int end = -1;
+};
+FirstSource FirstSourceOf(const QString &from);
+// The sources with the first one read as `how` says ("NOT INDEXED",
+// "INDEXED BY x"); empty when the first source is no table.
+QString FirstSourceRead(const QString &from, const QString &how);
+
+// ---- the private sort ----
+// The ORDER BY of a private store holding the items' values in columns
+// `prefix`0, `prefix`1, …: each by its collating sequence and direction
+// (the items' collations must be known).
+QString WalkStoreOrder(const std::vector<WalkItem> &items, const QString &prefix);
+
+// A query whose keys (its first source's rowid) are to be had in its order.
+struct KeyWalk {
+    QString from;  // the sources
+    QString where; // the conditions, without WHERE; may be empty
+    QVariantList params;
+    QString key;                 // "name.rowid" of the first source
+    std::vector<WalkItem> items; // the order, its last item the key
+};
+// The read of a stretch of keys along the key (bound after the walk's
+// values: the last key read, the last of the stretch); empty when the key is
+// not the first source's rowid or not the order's last item.
+QString KeyWalkSql(const KeyWalk &walk, int chunk);
+// Reads the keys along the key, in short reads (each of at most `chunk`
+// rows, `budgetMs` long, over a stretch of keys widened while reads stay
+// quick; the file let go between two, `between` run there), the order's
+// values beside each, into a private store in memory, and sorts them there.
+// False (nothing in `keys`) when they cannot be sorted so: the key is not the
+// first source's rowid or not the order's last item, or a collating sequence
+// is not known. Throws Error for a read of the file that fails.
+bool WalkSortedKeys(Database &db, const KeyWalk &walk, int chunk, int budgetMs, const std::function<void()> &between,
+                    std::vector<qint64> &keys);
+
+} // namespace lumo
