@@ -137,7 +137,8 @@ void dlgUserLista::Wypelnij()
     try {
         // Every user once, even one with rights rows for several programs.
         Statement st(*m_db, QStringLiteral("SELECT o.Indoso, o.nazwisko, o.Imie FROM dboso o WHERE ")
-                                + LoginUserCondition() + QStringLiteral(" ORDER BY o.nazwisko, o.Imie"));
+                                + LoginUserCondition()
+                                + QStringLiteral(" ORDER BY o.nazwisko COLLATE PL, o.Imie COLLATE PL"));
         while (st.step()) {
             const QString key = text(st.value(0));
             auto *item = new QListWidgetItem(
