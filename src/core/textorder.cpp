@@ -1,6 +1,7 @@
 #include "core/textorder.h"
 
 #include "core/orderedwalk.h"
+#include "core/schema.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -21,8 +22,12 @@ QVector<bool> TextColumnsOf(sqlite3_stmt *st)
             && sqlite3_table_column_metadata(sqlite3_db_handle(st), base, table, column, nullptr, &collation, nullptr,
                                              nullptr, nullptr)
                    == SQLITE_OK
-            && collation)
-            texts[i] = qstricmp(collation, "NOCASE") == 0;
+            && collation && qstricmp(collation, "NOCASE") == 0) {
+            // A text of its table's key (a document's number, a symbol)
+            // keeps the order its key's index gives it.
+            const TableDef *t = SchemaTable(QString::fromUtf8(table));
+            texts[i] = !t || !t->primaryKey.contains(QString::fromUtf8(column), Qt::CaseInsensitive);
+        }
     }
     return texts;
 }

@@ -15,14 +15,16 @@ class TstTextOrder : public QObject {
 
 private slots:
     // A table's text column is a text (also one of a joined table); a date,
-    // a number, an amount, a key and an expression over a text are not.
+    // a number, an amount, a key, a text of the table's key (the document's
+    // number, its register's key) and an expression over a text are not.
     void textColumnsAreTheTablesTexts()
     {
         lumotest::SchemaDatabase s(QStringLiteral("tekst.mdb"));
         Statement st(*s.db, QStringLiteral("SELECT kadok.Nazkon, kadok.Numer, kadok.Data, kadok.Ma, kadok.indrka, "
                                            "kadok.rowid, Nz(kadok.Nazkon, ''), swopk.nazwa, kadok.wskzam "
                                            "FROM kadok LEFT JOIN swopk ON kadok.Indopk = swopk.Indopk"));
-        QCOMPARE(TextColumnsOf(st.handle()), (QVector<bool>{true, true, false, false, false, false, false, true, false}));
+        QCOMPARE(TextColumnsOf(st.handle()),
+                 (QVector<bool>{true, false, false, false, false, false, false, true, false}));
     }
 
     void positionsOfTextsInPolish_data()
