@@ -310,7 +310,7 @@ void dlgBazaFirma::odczyt()
     try {
         if (db) {
             m_urzad->setSlownik(QStringLiteral("SWUSK"));
-            m_urzad->setSql(QStringLiteral("SELECT indusk, nazwa FROM swusk ORDER BY nazwa"));
+            m_urzad->setSql(QStringLiteral("SELECT indusk, nazwa FROM swusk ORDER BY nazwa COLLATE PL"));
             m_urzad->refresh();
         }
     } catch (...) {

@@ -278,7 +278,7 @@ void dlgBazaUzyt::UstawListy()
             cmbIndkom->setCanbenull(true);
             cmbIndkom->setNullstring(QStringLiteral("(brak)"));
             cmbIndkom->setSlownik(QStringLiteral("swkom"));
-            cmbIndkom->setSql(QStringLiteral("SELECT indkom, nazwa FROM swkom ORDER BY nazwa"));
+            cmbIndkom->setSql(QStringLiteral("SELECT indkom, nazwa FROM swkom ORDER BY nazwa COLLATE PL"));
             cmbIndkom->refresh();
         }
         cmbUpraw->Clear();

@@ -53,9 +53,10 @@ QCheckBox *check(const QString &name, const QString &caption, QWidget *parent)
 QString flag(const QCheckBox *c) { return c->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); }
 
 // The users of the database who may log in to this program.
-const char kUsersSql[] = "SELECT Indoso, COALESCE(nazwisko, '') || ' ' || COALESCE(Imie, '') FROM dboso "
-                         "WHERE Aktywny <> 0 AND (Admin <> 0 OR EXISTS (SELECT 1 FROM dbupr "
-                         "WHERE dbupr.Indoso = dboso.Indoso AND dbupr.Indprg = 'LU')) ORDER BY nazwisko, Imie";
+const char kUsersSql[] =
+    "SELECT Indoso, COALESCE(nazwisko, '') || ' ' || COALESCE(Imie, '') FROM dboso "
+    "WHERE Aktywny <> 0 AND (Admin <> 0 OR EXISTS (SELECT 1 FROM dbupr "
+    "WHERE dbupr.Indoso = dboso.Indoso AND dbupr.Indprg = 'LU')) ORDER BY nazwisko COLLATE PL, Imie COLLATE PL";
 } // namespace
 
 dlgParPakiet::dlgParPakiet(QWidget *parent) : QDialog(parent)

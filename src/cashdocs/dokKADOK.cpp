@@ -397,7 +397,7 @@ void dokKADOK::Form_Load()
         ControlEnable(txtSaldoPocz, false);
         ControlEnable(txtSaldoKonc, false);
         ControlEnable(txtReszta, false);
-        cmbIndfpl->setSql(QStringLiteral("SELECT indfpl, nazwa FROM swfpl ORDER BY nazwa"));
+        cmbIndfpl->setSql(QStringLiteral("SELECT indfpl, nazwa FROM swfpl ORDER BY nazwa COLLATE PL"));
         cmbIndfpl->refresh();
         cmbIndwks->setSql(QStringLiteral("SELECT indwks, indwks || ' - ' || nazwa FROM swwks WHERE indprg = 'LU' "
                                          "ORDER BY indwks"));

@@ -212,7 +212,7 @@ void karKADOK::zaladuj()
         cmbDokument->setSql(QStringLiteral("LIST KP;KP|KW;KW"));
         cmbDokument->refresh();
         cmbOperacja->setDatabase(db);
-        cmbOperacja->setSql(QStringLiteral("SELECT indopk, nazwa FROM swopk ORDER BY nazwa"));
+        cmbOperacja->setSql(QStringLiteral("SELECT indopk, nazwa FROM swopk ORDER BY nazwa COLLATE PL"));
         cmbOperacja->refresh();
     } catch (const Error &e) {
         ErrorReport(kCaption + QStringLiteral(":Form_Load"), e);

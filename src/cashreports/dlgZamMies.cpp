@@ -169,7 +169,7 @@ bool dlgZamMies::wykonaj(bool zamknij)
                      QStringLiteral("SELECT r.indrka, r.nazwa FROM swrka r WHERE EXISTS (SELECT 1 FROM kadok k "
                                     "WHERE k.indrka = r.indrka AND k.rok = ?1 AND k.miesiac = ?2) OR EXISTS "
                                     "(SELECT 1 FROM karap p WHERE p.indrka = r.indrka AND p.rok = ?1 AND "
-                                    "p.miesiac = ?2) ORDER BY r.nazwa"));
+                                    "p.miesiac = ?2) ORDER BY r.nazwa COLLATE PL"));
         st.bindAll({o.rok, o.miesiac});
         while (!refused && st.step())
             if (RegisterReadOnlyOrRaise(st.value(0).toLongLong(), BusyVerb::Save))

@@ -119,9 +119,9 @@ dlgImport::dlgImport(QWidget *parent) : QDialog(parent)
         return c;
     };
     cmbGrupa = combo("cmbGrupa", QStringLiteral("Grupa kontrahentów"),
-                     QStringLiteral("SELECT Indgko, Nazwa FROM swgko ORDER BY Nazwa"), false);
+                     QStringLiteral("SELECT Indgko, Nazwa FROM swgko ORDER BY Nazwa COLLATE PL"), false);
     cmbForma = combo("cmbForma", QStringLiteral("Preferowana forma płatności"),
-                     QStringLiteral("SELECT Indfpl, Nazwa FROM swfpl ORDER BY Nazwa"), true);
+                     QStringLiteral("SELECT Indfpl, Nazwa FROM swfpl ORDER BY Nazwa COLLATE PL"), true);
     cmbIdent = combo("cmbIdent", QStringLiteral("Identyfikator"),
                      QStringLiteral("LIST NIP;NIP|Regon;Regon|PESEL;PESEL"), true);
     try {

@@ -273,12 +273,12 @@ void dokSWKON::zaladuj()
         cmbSymIde->setSql(QStringLiteral("LIST NIP;NIP|REGON;REGON|PESEL;PESEL"));
         cmbGrupa->setCanbenull(true);
         cmbGrupa->setSlownik(QStringLiteral("SWGKO"));
-        cmbGrupa->setSql(QStringLiteral("SELECT Indgko, Nazwa FROM swgko ORDER BY Nazwa"));
+        cmbGrupa->setSql(QStringLiteral("SELECT Indgko, Nazwa FROM swgko ORDER BY Nazwa COLLATE PL"));
         cmbGrupa->refresh();
         cmbPoziom->setSql(QStringLiteral("LIST 0;Bazowy|1;Rabat poziom 1|2;Rabat poziom 2|3;Rabat poziom 3"));
         cmbForma->setCanbenull(true);
         cmbForma->setSlownik(QStringLiteral("SWFPL"));
-        cmbForma->setSql(QStringLiteral("SELECT Indfpl, Nazwa FROM swfpl ORDER BY Nazwa"));
+        cmbForma->setSql(QStringLiteral("SELECT Indfpl, Nazwa FROM swfpl ORDER BY Nazwa COLLATE PL"));
         cmbForma->refresh();
     } catch (const Error &e) {
         ErrorReport(kartaEtykieta(this, QStringLiteral("Form_Load")), e);
@@ -429,7 +429,7 @@ void dokSWKON::listaPrzedstawicieli()
     const qint64 key = KluczKontrahenta(txtIndkon->text());
     // The key is a whole number the card read itself; no typed text reaches the SQL.
     lstSWPKO->setSql(QStringLiteral("SELECT Indpko, Nz(Nazwisko, '') || ' ' || Nz(Imie, '') FROM swpko WHERE Indkon = ")
-                     + QString::number(key) + QStringLiteral(" ORDER BY Nazwisko "));
+                     + QString::number(key) + QStringLiteral(" ORDER BY Nazwisko COLLATE PL "));
     try {
         lstSWPKO->refresh();
     } catch (const Error &e) {

@@ -153,7 +153,7 @@ void KontrahenciLista::zaladujGrupy()
     cmbGrupa->setDatabase(database());
     cmbGrupa->setBlockClick(true);
     try {
-        cmbGrupa->setSql(QStringLiteral("SELECT indgko, nazwa FROM swgko ORDER BY nazwa"));
+        cmbGrupa->setSql(QStringLiteral("SELECT indgko, nazwa FROM swgko ORDER BY nazwa COLLATE PL"));
         cmbGrupa->refresh();
     } catch (const Error &e) {
         ErrorReport(m_setup.caption + QStringLiteral(":Form_Load"), e);

@@ -149,7 +149,8 @@ void dlgUserLista::Wypelnij()
         try {
             // Every user once, even one with rights rows for several programs.
             Statement st(*m_db, QStringLiteral("SELECT o.Indoso, o.nazwisko, o.Imie FROM dboso o WHERE ")
-                                    + LoginUserCondition() + QStringLiteral(" ORDER BY o.nazwisko, o.Imie"));
+                                    + LoginUserCondition()
+                                    + QStringLiteral(" ORDER BY o.nazwisko COLLATE PL, o.Imie COLLATE PL"));
             while (st.step())
                 rows.append({text(st.value(0)), text(st.value(0)) + QLatin1Char('\t') + text(st.value(1))
                                                     + QLatin1Char(' ') + text(st.value(2))});

@@ -5,6 +5,7 @@
 #include "controls/windows.h"
 #include "core/apperror.h"
 #include "core/login.h"
+#include "core/textorder.h"
 #include "lists/listgrid.h"
 #include "lists/listhost.h"
 #include "lists/listmodel.h"
@@ -18,6 +19,7 @@
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QWidget>
+#include <sqlcipher/sqlite3.h>
 
 namespace lumo {
 
@@ -382,6 +384,15 @@ QString SanitizeOrder(const QString &order, int columns, const QString &defaultO
             return defaultOrder;
     }
     return order;
+}
+
+QString ListReadOrder(sqlite3_stmt *probe, const QString &order, const QVector<ColumnKind> &kinds)
+{
+    QVector<bool> texts = TextColumnsOf(probe);
+    for (int i = 0; i < texts.size() && i < kinds.size(); ++i)
+        if (!sqlite3_column_table_name(probe, i) && kinds[i] == ColumnKind::Text)
+            texts[i] = true;
+    return PolishTextOrder(order, texts);
 }
 
 // ---------------------------------------------------------------- copying

@@ -3,13 +3,16 @@
 // list commands, marking, sorting by header clicks, copying rows to the
 // clipboard, the progress bar and the filter name in the status bar.
 #include <QString>
+#include <QVector>
 #include <functional>
 
 class QWidget;
+struct sqlite3_stmt;
 
 namespace lumo {
 
 class ListGrid;
+enum class ColumnKind;
 class ListWindow;
 
 // ---- command state (failures passed over) ----
@@ -43,6 +46,12 @@ void GridOrderBy(QString &order, int colIndex, int selStartCol, int selEndCol, i
 // 1..columns (with ASC or DESC) or an item of the default order; anything
 // else (for example a stored setting changed by hand) gives the default.
 QString SanitizeOrder(const QString &order, int columns, const QString &defaultOrder);
+// The order as the list reads it: each item naming a text column by its
+// position collated in Polish ("3 DESC" gives "3 COLLATE PL DESC",
+// core/textorder.h). A text column is a table's text column of the list's
+// select (`probe`, prepared), or a column no table gives (an expression, a
+// subquery's) that the window shows as a text (`kinds`).
+QString ListReadOrder(sqlite3_stmt *probe, const QString &order, const QVector<ColumnKind> &kinds);
 
 // ---- copying ----
 // Copies the marked rows of w (or all rows when every row is marked, which

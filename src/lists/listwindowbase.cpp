@@ -237,10 +237,13 @@ void ListWindowBase::requery(bool useFilter, const QString &Query, const QString
         Database *db = database();
         OpenDatabaseOrRaise(db);
         // The order names columns by position; a stored order that names
-        // anything else gives way to the default.
-        const int columns = Statement(*db, q.sqlWithSelect(q.select)).columnCount();
-        m_order = SanitizeOrder(m_order, columns, m_setup.defaultOrder);
-        q.orderBy = m_order;
+        // anything else gives way to the default. Texts are read in Polish
+        // order (the stored order stays as the user chose it).
+        {
+            Statement probe(*db, q.sqlWithSelect(q.select));
+            m_order = SanitizeOrder(m_order, probe.columnCount(), m_setup.defaultOrder);
+            q.orderBy = ListReadOrder(probe.handle(), m_order, m_setup.kinds);
+        }
         const int firstColumn = m_grid->firstVisibleColumn();
         const Place place = placeNow();
         m_model->setQuery(*db, q);

@@ -165,10 +165,10 @@ dlgParRejKasa::dlgParRejKasa(QWidget *parent) : QDialog(parent)
         m_cmbStartOper = combo("cmbStartOper", QString(), true);
         m_cmbStartOper->setSlownik(QStringLiteral("SWOPK"));
         m_cmbStartForma =
-            combo("cmbStartForma", QStringLiteral("SELECT indfpl, nazwa FROM swfpl ORDER BY nazwa"), true);
+            combo("cmbStartForma", QStringLiteral("SELECT indfpl, nazwa FROM swfpl ORDER BY nazwa COLLATE PL"), true);
         m_cmbStartForma->setSlownik(QStringLiteral("SWFPL"));
         m_cmbStartKontrah =
-            combo("cmbStartKontrah", QStringLiteral("SELECT indgko, nazwa FROM swgko ORDER BY nazwa"), true);
+            combo("cmbStartKontrah", QStringLiteral("SELECT indgko, nazwa FROM swgko ORDER BY nazwa COLLATE PL"), true);
         m_cmbStartKontrah->setSlownik(QStringLiteral("SWGKO"));
         m_txtStartDotLinie = new QSpinBox;
         m_txtStartDotLinie->setObjectName(QStringLiteral("txtStartDotLinie"));

@@ -127,7 +127,7 @@ kreRejKasa::kreRejKasa(QWidget *parent) : QDialog(parent), m_dzisiaj(QDate::curr
         for (qint64 key : RegistersEditable())
             keys << QString::number(key);
         for (KvlCombo *c : {m_cmbRejestrMod, m_cmbRejestrUsun}) {
-            c->setSql(QStringLiteral("SELECT indrka, nazwa FROM swrka WHERE indrka IN (%1) ORDER BY nazwa")
+            c->setSql(QStringLiteral("SELECT indrka, nazwa FROM swrka WHERE indrka IN (%1) ORDER BY nazwa COLLATE PL")
                           .arg(keys.isEmpty() ? QStringLiteral("NULL") : keys.join(QLatin1Char(','))));
             c->refresh();
         }
@@ -184,7 +184,7 @@ void kreRejKasa::buildPages()
         m_txtNazwa->setMaxLength(20);
         m_lstRejestry = new KvlList;
         m_lstRejestry->setObjectName(QStringLiteral("lstRejestry"));
-        m_lstRejestry->setSql(QStringLiteral("SELECT indrka, nazwa FROM swrka ORDER BY nazwa"));
+        m_lstRejestry->setSql(QStringLiteral("SELECT indrka, nazwa FROM swrka ORDER BY nazwa COLLATE PL"));
         m_lstRejestry->setSlownik(QStringLiteral("SWRKA"));
         v->addWidget(buddyLabel(QStringLiteral("Nazwa nowego rejestru np. Kasa 1"), m_txtNazwa));
         v->addWidget(m_txtNazwa);
@@ -330,7 +330,7 @@ void kreRejKasa::buildPages()
         combo->setObjectName(QString::fromLatin1(comboName));
         combo->setCanbenull(true);
         combo->setNullstring(QStringLiteral("(brak)"));
-        combo->setSql(QStringLiteral("SELECT indrka, nazwa FROM swrka ORDER BY nazwa"));
+        combo->setSql(QStringLiteral("SELECT indrka, nazwa FROM swrka ORDER BY nazwa COLLATE PL"));
         combo->setSlownik(QStringLiteral("SWRKA"));
         auto *f = new QFormLayout;
         f->addRow(buddyLabel(QStringLiteral("&Rejestr"), combo), combo);

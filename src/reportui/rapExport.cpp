@@ -62,7 +62,7 @@ const QString kAdresaci = QStringLiteral(
     "SELECT Email, coalesce(Nazwisko, '') || ' ' || coalesce(Imie, '') || ' [' || Email || ']' FROM swpko "
     "WHERE length(Email) > 0 "
     "UNION SELECT Email, substr(coalesce(Nazwa, ''), 1, 30) || ' [' || Email || ']' FROM swkon "
-    "WHERE length(Email) > 0 ORDER BY 2");
+    "WHERE length(Email) > 0 ORDER BY 2 COLLATE PL");
 
 // The extension of a file name (after its last dot), empty without one.
 QString suffixOf(const QString &fileField)

@@ -421,6 +421,34 @@ private slots:
         QCOMPARE(lista.biezacyKlucz(), c); // the next row took its place
     }
 
+    // The picker sorts the contractors' names in Polish at a click on
+    // their caption, as one sorted reading with COLLATE PL: "Ąb" after
+    // "Ab", "Ł" after "L", "Ż" after "Ź", case ignored, a name missing first
+    // going up and last going down.
+    void pickerSortsNamesInPolish()
+    {
+        for (const char *n : {"Zenon", "żaneta", "Ab", "Łukasz", "ćma", "Lukasz", "Ąb", "Cma", "Źdźbło", "ab"})
+            addKon(QString::fromUtf8(n), QString());
+        db().execute(QStringLiteral("INSERT INTO swkon (Indgko, nazwa, Aktywny) VALUES (2, NULL, 1)"));
+        auto doc = std::make_unique<DocumentStandIn>();
+        dajSWKON *p = WpiszSWKON(doc.get(), QString(), [](const KontrahentWybrany &) {});
+        QVERIFY(p);
+        const int name = 4;
+        QCOMPARE(p->DataSource()->caption(name), QStringLiteral("Nazwa kontrahenta"));
+        p->setOrder(QStringLiteral("1"));
+        const QStringList up{"", "Ab", "ab", "Ąb", "Cma", "ćma", "Lukasz", "Łukasz", "Zenon", "Źdźbło", "żaneta"};
+        const QStringList down{"żaneta", "Źdźbło", "Zenon", "Łukasz", "Lukasz", "ćma", "Cma", "Ąb", "ab", "Ab", ""};
+        for (const QStringList &want : {up, down}) {
+            p->headerClicked(name, false);
+            ListModel *m = p->DataSource();
+            QStringList shown;
+            for (int r = 0; r < m->totalRows(); ++r)
+                shown << m->cellText(r, name);
+            QCOMPARE(shown, want);
+        }
+        LUMO_VERIFY_NOTHING_BUSY();
+    }
+
     void pickerCallbackFillsDocument()
     {
         addKon(QStringLiteral("Hurtownia Żak"), QStringLiteral("5210"), 1, true, QStringLiteral("ZAK"));

@@ -423,12 +423,16 @@ private slots:
         QTest::newRow("read again") << false << true;
         QTest::newRow("read again, not shown") << false << false;
     }
+    // (The tests' indexes of the contractor's name are in the lists' Polish
+    // order, the order a click on a text's caption reads, so that an index
+    // serves it; the program itself never stores one: the suite's other
+    // programs and the sqlite3 shell must read the file.)
     void firstPagePaintedBeforeTheOtherKeys()
     {
         QFETCH(bool, opening);
         QFETCH(bool, shown);
         constexpr int kRows = 1000;
-        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon)"));
+        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
         auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
         {
             lumo::Transaction t(*m_db);
@@ -590,12 +594,12 @@ private slots:
         QFETCH(bool, pairs);
         constexpr int kRows = 1000;
         if (indexed || QByteArray(QTest::currentDataTag()).startsWith("the first")) {
-            m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon)"));
+            m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
             m_db->execute(QStringLiteral("CREATE INDEX tst_Ma ON kadok (indrka, Ma)"));
         }
         if (pairs) {
-            m_db->execute(QStringLiteral("CREATE INDEX tst_MaNazkon ON kadok (indrka, Ma DESC, Nazkon)"));
-            m_db->execute(QStringLiteral("CREATE INDEX tst_NazkonMa ON kadok (indrka, Nazkon, Ma)"));
+            m_db->execute(QStringLiteral("CREATE INDEX tst_MaNazkon ON kadok (indrka, Ma DESC, Nazkon COLLATE PL)"));
+            m_db->execute(QStringLiteral("CREATE INDEX tst_NazkonMa ON kadok (indrka, Nazkon COLLATE PL, Ma)"));
         }
         auto dropIndexes = qScopeGuard([&] {
             m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon"));
@@ -767,6 +771,62 @@ private slots:
         }
     }
 
+    // A click on a name's caption sorts the names in Polish, as one sorted
+    // reading with COLLATE PL gives them: "Ąb" after "Ab", "Ł" after "L",
+    // "Ż" after "Ź", case ignored (equal names by their key), Nulls first
+    // going up and last going down. No index serves that order: the keys
+    // are read in short readings of 3 (equal names across a reading's end)
+    // and sorted here, and they equal that one reading.
+    void namesSortInPolish()
+    {
+        const char *names[] = {"Zenon", "żaneta", "Ab",     nullptr, "Łukasz", "ćma",   "Lukasz",
+                               "Ąb",    "Cma",    "Źdźbło", "ab",    "Łukasz", nullptr, "Żaneta"};
+        {
+            lumo::Transaction t(*m_db);
+            lumo::Statement ins(*m_db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, "
+                                                      "Indopk, Nazkon, wskzam) VALUES (11, ?, '2024-01-02', 1, 2024, "
+                                                      "'KP', 1, ?, 0)"));
+            int n = 0;
+            for (const char *name : names) {
+                ins.reset();
+                ins.bindAll({QString::number(++n), name ? QVariant(QString::fromUtf8(name)) : QVariant()});
+                ins.step();
+            }
+            t.commit();
+        }
+        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 11")); });
+        karTEST w(m_db.get(), QStringLiteral("karTEST"), 11);
+        lumo::ListModel *m = w.DataSource();
+        m->setKeyChunk(3);
+        m->setStepBudget(0);
+        w.setOrder(QStringLiteral("1"));
+        const QStringList up{"",       "",       "Ab",     "ab",    "Ąb",     "Cma",    "ćma",
+                             "Lukasz", "Łukasz", "Łukasz", "Zenon", "Źdźbło", "żaneta", "Żaneta"};
+        QStringList down = up;
+        std::reverse(down.begin(), down.end());
+        const std::pair<QString, QStringList> runs[] = {{QStringLiteral("ASC"), up}, {QStringLiteral("DESC"), down}};
+        for (const auto &[direction, want] : runs) {
+            w.headerClicked(2, false); // the contractor's name: ascending, then descending
+            QVERIFY(m->query().orderBy.startsWith(QStringLiteral("3 COLLATE PL ") + direction + QLatin1Char(',')));
+            QVERIFY(m->readsKeysAtOnce());
+            QVERIFY(m->sortReadings() >= 14 / 3);
+            QStringList shown;
+            for (int r = 0; r < m->rowCount(); ++r)
+                shown << m->cellText(r, 2);
+            QCOMPARE(shown, want);
+            QList<qint64> whole;
+            for (lumo::Statement st(*m_db, QStringLiteral("SELECT rowid FROM kadok WHERE indrka = 11 ORDER BY Nazkon "
+                                                          "COLLATE PL %1, rowid %1")
+                                               .arg(direction));
+                 st.step();)
+                whole << st.value(0).toLongLong();
+            QCOMPARE(QList<qint64>(m->keys().begin(), m->keys().end()), whole);
+        }
+        // The order the user chose is stored as he chose it.
+        QCOMPARE(w.order(), QStringLiteral("3 DESC"));
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+    }
+
     // The readings of the keys go by the index that serves the list's
     // order; another station dropping that index between two readings
     // leaves the engine to choose again: the keys still come whole, in
@@ -774,7 +834,7 @@ private slots:
     void keysGoOnWhenTheirIndexIsDropped()
     {
         constexpr int kRows = 600;
-        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon)"));
+        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
         auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
         {
             lumo::Transaction t(*m_db);
@@ -837,7 +897,7 @@ private slots:
     void keysReadOnThroughAnotherStationsCommits()
     {
         constexpr int kRows = 1000;
-        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon)"));
+        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
         auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
         {
             lumo::Transaction t(*m_db);
@@ -1005,11 +1065,11 @@ private slots:
         QFETCH(QString, others);
         QFETCH(bool, follows);
         constexpr int kRows = 1200;
-        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon)"));
+        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
         m_db->execute(QStringLiteral("CREATE INDEX tst_Ma ON kadok (indrka, Ma)"));
         // The whole of "4 DESC, 3 ASC" (an index of Ma alone would leave the
         // names to a sort, and the keys to be read at once).
-        m_db->execute(QStringLiteral("CREATE INDEX tst_MaNazkon ON kadok (indrka, Ma DESC, Nazkon)"));
+        m_db->execute(QStringLiteral("CREATE INDEX tst_MaNazkon ON kadok (indrka, Ma DESC, Nazkon COLLATE PL)"));
         auto dropIndexes = qScopeGuard([&] {
             m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon"));
             m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Ma"));
@@ -1200,7 +1260,7 @@ private slots:
     // was pending since before the save (and before any posted after it).
     void repaintComesBeforeTheKeysReading()
     {
-        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon)"));
+        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
         auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
         const QString insert = QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
                                               "Nazkon, Ma, wskzam) VALUES (9, ?, '2024-01-02', 1, 2024, 'KP', 1, "
@@ -1355,7 +1415,7 @@ private slots:
         const QString insert = QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
                                               "Nazkon, Ma, wskzam) VALUES (9, ?, '2024-01-02', 1, 2024, 'KP', 1, "
                                               "'Nowak', 100, 0)");
-        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon)"));
+        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
         auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
         auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
         karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
@@ -1426,10 +1486,10 @@ private slots:
         QFETCH(QString, order);
         QFETCH(bool, commits);
         constexpr int kRows = 1500;
-        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon)"));
+        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
         m_db->execute(QStringLiteral("CREATE INDEX tst_Ma ON kadok (indrka, Ma)"));
-        m_db->execute(
-            QStringLiteral("CREATE INDEX tst_MaNazkon ON kadok (indrka, Ma DESC, Nazkon)")); // all of "4 DESC, 3 ASC"
+        m_db->execute(QStringLiteral(
+            "CREATE INDEX tst_MaNazkon ON kadok (indrka, Ma DESC, Nazkon COLLATE PL)")); // all of "4 DESC, 3 ASC"
         auto dropIndexes = qScopeGuard([&] {
             m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon"));
             m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Ma"));

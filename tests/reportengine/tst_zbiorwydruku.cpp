@@ -15,6 +15,7 @@
 #include "reportengine/rowset.h"
 
 #include <QMap>
+#include <algorithm>
 #include <QProcess>
 #include <QTest>
 
@@ -251,6 +252,55 @@ private slots:
             }
         }
         QVERIFY(keyed > 60);
+    }
+
+    // The cash documents printed by the contractor's name ("Sortuj wg
+    // kolumny" Kontrahent) come in Polish order, as one sorted read with
+    // COLLATE PL: "Ąb" after "Ab", "Ł" after "L", "Ż" after "Ź", case
+    // ignored (equal names by the document's key), Nulls first going up and
+    // last going down; taken in reads of 1, 2 and 3 rows (equal names
+    // across a read's end) and sorted in the set's own store.
+    void namesPrintInPolishOrder()
+    {
+        QString script = QStringLiteral(
+            "INSERT INTO swrka (indrka, nazwa, rodzaj, waluta, AutoRaport) VALUES (1, 'Kasa', 'G', 'PLN', 0);\n"
+            "INSERT INTO swopk (Indopk, nazwa, rodzaj) VALUES (1, 'Wpłata', 'KP');\n");
+        const char *names[] = {"'Zenon'", "'żaneta'", "'Ab'",     "NULL", "'Łukasz'", "'ćma'", "'Lukasz'",
+                               "'Ąb'",    "'Cma'",    "'Źdźbło'", "'ab'", "'Łukasz'", "NULL",  "'Żaneta'"};
+        int n = 0;
+        for (const char *name : names)
+            script += QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, "
+                                     "Ma) VALUES (1, '%1', '2024-03-01', 3, 2024, 'KP', 1, %2, 100);\n")
+                          .arg(++n)
+                          .arg(QString::fromUtf8(name));
+        lumotest::SchemaDatabase polish(QStringLiteral("polskie.mdb"), script);
+        const QStringList up{"<Null>", "<Null>", "Ab",     "ab",    "Ąb",     "Cma",    "ćma",
+                             "Lukasz", "Łukasz", "Łukasz", "Zenon", "Źdźbło", "żaneta", "Żaneta"};
+        QStringList down = up;
+        std::reverse(down.begin(), down.end());
+        for (const auto &[porzadek, want] : std::vector<std::pair<QString, QStringList>>{
+                 {QStringLiteral("ASC"), up}, {QStringLiteral("DESC"), down}}) {
+            lumo::PrintJob j;
+            j.parametry = parametry("RPDOK", QStringLiteral("8"), porzadek);
+            const lumo::RapZrodlo z = lumo::RapRecordSource(*polish.db, j, lumo::RapZrodloDokumentyKasowe);
+            const QString order = porzadek == QLatin1String("ASC") ? QStringLiteral("kadok.Nazkon COLLATE PL, ")
+                                                                   : QStringLiteral("kadok.Nazkon COLLATE PL DESC, ");
+            QVERIFY2(z.sql.contains(QStringLiteral("ORDER BY ") + order), qPrintable(z.sql));
+            QStringList names;
+            const QList<QStringList> plain = plainRows(*polish.db, z.sql, z.params, names);
+            const int nazkon = int(names.indexOf(QStringLiteral("Nazkon")));
+            QVERIFY(nazkon >= 0);
+            QStringList plainNames;
+            for (const QStringList &row : plain)
+                plainNames << row[nazkon];
+            QCOMPARE(plainNames, want);
+            for (int rows : {1, 2, 3}) {
+                std::shared_ptr<RowSet> set =
+                    RowSet::take(*polish.db, z.zapytanie, names, QStringLiteral("dokumenty"), -1, {rows, {}});
+                QVERIFY2(set->walk() != QLatin1String("jeden odczyt"), qPrintable(set->walk()));
+                QCOMPARE(setRows(*set, names), plain);
+            }
+        }
     }
 
     // A key that is not unique among the rows (the contractors with their

@@ -209,20 +209,21 @@ QString UzytkownicyProgramuSql()
 {
     return QStringLiteral("SELECT o.Indoso, %1 FROM dboso o WHERE o.Aktywny <> 0 AND (o.Admin <> 0 OR "
                           "EXISTS (SELECT 1 FROM dbupr u WHERE u.Indoso = o.Indoso AND u.Indprg = '%2')) "
-                          "ORDER BY o.nazwisko, o.Imie")
+                          "ORDER BY o.nazwisko COLLATE PL, o.Imie COLLATE PL")
         .arg(userRowSql(true), ProgramCode());
 }
 
 QString UzytkownicyBazySql()
 {
     return QStringLiteral("SELECT o.Indoso, %1 FROM dboso o WHERE o.Aktywny <> 0 AND o.Admin = 0 "
-                          "ORDER BY o.nazwisko, o.Imie")
+                          "ORDER BY o.nazwisko COLLATE PL, o.Imie COLLATE PL")
         .arg(userRowSql(false));
 }
 
 QString UzytkownicyWszyscySql()
 {
-    return QStringLiteral("SELECT o.Indoso, %1 FROM dboso o ORDER BY o.nazwisko, o.Imie").arg(userRowSql(true));
+    return QStringLiteral("SELECT o.Indoso, %1 FROM dboso o ORDER BY o.nazwisko COLLATE PL, o.Imie COLLATE PL")
+        .arg(userRowSql(true));
 }
 
 void UzytkownikProgramuDodaj(Database &db, const QString &symbol)
@@ -340,7 +341,7 @@ QVector<DostepDoRejestru> DostepCzytaj(Database &db, const QString &programCode,
         const QString rights = BaseParValue(db, RejestryPrawaKlucz(symbol, g.tabela), QString());
         const QString hidden = BaseParValue(db, RejestryUkryteKlucz(symbol, g.tabela), QString());
         // Table and key names come from the fixed group list above, never from input.
-        Statement st(db, QStringLiteral("SELECT %1, nazwa FROM %2 ORDER BY nazwa")
+        Statement st(db, QStringLiteral("SELECT %1, nazwa FROM %2 ORDER BY nazwa COLLATE PL")
                              .arg(QuoteIdentifier(g.poleKlucza), QuoteIdentifier(g.tabela)));
         while (st.step()) {
             DostepDoRejestru r;

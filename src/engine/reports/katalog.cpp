@@ -41,7 +41,7 @@ QVector<RepParam> RepKatalogParametry(const QString &key, const QVariant &curren
         if (const qint64 k = currentRegister.toLongLong(&ok); ok && hiddenRegisters.contains(k))
             current = QVariant();
     }
-    registers += QStringLiteral("ORDER BY Nazwa ");
+    registers += QStringLiteral("ORDER BY Nazwa COLLATE PL ");
     const QVariant none;
     if (key == QLatin1String("RPDOK"))
         return {
@@ -51,14 +51,15 @@ QVector<RepParam> RepKatalogParametry(const QString &key, const QVariant &curren
             def(true, "Dokument", "WHERE", "COMBO", none, "TEXT", "kadok.inddok", "=",
                 QStringLiteral("LIST KP;KP|KW;KW"), "..."),
             def(true, "Operacja", "WHERE", "COMBO", none, "NUMBER", "kadok.indopk", "=",
-                QStringLiteral("SELECT indopk, Nazwa FROM swopk ORDER BY nazwa"), "..."),
+                QStringLiteral("SELECT indopk, Nazwa FROM swopk ORDER BY nazwa COLLATE PL"), "..."),
             def(true, "Grupa kontrahentów", "WHERE", "COMBO", none, "NUMBER", "swkon.indgko", "=",
-                QStringLiteral("SELECT indgko, Nazwa FROM swgko ORDER BY nazwa"), "..."),
+                QStringLiteral("SELECT indgko, Nazwa FROM swgko ORDER BY nazwa COLLATE PL"), "..."),
             def(false, "Kontrahent", "WHERE", "CLICK", none, "NUMBER", "kadok.indkon", "=", QString()),
             def(true, "Wyróżnik księgowy", "WHERE", "COMBO", none, "TEXT", "kadok.Indwks", "=",
-                QStringLiteral("SELECT Indwks, Nazwa FROM swwks WHERE Indprg = 'LU' ORDER BY Nazwa "), "..."),
+                QStringLiteral("SELECT Indwks, Nazwa FROM swwks WHERE Indprg = 'LU' ORDER BY Nazwa COLLATE PL "),
+                "..."),
             def(true, "Forma płatności", "WHERE", "COMBO", none, "NUMBER", "kadok.Indfpl", "=",
-                QStringLiteral("SELECT Indfpl, Nazwa FROM swfpl ORDER BY Nazwa "), "..."),
+                QStringLiteral("SELECT Indfpl, Nazwa FROM swfpl ORDER BY Nazwa COLLATE PL "), "..."),
             def(true, "Sortuj wg kolumny", "ORDER", "COMBO", QStringLiteral("4"), "TEXT", "", "",
                 QStringLiteral("LIST 2;Dokument|3;Operacja|4;Numer|5;Data|8;Kontrahent")),
             def(true, "Porządek sortowania", "SORT", "COMBO", QStringLiteral("ASC"), "TEXT", "", "",

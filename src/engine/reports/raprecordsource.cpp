@@ -4,6 +4,7 @@
 
 #include "core/apperror.h"
 #include "core/database.h"
+#include "core/textorder.h"
 #include "engine/registers/documentorder.h"
 #include "engine/reports/repparam.h"
 #include "engine/reports/setquery.h"
@@ -126,6 +127,21 @@ void keyedQuery(Database &db, RapZrodlo &z, const QString &select, const QString
     q.order = SetOrderItems(db, order, select);
     SetKey(q, key);
     z.sql = q.sql();
+}
+
+// The order a report's parameters chose ("ORDER BY 8 DESC") with the text
+// columns it names by position in Polish order (core/textorder.h): the
+// columns of `select` over `from`.
+QString polishOrder(Database &db, const QString &order, const QString &select, const QString &from)
+{
+    static const QRegularExpression lead(QStringLiteral("^\\s*ORDER\\s+BY\\s+"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QString items = order;
+    items.remove(lead);
+    if (items.trimmed().isEmpty())
+        return order;
+    Statement probe(db, QStringLiteral("SELECT ") + select + QStringLiteral(" FROM ") + from);
+    return PolishTextOrder(items, TextColumnsOf(probe.handle()));
 }
 
 // The query of the list window the job was opened over, when it is that
@@ -457,8 +473,9 @@ void RapZrodloDokumentyKasowe(Database &db, const PrintJob &job, RapZrodlo &z)
         order = QStringLiteral("ORDER BY ") + DocumentOrder(OrderScope::Register, QStringLiteral("kadok"));
     else if (order == QLatin1String("ORDER BY 4 DESC"))
         order = QStringLiteral("ORDER BY ") + DocumentOrderDesc(OrderScope::Register, QStringLiteral("kadok"));
-    keyedQuery(db, z, kDokSelect, kDokFrom + QStringLiteral(" LEFT JOIN swkon ON kadok.Indkon = swkon.Indkon"), where,
-               order, {QStringLiteral("kadok.rowid")});
+    const QString from = kDokFrom + QStringLiteral(" LEFT JOIN swkon ON kadok.Indkon = swkon.Indkon");
+    keyedQuery(db, z, kDokSelect, from, where, polishOrder(db, order, kDokSelect, from),
+               {QStringLiteral("kadok.rowid")});
 }
 
 void RapZrodloZestawienie(Database &db, const PrintJob &job, RapZrodlo &z)

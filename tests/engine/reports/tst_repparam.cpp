@@ -286,7 +286,7 @@ private slots:
         QVERIFY(!rp[0].remember && !rp[6].remember && rp[1].remember);
         QCOMPARE(rp[6].control, QStringLiteral("CLICK"));
         QCOMPARE(rp[7].listSource,
-                 QStringLiteral("SELECT Indwks, Nazwa FROM swwks WHERE Indprg = 'LU' ORDER BY Nazwa "));
+                 QStringLiteral("SELECT Indwks, Nazwa FROM swwks WHERE Indprg = 'LU' ORDER BY Nazwa COLLATE PL "));
         QCOMPARE(RepListKeys(rp[9].listSource), (QStringList{"2", "3", "4", "5", "8"}));
         const QVector<RepParam> wi = RepKatalogParametry(QStringLiteral("WIKON"), 1);
         QCOMPARE(RepListKeys(wi[1].listSource), (QStringList{"#10", "DL", "C6", "B0", "A4"}));
