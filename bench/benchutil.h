@@ -72,9 +72,31 @@ struct BusyLoad {
     BusyLoad &operator=(const BusyLoad &) = delete;
 };
 
-// Station B: this benchmark's own program run as "--station <file> <stop>",
-// saving into the file until the stop file appears (each benchmark's
-// station() answers that). Made, it has said it saves and had 200 ms to go;
+// How station B saves: into which register, how often. The default is
+// the benchmarks' own (register 1, every 20 ms); a colleague at another
+// register saving once a second is {2, 1000}.
+struct StationPace {
+    int registerKey = 1;
+    int everyMs = 20;
+    bool isDefault() const { return registerKey == 1 && everyMs == 20; }
+};
+
+// The pace a station was started with: "--station <file> <stop> [<register>
+// <ms>]" (argv[4], argv[5]).
+inline StationPace StationPaceOf(int argc, char **argv)
+{
+    StationPace pace;
+    if (argc >= 6) {
+        pace.registerKey = std::atoi(argv[4]);
+        pace.everyMs = std::atoi(argv[5]);
+    }
+    return pace;
+}
+
+// Station B: this benchmark's own program run as "--station <file> <stop>"
+// (and the pace, when not the default), saving into the file until the stop
+// file appears (each benchmark's station() answers that). Made, it has said
+// it saves and had 200 ms to go;
 // finish() lets 200 ms more pass, stops it and gives what it said: its
 // saves, failures and longest wait (its last line, "<saves> <failed>
 // <ms>"), and its waits over 100 ms ("wait <start> <ms>"); its error lines
@@ -86,11 +108,14 @@ public:
         double longestMs = 0;
         std::vector<std::pair<qint64, qint64>> waits; // start, ms
     };
-    StationB(const QString &path, const QString &dir) : m_stop(dir + QStringLiteral("/stop"))
+    StationB(const QString &path, const QString &dir, StationPace pace = {}) : m_stop(dir + QStringLiteral("/stop"))
     {
         QFile::remove(m_stop);
         DieWithParent(m_b);
-        m_b.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--station"), path, m_stop});
+        QStringList args{QStringLiteral("--station"), path, m_stop};
+        if (!pace.isDefault())
+            args << QString::number(pace.registerKey) << QString::number(pace.everyMs);
+        m_b.start(QCoreApplication::applicationFilePath(), args);
         while (!m_out.contains("saving") && m_b.waitForReadyRead(20000))
             m_out += m_b.readAllStandardOutput();
         QThread::msleep(200);

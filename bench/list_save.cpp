@@ -26,8 +26,11 @@
 //    (the bare form). B's waits over 100 ms are put beside the action that
 //    ran then. Three runs each. First, B's wait behind the payment forms'
 //    repair the list makes at its first opening in a file's life.
+// 3. "colleague": the same actions of this station, each timed, with nobody
+//    saving and while a colleague saves once a second into another register
+//    (register 2), idle and with busy loops on twice the cores.
 //
-//   bench_list_save [documents] [save|stations]
+//   bench_list_save [documents] [save|stations|colleague]
 //
 // The register is kept in $LUMO_BENCH_DATA when it is set (the one
 // bench_kadok_paint keeps).
@@ -538,9 +541,11 @@ void saves(lumo::Database &db)
 
 // ---- Station B --------------------------------------------------------
 
-// Station B: saves a document every 20 ms until the stop file appears; a
-// wait over 100 ms is printed as "wait <start> <ms>", then the summary.
-int station(const QString &path, const QString &stop)
+// Station B: saves a document (into the register, as often as the pace
+// says: every 20 ms into register 1 unless told) until the stop file
+// appears; a wait over 100 ms is printed as "wait <start> <ms>", then the
+// summary.
+int station(const QString &path, const QString &stop, benchutil::StationPace pace)
 {
     auto db = lumo::Database::open(path);
     qint64 longest = 0;
@@ -555,8 +560,8 @@ int station(const QString &path, const QString &stop)
         try {
             lumo::Transaction tr(*db);
             db->execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma) "
-                                       "VALUES (1, ?, '2024-12-31', 12, 2024, 'KP', 1, 10000)"),
-                        {prefix + QString::number(saves + failed)});
+                                       "VALUES (?, ?, '2024-12-31', 12, 2024, 'KP', 1, 10000)"),
+                        {pace.registerKey, prefix + QString::number(saves + failed)});
             tr.commit();
             ++saves;
         } catch (const lumo::Error &e) {
@@ -568,7 +573,7 @@ int station(const QString &path, const QString &stop)
         if (waited > 100)
             std::printf("wait %lld %lld\n", static_cast<long long>(start), static_cast<long long>(waited));
         longest = std::max(longest, waited);
-        QThread::msleep(20);
+        QThread::msleep(pace.everyMs);
     }
     std::printf("%d %d %lld\n", saves, failed, static_cast<long long>(longest));
     return 0;
@@ -668,9 +673,10 @@ std::vector<Phase> listActions(lumo::Database &db, int backgroundMs)
     return phases;
 }
 
-Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir, const std::function<void()> &work)
+Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir, const std::function<void()> &work,
+                 benchutil::StationPace pace = {})
 {
-    benchutil::StationB b(path, dir);
+    benchutil::StationB b(path, dir, pace);
     Wait w;
     QElapsedTimer t;
     t.start();
@@ -723,13 +729,39 @@ void stations(lumo::Database &db, const QString &path, const QString &dir)
     }
 }
 
+// This station's actions with nobody saving, then while a colleague saves
+// once a second into register 2, side by side.
+void colleague(lumo::Database &db, const QString &path, const QString &dir)
+{
+    std::printf("This station's actions, nobody saving / a colleague saving once a second into register 2:\n");
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO swrka (indrka, nazwa, rodzaj, waluta) VALUES (2, 'Kasa 2', 'S', "
+                              "'PLN')"));
+    for (const bool loaded : {false, true}) {
+        benchutil::BusyLoad load(loaded);
+        for (int run = 0; run < 3; ++run) {
+            const std::vector<Phase> alone = listActions(db, 10000);
+            std::vector<Phase> with;
+            const Wait w = whileSaving(db, path, dir, [&] { with = listActions(db, 10000); }, {2, 1000});
+            std::printf("  %s, run %d: the colleague %d saves, %d refused, longest wait %.0f ms\n",
+                        loaded ? "load 2x cores" : "idle", run + 1, w.saves, w.failed, w.longestMs);
+            for (size_t i = 0; i < alone.size() && i < with.size(); ++i)
+                std::printf("    %-24s %7lld ms / %7lld ms  %.2fx\n", alone[i].what,
+                            static_cast<long long>(alone[i].to - alone[i].from),
+                            static_cast<long long>(with[i].to - with[i].from),
+                            double(with[i].to - with[i].from)
+                                / double(std::max<qint64>(1, alone[i].to - alone[i].from)));
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && qstrcmp(argv[1], "--station") == 0) {
+    if (argc >= 4 && qstrcmp(argv[1], "--station") == 0) {
         QCoreApplication app(argc, argv);
-        return station(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        return station(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                       benchutil::StationPaceOf(argc, argv));
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -759,6 +791,8 @@ int main(int argc, char **argv)
         saves(*db);
     if (part.isEmpty() || part == "stations")
         stations(*db, path, dir.path());
+    if (part == "colleague")
+        colleague(*db, path, dir.path());
     lumo::setDesktop(nullptr);
     return 0;
 }

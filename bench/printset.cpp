@@ -12,7 +12,12 @@
 // - the CSV export beside a bare writer of the same query's rows;
 // - the preview's page 1 from the click (prepared, laid out and drawn).
 //
-//   bench_printset [documents...]      (default 100000 1000000)
+//   bench_printset [documents...] [colleagues]      (default 100000 1000000)
+//
+// "colleagues" times only the printout (prepared + CSV) while a colleague
+// saves once a second into another register (register 2), and while one
+// saves every 5 s into the printout's own register: whole or refused, and
+// the colleague's longest wait, idle and with busy loops on twice the cores.
 //
 // Medians of three. The registers are kept in $LUMO_BENCH_DATA when it is set.
 #include "benchutil.h"
@@ -41,8 +46,9 @@ lumo::PrintJob job(const QString &opcja) { return benchutil::ListingJob(opcja); 
 
 double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
 
-// Station B: saves until the stop file appears, then prints its longest wait.
-int station(const QString &path, const QString &stop)
+// Station B: saves (into the register, as often as the pace says) until
+// the stop file appears, then prints its longest wait.
+int station(const QString &path, const QString &stop, benchutil::StationPace pace)
 {
     auto db = lumo::Database::open(path);
     qint64 longest = 0;
@@ -55,8 +61,8 @@ int station(const QString &path, const QString &stop)
         try {
             lumo::Transaction tr(*db);
             db->execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma) "
-                                       "VALUES (1, ?, '2024-12-31', 12, 2024, 'KP', 1, 10000)"),
-                        {QStringLiteral("B%1").arg(saves + failed)});
+                                       "VALUES (?, ?, '2024-12-31', 12, 2024, 'KP', 1, 10000)"),
+                        {pace.registerKey, QStringLiteral("B%1").arg(saves + failed)});
             tr.commit();
             ++saves;
         } catch (const lumo::Error &e) {
@@ -65,7 +71,7 @@ int station(const QString &path, const QString &stop)
             ++failed;
         }
         longest = std::max(longest, t.elapsed());
-        QThread::msleep(20);
+        QThread::msleep(pace.everyMs);
     }
     std::printf("%d %d %lld\n", saves, failed, static_cast<long long>(longest));
     return 0;
@@ -80,9 +86,10 @@ struct Wait {
 using Load = benchutil::BusyLoad;
 
 // The work (by default the printout prepared, then CSV) while station B saves.
-Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir, const std::function<void()> &work = {})
+Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir, const std::function<void()> &work = {},
+                 benchutil::StationPace pace = {})
 {
-    benchutil::StationB b(path, dir);
+    benchutil::StationB b(path, dir, pace);
     Wait w;
     QElapsedTimer t;
     t.start();
@@ -168,19 +175,63 @@ double bareCsv(lumo::Database &db, const QString &sql, const QVariantList &param
     return ms(t);
 }
 
+// The printout (prepared + CSV) while a colleague saves: once a second into
+// register 2, every 5 s into the printout's own register 1; idle and
+// loaded, three runs each, beside the same printout with nobody saving.
+void colleagueRuns(lumo::Database &db, const QString &path, const QString &dir, int docs)
+{
+    std::printf("%d documents: the printout (prepared + CSV) while a colleague saves\n", docs);
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO swrka (indrka, nazwa, rodzaj, waluta) VALUES (2, 'Kasa 2', 'S', "
+                              "'PLN')"));
+    for (const bool loaded : {false, true}) {
+        Load load(loaded);
+        const char *at = loaded ? "load 2x cores" : "idle";
+        std::vector<double> alone;
+        for (int run = 0; run < 3; ++run) {
+            QElapsedTimer t;
+            t.start();
+            lumo::report::PreparedPrintout p = lumo::report::PreparePrintout(
+                &db, job(QStringLiteral("Export")), lumo::report::FindPrintTemplate(QStringLiteral("rapRPDOK1")));
+            lumo::ExpOpcje o;
+            o.CharFieldDelimiter = QStringLiteral(",");
+            o.CharStringDelimiter = QStringLiteral("\"");
+            lumo::report::ExportReport(*p.report, o, lumo::ExpFormat::CSV, dir + QStringLiteral("/a.csv"));
+            alone.push_back(ms(t));
+        }
+        std::printf("  %s: nobody saving %.0f ms (median of 3)\n", at, benchutil::Median(alone));
+        for (const auto &[what, pace] : {std::pair{"every 1 s into register 2", benchutil::StationPace{2, 1000}},
+                                         std::pair{"every 5 s into register 1", benchutil::StationPace{1, 5000}}}) {
+            for (int run = 0; run < 3; ++run) {
+                const Wait w = whileSaving(db, path, dir, {}, pace);
+                std::printf("  %s, colleague %s, run %d: %s in %.0f ms (%d reads, longest read %.0f ms); colleague: "
+                            "%d saves, %d failed, longest wait %.0f ms%s%s\n",
+                            at, what, run + 1, w.failure.isEmpty() ? "whole" : "refused", w.printoutMs, w.reads + 1,
+                            w.holdMs, w.saves, w.failed, w.longestMs, w.failure.isEmpty() ? "" : ": ",
+                            qPrintable(w.failure));
+            }
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && qstrcmp(argv[1], "--station") == 0) {
+    if (argc >= 4 && qstrcmp(argv[1], "--station") == 0) {
         QCoreApplication app(argc, argv);
-        return station(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        return station(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                       benchutil::StationPaceOf(argc, argv));
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(QByteArray(argv[i]).toInt());
+    bool colleagues = false;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "colleagues") == 0)
+            colleagues = true;
+        else
+            sizes.push_back(QByteArray(argv[i]).toInt());
+    }
     if (sizes.empty())
         sizes = {100000, 1000000};
     QTemporaryDir dir;
@@ -190,6 +241,10 @@ int main(int argc, char **argv)
         const QString path = dir.filePath(QStringLiteral("r%1.mdb").arg(docs));
         auto db = benchutil::CachedDatabase(path, QStringLiteral("printset-%1").arg(docs),
                                             [&](lumo::Database &d) { benchutil::FillRegister(d, docs, false); });
+        if (colleagues) {
+            colleagueRuns(*db, path, dir.path(), docs);
+            continue;
+        }
         std::vector<double> take, bare, page1, pageN, csv, csvBare, preview;
         Wait w;
         for (int run = 0; run < 3; ++run) {

@@ -951,20 +951,26 @@ void Transaction::rollback()
 
 // ---------------------------------------------------------------- Statement
 
+int Database::schemaVersion()
+{
+    refuseWhileWaiting();
+    if (!m_statements)
+        return -1;
+    const int version = m_statements->schemaVersion();
+    waitOver();
+    if (m_statements->busy()) {
+        // The wait is spent: the statement would only wait again.
+        m_busyWrites = false;
+        raise(SQLITE_BUSY);
+    }
+    return version;
+}
+
 Statement::Statement(Database &db, const QString &sql) : m_db(db), m_sql(sql.toUtf8()), m_cache(db.m_statements)
 {
-    db.refuseWhileWaiting();
-    if (db.m_statements) {
-        m_version = db.m_statements->schemaVersion();
-        db.waitOver();
-        if (db.m_statements->busy()) {
-            // The wait is spent: the statement would only wait again.
-            db.m_busyWrites = false;
-            db.raise(SQLITE_BUSY);
-        }
-        if ((m_stmt = db.m_statements->take(m_sql, m_version)))
-            return;
-    }
+    m_version = db.schemaVersion();
+    if (db.m_statements && (m_stmt = db.m_statements->take(m_sql, m_version)))
+        return;
     const char *tail = nullptr;
     const int rc = sqlite3_prepare_v2(db.handle(), m_sql.constData(), int(m_sql.size()), &m_stmt, &tail);
     db.waitOver();

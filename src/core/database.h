@@ -172,6 +172,10 @@ public:
     qint64 lastInsertId() const;
     bool tableExists(const QString &table);
     QStringList columnNames(const QString &table);
+    // The structure's version as stored now (`PRAGMA schema_version`, which
+    // every statement reads first anyway); -1 when it cannot be read. Throws
+    // Error as a statement does (another station holding the file: 3260).
+    int schemaVersion();
 
     // Transactions by hand (nested begin is refused with an error). Code that
     // writes uses the Transaction guard below instead.

@@ -108,6 +108,12 @@ struct T {
         t.indexes.append({t.name + QLatin1Char('_') + QString::fromUtf8(name), cols, false});
         return *this;
     }
+    // The column that tells a row's register, for the change stamps.
+    T &byRegister(const char *field)
+    {
+        t.registerField = QString::fromUtf8(field);
+        return *this;
+    }
     operator TableDef() const { return t; }
 };
 
@@ -369,6 +375,7 @@ QVector<TableDef> buildSchema()
                DateTime("Datazap"),
            })
              .key({"indrka", "Numer"})
+             .byRegister("indrka")
              .index("Okres", {"indrka", "rok", "miesiac"})
              .index("NumerOkres", {"indrka", "rok", "miesiac", "CAST(Numer AS INTEGER)"})
              .index("NumerRok", {"indrka", "rok", "CAST(Numer AS INTEGER)"})
@@ -412,7 +419,8 @@ QVector<TableDef> buildSchema()
              .index("NumerRok", {"indrka", "rok", "CAST(Numer AS INTEGER)"})
              .index("Data", {"indrka", "data"})
              .index("Miesiac", {"rok", "miesiac"})
-             .index("Zamkniecie", {"indrka", "rok", "miesiac", "wskzam"});
+             .index("Zamkniecie", {"indrka", "rok", "miesiac", "wskzam"})
+             .byRegister("indrka");
 
     // ---- sibling programs' tables (read, and paid amounts marked) ---------
     s << T("swrsp",
@@ -459,7 +467,8 @@ QVector<TableDef> buildSchema()
                Int("rok"),
            })
              .key({"Indrsp", "Numer"})
-             .index("Okres", {"rok", "miesiac"});
+             .index("Okres", {"rok", "miesiac"})
+             .byRegister("Indrsp");
 
     s << T("fapoz",
            {
@@ -469,7 +478,8 @@ QVector<TableDef> buildSchema()
                YesNo("wskkor"),
                Text("Nazwa", 255),
            })
-             .key({"Indrsp", "Numer", "Pozycja", "wskkor"});
+             .key({"Indrsp", "Numer", "Pozycja", "wskkor"})
+             .byRegister("Indrsp");
 
     s << T("zadok",
            {
@@ -496,7 +506,8 @@ QVector<TableDef> buildSchema()
                Int("rok"),
            })
              .key({"Indrza", "Numer"})
-             .index("Okres", {"rok", "miesiac"});
+             .index("Okres", {"rok", "miesiac"})
+             .byRegister("Indrza");
 
     s << T("swbio",
            {
@@ -517,7 +528,8 @@ QVector<TableDef> buildSchema()
                Long("Indbio"),
                Text("Przedmiot", 255),
            })
-             .key({"Indrum", "Numer"});
+             .key({"Indrum", "Numer"})
+             .byRegister("Indrum");
 
     s << T("umrch",
            {
@@ -539,7 +551,8 @@ QVector<TableDef> buildSchema()
                Int("rok"),
            })
              .key({"Indrum", "Numer"})
-             .index("Umowa", {"Indrum", "Numumo"});
+             .index("Umowa", {"Indrum", "Numumo"})
+             .byRegister("Indrum");
 
     s << T("bapoz",
            {
@@ -550,6 +563,15 @@ QVector<TableDef> buildSchema()
                Money("Ma"),
            })
              .index("Rozliczenie", {"ZRodzaj", "ZRejestr", "ZNumer"});
+
+    // ---- change stamps: kept by the triggers of every table above ----------
+    s << T("dbzmi",
+           {
+               Text("tabela", 20).req("Tabela"),
+               Long("rejestr").req("Rejestr"),
+               Long("licznik"),
+           })
+             .key({"tabela", "rejestr"});
 
     return s;
 }
@@ -663,6 +685,62 @@ QStringList SchemaIndexSql(const TableDef &t)
     return out;
 }
 
+QString SchemaStampTable() { return QStringLiteral("dbzmi"); }
+
+QStringList SchemaTriggerNames(const TableDef &t)
+{
+    if (t.name.compare(SchemaStampTable(), Qt::CaseInsensitive) == 0)
+        return {};
+    const QString stem = SchemaStampTable() + QLatin1Char('_') + t.name + QLatin1Char('_');
+    return {stem + QStringLiteral("dodaj"), stem + QStringLiteral("popraw"), stem + QStringLiteral("usun")};
+}
+
+namespace {
+
+// One more change of the table in the register `reg` (an expression over
+// NEW or OLD, or the number of "no register"), as two statements of a
+// trigger: the register's row made when missing, then counted. No conflict
+// can arise, so no writer's conflict clause (which a trigger's statements
+// take over) changes what they do; `when` limits both.
+QString stampStatements(const QString &table, const QString &reg, const QString &when)
+{
+    const QString name = QLatin1Char('\'') + table + QLatin1Char('\'');
+    const QString limit = when.isEmpty() ? QString() : when + QStringLiteral(" AND ");
+    return QStringLiteral("  INSERT INTO dbzmi (tabela, rejestr, licznik) SELECT %1, %2, 0 WHERE %3NOT EXISTS "
+                          "(SELECT 1 FROM dbzmi WHERE tabela = %1 AND rejestr = %2);\n"
+                          "  UPDATE dbzmi SET licznik = licznik + 1 WHERE %3tabela = %1 AND rejestr = %2;\n")
+        .arg(name, reg, limit);
+}
+
+} // namespace
+
+QStringList SchemaTriggerSql(const TableDef &t)
+{
+    const QStringList names = SchemaTriggerNames(t);
+    if (names.isEmpty())
+        return {};
+    const QString table = t.name;
+    const QString none = QString::number(StampNoRegister);
+    const auto reg = [&](const char *row) {
+        return t.registerField.isEmpty()
+                   ? none
+                   : QStringLiteral("ifnull(%1.%2, %3)").arg(QLatin1String(row), quoted(t.registerField), none);
+    };
+    const auto trigger = [&](const QString &name, const char *event, const QString &body) {
+        return QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 BEGIN\n%4END")
+            .arg(quoted(name), QLatin1String(event), quoted(table), body);
+    };
+    QString update = stampStatements(table, reg("NEW"), QString());
+    if (!t.registerField.isEmpty()) {
+        // A row moved to another register changes the old one's rows too.
+        const QString moved = QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(quoted(t.registerField));
+        update += stampStatements(table, reg("OLD"), moved);
+    }
+    return {trigger(names[0], "INSERT", stampStatements(table, reg("NEW"), QString())),
+            trigger(names[1], "UPDATE", update),
+            trigger(names[2], "DELETE", stampStatements(table, reg("OLD"), QString()))};
+}
+
 namespace {
 // Runs work in the caller's transaction when one is open, else in its own.
 template <typename Fn>
@@ -682,6 +760,9 @@ void SchemaCreate(Database &db)
             for (const QString &sql : SchemaIndexSql(t))
                 db.execute(sql);
         }
+        for (const TableDef &t : Schema())
+            for (const QString &sql : SchemaTriggerSql(t))
+                db.execute(sql);
     });
 }
 
@@ -738,6 +819,25 @@ SchemaUpgradeReport SchemaUpgrade(Database &db)
                 }
                 r.addedIndexes << ix.name;
             }
+        }
+        // The stamps' triggers, once every table has its columns: one
+        // missing, or of ours but written otherwise, is made (anew).
+        for (const TableDef &t : Schema()) {
+            const QStringList names = SchemaTriggerNames(t);
+            const QStringList sql = SchemaTriggerSql(t);
+            bool renewed = false;
+            for (int i = 0; i < names.size(); ++i) {
+                const QVariant have = db.scalar(
+                    QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"), {names[i]});
+                if (have.toString() == sql[i])
+                    continue;
+                if (have.isValid())
+                    db.execute(QStringLiteral("DROP TRIGGER ") + quoted(names[i]));
+                db.execute(sql[i]);
+                renewed = true;
+            }
+            if (renewed)
+                r.stampedTables << t.name;
         }
     });
     return r;

@@ -47,14 +47,19 @@ struct TableDef {
     QVector<FieldDef> fields;
     QStringList primaryKey;    // an AutoNumber column, or typed columns (a unique index)
     QVector<IndexDef> indexes; // the primary key's index included when it is not an AutoNumber
+    // The column that tells which register a row belongs to, for the change
+    // stamps (below); empty: the table is stamped whole.
+    QString registerField;
 
     const FieldDef *field(const QString &name) const; // case-insensitive; nullptr when unknown
     int fieldIndex(const QString &name) const;        // -1 when unknown
 };
 
-// The structure version this program needs and writes into dbprg ("LU").
+// The structure version the database tool writes into dbprg ("LU"): 2.8
+// keeps the change stamps. The program itself works on 2.7 too (without the
+// stamps a reader counts every commit as a change of its rows).
 constexpr int SchemaVersionMajor = 2;
-constexpr int SchemaVersionMinor = 7;
+constexpr int SchemaVersionMinor = 8;
 
 // Every table of the database, in creation order.
 const QVector<TableDef> &Schema();
@@ -71,20 +76,51 @@ QString SchemaColumnSql(const FieldDef &f, bool forAddColumn = false);
 QString SchemaCreateTableSql(const TableDef &t);
 QStringList SchemaIndexSql(const TableDef &t);
 
-// Creates every table and index of a new (empty) database in one transaction
-// (the caller's when one is open). Throws Error; nothing is left half-made.
+// ---- change stamps ---------------------------------------------------------
+//
+// The file counts the changes of each table per register in the table
+// "dbzmi" (tabela, rejestr, licznik; one row per table and register, the
+// register StampNoRegister for a row without one and for a table stamped
+// whole). Three triggers per table (after insert, update and delete) add
+// one to the row of the register of the row changed; an update that moves a
+// row to another register adds one to both. They are plain SQL (built-in
+// functions only, no conflict clause that a writer's own "OR REPLACE" or "OR
+// ABORT" could turn), so the suite's other programs and the sqlite3 shell
+// write through them unchanged. A row that a writer's REPLACE deletes is
+// counted through the row that replaces it (SQLite runs no delete trigger
+// for it): each table kept by register has the register in every unique
+// key, so both rows are of one register. A reader tells by the stamps
+// whether a commit of another station may have changed its rows
+// (core/changestamp.h).
+
+// The stamps' table and the register of a row without one.
+QString SchemaStampTable();
+constexpr qint64 StampNoRegister = -1;
+// The names and the CREATE TRIGGER texts of a table's three triggers (after
+// insert, update, delete), in that order; none for the stamps' table.
+QStringList SchemaTriggerNames(const TableDef &t);
+QStringList SchemaTriggerSql(const TableDef &t);
+
+// Creates every table, index and trigger of a new (empty) database in one
+// transaction (the caller's when one is open). Throws Error; nothing is left
+// half-made.
 void SchemaCreate(Database &db);
 
 struct SchemaUpgradeReport {
     QStringList addedTables;
     QStringList addedColumns; // "table.field"
     QStringList addedIndexes;
-    QStringList warnings; // e.g. a unique key the old rows break, made a plain index
-    bool changed() const { return !addedTables.isEmpty() || !addedColumns.isEmpty() || !addedIndexes.isEmpty(); }
+    QStringList stampedTables; // tables whose stamp triggers were added (or renewed)
+    QStringList warnings;      // e.g. a unique key the old rows break, made a plain index
+    bool changed() const
+    {
+        return !addedTables.isEmpty() || !addedColumns.isEmpty() || !addedIndexes.isEmpty() || !stampedTables.isEmpty();
+    }
 };
 
-// Adds the tables, columns and indexes an older structure lacks, keeping
-// every row, in one transaction (the caller's when one is open). Throws Error.
+// Adds the tables, columns, indexes and stamp triggers an older structure
+// lacks (a trigger of ours whose text differs is made anew), keeping every
+// row, in one transaction (the caller's when one is open). Throws Error.
 SchemaUpgradeReport SchemaUpgrade(Database &db);
 
 // Registers this program in dbprg with the structure version (never lowering

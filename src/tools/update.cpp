@@ -25,6 +25,8 @@ void upgrade(lumo::Database &db, Result &r)
         r.details << QStringLiteral("Dodane pola: ") + rep.addedColumns.join(QStringLiteral(", "));
     if (!rep.addedIndexes.isEmpty())
         r.details << QStringLiteral("Dodane indeksy: ") + rep.addedIndexes.join(QStringLiteral(", "));
+    if (!rep.stampedTables.isEmpty())
+        r.details << QStringLiteral("Liczniki zmian dodane dla tabel: ") + rep.stampedTables.join(QStringLiteral(", "));
     r.details << rep.warnings;
 }
 

@@ -37,6 +37,12 @@ void verifyComplete(Database &db)
             QVERIFY2(cols.contains(f.name.toLower()), qPrintable(t.name + "." + f.name));
         for (const IndexDef &ix : t.indexes)
             QVERIFY2(indexes.contains(ix.name.toLower()), qPrintable(ix.name));
+        // The change stamps' triggers, exactly as written.
+        const QStringList triggers = SchemaTriggerNames(t);
+        for (int i = 0; i < triggers.size(); ++i)
+            QCOMPARE(db.scalar("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?", {triggers[i]})
+                         .toString(),
+                     SchemaTriggerSql(t)[i]);
     }
 }
 
@@ -70,6 +76,19 @@ private slots:
                 }
             for (const QString &c : t.primaryKey)
                 QVERIFY2(t.field(c), qPrintable(t.name + " key " + c));
+            // A table stamped by register has it in every unique key: a row
+            // a writer's REPLACE deletes (no delete trigger runs for it) is
+            // then of the register of the row that replaces it.
+            if (!t.registerField.isEmpty()) {
+                QVERIFY2(t.field(t.registerField), qPrintable(t.name + " register " + t.registerField));
+                for (const IndexDef &ix : t.indexes)
+                    if (ix.unique)
+                        QVERIFY2(ix.fields.contains(t.registerField, Qt::CaseInsensitive), qPrintable(ix.name));
+            }
+            // The triggers name none of the program's functions or collations.
+            for (const QString &sql : SchemaTriggerSql(t))
+                for (const char *own : {"COLLATE", "Nz(", "IIf(", "Val(", "Trim("})
+                    QVERIFY2(!sql.contains(QLatin1String(own), Qt::CaseInsensitive), qPrintable(sql));
         }
         // Tables every later part of the program works on.
         for (const char *n : {"swrka", "kadok", "karap", "fadok", "fapoz", "zadok", "umrch", "umumo", "swbio", "bapoz",
@@ -208,6 +227,10 @@ private slots:
         QVERIFY(r.addedColumns.contains("kadok.ZNumer"));
         QVERIFY(r.addedColumns.contains("dboso.Indkom"));
         QVERIFY(r.addedIndexes.contains("kadok_PrimaryKey"));
+        QVERIFY(r.addedTables.contains("dbzmi"));
+        QVERIFY(r.stampedTables.contains("kadok"));
+        QVERIFY(r.stampedTables.contains("dboso"));
+        QVERIFY(!r.stampedTables.contains("dbzmi"));
         QVERIFY(r.warnings.isEmpty());
         verifyComplete(*db);
 
@@ -220,7 +243,7 @@ private slots:
         SchemaRegisterPrograms(*db);
         SchemaEnsureAdministrator(*db);
         QCOMPARE(db->scalar("SELECT VerMajor || '.' || VerMinor FROM dbprg WHERE Indprg = 'LU'").toString(),
-                 QString("2.7"));
+                 QString("2.8"));
         QCOMPARE(db->scalar("SELECT VerMajor || '.' || VerMinor FROM dbprg WHERE Indprg = 'QB'").toString(),
                  QString("4.1"));
         QCOMPARE(db->scalar("SELECT count(*) FROM dbprg WHERE Indprg = 'LU'").toLongLong(), 1);
@@ -247,8 +270,8 @@ private slots:
         QTest::addColumn<int>("major");
         QTest::addColumn<int>("minor");
         QTest::addColumn<QString>("after");
-        QTest::newRow("older 2.5") << 2 << 5 << "2.7";
-        QTest::newRow("3.0 counts older by its minor") << 3 << 0 << "3.7";
+        QTest::newRow("older 2.5") << 2 << 5 << "2.8";
+        QTest::newRow("3.0 counts older by its minor") << 3 << 0 << "3.8";
         QTest::newRow("newer 5.8") << 5 << 8 << "5.8";
     }
     void versionIsNeverLowered()

@@ -122,7 +122,7 @@ private slots:
         auto lu = rows(*db, "SELECT VerMajor, VerMinor FROM dbprg WHERE Indprg = 'LU'");
         QCOMPARE(lu.size(), 1);
         QCOMPARE(lu[0]["vermajor"].toInt(), 2);
-        QCOMPARE(lu[0]["verminor"].toInt(), 7);
+        QCOMPARE(lu[0]["verminor"].toInt(), 8);
         for (const char *code : {"QB", "VT", "WN", "XD", "YC"})
             QVERIFY2(db->scalar("SELECT count(*) FROM dbprg WHERE Indprg = ?", {QString(code)}).toInt() == 1, code);
         auto ad = rows(*db, "SELECT * FROM dboso");
@@ -135,6 +135,7 @@ private slots:
         // Run again: nothing is added twice.
         r = zendor({"A|" + path});
         QCOMPARE(r.code, 0);
+        QVERIFY2(!r.out.contains("Liczniki zmian"), qPrintable(r.out));
         db = Database::open(path);
         QCOMPARE(db->scalar("SELECT count(*) FROM dbprg").toInt(), 6);
         QCOMPARE(db->scalar("SELECT count(*) FROM dboso").toInt(), 1);
@@ -159,10 +160,15 @@ private slots:
         Run r = zendor({"A|" + path});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(r.out.contains("swkon.Email"));
+        QVERIFY2(r.out.contains("Liczniki zmian dodane dla tabel: dbprg, dbpar, dboso"), qPrintable(r.out));
         auto db = Database::open(path);
         QCOMPARE(db->scalar("SELECT VerMajor || '.' || VerMinor FROM dbprg WHERE Indprg = 'LU'").toString(),
-                 QString("2.7"));
+                 QString("2.8"));
         QCOMPARE(db->scalar("SELECT group_concat(nazwa) FROM swkon").toString(), QString("Firma A,Firma B"));
+        // The older rows are counted from the first change on.
+        QCOMPARE(db->scalar("SELECT count(*) FROM dbzmi WHERE tabela = 'swkon'").toInt(), 0);
+        db->execute("UPDATE swkon SET nazwa = 'Firma C' WHERE nazwa = 'Firma B'");
+        QCOMPARE(db->scalar("SELECT licznik FROM dbzmi WHERE tabela = 'swkon' AND rejestr = -1").toInt(), 1);
         QVERIFY(db->columnNames("swkon").contains("Email", Qt::CaseInsensitive));
         // An administrator exists already: no "AD" is added.
         QCOMPARE(db->scalar("SELECT count(*) FROM dboso").toInt(), 1);
@@ -204,7 +210,7 @@ private slots:
         OpenOptions o;
         o.password = "Tajne!1";
         auto db = Database::open(path, o);
-        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), 7);
+        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), 8);
         db.reset();
         // Updating it again without the password fails and leaves it as it was.
         const QByteArray before = digest(path);
@@ -249,7 +255,7 @@ private slots:
         QCOMPARE(files.filter(QStringLiteral("baza.mdb")).filter(QRegularExpression(QStringLiteral("mdb ?$"))),
                  QStringList{QStringLiteral(" baza.mdb ")});
         auto db = Database::open(dir.filePath(QStringLiteral(" baza.mdb ")));
-        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), 7);
+        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), 8);
     }
 
     // Settings that cannot be read or written are named on the error output
@@ -314,7 +320,7 @@ private slots:
         auto db = Database::open(path);
         const int year = QDate::currentDate().year();
 
-        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), 7);
+        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), 8);
         QCOMPARE(db->scalar("SELECT count(*) FROM dboko WHERE rok = ?", {year}).toInt(), 12);
         QCOMPARE(db->scalar("SELECT count(*) FROM swrka").toInt(), 2);
         QVERIFY(db->scalar("SELECT count(*) FROM swkon").toInt() >= 45);

@@ -1,0 +1,151 @@
+#include "core/changestamp.h"
+
+#include "core/database.h"
+#include "core/schema.h"
+
+#include <QHash>
+#include <algorithm>
+#include <QStringList>
+
+namespace lumo {
+
+namespace {
+
+// The scope's tables as the schema names them; empty when a table is none
+// of the schema's (nothing keeps its stamps).
+QStringList scopeTables(const ChangeScope &scope, bool *unknown)
+{
+    QStringList tables;
+    *unknown = false;
+    for (const ChangeScope::Part &p : scope.parts()) {
+        const TableDef *t = SchemaTable(p.table);
+        if (!t || SchemaTriggerNames(*t).isEmpty()) {
+            *unknown = true;
+            return {};
+        }
+        if (!tables.contains(t->name))
+            tables << t->name;
+    }
+    return tables;
+}
+
+// The statement that sums the scope's counters: one reading of dbzmi by its
+// key for each part (a register's row and the row of no register, or the
+// table's rows), added up in one statement, so that it is one state of the
+// file.
+QString stampSql(const ChangeScope &scope)
+{
+    QStringList terms;
+    for (const ChangeScope::Part &p : scope.parts()) {
+        if (p.registerKey)
+            terms << QStringLiteral(
+                         "(SELECT ifnull(sum(licznik), 0) FROM dbzmi WHERE tabela = ? AND rejestr IN (?, %1))")
+                         .arg(StampNoRegister);
+        else
+            terms << QStringLiteral("(SELECT ifnull(sum(licznik), 0) FROM dbzmi WHERE tabela = ?)");
+    }
+    return QStringLiteral("SELECT ") + terms.join(QStringLiteral(" + "));
+}
+
+QVariantList stampValues(const ChangeScope &scope)
+{
+    QVariantList values;
+    for (const ChangeScope::Part &p : scope.parts()) {
+        values << p.table;
+        if (p.registerKey)
+            values << *p.registerKey;
+    }
+    return values;
+}
+
+} // namespace
+
+ChangeScope &ChangeScope::table(const QString &name)
+{
+    const QString t = name.trimmed().toLower();
+    // The whole table takes in any register of it named before.
+    m_parts.erase(std::remove_if(m_parts.begin(), m_parts.end(), [&](const Part &p) { return p.table == t; }),
+                  m_parts.end());
+    m_parts.append(Part{t, std::nullopt});
+    return *this;
+}
+
+ChangeScope &ChangeScope::table(const QString &name, qint64 registerKey)
+{
+    const QString t = name.trimmed().toLower();
+    const TableDef *def = SchemaTable(t);
+    if (!def || def->registerField.isEmpty())
+        return table(name);
+    for (const Part &p : m_parts)
+        if (p.table == t && (!p.registerKey || *p.registerKey == registerKey))
+            return *this;
+    m_parts.append(Part{t, registerKey});
+    return *this;
+}
+
+bool ChangeStampsKept(Database &db, const ChangeScope &scope)
+{
+    bool unknown = false;
+    const QStringList tables = scopeTables(scope, &unknown);
+    if (unknown || tables.isEmpty())
+        return false;
+    // Every trigger of the scope's tables, exactly as this program writes
+    // it: one missing, or written otherwise (by an older tool, by hand),
+    // may leave a change uncounted.
+    QHash<QString, QString> wanted;
+    for (const QString &name : tables) {
+        const TableDef *t = SchemaTable(name);
+        const QStringList names = SchemaTriggerNames(*t);
+        const QStringList sql = SchemaTriggerSql(*t);
+        for (int i = 0; i < names.size(); ++i)
+            wanted.insert(names[i], sql[i]);
+    }
+    QString marks;
+    QVariantList values{SchemaStampTable()};
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        marks += QStringLiteral(", ?");
+        values << it.key();
+    }
+    Statement st(db, QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE (type = 'table' AND name = ? "
+                                    "COLLATE NOCASE) OR (type = 'trigger' AND name IN (")
+                         + marks.mid(2) + QStringLiteral("))"));
+    st.bindAll(values);
+    bool table = false;
+    int triggers = 0;
+    while (st.step()) {
+        if (st.value(0).toString() == QLatin1String("table")) {
+            table = true;
+        } else if (st.value(2).toString() == wanted.value(st.value(1).toString())) {
+            ++triggers;
+        }
+    }
+    return table && triggers == int(wanted.size());
+}
+
+ChangeStampReader::ChangeStampReader(ChangeScope scope)
+    : m_scope(std::move(scope)), m_sql(stampSql(m_scope)), m_values(stampValues(m_scope))
+{}
+
+ChangeStamp ChangeStampReader::read(Database &db)
+{
+    if (m_scope.isEmpty())
+        return std::nullopt;
+    const int version = db.schemaVersion();
+    if (version < 0 || version != m_checkedAt) {
+        m_kept = ChangeStampsKept(db, m_scope);
+        m_checkedAt = version;
+    }
+    if (!m_kept)
+        return std::nullopt;
+    Statement st(db, m_sql);
+    st.bindAll(m_values);
+    if (!st.step())
+        return std::nullopt;
+    const qint64 stamp = st.value(0).toLongLong();
+    st.reset();
+    return stamp;
+}
+
+ChangeStamp ReadChangeStamp(Database &db, const ChangeScope &scope) { return ChangeStampReader(scope).read(db); }
+
+} // namespace lumo

@@ -1,0 +1,272 @@
+#include "common/busystatements.h"
+#include "common/otherstation.h"
+#include "common/schemadb.h"
+#include "common/testregistry.h"
+#include "core/changestamp.h"
+#include "core/database.h"
+#include "core/schema.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace lumo;
+
+namespace {
+
+// Two registers with a document each, a second document in register 2, an
+// operation and a contractor.
+const char *const kFile = "INSERT INTO swopk (Indopk, nazwa, rodzaj) VALUES (1, 'Wpłata', 'KP');"
+                          "INSERT INTO swkon (Indkon, Indgko, nazwa) VALUES (1, 1, 'Kowalski');"
+                          "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma) "
+                          "VALUES (1, '1', '2024-05-02', 5, 2024, 'KP', 1, 10000);"
+                          "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma) "
+                          "VALUES (2, '1', '2024-05-02', 5, 2024, 'KP', 1, 20000);"
+                          "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma) "
+                          "VALUES (2, '2', '2024-05-03', 5, 2024, 'KP', 1, 30000);";
+
+// What the lists of this test show.
+ChangeScope registerOne() { return ChangeScope().table("kadok", 1).table("swopk"); }
+ChangeScope registerTwo() { return ChangeScope().table("kadok", 2).table("swopk"); }
+ChangeScope contractors() { return ChangeScope().table("swkon"); }
+ChangeScope allDocuments() { return ChangeScope().table("kadok"); }
+
+const QString kInsertTwo = QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma) "
+                                          "VALUES (2, 'B' || ?, '2024-05-04', 5, 2024, 'KP', 1, 100)");
+const QString kInsertOne = QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma) "
+                                          "VALUES (1, 'A' || ?, '2024-05-04', 5, 2024, 'KP', 1, 100)");
+
+// The rows register 1's list shows, as one plain read.
+QStringList rowsOfOne(Database &db)
+{
+    QStringList rows;
+    Statement st(db, QStringLiteral("SELECT Numer, Ma FROM kadok WHERE indrka = 1 ORDER BY Numer"));
+    while (st.step())
+        rows << st.value(0).toString() + QLatin1Char(' ') + st.value(1).toString();
+    return rows;
+}
+
+qint64 dataVersion(Database &db) { return db.scalar(QStringLiteral("PRAGMA data_version")).toLongLong(); }
+
+// Runs SQL on a connection of its own with none of the program's functions
+// or collations, as another program of the suite writes.
+QString plainWrite(const QString &path, const QString &sql)
+{
+    sqlite3 *h = nullptr;
+    QString error;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        error = QString::fromUtf8(sqlite3_errmsg(h));
+    } else {
+        char *message = nullptr;
+        if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK)
+            error = QString::fromUtf8(message ? message : sqlite3_errmsg(h));
+        sqlite3_free(message);
+    }
+    sqlite3_close(h);
+    return error;
+}
+
+} // namespace
+
+class TstChangeStamp : public QObject {
+    Q_OBJECT
+private slots:
+    // What each write changes: the scopes whose stamp moves, written by
+    // another connection with none of the program's functions (as another
+    // program of the suite writes), each on the file above.
+    void writesMoveTheirScopesOnly_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("one");      // register 1's documents (and the operations)
+        QTest::addColumn<bool>("two");      // register 2's
+        QTest::addColumn<bool>("all");      // every document
+        QTest::addColumn<bool>("contrahs"); // the contractors
+        QTest::newRow("a document into register 2")
+            << QString(kInsertTwo).replace(QLatin1String("?"), QLatin1String("1")) << false << true << true << false;
+        QTest::newRow("a document into register 1")
+            << QString(kInsertOne).replace(QLatin1String("?"), QLatin1String("1")) << true << false << true << false;
+        QTest::newRow("a document with no register (a sibling's insert)")
+            << "INSERT INTO kadok (Numer, data, miesiac, rok) VALUES ('X', '2024-05-04', 5, 2024)" << true << true
+            << true << false;
+        QTest::newRow("an amount in register 2")
+            << "UPDATE kadok SET Ma = 1 WHERE indrka = 2 AND Numer = '2'" << false << true << true << false;
+        QTest::newRow("a document moved from register 1 to 2") << "UPDATE kadok SET indrka = 2, Numer = '9' "
+                                                                  "WHERE indrka = 1"
+                                                               << true << true << true << false;
+        QTest::newRow("a document moved from register 2 to none")
+            << "UPDATE kadok SET indrka = NULL WHERE indrka = 2 AND Numer = '2'" << true << true << true << false;
+        QTest::newRow("a document of register 2 deleted")
+            << "DELETE FROM kadok WHERE indrka = 2 AND Numer = '1'" << false << true << true << false;
+        QTest::newRow("an update that matches nothing")
+            << "UPDATE kadok SET Ma = 1 WHERE indrka = 7" << false << false << false << false;
+        QTest::newRow("an operation renamed")
+            << "UPDATE swopk SET nazwa = 'Wpłata gotówki'" << true << true << false << false;
+        QTest::newRow("a contractor added")
+            << "INSERT INTO swkon (Indgko, nazwa) VALUES (1, 'Nowak')" << false << false << false << true;
+        // A writer's conflict clause is taken over by a trigger's own
+        // statements: with INSERT OR IGNORE in the triggers, OR ABORT would
+        // refuse the writer's row and OR REPLACE would start a counter again.
+        QTest::newRow("OR REPLACE over a document of register 2")
+            << "INSERT OR REPLACE INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma) "
+               "VALUES (2, '2', '2024-05-03', 5, 2024, 'KP', 1, 5)"
+            << false << true << true << false;
+        QTest::newRow("OR ABORT into register 2")
+            << "INSERT OR ABORT INTO kadok (indrka, Numer, data, miesiac, rok) VALUES (2, '3', '2024-05-05', 5, 2024)"
+            << false << true << true << false;
+        QTest::newRow("OR ROLLBACK moving a document")
+            << "UPDATE OR ROLLBACK kadok SET indrka = 1, Numer = '7' WHERE indrka = 2 AND Numer = '1'" << true << true
+            << true << false;
+    }
+    void writesMoveTheirScopesOnly()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, one);
+        QFETCH(bool, two);
+        QFETCH(bool, all);
+        QFETCH(bool, contrahs);
+        lumotest::SchemaDatabase a(QStringLiteral("t.mdb"), QString::fromUtf8(kFile));
+        const ChangeScope scopes[] = {registerOne(), registerTwo(), allDocuments(), contractors()};
+        const bool moves[] = {one, two, all, contrahs};
+        ChangeStamp before[4];
+        for (int i = 0; i < 4; ++i) {
+            before[i] = ReadChangeStamp(*a.db, scopes[i]);
+            QVERIFY(before[i].has_value());
+        }
+        const qint64 changes = a.db->scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
+        const QString error = plainWrite(a.path, sql);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        for (int i = 0; i < 4; ++i) {
+            const ChangeStamp now = ReadChangeStamp(*a.db, scopes[i]);
+            QVERIFY(now.has_value());
+            QVERIFY2(ScopeMayHaveChanged(before[i], now) == moves[i], qPrintable(QString::number(i)));
+            // Counters only grow: a stamp that moved never comes back.
+            QVERIFY(*now >= *before[i]);
+        }
+        QCOMPARE(a.db->scalar(QStringLiteral("SELECT total_changes()")).toLongLong(), changes);
+    }
+
+    // Another process commits between two reads of register 1's rows: into
+    // register 2 the file's data version moves but the scope's stamp does
+    // not, and the rows read first are the rows as they are; into register 1
+    // the stamp moves. The reading holds no statement.
+    void anotherStationCommitsElsewhere()
+    {
+        lumotest::SchemaDatabase a(QStringLiteral("t.mdb"), QString::fromUtf8(kFile));
+        ChangeStampReader stamps(registerOne());
+        const ChangeStamp seen = stamps.read(*a.db);
+        QVERIFY(seen.has_value());
+        LUMO_VERIFY_NOTHING_BUSY(a.db.get());
+        const QStringList rows = rowsOfOne(*a.db);
+        const qint64 version = dataVersion(*a.db);
+        for (const QString &sql : {kInsertTwo, kInsertOne}) {
+            lumotest::StationSave save;
+            save.sql = sql;
+            lumotest::OtherStation b(a.path, save, 0);
+            QVERIFY2(b.started(), qPrintable(b.output()));
+            QString why;
+            for (int i = 0; i < 3; ++i)
+                QVERIFY2(b.saveOnce(&why), qPrintable(why));
+            const lumotest::StationReport r = b.stop();
+            QVERIFY2(r.ended && r.saved == 3 && r.refused == 0, qPrintable(r.output));
+            QVERIFY(dataVersion(*a.db) != version);
+            const ChangeStamp now = stamps.read(*a.db);
+            LUMO_VERIFY_NOTHING_BUSY(a.db.get());
+            if (sql == kInsertTwo) {
+                QVERIFY(!ScopeMayHaveChanged(seen, now));
+                QCOMPARE(rowsOfOne(*a.db), rows);
+            } else {
+                QVERIFY(ScopeMayHaveChanged(seen, now));
+                QCOMPARE(rowsOfOne(*a.db).size(), rows.size() + 3);
+            }
+        }
+    }
+
+    // The sqlite3 shell of the system (SQLCipher's) writes through the
+    // triggers unchanged: insert, update and delete, and the counters.
+    void theShellWritesThroughTheTriggers()
+    {
+        const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
+        if (shell.isEmpty())
+            QSKIP("no sqlcipher shell here (a plain connection writes in writesMoveTheirScopesOnly)");
+        lumotest::SchemaDatabase a(QStringLiteral("t.mdb"), QString::fromUtf8(kFile));
+        const ChangeStamp one = ReadChangeStamp(*a.db, registerOne());
+        const ChangeStamp two = ReadChangeStamp(*a.db, registerTwo());
+        QProcess p;
+        p.start(shell, {QStringLiteral("-bail"), a.path});
+        QVERIFY(p.waitForStarted());
+        p.write("INSERT INTO kadok (indrka, Numer, data, miesiac, rok) VALUES (2, '5', '2024-05-06', 5, 2024);\n"
+                "UPDATE kadok SET Uwagi = 'z powłoki' WHERE indrka = 2;\n"
+                "DELETE FROM kadok WHERE indrka = 2 AND Numer = '1';\n"
+                "INSERT OR REPLACE INTO swkon (Indkon, Indgko, nazwa) VALUES (1, 1, 'Kowalska');\n"
+                "SELECT tabela, rejestr, licznik FROM dbzmi WHERE tabela IN ('kadok', 'swkon') "
+                "ORDER BY tabela, rejestr;\n");
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(p.exitCode() == 0 && err.isEmpty(), qPrintable(err));
+        // Register 2: its two documents, one made, three changed, one
+        // deleted; register 1: its one document; the contractors: one made
+        // and one made over it (REPLACE runs no delete trigger).
+        QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                 (QStringList{"kadok|1|1", "kadok|2|7", "swkon|-1|2"}));
+        QVERIFY(!ScopeMayHaveChanged(one, ReadChangeStamp(*a.db, registerOne())));
+        QVERIFY(ScopeMayHaveChanged(two, ReadChangeStamp(*a.db, registerTwo())));
+    }
+
+    // A file the database tool has not brought up to date keeps no stamps:
+    // its stamp is unknown (every commit a change, as before). A trigger
+    // missing or written otherwise makes it unknown too; the upgrade makes
+    // it known again, and a reader that looked before learns it.
+    void aFileWithoutStampsCountsEveryCommit()
+    {
+        lumotest::SchemaDatabase a(QStringLiteral("t.mdb"), QString::fromUtf8(kFile));
+        ChangeStampReader stamps(registerOne());
+        QVERIFY(stamps.read(*a.db).has_value());
+
+        auto other = Database::open(a.path);
+        other->execute(QStringLiteral("DROP TRIGGER dbzmi_kadok_popraw"));
+        QCOMPARE(stamps.read(*a.db), ChangeStamp());
+        QVERIFY(ScopeMayHaveChanged(std::nullopt, std::nullopt));
+        // A table the scope does not name keeps its stamps.
+        QVERIFY(ReadChangeStamp(*a.db, contractors()).has_value());
+
+        other->execute(SchemaTriggerSql(*SchemaTable("kadok"))[1].replace(QLatin1String("licznik + 1"),
+                                                                          QLatin1String("licznik + 0")));
+        QCOMPARE(stamps.read(*a.db), ChangeStamp());
+
+        other->execute(QStringLiteral("DROP TABLE dbzmi"));
+        QCOMPARE(stamps.read(*a.db), ChangeStamp());
+        QCOMPARE(ReadChangeStamp(*a.db, contractors()), ChangeStamp());
+
+        const SchemaUpgradeReport r = SchemaUpgrade(*other);
+        QVERIFY(r.addedTables.contains("dbzmi"));
+        QVERIFY(r.stampedTables.contains("kadok"));
+        const ChangeStamp known = stamps.read(*a.db);
+        QVERIFY(known.has_value());
+        other->execute(QString(kInsertOne).replace(QLatin1String("?"), QLatin1String("2")));
+        QVERIFY(ScopeMayHaveChanged(known, stamps.read(*a.db)));
+        LUMO_VERIFY_NOTHING_BUSY(a.db.get());
+
+        // An empty scope and a table outside the schema are never known.
+        QCOMPARE(ReadChangeStamp(*a.db, ChangeScope()), ChangeStamp());
+        QCOMPARE(ReadChangeStamp(*a.db, ChangeScope().table("kadok", 1).table("sqlite_sequence")), ChangeStamp());
+    }
+
+    // A scope names each table once: the whole table takes in its
+    // registers, a table kept whole ignores a register.
+    void scopesNameEachTableOnce()
+    {
+        QCOMPARE(ChangeScope().table("kadok", 1).table("KADOK").parts(),
+                 (QVector<ChangeScope::Part>{{"kadok", std::nullopt}}));
+        QCOMPARE(ChangeScope().table("kadok").table("kadok", 1).parts(),
+                 (QVector<ChangeScope::Part>{{"kadok", std::nullopt}}));
+        QCOMPARE(ChangeScope().table("kadok", 1).table("kadok", 1).table("kadok", 2).parts(),
+                 (QVector<ChangeScope::Part>{{"kadok", 1}, {"kadok", 2}}));
+        QCOMPARE(ChangeScope().table("swkon", 3).parts(), (QVector<ChangeScope::Part>{{"swkon", std::nullopt}}));
+    }
+};
+
+LUMO_TEST(TstChangeStamp)
+#include "tst_changestamp.moc"
