@@ -207,6 +207,7 @@ void ListWindowBase::requery(bool useFilter, const QString &Query, const QString
         }
         ListQuery q = m_setup.query;
         q.conditions += quick;
+        q.scope = changeScope();
         m_quickOpis = quickOpis;
         m_quickInForce = quick;
         m_queryInForce = true;
@@ -440,6 +441,8 @@ void ListWindowBase::restorePlace(const Place &p)
     if (p.offset >= 0)
         m_grid->setFirstVisibleRow(qMax(0, row - p.offset));
 }
+
+ChangeScope ListWindowBase::changeScope() const { return m_setup.query.scope; }
 
 bool ListWindowBase::rereadIfChanged()
 {

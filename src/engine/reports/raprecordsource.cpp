@@ -116,7 +116,7 @@ QString sqlOf(const QString &select, const QString &from, const QString &where, 
 // The source's query with its order and the key of its rows (empty: none,
 // taken in one read); the values already in z.params are its placeholders'.
 void keyedQuery(Database &db, RapZrodlo &z, const QString &select, const QString &from, const QString &where,
-                const QString &order, const QStringList &key)
+                const QString &order, const QStringList &key, const ChangeScope &scope)
 {
     SetQuery &q = z.zapytanie;
     q.select = RapSelectNames(select);
@@ -125,7 +125,20 @@ void keyedQuery(Database &db, RapZrodlo &z, const QString &select, const QString
     q.params = z.params;
     q.order = SetOrderItems(db, order, select);
     SetKey(q, key);
+    q.scope = scope;
     z.sql = q.sql();
+}
+
+// The tables of a cash document's query (kDokFrom), its own register's
+// documents or (none) every register's.
+ChangeScope dokScope(std::optional<qint64> rejestr)
+{
+    ChangeScope s;
+    if (rejestr)
+        s.table(QStringLiteral("kadok"), *rejestr);
+    else
+        s.table(QStringLiteral("kadok"));
+    return s.table(QStringLiteral("swrka")).table(QStringLiteral("swopk")).table(QStringLiteral("swfpl"));
 }
 
 // The query of the list window the job was opened over, when it is that
@@ -324,7 +337,8 @@ void RapZrodloDokument(Database &db, const PrintJob &we, RapZrodlo &z)
         where += QStringLiteral(" AND kadok.rok = ? AND kadok.miesiac = ? AND kadok.data = ?");
         z.params << data.year() << data.month() << data;
     }
-    keyedQuery(db, z, kDokSelect, kDokFrom, where, QString(), {QStringLiteral("kadok.rowid")});
+    keyedQuery(db, z, kDokSelect, kDokFrom, where, QString(), {QStringLiteral("kadok.rowid")},
+               dokScope(wholeNumber(we.par(1))));
 }
 
 void RapZrodloRaport(Database &db, const PrintJob &we, RapZrodlo &z)
@@ -343,7 +357,8 @@ void RapZrodloRaport(Database &db, const PrintJob &we, RapZrodlo &z)
                               "kadok.Numrap LEFT JOIN swopk ON kadok.Indopk = swopk.Indopk "
                               "LEFT JOIN swrka ON karap.Indrka = swrka.Indrka"),
                where, DocumentOrder(OrderScope::Register, QStringLiteral("kadok")),
-               {QStringLiteral("karap.rowid"), QStringLiteral("kadok.rowid")});
+               {QStringLiteral("karap.rowid"), QStringLiteral("kadok.rowid")},
+               dokScope(wholeNumber(we.par(1))).table(QStringLiteral("karap"), *wholeNumber(we.par(1))));
 }
 
 namespace {
@@ -359,7 +374,7 @@ const RapLista *listing(Database &db, const PrintJob &job, const char *dataContr
         return nullptr;
     z.params = q->params;
     if (key) {
-        keyedQuery(db, z, q->select, q->from, q->where, q->orderBy, {QString::fromLatin1(key)});
+        keyedQuery(db, z, q->select, q->from, q->where, q->orderBy, {QString::fromLatin1(key)}, q->scope);
     } else {
         z.sql = sqlOf(q->select, q->from, q->where, q->orderBy);
         z.zapytanie = SetQuery();
@@ -422,7 +437,7 @@ void RapZrodloKoperta(Database &db, const PrintJob &job, RapZrodlo &z)
     QString where;
     if (!q || !kontrahenci(job, *q, z, where))
         return;
-    keyedQuery(db, z, q->select, q->from, where, q->orderBy, {QStringLiteral("swkon.rowid")});
+    keyedQuery(db, z, q->select, q->from, where, q->orderBy, {QStringLiteral("swkon.rowid")}, q->scope);
 }
 
 void RapZrodloWizytowka(Database &db, const PrintJob &job, RapZrodlo &z)
@@ -435,7 +450,9 @@ void RapZrodloWizytowka(Database &db, const PrintJob &job, RapZrodlo &z)
     // conditions hold over this join too, its order as expressions. A row
     // per representative: the contractor's key and the representative's.
     keyedQuery(db, z, kKonSelect, kKonFrom, where, RapOrderExpressions(q->orderBy, q->select),
-               {QStringLiteral("swkon.rowid"), QStringLiteral("swpko.rowid")});
+               {QStringLiteral("swkon.rowid"), QStringLiteral("swpko.rowid")},
+               ChangeScope(q->scope).table(QStringLiteral("swkon")).table(QStringLiteral("swgko")).table(
+                   QStringLiteral("swpko")));
     z.filtrOpis = q->filtrOpis;
 }
 
@@ -458,7 +475,7 @@ void RapZrodloDokumentyKasowe(Database &db, const PrintJob &job, RapZrodlo &z)
     else if (order == QLatin1String("ORDER BY 4 DESC"))
         order = QStringLiteral("ORDER BY ") + DocumentOrderDesc(OrderScope::Register, QStringLiteral("kadok"));
     keyedQuery(db, z, kDokSelect, kDokFrom + QStringLiteral(" LEFT JOIN swkon ON kadok.Indkon = swkon.Indkon"), where,
-               order, {QStringLiteral("kadok.rowid")});
+               order, {QStringLiteral("kadok.rowid")}, dokScope(std::nullopt).table(QStringLiteral("swkon")));
 }
 
 void RapZrodloZestawienie(Database &db, const PrintJob &job, RapZrodlo &z)
@@ -468,7 +485,8 @@ void RapZrodloZestawienie(Database &db, const PrintJob &job, RapZrodlo &z)
     if (!parametry(job, z, where, order, QStringLiteral("karap.Indrka")))
         return;
     keyedQuery(db, z, kRapSelect, QStringLiteral("karap, swrka"), where,
-               DocumentOrder(OrderScope::Register, QStringLiteral("karap")), {QStringLiteral("karap.rowid")});
+               DocumentOrder(OrderScope::Register, QStringLiteral("karap")), {QStringLiteral("karap.rowid")},
+               ChangeScope().table(QStringLiteral("karap")).table(QStringLiteral("swrka")));
 }
 
 } // namespace lumo
