@@ -176,7 +176,9 @@ void karKARAP::enableEditing()
 
 ChangeScope karKARAP::changeScope() const
 {
-    return ChangeScope().table(QStringLiteral("karap"), CurrentWorkingContext().registerKey()).table(QStringLiteral("swrka"));
+    return ChangeScope()
+        .table(QStringLiteral("karap"), CurrentWorkingContext().registerKey())
+        .table(QStringLiteral("swrka"));
 }
 
 void karKARAP::quickConditions(QVector<ListCondition> &c, QString &opis)

@@ -391,7 +391,7 @@ private:
     int m_rows = 0;
     int m_cols = 0;
     QStringList m_names;
-    mutable qint64 m_version = -1;   // the data version the list was read at (or found unchanged at)
+    mutable qint64 m_version = -1;      // the data version the list was read at (or found unchanged at)
     mutable ChangeStampReader m_stamps; // the stamp of the query's scope
     ChangeStamp m_stamp;                // read with m_version, before the rows
     int m_keyReadings = 0;

@@ -1029,8 +1029,7 @@ struct RowSet::Store {
         // (their scope's stamp unchanged, nothing written on this
         // connection) is taken as the state the set shows: the rows read
         // so far are those this read would read.
-        if (begun && now != state
-            && (now.second != state.second || ScopeMayHaveChanged(seen, stamps.read(*shared)))) {
+        if (begun && now != state && (now.second != state.second || ScopeMayHaveChanged(seen, stamps.read(*shared)))) {
             // The store is emptied with the file let go, then the read
             // begins from the first row.
             anchor.reset();

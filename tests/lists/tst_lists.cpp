@@ -974,13 +974,13 @@ private slots:
         QTest::addColumn<bool>("index");
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("own");
-        const QString elsewhere = QStringLiteral(
-            "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma, wskzam) "
-            "VALUES (8, 'B' || ?, '2024-01-02', 1, 2024, 'KP', 1, 'Obcy', 100, 0)");
+        const QString elsewhere =
+            QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma, wskzam) "
+                           "VALUES (8, 'B' || ?, '2024-01-02', 1, 2024, 'KP', 1, 'Obcy', 100, 0)");
         const QString contractor = QStringLiteral("UPDATE swkon SET Telefon = ? WHERE Indkon = 1");
-        const QString own = QStringLiteral(
-            "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma, wskzam) "
-            "VALUES (9, 'A' || ?, '2024-01-02', 1, 2024, 'KP', 1, 'Swój', 100, 0)");
+        const QString own =
+            QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma, wskzam) "
+                           "VALUES (9, 'A' || ?, '2024-01-02', 1, 2024, 'KP', 1, 'Swój', 100, 0)");
         for (const bool index : {true, false}) {
             const QString walk = index ? QStringLiteral(", along the order's index") : QStringLiteral(", sorted here");
             QTest::newRow(qPrintable(QStringLiteral("a document of another register") + walk))
@@ -999,14 +999,14 @@ private slots:
             m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon)"));
         auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
         m_db->execute(QStringLiteral("INSERT OR IGNORE INTO swkon (Indkon, Indgko, nazwa) VALUES (1, 1, 'Kowalski')"));
-        m_db->execute(QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-            "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma, wskzam) "
-            "SELECT 9, i, '2024-01-02', 1, 2024, 'KP', 1, CASE WHEN i % 5 = 0 THEN NULL ELSE 'Firma ' || (i % 23) END, "
-            "100, 0 FROM n")
+        // Every fifth without a contractor's name, the others 23 names.
+        m_db->execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                     "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, "
+                                     "Ma, wskzam) SELECT 9, i, '2024-01-02', 1, 2024, 'KP', 1, CASE WHEN i % 5 = 0 "
+                                     "THEN NULL ELSE 'Firma ' || (i % 23) END, 100, 0 FROM n")
                           .arg(kRows));
-        auto removeRows = qScopeGuard(
-            [&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka IN (8, 9)")); });
+        auto removeRows =
+            qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka IN (8, 9)")); });
         QVERIFY(lumo::ChangeStampsKept(*m_db, lumo::ChangeScope().table(QStringLiteral("kadok"), 9)));
         lumotest::StationSave save;
         save.sql = change;

@@ -440,13 +440,13 @@ private slots:
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("own");     // into the set's own rows
         QTest::addColumn<int>("lastRows"); // what the last read may take (0: the whole set)
-        const QString elsewhere = QStringLiteral(
-            "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma) "
-            "VALUES (2, 'B' || ?, '2024-05-04', 5, 2024, 'KP', 1, 'Obcy', 100)");
+        const QString elsewhere =
+            QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma) "
+                           "VALUES (2, 'B' || ?, '2024-05-04', 5, 2024, 'KP', 1, 'Obcy', 100)");
         const QString contractor = QStringLiteral("UPDATE swkon SET Telefon = ? WHERE Indkon = 1");
-        const QString own = QStringLiteral(
-            "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma) "
-            "VALUES (1, 'A' || ?, '2024-05-04', 5, 2024, 'KP', 1, 'Swój', 100)");
+        const QString own =
+            QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma) "
+                           "VALUES (1, 'A' || ?, '2024-05-04', 5, 2024, 'KP', 1, 'Swój', 100)");
         for (const QString &order : {QStringLiteral("kadok.Numer, kadok.rowid"), QStringLiteral("kadok.Nazkon DESC")}) {
             const QString walk = QStringLiteral(", by ") + order;
             QTest::newRow(qPrintable(QStringLiteral("a document of another register") + walk))

@@ -451,8 +451,10 @@ void RapZrodloWizytowka(Database &db, const PrintJob &job, RapZrodlo &z)
     // per representative: the contractor's key and the representative's.
     keyedQuery(db, z, kKonSelect, kKonFrom, where, RapOrderExpressions(q->orderBy, q->select),
                {QStringLiteral("swkon.rowid"), QStringLiteral("swpko.rowid")},
-               ChangeScope(q->scope).table(QStringLiteral("swkon")).table(QStringLiteral("swgko")).table(
-                   QStringLiteral("swpko")));
+               ChangeScope(q->scope)
+                   .table(QStringLiteral("swkon"))
+                   .table(QStringLiteral("swgko"))
+                   .table(QStringLiteral("swpko")));
     z.filtrOpis = q->filtrOpis;
 }
 
