@@ -429,11 +429,13 @@ private slots:
 
     // Another station (another process) commits between every two reads of
     // a register's documents, taken in reads of 40 rows, in the order's
-    // index and in the key's order: a document into another register, a
-    // contractor (a table the set does not show) never begin the set
-    // again, and it equals one plain read; a document into the set's own
-    // register begins it again each time, then it is whole from its last
-    // read or refused, as any change of its rows.
+    // index, in the key's order and as the cash documents' listing with the
+    // register chosen: a document into another register, a contractor (a
+    // table the set does not show) never begin the set again, and it
+    // equals one plain read; a document into the set's own register (or a
+    // contractor, for the listing, which joins them) begins it again each
+    // time, then it is whole from its last read or refused, as any change
+    // of its rows.
     void aCommitElsewhereLeavesTheSet_data()
     {
         QTest::addColumn<QString>("order");
@@ -447,11 +449,15 @@ private slots:
         const QString own =
             QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma) "
                            "VALUES (1, 'A' || ?, '2024-05-04', 5, 2024, 'KP', 1, 'Swój', 100)");
-        for (const QString &order : {QStringLiteral("kadok.Numer, kadok.rowid"), QStringLiteral("kadok.Nazkon DESC")}) {
-            const QString walk = QStringLiteral(", by ") + order;
+        // "" : the cash documents' listing by parameters, register 1 chosen.
+        for (const QString &order :
+             {QStringLiteral("kadok.Numer, kadok.rowid"), QStringLiteral("kadok.Nazkon DESC"), QString()}) {
+            const QString walk = order.isEmpty() ? QStringLiteral(", the listing") : QStringLiteral(", by ") + order;
             QTest::newRow(qPrintable(QStringLiteral("a document of another register") + walk))
                 << order << elsewhere << false << -1;
-            QTest::newRow(qPrintable(QStringLiteral("a contractor") + walk)) << order << contractor << false << -1;
+            // The listing joins the contractors (its conditions may name them).
+            QTest::newRow(qPrintable(QStringLiteral("a contractor") + walk))
+                << order << contractor << order.isEmpty() << -1;
             QTest::newRow(qPrintable(QStringLiteral("a document of its own register, refused") + walk))
                 << order << own << true << -1;
             QTest::newRow(qPrintable(QStringLiteral("a document of its own register, the last read takes it") + walk))
@@ -477,13 +483,21 @@ private slots:
         auto db = lumo::Database::open(file, lumo::OpenOptions{});
         QVERIFY(lumo::ChangeStampsKept(*db, lumo::ChangeScope().table(QStringLiteral("kadok"))));
         lumo::SetQuery q;
-        q.select = QStringLiteral("kadok.Numer, kadok.Nazkon, kadok.Ma, swopk.Nazwa");
-        q.from = QStringLiteral("kadok LEFT JOIN swopk ON kadok.Indopk = swopk.Indopk");
-        q.where = QStringLiteral("kadok.indrka = ?");
-        q.params = {1};
-        q.order = lumo::SetOrderItems(*db, order, q.select);
-        lumo::SetKey(q, {QStringLiteral("kadok.rowid")});
-        q.scope = lumo::ChangeScope().table(QStringLiteral("kadok"), 1).table(QStringLiteral("swopk"));
+        if (order.isEmpty()) {
+            lumo::PrintJob j;
+            j.parametry = parametry("RPDOK");
+            const lumo::RapZrodlo z = lumo::RapRecordSource(*db, j, lumo::RapZrodloDokumentyKasowe);
+            QVERIFY2(z.komunikat.isEmpty(), qPrintable(z.komunikat));
+            q = z.zapytanie;
+        } else {
+            q.select = QStringLiteral("kadok.Numer, kadok.Nazkon, kadok.Ma, swopk.Nazwa");
+            q.from = QStringLiteral("kadok LEFT JOIN swopk ON kadok.Indopk = swopk.Indopk");
+            q.where = QStringLiteral("kadok.indrka = ?");
+            q.params = {1};
+            q.order = lumo::SetOrderItems(*db, order, q.select);
+            lumo::SetKey(q, {QStringLiteral("kadok.rowid")});
+            q.scope = lumo::ChangeScope().table(QStringLiteral("kadok"), 1).table(QStringLiteral("swopk"));
+        }
         lumotest::StationSave save;
         save.sql = change;
         lumotest::OtherStation other(file, save, 0);
@@ -497,7 +511,7 @@ private slots:
                                 },
                                 lastRows};
         const QStringList names = {QStringLiteral("Numer"), QStringLiteral("Nazkon"), QStringLiteral("Ma"),
-                                   QStringLiteral("Nazwa")};
+                                   order.isEmpty() ? QStringLiteral("Wn") : QStringLiteral("Nazwa")};
         std::shared_ptr<RowSet> set;
         QString said;
         try {
@@ -519,7 +533,15 @@ private slots:
         QCOMPARE(set->generation(), own ? 4 : 0);
         QVERIFY2(own ? made == 4 : made >= 600 / 40 - 1, qPrintable(QString::number(made)));
         QStringList plainNames;
-        const QList<QStringList> want = plainRows(*db, q.sql(), q.params, plainNames);
+        QList<QStringList> want;
+        for (const QStringList &row : plainRows(*db, q.sql(), q.params, plainNames)) {
+            QStringList picked;
+            for (const QString &n : names)
+                for (int c = 0; c < plainNames.size(); ++c)
+                    if (plainNames[c].compare(n, Qt::CaseInsensitive) == 0)
+                        picked << row[c];
+            want << picked;
+        }
         QCOMPARE(setRows(*set, names), want);
         QCOMPARE(set->count(), int(want.size()));
         QCOMPARE(want.size(), own ? 604 : 600);

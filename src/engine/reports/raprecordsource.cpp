@@ -217,6 +217,24 @@ bool parametry(const PrintJob &job, RapZrodlo &z, QString &where, QString &order
     return true;
 }
 
+// The register a listing by parameters is narrowed to: the value of its
+// "WHERE" row on the register's column, when the user chose one (compared
+// by equality); none: every register.
+std::optional<qint64> chosenRegister(const PrintJob &job, const QString &registerField)
+{
+    if (!RepParamExists(job.parametry))
+        return std::nullopt;
+    for (int i = 1; i <= job.parametry.last(); ++i) {
+        const RepParam &p = job.parametry.at(i);
+        if (p.clause.compare(QLatin1String("WHERE"), Qt::CaseInsensitive) == 0 && p.dataType == QLatin1String("NUMBER")
+            && p.field.compare(registerField, Qt::CaseInsensitive) == 0
+            && (p.op.isEmpty() || p.op == QLatin1String("=")))
+            if (const auto k = wholeNumber(p.value))
+                return k;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QStringList SqlListItems(const QString &text)
@@ -477,7 +495,8 @@ void RapZrodloDokumentyKasowe(Database &db, const PrintJob &job, RapZrodlo &z)
     else if (order == QLatin1String("ORDER BY 4 DESC"))
         order = QStringLiteral("ORDER BY ") + DocumentOrderDesc(OrderScope::Register, QStringLiteral("kadok"));
     keyedQuery(db, z, kDokSelect, kDokFrom + QStringLiteral(" LEFT JOIN swkon ON kadok.Indkon = swkon.Indkon"), where,
-               order, {QStringLiteral("kadok.rowid")}, dokScope(std::nullopt).table(QStringLiteral("swkon")));
+               order, {QStringLiteral("kadok.rowid")},
+               dokScope(chosenRegister(job, QStringLiteral("kadok.Indrka"))).table(QStringLiteral("swkon")));
 }
 
 void RapZrodloZestawienie(Database &db, const PrintJob &job, RapZrodlo &z)
@@ -487,8 +506,14 @@ void RapZrodloZestawienie(Database &db, const PrintJob &job, RapZrodlo &z)
     if (!parametry(job, z, where, order, QStringLiteral("karap.Indrka")))
         return;
     keyedQuery(db, z, kRapSelect, QStringLiteral("karap, swrka"), where,
-               DocumentOrder(OrderScope::Register, QStringLiteral("karap")), {QStringLiteral("karap.rowid")},
-               ChangeScope().table(QStringLiteral("karap")).table(QStringLiteral("swrka")));
+               DocumentOrder(OrderScope::Register, QStringLiteral("karap")), {QStringLiteral("karap.rowid")}, [&] {
+                   ChangeScope s;
+                   if (const auto k = chosenRegister(job, QStringLiteral("karap.Indrka")))
+                       s.table(QStringLiteral("karap"), *k);
+                   else
+                       s.table(QStringLiteral("karap"));
+                   return s.table(QStringLiteral("swrka"));
+               }());
 }
 
 } // namespace lumo
