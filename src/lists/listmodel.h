@@ -259,7 +259,8 @@ public:
     // that nothing else changed since the keys were read: no other station
     // committed (PRAGMA data_version), this connection wrote nothing but the
     // save, no order item or condition names a column it changed in other
-    // rows, and the keys are read the short way (no gap). The keys are kept
+    // rows, and the keys are read the short way or all held (a list sorted
+    // here), with no gap. The keys are kept
     // (and the readings in the background go on where they were): the
     // replaced key goes, the document is found by its key (one short
     // reading: still in the list?) and placed by comparing it, in SQL, with
