@@ -241,10 +241,13 @@ WalkPlan WalkPlanOf(Database &db, const QString &sql, const QVariantList &params
         const QString detail = st.value(3).toString();
         if (detail.startsWith(QLatin1String("USE TEMP B-TREE"))) {
             plan.tempTree = true;
-            // "FOR ORDER BY", "FOR RIGHT PART OF ORDER BY" (an index serves
-            // the first items only), "FOR LAST TERM OF ORDER BY".
-            if (detail.endsWith(QLatin1String("ORDER BY")))
+            // "FOR ORDER BY": the whole order; "FOR RIGHT PART OF ORDER BY",
+            // "FOR LAST TERM OF ORDER BY": an index serves the first items,
+            // and the engine sorts only the rows equal in them.
+            if (detail.endsWith(QLatin1String("B-TREE FOR ORDER BY")))
                 plan.sorts = true;
+            else if (detail.endsWith(QLatin1String("ORDER BY")))
+                plan.sortsPart = true;
         }
         const QRegularExpressionMatch m = uses.match(detail);
         if (m.hasMatch() && !source.isEmpty() && plan.index.isEmpty()

@@ -79,13 +79,16 @@ std::vector<WalkRange> WalkRangesAfter(const std::vector<WalkItem> &items, const
 QString WalkAfterCondition(const std::vector<WalkItem> &items, const QVariantList &last, QVariantList &values);
 
 // ---- the plan ----
-// What the engine's plan of a read does: sorts its rows for the order, the
-// whole order or its later items ("… FOR RIGHT PART OF ORDER BY"), so a
-// short read would sort the rows each time; uses any temporary b-tree
-// (ORDER BY, GROUP BY, DISTINCT); the index it searches `source` (a table's
-// name or alias) by.
+// What the engine's plan of a read does: sorts its rows for the whole
+// order, so a short read would sort every row each time; sorts only the
+// later items ("… FOR RIGHT PART OF ORDER BY": an index serves the first
+// ones, and each read sorts only the rows equal in them, so it is walked in
+// short reads like an index, without naming the index); uses any temporary
+// b-tree (ORDER BY, GROUP BY, DISTINCT); the index it searches `source` (a
+// table's name or alias) by.
 struct WalkPlan {
     bool sorts = false;
+    bool sortsPart = false;
     bool tempTree = false;
     QString index;
 };

@@ -43,11 +43,11 @@ struct Case {
 const Case cases[] = {
     {"name", "BINARY|BINARY", Index, WalkWay::Index},
     {"name DESC", "BINARY|BINARY", Index, WalkWay::Index},
-    {"n, name", "BINARY|BINARY|BINARY", SortsPart, WalkWay::PrivateSort},
-    {"n DESC, c", "BINARY|NOCASE|BINARY", SortsPart, WalkWay::PrivateSort},
+    {"n, name", "BINARY|BINARY|BINARY", SortsPart, WalkWay::Index},
+    {"n DESC, c", "BINARY|NOCASE|BINARY", SortsPart, WalkWay::Index},
     {"name COLLATE PL", "PL|BINARY", Sorts, WalkWay::PrivateSort},
     {"name COLLATE PL DESC", "PL|BINARY", Sorts, WalkWay::PrivateSort},
-    {"n DESC, name COLLATE PL", "BINARY|PL|BINARY", SortsPart, WalkWay::PrivateSort},
+    {"n DESC, name COLLATE PL", "BINARY|PL|BINARY", SortsPart, WalkWay::Index},
     {"c DESC", "NOCASE|BINARY", Sorts, WalkWay::PrivateSort},
     {"CAST(n AS INTEGER) DESC", "BINARY|BINARY", Sorts, WalkWay::PrivateSort},
     {"CAST(c AS TEXT)", "?|BINARY", Sorts, WalkWay::Engine},
@@ -164,7 +164,10 @@ private slots:
 
         // The plan's shape and the walk chosen.
         const WalkPlan plan = WalkPlanOf(db(), head + order, {}, QStringLiteral("walk"));
-        QCOMPARE(plan.sorts, c.shape != Index);
+        // A partial sort sorts only the rows equal in the items an index
+        // serves: walked along that index in short reads.
+        QCOMPARE(plan.sorts, c.shape == Sorts);
+        QCOMPARE(plan.sortsPart, c.shape == SortsPart);
         const KeyWalk walk{QStringLiteral("walk"), QString(), {}, QStringLiteral("walk.rowid"), [&] {
                                std::vector<WalkItem> k = items;
                                k.back().expr = QStringLiteral("walk.rowid");

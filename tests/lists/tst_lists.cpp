@@ -568,9 +568,9 @@ private slots:
     // An order no index serves (the engine would sort all the rows for each
     // reading) has every key read at once, in one reading: the same keys,
     // with the current document and the marks kept as well.
-    // An index serving the whole order (read backwards too): short readings;
-    // one serving its first items only (the engine would sort the rest for
-    // each reading) or none: every key at once, sorted here.
+    // An index serving the whole order (read backwards too), or its first
+    // items only (each reading sorts only the rows equal in them): short
+    // readings; none: every key at once, sorted here.
     void keysReadInShortReadsAfterTheOrdersValues_data()
     {
         QTest::addColumn<QString>("order");
@@ -580,7 +580,7 @@ private slots:
             QTest::newRow(o) << QString::fromLatin1(o) << true << true;
         for (const char *o : {"4 ASC, 3 DESC", "3 DESC, 4 DESC"})
             QTest::newRow(qPrintable(QStringLiteral("the first item indexed: ") + QString::fromLatin1(o)))
-                << QString::fromLatin1(o) << false << false;
+                << QString::fromLatin1(o) << true << false;
         for (const char *o : {"3 ASC", "4 DESC, 3 ASC", "3 DESC, 4 DESC"})
             QTest::newRow(qPrintable(QStringLiteral("no index: ") + QString::fromLatin1(o)))
                 << QString::fromLatin1(o) << false << false;
