@@ -224,6 +224,16 @@ void karKADOK::zaladuj()
     KarOpen();
 }
 
+ChangeScope karKADOK::changeScope() const
+{
+    // The register's documents with their register, operations and payment forms.
+    return ChangeScope()
+        .table(QStringLiteral("kadok"), CurrentWorkingContext().registerKey())
+        .table(QStringLiteral("swrka"))
+        .table(QStringLiteral("swopk"))
+        .table(QStringLiteral("swfpl"));
+}
+
 void karKADOK::quickConditions(QVector<ListCondition> &c, QString &opis)
 {
     const WorkingContext &k = CurrentWorkingContext();

@@ -76,6 +76,7 @@ public:
 
 protected:
     void quickConditions(QVector<ListCondition> &conditions, QString &description) override;
+    ChangeScope changeScope() const override;
     bool eventFilter(QObject *o, QEvent *e) override;
     QWidget *firstFilterField() const override;
 

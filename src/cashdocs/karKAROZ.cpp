@@ -148,6 +148,10 @@ void karKAROZ::Form_Load()
     s.query.select = QString::fromLatin1(kColumns);
     s.query.from = QStringLiteral("(") + parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") AS roz");
     s.query.key = QStringLiteral("roz.Klucz");
+    // The sibling programs' documents with their contractors, payment forms
+    // and agreements' parties.
+    for (const char *t : {"fadok", "fapoz", "zadok", "umrch", "umumo", "swkon", "swfpl", "swbio"})
+        s.query.scope.table(QString::fromLatin1(t));
     // Only the parts of the programs in the database are listed.
     QStringList present;
     if (sprzedaz)

@@ -174,6 +174,13 @@ void karKARAP::enableEditing()
         cmdNowy->setEnabled(!UserReadOnly(QString(), 0));
 }
 
+ChangeScope karKARAP::changeScope() const
+{
+    return ChangeScope()
+        .table(QStringLiteral("karap"), CurrentWorkingContext().registerKey())
+        .table(QStringLiteral("swrka"));
+}
+
 void karKARAP::quickConditions(QVector<ListCondition> &c, QString &opis)
 {
     const WorkingContext &k = CurrentWorkingContext();

@@ -47,6 +47,7 @@ public:
 
 protected:
     void quickConditions(QVector<ListCondition> &conditions, QString &description) override;
+    ChangeScope changeScope() const override;
     bool eventFilter(QObject *o, QEvent *e) override;
     QWidget *firstFilterField() const override;
 

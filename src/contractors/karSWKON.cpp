@@ -48,6 +48,7 @@ KontrahenciLista::KontrahenciLista(bool picker, const QString &name, QWidget *pa
     s.defaultOrder = QStringLiteral("1");
     s.fontSetting = QStringLiteral("Rozmiar czcionki slownika");
     s.query.from = QStringLiteral("swkon, swgko");
+    s.query.scope = ChangeScope().table(QStringLiteral("swkon")).table(QStringLiteral("swgko"));
     s.query.conditions = {{QStringLiteral("swkon.indgko = swgko.indgko"), {}}};
     if (picker) {
         s.query.select = QStringLiteral("swkon.indkon, swkon.Aktywny, swgko.nazwa, swkon.Symbol, swkon.Nazwa, "

@@ -371,6 +371,10 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
         if (v.step())
             version = v.value(0).toLongLong();
     }
+    // The scope's stamp after the version and before the rows: a commit
+    // between the two is then either in the rows or seen as a change.
+    ChangeStampReader stamps(q.scope);
+    const ChangeStamp stamp = stamps.read(db);
     if (!key.isEmpty()) {
         const int n = int(items.size());
         // The keys read along the key when the engine would sort them.
@@ -472,6 +476,8 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
     m_whole = std::move(whole);
     m_rows = int(m_keys.size());
     m_version = version;
+    m_stamps = std::move(stamps);
+    m_stamp = stamp;
     m_writes = writesOf(db);
     m_order = items;
     m_orderText = orderText;
@@ -733,7 +739,13 @@ bool ListModel::fileChanged() const
     if (!m_db || m_version < 0)
         return false;
     try {
-        return dataVersion() != m_version;
+        const qint64 version = dataVersion();
+        if (version == m_version)
+            return false;
+        if (ScopeMayHaveChanged(m_stamp, m_stamps.read(*m_db)))
+            return true;
+        m_version = version;
+        return false;
     } catch (const Error &) {
         return false;
     }

@@ -19,6 +19,7 @@
 // any column costs one sort per reading of the keys, never one per page.
 // A list whose first source is no table (a subquery) is read whole instead.
 #include "core/apperror.h"
+#include "core/changestamp.h"
 #include "core/database.h"
 #include "core/orderedwalk.h"
 #include "lists/listkeys.h"
@@ -51,6 +52,11 @@ struct ListQuery {
     // What keys a row (an integer expression over the sources, unique among
     // the rows); empty: the rowid of the first source when it is a table.
     QString key;
+    // The rows it shows, as the file's change stamps count them
+    // (core/changestamp.h): another station's commit that leaves their
+    // stamp as it was leaves the list as it was read. Empty: every commit
+    // into the file counts as a change of the list.
+    ChangeScope scope;
 
     QString whereText() const; // "a AND b" or ""
     QVariantList params() const;
@@ -223,9 +229,11 @@ public:
     // The keys of the list's rows that also meet the condition, in no
     // particular order (one short reading). Throws Error.
     QList<qint64> keysWhere(const ListCondition &c) const;
-    // Whether another station committed a change to the file since the keys
-    // were read (PRAGMA data_version; reads nothing else). False for an
-    // empty model or when that cannot be asked.
+    // Whether another station committed a change to the list's rows since
+    // the keys were read: PRAGMA data_version moved and so did the stamp of
+    // the query's scope (a commit elsewhere in the file is taken as the
+    // state the list shows: the version is remembered, the list kept).
+    // False for an empty model or when that cannot be asked.
     bool fileChanged() const;
     // Readings of the keys since the model was made (for tests: a refresh
     // that found nothing changed reads nothing).
@@ -255,7 +263,8 @@ public:
     // that nothing else changed since the keys were read: no other station
     // committed (PRAGMA data_version), this connection wrote nothing but the
     // save, no order item or condition names a column it changed in other
-    // rows, and the keys are read the short way (no gap). The keys are kept
+    // rows, and the keys are read the short way or all held (a list sorted
+    // here), with no gap. The keys are kept
     // (and the readings in the background go on where they were): the
     // replaced key goes, the document is found by its key (one short
     // reading: still in the list?) and placed by comparing it, in SQL, with
@@ -387,7 +396,9 @@ private:
     int m_rows = 0;
     int m_cols = 0;
     QStringList m_names;
-    qint64 m_version = -1;
+    mutable qint64 m_version = -1;      // the data version the list was read at (or found unchanged at)
+    mutable ChangeStampReader m_stamps; // the stamp of the query's scope
+    ChangeStamp m_stamp;                // read with m_version, before the rows
     int m_keyReadings = 0;
     qint64 m_writes = -1; // the connection's rows written when the keys were read
     mutable int m_placeProbes = 0;

@@ -24,6 +24,7 @@ std::optional<RapLista> ListRapLista(QWidget *window)
         l.where = q.whereText();
         l.params = q.params();
         l.orderBy = q.orderBy;
+        l.scope = q.scope;
     }
     l.filtrOpis = lw->FiltrOpis();
     return l;

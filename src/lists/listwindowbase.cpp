@@ -208,6 +208,7 @@ void ListWindowBase::requery(bool useFilter, const QString &Query, const QString
         }
         ListQuery q = m_setup.query;
         q.conditions += quick;
+        q.scope = changeScope();
         m_quickOpis = quickOpis;
         m_quickInForce = quick;
         m_queryInForce = true;
@@ -444,6 +445,8 @@ void ListWindowBase::restorePlace(const Place &p)
     if (p.offset >= 0)
         m_grid->setFirstVisibleRow(qMax(0, row - p.offset));
 }
+
+ChangeScope ListWindowBase::changeScope() const { return m_setup.query.scope; }
 
 bool ListWindowBase::rereadIfChanged()
 {

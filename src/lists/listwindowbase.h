@@ -193,6 +193,9 @@ protected:
         Q_UNUSED(conditions)
         Q_UNUSED(description)
     }
+    // The rows the list shows as the file's change stamps count them
+    // (ListQuery::scope): the setup's, or a window's own for its register.
+    virtual ChangeScope changeScope() const;
     // Where Alt+Left goes from anywhere in the window (Alt+Right goes to the
     // grid); nullptr leaves Alt+Left alone. The window watches itself from
     // the start; a window that watches more (its grid) passes their events

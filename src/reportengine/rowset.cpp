@@ -1,6 +1,7 @@
 #include "reportengine/rowset.h"
 
 #include "core/apperror.h"
+#include "core/changestamp.h"
 #include "core/currency.h"
 #include "core/database.h"
 #include "core/orderedwalk.h"
@@ -445,6 +446,11 @@ struct RowSet::Store {
     bool whole = false;
     bool begun = false;
     std::pair<qint64, qint64> state{-1, -1}; // the shared file's data version and own changes
+    // The stamp of the rows the set shows (q.scope), read in the set's
+    // first read (and again after each beginning anew) under its anchor:
+    // a commit elsewhere in the file leaves it, and the set goes on.
+    ChangeStampReader stamps;
+    ChangeStamp seen;
     std::optional<Error> failure;
     RowSetReads limits; // how long a read of the shared file may go on, as the caller asked
 
@@ -1019,7 +1025,11 @@ struct RowSet::Store {
         Statement anchor(*shared, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
         anchor.step();
         auto now = fileState();
-        if (begun && now != state) {
+        // Another station's commit that left the set's rows as they were
+        // (their scope's stamp unchanged, nothing written on this
+        // connection) is taken as the state the set shows: the rows read
+        // so far are those this read would read.
+        if (begun && now != state && (now.second != state.second || ScopeMayHaveChanged(seen, stamps.read(*shared)))) {
             // The store is emptied with the file let go, then the read
             // begins from the first row.
             anchor.reset();
@@ -1027,6 +1037,8 @@ struct RowSet::Store {
             anchor.step();
             now = fileState();
         }
+        if (!begun)
+            seen = stamps.read(*shared);
         begun = true;
         state = now;
         QElapsedTimer t;
@@ -1272,6 +1284,7 @@ std::shared_ptr<RowSet> RowSet::take(Database &db, const SetQuery &query, const 
     s.params = query.params;
     s.report = report;
     s.q = query;
+    s.stamps = ChangeStampReader(query.scope);
     // In the order when an index serves it; else in the key's own order,
     // sorted in the store, when the engine reads the key's table so and
     // every item's collating sequence is known; else in one read.

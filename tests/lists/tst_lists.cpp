@@ -21,6 +21,7 @@
 #include <limits>
 
 #include "common/busystatements.h"
+#include "common/otherstation.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "core/database.h"
@@ -55,6 +56,7 @@ public:
         s.query.select = QStringLiteral("kadok.Numer, kadok.data, kadok.Nazkon, kadok.Ma, kadok.Wn, kadok.wskzam");
         s.query.from = QStringLiteral("kadok");
         s.query.conditions = {{QStringLiteral("kadok.indrka = ?"), {reg}}};
+        s.query.scope = lumo::ChangeScope().table(QStringLiteral("kadok"), reg);
         s.captions = {QStringLiteral("Numer"),  QStringLiteral("Data"),    QStringLiteral("Nazwa kontrahenta"),
                       QStringLiteral("Wpłata"), QStringLiteral("Wypłata"), QStringLiteral("Zamknięty")};
         s.defaultOrder = QStringLiteral("Val(kadok.Numer) ");
@@ -1016,6 +1018,122 @@ private slots:
         QCOMPARE(QList<qint64>(m->keys().begin(), m->keys().end()), whole);
         QCOMPARE(m->keyAt(g->currentRow()), current);
         QVERIFY(!m->fileChanged());
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+    }
+
+    // Another station (another process) commits between every two readings
+    // of the keys (read in short readings along the order's index, or all
+    // at once along the key and sorted here): a document into another
+    // register or a contractor (a table the list does not show) leave the
+    // list as it was read: the refresh that follows each commit reads
+    // nothing, and the keys are those of one whole reading, the current
+    // document and the mark kept. A document into the list's own register
+    // is its change: the refresh reads the list again.
+    void aCommitElsewhereLeavesTheList_data()
+    {
+        QTest::addColumn<bool>("index");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("own");
+        const QString elsewhere =
+            QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma, wskzam) "
+                           "VALUES (8, 'B' || ?, '2024-01-02', 1, 2024, 'KP', 1, 'Obcy', 100, 0)");
+        const QString contractor = QStringLiteral("UPDATE swkon SET Telefon = ? WHERE Indkon = 1");
+        const QString own =
+            QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma, wskzam) "
+                           "VALUES (9, 'A' || ?, '2024-01-02', 1, 2024, 'KP', 1, 'Swój', 100, 0)");
+        for (const bool index : {true, false}) {
+            const QString walk = index ? QStringLiteral(", along the order's index") : QStringLiteral(", sorted here");
+            QTest::newRow(qPrintable(QStringLiteral("a document of another register") + walk))
+                << index << elsewhere << false;
+            QTest::newRow(qPrintable(QStringLiteral("a contractor") + walk)) << index << contractor << false;
+            QTest::newRow(qPrintable(QStringLiteral("a document of its own register") + walk)) << index << own << true;
+        }
+    }
+    void aCommitElsewhereLeavesTheList()
+    {
+        QFETCH(bool, index);
+        QFETCH(QString, change);
+        QFETCH(bool, own);
+        constexpr int kRows = 1000;
+        if (index)
+            m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon)"));
+        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+        m_db->execute(QStringLiteral("INSERT OR IGNORE INTO swkon (Indkon, Indgko, nazwa) VALUES (1, 1, 'Kowalski')"));
+        // Every fifth without a contractor's name, the others 23 names.
+        m_db->execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                     "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, "
+                                     "Ma, wskzam) SELECT 9, i, '2024-01-02', 1, 2024, 'KP', 1, CASE WHEN i % 5 = 0 "
+                                     "THEN NULL ELSE 'Firma ' || (i % 23) END, 100, 0 FROM n")
+                          .arg(kRows));
+        auto removeRows =
+            qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka IN (8, 9)")); });
+        QVERIFY(lumo::ChangeStampsKept(*m_db, lumo::ChangeScope().table(QStringLiteral("kadok"), 9)));
+        lumotest::StationSave save;
+        save.sql = change;
+        lumotest::OtherStation other(m_dir.filePath(QStringLiteral("lista.mdb")), save, 0);
+        QVERIFY2(other.started(), qPrintable(other.output()));
+        int committed = 0;
+        const auto commit = [&] {
+            QString why;
+            QVERIFY2(other.saveOnce(&why), qPrintable(why));
+            ++committed;
+        };
+
+        karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
+        w.resize(800, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        lumo::ListModel *m = w.DataSource();
+        m->setKeyChunk(37);
+        m->setStepBudget(0);
+        if (!index)
+            m->setBetweenSortReadings(commit);
+        w.setOrder(QStringLiteral("3 ASC"));
+        w.grid()->setCurrentIndex(QModelIndex());
+        w.reread();
+        m->setBetweenSortReadings({});
+        QCOMPARE(m->readsKeysAtOnce(), !index);
+        const int readings = m->keyReadings();
+        lumo::ListGrid *g = w.grid();
+        g->setCurrentRow(100);
+        g->markRow(50);
+        const qint64 current = m->keyAt(100), marked = m->keyAt(50);
+        // Between every two readings of the keys a commit, and the refresh
+        // (as the window's timer runs it) after it.
+        for (int turns = 0; !m->keysComplete() && turns < 1000;) {
+            const int before = m->keyChunksRead();
+            QCoreApplication::processEvents();
+            if (m->keyChunksRead() == before)
+                continue;
+            ++turns;
+            commit();
+            if (!own)
+                QVERIFY(!w.rereadIfChanged());
+        }
+        QVERIFY(m->keysComplete());
+        QVERIFY2(committed >= (index ? (kRows - lumo::ListModel::pageRows) / 37 : kRows / 37 - 1),
+                 qPrintable(QString::number(committed)));
+        QCOMPARE(m->keyReadings(), readings);
+        commit();
+        QCOMPARE(w.rereadIfChanged(), own);
+        QCOMPARE(m->keyReadings(), readings + (own ? 1 : 0));
+        QVERIFY(m->completeKeys());
+        QList<qint64> whole;
+        for (lumo::Statement st(*m_db, QStringLiteral("SELECT ") + m->query().select
+                                           + QStringLiteral(", kadok.rowid FROM kadok WHERE kadok.indrka = 9 ORDER BY ")
+                                           + m->query().orderBy);
+             st.step();)
+            whole << st.value(m->columnCount()).toLongLong();
+        QCOMPARE(whole.size(), kRows + (own ? committed : 0));
+        QCOMPARE(QList<qint64>(m->keys().begin(), m->keys().end()), whole);
+        QCOMPARE(m->keyAt(g->currentRow()), current);
+        if (!own) {
+            QCOMPARE(g->currentRow(), 100);
+            QCOMPARE(g->markedRows(), QList<int>{50});
+            QCOMPARE(m->keyAt(50), marked);
+        }
+        QVERIFY(!m->fileChanged());
+        other.stop();
         LUMO_VERIFY_NOTHING_BUSY(m_db.get());
     }
 

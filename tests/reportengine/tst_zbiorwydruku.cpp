@@ -5,6 +5,7 @@
 // with reads held to 1, 2 and 3 rows. And a set is one state of the file
 // or refused: a row moved behind the reads, a correction that carries the
 // running balance through the later documents.
+#include "common/otherstation.h"
 #include "common/schemadb.h"
 #include "common/testregistry.h"
 #include "core/apperror.h"
@@ -474,6 +475,126 @@ private slots:
                 QCOMPARE(row[2], previous);
             previous = row[3];
         }
+    }
+
+    // Another station (another process) commits between every two reads of
+    // a register's documents, taken in reads of 40 rows, in the order's
+    // index, in the key's order and as the cash documents' listing with the
+    // register chosen: a document into another register, a contractor (a
+    // table the set does not show) never begin the set again, and it
+    // equals one plain read; a document into the set's own register (or a
+    // contractor, for the listing, which joins them) begins it again each
+    // time, then it is whole from its last read or refused, as any change
+    // of its rows.
+    void aCommitElsewhereLeavesTheSet_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("own");     // into the set's own rows
+        QTest::addColumn<int>("lastRows"); // what the last read may take (0: the whole set)
+        const QString elsewhere =
+            QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma) "
+                           "VALUES (2, 'B' || ?, '2024-05-04', 5, 2024, 'KP', 1, 'Obcy', 100)");
+        const QString contractor = QStringLiteral("UPDATE swkon SET Telefon = ? WHERE Indkon = 1");
+        const QString own =
+            QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma) "
+                           "VALUES (1, 'A' || ?, '2024-05-04', 5, 2024, 'KP', 1, 'Swój', 100)");
+        // "" : the cash documents' listing by parameters, register 1 chosen.
+        for (const QString &order :
+             {QStringLiteral("kadok.Numer, kadok.rowid"), QStringLiteral("kadok.Nazkon DESC"), QString()}) {
+            const QString walk = order.isEmpty() ? QStringLiteral(", the listing") : QStringLiteral(", by ") + order;
+            QTest::newRow(qPrintable(QStringLiteral("a document of another register") + walk))
+                << order << elsewhere << false << -1;
+            // The listing joins the contractors (its conditions may name them).
+            QTest::newRow(qPrintable(QStringLiteral("a contractor") + walk))
+                << order << contractor << order.isEmpty() << -1;
+            QTest::newRow(qPrintable(QStringLiteral("a document of its own register, refused") + walk))
+                << order << own << true << -1;
+            QTest::newRow(qPrintable(QStringLiteral("a document of its own register, the last read takes it") + walk))
+                << order << own << true << 0;
+        }
+    }
+    void aCommitElsewhereLeavesTheSet()
+    {
+        QFETCH(QString, order);
+        QFETCH(QString, change);
+        QFETCH(bool, own);
+        QFETCH(int, lastRows);
+        const QString file = m_db->dir.filePath(QStringLiteral("elsewhere%1.db").arg(qHash(QTest::currentDataTag())));
+        lumotest::MakeSchemaDatabase(
+            file, QStringLiteral(
+                      "INSERT INTO swrka (indrka, nazwa, rodzaj, waluta, AutoRaport) VALUES (1, 'Kasa', 'G', 'PLN', 0),"
+                      " (2, 'Bank', 'G', 'PLN', 0);"
+                      "INSERT INTO swopk (Indopk, nazwa, rodzaj) VALUES (1, 'Wpłata', 'KP');"
+                      "INSERT INTO swkon (Indkon, Indgko, nazwa) VALUES (1, 1, 'Kowalski');"
+                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                      "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma) "
+                      "SELECT 1, printf('%05d', i), '2024-05-02', 5, 2024, 'KP', 1, 'Firma ' || (i % 37), i FROM n;"));
+        auto db = lumo::Database::open(file, lumo::OpenOptions{});
+        QVERIFY(lumo::ChangeStampsKept(*db, lumo::ChangeScope().table(QStringLiteral("kadok"))));
+        lumo::SetQuery q;
+        if (order.isEmpty()) {
+            lumo::PrintJob j;
+            j.parametry = parametry("RPDOK");
+            const lumo::RapZrodlo z = lumo::RapRecordSource(*db, j, lumo::RapZrodloDokumentyKasowe);
+            QVERIFY2(z.komunikat.isEmpty(), qPrintable(z.komunikat));
+            q = z.zapytanie;
+        } else {
+            q.select = QStringLiteral("kadok.Numer, kadok.Nazkon, kadok.Ma, swopk.Nazwa");
+            q.from = QStringLiteral("kadok LEFT JOIN swopk ON kadok.Indopk = swopk.Indopk");
+            q.where = QStringLiteral("kadok.indrka = ?");
+            q.params = {1};
+            q.order = lumo::SetOrderItems(*db, order, q.select);
+            lumo::SetKey(q, {QStringLiteral("kadok.rowid")});
+            q.scope = lumo::ChangeScope().table(QStringLiteral("kadok"), 1).table(QStringLiteral("swopk"));
+        }
+        lumotest::StationSave save;
+        save.sql = change;
+        lumotest::OtherStation other(file, save, 0);
+        QVERIFY2(other.started(), qPrintable(other.output()));
+        int made = 0;
+        const RowSetReads reads{40,
+                                [&](int) {
+                                    QString why;
+                                    QVERIFY2(other.saveOnce(&why), qPrintable(why));
+                                    ++made;
+                                },
+                                lastRows};
+        const QStringList names = {QStringLiteral("Numer"), QStringLiteral("Nazkon"), QStringLiteral("Ma"),
+                                   order.isEmpty() ? QStringLiteral("Wn") : QStringLiteral("Nazwa")};
+        std::shared_ptr<RowSet> set;
+        QString said;
+        try {
+            set = RowSet::take(*db, q, names, QStringLiteral("Dokumenty"), -1, reads);
+            set->count();
+        } catch (const lumo::Error &e) {
+            said = e.error().description;
+            QCOMPARE(lumo::KindOf(e), lumo::ErrorKind::Changed);
+        }
+        other.stop();
+        if (own && lastRows != 0) {
+            QVERIFY2(said.startsWith(QStringLiteral("Nie można przygotować wydruku: inne stanowisko wciąż zapisuje "
+                                                    "zmiany w tych danych")),
+                     qPrintable(said));
+            QCOMPARE(made, 4);
+            return;
+        }
+        QVERIFY2(said.isEmpty(), qPrintable(said));
+        QCOMPARE(set->generation(), own ? 4 : 0);
+        QVERIFY2(own ? made == 4 : made >= 600 / 40 - 1, qPrintable(QString::number(made)));
+        QStringList plainNames;
+        QList<QStringList> want;
+        for (const QStringList &row : plainRows(*db, q.sql(), q.params, plainNames)) {
+            QStringList picked;
+            for (const QString &n : names)
+                for (int c = 0; c < plainNames.size(); ++c)
+                    if (plainNames[c].compare(n, Qt::CaseInsensitive) == 0)
+                        picked << row[c];
+            want << picked;
+        }
+        QCOMPARE(setRows(*set, names), want);
+        QCOMPARE(set->count(), int(want.size()));
+        QCOMPARE(want.size(), own ? 604 : 600);
     }
 };
 

@@ -8,6 +8,7 @@
 // it reads only the database's stored logo and the margins stored on this
 // workstation for the printer and the paper format, so the same job gives the
 // same printout whether any window is open or not.
+#include "core/changestamp.h"
 #include "engine/reports/expopcje.h"
 #include "engine/reports/repparam.h"
 #include "engine/reports/repstyle.h"
@@ -35,6 +36,7 @@ struct RapLista {
     QVariantList params; // the placeholders' values, in order
     QString orderBy;     // without ORDER BY; column numbers count in `select`
     QString filtrOpis;   // the readable description of the list's restrictions
+    ChangeScope scope;   // the rows it shows, as the file's change stamps count them
     QString sql() const;
 };
 

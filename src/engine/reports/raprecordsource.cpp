@@ -117,7 +117,7 @@ QString sqlOf(const QString &select, const QString &from, const QString &where, 
 // The source's query with its order and the key of its rows (empty: none,
 // taken in one read); the values already in z.params are its placeholders'.
 void keyedQuery(Database &db, RapZrodlo &z, const QString &select, const QString &from, const QString &where,
-                const QString &order, const QStringList &key)
+                const QString &order, const QStringList &key, const ChangeScope &scope)
 {
     SetQuery &q = z.zapytanie;
     q.select = RapSelectNames(select);
@@ -126,6 +126,7 @@ void keyedQuery(Database &db, RapZrodlo &z, const QString &select, const QString
     q.params = z.params;
     q.order = SetOrderItems(db, order, select);
     SetKey(q, key);
+    q.scope = scope;
     z.sql = q.sql();
 }
 
@@ -142,6 +143,18 @@ QString polishOrder(Database &db, const QString &order, const QString &select, c
         return order;
     Statement probe(db, QStringLiteral("SELECT ") + select + QStringLiteral(" FROM ") + from);
     return PolishTextOrder(items, TextColumnsOf(probe.handle()));
+}
+
+// The tables of a cash document's query (kDokFrom), its own register's
+// documents or (none) every register's.
+ChangeScope dokScope(std::optional<qint64> rejestr)
+{
+    ChangeScope s;
+    if (rejestr)
+        s.table(QStringLiteral("kadok"), *rejestr);
+    else
+        s.table(QStringLiteral("kadok"));
+    return s.table(QStringLiteral("swrka")).table(QStringLiteral("swopk")).table(QStringLiteral("swfpl"));
 }
 
 // The query of the list window the job was opened over, when it is that
@@ -218,6 +231,24 @@ bool parametry(const PrintJob &job, RapZrodlo &z, QString &where, QString &order
     where += (where.trimmed().isEmpty() ? QString() : QStringLiteral(" AND ")) + registerField
              + QStringLiteral(" NOT IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
     return true;
+}
+
+// The register a listing by parameters is narrowed to: the value of its
+// "WHERE" row on the register's column, when the user chose one (compared
+// by equality); none: every register.
+std::optional<qint64> chosenRegister(const PrintJob &job, const QString &registerField)
+{
+    if (!RepParamExists(job.parametry))
+        return std::nullopt;
+    for (int i = 1; i <= job.parametry.last(); ++i) {
+        const RepParam &p = job.parametry.at(i);
+        if (p.clause.compare(QLatin1String("WHERE"), Qt::CaseInsensitive) == 0 && p.dataType == QLatin1String("NUMBER")
+            && p.field.compare(registerField, Qt::CaseInsensitive) == 0
+            && (p.op.isEmpty() || p.op == QLatin1String("=")))
+            if (const auto k = wholeNumber(p.value))
+                return k;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -340,7 +371,8 @@ void RapZrodloDokument(Database &db, const PrintJob &we, RapZrodlo &z)
         where += QStringLiteral(" AND kadok.rok = ? AND kadok.miesiac = ? AND kadok.data = ?");
         z.params << data.year() << data.month() << data;
     }
-    keyedQuery(db, z, kDokSelect, kDokFrom, where, QString(), {QStringLiteral("kadok.rowid")});
+    keyedQuery(db, z, kDokSelect, kDokFrom, where, QString(), {QStringLiteral("kadok.rowid")},
+               dokScope(wholeNumber(we.par(1))));
 }
 
 void RapZrodloRaport(Database &db, const PrintJob &we, RapZrodlo &z)
@@ -359,7 +391,8 @@ void RapZrodloRaport(Database &db, const PrintJob &we, RapZrodlo &z)
                               "kadok.Numrap LEFT JOIN swopk ON kadok.Indopk = swopk.Indopk "
                               "LEFT JOIN swrka ON karap.Indrka = swrka.Indrka"),
                where, DocumentOrder(OrderScope::Register, QStringLiteral("kadok")),
-               {QStringLiteral("karap.rowid"), QStringLiteral("kadok.rowid")});
+               {QStringLiteral("karap.rowid"), QStringLiteral("kadok.rowid")},
+               dokScope(wholeNumber(we.par(1))).table(QStringLiteral("karap"), *wholeNumber(we.par(1))));
 }
 
 namespace {
@@ -375,7 +408,7 @@ const RapLista *listing(Database &db, const PrintJob &job, const char *dataContr
         return nullptr;
     z.params = q->params;
     if (key) {
-        keyedQuery(db, z, q->select, q->from, q->where, q->orderBy, {QString::fromLatin1(key)});
+        keyedQuery(db, z, q->select, q->from, q->where, q->orderBy, {QString::fromLatin1(key)}, q->scope);
     } else {
         z.sql = sqlOf(q->select, q->from, q->where, q->orderBy);
         z.zapytanie = SetQuery();
@@ -438,7 +471,7 @@ void RapZrodloKoperta(Database &db, const PrintJob &job, RapZrodlo &z)
     QString where;
     if (!q || !kontrahenci(job, *q, z, where))
         return;
-    keyedQuery(db, z, q->select, q->from, where, q->orderBy, {QStringLiteral("swkon.rowid")});
+    keyedQuery(db, z, q->select, q->from, where, q->orderBy, {QStringLiteral("swkon.rowid")}, q->scope);
 }
 
 void RapZrodloWizytowka(Database &db, const PrintJob &job, RapZrodlo &z)
@@ -451,7 +484,11 @@ void RapZrodloWizytowka(Database &db, const PrintJob &job, RapZrodlo &z)
     // conditions hold over this join too, its order as expressions. A row
     // per representative: the contractor's key and the representative's.
     keyedQuery(db, z, kKonSelect, kKonFrom, where, RapOrderExpressions(q->orderBy, q->select),
-               {QStringLiteral("swkon.rowid"), QStringLiteral("swpko.rowid")});
+               {QStringLiteral("swkon.rowid"), QStringLiteral("swpko.rowid")},
+               ChangeScope(q->scope)
+                   .table(QStringLiteral("swkon"))
+                   .table(QStringLiteral("swgko"))
+                   .table(QStringLiteral("swpko")));
     z.filtrOpis = q->filtrOpis;
 }
 
@@ -475,7 +512,8 @@ void RapZrodloDokumentyKasowe(Database &db, const PrintJob &job, RapZrodlo &z)
         order = QStringLiteral("ORDER BY ") + DocumentOrderDesc(OrderScope::Register, QStringLiteral("kadok"));
     const QString from = kDokFrom + QStringLiteral(" LEFT JOIN swkon ON kadok.Indkon = swkon.Indkon");
     keyedQuery(db, z, kDokSelect, from, where, polishOrder(db, order, kDokSelect, from),
-               {QStringLiteral("kadok.rowid")});
+               {QStringLiteral("kadok.rowid")},
+               dokScope(chosenRegister(job, QStringLiteral("kadok.Indrka"))).table(QStringLiteral("swkon")));
 }
 
 void RapZrodloZestawienie(Database &db, const PrintJob &job, RapZrodlo &z)
@@ -485,7 +523,14 @@ void RapZrodloZestawienie(Database &db, const PrintJob &job, RapZrodlo &z)
     if (!parametry(job, z, where, order, QStringLiteral("karap.Indrka")))
         return;
     keyedQuery(db, z, kRapSelect, QStringLiteral("karap, swrka"), where,
-               DocumentOrder(OrderScope::Register, QStringLiteral("karap")), {QStringLiteral("karap.rowid")});
+               DocumentOrder(OrderScope::Register, QStringLiteral("karap")), {QStringLiteral("karap.rowid")}, [&] {
+                   ChangeScope s;
+                   if (const auto k = chosenRegister(job, QStringLiteral("karap.Indrka")))
+                       s.table(QStringLiteral("karap"), *k);
+                   else
+                       s.table(QStringLiteral("karap"));
+                   return s.table(QStringLiteral("swrka"));
+               }());
 }
 
 } // namespace lumo

@@ -4,6 +4,7 @@
 // set (reportengine/rowset.h) is read from it in short reads, each going on
 // after the last row taken, without reading its SQL text back: the source
 // that writes the query says what keys its rows.
+#include "core/changestamp.h"
 #include "core/orderedwalk.h"
 
 #include <QString>
@@ -39,6 +40,11 @@ struct SetQuery {
     // ("kadok NOT INDEXED LEFT JOIN …"): a set in an order no index serves
     // is read in the key's order and sorted in its own store. Empty: never.
     QString fromByKey;
+    // The rows the set shows, as the file's change stamps count them
+    // (core/changestamp.h): another station's commit that leaves their
+    // stamp as it was does not begin the set anew. Empty: every commit
+    // into the file counts as a change of its rows.
+    ChangeScope scope;
 
     // The whole statement: "SELECT … FROM … WHERE … ORDER BY …".
     QString sql() const;
