@@ -1056,7 +1056,7 @@ private slots:
         QFETCH(bool, own);
         constexpr int kRows = 1000;
         if (index)
-            m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon)"));
+            m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
         auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
         m_db->execute(QStringLiteral("INSERT OR IGNORE INTO swkon (Indkon, Indgko, nazwa) VALUES (1, 1, 'Kowalski')"));
         // Every fifth without a contractor's name, the others 23 names.

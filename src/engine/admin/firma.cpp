@@ -123,7 +123,7 @@ FirmaObraz FirmaZapisz(Database &db, const FirmaDane &d, LogoZmiana logo, const 
     for (const RowImage *im : {&odczyt.firma, &odczyt.sygOplaty}) {
         const RowState st = CheckRowImage(db, *im);
         if (st != RowState::Same)
-            Raise(ErrNo::WriteConflict, RowChangedText(RowAction::Save, st, DaneFirmyTekst()));
+            Raise(ErrorKind::Changed, ErrNo::WriteConflict, RowChangedText(RowAction::Save, st, DaneFirmyTekst()));
     }
     const QVariant rowid = db.scalar(QStringLiteral("SELECT rowid FROM dbfir ORDER BY rowid LIMIT 1"));
     QStringList quoted;

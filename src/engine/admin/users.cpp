@@ -158,7 +158,8 @@ UzytkownikZapisWynik UzytkownikZapisz(Database &db, UzytkownikDane &user, bool i
         rs.setValue(QStringLiteral("Indoso"), symbol);
     } else {
         if (rs.eof())
-            Raise(ErrNo::WriteConflict, RowChangedText(RowAction::Save, RowState::Deleted, TegoUzytkownika()));
+            Raise(ErrorKind::Changed, ErrNo::WriteConflict,
+                  RowChangedText(RowAction::Save, RowState::Deleted, TegoUzytkownika()));
         rs.edit();
     }
     rs.setValue(QStringLiteral("nazwisko"), NullIfEmpty(user.nazwisko));
@@ -187,7 +188,7 @@ QString UzytkownikUsun(Database &db, const QString &symbol, const RowImage &odcz
     Transaction t(db);
     const RowState s = odczyt.found() ? CheckRowImage(db, odczyt) : RowState::Deleted;
     if (s != RowState::Same)
-        Raise(ErrNo::WriteConflict, RowChangedText(RowAction::Delete, s, TegoUzytkownika()));
+        Raise(ErrorKind::Changed, ErrNo::WriteConflict, RowChangedText(RowAction::Delete, s, TegoUzytkownika()));
     // Under the write lock: two stations deleting the last two
     // administrators at once must not both succeed.
     if (!InnyAktywnyAdministrator(db, symbol))
@@ -243,7 +244,7 @@ void UzytkownikProgramuUsun(Database &db, const QString &symbol, const RowImage 
     Transaction t(db);
     const RowState s = odczyt.isSet() && !odczyt.found() ? RowState::Deleted : CheckRowImage(db, odczyt);
     if (s != RowState::Same)
-        Raise(ErrNo::WriteConflict,
+        Raise(ErrorKind::Changed, ErrNo::WriteConflict,
               RowChangedText(RowAction::Delete, s, QStringLiteral("uprawnienia tego użytkownika")));
     db.execute(QStringLiteral("DELETE FROM dbupr WHERE Indprg = ? AND Indoso = ?"), {ProgramCode(), symbol});
     t.commit();
@@ -392,7 +393,7 @@ QString DostepZapisz(Database &db, const QString &programCode, const QString &sy
         // A list deleted elsewhere was there when read: changed all the same.
         const RowState st = CheckRowImage(db, im);
         if (st != RowState::Same)
-            Raise(ErrNo::WriteConflict,
+            Raise(ErrorKind::Changed, ErrNo::WriteConflict,
                   RowChangedText(RowAction::Save, RowState::Changed, QStringLiteral("dostęp tego użytkownika")));
     }
     for (int i = 0; i < groups.size(); ++i) {

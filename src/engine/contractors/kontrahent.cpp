@@ -170,7 +170,8 @@ KontrahentZapisWynik KontrahentZapisz(Database &db, KontrahentKarta &k, const QS
     } else {
         RequireRowSame(db, k.odczyt, RowAction::Save, kTegoKontrahenta);
         if (rs.eof())
-            Raise(ErrNo::WriteConflict, RowChangedText(RowAction::Save, RowState::Deleted, kTegoKontrahenta));
+            Raise(ErrorKind::Changed, ErrNo::WriteConflict,
+                  RowChangedText(RowAction::Save, RowState::Deleted, kTegoKontrahenta));
         rs.edit();
     }
     rs.setValue(QStringLiteral("symbol"), textOrNull(k.symbol));
@@ -260,7 +261,8 @@ PrzedstawicielZapisWynik PrzedstawicielZapisz(Database &db, qint64 indkon, Przed
     } else {
         RequireRowSame(db, p.odczyt, RowAction::Save, kTegoPrzedstawiciela);
         if (rs.eof())
-            Raise(ErrNo::WriteConflict, RowChangedText(RowAction::Save, RowState::Deleted, kTegoPrzedstawiciela));
+            Raise(ErrorKind::Changed, ErrNo::WriteConflict,
+                  RowChangedText(RowAction::Save, RowState::Deleted, kTegoPrzedstawiciela));
         rs.edit();
     }
     rs.setValue(QStringLiteral("Imie"), NullIfEmpty(p.imie));
@@ -294,13 +296,13 @@ void usunJakOdczytano(Database &db, const RowImage &odczyt, const QString &co)
     Transaction t(db);
     const RowState s = odczyt.found() ? CheckRowImage(db, odczyt) : RowState::Deleted;
     if (s != RowState::Same)
-        Raise(ErrNo::WriteConflict, RowChangedText(RowAction::Delete, s, co));
+        Raise(ErrorKind::Changed, ErrNo::WriteConflict, RowChangedText(RowAction::Delete, s, co));
     // Table and key column are the schema's names ReadRowImage checked.
     if (db.execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
                        .arg(QuoteIdentifier(odczyt.table), QuoteIdentifier(odczyt.whereColumns.first())),
                    {odczyt.whereValues.first()})
         != 1)
-        Raise(ErrNo::WriteConflict, RowChangedText(RowAction::Delete, RowState::Deleted, co));
+        Raise(ErrorKind::Changed, ErrNo::WriteConflict, RowChangedText(RowAction::Delete, RowState::Deleted, co));
     t.commit();
 }
 } // namespace

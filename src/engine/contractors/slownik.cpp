@@ -366,7 +366,8 @@ SlownikWynik SlownikZapisz(Database &db, const SlownikOpis &d, bool nowy, const 
                 QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(d.tabela, sets.join(QStringLiteral(", ")), whereKey(d)),
                 dataValues + key)
             == 0)
-            Raise(ErrNo::WriteConflict, RowChangedText(RowAction::Save, RowState::Deleted, SlownikTaPozycja()));
+            Raise(ErrorKind::Changed, ErrNo::WriteConflict,
+                  RowChangedText(RowAction::Save, RowState::Deleted, SlownikTaPozycja()));
         SlownikWartosci saved = v;
         for (int i = 0; i < d.kolumnyKlucza.size() && i < key.size(); ++i)
             saved.insert(d.kolumnyKlucza[i], key[i]);
@@ -438,7 +439,8 @@ SlownikWynik SlownikUsun(Database &db, const SlownikOpis &d, const QVariantList 
     if (!uzycie.isEmpty())
         return refused(SlownikUzyteKomunikat(uzycie));
     if (db.execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(d.tabela, whereKey(d)), key) == 0)
-        Raise(ErrNo::WriteConflict, RowChangedText(RowAction::Delete, RowState::Deleted, SlownikTaPozycja()));
+        Raise(ErrorKind::Changed, ErrNo::WriteConflict,
+              RowChangedText(RowAction::Delete, RowState::Deleted, SlownikTaPozycja()));
     t.commit();
     SlownikWynik w;
     w.ok = true;

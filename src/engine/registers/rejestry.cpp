@@ -264,7 +264,8 @@ void RejestrUsun(Database &db, qint64 registerKey, bool bankProgram, const RowIm
                    != liczbaDokumentow)
             stan = RowState::Changed;
         if (stan != RowState::Same)
-            Raise(ErrNo::WriteConflict, RowChangedText(RowAction::Delete, stan, QStringLiteral("ten rejestr")));
+            Raise(ErrorKind::Changed, ErrNo::WriteConflict,
+                  RowChangedText(RowAction::Delete, stan, QStringLiteral("ten rejestr")));
     }
     // The sibling documents these cash documents settled, each once.
     QList<std::tuple<QVariant, QVariant, QVariant>> settled;
