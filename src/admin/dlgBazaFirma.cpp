@@ -318,11 +318,6 @@ void dlgBazaFirma::odczyt()
     m_urzad->setBlockClick(true);
     m_urzad->setValue(QVariant());
     m_urzad->setBlockClick(false);
-    // The postage text is kept as a parameter of the database: a missing one
-    // is added empty, as every reader of parameters does (before the rows
-    // are read as the save will compare them).
-    if (db && !UserReadOnly())
-        BaseParRead(db, QStringLiteral("SYGOPLATY"), QString());
     FirmaDane d;
     m_odczyt = FirmaObraz();
     try {

@@ -1,14 +1,52 @@
 #include "app/application.h"
 
+#include "core/apperror.h"
 #include "core/database.h"
 
 #include <QEvent>
+#include <QWidget>
+#include <exception>
 
 namespace lumo {
+
+namespace {
+
+// The label an escaped error is reported under: the window of the object
+// that received the event, else the object's own name.
+QString escapedLabel(QObject *receiver)
+{
+    QString name;
+    if (auto *w = qobject_cast<QWidget *>(receiver); w && w->window())
+        name = w->window()->objectName();
+    if (name.isEmpty() && receiver)
+        name = receiver->objectName();
+    return (name.isEmpty() ? ProductName() : name) + QStringLiteral(":notify");
+}
+
+} // namespace
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
 
 bool Application::notify(QObject *receiver, QEvent *e)
+{
+    // No error ever leaves an event handler: one that escapes a slot, a
+    // timer or a command is said here (the error window for a fault, the
+    // plain message for a refusal, by its kind) and the program goes on.
+    // The event's action has ended before the message.
+    try {
+        return deliver(receiver, e);
+    } catch (const Error &err) {
+        ErrorReport(escapedLabel(receiver), err);
+    } catch (const std::exception &err) {
+        ErrorReport(escapedLabel(receiver),
+                    AppError{ErrNo::General, ProductName(), QString::fromLocal8Bit(err.what())});
+    } catch (...) {
+        ErrorReport(escapedLabel(receiver), AppError{ErrNo::General, ProductName(), QStringLiteral("Nieznany błąd.")});
+    }
+    return false;
+}
+
+bool Application::deliver(QObject *receiver, QEvent *e)
 {
     switch (e->type()) {
     case QEvent::MouseButtonPress:

@@ -246,8 +246,10 @@ bool BaseCheck(const QString &path, QString &password, bool &readOnly, QString &
         if (!steps().login(db.get(), user, closeWindows))
             return false;
         userKey = user;
+        // The database's read-only flag, read before the user is set (the
+        // check's last read): one that cannot be read refuses the check.
+        readOnly = BaseParValue(*db, QStringLiteral("BaseReadOnly"), QStringLiteral("0")) == QLatin1String("1");
         steps().setUser(db.get(), user);
-        readOnly = BaseParRead(db.get(), QStringLiteral("BaseReadOnly"), QStringLiteral("0")) == QLatin1String("1");
         password = tried;
         return true;
     } catch (const Error &e) {

@@ -134,7 +134,14 @@ public:
     bool closeAllWindows() override { return FormCloseAll(); }
     void reloadUserRegisters() override
     {
-        KasaRejestrWczytaj();
+        // The register read again also when the user's registers could not
+        // be read (none offered then, none current).
+        try {
+            KasaRejestrWczytaj();
+        } catch (...) {
+            PrgSetUserRejestr();
+            throw;
+        }
         PrgSetUserRejestr();
     }
     void applyProgramRights() override { PrgSetUser(); }

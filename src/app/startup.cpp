@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QLocalSocket>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app/mdiMenu.h"
 #include "app/workingcontext.h"
@@ -174,6 +176,24 @@ void UstawPlikPomocy() { g_helpFile = HelpFolder() + QStringLiteral("/Lumo.html"
 
 QString HelpFile() { return g_helpFile; }
 
+namespace {
+
+// The main window on the screen and painted before the database is opened:
+// the opening may wait for another station, and its wait line is painted in
+// that window (no event loop runs during a wait). Input given meanwhile waits
+// for the program to be ready.
+void paintBeforeWaiting(QWidget *w)
+{
+    QElapsedTimer shown;
+    shown.start();
+    while (w->windowHandle() && !w->windowHandle()->isExposed() && shown.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    w->repaint();
+}
+
+} // namespace
+
 bool Main(const QStringList &args)
 {
     QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -213,6 +233,7 @@ bool Main(const QStringList &args)
         if (splash)
             splash->close();
         splash = nullptr;
+        paintBeforeWaiting(w);
     });
     if (splash)
         splash->close();

@@ -139,6 +139,7 @@ void KasaRejestrWczytaj()
         const qint64 key = RegParProgRead(QStringLiteral("Rejestr kasowy"), QString()).trimmed().toLongLong(&ok);
         c->setValue(QVariant(ok ? key : qint64(0)));
     } catch (...) {
+        c->setValue(QVariant(qint64(0))); // none current when none may be offered
         c->setBlockClick(false);
         throw;
     }

@@ -21,6 +21,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -541,7 +542,20 @@ void dajSWKON::KarSaveParam(const QString &opcja)
 dajSWKON *WpiszSWKON(QWidget *owner, const QString &initialText, WpiszCallback callback, qint64 grupa, qint64 indkon)
 {
     BusyCursor busy;
-    dajSWKON *p = LoadForm<dajSWKON>(owner);
+    // The picker's reads are one action; refused (said once), the picker
+    // does not open: it goes, and the next call reads it anew.
+    const DatabaseAction action(BusyVerb::Read, DatabaseAction::Scope::Join);
+    const int refusals = DatabaseAction::refusals();
+    QPointer<dajSWKON> p = LoadForm<dajSWKON>(owner);
+    const auto refused = [&] {
+        if (DatabaseAction::refusals() == refusals)
+            return false;
+        if (p)
+            UnloadWindow(p);
+        return true;
+    };
+    if (refused())
+        return nullptr;
     if (owner && p->parentWidget() != owner)
         p->setParent(owner, p->windowFlags());
     p->setOknoParent(owner, std::move(callback));
@@ -551,6 +565,8 @@ dajSWKON *WpiszSWKON(QWidget *owner, const QString &initialText, WpiszCallback c
         p->KarRefresh(false);
     }
     p->KarSetRow(indkon);
+    if (refused())
+        return nullptr;
     p->setWindowState(Qt::WindowNoState);
     p->show();
     // Wide enough for the columns up to the contractor's name, the name

@@ -1,9 +1,11 @@
 #include "controls/combohelpers.h"
 
 #include "controls/kvlcombo.h"
+#include "core/apperror.h"
 #include "core/session.h"
 
 #include <QStringList>
+#include <optional>
 
 #include "core/login.h"
 
@@ -95,14 +97,26 @@ void ComboUserExclude(KvlCombo &combo, const QString &table, const QString &keyF
     if (combo.property(kRestrictedSql).isValid() && combo.property(kRestrictedSql).toString() == source)
         source = combo.property(kBaseSql).toString();
 
-    const QList<qint64> keys = ParseKeyList(BaseParRead(DaoDatabase(), ComboExcludeKey(table), QString()));
-    QString restricted = source;
-    if (!keys.isEmpty()) {
+    // A list that cannot be read hides every row (never more offered than
+    // the user may see) and goes up to the caller.
+    QList<qint64> keys;
+    std::optional<Error> failed;
+    try {
+        keys = ParseKeyList(BaseParValue(OpenDatabaseOrRaise(), ComboExcludeKey(table), QString()));
+    } catch (const Error &e) {
+        failed = e;
+    }
+    QString condition;
+    if (failed) {
+        condition = QStringLiteral("0 = 1");
+    } else if (!keys.isEmpty()) {
         QStringList list;
         for (qint64 k : keys)
             list << QString::number(k);
-        const QString condition =
-            keyField + QStringLiteral(" NOT IN (") + list.join(QLatin1Char(',')) + QLatin1Char(')');
+        condition = keyField + QStringLiteral(" NOT IN (") + list.join(QLatin1Char(',')) + QLatin1Char(')');
+    }
+    QString restricted = source;
+    if (!condition.isEmpty()) {
         const QueryShape shape = shapeOf(source);
         const QString tail = shape.end < source.size() ? source.mid(shape.end) : QString();
         if (shape.where >= 0) {
@@ -120,6 +134,10 @@ void ComboUserExclude(KvlCombo &combo, const QString &table, const QString &keyF
     combo.setSql(restricted);
     combo.setProperty(kBaseSql, source);
     combo.setProperty(kRestrictedSql, restricted);
+    if (failed) {
+        combo.Clear();
+        throw *failed;
+    }
     combo.refresh();
 }
 

@@ -16,7 +16,8 @@ QString ComboExcludeKey(const QString &table);
 // Takes the combo's SQL row source without the restriction an earlier call
 // added (the combo remembers both forms; a query set since then is taken as
 // it is), reads the list of keys under ComboExcludeKey(table) (a missing key
-// is added with an empty value) and, when it names any, adds
+// hides nothing; a list that cannot be read empties the combo and throws)
+// and, when it names any, adds
 // "keyField NOT IN (k1,k2)": after the query's own top-level WHERE as
 // "WHERE (own filter) AND ...", else as "WHERE ..." before the query's
 // GROUP/HAVING/ORDER/LIMIT (at its end when it has none); then re-reads the

@@ -1,5 +1,7 @@
 #include "core/apperror.h"
 
+#include "core/database.h"
+
 #include <QDebug>
 
 namespace lumo {
@@ -14,6 +16,10 @@ ErrorReporterFn &reporter()
 
 void ErrorReport(const QString &label, const AppError &e)
 {
+    // One refused action, one message, whatever number of its reads met
+    // another station's hold.
+    if (IsDatabaseBusy(e) && !DatabaseAction::firstRefusal())
+        return;
     if (reporter())
         reporter()(label, e);
     else

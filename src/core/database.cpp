@@ -645,7 +645,10 @@ DatabaseAction::DatabaseAction(BusyVerb verb, Scope scope)
             now.state.verb = verb;
     } else {
         m_outer = now.state;
+        m_sameEvent = now.depth > 0 && now.state.loopLevel == loopLevelNow();
         now.state = State{verb, 0, false, scope == Scope::TryOnce, loopLevelNow()};
+        // A refusal said in the same event is not said again.
+        now.state.refusals = m_sameEvent ? m_outer.refusals : 0;
     }
     ++now.depth;
 }
@@ -667,10 +670,15 @@ DatabaseAction::~DatabaseAction()
     } else if (m_step) {
         // A step refused spends the action around it.
         const bool spent = now.state.spent;
+        const int refusals = now.state.refusals;
         now.state = m_outer;
         now.state.spent = now.state.spent || spent;
+        now.state.refusals = std::max(now.state.refusals, refusals);
     } else {
+        const int refusals = now.state.refusals;
         now.state = m_outer;
+        if (m_sameEvent)
+            now.state.refusals = std::max(now.state.refusals, refusals);
     }
 }
 
@@ -702,6 +710,17 @@ DatabaseActionPause::~DatabaseActionPause()
 BusyVerb DatabaseAction::verb() { return actionNow().state.verb; }
 
 bool DatabaseAction::spent() { return actionNow().depth > 0 && actionNow().state.spent; }
+
+bool DatabaseAction::firstRefusal()
+{
+    ActionNow &now = actionNow();
+    // Work the user did not start says nothing of its own (TryingOnce).
+    if (now.depth == 0 || now.state.tryOnce)
+        return true;
+    return now.state.refusals++ == 0;
+}
+
+int DatabaseAction::refusals() { return actionNow().depth > 0 ? actionNow().state.refusals : 0; }
 
 // ------------------------------------------------------------- the wait
 

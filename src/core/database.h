@@ -98,6 +98,15 @@ public:
     static BusyVerb verb();
     // A wait of the action under way gave up: every later statement fails.
     static bool spent();
+    // One refused action, one message: true the first time it is asked in
+    // the user's action under way (the actions inside it at the same event
+    // loop level are part of it), false after; always true outside an
+    // action. ErrorReport asks it before saying another station's hold.
+    static bool firstRefusal();
+    // The refusals met so far in the user's action under way (said or not);
+    // 0 outside an action. A window compares it before and after its reads
+    // and does not open when they were refused.
+    static int refusals();
     // The action under way tries once (work the user did not start).
     static bool triesOnce();
 
@@ -112,12 +121,14 @@ public:
         bool spent = false;
         bool tryOnce = false;
         int loopLevel = 0; // the event loops running when it began
+        int refusals = 0;  // refusals met (firstRefusal): the first one is said
     };
 
 private:
     State m_outer; // the action around this one, given back at its end
     bool m_joined = false;
     bool m_step = false;
+    bool m_sameEvent = false;              // inside an action of the same event (same loop level)
     BusyVerb m_outerVerb = BusyVerb::None; // a joined scope's verb before it
 };
 

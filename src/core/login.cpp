@@ -58,8 +58,15 @@ void applyRights()
         h.setListPrintEnabled(false);
         h.setCommandEnabled(QStringLiteral("mnuRaport"), false);
     }
-    if (DaoDatabase())
-        h.reloadUserRegisters();
+    if (DaoDatabase()) {
+        // The registers he may see: a list that cannot be read leaves none
+        // offered (the combo fails closed), said once; the user is set.
+        try {
+            h.reloadUserRegisters();
+        } catch (const Error &e) {
+            ErrorReport(QStringLiteral("BaseSetUser"), e);
+        }
+    }
     h.applyProgramRights();
 }
 

@@ -196,33 +196,28 @@ bool BaseParSave(Database *db, const QString &key, const QString &value)
     return false;
 }
 
+QString BaseParValue(Database &db, const QString &key, const QString &defaultValue)
+{
+    // Read under the key as it would have been saved. A missing key gives
+    // its default and stays missing: a read never writes (the key is stored
+    // when the user saves it).
+    const QString k = key.left(kKeyLength);
+    Statement st(db, QStringLiteral("SELECT wartosc FROM dbpar WHERE Indpar = ? COLLATE NOCASE"));
+    st.bind(1, k);
+    if (!st.step())
+        return defaultValue;
+    const QVariant v = st.value(0);
+    if (v.isNull())
+        Raise(94, QStringLiteral("Nieprawidłowe użycie wartości Null (parametr '%1').").arg(k));
+    return v.toString();
+}
+
 QString BaseParRead(Database *db, const QString &key, const QString &defaultValue)
 {
     try {
         if (!db)
             noDatabase();
-        // Read under the key as it would have been saved.
-        const QString k = key.left(kKeyLength);
-        Statement st(*db, QStringLiteral("SELECT wartosc FROM dbpar WHERE Indpar = ? COLLATE NOCASE"));
-        st.bind(1, k);
-        if (st.step()) {
-            const QVariant v = st.value(0);
-            if (v.isNull())
-                Raise(94, QStringLiteral("Nieprawidłowe użycie wartości Null (parametr '%1').").arg(k));
-            return v.toString();
-        }
-        // A missing key is added with its default; a database that cannot
-        // be written simply gives the default.
-        if (db->readOnly())
-            return defaultValue;
-        try {
-            db->execute(QStringLiteral("INSERT INTO dbpar (Indpar, wartosc) VALUES (?, ?)"),
-                        {k, defaultValue.left(kValueLength)});
-        } catch (const Error &e) {
-            if (e.number() != ErrNo::ReadOnly)
-                throw;
-        }
-        return defaultValue;
+        return BaseParValue(*db, key, defaultValue);
     } catch (const Error &e) {
         ErrorReport(QStringLiteral("BaseParRead"), e);
     }

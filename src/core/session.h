@@ -38,6 +38,13 @@ bool SessionReadOnly();
 // keys in one transaction, which reports once the transaction went back.
 void BaseParWrite(Database &db, const QString &key, const QString &value);
 bool BaseParSave(Database *db, const QString &key, const QString &value);
+// The stored value of a key, or its default when the key is missing: a read
+// never writes (a default is stored only when the user saves that setting,
+// or by the database tool's upgrade). Throws Error when it cannot be read,
+// so that a caller whose answer must not be guessed (a right, a hidden
+// register) refuses.
+QString BaseParValue(Database &db, const QString &key, const QString &defaultValue);
+// The same, a failure reported under "BaseParRead" and read as an empty text.
 QString BaseParRead(Database *db, const QString &key, const QString &defaultValue);
 bool BasePrgExists(Database *db, const QString &code);
 

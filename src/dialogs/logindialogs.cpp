@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace lumo {
 
@@ -130,30 +131,58 @@ void dlgUserLista::Wypelnij()
     QString wanted = Indoso;
     if (const QListWidgetItem *current = lstUzyt->currentItem(); current && current->isSelected())
         wanted = current->data(Qt::UserRole).toString();
-    lstUzyt->clear();
-    if (!m_db)
+    if (m_refused)
         return;
-    DatabaseAction action(BusyVerb::Login);
-    try {
-        // Every user once, even one with rights rows for several programs.
-        Statement st(*m_db, QStringLiteral("SELECT o.Indoso, o.nazwisko, o.Imie FROM dboso o WHERE ")
-                                + LoginUserCondition() + QStringLiteral(" ORDER BY o.nazwisko, o.Imie"));
-        while (st.step()) {
-            const QString key = text(st.value(0));
-            auto *item = new QListWidgetItem(
-                key + QLatin1Char('\t') + text(st.value(1)) + QLatin1Char(' ') + text(st.value(2)), lstUzyt);
-            item->setData(Qt::UserRole, key);
-            if (key == wanted)
-                lstUzyt->setCurrentItem(item);
+    if (!m_db) {
+        lstUzyt->clear();
+        return;
+    }
+    struct Row {
+        QString key, caption;
+    };
+    QList<Row> rows;
+    std::optional<Error> failed;
+    {
+        // Filled again on activation (back from a message or the password
+        // box): that tries once, and a list held elsewhere keeps its rows.
+        DatabaseAction action(BusyVerb::Login, m_filled ? DatabaseAction::Scope::TryOnce : DatabaseAction::Scope::New);
+        try {
+            // Every user once, even one with rights rows for several programs.
+            Statement st(*m_db, QStringLiteral("SELECT o.Indoso, o.nazwisko, o.Imie FROM dboso o WHERE ")
+                                    + LoginUserCondition() + QStringLiteral(" ORDER BY o.nazwisko, o.Imie"));
+            while (st.step())
+                rows.append({text(st.value(0)), text(st.value(0)) + QLatin1Char('\t') + text(st.value(1))
+                                                    + QLatin1Char(' ') + text(st.value(2))});
+        } catch (const Error &e) {
+            failed = e;
         }
-        if (!lstUzyt->currentItem() && lstUzyt->count() > 0)
-            lstUzyt->setCurrentRow(0);
-        if (QListWidgetItem *current = lstUzyt->currentItem()) {
-            current->setSelected(true);
-            lstUzyt->scrollToItem(current);
+    }
+    if (failed) {
+        if (m_filled && IsDatabaseBusy(failed->error()))
+            return;
+        if (!m_filled) {
+            // A list that could not be read is not offered: closed as cancelled.
+            m_refused = true;
+            lstUzyt->clear();
+            QMetaObject::invokeMethod(
+                this, [this] { AnulujClick(); }, Qt::QueuedConnection);
         }
-    } catch (const Error &e) {
-        ErrorReport(windowTitle() + QStringLiteral(":Form_Activate"), e);
+        ErrorReport(windowTitle() + QStringLiteral(":Form_Activate"), *failed);
+        return;
+    }
+    m_filled = true;
+    lstUzyt->clear();
+    for (const Row &r : rows) {
+        auto *item = new QListWidgetItem(r.caption, lstUzyt);
+        item->setData(Qt::UserRole, r.key);
+        if (r.key == wanted)
+            lstUzyt->setCurrentItem(item);
+    }
+    if (!lstUzyt->currentItem() && lstUzyt->count() > 0)
+        lstUzyt->setCurrentRow(0);
+    if (QListWidgetItem *current = lstUzyt->currentItem()) {
+        current->setSelected(true);
+        lstUzyt->scrollToItem(current);
     }
 }
 
@@ -173,6 +202,9 @@ void dlgUserLista::OkClick()
         haslo.adjustSize();
         haslo.move(x() + left, y() + int((height() - haslo.height()) / 1.1));
     }
+    // The user could not be read (said): no password box, nothing judged.
+    if (haslo.Odmowa())
+        return;
     RunModal(haslo);
     if (haslo.Tag() != QLatin1String("Ok"))
         return;
@@ -246,12 +278,13 @@ QString dlgUserHaslo::current() const { return PasswordPlain(m_kept); }
 void dlgUserHaslo::Odczyt()
 {
     m_read = false;
+    m_failed = false;
     m_kept.clear();
     Poziom.clear();
     txtNazwisko->clear();
     if (!m_db)
         return;
-    DatabaseAction action(BusyVerb::Login);
+    std::optional<DatabaseAction> action(std::in_place, BusyVerb::Login);
     try {
         Statement st(*m_db, QStringLiteral("SELECT o.nazwisko, o.Imie, o.haslo, "
                                            "(SELECT u.Poziom FROM dbupr u WHERE u.Indoso = o.Indoso "
@@ -268,6 +301,8 @@ void dlgUserHaslo::Odczyt()
         Poziom = text(st.value(3));
         m_read = true;
     } catch (const Error &e) {
+        m_failed = true;
+        action.reset(); // the action ends before its message
         ErrorReport(label("Odczyt"), e);
     }
 }

@@ -26,7 +26,9 @@ public:
     QString Poziom() const { return m_poziom; }
     QString Tag() const { return m_tag; }
 
-    // Fills the list (also each time the window becomes active).
+    // Fills the list (also each time the window becomes active). The first
+    // fill refused (another station holds the file) is said and closes the
+    // list as cancelled; a later one tries once and keeps the rows it had.
     void Wypelnij();
     void OkClick();
     void AnulujClick();
@@ -41,6 +43,8 @@ protected:
 
 private:
     Database *m_db = nullptr;
+    bool m_filled = false;  // read once
+    bool m_refused = false; // the first read was refused: closing
     QString m_nazwiskoImie, m_poziom, m_tag;
 };
 
@@ -55,6 +59,8 @@ public:
 
     // Reads the user of txtIndoso (run when its text changes).
     void Odczyt();
+    // The read failed (said): the box is not shown, nothing typed is judged.
+    bool Odmowa() const { return m_failed; }
     void OkClick();
     void ZmienClick();
     void AnulujClick();
@@ -78,6 +84,7 @@ private:
 
     Database *m_db = nullptr;
     bool m_read = false;
+    bool m_failed = false;
     QString m_kept; // TextDecode of haslo, or empty
     QString m_tag;
 };

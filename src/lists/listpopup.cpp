@@ -98,8 +98,10 @@ void WczytajMenuKasa()
         Database *db = DaoDatabase();
         if (!db)
             return;
-        // The registers hidden from the user are not offered here either.
-        const QList<qint64> hidden = ParseKeyList(BaseParRead(db, ComboExcludeKey(QStringLiteral("swrka")), QString()));
+        // The registers hidden from the user are not offered here either (none
+        // is offered when his list cannot be read).
+        const QList<qint64> hidden =
+            ParseKeyList(BaseParValue(*db, ComboExcludeKey(QStringLiteral("swrka")), QString()));
         Recordset rs(*db);
         rs.open(QStringLiteral("SELECT indrka, nazwa FROM swrka ORDER BY nazwa COLLATE PL, indrka"));
         for (; !rs.eof(); rs.moveNext()) {

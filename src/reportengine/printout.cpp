@@ -170,8 +170,6 @@ PreparedPrintout PreparePrintout(Database *db, const PrintJob &job, const PrintT
                 return refused(RepBrakDanychText(), MsgIcon::Information, RepBrakDanychTitle());
         }
         step(20);
-        if (!job.ident)
-            BaseParRead(db, job.szablon, QString());
         step(30);
         PreparedPrintout out = refused(RepBrakSzablonuText(), MsgIcon::Exclamation);
         out.bezSzablonu = true;
@@ -208,7 +206,7 @@ PreparedPrintout PreparePrintout(Database *db, const PrintJob &job, const PrintT
     if (report->rowSet()->takenCount() == 0)
         return refused(RepBrakDanychText(), MsgIcon::Information, RepBrakDanychTitle());
     step(20);
-    const QString ident = job.ident ? *job.ident : BaseParRead(db, job.szablon, QString());
+    const QString ident = job.ident ? *job.ident : BaseParValue(*db, job.szablon, QString());
     step(30);
     step(50);
     step(55);

@@ -353,7 +353,7 @@ void KodKoperty(const TekstyKontekst &k, Report &r)
     QString mark;
     try {
         if (k.db)
-            mark = BaseParRead(k.db, QStringLiteral("SYGOPLATY"), QString());
+            mark = BaseParValue(*k.db, QStringLiteral("SYGOPLATY"), QString());
     } catch (const Error &) {
         mark.clear();
     }

@@ -495,8 +495,17 @@ void rapParStyl::cbStandard_Click()
     } else {
         // The stored style again: edits made meanwhile are dropped, and the
         // save compares what is shown now.
-        m_copy = RepStyle();
-        RepStyleRead(m_db, m_copy);
+        RepStyle stored;
+        try {
+            RepStyleRead(m_db, stored);
+        } catch (const Error &e) {
+            // Not read: the standard style stays ticked and shown.
+            setUpdatesEnabled(true);
+            cbStandard->setChecked(true);
+            ErrorReport(QStringLiteral("rapParStyl:cbStandard_Click"), e);
+            return;
+        }
+        m_copy = stored;
         m_read = m_copy;
         PokazStyl();
     }
@@ -535,7 +544,15 @@ void rapParStyl::cmdZapisz_Click()
 void ShowRapParStyl(QWidget *owner)
 {
     BusyCursor busy;
-    auto *d = new rapParStyl(owner);
+    rapParStyl *d = nullptr;
+    try {
+        // The style that cannot be read is said, and the window does not open.
+        d = new rapParStyl(owner);
+    } catch (const Error &e) {
+        busy.restore();
+        ErrorReport(QStringLiteral("rapParStyl"), e);
+        return;
+    }
     d->setAttribute(Qt::WA_DeleteOnClose);
     busy.restore();
     ShowModal(d, owner);

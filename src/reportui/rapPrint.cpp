@@ -688,8 +688,9 @@ void RepSetSzablony(rapPrint &dlg)
 {
     BusyCursor busy;
     const QString key = dlg.MasSzab;
-    QList<qint64> hidden;
-    ignoringButBusy([&] { hidden = RegistersHidden(); });
+    // The registers hidden from the user: a list that cannot be read refuses
+    // the dialog (it never offers every register).
+    const QList<qint64> hidden = RegistersHidden();
     const QVector<RepParam> params = RepKatalogParametry(key, RepBiezacyRejestr(), hidden);
     if (!params.isEmpty()) {
         for (const RepParam &p : params)

@@ -197,9 +197,12 @@ private slots:
         QVERIFY(lumo::PakietProgramy().JestQB);
         QVERIFY(main()->command(QStringLiteral("mnuKarRoz"))->isEnabled());
         QVERIFY(main()->toolButton(QStringLiteral("Rozrachunki"))->isEnabled());
-        // The missing start-up contractor group of the register was added as "0".
-        QCOMPARE(lumo::BaseParRead(lumo::DaoDatabase(), QStringLiteral("Rej2StartKon"), QStringLiteral("x")),
-                 QStringLiteral("0"));
+        // The missing start-up contractor group of the register reads as "0"
+        // and is not written by reading it.
+        QCOMPARE(lumo::KasaRejestr().StartKon, qint16(0));
+        QVERIFY(!lumo::DaoDatabase()
+                     ->scalar(QStringLiteral("SELECT 1 FROM dbpar WHERE Indpar = 'Rej2StartKon'"))
+                     .isValid());
         QVERIFY(m_reports.isEmpty());
     }
 

@@ -49,16 +49,43 @@ private slots:
     }
     void cleanupTestCase() { lumo::BaseDisconnect(); }
 
-    void missingListAddsEmptyParameter()
+    // A missing list hides nothing and is not written by reading it.
+    void missingListHidesNothingWritesNothing()
     {
+        db().execute(QStringLiteral("DELETE FROM dbpar WHERE Indpar = ?"), {lumo::ComboExcludeKey("swrka")});
         lumo::KvlCombo combo;
         combo.setSql(m_plain);
         lumo::ComboUserExclude(combo, QStringLiteral("swrka"), QStringLiteral("indrka"));
         QCOMPARE(combo.sql(), m_plain);
         QCOMPARE(values(combo), (QList<qint64>{1, 2, 3, 4, 5}));
-        QCOMPARE(
-            db().scalar(QStringLiteral("SELECT wartosc FROM dbpar WHERE Indpar = ?"), {lumo::ComboExcludeKey("swrka")}),
-            QVariant(QString("")));
+        QVERIFY(!db().scalar(QStringLiteral("SELECT 1 FROM dbpar WHERE Indpar = ?"), {lumo::ComboExcludeKey("swrka")})
+                     .isValid());
+    }
+
+    // A list that cannot be read offers no register (never every one), and
+    // the error reaches the caller; read again, the list restricts as stored.
+    void unreadableListOffersNothing()
+    {
+        setList(QStringLiteral("3,"));
+        lumo::KvlCombo combo;
+        combo.setSql(m_plain);
+        lumo::ComboUserExclude(combo, QStringLiteral("swrka"), QStringLiteral("indrka"));
+        QCOMPARE(values(combo), (QList<qint64>{1, 2, 4, 5}));
+        db().executeScript(QStringLiteral("ALTER TABLE dbpar RENAME TO dbpar_gone"));
+        bool thrown = false;
+        try {
+            lumo::ComboUserExclude(combo, QStringLiteral("swrka"), QStringLiteral("indrka"));
+        } catch (const lumo::Error &) {
+            thrown = true;
+        }
+        db().executeScript(QStringLiteral("ALTER TABLE dbpar_gone RENAME TO dbpar"));
+        QVERIFY(thrown);
+        QCOMPARE(values(combo), QList<qint64>());
+        combo.refresh(); // a later re-read of the combo alone still offers nothing
+        QCOMPARE(values(combo), QList<qint64>());
+        lumo::ComboUserExclude(combo, QStringLiteral("swrka"), QStringLiteral("indrka"));
+        QCOMPARE(values(combo), (QList<qint64>{1, 2, 4, 5}));
+        setList(QString());
     }
 
     // Each call starts from the unrestricted query: repeating a list gives the

@@ -54,6 +54,42 @@ private slots:
     // A read that meets another station's commit (it holds the file
     // exclusively for longer than the limit) gives up within about the
     // limit, not after 31 s, and says so plainly; the wait was shown.
+    // One refused action, one message: within one user action (the actions
+    // inside it at the same loop level included) another station's hold is
+    // said once, however many reads met it; a fault is always said; work
+    // that tries once counts nothing; outside an action each is said.
+    void oneRefusalOneMessagePerAction()
+    {
+        QStringList said;
+        const lumo::ErrorReporterFn before =
+            lumo::setErrorReporter([&](const QString &label, const lumo::AppError &) { said << label; });
+        const auto busy = [](const QString &label) {
+            lumo::ErrorReport(label, lumo::DatabaseBusyError(QStringLiteral("DAO.Database"), lumo::BusyVerb::Read));
+        };
+        {
+            lumo::DatabaseAction click(lumo::BusyVerb::None);
+            {
+                lumo::DatabaseAction tryOnce(lumo::BusyVerb::None, lumo::DatabaseAction::Scope::TryOnce);
+                busy(QStringLiteral("repaint")); // tries once: counts nothing
+            }
+            QCOMPARE(lumo::DatabaseAction::refusals(), 0);
+            {
+                lumo::DatabaseAction read(lumo::BusyVerb::Read);
+                busy(QStringLiteral("first"));
+                busy(QStringLiteral("second"));
+            }
+            busy(QStringLiteral("third"));
+            lumo::ErrorReport(QStringLiteral("fault"),
+                              lumo::AppError{3000, QStringLiteral("Lumo"), QStringLiteral("awaria")});
+            QCOMPARE(lumo::DatabaseAction::refusals(), 3);
+        }
+        busy(QStringLiteral("outside 1"));
+        busy(QStringLiteral("outside 2"));
+        lumo::setErrorReporter(before);
+        QCOMPARE(said, (QStringList{QStringLiteral("repaint"), QStringLiteral("first"), QStringLiteral("fault"),
+                                    QStringLiteral("outside 1"), QStringLiteral("outside 2")}));
+    }
+
     void readGivesUpWithAPlainMessage()
     {
         const QString path = m_dir.filePath(QStringLiteral("read.mdb"));

@@ -123,11 +123,11 @@ private slots:
     {
         QVERIFY(lumo::BaseConnect(m_a, QString(), false, false));
         db()->execute(QStringLiteral("DELETE FROM dbpar"));
-        // A missing key is added with its default; later reads return what is stored.
+        // A missing key gives its default and is not written (a read never
+        // writes); a saved one reads as stored.
         QCOMPARE(lumo::BaseParRead(db(), QStringLiteral("BaseReadOnly"), QStringLiteral("0")), QStringLiteral("0"));
-        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM dbpar WHERE Indpar = 'BaseReadOnly' AND wartosc = '0'")),
-                 1);
-        QCOMPARE(lumo::BaseParRead(db(), QStringLiteral("BaseReadOnly"), QStringLiteral("1")), QStringLiteral("0"));
+        QCOMPARE(lumo::BaseParValue(*db(), QStringLiteral("BaseReadOnly"), QStringLiteral("1")), QStringLiteral("1"));
+        QCOMPARE(count(QStringLiteral("SELECT count(*) FROM dbpar")), 0);
 
         QVERIFY(lumo::BaseParSave(db(), QStringLiteral("BaseReadOnly"), QStringLiteral("1")));
         QCOMPARE(lumo::BaseParRead(db(), QStringLiteral("BaseReadOnly"), QString()), QStringLiteral("1"));

@@ -415,7 +415,9 @@ INSERT INTO karap (indrka, Numer, data, miesiac, rok, SaldoPocz, SumaMa, SumaWn)
             QCOMPARE(steps, c.steps);
             QCOMPARE(p.bezSzablonu, c.bezSzablonu);
         }
-        QCOMPARE(lumo::BaseParRead(&db(), QStringLiteral("rapNieMa"), QStringLiteral("x")), QString());
+        // Reading the template's identifier wrote nothing: the key is still missing.
+        QCOMPARE(lumo::BaseParRead(&db(), QStringLiteral("rapNieMa"), QStringLiteral("x")), QStringLiteral("x"));
+        QVERIFY(!db().scalar(QStringLiteral("SELECT 1 FROM dbpar WHERE Indpar = 'rapNieMa'")).isValid());
     }
 
     // A printout made from a job alone, with no window or dialog: the

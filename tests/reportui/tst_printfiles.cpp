@@ -164,9 +164,26 @@ private slots:
         env.insert(QStringLiteral("LUMO_PRINT_KILL"), cups.queueName());
         env.insert(QStringLiteral("TMPDIR"), temp.path());
         child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("-class"), QStringLiteral("PrintKillHelper")});
-        QVERIFY(child.waitForStarted());
+        // A failure says what the test saw: the files found with their
+        // sizes, the child's state, its exit and what it wrote.
+        QByteArray childOutput;
+        const auto seen = [&] {
+            childOutput += child.readAll();
+            QStringList files;
+            for (const QString &f : filesUnder(temp.path()))
+                files << QStringLiteral("%1 (%2 B)").arg(f).arg(QFileInfo(f).size());
+            return QStringLiteral("files: [%1]; child: state %2, exit %3 (%4), error %5 \"%6\"; its output:\n%7")
+                .arg(files.join(QStringLiteral(", ")))
+                .arg(int(child.state()))
+                .arg(child.state() == QProcess::NotRunning ? child.exitCode() : -1)
+                .arg(child.exitStatus() == QProcess::NormalExit ? QStringLiteral("normal") : QStringLiteral("crash"))
+                .arg(int(child.error()))
+                .arg(child.errorString(), QString::fromLocal8Bit(childOutput));
+        };
+        QVERIFY2(child.waitForStarted(), qPrintable(seen()));
         // The copy is written while the pages are drawn: killed then. The
         // printout's own store of its rows (made and unlinked at once while
         // the listing is bound) is no copy of the print.
@@ -177,18 +194,18 @@ private slots:
                     copies << f;
             return copies;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(
+        QTRY_VERIFY2_WITH_TIMEOUT(
             [&] {
                 for (const QString &f : spoolCopies())
                     if (QFileInfo(f).size() > 0)
                         return true;
                 return false;
             }(),
-            60000);
-        QCOMPARE(child.state(), QProcess::Running);
+            qPrintable(seen()), 60000);
+        QVERIFY2(child.state() == QProcess::Running, qPrintable(seen()));
         child.kill();
         child.waitForFinished();
-        QVERIFY(!spoolCopies().isEmpty()); // the killed print's copy is there
+        QVERIFY2(!spoolCopies().isEmpty(), qPrintable(seen())); // the killed print's copy is there
 
         rapPrint *d = printFromList();
         QVERIFY(d);
@@ -205,11 +222,11 @@ private slots:
             qputenv("TMPDIR", oldTmp);
         else
             qunsetenv("TMPDIR");
-        QVERIFY(printed);
+        QVERIFY2(printed, qPrintable(seen()));
         QString error;
-        QVERIFY2(cups.waitForJob(&error), qPrintable(error));
+        QVERIFY2(cups.waitForJob(&error), qPrintable(error + QStringLiteral("; ") + seen()));
         // No file is left (the killed test program's own empty folders are not the print's).
-        QCOMPARE(filesUnder(temp.path()), QStringList());
+        QVERIFY2(filesUnder(temp.path()).isEmpty(), qPrintable(seen()));
         QCOMPARE(QDir(temp.path()).entryList({QStringLiteral(".lumo-*")}, QDir::AllEntries | QDir::Hidden),
                  QStringList());
     }

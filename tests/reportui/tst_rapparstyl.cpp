@@ -98,7 +98,8 @@ private slots:
             rapParStyl d(nullptr, s.db.get());
             QCOMPARE(d.windowTitle(), QStringLiteral("Styl raportów"));
             QVERIFY(d.cbStandard->isChecked());
-            QCOMPARE(parValue(*s.db, QStringLiteral("RapStandard")), QStringLiteral("1"));
+            // Opening read the style and wrote nothing: the key is still missing.
+            QVERIFY(!s.db->scalar(QStringLiteral("SELECT 1 FROM dbpar WHERE Indpar = 'RapStandard'")).isValid());
             QCOMPARE(d.cmbObraStylLini->currentText(), QStringLiteral("(brak)"));
             QCOMPARE(d.cmbObraBrubLini->currentText(), QStringLiteral("Włos"));
             QCOMPARE(d.cmbLinieStyl->currentText(), QStringLiteral("Ciągła"));
@@ -255,8 +256,11 @@ private slots:
                                      [&](const QString &label, const AppError &) { reports << label; });
         rapParStyl d(nullptr, s.db.get());
         const RepStyle before = storedStyle(*s.db);
+        // Refused whether the key is stored already or added now.
         s.db->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON dbpar WHEN NEW.Indpar = 'RapLinieKolor' "
                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        s.db->execute(QStringLiteral("CREATE TRIGGER refuseNew BEFORE INSERT ON dbpar WHEN NEW.Indpar = "
+                                     "'RapLinieKolor' BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         d.show();
         d.cmbLogoMiejsce->setCurrentIndex(2);
         QTest::mouseClick(d.cmdZapisz, Qt::LeftButton);
@@ -264,11 +268,12 @@ private slots:
         QVERIFY(d.isVisible());
         QCOMPARE(d.result(), int(QDialog::Rejected));
         QCOMPARE(d.copy().RapLogoMiejsce, QStringLiteral("Prawy"));
-        QCOMPARE(parValue(*s.db, QStringLiteral("RapStandard")), QStringLiteral("1"));
-        QCOMPARE(parValue(*s.db, QStringLiteral("RapLogoMiejsce")), QStringLiteral("Lewy"));
+        // Nothing stored: the keys the dialog read as missing stay missing.
+        QCOMPARE(s.db->scalar(QStringLiteral("SELECT count(*) FROM dbpar WHERE Indpar LIKE 'Rap%'")).toInt(), 0);
         QVERIFY(storedStyle(*s.db) == before);
 
         s.db->execute(QStringLiteral("DROP TRIGGER refuse"));
+        s.db->execute(QStringLiteral("DROP TRIGGER refuseNew"));
         QTest::mouseClick(d.cmdZapisz, Qt::LeftButton);
         QVERIFY(!d.isVisible());
         QCOMPARE(parValue(*s.db, QStringLiteral("RapLogoMiejsce")), QStringLiteral("Prawy"));

@@ -333,14 +333,12 @@ QVector<DostepDoRejestru> DostepCzytaj(Database &db, const QString &programCode,
         odczyt->clear();
     for (const GrupaRejestrow &g : GrupyRejestrow(programCode)) {
         // The stored lists' rows before the lists shown (a missing key is
-        // added empty by the first read, so read it once first).
-        BaseParRead(&db, RejestryPrawaKlucz(symbol, g.tabela), QString());
-        BaseParRead(&db, RejestryUkryteKlucz(symbol, g.tabela), QString());
+        // read as missing: the save finds it still missing or refuses).
         if (odczyt)
             for (const QString &key : {RejestryPrawaKlucz(symbol, g.tabela), RejestryUkryteKlucz(symbol, g.tabela)})
                 *odczyt << ReadRowImage(db, QStringLiteral("dbpar"), {QStringLiteral("Indpar")}, {key});
-        const QString rights = BaseParRead(&db, RejestryPrawaKlucz(symbol, g.tabela), QString());
-        const QString hidden = BaseParRead(&db, RejestryUkryteKlucz(symbol, g.tabela), QString());
+        const QString rights = BaseParValue(db, RejestryPrawaKlucz(symbol, g.tabela), QString());
+        const QString hidden = BaseParValue(db, RejestryUkryteKlucz(symbol, g.tabela), QString());
         // Table and key names come from the fixed group list above, never from input.
         Statement st(db, QStringLiteral("SELECT %1, nazwa FROM %2 ORDER BY nazwa")
                              .arg(QuoteIdentifier(g.poleKlucza), QuoteIdentifier(g.tabela)));

@@ -168,7 +168,6 @@ RejestrParametryOdczyt RejestrParametryObraz(Database &db, qint64 registerKey)
 {
     RejestrParametryOdczyt o;
     o.rejestr = ReadRowImage(db, QStringLiteral("swrka"), {QStringLiteral("indrka")}, {registerKey});
-    BaseParRead(&db, RejestrGrupaKlucz(registerKey), QStringLiteral("0"));
     o.grupa = ReadRowImage(db, QStringLiteral("dbpar"), {QStringLiteral("Indpar")}, {RejestrGrupaKlucz(registerKey)});
     return o;
 }

@@ -2,6 +2,8 @@
 
 #include "core/rowguard.h"
 
+#include <QHash>
+
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -163,13 +165,25 @@ bool RepStyle::setValue(const QString &key, const QString &text)
 
 void RepStyleRead(Database *db, RepStyle &style)
 {
-    for (const Defaults &d : kKeys) {
-        try {
-            const QString key = QString::fromLatin1(d.key);
-            style.setValue(key, BaseParRead(db, key, QString::fromLatin1(d.def)));
-        } catch (...) {
-            // each key on its own: one that cannot be read keeps its value
+    // Keys compare without regard to case, as every parameter's.
+    QHash<QString, QString> stored;
+    if (db) {
+        QStringList marks;
+        QVariantList keys;
+        for (const Defaults &d : kKeys) {
+            marks << QStringLiteral("?");
+            keys << QString::fromLatin1(d.key);
         }
+        Statement st(*db, QStringLiteral("SELECT Indpar, wartosc FROM dbpar WHERE Indpar COLLATE NOCASE IN (%1)")
+                              .arg(marks.join(QLatin1Char(','))));
+        st.bindAll(keys);
+        while (st.step())
+            if (!st.value(1).isNull())
+                stored.insert(st.value(0).toString().toLower(), st.value(1).toString());
+    }
+    for (const Defaults &d : kKeys) {
+        const QString key = QString::fromLatin1(d.key);
+        style.setValue(key, stored.value(key.toLower(), QString::fromLatin1(d.def)));
     }
 }
 

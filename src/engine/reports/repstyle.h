@@ -58,8 +58,10 @@ struct RepStyle {
     bool operator==(const RepStyle &) const = default;
 };
 
-// Fills style from dbpar, key by key in the order of Keys(); a missing key is
-// added with its default. Never reports: a value that cannot be read is skipped.
+// Fills style from dbpar in one read; a missing key (or one stored as Null)
+// gives its default and stays missing: a read never writes, the keys are
+// stored when the user saves the style. Throws Error when the style cannot be
+// read (the caller says so once); without a database it gives the defaults.
 void RepStyleRead(Database *db, RepStyle &style);
 // Writes RapStandard; only when it is 0 (the stored style) the other 24 keys
 // too, so switching back to the stored style brings them back. All or none in

@@ -65,8 +65,9 @@ private slots:
     void initTestCase() { QVERIFY(OpenSettingsStore(m_dir.filePath(QStringLiteral("settings.db")))); }
     void cleanupTestCase() { QVERIFY(lumotest::RestoreRunSettings()); }
 
-    // A database without style keys reads the defaults and gets all 25 keys.
-    void readAddsDefaults()
+    // A database without style keys reads the defaults and writes none of
+    // its 25 keys (a read never writes).
+    void readGivesDefaultsWritesNothing()
     {
         lumotest::SchemaDatabase s;
         RepStyle st;
@@ -76,9 +77,9 @@ private slots:
         QVERIFY(st == expected);
         QCOMPARE(RepStyle::Keys().size(), 25);
         for (const QString &key : RepStyle::Keys())
-            QVERIFY2(parCount(*s.db, key) == 1, qPrintable(key));
-        QCOMPARE(parValue(*s.db, QStringLiteral("RapRamKolTla")), QStringLiteral("16777215"));
-        QCOMPARE(parValue(*s.db, QStringLiteral("RapLogoMiejsce")), QStringLiteral("Lewy"));
+            QVERIFY2(parCount(*s.db, key) == 0, qPrintable(key));
+        QCOMPARE(st.RapRamKolTla, 16777215);
+        QCOMPARE(st.RapLogoMiejsce, QStringLiteral("Lewy"));
     }
 
     // The stored style round-trips through dbpar; the standard style then
@@ -113,9 +114,12 @@ private slots:
         RepStyleRead(s.db.get(), before);
         QVERIFY(RepIdentSaveAll(s.db.get(), {{QStringLiteral("rapDOKKP1"), QStringLiteral("stary")},
                                              {QStringLiteral("rapKADOK1"), QStringLiteral("stary")}}));
+        // Refused whether the key is stored already or added now.
         s.db->executeScript(QStringLiteral(
             "CREATE TRIGGER blokada BEFORE UPDATE ON dbpar WHEN NEW.Indpar IN ('RapLinieKolor', 'rapKADOK1') "
-            "BEGIN SELECT RAISE(ABORT, 'zablokowane'); END"));
+            "BEGIN SELECT RAISE(ABORT, 'zablokowane'); END;"
+            "CREATE TRIGGER blokadaNowych BEFORE INSERT ON dbpar WHEN NEW.Indpar IN ('RapLinieKolor', 'rapKADOK1') "
+            "BEGIN SELECT RAISE(ABORT, 'zablokowane'); END;"));
         QStringList reported;
         QList<bool> locked;
         Database &db = *s.db;
@@ -217,7 +221,7 @@ private slots:
     {
         lumotest::SchemaDatabase s;
         QCOMPARE(RepIdentRead(s.db.get(), QStringLiteral("rapKADOK1")), QString());
-        QCOMPARE(parCount(*s.db, QStringLiteral("rapKADOK1")), 1); // added empty
+        QCOMPARE(parCount(*s.db, QStringLiteral("rapKADOK1")), 0); // not written by reading it
         QVERIFY(RepIdentSave(s.db.get(), QStringLiteral("rapKADOK1"), QStringLiteral("QA-57")));
         QVERIFY(RepIdentSave(s.db.get(), QStringLiteral("rapRPDOK1"), QStringLiteral("123456789012345678901234")));
         QCOMPARE(RepIdentRead(s.db.get(), QStringLiteral("rapKADOK1")), QStringLiteral("QA-57"));
