@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QThread>
+#include <QTimer>
 #include <memory>
 #include <utility>
 
@@ -172,8 +173,19 @@ void ShowRowsWaiting(const void *owner, bool waiting)
         s.rowsWaiting.insert(owner);
     else
         s.rowsWaiting.remove(owner);
-    if (before != !s.rowsWaiting.isEmpty() && s.depth == 0)
-        showWaitLine();
+    if (before == !s.rowsWaiting.isEmpty() || s.depth > 0)
+        return;
+    // Told from inside the list's paint: the line (painted at once) comes
+    // after it.
+    static bool pending = false;
+    if (pending || !QCoreApplication::instance())
+        return;
+    pending = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        pending = false;
+        if (shown().depth == 0)
+            showWaitLine();
+    });
 }
 
 bool RowsWaitingShown() { return !shown().rowsWaiting.isEmpty(); }

@@ -329,6 +329,7 @@ private slots:
         QCOMPARE(shown(last), RowsNotReadText());
         QCOMPARE(m->data(m->index(last, 0), Qt::AccessibleTextRole).toString(), RowsNotReadText());
         QVERIFY(m->waitsForRows());
+        QCoreApplication::processEvents(); // (the line comes after the paint)
         QCOMPARE(frame.lines.value(frame.lines.size() - 1), RowsWaitText());
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
         if (!outlasts)
@@ -373,6 +374,7 @@ private slots:
         QVERIFY(!m->rowNotRead(g->currentRow()));
         QVERIFY(shown(g->currentRow()) != RowsNotReadText());
         QVERIFY(!RowsWaitingShown());
+        QCoreApplication::processEvents();
         QCOMPARE(frame.lines.value(frame.lines.size() - 1), QString());
     }
 };
