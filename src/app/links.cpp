@@ -15,6 +15,7 @@
 #include "admin/maintenance.h"
 #include "controls/combohelpers.h"
 #include "controls/databasewait.h"
+#include "platform/qt/keyboard.h"
 #include "controls/windowopeners.h"
 #include "controls/workingcontext.h"
 #include "core/apperror.h"
@@ -340,8 +341,11 @@ void LinkMainWindow(mdiMenu *w)
         setWorkingContext(g_context.get());
         // A save or a read that waits for another station shows it.
         setDatabaseWaitHook(ShowDatabaseWait);
+        // ... and Escape held down stops the wait.
+        setWaitStopProbe(EscapeKeyDown);
     } else {
         setDatabaseWaitHook({});
+        setWaitStopProbe({});
         setMainFrame(nullptr);
         g_frame.reset();
         setWorkingContext(nullptr);

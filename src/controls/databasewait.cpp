@@ -9,8 +9,11 @@
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QThread>
+#include <QTimer>
 #include <memory>
+#include <utility>
 
 namespace lumo {
 
@@ -81,6 +84,7 @@ private:
 
 struct Shown {
     int depth = 0;
+    QSet<const void *> rowsWaiting; // lists waiting for rows they could not read
     std::unique_ptr<BusyCursor> busy;
     QPointer<InputEater> eater;
 };
@@ -138,7 +142,61 @@ void eatTheQueue()
 
 } // namespace
 
-QString DatabaseWaitText() { return QStringLiteral("Inne stanowisko używa bazy – czekam..."); }
+QString DatabaseWaitText() { return QStringLiteral("Inne stanowisko używa bazy – czekam... (Esc przerywa)"); }
+
+QString RowsNotReadText() { return QStringLiteral("(nie odczytano)"); }
+
+QString RowsWaitText()
+{
+    return QStringLiteral("Inne stanowisko używa bazy – wiersze (nie odczytano) czekają na odczyt");
+}
+
+namespace {
+
+// The wait line: while a wait is on or a list waits for its rows.
+void showWaitLine()
+{
+    const Shown &s = shown();
+    if (mainFrame())
+        mainFrame()->setWaitText(s.depth > 0                ? DatabaseWaitText()
+                                 : !s.rowsWaiting.isEmpty() ? RowsWaitText()
+                                                            : QString());
+}
+
+} // namespace
+
+void ShowRowsWaiting(const void *owner, bool waiting)
+{
+    Shown &s = shown();
+    const bool before = !s.rowsWaiting.isEmpty();
+    if (waiting)
+        s.rowsWaiting.insert(owner);
+    else
+        s.rowsWaiting.remove(owner);
+    if (before == !s.rowsWaiting.isEmpty() || s.depth > 0)
+        return;
+    // Told from inside the list's paint: the line (painted at once) comes
+    // after it.
+    static bool pending = false;
+    if (pending || !QCoreApplication::instance())
+        return;
+    pending = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        pending = false;
+        if (shown().depth == 0)
+            showWaitLine();
+    });
+}
+
+bool RowsWaitingShown() { return !shown().rowsWaiting.isEmpty(); }
+
+static WaitStopProbe &stopProbe()
+{
+    static WaitStopProbe probe;
+    return probe;
+}
+
+WaitStopProbe setWaitStopProbe(WaitStopProbe probe) { return std::exchange(stopProbe(), std::move(probe)); }
 
 void ShowDatabaseWait(DatabaseWait w)
 {
@@ -150,16 +208,17 @@ void ShowDatabaseWait(DatabaseWait w)
         if (s.depth++ == 0) {
             startEating();
             s.busy = std::make_unique<BusyCursor>();
-            if (mainFrame())
-                mainFrame()->setWaitText(DatabaseWaitText());
+            showWaitLine();
         }
         break;
-    case DatabaseWait::Continues: break;
+    case DatabaseWait::Continues:
+        if (stopProbe() && stopProbe()())
+            DatabaseAction::cancel();
+        break;
     case DatabaseWait::Ends:
         if (s.depth == 0 || --s.depth > 0)
             break;
-        if (mainFrame())
-            mainFrame()->setWaitText(QString());
+        showWaitLine(); // (still shown while a list waits for its rows)
         s.busy.reset();
         eatTheQueue();
         break;

@@ -19,8 +19,29 @@ namespace lumo {
 // The status line while the program waits for another station.
 QString DatabaseWaitText();
 // The hook itself: Begins shows the wait, Ends takes the
-// wait away (waits of several connections nest).
+// wait away (waits of several connections nest). As the wait goes on
+// (Continues) it asks the stop probe, and when the user asked to stop
+// (Escape), the action under way gives up its wait (DatabaseAction::cancel):
+// it is refused as a wait that gave up.
 void ShowDatabaseWait(DatabaseWait w);
+// Whether the user asks to stop the wait under way (the Escape key held
+// down), asked without an event loop; installed by the main program
+// (app/links.cpp), tests set their own. Returns the previous probe.
+using WaitStopProbe = std::function<bool()>;
+WaitStopProbe setWaitStopProbe(WaitStopProbe probe);
+
+// Rows a list could not read (another station holds the file: a repaint
+// tries once and asks again a little later) are shown as not read
+// (RowsNotReadText in their cells) beside a wait line (RowsWaitText), from the
+// refusal until the list has read them: the list (owner) says when it waits
+// for its rows and when it no longer does (also as it goes). Input is not
+// thrown away meanwhile: nothing waits.
+void ShowRowsWaiting(const void *owner, bool waiting);
+// Whether some list waits for its rows now.
+bool RowsWaitingShown();
+// The text of a cell whose row could not be read, and the wait line then.
+QString RowsNotReadText();
+QString RowsWaitText();
 
 // Runs work the user did not start (a timer's tick, a broadcast to the other
 // windows) as an action that tries once (DatabaseAction::Scope::TryOnce): it

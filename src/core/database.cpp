@@ -618,6 +618,14 @@ std::vector<Waiting> &waitingNow()
 
 static int loopLevelNow() { return QThread::currentThread()->loopLevel(); }
 
+static int &stepsWaitLimit()
+{
+    static int limit = DatabaseStepsWaitLimitMs;
+    return limit;
+}
+
+int setDatabaseStepsWaitLimit(int ms) { return std::exchange(stepsWaitLimit(), ms); }
+
 // Ends the waits of this thread's connections that began at or above the
 // depth of actions given (an engine call that gave up without ending its).
 static void endWaitsFrom(int depth)
@@ -641,6 +649,8 @@ DatabaseAction::DatabaseAction(BusyVerb verb, Scope scope)
         m_step = true;
         m_outer = now.state;
         now.state.waitedMs = 0;
+        // ... within what the action's steps may still wait together.
+        now.state.limitMs = std::clamp<qint64>(stepsWaitLimit() - m_outer.stepsWaitedMs, 0, DatabaseWaitLimitMs);
         if (now.state.verb == BusyVerb::None)
             now.state.verb = verb;
     } else {
@@ -671,8 +681,12 @@ DatabaseAction::~DatabaseAction()
         // A step refused spends the action around it.
         const bool spent = now.state.spent;
         const int refusals = now.state.refusals;
+        const qint64 waited = now.state.waitedMs;
+        const bool cancelled = now.state.cancelled;
         now.state = m_outer;
         now.state.spent = now.state.spent || spent;
+        now.state.stepsWaitedMs += waited;
+        now.state.cancelled = now.state.cancelled || cancelled;
         now.state.refusals = std::max(now.state.refusals, refusals);
     } else {
         const int refusals = now.state.refusals;
@@ -685,6 +699,14 @@ DatabaseAction::~DatabaseAction()
 bool DatabaseAction::active() { return actionNow().depth > 0; }
 
 bool DatabaseAction::triesOnce() { return actionNow().depth > 0 && actionNow().state.tryOnce; }
+
+void DatabaseAction::cancel()
+{
+    if (actionNow().depth > 0)
+        actionNow().state.cancelled = true;
+}
+
+bool DatabaseAction::cancelled() { return actionNow().depth > 0 && actionNow().state.cancelled; }
 
 bool DatabaseAction::insideNestedLoop()
 {
@@ -756,8 +778,10 @@ int Database::busyWait(int count)
             actionNow().state.spent = true;
         return 0;
     };
-    // Work the user did not start tries once: it never waits.
-    if (DatabaseAction::triesOnce() || DatabaseAction::spent() || waited() >= DatabaseWaitLimitMs)
+    // Work the user did not start tries once: it never waits; the user may
+    // stop a wait (cancel).
+    const qint64 limit = DatabaseAction::active() ? actionNow().state.limitMs : DatabaseWaitLimitMs;
+    if (DatabaseAction::triesOnce() || DatabaseAction::spent() || DatabaseAction::cancelled() || waited() >= limit)
         return giveUp();
     if (steadyMs() - m_waitStartMs >= DatabaseWaitShownAfterMs) {
         tellWait(m_waitShown ? DatabaseWait::Continues : DatabaseWait::Begins);
@@ -767,8 +791,8 @@ int Database::busyWait(int count)
     // then 50 ms apart, so that the hook repaints the wait that often.
     static constexpr int kSleeps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50};
     const int sleep = count < int(std::size(kSleeps)) ? kSleeps[count] : 50;
-    const qint64 left = DatabaseWaitLimitMs - waited();
-    if (left <= 0)
+    const qint64 left = limit - waited();
+    if (left <= 0 || DatabaseAction::cancelled())
         return giveUp();
     sqlite3_sleep(int(std::min<qint64>(sleep, left)));
     return 1;

@@ -42,6 +42,10 @@ class StatementCache;
 constexpr int DatabaseWaitLimitMs = 8000;
 constexpr int DatabaseActionLimitMs = 10000; // the wait limit and the action's own work
 constexpr int DatabaseWaitShownAfterMs = 250;
+constexpr int DatabaseStepsWaitLimitMs = 20000; // the steps of one action together (DatabaseAction)
+// Sets what the steps of one action may wait together (tests set less);
+// returns the previous bound.
+int setDatabaseStepsWaitLimit(int ms);
 enum class DatabaseWait { Begins, Continues, Ends };
 using DatabaseWaitHook = std::function<void(DatabaseWait)>;
 // Installs the hook that shows a wait (the main window's busy pointer and
@@ -80,7 +84,14 @@ DatabaseWaitHook setDatabaseWaitHook(DatabaseWaitHook hook);
 // asked for the take; a read that cannot get the file within the budget is
 // refused as any action is, and the action around it is then spent too. A
 // step keeps the action's verb (or its own, outside an action) and its
-// trying once; inside a spent action it fails at once.
+// trying once; inside a spent action it fails at once. The steps of one
+// action together wait at most DatabaseStepsWaitLimitMs (the click's one
+// bound for its whole take): a step that would wait past it is refused as
+// any action is.
+//
+// The user may stop the action under way while it waits (Escape in the wait
+// line, controls/databasewait.h): cancel() has its wait give up at once, and
+// the action is then spent (refused as a wait that gave up).
 //
 // When an action ends, no wait of it is left shown: a connection whose
 // engine call gave up without ending its wait is ended then.
@@ -109,6 +120,9 @@ public:
     static int refusals();
     // The action under way tries once (work the user did not start).
     static bool triesOnce();
+    // The user stopped the action under way: its wait gives up now.
+    static void cancel();
+    static bool cancelled();
 
     // An event loop runs inside the action under way (its message, a
     // question, a window it opened modally): what that loop delivers is no
@@ -120,8 +134,11 @@ public:
         qint64 waitedMs = 0; // the waits so far, together
         bool spent = false;
         bool tryOnce = false;
-        int loopLevel = 0; // the event loops running when it began
-        int refusals = 0;  // refusals met (firstRefusal): the first one is said
+        int loopLevel = 0;                    // the event loops running when it began
+        int refusals = 0;                     // refusals met (firstRefusal): the first one is said
+        qint64 limitMs = DatabaseWaitLimitMs; // what its waits may add up to
+        qint64 stepsWaitedMs = 0;             // the waits of its steps, together
+        bool cancelled = false;
     };
 
 private:

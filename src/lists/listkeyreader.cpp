@@ -379,6 +379,13 @@ void ListModel::moreKeysDue(quint64 generation)
     const bool read = TryingOnce([&] { readMoreKeys(m_keyChunk, m_stepBudgetMs); });
     if (generation != m_generation)
         return;
+    // Rows without their key yet, while the file is held: shown as not
+    // read beside the wait line.
+    m_keysHeld = !read && m_gapAt >= 0;
+    if (m_keysHeld)
+        setRowsWaiting(true);
+    else
+        rowsWaitOverIfRead();
     scheduleMoreKeys(read ? 0 : kRetryMs);
 }
 

@@ -230,7 +230,32 @@ QString derivedKey(const ListQuery &q)
 } // namespace
 
 ListModel::ListModel(QObject *parent) : QAbstractTableModel(parent) {}
-ListModel::~ListModel() = default;
+ListModel::~ListModel() { setRowsWaiting(false); }
+
+void ListModel::setRowsWaiting(bool on) const
+{
+    if (m_rowsWaiting == on)
+        return;
+    m_rowsWaiting = on;
+    ShowRowsWaiting(this, on);
+}
+
+void ListModel::rowsWaitOverIfRead() const
+{
+    if (m_rowsWaiting && m_refused.isEmpty() && !m_keysHeld)
+        setRowsWaiting(false);
+}
+
+bool ListModel::rowNotRead(int row) const
+{
+    if (row < 0 || row >= m_rows || m_keyExpr.isEmpty())
+        return false;
+    const qint64 key = m_keys[size_t(row)];
+    if (key == kUnknown)
+        return true;
+    const int page = row / pageRows;
+    return m_refused.contains(page) && !m_pages.contains(page) && !m_drawn.contains(key);
+}
 
 void ListModel::reset()
 {
@@ -247,6 +272,8 @@ void ListModel::reset()
     m_tail.clear();
     m_pages.clear();
     m_refused.clear();
+    m_keysHeld = false;
+    rowsWaitOverIfRead();
     m_db = nullptr;
     m_rows = 0;
     m_cols = 0;
@@ -591,8 +618,10 @@ const ListModel::Page *ListModel::pageOf(int row) const
     auto it = m_pages.find(index);
     if (it == m_pages.end()) {
         // A refused page is not asked for again in the same paint: the
-        // window tells the user and then asks for it anew.
-        if (m_refused.contains(index))
+        // window tells the user and then asks for it anew. The user's own
+        // action (Popraw, Usuń on a row shown as not read) reads it, within
+        // its wait.
+        if (m_refused.contains(index) && (!DatabaseAction::active() || DatabaseAction::triesOnce()))
             return nullptr;
         Page page;
         QElapsedTimer took;
@@ -605,8 +634,10 @@ const ListModel::Page *ListModel::pageOf(int row) const
                 && (DatabaseAction::triesOnce() || took.elapsed() < DatabaseWaitShownAfterMs)) {
                 // A repaint that found the file held (it tries once), or
                 // one inside another action's wait: nothing to tell. The
-                // view draws the rows it had (shownValue) and asks again a
-                // little later.
+                // view draws the rows it had (shownValue), the others as
+                // not read beside the wait line, and asks again a little
+                // later.
+                setRowsWaiting(true);
                 if (!m_retryPending) {
                     m_retryPending = true;
                     QTimer::singleShot(kRetryMs, const_cast<ListModel *>(this), [this] {
@@ -637,6 +668,18 @@ const ListModel::Page *ListModel::pageOf(int row) const
         }
         keep(index, std::move(page));
         it = m_pages.find(index);
+        if (m_refused.remove(index))
+            if (m_cols > 0) {
+                // Read within the user's action: its rows drawn anew.
+                const int first = index * pageRows;
+                const int last = qMin(m_rows, first + pageRows) - 1;
+                QTimer::singleShot(0, const_cast<ListModel *>(this), [this, first, last, g = m_generation] {
+                    if (g == m_generation && last < m_rows)
+                        emit const_cast<ListModel *>(this)->dataChanged(this->index(first, 0),
+                                                                        this->index(last, m_cols - 1));
+                });
+            }
+        rowsWaitOverIfRead();
     }
     it.value().used = ++m_clock;
     return &it.value();
@@ -647,6 +690,10 @@ void ListModel::retryRefused()
     if (m_refused.isEmpty())
         return;
     const QSet<int> refused = std::exchange(m_refused, {});
+    // The wait line stays until the repaint asked for here has read them
+    // (or, their rows no longer drawn, nothing asks for them).
+    if (m_rowsWaiting)
+        QTimer::singleShot(kRetryMs, this, [this] { rowsWaitOverIfRead(); });
     // Only the refused pages' rows are drawn again.
     for (int page : refused) {
         const int first = page * pageRows;
@@ -834,8 +881,10 @@ QVariant ListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return QVariant();
-    if (role == Qt::DisplayRole)
-        return displayText(index.row(), index.column());
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        const QString t = displayText(index.row(), index.column());
+        return rowNotRead(index.row()) ? RowsNotReadText() : t;
+    }
     if (role == Qt::TextAlignmentRole) {
         const ColumnKind k = kind(index.column());
         if (k == ColumnKind::Money || k == ColumnKind::Number)

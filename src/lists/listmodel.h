@@ -303,6 +303,14 @@ public:
     void dropPages();
     static constexpr int kRetryMs = 200;
     bool hasRefused() const { return !m_refused.isEmpty(); }
+    // Whether the row is shown as not read (RowsNotReadText in each of its
+    // cells, controls/databasewait.h): its key is not read yet (a row
+    // between the keys read and Ctrl+End's last page), or its page could
+    // not be read and the row was never drawn. While rows of the list could
+    // not be read (a repaint or the readings of the keys found the file
+    // held) the list shows the wait line (ShowRowsWaiting), until they are.
+    bool rowNotRead(int row) const;
+    bool waitsForRows() const { return m_rowsWaiting; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -355,6 +363,10 @@ private:
     // values, in the list's order (one short reading of the row by its key).
     bool rowAfter(qint64 key, const QVariantList &values) const;
     bool completeKeys(int readings) const; // -1: all
+    // Shows or takes away the list's wait for its rows.
+    void setRowsWaiting(bool on) const;
+    // Takes it away when nothing of the list is left unread for a refusal.
+    void rowsWaitOverIfRead() const;
     int onwardChunk() const;
 
     std::vector<WalkItem> m_order; // the list's order through the key (last)
@@ -408,6 +420,8 @@ private:
     mutable bool m_refusalPending = false;
     mutable bool m_gonePending = false;
     mutable bool m_retryPending = false;
+    mutable bool m_rowsWaiting = false; // the wait line shown for rows not read
+    bool m_keysHeld = false;            // the last reading of keys into the gap found the file held
     static constexpr int kDrawnPages = 4;
     // Rows as last drawn: the pages (shared, not copied) and where each
     // key's row stands in them (page, row), with their number of columns.

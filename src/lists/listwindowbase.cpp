@@ -571,8 +571,11 @@ ListWindowBase::RowInFile ListWindowBase::readCurrentRow(const QString &label)
     // A row without its key yet (after Ctrl+End, the keys between still
     // being read): the keys first, inside the action, so that the row is a
     // document.
-    if (m_model->hasGap() && m_grid->currentRow() >= 0 && m_model->keyAt(m_grid->currentRow()) < 0)
-        m_model->completeKeys();
+    // A refused reading is told by the model (one message), and the row is
+    // not taken for gone.
+    if (m_model->hasGap() && m_grid->currentRow() >= 0 && m_model->keyAt(m_grid->currentRow()) < 0
+        && !m_model->completeKeys())
+        return RowInFile::Failed;
     const int row = m_grid->currentRow();
     if (row < 0 || row >= m_model->rowCount())
         return RowInFile::There;

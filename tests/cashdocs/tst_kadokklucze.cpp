@@ -13,6 +13,7 @@
 #include "common/testregistry.h"
 
 #include "cashdocs/karKADOK.h"
+#include "controls/databasewait.h"
 #include "controls/windows.h"
 #include "controls/workingcontext.h"
 #include "core/apperror.h"
@@ -273,6 +274,108 @@ private slots:
         }
         QCOMPARE(m->value(9000, kNumer).toString(), QStringLiteral("1000"));
         QCOMPARE(m->rowCount(), kDocs);
+    }
+
+    // Ctrl+End while another station holds the whole file: the last rows,
+    // never read, cannot be read by the repaint; they are shown as not read
+    // beside the wait line for as long as the hold lasts (the station lets
+    // go once they were seen so), and "Popraw" or "Usuń" on such a row reads
+    // it in its own action: the station gone, it acts on the document, and
+    // the marker and the line go; under a hold past the action's wait it is
+    // refused with one plain message and nothing is done. Never silent.
+    void rowsNotReadUnderAHold_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("outlasts");
+        QTest::newRow("Popraw after the hold") << QStringLiteral("Popraw") << false;
+        QTest::newRow("Usuń after the hold") << QStringLiteral("Usuń") << false;
+        QTest::newRow("Popraw under the hold") << QStringLiteral("Popraw") << true;
+        QTest::newRow("Usuń under the hold") << QStringLiteral("Usuń") << true;
+    }
+    void rowsNotReadUnderAHold()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, outlasts);
+        struct Frame : MainFrame {
+            QStringList lines;
+            QWidget *frameWindow() override { return nullptr; }
+            bool holdsChild(QWidget *) override { return false; }
+            void addChild(QWidget *) override {}
+            void raiseChild(QWidget *) override {}
+            void setStatusText(const QString &) override {}
+            void setWaitText(const QString &text) override { lines << text; }
+        } frame;
+        lumotest::HookGuard frameGuard{setMainFrame, static_cast<MainFrame *>(&frame)};
+        m_kasa->db->execute(QStringLiteral("UPDATE swrka SET NumEdycja = 1"));
+        karKADOK w(nullptr, m_kasa->db.get());
+        w.resize(800, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        ListModel *m = w.DataSource();
+        ListGrid *g = w.grid();
+        QCOMPARE(m->totalRows(), kDocs);
+        const int last = kDocs - 1; // number 1, the oldest
+        const auto shown = [&](int row) { return m->data(m->index(row, kNumer)).toString(); };
+
+        lumotest::OtherStation other(m_kasa->path, insertNumber(20000), lumotest::OtherStation::UntilLetGo, QString(),
+                                     lumotest::OtherStation::Hold::Exclusive);
+        QVERIFY2(other.started(), qPrintable(other.output()));
+        g->setFocus();
+        QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(g->currentRow(), last);
+        g->viewport()->repaint();
+        // What the user sees: the row marked as not read, the wait line.
+        QVERIFY(m->rowNotRead(last));
+        QCOMPARE(shown(last), RowsNotReadText());
+        QCOMPARE(m->data(m->index(last, 0), Qt::AccessibleTextRole).toString(), RowsNotReadText());
+        QVERIFY(m->waitsForRows());
+        QCoreApplication::processEvents(); // (the line comes after the paint)
+        QCOMPARE(frame.lines.value(frame.lines.size() - 1), RowsWaitText());
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+        if (!outlasts)
+            QVERIFY2(other.finish(), qPrintable(other.output()));
+
+        // The action on the row, as a click is.
+        if (!outlasts && action == QStringLiteral("Usuń")) {
+            m_desktop->expectMessage(UsunTexts::numberEditing(), QStringLiteral("Komunikat"), MsgAnswer::Yes);
+            m_desktop->expectMessage(UsunTexts::confirm(QStringLiteral("KP"), QStringLiteral("1")),
+                                     QStringLiteral("Komunikat"), MsgAnswer::Yes);
+        }
+        {
+            DatabaseAction click(BusyVerb::None);
+            if (action == QStringLiteral("Popraw"))
+                w.cmdPopraw_Click();
+            else
+                w.cmdUsun_Click();
+        }
+        QCoreApplication::processEvents();
+        if (outlasts) {
+            // Refused plainly, once; nothing done.
+            QCOMPARE(m_errors.size(), 1);
+            const BusyVerb verb = action == QStringLiteral("Usuń") ? BusyVerb::Delete : BusyVerb::Read;
+            QVERIFY2(m_errors.first().contains(DatabaseBusyText(verb)), qPrintable(m_errors.first()));
+            QVERIFY(!w.edytor());
+            QVERIFY2(other.finish(), qPrintable(other.output()));
+            QVERIFY(stored(1));
+        } else if (action == QStringLiteral("Popraw")) {
+            QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+            QVERIFY(w.edytor());
+            QCOMPARE(w.edytor()->txtNumer->text(), QStringLiteral("1"));
+            UnloadWindow(w.edytor());
+        } else {
+            QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+            QVERIFY(!stored(1));
+        }
+        // The file free: the rows are read again as the list goes on, the
+        // marker and the wait line go.
+        while (m->waitsForRows())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        g->viewport()->repaint();
+        QVERIFY(!m->rowNotRead(g->currentRow()));
+        QVERIFY(shown(g->currentRow()) != RowsNotReadText());
+        QVERIFY(!RowsWaitingShown());
+        QCoreApplication::processEvents();
+        QCOMPARE(frame.lines.value(frame.lines.size() - 1), QString());
     }
 };
 

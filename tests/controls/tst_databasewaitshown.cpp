@@ -93,6 +93,43 @@ private slots:
             }(),
             5000);
     }
+
+    // Escape held down in the wait line (the stop probe) stops the wait: the
+    // read is refused plainly at once, while the other station still holds
+    // the file, and the action is spent.
+    void escapeStopsTheWait()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("stop.mdb"));
+        lumo::OpenOptions o;
+        o.create = true;
+        auto db = Database::open(path, o);
+        db->executeScript(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY);"));
+        lumotest::OtherStation station(path, QStringLiteral("INSERT INTO t VALUES (1)"),
+                                       lumotest::OtherStation::UntilLetGo, QString(),
+                                       lumotest::OtherStation::Hold::Exclusive);
+        QVERIFY2(station.started(), qPrintable(station.output()));
+        int asked = 0;
+        bool letGo = false;
+        lumotest::HookGuard hook(lumo::setDatabaseWaitHook, lumo::ShowDatabaseWait);
+        lumotest::HookGuard probe(lumo::setWaitStopProbe, [&] {
+            ++asked;
+            return !letGo; // pressed at once
+        });
+        QString said;
+        {
+            lumo::DatabaseAction action(lumo::BusyVerb::Read);
+            try {
+                db->scalar(QStringLiteral("SELECT count(*) FROM t"));
+            } catch (const lumo::Error &e) {
+                said = e.error().description;
+            }
+            QVERIFY(lumo::DatabaseAction::spent());
+        }
+        letGo = true;
+        QVERIFY2(station.finish(), qPrintable(station.output()));
+        QCOMPARE(asked, 1);
+        QCOMPARE(said, lumo::DatabaseBusyText(lumo::BusyVerb::Read));
+    }
 };
 
 LUMO_TEST(TstDatabaseWaitShown)

@@ -5,6 +5,7 @@
 // a read that cannot get the file within its budget is refused plainly,
 // while the file is still held, and nothing of the set is printed.
 #include "common/exclusiveholder.h"
+#include "common/hookguard.h"
 #include "common/testregistry.h"
 #include "core/apperror.h"
 #include "core/database.h"
@@ -114,6 +115,68 @@ private slots:
         QVERIFY(holder);
         holder->letGo();
         QVERIFY(stillHeld);
+        QCOMPARE(error.kind, lumo::ErrorKind::Busy);
+        QCOMPARE(error.description, lumo::DatabaseBusyText(lumo::BusyVerb::Read));
+    }
+
+    // The reads of one click wait together at most the click's one bound:
+    // a read waits for a hold until its wait is shown, then the bound is
+    // set to what that wait has already passed and the holder lets go (the
+    // read under way keeps the budget it began with); the next read meets a
+    // hold it may no longer wait for at all and is refused at once,
+    // plainly, while the file is still held; the click is spent. And the user stops a read's wait (Escape in the wait
+    // line): refused at once, the file still held.
+    void aClickWaitsWithinOneBound_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("the bound spent") << false;
+        QTest::newRow("the wait stopped") << true;
+    }
+    void aClickWaitsWithinOneBound()
+    {
+        QFETCH(bool, cancel);
+        const QString name = cancel ? QStringLiteral("stopped.db") : QStringLiteral("bound.db");
+        auto db = documents(name);
+        const QString file = m_dir.filePath(name);
+        lumotest::HookGuard bound(lumo::setDatabaseStepsWaitLimit, lumo::DatabaseStepsWaitLimitMs);
+        std::vector<std::unique_ptr<lumotest::ExclusiveHolder>> holders;
+        const RowSetReads reads{100, [&](int) {
+                                    if (holders.size() < 2)
+                                        holders.push_back(std::make_unique<lumotest::ExclusiveHolder>(file, 120000));
+                                }};
+        int begun = 0;
+        lumotest::HookGuard hook(lumo::setDatabaseWaitHook, [&](lumo::DatabaseWait w) {
+            if (w != lumo::DatabaseWait::Begins)
+                return;
+            ++begun;
+            if (cancel) {
+                lumo::DatabaseAction::cancel();
+            } else if (holders.size() == 1) {
+                // The bound from here on: what this wait has already passed.
+                lumo::setDatabaseStepsWaitLimit(lumo::DatabaseWaitShownAfterMs);
+                holders.front()->letGo();
+            }
+        });
+        bool stillHeld = false;
+        lumo::AppError error;
+        {
+            lumo::DatabaseAction click(lumo::BusyVerb::Read);
+            try {
+                std::shared_ptr<RowSet> set =
+                    RowSet::take(*db, reporttest::docsQuery(*db, QStringLiteral("docs.rowid")),
+                                 {QStringLiteral("Numer"), QStringLiteral("Ma")}, QString(), -1, reads);
+                set->count();
+            } catch (const lumo::Error &e) {
+                stillHeld = !holders.empty() && holders.back()->holding();
+                error = e.error();
+            }
+            QVERIFY(lumo::DatabaseAction::spent());
+        }
+        for (auto &h : holders)
+            h->letGo();
+        QVERIFY(stillHeld);
+        QCOMPARE(holders.size(), cancel ? size_t(1) : size_t(2));
+        QCOMPARE(begun, 1); // (the bound spent: the second read never waited)
         QCOMPARE(error.kind, lumo::ErrorKind::Busy);
         QCOMPARE(error.description, lumo::DatabaseBusyText(lumo::BusyVerb::Read));
     }
