@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs="cmake g++ ninja-build pkg-config ccache qt6-base-dev qt6-translations-l10n
       libsqlcipher-dev sqlcipher libxlsxwriter-dev fonts-dejavu-core fonts-liberation
       xvfb xauth poppler-utils adwaita-icon-theme clang-format
-      cups cups-client libcups2-dev printer-driver-cups-pdf python3-openpyxl pandoc xdg-utils"
+      cups cups-client libcups2-dev libx11-dev printer-driver-cups-pdf python3-openpyxl pandoc xdg-utils"
 missing=""
 for p in $pkgs; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
