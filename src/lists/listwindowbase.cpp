@@ -3,6 +3,7 @@
 #include "controls/kvlcombo.h"
 #include "controls/kvllist.h"
 #include "core/apperror.h"
+#include "core/orderedwalk.h"
 #include "core/reg.h"
 #include "core/rowguard.h"
 #include "core/session.h"
@@ -474,27 +475,7 @@ bool ListWindowBase::currentRowInFile()
 ListWindowBase::RowDocument ListWindowBase::tableDocument(const QString &table, const QStringList &key,
                                                           const QString &what, const QStringList &leftOut) const
 {
-    // The select list's items, split at the commas outside brackets and quotes.
-    QStringList items;
-    const QString &select = m_setup.query.select;
-    int depth = 0, from = 0;
-    QChar quote;
-    for (int i = 0; i <= select.size(); ++i) {
-        const QChar c = i < select.size() ? select.at(i) : QChar(QLatin1Char(','));
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char('(')) {
-            ++depth;
-        } else if (c == QLatin1Char(')')) {
-            --depth;
-        } else if (c == QLatin1Char(',') && depth == 0) {
-            items << select.mid(from, i - from).trimmed();
-            from = i + 1;
-        }
-    }
+    const QStringList items = SqlItems(m_setup.query.select);
     static const QRegularExpression plain(QStringLiteral("^(\\w+)\\.(\\w+)$"));
     QStringList columns;
     QList<int> at;

@@ -4,6 +4,7 @@
 
 #include "core/apperror.h"
 #include "core/database.h"
+#include "core/orderedwalk.h"
 #include "core/textorder.h"
 #include "engine/registers/documentorder.h"
 #include "engine/reports/repparam.h"
@@ -253,34 +254,6 @@ std::optional<qint64> chosenRegister(const PrintJob &job, const QString &registe
 
 } // namespace
 
-QStringList SqlListItems(const QString &text)
-{
-    QStringList out;
-    int depth = 0;
-    QChar quote;
-    int start = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char('(')) {
-            ++depth;
-        } else if (c == QLatin1Char(')')) {
-            --depth;
-        } else if (c == QLatin1Char(',') && depth == 0) {
-            out << text.mid(start, i - start).trimmed();
-            start = i + 1;
-        }
-    }
-    const QString last = text.mid(start).trimmed();
-    if (!last.isEmpty() || !out.isEmpty())
-        out << last;
-    return out;
-}
-
 QString RapLista::sql() const { return sqlOf(select, from, where, orderBy); }
 
 QString RapRejestrUkrytyText()
@@ -304,7 +277,7 @@ QString RapBrakListyText(const QString &caption)
 
 QString RapSelectNames(const QString &select)
 {
-    const QStringList items = SqlListItems(select);
+    const QStringList items = SqlItems(select);
     QHash<QString, int> count;
     for (const QString &it : items)
         ++count[itemName(it).first.toCaseFolded()];
@@ -324,11 +297,11 @@ QString RapSelectNames(const QString &select)
 
 QString RapOrderExpressions(const QString &orderBy, const QString &select)
 {
-    const QStringList items = SqlListItems(select);
+    const QStringList items = SqlItems(select);
     static const QRegularExpression numbered(QStringLiteral("^(\\d+)(\\s+.*)?$"),
                                              QRegularExpression::DotMatchesEverythingOption);
     QStringList out;
-    for (const QString &part : SqlListItems(orderBy)) {
+    for (const QString &part : SqlItems(orderBy)) {
         const auto m = numbered.match(part);
         const int column = m.hasMatch() ? m.captured(1).toInt() : 0;
         if (column >= 1 && column <= items.size())

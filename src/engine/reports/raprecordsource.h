@@ -80,8 +80,5 @@ QString RapSelectNames(const QString &select);
 // An order of a list ("7 DESC, 2") with its column numbers written as the
 // list's select items, so that it holds under another select list.
 QString RapOrderExpressions(const QString &orderBy, const QString &select);
-// The items of a SQL list (a select list, an ORDER BY), split at the commas
-// outside brackets and quoted texts, each trimmed.
-QStringList SqlListItems(const QString &text);
 
 } // namespace lumo
