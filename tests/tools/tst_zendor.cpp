@@ -167,8 +167,7 @@ private slots:
         QCOMPARE(db->scalar("SELECT group_concat(nazwa) FROM swkon").toString(), QString("Firma A,Firma B"));
         // The older rows are counted from the first change on (their
         // counter made at 0), and each change is logged with the row's key.
-        QCOMPARE(db->scalar("SELECT group_concat(licznik) FROM dbzmi WHERE tabela = 'swkon'").toString(),
-                 QString("0"));
+        QCOMPARE(db->scalar("SELECT group_concat(licznik) FROM dbzmi WHERE tabela = 'swkon'").toString(), QString("0"));
         QCOMPARE(db->scalar("SELECT count(*) FROM dbzmw").toInt(), 0);
         db->execute("UPDATE swkon SET nazwa = 'Firma C' WHERE nazwa = 'Firma B'");
         QCOMPARE(db->scalar("SELECT licznik FROM dbzmi WHERE tabela = 'swkon' AND rejestr = -1").toInt(), 1);
