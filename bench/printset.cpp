@@ -16,7 +16,8 @@
 //
 // "colleagues" times only the printout (prepared + CSV) while a colleague
 // saves once a second into another register (register 2), and while one
-// saves every 5 s into the printout's own register: whole or refused, and
+// saves every 5 s into the printout's own register (a KP numbered next, as
+// the program numbers it): whole or refused, and
 // the colleague's longest wait, idle and with busy loops on twice the cores.
 //
 // Medians of three. The registers are kept in $LUMO_BENCH_DATA when it is set.
@@ -60,9 +61,15 @@ int station(const QString &path, const QString &stop, benchutil::StationPace pac
         t.start();
         try {
             lumo::Transaction tr(*db);
-            db->execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma) "
-                                       "VALUES (?, ?, '2024-12-31', 12, 2024, 'KP', 1, 10000)"),
-                        {pace.registerKey, QStringLiteral("B%1").arg(saves + failed)});
+            // Numbered as the save numbers a new KP of the month: the next
+            // after the register's last (marked by its remark for the
+            // cleanup).
+            db->execute(
+                QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma, Uwagi) "
+                               "VALUES (?1, (SELECT ifnull(max(CAST(Numer AS INTEGER)), 0) + 1 FROM kadok "
+                               "WHERE indrka = ?1 AND rok = 2024 AND miesiac = 12), '2024-12-31', 12, 2024, "
+                               "'KP', 1, 10000, 'B')"),
+                {pace.registerKey});
             tr.commit();
             ++saves;
         } catch (const lumo::Error &e) {
@@ -123,7 +130,7 @@ Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir, co
     w.saves = said.saves;
     w.failed = said.failed;
     w.longestMs = said.longestMs;
-    db.execute(QStringLiteral("DELETE FROM kadok WHERE substr(Numer, 1, 1) = 'B'"));
+    db.execute(QStringLiteral("DELETE FROM kadok WHERE Uwagi = 'B'"));
     return w;
 }
 
