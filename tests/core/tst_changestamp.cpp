@@ -245,6 +245,30 @@ private slots:
         QVERIFY(!log.changedAfter(*a.db, fourth, 100).has_value());
     }
 
+    // A file of the structure before the log (its triggers counting only)
+    // has no log: a reader learns nothing from it and begins again. The
+    // upgrade adds the log and makes the triggers anew.
+    void anUpgradeAddsTheLog()
+    {
+        lumotest::SchemaDatabase a(QStringLiteral("t.mdb"), QString::fromUtf8(kFile));
+        auto other = Database::open(a.path);
+        other->execute(QStringLiteral("DROP TRIGGER dbzmi_kadok_przenies"));
+        other->execute(QStringLiteral("DROP TABLE dbzmw"));
+        ChangeLogReader log(registerOne(), QStringLiteral("kadok"));
+        QCOMPARE(log.last(*a.db), std::optional<qint64>());
+        QVERIFY(!log.changedAfter(*a.db, 0, 100).has_value());
+        QCOMPARE(ReadChangeStamp(*a.db, registerOne()), ChangeStamp());
+        const SchemaUpgradeReport r = SchemaUpgrade(*other);
+        QVERIFY(r.addedTables.contains(QStringLiteral("dbzmw")));
+        QVERIFY(r.stampedTables.contains(QStringLiteral("kadok")));
+        QVERIFY(ReadChangeStamp(*a.db, registerOne()).has_value());
+        const std::optional<qint64> mark = log.last(*a.db);
+        QCOMPARE(mark, std::optional<qint64>(0));
+        QVERIFY(plainWrite(a.path, QStringLiteral("UPDATE kadok SET indrka = 1 WHERE indrka = 2 AND Numer = '2'"))
+                    .isEmpty());
+        QCOMPARE(log.changedAfter(*a.db, *mark, 100)->keys, QVector<qint64>{3});
+    }
+
     // Another process commits between two reads of register 1's rows: into
     // register 2 the file's data version moves but the scope's stamp does
     // not, and the rows read first are the rows as they are; into register 1
