@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <sqlcipher/sqlite3.h>
 #include <algorithm>
 #include <cstring>
@@ -1016,6 +1017,18 @@ struct RowSet::Store {
             const FirstSource first = FirstSourceOf(q.from);
             const QString key = q.key.first().trimmed();
             if (first.table.isEmpty() || key.compare(first.name + QStringLiteral(".rowid"), Qt::CaseInsensitive) != 0)
+                return;
+            // The table read once only: a row of it read elsewhere in the
+            // query (joined again, a subquery) may change other rows than
+            // its own.
+            const QRegularExpression read(QStringLiteral("(\\bFROM|\\bJOIN|,)\\s*\"?%1\\b(?!\"?\\s*\\.)")
+                                              .arg(QRegularExpression::escape(first.table)),
+                                          QRegularExpression::CaseInsensitiveOption);
+            const QString text = q.select + QStringLiteral(" FROM ") + q.from + QStringLiteral(" WHERE ") + q.where;
+            int reads = 0;
+            for (auto it = read.globalMatch(text); it.hasNext(); it.next())
+                ++reads;
+            if (reads != 1)
                 return;
             ChangeScope rest;
             bool named = false;
