@@ -515,6 +515,7 @@ private slots:
         const QString deleted = QStringLiteral("DELETE FROM kadok WHERE rowid = (SELECT min(rowid) FROM kadok WHERE "
                                                "indrka = 1 AND Numer <> ?)");
         const QString carried = QStringLiteral("UPDATE kadok SET Ma = Ma + ? WHERE indrka = 1 AND rowid >= 10");
+        const QString moved = QStringLiteral("UPDATE kadok SET indrka = 3 - indrka WHERE rowid = 7 AND ? > 0");
         const QString many =
             QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma) "
                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
@@ -539,6 +540,10 @@ private slots:
             row("a document of its own register before the rest, refused", before, !byKey, false);
             row("a document of its own register before the rest, the last read takes it", before, !byKey, false, 0);
             row("more changes of its own register than the log keeps, refused", many, true, false);
+            // Out of the rows taken, then back among them: the key's walk
+            // adds it (sorted once whole).
+            if (byKey)
+                row("a document taken moved out of its own register and back", moved, false, true);
         }
     }
     void aCommitElsewhereLeavesTheSet()
@@ -628,7 +633,10 @@ private slots:
         // Register 1's documents: a new one each commit, or one fewer.
         const bool added =
             change.startsWith(QLatin1String("INSERT INTO kadok")) && change.contains(QLatin1String("(1,"));
-        QCOMPARE(want.size(), added ? 600 + made : change.startsWith(QLatin1String("DELETE")) ? 600 - made : 600);
+        const int kept = change.startsWith(QLatin1String("DELETE"))     ? 600 - made
+                         : change.contains(QLatin1String("3 - indrka")) ? 600 - made % 2
+                                                                        : 600;
+        QCOMPARE(want.size(), added ? 600 + made : kept);
     }
 };
 

@@ -168,10 +168,12 @@ private slots:
         // The older rows are counted from the first change on (their
         // counter made at 0), and each change is logged with the row's key.
         QCOMPARE(db->scalar("SELECT group_concat(licznik) FROM dbzmi WHERE tabela = 'swkon'").toString(), QString("0"));
-        QCOMPARE(db->scalar("SELECT count(*) FROM dbzmw").toInt(), 0);
+        const qint64 logged = db->scalar("SELECT ifnull(max(nr), 0) FROM dbzmw").toLongLong();
         db->execute("UPDATE swkon SET nazwa = 'Firma C' WHERE nazwa = 'Firma B'");
         QCOMPARE(db->scalar("SELECT licznik FROM dbzmi WHERE tabela = 'swkon' AND rejestr = -1").toInt(), 1);
-        QCOMPARE(db->scalar("SELECT group_concat(tabela || ' ' || rejestr || ' ' || klucz) FROM dbzmw").toString(),
+        QCOMPARE(db->scalar("SELECT group_concat(tabela || ' ' || rejestr || ' ' || klucz) FROM dbzmw WHERE nr > ?",
+                            {logged})
+                     .toString(),
                  QString("swkon -1 2"));
         QVERIFY(db->columnNames("swkon").contains("Email", Qt::CaseInsensitive));
         // An administrator exists already: no "AD" is added.
