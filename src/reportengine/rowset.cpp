@@ -6,7 +6,6 @@
 #include "core/database.h"
 #include "core/orderedwalk.h"
 #include "core/recordset.h"
-#include "core/schema.h"
 #include "core/sqlfunctions.h"
 
 #include <QDir>
@@ -394,6 +393,10 @@ constexpr qint64 LongReadMs = 500;
 constexpr qint64 LastReadMs = 600;
 constexpr int LongReadsAfter = 2;
 constexpr int Retakes = 4;
+// At most this many rows changed are brought into the rows taken (each read
+// again by its key, its block written anew, the file held meanwhile);
+// beyond, the set begins again.
+constexpr int PatchedAtMost = 1024;
 // How long a set to be sorted in its store is first tried in one read
 // sorted by the engine (a month of a large file, sorted through the
 // conditions' index, comes whole at once).
@@ -1259,7 +1262,7 @@ struct RowSet::Store {
         if (!patch.rest.scope().isEmpty() && ScopeMayHaveChanged(patch.restSeen, patch.rest.read(*shared)))
             return false;
         const std::optional<ChangeLogReader::Changed> changed =
-            patch.log.changedAfter(*shared, patch.logSeen, SchemaLogKept);
+            patch.log.changedAfter(*shared, patch.logSeen, PatchedAtMost);
         if (!changed)
             return false;
         drain(); // the store is this thread's
