@@ -501,6 +501,7 @@ private slots:
         QTest::addColumn<bool>("again");   // begun again on each commit
         QTest::addColumn<bool>("taken");   // rows taken are brought up to date
         QTest::addColumn<int>("lastRows"); // what the last read may take (0: the whole set)
+        QTest::addColumn<bool>("counted"); // each row's place counted by a read of its own table
         const QString elsewhere =
             QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma) "
                            "VALUES (2, 'B' || ?, '2024-05-04', 5, 2024, 'KP', 1, 'Obcy', 100)");
@@ -526,9 +527,10 @@ private slots:
              {QStringLiteral("kadok.Numer, kadok.rowid"), QStringLiteral("kadok.Nazkon DESC"), QString()}) {
             const QString walk = order.isEmpty() ? QStringLiteral(", the listing") : QStringLiteral(", by ") + order;
             const bool byKey = order == QLatin1String("kadok.Nazkon DESC");
-            const auto row = [&](const char *what, const QString &change, bool again, bool taken, int lastRows = -1) {
+            const auto row = [&](const char *what, const QString &change, bool again, bool taken, int lastRows = -1,
+                                 bool counted = false) {
                 QTest::newRow(qPrintable(QString::fromUtf8(what) + walk))
-                    << order << change << again << taken << lastRows;
+                    << order << change << again << taken << lastRows << counted;
             };
             row("a document of another register", elsewhere, false, false);
             // The listing joins the contractors (its conditions may name them).
@@ -544,6 +546,13 @@ private slots:
             // adds it (sorted once whole).
             if (byKey)
                 row("a document taken moved out of its own register and back", moved, false, true);
+            // A row's place counted by a read of the same table: a document
+            // deleted changes the other rows too, so the set begins again.
+            if (!order.isEmpty()) {
+                row("a document taken deleted, the rows counted, refused", deleted, true, false, -1, true);
+                row("a document taken deleted, the rows counted, the last read takes it", deleted, true, false, 0,
+                    true);
+            }
         }
     }
     void aCommitElsewhereLeavesTheSet()
@@ -553,6 +562,7 @@ private slots:
         QFETCH(bool, again);
         QFETCH(bool, taken);
         QFETCH(int, lastRows);
+        QFETCH(bool, counted);
         const QString file = m_db->dir.filePath(QStringLiteral("elsewhere%1.db").arg(qHash(QTest::currentDataTag())));
         lumotest::MakeSchemaDatabase(
             file, QStringLiteral(
@@ -574,6 +584,9 @@ private slots:
             q = z.zapytanie;
         } else {
             q.select = QStringLiteral("kadok.Numer, kadok.Nazkon, kadok.Ma, swopk.Nazwa");
+            if (counted)
+                q.select += QStringLiteral(", (SELECT count(*) FROM kadok k WHERE k.indrka = kadok.indrka AND k.rowid "
+                                           "<= kadok.rowid) AS Lp");
             q.from = QStringLiteral("kadok LEFT JOIN swopk ON kadok.Indopk = swopk.Indopk");
             q.where = QStringLiteral("kadok.indrka = ?");
             q.params = {1};
@@ -593,8 +606,10 @@ private slots:
                                     ++made;
                                 },
                                 lastRows};
-        const QStringList names = {QStringLiteral("Numer"), QStringLiteral("Nazkon"), QStringLiteral("Ma"),
-                                   order.isEmpty() ? QStringLiteral("Wn") : QStringLiteral("Nazwa")};
+        QStringList names = {QStringLiteral("Numer"), QStringLiteral("Nazkon"), QStringLiteral("Ma"),
+                             order.isEmpty() ? QStringLiteral("Wn") : QStringLiteral("Nazwa")};
+        if (counted)
+            names << QStringLiteral("Lp");
         std::shared_ptr<RowSet> set;
         QString said;
         try {
