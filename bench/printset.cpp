@@ -17,9 +17,11 @@
 // "colleagues" times only the printout (prepared + CSV) while a colleague
 // saves once a second into another register (register 2), and while one
 // saves every 5 s and every second into the printout's own register (a KP
-// numbered next, as the program numbers it; how often the set was begun
-// again and how many rows taken it brought up to date instead): whole or refused, and
-// the colleague's longest wait, idle and with busy loops on twice the cores.
+// numbered next, as the program numbers it), and every 5 s correcting the
+// month's first 1,000 documents (rows the printout took): whole or refused,
+// how often the set was begun again and how many rows taken it brought up
+// to date instead, and the colleague's longest wait, idle and with busy
+// loops on twice the cores.
 //
 // Medians of three. The registers are kept in $LUMO_BENCH_DATA when it is set.
 #include "benchutil.h"
@@ -62,15 +64,23 @@ int station(const QString &path, const QString &stop, benchutil::StationPace pac
         t.start();
         try {
             lumo::Transaction tr(*db);
-            // Numbered as the save numbers a new KP of the month: the next
-            // after the register's last, found along the number's index
-            // (marked by its remark for the cleanup).
-            db->execute(
-                QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma, Uwagi) "
-                               "VALUES (?1, ifnull((SELECT CAST(Numer AS INTEGER) + 1 FROM kadok WHERE indrka = ?1 "
-                               "AND rok = 2024 AND miesiac = 12 ORDER BY CAST(Numer AS INTEGER) DESC LIMIT 1), 1), "
-                               "'2024-12-31', 12, 2024, 'KP', 1, 10000, 'B')"),
-                {pace.registerKey});
+            // Register -1: a correction of the month's first 1,000 documents
+            // of register 1 (rows a printout takes first). Else a new KP
+            // numbered as the save numbers it: the next after the
+            // register's last, found along the number's index (marked by its
+            // remark for the cleanup).
+            if (pace.registerKey < 0)
+                db->execute(QStringLiteral("UPDATE kadok SET Uwagi = 'C' || ? WHERE rowid IN (SELECT rowid FROM kadok "
+                                           "WHERE indrka = 1 AND rok = 2024 AND miesiac = 12 ORDER BY CAST(Numer AS "
+                                           "INTEGER) LIMIT 1000)"),
+                            {saves});
+            else
+                db->execute(
+                    QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma, Uwagi) "
+                                   "VALUES (?1, ifnull((SELECT CAST(Numer AS INTEGER) + 1 FROM kadok WHERE indrka = ?1 "
+                                   "AND rok = 2024 AND miesiac = 12 ORDER BY CAST(Numer AS INTEGER) DESC LIMIT 1), 1), "
+                                   "'2024-12-31', 12, 2024, 'KP', 1, 10000, 'B')"),
+                    {pace.registerKey});
             tr.commit();
             ++saves;
         } catch (const lumo::Error &e) {
@@ -212,9 +222,11 @@ void colleagueRuns(lumo::Database &db, const QString &path, const QString &dir, 
             alone.push_back(ms(t));
         }
         std::printf("  %s: nobody saving %.0f ms (median of 3)\n", at, benchutil::Median(alone));
-        for (const auto &[what, pace] : {std::pair{"every 1 s into register 2", benchutil::StationPace{2, 1000}},
-                                         std::pair{"every 5 s into register 1", benchutil::StationPace{1, 5000}},
-                                         std::pair{"every 1 s into register 1", benchutil::StationPace{1, 1000}}}) {
+        for (const auto &[what, pace] :
+             {std::pair{"every 1 s into register 2", benchutil::StationPace{2, 1000}},
+              std::pair{"every 5 s into register 1", benchutil::StationPace{1, 5000}},
+              std::pair{"every 1 s into register 1", benchutil::StationPace{1, 1000}},
+              std::pair{"every 5 s correcting register 1's first 1,000 documents", benchutil::StationPace{-1, 5000}}}) {
             for (int run = 0; run < 3; ++run) {
                 const Wait w = whileSaving(db, path, dir, {}, pace);
                 std::printf("  %s, colleague %s, run %d: %s in %.0f ms (%d reads, longest read %.0f ms; begun again %d "
