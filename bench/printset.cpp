@@ -16,8 +16,12 @@
 //
 // "colleagues" times only the printout (prepared + CSV) while a colleague
 // saves once a second into another register (register 2), and while one
-// saves every 5 s into the printout's own register: whole or refused, and
-// the colleague's longest wait, idle and with busy loops on twice the cores.
+// saves every 5 s and every second into the printout's own register (a KP
+// numbered next, as the program numbers it), and every 5 s correcting the
+// month's first 1,000 documents (rows the printout took): whole or refused,
+// how often the set was begun again and how many rows taken it brought up
+// to date instead, and the colleague's longest wait, idle and with busy
+// loops on twice the cores.
 //
 // Medians of three. The registers are kept in $LUMO_BENCH_DATA when it is set.
 #include "benchutil.h"
@@ -60,9 +64,23 @@ int station(const QString &path, const QString &stop, benchutil::StationPace pac
         t.start();
         try {
             lumo::Transaction tr(*db);
-            db->execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma) "
-                                       "VALUES (?, ?, '2024-12-31', 12, 2024, 'KP', 1, 10000)"),
-                        {pace.registerKey, QStringLiteral("B%1").arg(saves + failed)});
+            // Register -1: a correction of the month's first 1,000 documents
+            // of register 1 (rows a printout takes first). Else a new KP
+            // numbered as the save numbers it: the next after the
+            // register's last, found along the number's index (marked by its
+            // remark for the cleanup).
+            if (pace.registerKey < 0)
+                db->execute(QStringLiteral("UPDATE kadok SET Uwagi = 'C' || ? WHERE rowid IN (SELECT rowid FROM kadok "
+                                           "WHERE indrka = 1 AND rok = 2024 AND miesiac = 12 ORDER BY CAST(Numer AS "
+                                           "INTEGER) LIMIT 1000)"),
+                            {saves});
+            else
+                db->execute(
+                    QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma, Uwagi) "
+                                   "VALUES (?1, ifnull((SELECT CAST(Numer AS INTEGER) + 1 FROM kadok WHERE indrka = ?1 "
+                                   "AND rok = 2024 AND miesiac = 12 ORDER BY CAST(Numer AS INTEGER) DESC LIMIT 1), 1), "
+                                   "'2024-12-31', 12, 2024, 'KP', 1, 10000, 'B')"),
+                    {pace.registerKey});
             tr.commit();
             ++saves;
         } catch (const lumo::Error &e) {
@@ -80,7 +98,8 @@ int station(const QString &path, const QString &stop, benchutil::StationPace pac
 struct Wait {
     double printoutMs = 0, longestMs = 0, holdMs = 0;
     int saves = 0, failed = 0, reads = 0;
-    QString failure; // the printout's own failure (the set could not be one state)
+    int retaken = 0, patched = 0; // the set begun again; its rows taken brought up to date
+    QString failure;              // the printout's own failure (the set could not be one state)
 };
 
 using Load = benchutil::BusyLoad;
@@ -113,6 +132,10 @@ Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir, co
         o.CharFieldDelimiter = QStringLiteral(",");
         o.CharStringDelimiter = QStringLiteral("\"");
         lumo::report::ExportReport(*p.report, o, lumo::ExpFormat::CSV, dir + QStringLiteral("/b.csv"));
+        if (const auto set = p.report->rowSet()) {
+            w.retaken = set->retaken();
+            w.patched = set->patchedRows();
+        }
     } catch (const lumo::Error &e) {
         w.failure = e.error().description;
     } catch (int) {
@@ -123,7 +146,7 @@ Wait whileSaving(lumo::Database &db, const QString &path, const QString &dir, co
     w.saves = said.saves;
     w.failed = said.failed;
     w.longestMs = said.longestMs;
-    db.execute(QStringLiteral("DELETE FROM kadok WHERE substr(Numer, 1, 1) = 'B'"));
+    db.execute(QStringLiteral("DELETE FROM kadok WHERE Uwagi = 'B'"));
     return w;
 }
 
@@ -199,15 +222,19 @@ void colleagueRuns(lumo::Database &db, const QString &path, const QString &dir, 
             alone.push_back(ms(t));
         }
         std::printf("  %s: nobody saving %.0f ms (median of 3)\n", at, benchutil::Median(alone));
-        for (const auto &[what, pace] : {std::pair{"every 1 s into register 2", benchutil::StationPace{2, 1000}},
-                                         std::pair{"every 5 s into register 1", benchutil::StationPace{1, 5000}}}) {
+        for (const auto &[what, pace] :
+             {std::pair{"every 1 s into register 2", benchutil::StationPace{2, 1000}},
+              std::pair{"every 5 s into register 1", benchutil::StationPace{1, 5000}},
+              std::pair{"every 1 s into register 1", benchutil::StationPace{1, 1000}},
+              std::pair{"every 5 s correcting register 1's first 1,000 documents", benchutil::StationPace{-1, 5000}}}) {
             for (int run = 0; run < 3; ++run) {
                 const Wait w = whileSaving(db, path, dir, {}, pace);
-                std::printf("  %s, colleague %s, run %d: %s in %.0f ms (%d reads, longest read %.0f ms); colleague: "
-                            "%d saves, %d failed, longest wait %.0f ms%s%s\n",
+                std::printf("  %s, colleague %s, run %d: %s in %.0f ms (%d reads, longest read %.0f ms; begun again %d "
+                            "times, %d rows taken brought up to date); colleague: %d saves, %d failed, longest wait "
+                            "%.0f ms%s%s\n",
                             at, what, run + 1, w.failure.isEmpty() ? "whole" : "refused", w.printoutMs, w.reads + 1,
-                            w.holdMs, w.saves, w.failed, w.longestMs, w.failure.isEmpty() ? "" : ": ",
-                            qPrintable(w.failure));
+                            w.holdMs, w.retaken, w.patched, w.saves, w.failed, w.longestMs,
+                            w.failure.isEmpty() ? "" : ": ", qPrintable(w.failure));
             }
         }
     }

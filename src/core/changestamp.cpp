@@ -4,6 +4,7 @@
 #include "core/schema.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <QStringList>
 
@@ -144,6 +145,88 @@ ChangeStamp ChangeStampReader::read(Database &db)
     const qint64 stamp = st.value(0).toLongLong();
     st.reset();
     return stamp;
+}
+
+ChangeLogReader::ChangeLogReader(const ChangeScope &scope, const QString &table) : m_table(table.trimmed().toLower())
+{
+    bool whole = false;
+    for (const ChangeScope::Part &p : scope.parts()) {
+        if (p.table != m_table)
+            continue;
+        if (!p.registerKey)
+            whole = true;
+        else
+            m_registers << *p.registerKey;
+    }
+    if (whole)
+        m_registers.clear();
+    else
+        m_registers << StampNoRegister;
+}
+
+bool ChangeLogReader::kept(Database &db)
+{
+    const int version = db.schemaVersion();
+    if (version < 0 || version != m_checkedAt) {
+        m_kept = !m_table.isEmpty() && db.tableExists(SchemaLogTable());
+        m_checkedAt = version;
+    }
+    return m_kept;
+}
+
+std::optional<qint64> ChangeLogReader::last(Database &db)
+{
+    if (!kept(db))
+        return std::nullopt;
+    Statement st(db, QStringLiteral("SELECT ifnull(max(nr), 0) FROM dbzmw"));
+    const qint64 n = st.step() ? st.value(0).toLongLong() : 0;
+    st.reset();
+    return n;
+}
+
+std::optional<ChangeLogReader::Changed> ChangeLogReader::changedAfter(Database &db, qint64 after, int most)
+{
+    if (!kept(db))
+        return std::nullopt;
+    Changed out;
+    {
+        // The log's entries are numbered without gaps from its first kept
+        // one: it reaches back when the entry after the mark is still there
+        // (or nothing came after it), and never went back below the mark
+        // (emptied by hand and begun anew).
+        Statement ends(db, QStringLiteral("SELECT ifnull(min(nr), 0), ifnull(max(nr), 0) FROM dbzmw"));
+        if (!ends.step())
+            return std::nullopt;
+        const qint64 first = ends.value(0).toLongLong();
+        out.last = ends.value(1).toLongLong();
+        ends.reset();
+        if (out.last < after || (out.last > after && first > after + 1))
+            return std::nullopt;
+        if (out.last == after)
+            return out;
+    }
+    QString sql = QStringLiteral("SELECT klucz FROM dbzmw WHERE nr > ? AND nr <= ? AND tabela = ?");
+    QVariantList values{after, out.last, m_table};
+    if (!m_registers.isEmpty()) {
+        sql += QStringLiteral(" AND rejestr IN (?") + QStringLiteral(", ?").repeated(int(m_registers.size()) - 1)
+               + QLatin1Char(')');
+        values += m_registers;
+    }
+    Statement st(db, sql);
+    st.bindAll(values);
+    QSet<qint64> seen;
+    while (st.step()) {
+        const qint64 key = st.value(0).toLongLong();
+        if (seen.contains(key))
+            continue;
+        if (out.keys.size() >= most) {
+            st.reset();
+            return std::nullopt;
+        }
+        seen.insert(key);
+        out.keys << key;
+    }
+    return out;
 }
 
 ChangeStamp ReadChangeStamp(Database &db, const ChangeScope &scope) { return ChangeStampReader(scope).read(db); }

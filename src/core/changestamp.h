@@ -89,4 +89,49 @@ ChangeStamp ReadChangeStamp(Database &db, const ChangeScope &scope);
 // True when the file keeps the stamps of every table of the scope.
 bool ChangeStampsKept(Database &db, const ChangeScope &scope);
 
+// Which rows of one table changed, from the file's log of the rows changed
+// (the table "dbzmw" beside the stamps, kept by the same triggers: one entry
+// per row counted, numbered in order; core/schema.h). A reader that kept
+// rows marks the log's last entry together with its stamp, and when the
+// stamp moved asks which of its table's rows (of its registers) changed
+// since, to bring its rows up to date instead of reading them all again:
+//
+//     ChangeLogReader log(scope, "kadok");
+//     std::optional<qint64> mark = log.last(db);        // with the stamp
+//     ...
+//     if (auto keys = log.changedAfter(db, *mark, 1000)) // the stamp moved
+//         ... read again the rows of those rowids ...
+//     else
+//         ... begin again ...
+//
+// The log keeps only its last entries (SchemaLogKept at least): a mark it
+// no longer reaches back to gives none, as too many changes do. Throws
+// Error as any read does. Not shared between threads.
+class ChangeLogReader {
+public:
+    ChangeLogReader() = default;
+    // The rows of `table` that `scope` shows: of the registers it names
+    // (and those without one), or all.
+    ChangeLogReader(const ChangeScope &scope, const QString &table);
+    const QString &table() const { return m_table; }
+    // The log's last entry (0 while it is empty); none when the file keeps
+    // no log.
+    std::optional<qint64> last(Database &db);
+    struct Changed {
+        QVector<qint64> keys; // the rowids, each once, in the order they changed first
+        qint64 last = 0;      // the log's last entry
+    };
+    // The rows of the table changed after entry `after` (at most `most` of
+    // them); none when the log does not reach back to it (or the file keeps
+    // none).
+    std::optional<Changed> changedAfter(Database &db, qint64 after, int most);
+
+private:
+    bool kept(Database &db);
+    QString m_table;
+    QVariantList m_registers; // empty: every register
+    int m_checkedAt = -1;
+    bool m_kept = false;
+};
+
 } // namespace lumo

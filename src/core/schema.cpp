@@ -109,6 +109,14 @@ struct T {
         return *this;
     }
     // The column that tells a row's register, for the change stamps.
+    // The row number as the table's key (its INTEGER PRIMARY KEY, no index
+    // of its own).
+    T &rowKey(const char *field)
+    {
+        t.primaryKey = QStringList{QString::fromUtf8(field)};
+        t.fields[t.fieldIndex(t.primaryKey.first())].rowNumber = true;
+        return *this;
+    }
     T &byRegister(const char *field)
     {
         t.registerField = QString::fromUtf8(field);
@@ -572,6 +580,15 @@ QVector<TableDef> buildSchema()
                Long("licznik"),
            })
              .key({"tabela", "rejestr"});
+    // The rows changed, in the order they were (kept short by its trigger).
+    s << T("dbzmw",
+           {
+               Long("nr"),
+               Text("tabela", 20),
+               Long("rejestr"),
+               Long("klucz"),
+           })
+             .rowKey("nr");
 
     return s;
 }
@@ -629,6 +646,8 @@ bool IsCurrencyField(const QString &table, const QString &field)
 QString SchemaColumnSql(const FieldDef &f, bool forAddColumn)
 {
     QString sql = quoted(f.name) + QLatin1Char(' ');
+    if (f.rowNumber && !forAddColumn)
+        return sql + QStringLiteral("INTEGER PRIMARY KEY");
     switch (f.type) {
     case OldType::AutoNumber:
         // A column added to an old table cannot become its key; it stays a plain number.
@@ -686,30 +705,55 @@ QStringList SchemaIndexSql(const TableDef &t)
 }
 
 QString SchemaStampTable() { return QStringLiteral("dbzmi"); }
+QString SchemaLogTable() { return QStringLiteral("dbzmw"); }
+
+namespace {
+
+// The unique keys of a table other than its row number (of columns, not
+// expressions).
+QVector<IndexDef> uniqueKeys(const TableDef &t)
+{
+    QVector<IndexDef> keys;
+    for (const IndexDef &ix : t.indexes)
+        if (ix.unique && !ix.fields.join(QString()).contains(QLatin1Char('(')))
+            keys << ix;
+    return keys;
+}
+
+} // namespace
 
 QStringList SchemaTriggerNames(const TableDef &t)
 {
     if (t.name.compare(SchemaStampTable(), Qt::CaseInsensitive) == 0)
         return {};
+    if (t.name.compare(SchemaLogTable(), Qt::CaseInsensitive) == 0)
+        return {SchemaLogTable() + QStringLiteral("_przytnij")};
     const QString stem = SchemaStampTable() + QLatin1Char('_') + t.name + QLatin1Char('_');
-    return {stem + QStringLiteral("dodaj"), stem + QStringLiteral("popraw"), stem + QStringLiteral("usun")};
+    QStringList names{stem + QStringLiteral("dodaj"), stem + QStringLiteral("popraw"), stem + QStringLiteral("usun"),
+                      stem + QStringLiteral("przenies")};
+    if (!uniqueKeys(t).isEmpty())
+        names << stem + QStringLiteral("zastap");
+    return names;
 }
 
 namespace {
 
 // One more change of the table in the register `reg` (an expression over
-// NEW or OLD, or the number of "no register"), as two statements of a
-// trigger: the register's row made when missing, then counted. No conflict
-// can arise, so no writer's conflict clause (which a trigger's statements
-// take over) changes what they do; `when` limits both.
-QString stampStatements(const QString &table, const QString &reg, const QString &when)
+// NEW or OLD, or the number of "no register") and of its row `key`, as
+// statements of a trigger: the register's row made when missing (`made`),
+// counted, and the row logged. No conflict can arise, so no writer's
+// conflict clause (which a trigger's statements take over) changes what
+// they do.
+QString stampStatements(const QString &table, const QString &reg, const QString &key, bool made = true)
 {
     const QString name = QLatin1Char('\'') + table + QLatin1Char('\'');
-    const QString limit = when.isEmpty() ? QString() : when + QStringLiteral(" AND ");
-    return QStringLiteral("  INSERT INTO dbzmi (tabela, rejestr, licznik) SELECT %1, %2, 0 WHERE %3NOT EXISTS "
-                          "(SELECT 1 FROM dbzmi WHERE tabela = %1 AND rejestr = %2);\n"
-                          "  UPDATE dbzmi SET licznik = licznik + 1 WHERE %3tabela = %1 AND rejestr = %2;\n")
-        .arg(name, reg, limit);
+    QString sql;
+    if (made)
+        sql = QStringLiteral("  INSERT INTO dbzmi (tabela, rejestr, licznik) SELECT %1, %2, 0 WHERE NOT EXISTS "
+                             "(SELECT 1 FROM dbzmi WHERE tabela = %1 AND rejestr = %2);\n");
+    sql += QStringLiteral("  UPDATE dbzmi SET licznik = licznik + 1 WHERE tabela = %1 AND rejestr = %2;\n"
+                          "  INSERT INTO dbzmw (tabela, rejestr, klucz) VALUES (%1, %2, %3);\n");
+    return sql.arg(name, reg, key);
 }
 
 } // namespace
@@ -720,25 +764,57 @@ QStringList SchemaTriggerSql(const TableDef &t)
     if (names.isEmpty())
         return {};
     const QString table = t.name;
+    if (table.compare(SchemaLogTable(), Qt::CaseInsensitive) == 0)
+        return {QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON dbzmw WHEN NEW.nr % 256 = 0 BEGIN\n"
+                               "  DELETE FROM dbzmw WHERE nr <= NEW.nr - %2;\nEND")
+                    .arg(quoted(names[0]))
+                    .arg(SchemaLogKept)};
     const QString none = QString::number(StampNoRegister);
     const auto reg = [&](const char *row) {
         return t.registerField.isEmpty()
                    ? none
                    : QStringLiteral("ifnull(%1.%2, %3)").arg(QLatin1String(row), quoted(t.registerField), none);
     };
-    const auto trigger = [&](const QString &name, const char *event, const QString &body) {
-        return QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 BEGIN\n%4END")
-            .arg(quoted(name), QLatin1String(event), quoted(table), body);
+    const auto trigger = [&](const QString &name, const QString &event, const QString &body,
+                             const QString &when = QString()) {
+        return QStringLiteral("CREATE TRIGGER %1 %2 ON %3 %4BEGIN\n%5END")
+            .arg(quoted(name), event, quoted(table),
+                 when.isEmpty() ? QString() : QStringLiteral("WHEN ") + when + QLatin1Char(' '), body);
     };
-    QString update = stampStatements(table, reg("NEW"), QString());
-    if (!t.registerField.isEmpty()) {
-        // A row moved to another register changes the old one's rows too.
-        const QString moved = QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(quoted(t.registerField));
-        update += stampStatements(table, reg("OLD"), moved);
+    // An ordinary update counts the row's register, whose counter its
+    // insert made (or the upgrade that added the stamps); one that moves the
+    // row to another register (or gives it another rowid) counts both, the
+    // new one made when missing.
+    QString stays = QStringLiteral("OLD.rowid IS NEW.rowid");
+    if (!t.registerField.isEmpty())
+        stays = QStringLiteral("OLD.%1 IS NEW.%1 AND ").arg(quoted(t.registerField)) + stays;
+    const QString newRow = QStringLiteral("NEW.rowid"), oldRow = QStringLiteral("OLD.rowid");
+    QStringList sql{
+        trigger(names[0], QStringLiteral("AFTER INSERT"), stampStatements(table, reg("NEW"), newRow)),
+        trigger(names[1], QStringLiteral("AFTER UPDATE"), stampStatements(table, reg("NEW"), newRow, false), stays),
+        trigger(names[2], QStringLiteral("AFTER DELETE"), stampStatements(table, reg("OLD"), oldRow)),
+        trigger(names[3], QStringLiteral("AFTER UPDATE"),
+                stampStatements(table, reg("NEW"), newRow) + stampStatements(table, reg("OLD"), oldRow),
+                QStringLiteral("NOT (") + stays + QLatin1Char(')'))};
+    if (names.size() > 4) {
+        // The rows a writer's REPLACE would delete for the new one: logged
+        // (not counted; the new row is) before it is written.
+        QString body;
+        for (const IndexDef &ix : uniqueKeys(t)) {
+            QStringList same;
+            for (const QString &c : ix.fields)
+                same << QStringLiteral("%1 = NEW.%1").arg(quoted(c));
+            body += QStringLiteral("  INSERT INTO dbzmw (tabela, rejestr, klucz) SELECT '%1', %2, rowid FROM %3 "
+                                   "WHERE %4;\n")
+                        .arg(table,
+                             t.registerField.isEmpty()
+                                 ? none
+                                 : QStringLiteral("ifnull(%1, %2)").arg(quoted(t.registerField), none),
+                             quoted(table), same.join(QStringLiteral(" AND ")));
+        }
+        sql << trigger(names[4], QStringLiteral("BEFORE INSERT"), body);
     }
-    return {trigger(names[0], "INSERT", stampStatements(table, reg("NEW"), QString())),
-            trigger(names[1], "UPDATE", update),
-            trigger(names[2], "DELETE", stampStatements(table, reg("OLD"), QString()))};
+    return sql;
 }
 
 namespace {
@@ -838,6 +914,19 @@ SchemaUpgradeReport SchemaUpgrade(Database &db)
             }
             if (renewed)
                 r.stampedTables << t.name;
+            // An ordinary update counts a counter its row's insert made: the
+            // rows written before the stamps get theirs now.
+            if (!names.isEmpty() && t.name.compare(SchemaLogTable(), Qt::CaseInsensitive) != 0) {
+                const QString reg =
+                    t.registerField.isEmpty()
+                        ? QString::number(StampNoRegister)
+                        : QStringLiteral("ifnull(%1, %2)").arg(quoted(t.registerField)).arg(StampNoRegister);
+                db.execute(
+                    QStringLiteral("INSERT INTO dbzmi (tabela, rejestr, licznik) SELECT DISTINCT ?, %1, 0 FROM %2 "
+                                   "WHERE NOT EXISTS (SELECT 1 FROM dbzmi WHERE tabela = ? AND rejestr = %1)")
+                        .arg(reg, quoted(t.name)),
+                    {t.name, t.name});
+            }
         }
     });
     return r;

@@ -30,6 +30,7 @@ struct FieldDef {
     bool allowZeroLength = true; // the empty text accepted (false for every required field)
     QString validationText;      // shown, in capitals, as the field's name in messages
     QVariant defaultValue;       // invalid: no default
+    bool rowNumber = false;      // the table's own row number (INTEGER PRIMARY KEY): a Long counting the rows
 
     bool isText() const { return type == OldType::Text || type == OldType::Memo; }
     // The name shown in messages: the validation text when set, else the name, in capitals.
@@ -56,10 +57,12 @@ struct TableDef {
 };
 
 // The structure version the database tool writes into dbprg ("LU"): 2.8
-// keeps the change stamps. The program itself works on 2.7 too (without the
-// stamps a reader counts every commit as a change of its rows).
+// keeps the change stamps, 2.9 the log of the rows changed beside them. The
+// program itself works on 2.7 too (without the stamps a reader counts every
+// commit as a change of its rows; without the log a printout whose rows
+// changed begins again).
 constexpr int SchemaVersionMajor = 2;
-constexpr int SchemaVersionMinor = 8;
+constexpr int SchemaVersionMinor = 9;
 
 // Every table of the database, in creation order.
 const QVector<TableDef> &Schema();
@@ -92,12 +95,29 @@ QStringList SchemaIndexSql(const TableDef &t);
 // key, so both rows are of one register. A reader tells by the stamps
 // whether a commit of another station may have changed its rows
 // (core/changestamp.h).
+//
+// The same triggers log which row changed: one row of "dbzmw" (nr, tabela,
+// rejestr, klucz: the row's rowid) for each row counted, nr growing by one.
+// The log keeps itself short (its own trigger drops all but the last
+// SchemaLogKept rows every 256 rows). An update that moves a row to another
+// register or changes its rowid is counted and logged for the old register
+// and rowid by a fourth trigger (its WHEN clause keeps an ordinary update
+// to one counter and one log row); a table with a unique key besides its
+// row number logs, before an insert, a row of the same key that a writer's
+// REPLACE would delete (no trigger runs for it). A reader that kept its
+// rows can bring them up to date from the log instead of reading them all
+// again (reportengine/rowset.h).
 
 // The stamps' table and the register of a row without one.
 QString SchemaStampTable();
+// The log of the rows changed, and how many of its last rows it keeps at least.
+QString SchemaLogTable();
+constexpr int SchemaLogKept = 4096;
 constexpr qint64 StampNoRegister = -1;
-// The names and the CREATE TRIGGER texts of a table's three triggers (after
-// insert, update, delete), in that order; none for the stamps' table.
+// The names and the CREATE TRIGGER texts of a table's triggers (after
+// insert, update, delete, an update that moves the row, and before an insert
+// for a table with a unique key besides its row number), in that order; none
+// for the stamps' table, the one that keeps it short for the log.
 QStringList SchemaTriggerNames(const TableDef &t);
 QStringList SchemaTriggerSql(const TableDef &t);
 

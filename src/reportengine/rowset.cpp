@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <sqlcipher/sqlite3.h>
 #include <algorithm>
 #include <cstring>
@@ -392,6 +393,10 @@ constexpr qint64 LongReadMs = 500;
 constexpr qint64 LastReadMs = 600;
 constexpr int LongReadsAfter = 2;
 constexpr int Retakes = 4;
+// At most this many rows changed are brought into the rows taken (each read
+// again by its key, its block written anew, the file held meanwhile);
+// beyond, the set begins again.
+constexpr int PatchedAtMost = 1024;
 // How long a set to be sorted in its store is first tried in one read
 // sorted by the engine (a month of a large file, sorted through the
 // conditions' index, comes whole at once).
@@ -451,6 +456,25 @@ struct RowSet::Store {
     // a commit elsewhere in the file leaves it, and the set goes on.
     ChangeStampReader stamps;
     ChangeStamp seen;
+    // Bringing the rows taken up to date from the file's log of changed
+    // rows (core/changestamp.h) instead of beginning again, when another
+    // station's commit changed rows of the set's own table only: the key of
+    // each row taken (by seq), and in the order's walk its order's values
+    // hashed (whether a row changed since keeps its place).
+    struct Patching {
+        bool can = false;       // for this beginning of the set
+        bool tried = false;     // whether the set can at all, looked at once
+        QString table;          // the key's table as the file names it
+        QString key;            // the key as the query writes it
+        ChangeStampReader rest; // the scope's other tables
+        ChangeStamp restSeen;
+        ChangeLogReader log;
+        qint64 logSeen = 0;
+        std::vector<qint64> keys;
+        std::vector<quint64> orders;
+        int rows = 0; // rows replaced, added or left out so far
+    };
+    Patching patch;
     std::optional<Error> failure;
     RowSetReads limits; // how long a read of the shared file may go on, as the caller asked
 
@@ -975,7 +999,340 @@ struct RowSet::Store {
         hasLastKey = false;
         last.clear();
         begun = false;
+        patch.keys.clear();
+        patch.orders.clear();
         ++generation;
+    }
+    // ---- bringing the rows taken up to date from the file's log ----
+    // The log is marked with the set's stamp, when the set can be brought
+    // up to date: keyed by its first table's rowid alone, walked in short
+    // reads, the scope naming that table, the file keeping its stamps and
+    // the log.
+    void markLog()
+    {
+        patch.keys.clear();
+        patch.orders.clear();
+        patch.can = false;
+        if (walk == Walk::OneRead || placed || q.key.size() != 1 || !seen)
+            return;
+        if (!patch.tried) {
+            patch.tried = true;
+            const FirstSource first = FirstSourceOf(q.from);
+            const QString key = q.key.first().trimmed();
+            if (first.table.isEmpty() || key.compare(first.name + QStringLiteral(".rowid"), Qt::CaseInsensitive) != 0)
+                return;
+            // The table read once only: a row of it read elsewhere in the
+            // query (joined again, a subquery) may change other rows than
+            // its own.
+            const QRegularExpression read(QStringLiteral("(\\bFROM|\\bJOIN|,)\\s*\"?%1\\b(?!\"?\\s*\\.)")
+                                              .arg(QRegularExpression::escape(first.table)),
+                                          QRegularExpression::CaseInsensitiveOption);
+            const QString text = q.select + QStringLiteral(" FROM ") + q.from + QStringLiteral(" WHERE ") + q.where;
+            int reads = 0;
+            for (auto it = read.globalMatch(text); it.hasNext(); it.next())
+                ++reads;
+            if (reads != 1)
+                return;
+            ChangeScope rest;
+            bool named = false;
+            for (const ChangeScope::Part &p : q.scope.parts()) {
+                if (p.table == first.table.toLower())
+                    named = true;
+                else if (p.registerKey)
+                    rest.table(p.table, *p.registerKey);
+                else
+                    rest.table(p.table);
+            }
+            if (!named)
+                return;
+            patch.table = first.table.toLower();
+            patch.key = key;
+            patch.rest = ChangeStampReader(rest);
+            patch.log = ChangeLogReader(q.scope, patch.table);
+        }
+        if (patch.table.isEmpty())
+            return;
+        patch.restSeen = patch.rest.scope().isEmpty() ? ChangeStamp(0) : patch.rest.read(*shared);
+        const std::optional<qint64> at = patch.log.last(*shared);
+        if (!at || !patch.restSeen)
+            return;
+        patch.logSeen = *at;
+        patch.can = true;
+    }
+    // A commit that left the set's rows as they were: the log's entries up
+    // to now are none of the set's (so the log need not reach back past them).
+    void keepLogMark()
+    {
+        if (!patch.can)
+            return;
+        if (const std::optional<qint64> at = patch.log.last(*shared))
+            patch.logSeen = *at;
+        else
+            patch.can = false;
+    }
+    // The order's values of the row a read stands on (from column `extra`),
+    // hashed: whether a row changed since keeps its place.
+    quint64 orderHash(sqlite3_stmt *h, int extra) const
+    {
+        quint64 x = 14695981039346656037ull;
+        const auto mix = [&x](const void *p, size_t n) {
+            const auto *b = static_cast<const unsigned char *>(p);
+            for (size_t i = 0; i < n; ++i)
+                x = (x ^ b[i]) * 1099511628211ull;
+        };
+        for (int i = 0; i < int(q.order.size()); ++i) {
+            const Raw r = rawAt(h, extra + i);
+            mix(&r.type, sizeof r.type);
+            if (r.type == SQLITE_INTEGER)
+                mix(&r.i, sizeof r.i);
+            else if (r.type == SQLITE_FLOAT)
+                mix(&r.f, sizeof r.f);
+            else if (r.p) {
+                mix(&r.bytes, sizeof r.bytes);
+                mix(r.p, size_t(r.bytes));
+            }
+        }
+        return x;
+    }
+    // The row just copied: its key, and in the order's walk its order's
+    // values hashed.
+    void noteTaken(sqlite3_stmt *h, int extra)
+    {
+        patch.keys.push_back(sqlite3_column_int64(h, extra + int(q.order.size())));
+        if (walk == Walk::Order)
+            patch.orders.push_back(orderHash(h, extra));
+    }
+    // A statement on the store (the writer idle), its values bound by `bind`.
+    template <class B>
+    void onStore(const QString &sql, B bind)
+    {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt *st = nullptr;
+        int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr);
+        if (rc == SQLITE_OK) {
+            bind(st);
+            rc = sqlite3_step(st);
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+            storeFailed(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    static void bindRaw(sqlite3_stmt *st, int at, const Raw &r)
+    {
+        switch (r.type) {
+        case SQLITE_INTEGER: sqlite3_bind_int64(st, at, r.i); break;
+        case SQLITE_FLOAT: sqlite3_bind_double(st, at, r.f); break;
+        case SQLITE_TEXT: sqlite3_bind_text(st, at, r.p ? r.p : "", r.bytes, SQLITE_TRANSIENT); break;
+        case SQLITE_BLOB: sqlite3_bind_blob(st, at, r.p ? r.p : "", r.bytes, SQLITE_TRANSIENT); break;
+        default: sqlite3_bind_null(st, at);
+        }
+    }
+    // The block holding row `seq` of a set kept in blocks: its first row's
+    // place and its bytes.
+    std::pair<qint64, std::string> blockOf(int seq)
+    {
+        sqlite3_stmt *st = nullptr;
+        std::pair<qint64, std::string> out{-1, std::string()};
+        if (sqlite3_prepare_v2(db, "SELECT seq, b FROM zbior.w WHERE seq <= ?1 ORDER BY seq DESC LIMIT 1", -1, &st,
+                               nullptr)
+            == SQLITE_OK) {
+            sqlite3_bind_int64(st, 1, seq);
+            if (sqlite3_step(st) == SQLITE_ROW) {
+                out.first = sqlite3_column_int64(st, 0);
+                const auto *p = static_cast<const char *>(sqlite3_column_blob(st, 1));
+                out.second.assign(p ? p : "", size_t(sqlite3_column_bytes(st, 1)));
+            }
+        }
+        sqlite3_finalize(st);
+        if (out.first < 0)
+            fail(QStringLiteral("brak wiersza %1 w zbiorze").arg(seq + 1));
+        return out;
+    }
+    // Row `seq` of a set kept in blocks written anew from the row a read
+    // stands on (`h`), or left out (`h` null); a block left empty goes.
+    void rewriteInBlock(int seq, sqlite3_stmt *h)
+    {
+        const auto [first, block] = blockOf(seq);
+        quint32 rows = 0;
+        std::memcpy(&rows, block.data(), sizeof rows);
+        const quint32 kept = h ? rows : rows - 1;
+        std::string out(reinterpret_cast<const char *>(&kept), sizeof kept);
+        size_t at = sizeof rows;
+        for (quint32 r = 0; r < rows; ++r) {
+            const size_t from = at;
+            for (int c = 0; c < int(names.size()); ++c)
+                valueAt(block, at);
+            if (qint64(r) + first != seq) {
+                out.append(block, from, at - from);
+            } else if (h) {
+                for (const int c : columns) {
+                    const Raw v = rawAt(h, c);
+                    appendValue(out, v.type, v.i, v.f, v.p, quint32(v.bytes));
+                }
+            }
+        }
+        if (kept == 0)
+            onStore(QStringLiteral("DELETE FROM zbior.w WHERE seq = ?1"),
+                    [&](sqlite3_stmt *st) { sqlite3_bind_int64(st, 1, first); });
+        else
+            onStore(QStringLiteral("UPDATE zbior.w SET b = ?2 WHERE seq = ?1"), [&](sqlite3_stmt *st) {
+                sqlite3_bind_int64(st, 1, first);
+                sqlite3_bind_blob(st, 2, out.data(), int(out.size()), SQLITE_STATIC);
+            });
+    }
+    // Row `seq` taken again from the row a read stands on.
+    void replaceRow(int seq, sqlite3_stmt *h, int extra)
+    {
+        if (blocks()) {
+            rewriteInBlock(seq, h);
+            return;
+        }
+        QString sql = QStringLiteral("UPDATE zbior.w SET ");
+        for (int i = 0; i < int(names.size()); ++i)
+            sql += QStringLiteral("c%1 = ?%2, ").arg(i).arg(i + 2);
+        for (int i = 0; i < orderItems(); ++i)
+            sql += QStringLiteral("o%1 = ?%2, ").arg(i).arg(int(names.size()) + i + 2);
+        sql.chop(2);
+        onStore(sql + QStringLiteral(" WHERE seq = ?1"), [&](sqlite3_stmt *st) {
+            sqlite3_bind_int64(st, 1, seq);
+            for (int i = 0; i < int(columns.size()); ++i)
+                bindRaw(st, i + 2, rawAt(h, columns[size_t(i)]));
+            for (int i = 0; i < orderItems(); ++i)
+                bindRaw(st, int(names.size()) + i + 2, rawAt(h, extra + i));
+        });
+    }
+    // A row of the key's walk behind its last row, not taken before: added
+    // (the store sorts the set once whole).
+    void addRow(sqlite3_stmt *h, int extra, qint64 key)
+    {
+        QString sql = QStringLiteral("INSERT INTO zbior.w VALUES (?1");
+        for (int i = 0; i < int(names.size()) + orderItems(); ++i)
+            sql += QStringLiteral(", ?%1").arg(i + 2);
+        onStore(sql + QLatin1Char(')'), [&](sqlite3_stmt *st) {
+            sqlite3_bind_int64(st, 1, held);
+            for (int i = 0; i < int(columns.size()); ++i)
+                bindRaw(st, i + 2, rawAt(h, columns[size_t(i)]));
+            for (int i = 0; i < orderItems(); ++i)
+                bindRaw(st, int(names.size()) + i + 2, rawAt(h, extra + i));
+        });
+        patch.keys.push_back(key);
+        ++held;
+    }
+    // Row `seq` leaves the rows taken: in the order's walk the rows after
+    // it move up; in the key's walk (sorted once whole) the last row takes
+    // its seq.
+    void removeRow(int seq)
+    {
+        const int lastSeq = held - 1;
+        if (blocks()) {
+            rewriteInBlock(seq, nullptr);
+            onStore(QStringLiteral("UPDATE zbior.w SET seq = -seq WHERE seq > ?1"),
+                    [&](sqlite3_stmt *st) { sqlite3_bind_int64(st, 1, seq); });
+            onStore(QStringLiteral("UPDATE zbior.w SET seq = -seq - 1 WHERE seq < 0"), [](sqlite3_stmt *) {});
+            patch.keys.erase(patch.keys.begin() + seq);
+            patch.orders.erase(patch.orders.begin() + seq);
+        } else {
+            onStore(QStringLiteral("DELETE FROM zbior.w WHERE seq = ?1"),
+                    [&](sqlite3_stmt *st) { sqlite3_bind_int64(st, 1, seq); });
+            if (seq != lastSeq)
+                onStore(QStringLiteral("UPDATE zbior.w SET seq = ?1 WHERE seq = ?2"), [&](sqlite3_stmt *st) {
+                    sqlite3_bind_int64(st, 1, seq);
+                    sqlite3_bind_int64(st, 2, lastSeq);
+                });
+            patch.keys[size_t(seq)] = patch.keys.back();
+            patch.keys.pop_back();
+        }
+        --held;
+    }
+    // The rows of the set's table that the log says changed since its mark,
+    // brought into the rows taken, under the read's anchor (one state of
+    // the file with the rows the read goes on to take): a row the walk has
+    // not reached yet needs nothing (the walk reads it as it is now); one
+    // taken is read again by its key and replaced, or leaves the rows taken
+    // when it left the set or moved ahead of the walk; a row now behind the
+    // walk's last row that was not taken is added to the key's walk. False
+    // (the set begins again) when the log does not reach back to the mark,
+    // another table of the scope changed, or a row's place behind the walk
+    // in the order is not where it was taken.
+    bool patchedFromLog(const ChangeStamp &stamp)
+    {
+        if (!patch.can || !stamp || patch.keys.size() != size_t(held)
+            || (walk == Walk::Order && patch.orders.size() != size_t(held)))
+            return false;
+        if (!patch.rest.scope().isEmpty() && ScopeMayHaveChanged(patch.restSeen, patch.rest.read(*shared)))
+            return false;
+        const std::optional<ChangeLogReader::Changed> changed =
+            patch.log.changedAfter(*shared, patch.logSeen, PatchedAtMost);
+        if (!changed)
+            return false;
+        drain(); // the store is this thread's
+        // Where each changed row stands among the rows taken (-1: not taken).
+        QHash<qint64, int> at;
+        for (const qint64 k : changed->keys)
+            at.insert(k, -1);
+        for (size_t i = 0; i < patch.keys.size(); ++i)
+            if (const auto it = at.find(patch.keys[i]); it != at.end())
+                it.value() = int(i);
+        const bool inOrder = walk == Walk::Order;
+        QVariantList afterValues;
+        const QString after = last.isEmpty() ? QString() : WalkAfterCondition(walkItems(), last, afterValues);
+        const QString keyIs = patch.key + QStringLiteral(" = ?");
+        std::vector<int> gone;
+        int touched = 0;
+        for (const qint64 k : changed->keys) {
+            const int seq = at.value(k);
+            Statement now(*shared, readSql(keyIs, true));
+            now.bindAll(QVariantList(params) << k);
+            const bool there = now.step();
+            // Nothing taken yet: every row is ahead of the walk.
+            bool ahead = last.isEmpty();
+            if (there && !ahead && !after.isEmpty()) {
+                Statement beyond(*shared, readSql(keyIs + QStringLiteral(" AND (") + after + QLatin1Char(')'), true));
+                beyond.bindAll(QVariantList(params) << k << afterValues);
+                ahead = beyond.step();
+                beyond.reset();
+            }
+            sqlite3_stmt *h = now.handle();
+            const int extra = now.columnCount() - int(q.order.size()) - int(q.key.size());
+            if (there && ahead) {
+                if (seq >= 0) {
+                    if (!inOrder)
+                        return false; // a key's walk never leaves a key taken behind it
+                    gone.push_back(seq);
+                }
+            } else if (there) {
+                if (seq >= 0) {
+                    if (inOrder && orderHash(h, extra) != patch.orders[size_t(seq)])
+                        return false;
+                    replaceRow(seq, h, extra);
+                } else {
+                    if (inOrder)
+                        return false;
+                    addRow(h, extra, k);
+                }
+                ++touched;
+            } else if (seq >= 0) {
+                gone.push_back(seq);
+            }
+            now.reset();
+            // The row after which the next read goes on may leave: the next
+            // read's first row is no longer compared with it.
+            if (seq >= 0 && hasLastKey && !lastKey.empty() && lastKey[0].type == SQLITE_INTEGER && lastKey[0].i == k)
+                hasLastKey = false;
+        }
+        std::sort(gone.begin(), gone.end(), std::greater<int>());
+        for (const int seq : gone)
+            removeRow(seq);
+        touched += int(gone.size());
+        if (walk != Walk::Key)
+            count = held;
+        patch.logSeen = changed->last;
+        seen = stamp;
+        if (touched > 0) {
+            patch.rows += touched;
+            ++generation;
+        }
+        return true;
     }
     // The read of a range after the last row ("" from the first row), its
     // text chosen as the engine's plan serves it best: a range the engine
@@ -1022,23 +1379,38 @@ struct RowSet::Store {
         // that of every row this read takes (a commit waiting for the read
         // comes after it, and is seen by the next read's version).
         flush(); // waiting for the writer, the file not held
+        // A set that may be brought up to date from the file's log has the
+        // store to itself before the file is held.
+        if (begun && patch.can && fileState() != state)
+            drain();
         Statement anchor(*shared, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
         anchor.step();
         auto now = fileState();
         // Another station's commit that left the set's rows as they were
         // (their scope's stamp unchanged, nothing written on this
         // connection) is taken as the state the set shows: the rows read
-        // so far are those this read would read.
-        if (begun && now != state && (now.second != state.second || ScopeMayHaveChanged(seen, stamps.read(*shared)))) {
-            // The store is emptied with the file let go, then the read
-            // begins from the first row.
-            anchor.reset();
-            again();
-            anchor.step();
-            now = fileState();
+        // so far are those this read would read. One that changed rows of
+        // the set's own table only is brought into the rows taken from the
+        // file's log of changed rows, under this read's anchor, where it
+        // can be; else the set begins again.
+        if (begun && now != state) {
+            const bool ownWrite = now.second != state.second;
+            const ChangeStamp stamp = ownWrite ? ChangeStamp() : stamps.read(*shared);
+            if (!ownWrite && !ScopeMayHaveChanged(seen, stamp)) {
+                keepLogMark();
+            } else if (ownWrite || !patchedFromLog(stamp)) {
+                // The store is emptied with the file let go, then the read
+                // begins from the first row.
+                anchor.reset();
+                again();
+                anchor.step();
+                now = fileState();
+            }
         }
-        if (!begun)
+        if (!begun) {
             seen = stamps.read(*shared);
+            markLog();
+        }
         begun = true;
         state = now;
         QElapsedTimer t;
@@ -1071,6 +1443,8 @@ struct RowSet::Store {
             // goes on after.
             while (st.step()) {
                 copyRow(h, extra);
+                if (patch.can)
+                    noteTaken(h, extra);
                 ++got;
                 if ((count >= upTo && !lastTry) || t.elapsed() >= limit || (behind() && shortRead)
                     || (rowsLimit > 0 && got >= rowsLimit)) {
@@ -1226,6 +1600,8 @@ void RowSet::check() const { d->check(); }
 void RowSet::takeRows(int upTo) const { d->take(upTo); }
 bool RowSet::takeFor(int ms) const { return d->takeFor(ms); }
 int RowSet::generation() const { return d->generation; }
+int RowSet::retaken() const { return d->retakes; }
+int RowSet::patchedRows() const { return d->patch.rows; }
 bool RowSet::holdsFile() const { return bool(d->query); }
 int RowSet::takenCount() const
 {

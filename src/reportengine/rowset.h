@@ -18,7 +18,12 @@
 //   the engine sorts, given up after a moment).
 // A set is one state of the file: when another station (or this
 // connection) committed between two reads, it is taken again from its first
-// row; when the commits do not stop, it is tried once more in one read that
+// row, unless the commit changed only rows of the set's own table and the
+// file's log of changed rows (core/changestamp.h) lets the rows taken be
+// brought up to date under the next read's anchor (a row not reached yet
+// needs nothing; one taken is read again by its key; the order's walk
+// begins again for a row that would now stand behind its last row
+// elsewhere than it was); when the commits do not stop, it is tried once more in one read that
 // another station waits under a second for, and refused (the error's kind
 // ErrorKind::Changed) when that read cannot take it whole: never printed
 // short. A query without a key (a union
@@ -92,6 +97,12 @@ public:
     // How often the set was begun again because the file changed: rows read
     // from it before hold another state than the set now.
     int generation() const;
+    // How often the set was begun again from its first row, and how many
+    // rows taken were brought up to date from the file's log of changed rows
+    // instead (replaced, added or left out; each such commit counts in
+    // generation() too).
+    int retaken() const;
+    int patchedRows() const;
     // Whether a read of the shared file stays open (a set taken in one read,
     // not yet whole).
     bool holdsFile() const;

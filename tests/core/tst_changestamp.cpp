@@ -147,6 +147,128 @@ private slots:
         QCOMPARE(a.db->scalar(QStringLiteral("SELECT total_changes()")).toLongLong(), changes);
     }
 
+    // The log names the rows of register 1's documents (and those without a
+    // register) each write changed, written as another program writes:
+    // a row moved in or out, a row a writer's REPLACE deleted for another.
+    void theLogNamesTheRowsChanged_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("keys"); // register 1's rowids the log gives
+        QTest::newRow("a document into register 2")
+            << QString(kInsertTwo).replace(QLatin1String("?"), QLatin1String("1")) << "";
+        QTest::newRow("a document into register 1")
+            << QString(kInsertOne).replace(QLatin1String("?"), QLatin1String("1")) << "4";
+        QTest::newRow("a document with no register")
+            << "INSERT INTO kadok (Numer, data, miesiac, rok) VALUES ('X', '2024-05-04', 5, 2024)"
+            << "4";
+        QTest::newRow("every document's amount") << "UPDATE kadok SET Ma = Ma + 1"
+                                                 << "1";
+        QTest::newRow("a document moved from register 1 to 2") << "UPDATE kadok SET indrka = 2, Numer = '9' "
+                                                                  "WHERE indrka = 1"
+                                                               << "1";
+        QTest::newRow("a document moved from register 2 to 1")
+            << "UPDATE OR ROLLBACK kadok SET indrka = 1, Numer = '7' WHERE indrka = 2 AND Numer = '1'"
+            << "2";
+        QTest::newRow("a document given another rowid") << "UPDATE kadok SET rowid = 10 WHERE indrka = 1"
+                                                        << "10 1";
+        QTest::newRow("a document of register 1 deleted") << "DELETE FROM kadok WHERE indrka = 1"
+                                                          << "1";
+        QTest::newRow("OR REPLACE over a document of register 1")
+            << "INSERT OR REPLACE INTO kadok (indrka, Numer, data, miesiac, rok) VALUES (1, '1', '2024-05-05', 5, 2024)"
+            << "1 4";
+        QTest::newRow("OR IGNORE over a document of register 1 (nothing written)")
+            << "INSERT OR IGNORE INTO kadok (indrka, Numer, data, miesiac, rok) VALUES (1, '1', '2024-05-05', 5, 2024)"
+            << "1";
+        QTest::newRow("an operation renamed") << "UPDATE swopk SET nazwa = 'Wpłata gotówki'"
+                                              << "";
+    }
+    void theLogNamesTheRowsChanged()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, keys);
+        lumotest::SchemaDatabase a(QStringLiteral("t.mdb"), QString::fromUtf8(kFile));
+        ChangeLogReader log(registerOne(), QStringLiteral("kadok"));
+        const std::optional<qint64> mark = log.last(*a.db);
+        QVERIFY(mark.has_value());
+        const QString error = plainWrite(a.path, sql);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const std::optional<ChangeLogReader::Changed> changed = log.changedAfter(*a.db, *mark, 100);
+        QVERIFY(changed.has_value());
+        QStringList got;
+        for (const qint64 k : changed->keys)
+            got << QString::number(k);
+        QCOMPARE(got.join(QLatin1Char(' ')), keys);
+        QCOMPARE(changed->last, *log.last(*a.db));
+        LUMO_VERIFY_NOTHING_BUSY(a.db.get());
+    }
+
+    // The log keeps itself short: a mark it no longer reaches back to, or
+    // more rows changed than asked for, give none (the reader begins
+    // again); a log emptied by hand and begun anew does not pass for one
+    // that reaches back.
+    void theLogKeepsItsLastRows()
+    {
+        lumotest::SchemaDatabase a(QStringLiteral("t.mdb"), QString::fromUtf8(kFile));
+        ChangeLogReader log(registerOne(), QStringLiteral("kadok"));
+        const qint64 mark = *log.last(*a.db);
+        QVERIFY2(plainWrite(a.path, QStringLiteral("UPDATE kadok SET Ma = Ma + 1 WHERE indrka = 1; "
+                                                   "UPDATE kadok SET Ma = Ma + 1 WHERE indrka = 2"))
+                     .isEmpty(),
+                 "write");
+        QCOMPARE(log.changedAfter(*a.db, mark, 1)->keys, QVector<qint64>{1});
+        const qint64 second = *log.last(*a.db);
+        QVERIFY2(plainWrite(a.path, QStringLiteral("UPDATE kadok SET Ma = Ma + 1 WHERE indrka = 1; "
+                                                   "INSERT INTO kadok (indrka, Numer, data, miesiac, rok) VALUES "
+                                                   "(1, '2', '2024-05-05', 5, 2024)"))
+                     .isEmpty(),
+                 "write");
+        QVERIFY(!log.changedAfter(*a.db, second, 1).has_value());
+        QCOMPARE(log.changedAfter(*a.db, second, 2)->keys.size(), 2);
+        // Many rows of register 2 written: the entries after the mark are
+        // gone, though none of them was register 1's.
+        const qint64 third = *log.last(*a.db);
+        QVERIFY2(plainWrite(a.path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                                   "WHERE i < %1) INSERT INTO kadok (indrka, Numer, data, miesiac, "
+                                                   "rok) SELECT 2, 'M' || i, '2024-05-05', 5, 2024 FROM n")
+                                        .arg(SchemaLogKept + 300))
+                     .isEmpty(),
+                 "write");
+        QVERIFY(!log.changedAfter(*a.db, third, 100).has_value());
+        const qint64 kept = a.db->scalar(QStringLiteral("SELECT count(*) FROM dbzmw")).toLongLong();
+        QVERIFY2(kept >= SchemaLogKept && kept <= SchemaLogKept + 256, qPrintable(QString::number(kept)));
+        QCOMPARE(a.db->scalar(QStringLiteral("SELECT max(nr) - min(nr) + 1 FROM dbzmw")).toLongLong(), kept);
+        // Emptied by hand: the numbers begin anew below the mark.
+        const qint64 fourth = *log.last(*a.db);
+        QVERIFY2(
+            plainWrite(a.path, QStringLiteral("DELETE FROM dbzmw; UPDATE kadok SET Ma = 0 WHERE indrka = 1")).isEmpty(),
+            "write");
+        QVERIFY(!log.changedAfter(*a.db, fourth, 100).has_value());
+    }
+
+    // A file of the structure before the log (its triggers counting only)
+    // has no log: a reader learns nothing from it and begins again. The
+    // upgrade adds the log and makes the triggers anew.
+    void anUpgradeAddsTheLog()
+    {
+        lumotest::SchemaDatabase a(QStringLiteral("t.mdb"), QString::fromUtf8(kFile));
+        auto other = Database::open(a.path);
+        other->execute(QStringLiteral("DROP TRIGGER dbzmi_kadok_przenies"));
+        other->execute(QStringLiteral("DROP TABLE dbzmw"));
+        ChangeLogReader log(registerOne(), QStringLiteral("kadok"));
+        QCOMPARE(log.last(*a.db), std::optional<qint64>());
+        QVERIFY(!log.changedAfter(*a.db, 0, 100).has_value());
+        QCOMPARE(ReadChangeStamp(*a.db, registerOne()), ChangeStamp());
+        const SchemaUpgradeReport r = SchemaUpgrade(*other);
+        QVERIFY(r.addedTables.contains(QStringLiteral("dbzmw")));
+        QVERIFY(r.stampedTables.contains(QStringLiteral("kadok")));
+        QVERIFY(ReadChangeStamp(*a.db, registerOne()).has_value());
+        const std::optional<qint64> mark = log.last(*a.db);
+        QCOMPARE(mark, std::optional<qint64>(0));
+        QVERIFY(plainWrite(a.path, QStringLiteral("UPDATE kadok SET indrka = 1 WHERE indrka = 2 AND Numer = '2'"))
+                    .isEmpty());
+        QCOMPARE(log.changedAfter(*a.db, *mark, 100)->keys, QVector<qint64>{3});
+    }
+
     // Another process commits between two reads of register 1's rows: into
     // register 2 the file's data version moves but the scope's stamp does
     // not, and the rows read first are the rows as they are; into register 1
@@ -184,7 +306,8 @@ private slots:
     }
 
     // The sqlite3 shell of the system (SQLCipher's) writes through the
-    // triggers unchanged: insert, update and delete, and the counters.
+    // triggers unchanged: insert, update and delete, the counters and the
+    // log of the rows changed.
     void theShellWritesThroughTheTriggers()
     {
         const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlcipher"));
@@ -193,6 +316,7 @@ private slots:
         lumotest::SchemaDatabase a(QStringLiteral("t.mdb"), QString::fromUtf8(kFile));
         const ChangeStamp one = ReadChangeStamp(*a.db, registerOne());
         const ChangeStamp two = ReadChangeStamp(*a.db, registerTwo());
+        const qint64 mark = *ChangeLogReader(registerTwo(), QStringLiteral("kadok")).last(*a.db);
         QProcess p;
         p.start(shell, {QStringLiteral("-bail"), a.path});
         QVERIFY(p.waitForStarted());
@@ -202,6 +326,9 @@ private slots:
                 "INSERT OR REPLACE INTO swkon (Indkon, Indgko, nazwa) VALUES (1, 1, 'Kowalska');\n"
                 "SELECT tabela, rejestr, licznik FROM dbzmi WHERE tabela IN ('kadok', 'swkon') "
                 "ORDER BY tabela, rejestr;\n");
+        // The rows logged, in the order they changed.
+        p.write(
+            QStringLiteral("SELECT tabela, rejestr, klucz FROM dbzmw WHERE nr > %1 ORDER BY nr;\n").arg(mark).toUtf8());
         p.closeWriteChannel();
         QVERIFY(p.waitForFinished());
         const QString err = QString::fromUtf8(p.readAllStandardError());
@@ -210,7 +337,8 @@ private slots:
         // deleted; register 1: its one document; the contractors: one made
         // and one made over it (REPLACE runs no delete trigger).
         QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
-                 (QStringList{"kadok|1|1", "kadok|2|7", "swkon|-1|2"}));
+                 (QStringList{"kadok|1|1", "kadok|2|7", "swkon|-1|2", "kadok|2|4", "kadok|2|2", "kadok|2|3",
+                              "kadok|2|4", "kadok|2|2", "swkon|-1|1"}));
         QVERIFY(!ScopeMayHaveChanged(one, ReadChangeStamp(*a.db, registerOne())));
         QVERIFY(ScopeMayHaveChanged(two, ReadChangeStamp(*a.db, registerTwo())));
     }

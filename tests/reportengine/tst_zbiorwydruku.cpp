@@ -10,6 +10,7 @@
 #include "common/testregistry.h"
 #include "core/apperror.h"
 #include "core/database.h"
+#include "core/schema.h"
 #include "engine/registers/documentorder.h"
 #include "engine/reports/katalog.h"
 #include "engine/reports/raprecordsource.h"
@@ -480,46 +481,88 @@ private slots:
     // Another station (another process) commits between every two reads of
     // a register's documents, taken in reads of 40 rows, in the order's
     // index, in the key's order and as the cash documents' listing with the
-    // register chosen: a document into another register, a contractor (a
+    // register chosen. A document into another register, a contractor (a
     // table the set does not show) never begin the set again, and it
-    // equals one plain read; a document into the set's own register (or a
-    // contractor, for the listing, which joins them) begins it again each
-    // time, then it is whole from its last read or refused, as any change
-    // of its rows.
+    // equals one plain read. A change of the set's own register is brought
+    // into the rows taken from the file's log of changed rows: a new
+    // document numbered after the rest (not reached yet: nothing to do), a
+    // document taken changed or deleted, a correction carrying through
+    // every later document; the set is never begun again and equals one
+    // plain read of the file after the last commit. A document that would
+    // stand among the rows taken in the order (numbered before the rest:
+    // the key's walk places it), more changes in one commit than the log
+    // keeps, a contractor for the listing (which joins them) begin it
+    // again each time, then it is whole from its last read or refused, as
+    // any change of its rows.
     void aCommitElsewhereLeavesTheSet_data()
     {
         QTest::addColumn<QString>("order");
         QTest::addColumn<QString>("change");
-        QTest::addColumn<bool>("own");     // into the set's own rows
+        QTest::addColumn<bool>("again");   // begun again on each commit
+        QTest::addColumn<bool>("taken");   // rows taken are brought up to date
         QTest::addColumn<int>("lastRows"); // what the last read may take (0: the whole set)
+        QTest::addColumn<bool>("counted"); // each row's place counted by a read of its own table
         const QString elsewhere =
             QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma) "
                            "VALUES (2, 'B' || ?, '2024-05-04', 5, 2024, 'KP', 1, 'Obcy', 100)");
         const QString contractor = QStringLiteral("UPDATE swkon SET Telefon = ? WHERE Indkon = 1");
-        const QString own =
+        const QString next =
             QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma) "
-                           "VALUES (1, 'A' || ?, '2024-05-04', 5, 2024, 'KP', 1, 'Swój', 100)");
+                           "VALUES (1, printf('%05d', 600 + ?), '2024-05-04', 5, 2024, 'KP', 1, 'Swój', 100)");
+        const QString before =
+            QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma) "
+                           "VALUES (1, '-' || ?, '2024-05-01', 5, 2024, 'KP', 1, 'Swój', 100)");
+        const QString changed = QStringLiteral("UPDATE kadok SET Ma = Ma + ?, Nazkon = 'Firma 5' WHERE rowid = 5");
+        const QString deleted = QStringLiteral("DELETE FROM kadok WHERE rowid = (SELECT min(rowid) FROM kadok WHERE "
+                                               "indrka = 1 AND Numer <> ?)");
+        const QString carried = QStringLiteral("UPDATE kadok SET Ma = Ma + ? WHERE indrka = 1 AND rowid >= 10");
+        const QString moved = QStringLiteral("UPDATE kadok SET indrka = 3 - indrka WHERE rowid = 7 AND ? > 0");
+        const QString many =
+            QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma) "
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "SELECT 1, printf('Z%d-%d', ?, i), '2024-05-04', 5, 2024, 'KP', 1, 'Swój', 1 FROM n")
+                .arg(lumo::SchemaLogKept + 1);
         // "" : the cash documents' listing by parameters, register 1 chosen.
         for (const QString &order :
              {QStringLiteral("kadok.Numer, kadok.rowid"), QStringLiteral("kadok.Nazkon DESC"), QString()}) {
             const QString walk = order.isEmpty() ? QStringLiteral(", the listing") : QStringLiteral(", by ") + order;
-            QTest::newRow(qPrintable(QStringLiteral("a document of another register") + walk))
-                << order << elsewhere << false << -1;
+            const bool byKey = order == QLatin1String("kadok.Nazkon DESC");
+            const auto row = [&](const char *what, const QString &change, bool again, bool taken, int lastRows = -1,
+                                 bool counted = false) {
+                QTest::newRow(qPrintable(QString::fromUtf8(what) + walk))
+                    << order << change << again << taken << lastRows << counted;
+            };
+            row("a document of another register", elsewhere, false, false);
             // The listing joins the contractors (its conditions may name them).
-            QTest::newRow(qPrintable(QStringLiteral("a contractor") + walk))
-                << order << contractor << order.isEmpty() << -1;
-            QTest::newRow(qPrintable(QStringLiteral("a document of its own register, refused") + walk))
-                << order << own << true << -1;
-            QTest::newRow(qPrintable(QStringLiteral("a document of its own register, the last read takes it") + walk))
-                << order << own << true << 0;
+            row("a contractor", contractor, order.isEmpty(), false);
+            row("a new document of its own register", next, false, false);
+            row("a document of its own register taken, changed", changed, false, true);
+            row("a document of its own register taken, deleted", deleted, false, true);
+            row("a correction carried through its own register", carried, false, true);
+            row("a document of its own register before the rest, refused", before, !byKey, false);
+            row("a document of its own register before the rest, the last read takes it", before, !byKey, false, 0);
+            row("more changes of its own register than the log keeps, refused", many, true, false);
+            // Out of the rows taken, then back among them: the key's walk
+            // adds it (sorted once whole).
+            if (byKey)
+                row("a document taken moved out of its own register and back", moved, false, true);
+            // A row's place counted by a read of the same table: a document
+            // deleted changes the other rows too, so the set begins again.
+            if (!order.isEmpty()) {
+                row("a document taken deleted, the rows counted, refused", deleted, true, false, -1, true);
+                row("a document taken deleted, the rows counted, the last read takes it", deleted, true, false, 0,
+                    true);
+            }
         }
     }
     void aCommitElsewhereLeavesTheSet()
     {
         QFETCH(QString, order);
         QFETCH(QString, change);
-        QFETCH(bool, own);
+        QFETCH(bool, again);
+        QFETCH(bool, taken);
         QFETCH(int, lastRows);
+        QFETCH(bool, counted);
         const QString file = m_db->dir.filePath(QStringLiteral("elsewhere%1.db").arg(qHash(QTest::currentDataTag())));
         lumotest::MakeSchemaDatabase(
             file, QStringLiteral(
@@ -541,6 +584,9 @@ private slots:
             q = z.zapytanie;
         } else {
             q.select = QStringLiteral("kadok.Numer, kadok.Nazkon, kadok.Ma, swopk.Nazwa");
+            if (counted)
+                q.select += QStringLiteral(", (SELECT count(*) FROM kadok k WHERE k.indrka = kadok.indrka AND k.rowid "
+                                           "<= kadok.rowid) AS Lp");
             q.from = QStringLiteral("kadok LEFT JOIN swopk ON kadok.Indopk = swopk.Indopk");
             q.where = QStringLiteral("kadok.indrka = ?");
             q.params = {1};
@@ -560,8 +606,10 @@ private slots:
                                     ++made;
                                 },
                                 lastRows};
-        const QStringList names = {QStringLiteral("Numer"), QStringLiteral("Nazkon"), QStringLiteral("Ma"),
-                                   order.isEmpty() ? QStringLiteral("Wn") : QStringLiteral("Nazwa")};
+        QStringList names = {QStringLiteral("Numer"), QStringLiteral("Nazkon"), QStringLiteral("Ma"),
+                             order.isEmpty() ? QStringLiteral("Wn") : QStringLiteral("Nazwa")};
+        if (counted)
+            names << QStringLiteral("Lp");
         std::shared_ptr<RowSet> set;
         QString said;
         try {
@@ -572,7 +620,7 @@ private slots:
             QCOMPARE(lumo::KindOf(e), lumo::ErrorKind::Changed);
         }
         other.stop();
-        if (own && lastRows != 0) {
+        if (again && lastRows != 0) {
             QVERIFY2(said.startsWith(QStringLiteral("Nie można przygotować wydruku: inne stanowisko wciąż zapisuje "
                                                     "zmiany w tych danych")),
                      qPrintable(said));
@@ -580,8 +628,11 @@ private slots:
             return;
         }
         QVERIFY2(said.isEmpty(), qPrintable(said));
-        QCOMPARE(set->generation(), own ? 4 : 0);
-        QVERIFY2(own ? made == 4 : made >= 600 / 40 - 1, qPrintable(QString::number(made)));
+        QCOMPARE(set->retaken(), again ? 4 : 0);
+        // Rows taken brought up to date count as a new state of the set.
+        QCOMPARE(set->patchedRows() > 0, taken);
+        QCOMPARE(set->generation() > 0, again || taken);
+        QVERIFY2(again ? made == 4 : made >= 600 / 40 - 1, qPrintable(QString::number(made)));
         QStringList plainNames;
         QList<QStringList> want;
         for (const QStringList &row : plainRows(*db, q.sql(), q.params, plainNames)) {
@@ -594,7 +645,13 @@ private slots:
         }
         QCOMPARE(setRows(*set, names), want);
         QCOMPARE(set->count(), int(want.size()));
-        QCOMPARE(want.size(), own ? 604 : 600);
+        // Register 1's documents: a new one each commit, or one fewer.
+        const bool added =
+            change.startsWith(QLatin1String("INSERT INTO kadok")) && change.contains(QLatin1String("(1,"));
+        const int kept = change.startsWith(QLatin1String("DELETE"))     ? 600 - made
+                         : change.contains(QLatin1String("3 - indrka")) ? 600 - made % 2
+                                                                        : 600;
+        QCOMPARE(want.size(), added ? 600 + made : kept);
     }
 };
 

@@ -122,7 +122,7 @@ private slots:
         auto lu = rows(*db, "SELECT VerMajor, VerMinor FROM dbprg WHERE Indprg = 'LU'");
         QCOMPARE(lu.size(), 1);
         QCOMPARE(lu[0]["vermajor"].toInt(), 2);
-        QCOMPARE(lu[0]["verminor"].toInt(), 8);
+        QCOMPARE(lu[0]["verminor"].toInt(), 9);
         for (const char *code : {"QB", "VT", "WN", "XD", "YC"})
             QVERIFY2(db->scalar("SELECT count(*) FROM dbprg WHERE Indprg = ?", {QString(code)}).toInt() == 1, code);
         auto ad = rows(*db, "SELECT * FROM dboso");
@@ -163,12 +163,18 @@ private slots:
         QVERIFY2(r.out.contains("Liczniki zmian dodane dla tabel: dbprg, dbpar, dboso"), qPrintable(r.out));
         auto db = Database::open(path);
         QCOMPARE(db->scalar("SELECT VerMajor || '.' || VerMinor FROM dbprg WHERE Indprg = 'LU'").toString(),
-                 QString("2.8"));
+                 QString("2.9"));
         QCOMPARE(db->scalar("SELECT group_concat(nazwa) FROM swkon").toString(), QString("Firma A,Firma B"));
-        // The older rows are counted from the first change on.
-        QCOMPARE(db->scalar("SELECT count(*) FROM dbzmi WHERE tabela = 'swkon'").toInt(), 0);
+        // The older rows are counted from the first change on (their
+        // counter made at 0), and each change is logged with the row's key.
+        QCOMPARE(db->scalar("SELECT group_concat(licznik) FROM dbzmi WHERE tabela = 'swkon'").toString(), QString("0"));
+        const qint64 logged = db->scalar("SELECT ifnull(max(nr), 0) FROM dbzmw").toLongLong();
         db->execute("UPDATE swkon SET nazwa = 'Firma C' WHERE nazwa = 'Firma B'");
         QCOMPARE(db->scalar("SELECT licznik FROM dbzmi WHERE tabela = 'swkon' AND rejestr = -1").toInt(), 1);
+        QCOMPARE(db->scalar("SELECT group_concat(tabela || ' ' || rejestr || ' ' || klucz) FROM dbzmw WHERE nr > ?",
+                            {logged})
+                     .toString(),
+                 QString("swkon -1 2"));
         QVERIFY(db->columnNames("swkon").contains("Email", Qt::CaseInsensitive));
         // An administrator exists already: no "AD" is added.
         QCOMPARE(db->scalar("SELECT count(*) FROM dboso").toInt(), 1);
@@ -210,7 +216,7 @@ private slots:
         OpenOptions o;
         o.password = "Tajne!1";
         auto db = Database::open(path, o);
-        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), 8);
+        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), 9);
         db.reset();
         // Updating it again without the password fails and leaves it as it was.
         const QByteArray before = digest(path);
@@ -255,7 +261,7 @@ private slots:
         QCOMPARE(files.filter(QStringLiteral("baza.mdb")).filter(QRegularExpression(QStringLiteral("mdb ?$"))),
                  QStringList{QStringLiteral(" baza.mdb ")});
         auto db = Database::open(dir.filePath(QStringLiteral(" baza.mdb ")));
-        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), 8);
+        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), 9);
     }
 
     // Settings that cannot be read or written are named on the error output
@@ -320,7 +326,7 @@ private slots:
         auto db = Database::open(path);
         const int year = QDate::currentDate().year();
 
-        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), 8);
+        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), 9);
         QCOMPARE(db->scalar("SELECT count(*) FROM dboko WHERE rok = ?", {year}).toInt(), 12);
         QCOMPARE(db->scalar("SELECT count(*) FROM swrka").toInt(), 2);
         QVERIFY(db->scalar("SELECT count(*) FROM swkon").toInt() >= 45);
