@@ -351,7 +351,7 @@ bool ListModel::event(QEvent *e)
         moreKeysDue(static_cast<MoreKeysEvent *>(e)->generation);
         return true;
     }
-    return QAbstractTableModel::event(e);
+    return sortEvent(e) || QAbstractTableModel::event(e);
 }
 
 void ListModel::moreKeysDue(quint64 generation)
