@@ -176,8 +176,9 @@ public:
     size_t rows() const { return m_keys.size(); }
     // Everything read so far let go: the next read starts at the first key.
     void restart();
-    // Sorts the rows read; false (nothing sorted) when `abandoned` turned
-    // true meanwhile. Uses no statement and nothing shared.
+    // Sorts the rows read; false when `abandoned` turned true meanwhile
+    // (what was read is then of no use: restart). Uses no statement and
+    // nothing shared.
     bool sort(const std::atomic<bool> *abandoned = nullptr);
     // The keys in the order (after sort), taken out.
     std::vector<qint64> takeKeys();
