@@ -291,6 +291,8 @@ void ListModel::reset()
     m_version = -1;
     m_paintAwaited = false;
     m_writes = -1;
+    m_count = -1;
+    m_countTried = false;
 }
 
 void ListModel::clear()
@@ -688,6 +690,7 @@ void ListModel::sortReadDue(quint64 id)
     } catch (const Error &e) {
         const AppError err = e.error();
         abandonSort();
+        scheduleMoreKeys(0);
         emit sortFailed();
         emit readRefused(err);
         return;
@@ -770,6 +773,7 @@ bool ListModel::finishSort()
         } catch (const Error &e) {
             const AppError err = e.error();
             abandonSort();
+            scheduleMoreKeys(0);
             emit sortFailed();
             if (!m_refusalPending) {
                 m_refusalPending = true;

@@ -413,6 +413,14 @@ private:
     // Takes it away when nothing of the list is left unread for a refusal.
     void rowsWaitOverIfRead() const;
     int onwardChunk() const;
+    // The rows counted (countRows, in the background after the first
+    // paint), when no commit changed them since. False: count them.
+    bool countedRows(qint64 &total) const;
+    void countRows() const; // throws Error
+    mutable qint64 m_count = -1;
+    mutable qint64 m_countVersion = -1;
+    mutable ChangeStamp m_countStamp;
+    bool m_countTried = false;
 
     std::vector<WalkItem> m_order; // the list's order through the key (last)
     QString m_orderText;           // the same as an ORDER BY list

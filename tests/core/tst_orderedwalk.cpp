@@ -228,7 +228,8 @@ private slots:
         const KeyWalk walk{QStringLiteral("mixed"), QString(), {}, QStringLiteral("mixed.rowid"), items};
         std::vector<qint64> keys;
         QVERIFY(WalkSortedKeys(db(), walk, 3, 0, {}, keys));
-        const QList<qint64> whole = ids(QStringLiteral("SELECT mixed.rowid FROM mixed ORDER BY ") + WalkOrderText(items), {});
+        const QList<qint64> whole =
+            ids(QStringLiteral("SELECT mixed.rowid FROM mixed ORDER BY ") + WalkOrderText(items), {});
         QCOMPARE(whole.size(), 23 * 3);
         QCOMPARE(QList<qint64>(keys.begin(), keys.end()), whole);
 

@@ -1841,6 +1841,15 @@ private slots:
             QCOMPARE(m->keyAt(r), whole[r]);
         QCOMPARE(m->keyAt(kRows / 2), qint64(-1));
         QCOMPARE(m->cellText(kRows / 2, 0), QString());
+        // Pressed again (after Ctrl+Home) before the keys between came: the
+        // last page is there, nothing is read.
+        QTest::keyClick(g, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(g->currentRow(), 0);
+        QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(m->keyChunksRead(), chunks);
+        QVERIFY(m->hasGap());
+        QCOMPARE(g->currentRow(), kRows - 1);
+        QCOMPARE(m->keyAt(kRows - 1), whole.last());
         {
             lumo::Statement st(*m_db, QStringLiteral("SELECT Numer FROM kadok WHERE rowid = ?"));
             st.bindAll({whole.last()});
