@@ -245,7 +245,8 @@ public:
     int keyChunk() const { return m_keyChunk; }
     // A list in an order no index serves: the short readings its keys were
     // last read in before they were sorted (0: sorted by the engine in one
-    // reading), and what runs between two of them, the file let go (tests).
+    // reading), and what runs between two of them, the file let go, in the
+    // call or, sorted aside, in the event loop's turn (tests).
     int sortReadings() const { return m_sortReadings; }
     void setBetweenSortReadings(std::function<void()> f) { m_betweenSortReadings = std::move(f); }
     // Readings of keys after the first page (for tests).
