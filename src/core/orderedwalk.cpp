@@ -693,25 +693,38 @@ bool SortedKeyWalk::sort(const std::atomic<bool> *abandoned)
             pairs[r] = {m_ids[r], m_keys[r]};
         m_ids.clear();
         m_ids.shrink_to_fit();
-        if (keyDesc)
-            std::sort(pairs.begin(), pairs.end(), [](const auto &a, const auto &b) {
-                return a.first != b.first ? a.first < b.first : a.second > b.second;
+        unsigned count = 0;
+        try {
+            std::sort(pairs.begin(), pairs.end(), [&](const auto &a, const auto &b) {
+                if (abandoned && (++count & 4095) == 0 && abandoned->load(std::memory_order_relaxed))
+                    throw Abandoned();
+                if (a.first != b.first)
+                    return a.first < b.first;
+                return keyDesc ? a.second > b.second : a.second < b.second;
             });
-        else
-            std::sort(pairs.begin(), pairs.end());
+        } catch (const Abandoned &) {
+            return false;
+        }
         for (size_t r = 0; r < rows; ++r)
             m_keys[r] = pairs[r].second;
     } else {
         std::vector<quint32> perm(rows);
         for (quint32 r = 0; r < rows; ++r)
             perm[r] = r;
-        std::sort(perm.begin(), perm.end(), [&](quint32 a, quint32 b) {
-            const quint32 *x = m_ids.data() + size_t(a) * n, *y = m_ids.data() + size_t(b) * n;
-            for (size_t i = 0; i < n; ++i)
-                if (x[i] != y[i])
-                    return x[i] < y[i];
-            return keyDesc ? m_keys[a] > m_keys[b] : m_keys[a] < m_keys[b];
-        });
+        unsigned count = 0;
+        try {
+            std::sort(perm.begin(), perm.end(), [&](quint32 a, quint32 b) {
+                if (abandoned && (++count & 4095) == 0 && abandoned->load(std::memory_order_relaxed))
+                    throw Abandoned();
+                const quint32 *x = m_ids.data() + size_t(a) * n, *y = m_ids.data() + size_t(b) * n;
+                for (size_t i = 0; i < n; ++i)
+                    if (x[i] != y[i])
+                        return x[i] < y[i];
+                return keyDesc ? m_keys[a] > m_keys[b] : m_keys[a] < m_keys[b];
+            });
+        } catch (const Abandoned &) {
+            return false;
+        }
         std::vector<qint64> sorted(rows);
         for (size_t r = 0; r < rows; ++r)
             sorted[r] = m_keys[perm[r]];

@@ -352,6 +352,7 @@ struct ListModel::Reading {
     int cols = 0;
     QStringList names;
     qint64 version = -1;
+    qint64 writes = -1; // this connection's rows written as the reading began
     ChangeStampReader stamps;
     ChangeStamp stamp;
     std::vector<WalkItem> items;
@@ -450,6 +451,7 @@ void ListModel::setQuery(Database &db, const ListQuery &q, bool aside)
         if (v.step())
             r.version = v.value(0).toLongLong();
     }
+    r.writes = writesOf(db);
     // The scope's stamp after the version and before the rows: a commit
     // between the two is then either in the rows or seen as a change.
     r.stamps = ChangeStampReader(q.scope);
@@ -595,7 +597,9 @@ void ListModel::install(Database &db, Reading &&r)
     m_version = r.version;
     m_stamps = std::move(r.stamps);
     m_stamp = r.stamp;
-    m_writes = writesOf(db);
+    // (As the reading began: a sort aside may end after this station's own
+    // save, which its values may not show.)
+    m_writes = r.writes;
     m_order = r.items;
     m_orderText = r.orderText;
     m_last = r.last;
