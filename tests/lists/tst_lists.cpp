@@ -940,8 +940,12 @@ private slots:
         while (m->sorting()) {
             const int reads = m->sortAsideReads();
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            if (keyTurn < 0 && g->currentRow() == 11 && m->sorting())
+            if (keyTurn < 0 && g->currentRow() == 11 && m->sorting()) {
                 keyTurn = turns;
+                // An action on the row meanwhile reads its document by its key.
+                QCOMPARE(w->readCurrentRow(QStringLiteral("Popraw")), karTEST::RowInFile::There);
+                QCOMPARE(g->currentKey(), before[11]);
+            }
             if (m->sortAsideReads() != reads)
                 ++turns;
             if (!m->sorting())
