@@ -271,8 +271,9 @@ bool ListModel::countedRows(qint64 &total) const
     if (m_count < 0)
         return false;
     // Counted in the background: still the count while no commit changed
-    // the list's rows since.
-    if (dataVersion() != m_countVersion && ScopeMayHaveChanged(m_countStamp, m_stamps.read(*m_db)))
+    // the list's rows since (this station's own writes included).
+    if (writesOf(*m_db) != m_countWrites
+        || (dataVersion() != m_countVersion && ScopeMayHaveChanged(m_countStamp, m_stamps.read(*m_db))))
         return false;
     total = m_count;
     return true;
@@ -281,6 +282,7 @@ bool ListModel::countedRows(qint64 &total) const
 void ListModel::countRows() const
 {
     const qint64 version = dataVersion();
+    m_countWrites = writesOf(*m_db);
     const ChangeStamp stamp = m_stamps.read(*m_db);
     Statement count(*m_db, m_source.countSql());
     count.bindAll(m_params);

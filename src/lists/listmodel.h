@@ -420,6 +420,7 @@ private:
     void countRows() const; // throws Error
     mutable qint64 m_count = -1;
     mutable qint64 m_countVersion = -1;
+    mutable qint64 m_countWrites = -1;
     mutable ChangeStamp m_countStamp;
     bool m_countTried = false;
 
