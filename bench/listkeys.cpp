@@ -8,9 +8,17 @@
 //   passed to it (every column of each row stepped into QVariants);
 // - a page anywhere (read by its keys) beside the page read by its position
 //   (LIMIT/OFFSET, the former way);
+// - Ctrl+End right after opening: the count and the last page, beside the
+//   same two bare;
 // - the list sorted by a column no index serves, then 40 pages on from the
 //   middle: beside one bare sorted read of the rows passed;
+// - a click on the contractor's name's caption (no index serves that
+//   order): from the click to the new order shown, the turns of the event
+//   loop meanwhile (the longest), and the peak memory of the sort, beside a
+//   bare sorted read of the keys (one ORDER BY Nazkon COLLATE PL) and its
+//   own peak;
 // - resident memory after opening and the process's peak.
+// `busy` after the size runs it all beside busy loops on twice the cores.
 // Prints the figures and their ratios. With LUMO_BENCH_DATA set the filled
 // files are kept (benchutil.h).
 #include "benchutil.h"
@@ -26,6 +34,7 @@
 #include <algorithm>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sqlcipher/sqlite3.h>
@@ -35,7 +44,7 @@ namespace {
 const char *kSelect = "kadok.indrka, kadok.Inddok, swopk.nazwa, kadok.Numer, kadok.data, kadok.Numrap, kadok.Nazkon, "
                       "kadok.SaldoPocz, kadok.Ma, kadok.Wn, kadok.SaldoKonc, kadok.Dotyczy, kadok.Uwagi, kadok.wskzam";
 const char *kFrom = "kadok LEFT JOIN swopk ON kadok.Indopk = swopk.Indopk";
-constexpr int kNumer = 3, kDotyczy = 11;
+constexpr int kNumer = 3, kNazkon = 6, kDotyczy = 11;
 
 long statusKb(const char *field)
 {
@@ -68,7 +77,41 @@ public:
     }
 };
 
+void benchName(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    static const char *const kinds[] = {"", "Firma ", "PHU ", "Zakład ", "sklep "};
+    static const char *const names[] = {
+        "Łukasiewicz", "Żółkiewski", "Kowalski",    "Nowak",     "Ćwikła",      "Śliwiński", "Źrebiec",
+        "Zieliński",   "Lis",        "Wójcik",      "kamiński",  "Lewandowski", "Dąbrowski", "Szymański",
+        "Woźniak",     "Kozłowski",  "Jankowski",   "Mazur",     "Kwiatkowski", "Krawczyk",  "Piotrowski",
+        "Grabowski",   "Nowakowski", "Pawłowski",   "Michalski", "Adamczyk",    "Dudek",     "Zając",
+        "Wieczorek",   "Jabłoński",  "Król",        "Majewski",  "Olszewski",   "Jaworski",  "Wróbel",
+        "Malinowski",  "Pawlak",     "Witkowski",   "Walczak",   "Stępień",     "Górski",    "Rutkowski",
+        "Michalak",    "Sikora",     "Ostrowski",   "Baran",     "Duda",        "Szewczyk",  "ŁOŚ",
+        "Pietrzak",    "Marciniak",  "Wróblewski",  "Zalewski",  "Jakubowski",  "Jasiński",  "Zawadzki",
+        "Sadowski",    "Bąk",        "Chmielewski", "Włodarczyk"};
+    static const char *const first[] = {"Jan",  "Anna", "Łucja", "Żaneta", "ćwierć",
+                                        "Adam", "Ewa",  "Zenon", "Ścibor", "Olga"};
+    const qint64 i = sqlite3_value_int64(argv[0]);
+    if (i % 10 == 0) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const quint64 h = quint64(i) * 2654435761u;
+    const QByteArray n = QByteArray(kinds[h % 5]) + names[(h / 5) % 60] + ' ' + first[(h / 300) % 10] + ' '
+                         + QByteArray::number(qint64((h / 3000) % 97));
+    sqlite3_result_text(ctx, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+}
+
 double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
+
+// The process's peak resident memory starts again from what it holds now.
+void resetPeak()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
 
 // The bare form: the list's statement stepped, every column of each row
 // into a QVariant, until stop says so; returns the rows passed.
@@ -109,10 +152,15 @@ void run(int docs, const QString &folder)
     const QString path = folder + QStringLiteral("/lista-%1.mdb").arg(docs);
     bool filled = false;
     auto db = benchutil::CachedDatabase(
-        path, QStringLiteral("listkeys-%1").arg(docs),
+        path, QStringLiteral("listkeys-named-%1").arg(docs),
         [docs](lumo::Database &d) {
             benchutil::FillRegister(d, docs, false);
             benchutil::exec(d.handle(), "INSERT INTO swopk (nazwa, rodzaj) VALUES ('Wypłata', 'KW')");
+            // Contractors' names as a firm's book has them: a few hundred
+            // thousand distinct, in both cases, with Polish letters, every
+            // tenth document without one.
+            sqlite3_create_function(d.handle(), "bench_name", 1, SQLITE_UTF8, nullptr, benchName, nullptr, nullptr);
+            benchutil::exec(d.handle(), "UPDATE kadok SET Nazkon = bench_name(rowid)");
         },
         &filled);
     const QString middle = QString::number(docs / 2);
@@ -146,6 +194,72 @@ void run(int docs, const QString &folder)
     const long opened = statusKb("VmRSS:");
     const long peakOpened = statusKb("VmHWM:");
     line("opening: first page / bare first page", bareFirst, open);
+    // Ctrl+End right after opening, from the key to the grid painted: the
+    // rows counted (in the background after the first paint) and the last
+    // page's keys, the rows added to the view; bare: the same count and the
+    // last page read by the order turned round.
+    // (The window shown and painted, its first turns after the paint gone
+    // by, as before a user's first key.)
+    while (m->keyChunksRead() < 1)
+        QCoreApplication::processEvents();
+    t.restart();
+    {
+        // As the user gives it: the key to the grid, then its paint.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QCoreApplication::sendEvent(w.grid(), &press);
+        QCoreApplication::processEvents();
+        w.grid()->viewport()->repaint();
+    }
+    const double ctrlEnd = ms(t);
+    if (w.grid()->currentRow() != docs - 1 || m->rowCount() != docs)
+        std::printf("  (Ctrl+End did not reach the last row: %d of %d)\n", w.grid()->currentRow(), m->rowCount());
+    t.restart();
+    bareRead(*db, QStringLiteral("SELECT count(*)") + where, [](const QVector<QVariant> &) { return false; });
+    bareRead(*db,
+             QStringLiteral("SELECT kadok.rowid") + where + QStringLiteral(" ORDER BY ")
+                 + lumo::ReversedOrder(lumo::DocumentOrderDesc(lumo::OrderScope::Register, QStringLiteral("kadok")))
+                 + QStringLiteral(" LIMIT 256"),
+             [](const QVector<QVariant> &) { return false; });
+    const double bareEnd = ms(t);
+    line("Ctrl+End after opening (bare: count + last page)", bareEnd, ctrlEnd);
+    // A click on the contractor's name's caption: the list sorted aside,
+    // a short read per turn of the event loop, the sort on its own thread.
+    // Its own peak, then the bare sorted read's own.
+    std::vector<double> sortTurns;
+    resetPeak();
+    const long sortBase = statusKb("VmRSS:");
+    t.restart();
+    w.headerClicked(kNazkon, false);
+    const double clickTurn = ms(t);
+    sortTurns.push_back(clickTurn);
+    QElapsedTimer turn;
+    while (m->sorting()) {
+        turn.start();
+        QCoreApplication::processEvents();
+        sortTurns.push_back(ms(turn));
+    }
+    const double clickSorted = ms(t);
+    const long sortPeak = statusKb("VmHWM:");
+    resetPeak();
+    const long bareBase = statusKb("VmRSS:");
+    t.restart();
+    bareRead(*db,
+             QStringLiteral("SELECT kadok.rowid") + where
+                 + QStringLiteral(" ORDER BY kadok.Nazkon COLLATE PL, kadok.rowid"),
+             [](const QVector<QVariant> &) { return false; });
+    const double bareNames = ms(t);
+    const long barePeak = statusKb("VmHWM:");
+    std::sort(sortTurns.begin(), sortTurns.end());
+    std::printf("  (sorting by the contractor's name: %d short reads, %d turns of the event loop, the click's own "
+                "%.1f ms, the longest %.1f ms; %d rows)\n",
+                m->sortAsideReads(), int(sortTurns.size()), clickTurn, sortTurns.back(), m->rowCount());
+    line("click on Nazwa kontrahenta -> sorted / bare", bareNames, clickSorted);
+    std::printf("  %-46s %7.1f MB %7.1f MB %7.2fx\n", "peak memory: bare sorted read / the sort", barePeak / 1024.0,
+                sortPeak / 1024.0, double(sortPeak) / double(barePeak));
+    std::printf("  %-46s %7.1f MB %7.1f MB\n", "  (resident before each)", bareBase / 1024.0, sortBase / 1024.0);
+    // Back to the document order for what follows (its special column).
+    w.headerClicked(kNumer, false);
+
     // The reading of the keys alone (what every re-read costs) beside a bare
     // reading of the same keys: the first page, then every other key in its
     // short readings, one per turn of the event loop (the longest turn
@@ -160,7 +274,6 @@ void run(int docs, const QString &folder)
     m->reread();
     const double reread = ms(t);
     std::vector<double> turnMs;
-    QElapsedTimer turn;
     while (!m->keysComplete()) {
         turn.start();
         QCoreApplication::processEvents();
@@ -232,6 +345,8 @@ void run(int docs, const QString &folder)
     // its sort of whole rows weighs more).
     t.restart();
     w.headerClicked(kDotyczy, false);
+    while (m->sorting()) // (sorted aside)
+        QCoreApplication::processEvents();
     const double sortOnce = ms(t);
     for (int p = 0; p <= 40; ++p)
         m->value(docs / 2 + p * lumo::ListModel::pageRows, 0);
@@ -265,7 +380,9 @@ int main(int argc, char **argv)
     lumo::OpenSettingsStore(dir.filePath(QStringLiteral("settings.db")));
     // One size per process when given ("100000" or "1000000"), so that the
     // peak memory is that size's own.
-    if (argc == 2) {
+    const bool busy = argc == 3 && QByteArray(argv[2]) == "busy";
+    benchutil::BusyLoad load(busy);
+    if (argc >= 2) {
         run(QByteArray(argv[1]).toInt(), dir.path());
         return 0;
     }

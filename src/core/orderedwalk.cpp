@@ -4,6 +4,10 @@
 #include "core/sqlfunctions.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <sqlcipher/sqlite3.h>
@@ -329,108 +333,426 @@ QString KeyWalkSql(const KeyWalk &walk, int chunk)
            + parenthesised(range) + QStringLiteral(" ORDER BY ") + key + QStringLiteral(" LIMIT %1").arg(chunk);
 }
 
+namespace {
+
+// The engine's order of two values of one item (sqlite3MemCompare): Null,
+// numbers, texts by the collating sequence, blobs.
+enum : quint8 { kNull = 0, kNumber = 1, kText = 2, kBlob = 3 };
+enum class Coll { Binary, NoCase, RTrim, Polish };
+
+int intRealCompare(qint64 i, double r)
+{
+    // As the engine does without a long double.
+    if (r < -9223372036854775808.0)
+        return 1;
+    if (r >= 9223372036854775808.0)
+        return -1;
+    const qint64 y = qint64(r);
+    if (i < y)
+        return -1;
+    if (i > y)
+        return 1;
+    const double s = double(i);
+    return s < r ? -1 : (s > r ? 1 : 0);
+}
+
+int bytesCompare(const char *a, int na, const char *b, int nb)
+{
+    const int r = std::memcmp(a, b, size_t(std::min(na, nb)));
+    return r != 0 ? r : na - nb;
+}
+
+// The engine's NOCASE: ASCII letters folded, bytes compared up to the
+// shorter length (or a zero byte), then the lengths.
+int noCaseCompare(const char *a, int na, const char *b, int nb)
+{
+    const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : int(c); };
+    int n = std::min(na, nb);
+    const auto *x = reinterpret_cast<const unsigned char *>(a), *y = reinterpret_cast<const unsigned char *>(b);
+    while (n-- > 0 && *x != 0 && fold(*x) == fold(*y)) {
+        ++x;
+        ++y;
+    }
+    const int r = n < 0 ? 0 : fold(*x) - fold(*y);
+    return r != 0 ? r : na - nb;
+}
+
+int rtrimCompare(const char *a, int na, const char *b, int nb)
+{
+    while (na > 0 && a[na - 1] == ' ')
+        --na;
+    while (nb > 0 && b[nb - 1] == ' ')
+        --nb;
+    return bytesCompare(a, na, b, nb);
+}
+
+struct Abandoned {};
+
+} // namespace
+
+// The distinct values of one item: each held once, texts and blobs by their
+// bytes in one block, found again by an open hash of their numbers.
+struct SortedKeyWalk::Item {
+    struct Value {
+        quint8 type = kNull;
+        bool real = false;
+        quint32 length = 0;
+        union {
+            qint64 integer;
+            double number;
+            quint64 offset;
+        };
+        Value() : integer(0) {}
+    };
+    Coll coll = Coll::Binary;
+    bool desc = false;
+    std::vector<Value> values;
+    std::string bytes;
+    std::vector<quint32> table; // value number + 1; 0: empty
+    std::vector<quint32> rank;  // after the sort: each value's rank
+
+    static quint64 hashOf(quint8 type, quint64 bits, const char *p, size_t n)
+    {
+        quint64 h = 1469598103934665603ull ^ type ^ (bits * 0x9E3779B97F4A7C15ull);
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ quint8(p[i])) * 1099511628211ull;
+        return h ^ (h >> 29);
+    }
+    bool same(const Value &v, quint8 type, bool real, quint64 bits, const char *p, size_t n) const
+    {
+        if (v.type != type || v.real != real)
+            return false;
+        if (type == kText || type == kBlob)
+            return v.length == n && (n == 0 || std::memcmp(bytes.data() + v.offset, p, n) == 0);
+        return type == kNull || quint64(v.integer) == bits;
+    }
+    quint64 hashOfValue(const Value &v) const
+    {
+        if (v.type == kText || v.type == kBlob)
+            return hashOf(v.type, 0, bytes.data() + v.offset, v.length);
+        return hashOf(v.type, v.type == kNull ? 0 : quint64(v.integer), nullptr, 0);
+    }
+    void grow()
+    {
+        std::vector<quint32> bigger(table.empty() ? 1024 : table.size() * 2, 0);
+        const size_t mask = bigger.size() - 1;
+        for (quint32 id = 0; id < values.size(); ++id) {
+            size_t at = size_t(hashOfValue(values[id])) & mask;
+            while (bigger[at] != 0)
+                at = (at + 1) & mask;
+            bigger[at] = id + 1;
+        }
+        table.swap(bigger);
+    }
+    // The number of the value (added when new).
+    quint32 intern(sqlite3_value *sv)
+    {
+        const int t = sqlite3_value_type(sv);
+        quint8 type = kNull;
+        bool real = false;
+        quint64 bits = 0;
+        const char *p = nullptr;
+        size_t n = 0;
+        if (t == SQLITE_INTEGER) {
+            type = kNumber;
+            bits = quint64(sqlite3_value_int64(sv));
+        } else if (t == SQLITE_FLOAT) {
+            type = kNumber;
+            real = true;
+            const double d = sqlite3_value_double(sv);
+            std::memcpy(&bits, &d, sizeof d);
+        } else if (t == SQLITE_TEXT) {
+            type = kText;
+            p = reinterpret_cast<const char *>(sqlite3_value_text(sv));
+            n = size_t(sqlite3_value_bytes(sv));
+        } else if (t == SQLITE_BLOB) {
+            type = kBlob;
+            p = static_cast<const char *>(sqlite3_value_blob(sv));
+            n = size_t(sqlite3_value_bytes(sv));
+        }
+        if ((values.size() + 1) * 2 > table.size())
+            grow();
+        const size_t mask = table.size() - 1;
+        size_t at = size_t(hashOf(type, type == kText || type == kBlob ? 0 : bits, p, n)) & mask;
+        while (table[at] != 0) {
+            const quint32 id = table[at] - 1;
+            if (same(values[id], type, real, bits, p, n))
+                return id;
+            at = (at + 1) & mask;
+        }
+        Value v;
+        v.type = type;
+        v.real = real;
+        if (type == kText || type == kBlob) {
+            v.offset = bytes.size();
+            v.length = quint32(n);
+            bytes.append(p ? p : "", n);
+        } else {
+            v.integer = qint64(bits);
+        }
+        values.push_back(v);
+        table[at] = quint32(values.size());
+        return quint32(values.size() - 1);
+    }
+    int compare(const Value &a, const Value &b) const
+    {
+        if (a.type != b.type)
+            return a.type < b.type ? -1 : 1;
+        switch (a.type) {
+        case kNull: return 0;
+        case kNumber:
+            if (!a.real && !b.real)
+                return a.integer < b.integer ? -1 : (a.integer > b.integer ? 1 : 0);
+            if (a.real && b.real)
+                return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+            return a.real ? -intRealCompare(b.integer, a.number) : intRealCompare(a.integer, b.number);
+        case kText: {
+            const char *x = bytes.data() + a.offset, *y = bytes.data() + b.offset;
+            const int nx = int(a.length), ny = int(b.length);
+            switch (coll) {
+            case Coll::Binary: return bytesCompare(x, nx, y, ny);
+            case Coll::NoCase: return noCaseCompare(x, nx, y, ny);
+            case Coll::RTrim: return rtrimCompare(x, nx, y, ny);
+            case Coll::Polish: return PolishCompareUtf8(x, nx, y, ny);
+            }
+            return 0;
+        }
+        default: return bytesCompare(bytes.data() + a.offset, int(a.length), bytes.data() + b.offset, int(b.length));
+        }
+    }
+    void clear()
+    {
+        values = {};
+        bytes = {};
+        table = {};
+        rank = {};
+    }
+    // Each value's rank in the item's direction; values the collation
+    // holds equal share one.
+    void rankValues(const std::atomic<bool> *abandoned)
+    {
+        std::vector<quint32> order(values.size());
+        for (quint32 i = 0; i < order.size(); ++i)
+            order[i] = i;
+        unsigned count = 0;
+        std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+            if (abandoned && (++count & 1023) == 0 && abandoned->load(std::memory_order_relaxed))
+                throw Abandoned();
+            return compare(values[a], values[b]) < 0;
+        });
+        rank.assign(values.size(), 0);
+        quint32 r = 0;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (i > 0 && compare(values[order[i - 1]], values[order[i]]) != 0)
+                ++r;
+            rank[order[i]] = r;
+        }
+        if (desc)
+            for (quint32 &x : rank)
+                x = r - x;
+    }
+};
+
+SortedKeyWalk::SortedKeyWalk() = default;
+SortedKeyWalk::~SortedKeyWalk() = default;
+
+bool SortedKeyWalk::prepare(const KeyWalk &walk, int chunk)
+{
+    m_sql = KeyWalkSql(walk, chunk);
+    if (m_sql.isEmpty())
+        return false;
+    m_items.clear();
+    for (size_t i = 0; i + 1 < walk.items.size(); ++i) {
+        const QString c = walk.items[i].collation.toUpper();
+        auto item = std::make_unique<Item>();
+        if (c == QLatin1String("BINARY"))
+            item->coll = Coll::Binary;
+        else if (c == QLatin1String("NOCASE"))
+            item->coll = Coll::NoCase;
+        else if (c == QLatin1String("RTRIM"))
+            item->coll = Coll::RTrim;
+        else if (c == QLatin1String("PL"))
+            item->coll = Coll::Polish;
+        else
+            return false;
+        item->desc = walk.items[i].desc;
+        m_items.push_back(std::move(item));
+    }
+    m_walk = walk;
+    m_chunk = chunk;
+    restart();
+    return true;
+}
+
+void SortedKeyWalk::restart()
+{
+    for (auto &item : m_items)
+        item->clear();
+    m_keys.clear();
+    m_keys.shrink_to_fit();
+    m_ids.clear();
+    m_ids.shrink_to_fit();
+    m_begun = m_allRead = m_sorted = false;
+    m_reads = 0;
+}
+
+bool SortedKeyWalk::readSome(Database &db, int budgetMs)
+{
+    if (m_allRead)
+        return true;
+    ++m_reads;
+    if (!m_begun) {
+        // The keys there are (two lookups at the ends of the table's
+        // b-tree): reads start before the lowest and end at the highest.
+        const QString table = FirstSourceOf(m_walk.from).table;
+        qint64 bottom = 0;
+        {
+            Statement st(db, QStringLiteral("SELECT min(rowid) FROM ") + table);
+            if (!st.step() || st.value(0).isNull()) {
+                m_allRead = true; // an empty table: no keys
+                return true;
+            }
+            bottom = st.value(0).toLongLong();
+        }
+        {
+            Statement st(db, QStringLiteral("SELECT max(rowid) FROM ") + table);
+            if (st.step())
+                m_top = st.value(0).toLongLong();
+        }
+        m_after = bottom > std::numeric_limits<qint64>::min() ? bottom - 1 : bottom;
+        m_span = qint64(m_chunk) * 8;
+        m_begun = true;
+        if (m_after >= m_top)
+            m_allRead = true;
+        return m_allRead;
+    }
+    // A stretch of keys is widened while reads stay quick, narrowed when one
+    // took long: few rows of the file in the list make no empty reads.
+    const qint64 upTo = m_after < m_top - m_span ? m_after + m_span : m_top;
+    const size_t n = m_items.size();
+    QElapsedTimer clock;
+    clock.start();
+    int rows = 0;
+    bool stopped = false;
+    {
+        Statement st(db, m_sql);
+        QVariantList bound = m_walk.params;
+        bound << m_after << upTo;
+        st.bindAll(bound);
+        while (st.step()) {
+            sqlite3_stmt *h = st.handle();
+            m_after = sqlite3_column_int64(h, 0);
+            m_keys.push_back(m_after);
+            for (size_t i = 0; i < n; ++i)
+                m_ids.push_back(m_items[i]->intern(sqlite3_column_value(h, int(i) + 1)));
+            if (++rows == m_chunk || (budgetMs > 0 && clock.elapsed() >= budgetMs)) {
+                stopped = true;
+                break;
+            }
+        }
+    } // the file let go
+    if (!stopped) {
+        m_after = upTo;
+        if (budgetMs <= 0 || clock.elapsed() < budgetMs / 2)
+            m_span = qMin<qint64>(m_span * 2, qint64(1) << 24);
+    } else if (rows < m_chunk) {
+        m_span = qMax<qint64>(m_span / 2, m_chunk);
+    }
+    m_allRead = m_after >= m_top;
+    return m_allRead;
+}
+
+bool SortedKeyWalk::sort(const std::atomic<bool> *abandoned)
+{
+    if (m_sorted)
+        return true;
+    const size_t n = m_items.size();
+    try {
+        for (auto &item : m_items) {
+            item->table.clear();
+            item->table.shrink_to_fit();
+            item->rankValues(abandoned);
+        }
+    } catch (const Abandoned &) {
+        return false;
+    }
+    // The rows by the ranks of their values, then by the key.
+    const bool keyDesc = m_walk.items.back().desc;
+    const size_t rows = m_keys.size();
+    for (size_t r = 0; r < rows; ++r)
+        for (size_t i = 0; i < n; ++i)
+            m_ids[r * n + i] = m_items[i]->rank[m_ids[r * n + i]];
+    for (auto &item : m_items)
+        item->clear();
+    if (abandoned && abandoned->load())
+        return false;
+    if (n == 1) {
+        // One item: its rank and the key side by side, sorted as pairs.
+        std::vector<std::pair<quint32, qint64>> pairs(rows);
+        for (size_t r = 0; r < rows; ++r)
+            pairs[r] = {m_ids[r], m_keys[r]};
+        m_ids.clear();
+        m_ids.shrink_to_fit();
+        unsigned count = 0;
+        try {
+            std::sort(pairs.begin(), pairs.end(), [&](const auto &a, const auto &b) {
+                if (abandoned && (++count & 4095) == 0 && abandoned->load(std::memory_order_relaxed))
+                    throw Abandoned();
+                if (a.first != b.first)
+                    return a.first < b.first;
+                return keyDesc ? a.second > b.second : a.second < b.second;
+            });
+        } catch (const Abandoned &) {
+            return false;
+        }
+        for (size_t r = 0; r < rows; ++r)
+            m_keys[r] = pairs[r].second;
+    } else {
+        std::vector<quint32> perm(rows);
+        for (quint32 r = 0; r < rows; ++r)
+            perm[r] = r;
+        unsigned count = 0;
+        try {
+            std::sort(perm.begin(), perm.end(), [&](quint32 a, quint32 b) {
+                if (abandoned && (++count & 4095) == 0 && abandoned->load(std::memory_order_relaxed))
+                    throw Abandoned();
+                const quint32 *x = m_ids.data() + size_t(a) * n, *y = m_ids.data() + size_t(b) * n;
+                for (size_t i = 0; i < n; ++i)
+                    if (x[i] != y[i])
+                        return x[i] < y[i];
+                return keyDesc ? m_keys[a] > m_keys[b] : m_keys[a] < m_keys[b];
+            });
+        } catch (const Abandoned &) {
+            return false;
+        }
+        std::vector<qint64> sorted(rows);
+        for (size_t r = 0; r < rows; ++r)
+            sorted[r] = m_keys[perm[r]];
+        m_keys.swap(sorted);
+        m_ids.clear();
+        m_ids.shrink_to_fit();
+    }
+    m_sorted = true;
+    return true;
+}
+
+std::vector<qint64> SortedKeyWalk::takeKeys() { return std::exchange(m_keys, {}); }
+
 bool WalkSortedKeys(Database &db, const KeyWalk &walk, int chunk, int budgetMs, const std::function<void()> &between,
                     std::vector<qint64> &keys)
 {
-    const QString sql = KeyWalkSql(walk, chunk);
-    const std::vector<WalkItem> &items = walk.items;
-    if (sql.isEmpty())
+    SortedKeyWalk sorter;
+    if (!sorter.prepare(walk, chunk))
         return false;
-    const std::vector<WalkItem> values(items.begin(), items.end() - 1); // the order's items before the key
-    if (!WalkCollationsKnown(values))
-        return false;
-    const QString table = FirstSourceOf(walk.from).table;
-    // The keys there are (two lookups at the ends of the table's b-tree):
-    // reads start before the lowest and end at the highest.
-    qint64 bottom = 0, top = 0;
-    {
-        Statement st(db, QStringLiteral("SELECT min(rowid) FROM ") + table);
-        if (!st.step() || st.value(0).isNull())
-            return true; // an empty table: no keys
-        bottom = st.value(0).toLongLong();
-    }
-    {
-        Statement st(db, QStringLiteral("SELECT max(rowid) FROM ") + table);
-        if (st.step())
-            top = st.value(0).toLongLong();
-    }
-
-    sqlite3 *store = nullptr;
-    if (sqlite3_open_v2(":memory:", &store, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
-        != SQLITE_OK) {
-        sqlite3_close(store);
-        return false;
-    }
-    auto closeStore = qScopeGuard([&] { sqlite3_close(store); });
-    RegisterSqlFunctions(store); // the program's collating sequences (PL)
-    const int n = int(values.size());
-    QStringList columns{QStringLiteral("k INTEGER")}, marks{QStringLiteral("?")};
-    for (int i = 0; i < n; ++i) {
-        columns << QStringLiteral("v%1").arg(i); // no affinity: each value as the file gives it
-        marks << QStringLiteral("?");
-    }
-    const QString order = (n > 0 ? WalkStoreOrder(values, QStringLiteral("v")) + QStringLiteral(", ") : QString())
-                          + QStringLiteral("k") + (items.back().desc ? QStringLiteral(" DESC") : QString());
-    const QByteArray create = ("CREATE TABLE t (" + columns.join(QStringLiteral(", ")) + ")").toUtf8();
-    if (sqlite3_exec(store, "PRAGMA temp_store = MEMORY", nullptr, nullptr, nullptr) != SQLITE_OK
-        || sqlite3_exec(store, create.constData(), nullptr, nullptr, nullptr) != SQLITE_OK
-        || sqlite3_exec(store, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_stmt *ins = nullptr;
-    const QByteArray insert = ("INSERT INTO t VALUES (" + marks.join(QStringLiteral(", ")) + ")").toUtf8();
-    if (sqlite3_prepare_v2(store, insert.constData(), -1, &ins, nullptr) != SQLITE_OK)
-        return false;
-    auto finalizeInsert = qScopeGuard([&] { sqlite3_finalize(ins); });
-
-    // A stretch of keys is widened while reads stay quick, narrowed when one
-    // took long: few rows of the file in the list make no empty reads.
-    qint64 after = bottom > std::numeric_limits<qint64>::min() ? bottom - 1 : bottom, span = qint64(chunk) * 8;
     bool firstRead = true;
-    while (after < top) {
+    while (!sorter.readSome(db, budgetMs)) {
+        // (The first read only asks where the keys begin and end.)
         if (!firstRead && between)
             between();
         firstRead = false;
-        const qint64 upTo = after < top - span ? after + span : top;
-        QElapsedTimer clock;
-        clock.start();
-        int rows = 0;
-        bool stopped = false;
-        {
-            Statement st(db, sql);
-            QVariantList bound = walk.params;
-            bound << after << upTo;
-            st.bindAll(bound);
-            while (st.step()) {
-                sqlite3_stmt *h = st.handle();
-                for (int i = 0; i <= n; ++i)
-                    sqlite3_bind_value(ins, i + 1, sqlite3_column_value(h, i));
-                if (sqlite3_step(ins) != SQLITE_DONE)
-                    return false;
-                sqlite3_reset(ins);
-                after = sqlite3_column_int64(h, 0);
-                if (++rows == chunk || (budgetMs > 0 && clock.elapsed() >= budgetMs)) {
-                    stopped = true;
-                    break;
-                }
-            }
-        } // the file let go
-        if (!stopped) {
-            after = upTo;
-            if (budgetMs <= 0 || clock.elapsed() < budgetMs / 2)
-                span = qMin<qint64>(span * 2, qint64(1) << 24);
-        } else if (rows < chunk) {
-            span = qMax<qint64>(span / 2, chunk);
-        }
     }
-    if (sqlite3_exec(store, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_stmt *sorted = nullptr;
-    const QByteArray select = ("SELECT k FROM t ORDER BY " + order).toUtf8();
-    if (sqlite3_prepare_v2(store, select.constData(), -1, &sorted, nullptr) != SQLITE_OK)
-        return false;
-    while (sqlite3_step(sorted) == SQLITE_ROW)
-        keys.push_back(sqlite3_column_int64(sorted, 0));
-    sqlite3_finalize(sorted);
+    sorter.sort();
+    keys = sorter.takeKeys();
     return true;
 }
 

@@ -9,13 +9,15 @@
 // - the choice of the walk: along the index that serves the order, along
 //   the first source's rowid sorted privately, or sorted by the engine in
 //   one read (a sort, whole or of the order's later items, the plan shows);
-// - the private sort: a store of the engine's own, in memory, that sorts
-//   the order's values by the same comparisons the engine would.
+// - the private sort: the order's values held compactly in memory and
+//   sorted by the same comparisons the engine would make.
 // lists/listmodel*.cpp and reportengine/rowset.cpp walk by it.
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct sqlite3;
@@ -141,13 +143,62 @@ struct KeyWalk {
 // values: the last key read, the last of the stretch); empty when the key is
 // not the first source's rowid or not the order's last item.
 QString KeyWalkSql(const KeyWalk &walk, int chunk);
-// Reads the keys along the key, in short reads (each of at most `chunk`
-// rows, `budgetMs` long, over a stretch of keys widened while reads stay
-// quick; the file let go between two, `between` run there), the order's
-// values beside each, into a private store in memory, and sorts them there.
-// False (nothing in `keys`) when they cannot be sorted so: the key is not the
-// first source's rowid or not the order's last item, or a collating sequence
-// is not known. Throws Error for a read of the file that fails.
+// The keys of a KeyWalk in its order, read along the key in short reads
+// (each of at most `chunk` rows and `budgetMs` long, over a stretch of keys
+// widened while reads stay quick; the file let go between two), the order's
+// values beside each, and sorted here by the same comparisons the engine
+// makes: Null before numbers, numbers (whole and real, by value) before
+// texts, texts before blobs; texts by the item's collating sequence
+// (BINARY, NOCASE, RTRIM or the program's PL), the key last. Each distinct
+// value is held once (its bytes in one block, a row holds its number), and
+// the rows are sorted by the ranks of their values: at 1,000,000 rows of one
+// item some 12 bytes a row besides the distinct values.
+// The reads use the shared file; the sort (sort()) touches nothing but this
+// object's memory, so it may run on a thread of its own.
+class SortedKeyWalk {
+public:
+    SortedKeyWalk();
+    ~SortedKeyWalk();
+    SortedKeyWalk(const SortedKeyWalk &) = delete;
+    SortedKeyWalk &operator=(const SortedKeyWalk &) = delete;
+    // False when the keys cannot be sorted here: the key is not the first
+    // source's rowid or not the order's last item, or an item's collating
+    // sequence is none of those above (or not known).
+    bool prepare(const KeyWalk &walk, int chunk);
+    // One short read of the file (the first one asks where the keys begin
+    // and end), its statement reset at once; true once every key is read.
+    // Throws Error.
+    bool readSome(Database &db, int budgetMs);
+    bool allRead() const { return m_allRead; }
+    // The short reads made since prepare (or restart).
+    int reads() const { return m_reads; }
+    // The rows read so far.
+    size_t rows() const { return m_keys.size(); }
+    // Everything read so far let go: the next read starts at the first key.
+    void restart();
+    // Sorts the rows read; false when `abandoned` turned true meanwhile
+    // (what was read is then of no use: restart). Uses no statement and
+    // nothing shared.
+    bool sort(const std::atomic<bool> *abandoned = nullptr);
+    // The keys in the order (after sort), taken out.
+    std::vector<qint64> takeKeys();
+
+private:
+    struct Item;
+    KeyWalk m_walk;
+    QString m_sql;
+    int m_chunk = 0;
+    std::vector<std::unique_ptr<Item>> m_items;
+    std::vector<qint64> m_keys; // the rows' keys, as read
+    std::vector<quint32> m_ids; // per row, per item: its value's number (after sort: its rank)
+    qint64 m_after = 0, m_top = 0, m_span = 0;
+    bool m_begun = false, m_allRead = false, m_sorted = false;
+    int m_reads = 0;
+};
+
+// Reads and sorts as SortedKeyWalk within the call, `between` run between
+// two reads (the file let go). False (nothing in `keys`) when they cannot
+// be sorted so. Throws Error for a read of the file that fails.
 bool WalkSortedKeys(Database &db, const KeyWalk &walk, int chunk, int budgetMs, const std::function<void()> &between,
                     std::vector<qint64> &keys);
 

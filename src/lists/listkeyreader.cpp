@@ -266,17 +266,45 @@ void ListModel::fillGap(const std::vector<qint64> &got, bool complete)
     }
 }
 
+bool ListModel::countedRows(qint64 &total) const
+{
+    if (m_count < 0)
+        return false;
+    // Counted in the background: still the count while no commit changed
+    // the list's rows since (this station's own writes included).
+    if (writesOf(*m_db) != m_countWrites
+        || (dataVersion() != m_countVersion && ScopeMayHaveChanged(m_countStamp, m_stamps.read(*m_db))))
+        return false;
+    total = m_count;
+    return true;
+}
+
+void ListModel::countRows() const
+{
+    const qint64 version = dataVersion();
+    m_countWrites = writesOf(*m_db);
+    const ChangeStamp stamp = m_stamps.read(*m_db);
+    Statement count(*m_db, m_source.countSql());
+    count.bindAll(m_params);
+    m_count = count.step() ? count.value(0).toLongLong() : -1;
+    m_countVersion = version;
+    m_countStamp = stamp;
+}
+
 bool ListModel::readLastPage()
 {
-    if (m_complete || !m_db || m_gapAt >= 0 || m_keyExpr.isEmpty() || m_order.empty())
+    // Pressed again before the keys between came: the last page is there.
+    if (m_gapAt >= 0)
+        return true;
+    if (m_complete || !m_db || m_keyExpr.isEmpty() || m_order.empty())
         return completeKeys();
     qint64 total = 0;
     std::vector<qint64> tail;
     try {
-        Statement count(*m_db, m_source.countSql());
-        count.bindAll(m_params);
-        if (count.step())
-            total = count.value(0).toLongLong();
+        if (!countedRows(total)) {
+            countRows();
+            total = qMax<qint64>(0, m_count);
+        }
         if (total - m_rows > 2 * pageRows) {
             // The last page: the order turned round (Nulls too), one short reading.
             Statement st(*m_db, m_source.sqlWithSelect(m_keyExpr) + QStringLiteral(" ORDER BY ")
@@ -308,6 +336,8 @@ bool ListModel::readLastPage()
     beginInsertRows(QModelIndex(), m_rows, int(total) - 1);
     m_gapAt = m_rows;
     m_tailAt = tailAt;
+    // (One block for all of them: the rows without a key and the page.)
+    m_keys.reserve(size_t(total));
     m_keys.resize(size_t(tailAt), kUnknown);
     m_keys.insert(m_keys.end(), tail.begin(), tail.end());
     m_tail = QSet<qint64>(tail.begin(), tail.end());
@@ -351,13 +381,17 @@ bool ListModel::event(QEvent *e)
         moreKeysDue(static_cast<MoreKeysEvent *>(e)->generation);
         return true;
     }
-    return QAbstractTableModel::event(e);
+    return sortEvent(e) || QAbstractTableModel::event(e);
 }
 
 void ListModel::moreKeysDue(quint64 generation)
 {
     m_morePending = false;
     if (m_complete || !m_db || m_paintAwaited)
+        return;
+    // A sort aside under way replaces these keys: they wait (taken up again
+    // should it fail).
+    if (m_sort)
         return;
     if (std::exchange(m_yieldToPaint, false)) {
         // Posted before the user's action that changed the rows: behind the
@@ -368,6 +402,19 @@ void ListModel::moreKeysDue(quint64 generation)
     if (generation != m_generation) {
         // Read again meanwhile (its own reading was not asked for while
         // this one was pending): the new list's keys.
+        scheduleMoreKeys(0);
+        return;
+    }
+    if (m_count < 0 && !m_countTried && m_rows >= pageRows) {
+        // The first turn after the paint counts the rows (one short
+        // statement, in place of a reading of keys): Ctrl+End then has its
+        // number at once.
+        m_countTried = true;
+        try {
+            TryingOnce([&] { countRows(); });
+        } catch (const Error &) {
+            m_count = -1; // (Ctrl+End counts them itself)
+        }
         scheduleMoreKeys(0);
         return;
     }

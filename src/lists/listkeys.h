@@ -63,6 +63,7 @@ public:
         m_buf.shrink_to_fit();
     }
     void resize(size_t n, qint64 value) { m_buf.resize(m_head + n, value); }
+    void reserve(size_t n) { m_buf.reserve(m_head + n); }
 
     // Many keys: put in or taken out like a vector's (the later keys move).
     template <class It>

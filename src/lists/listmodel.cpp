@@ -19,6 +19,8 @@
 #include <cmath>
 #include <optional>
 #include <sqlcipher/sqlite3.h>
+#include <atomic>
+#include <thread>
 
 namespace lumo {
 
@@ -230,7 +232,6 @@ QString derivedKey(const ListQuery &q)
 } // namespace
 
 ListModel::ListModel(QObject *parent) : QAbstractTableModel(parent) {}
-ListModel::~ListModel() { setRowsWaiting(false); }
 
 void ListModel::setRowsWaiting(bool on) const
 {
@@ -290,10 +291,13 @@ void ListModel::reset()
     m_version = -1;
     m_paintAwaited = false;
     m_writes = -1;
+    m_count = -1;
+    m_countTried = false;
 }
 
 void ListModel::clear()
 {
+    abandonSort();
     beginResetModel();
     reset();
     endResetModel();
@@ -340,20 +344,74 @@ qint64 ListModel::dataVersion() const
     return st.step() ? st.value(0).toLongLong() : -1;
 }
 
-void ListModel::setQuery(Database &db, const ListQuery &q)
-{
-    // Everything is read first: a reading that fails leaves the model as it was.
-    const QString plain = q.sqlWithSelect(q.select);
+// What a reading of the list gives, before the model takes it.
+struct ListModel::Reading {
+    ListQuery q, run;
+    QString key, orderText, plain;
+    QVariantList params;
     int cols = 0;
     QStringList names;
+    qint64 version = -1;
+    qint64 writes = -1; // this connection's rows written as the reading began
+    ChangeStampReader stamps;
+    ChangeStamp stamp;
+    std::vector<WalkItem> items;
+    std::vector<qint64> keys;
+    QVector<QVariant> whole;
+    Page first;
+    QVariantList last, firstValues, lastRow;
+    bool complete = true;
+    bool sortsWhole = false;
+    QString keysFrom;
+};
+
+// A sort aside under way: the reading it will be, the values read so far,
+// and the thread that sorts them once every key is read.
+struct ListModel::Sorting {
+    quint64 id = 0;
+    Database *db = nullptr;
+    Reading reading;
+    SortedKeyWalk sorter;
+    std::thread worker;
+    std::atomic<bool> abandoned{false};
+    bool sorted = false;
+    int restarts = 0;
+    int reads = 0;
+    ~Sorting()
+    {
+        abandoned = true;
+        if (worker.joinable())
+            worker.join();
+    }
+};
+
+namespace {
+
+const QEvent::Type kSortReadEvent = QEvent::Type(QEvent::registerEventType());
+const QEvent::Type kSortedEvent = QEvent::Type(QEvent::registerEventType());
+struct SortEvent : QEvent {
+    SortEvent(QEvent::Type t, quint64 i) : QEvent(t), id(i) {}
+    quint64 id;
+};
+
+} // namespace
+
+void ListModel::setQuery(Database &db, const ListQuery &q, bool aside)
+{
+    // Everything is read first: a reading that fails leaves the model as it was.
+    Reading r;
+    r.q = q;
+    r.plain = q.sqlWithSelect(q.select);
     {
         // Prepared, never stepped: it tells the columns and holds nothing.
-        Statement probe(db, plain);
-        cols = probe.columnCount();
-        for (int i = 0; i < cols; ++i)
-            names << probe.columnName(i);
+        Statement probe(db, r.plain);
+        r.cols = probe.columnCount();
+        for (int i = 0; i < r.cols; ++i)
+            r.names << probe.columnName(i);
     }
+    const int cols = r.cols;
     const QString key = derivedKey(q);
+    r.key = key;
     // The list's order with its items by position written out (the keys'
     // readings select the order's values, not the select list), then the
     // key: a total order. Items after the key are left out of the keys'
@@ -361,7 +419,7 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
     const FirstSource source = FirstSourceOf(q.from);
     const std::vector<WalkItem> written = WalkItems(db, q.orderBy, q.select, source.end < 0 ? QString() : source.table);
     QStringList order = SqlItems(q.orderBy);
-    std::vector<WalkItem> items;
+    std::vector<WalkItem> &items = r.items;
     bool keyOrdered = false;
     bool descending = false;
     for (const WalkItem &w : written) {
@@ -371,37 +429,33 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
         if (!key.isEmpty() && w.expr.compare(key, Qt::CaseInsensitive) == 0)
             keyOrdered = true;
     }
-    ListQuery run = q;
+    r.run = q;
     if (!key.isEmpty() && !keyOrdered) {
         // In the direction of the last item, so that an index read backwards serves it.
         order << key + (descending ? QStringLiteral(" DESC") : QString());
         items.push_back({key, descending, QStringLiteral("BINARY")});
     }
-    run.orderBy = order.join(QStringLiteral(", "));
+    r.run.orderBy = order.join(QStringLiteral(", "));
     QStringList valueList;
     for (const WalkItem &w : items)
         valueList << w.expr;
-    const QString orderText = WalkOrderText(items);
-    const QVariantList params = q.params();
+    r.orderText = WalkOrderText(items);
+    const QString &orderText = r.orderText;
+    r.params = q.params();
+    const QVariantList &params = r.params;
 
-    qint64 version = -1;
-    std::vector<qint64> keys;
-    QVector<QVariant> whole;
-    Page first;
-    QVariantList last, firstValues, lastRow;
-    bool complete = true;
-    bool sortsWhole = false;
+    std::vector<qint64> &keys = r.keys;
     WalkWay way = WalkWay::Index;
-    QString keysFrom;
     {
         Statement v(db, QStringLiteral("PRAGMA data_version"));
         if (v.step())
-            version = v.value(0).toLongLong();
+            r.version = v.value(0).toLongLong();
     }
+    r.writes = writesOf(db);
     // The scope's stamp after the version and before the rows: a commit
     // between the two is then either in the rows or seen as a change.
-    ChangeStampReader stamps(q.scope);
-    const ChangeStamp stamp = stamps.read(db);
+    r.stamps = ChangeStampReader(q.scope);
+    r.stamp = r.stamps.read(db);
     if (!key.isEmpty()) {
         const int n = int(items.size());
         // The keys read along the key when the engine would sort them.
@@ -421,11 +475,42 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
             // rows by other indexes.
             const WalkPlan plan = WalkPlanOf(db, sql, params, source.end < 0 ? QString() : source.name);
             if (!plan.tempTree && !plan.index.isEmpty())
-                keysFrom = FirstSourceRead(q.from, QStringLiteral("INDEXED BY ") + plan.index);
-            sortsWhole = plan.sorts;
+                r.keysFrom = FirstSourceRead(q.from, QStringLiteral("INDEXED BY ") + plan.index);
+            r.sortsWhole = plan.sorts;
             way = ChooseWalk(db, plan, items, KeyWalkSql(walk, m_keyChunk), params);
         }
-        if (sortsWhole) {
+        if (r.sortsWhole && aside && way == WalkWay::PrivateSort) {
+            auto sorting = std::make_unique<Sorting>();
+            if (sorting->sorter.prepare(walk, m_keyChunk)) {
+                // The first read inside the user's action: a list it reads
+                // whole is sorted at once, as before.
+                while (sorting->sorter.reads() < 2
+                       && !sorting->sorter.readSome(db, m_stepBudgetMs > 0 ? m_stepBudgetMs : -1)) {
+                }
+            }
+            if (sorting->sorter.allRead() && sorting->sorter.reads() > 0) {
+                sorting->sorter.sort();
+                keys = sorting->sorter.takeKeys();
+                m_sortReadings = 1;
+                abandonSort();
+                ++m_keyReadings;
+                install(db, std::move(r));
+                return;
+            }
+            if (sorting->sorter.reads() > 0) {
+                // The rows shown stay until the new order is sorted.
+                abandonSort();
+                sorting->id = ++m_sortIds;
+                sorting->db = &db;
+                sorting->reading = std::move(r);
+                m_sort = std::move(sorting);
+                ++m_keyReadings;
+                m_sortReadings = 0;
+                scheduleSortRead();
+                return;
+            }
+        }
+        if (r.sortsWhole) {
             m_sortReadings = 0;
             const std::function<void()> between = [this] {
                 ++m_sortReadings;
@@ -448,6 +533,7 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
             // keys are read later, a short reading at a time.
             Statement st(db, sql);
             st.bindAll(params);
+            Page &first = r.first;
             first.cells.reserve(qsizetype(pageRows) * cols);
             while (st.step()) {
                 keys.push_back(sqlite3_column_int64(st.handle(), n - 1));
@@ -455,17 +541,17 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
                     first.cells.append(st.value(n + c));
                 if (keys.size() == 1)
                     for (int i = 0; i < n; ++i)
-                        firstValues << st.value(i);
+                        r.firstValues << st.value(i);
                 if (keys.size() == size_t(pageRows)) {
-                    last.clear();
+                    r.last.clear();
                     for (int i = 0; i < n; ++i)
-                        last << st.value(i);
+                        r.last << st.value(i);
                 }
             }
             first.rows = int(keys.size());
             first.present = QVector<char>(first.rows, 1);
-            complete = keys.size() < size_t(pageRows);
-            if (!complete) {
+            r.complete = keys.size() < size_t(pageRows);
+            if (!r.complete) {
                 // The order's values of the list's last row (its order
                 // turned round, one row): the readings of the keys never
                 // look past it in the items where it equals their last row.
@@ -474,67 +560,74 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
                 end.bindAll(params);
                 if (end.step())
                     for (int i = 0; i < n; ++i)
-                        lastRow << end.value(i);
+                        r.lastRow << end.value(i);
             }
         }
     } else {
         // No key: the rows themselves, once, in the list's order.
-        Statement st(db, run.sql());
+        Statement st(db, r.run.sql());
         st.bindAll(params);
         qint64 n = 0;
         while (st.step()) {
             for (int c = 0; c < cols; ++c)
-                whole.append(st.value(c));
+                r.whole.append(st.value(c));
             keys.push_back(n++);
         }
     }
+    abandonSort();
+    ++m_keyReadings;
+    install(db, std::move(r));
+}
 
+void ListModel::install(Database &db, Reading &&r)
+{
     beginResetModel();
     keepDrawnRows();
     reset();
     m_db = &db;
-    m_source = q;
-    m_query = run;
-    m_keyExpr = key;
-    m_params = params;
-    m_cols = cols;
-    m_names = names;
-    m_keys = std::move(keys);
-    m_whole = std::move(whole);
+    m_source = r.q;
+    m_query = r.run;
+    m_keyExpr = r.key;
+    m_params = r.params;
+    m_cols = r.cols;
+    m_names = r.names;
+    m_keys = std::move(r.keys);
+    m_whole = std::move(r.whole);
     m_rows = int(m_keys.size());
-    m_version = version;
-    m_stamps = std::move(stamps);
-    m_stamp = stamp;
-    m_writes = writesOf(db);
-    m_order = items;
-    m_orderText = orderText;
-    m_last = last;
-    m_first = firstValues;
-    m_lastRow = lastRow;
-    m_complete = complete;
-    m_sortsWhole = sortsWhole;
-    m_keysFrom = keysFrom;
+    m_version = r.version;
+    m_stamps = std::move(r.stamps);
+    m_stamp = r.stamp;
+    // (As the reading began: a sort aside may end after this station's own
+    // save, which its values may not show.)
+    m_writes = r.writes;
+    m_order = r.items;
+    m_orderText = r.orderText;
+    m_last = r.last;
+    m_first = r.firstValues;
+    m_lastRow = r.lastRow;
+    m_complete = r.complete;
+    m_sortsWhole = r.sortsWhole;
+    m_keysFrom = r.keysFrom;
     m_resumeItem = -1;
-    if (!complete) {
+    if (!m_complete) {
         m_held.assign(m_keys.begin(), m_keys.end());
         std::sort(m_held.begin(), m_held.end());
     }
-    ++m_keyReadings;
-    if (!key.isEmpty()) {
+    if (!m_keyExpr.isEmpty()) {
         // One text for every page: the keys bound (a short page repeats its
         // last key), so that its prepared statement is kept.
         QStringList marks;
         for (int i = 0; i < pageRows; ++i)
             marks << QStringLiteral("?");
-        ListCondition in{key + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), {}};
-        ListQuery page = q;
+        ListCondition in{m_keyExpr + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), {}};
+        ListQuery page = r.q;
         page.conditions.append(in);
-        m_pageSql = page.sqlWithSelect(key + QStringLiteral(", ") + q.select);
-        if (!sortsWhole && (first.rows == pageRows || complete))
-            keep(0, std::move(first));
+        m_pageSql = page.sqlWithSelect(m_keyExpr + QStringLiteral(", ") + r.q.select);
+        if (!m_sortsWhole && (r.first.rows == pageRows || m_complete))
+            keep(0, std::move(r.first));
     }
     try {
-        Statement probe(db, plain);
+        Statement probe(db, r.plain);
         detectKinds(probe.handle());
     } catch (const Error &) {
         m_kinds = QVector<ColumnKind>(m_cols, ColumnKind::Auto);
@@ -542,6 +635,176 @@ void ListModel::setQuery(Database &db, const ListQuery &q)
     endResetModel();
     if (!m_complete)
         awaitPaintThenReadKeys();
+}
+
+// ---- the sort aside ----
+
+void ListModel::abandonSort()
+{
+    // (Its thread, told so, stops within a few comparisons and is joined.)
+    m_sort.reset();
+}
+
+int ListModel::sortAsideReads() const { return m_sort ? m_sort->reads : m_lastSortReads; }
+int ListModel::sortRestarts() const { return m_sort ? m_sort->restarts : m_lastSortRestarts; }
+
+void ListModel::scheduleSortRead()
+{
+    // Below the paints' own priority: the repaint the user's input asked
+    // for comes before the next read.
+    QCoreApplication::postEvent(this, new SortEvent(kSortReadEvent, m_sort->id), Qt::LowEventPriority - 1);
+}
+
+bool ListModel::sortRead(Sorting &s, int budgetMs)
+{
+    Reading &r = s.reading;
+    if (s.sorter.reads() > 1 && s.restarts < kSortRestarts) {
+        // A commit into the rows the list shows since the reads began: they
+        // begin again; one elsewhere in the file is taken as the state the
+        // list shows.
+        Statement v(*s.db, QStringLiteral("PRAGMA data_version"));
+        const qint64 version = v.step() ? v.value(0).toLongLong() : -1;
+        v.reset();
+        if (version != r.version) {
+            const ChangeStamp now = r.stamps.read(*s.db);
+            r.version = version;
+            if (ScopeMayHaveChanged(r.stamp, now)) {
+                r.stamp = now;
+                s.sorter.restart();
+                ++s.restarts;
+            }
+        }
+    }
+    const bool all = s.sorter.readSome(*s.db, budgetMs);
+    ++s.reads;
+    return all;
+}
+
+void ListModel::sortReadDue(quint64 id)
+{
+    if (!m_sort || m_sort->id != id || m_sort->worker.joinable())
+        return;
+    Sorting &s = *m_sort;
+    bool all = false;
+    bool read = false;
+    try {
+        // Work the user no longer waits on: it never waits for another
+        // station (finding the file held it tries again a little later).
+        read = TryingOnce([&] { all = sortRead(s, m_stepBudgetMs > 0 ? m_stepBudgetMs : -1); });
+    } catch (const Error &e) {
+        const AppError err = e.error();
+        abandonSort();
+        scheduleMoreKeys(0);
+        emit sortFailed();
+        emit readRefused(err);
+        return;
+    }
+    if (!read) {
+        QTimer::singleShot(kRetryMs, this, [this, id] {
+            if (m_sort && m_sort->id == id)
+                scheduleSortRead();
+        });
+        return;
+    }
+    if (!all) {
+        // (The hook for tests, between two reads, the file let go.)
+        if (s.sorter.reads() > 1 && m_betweenSortReadings) {
+            m_betweenSortReadings();
+            if (!m_sort || m_sort->id != id)
+                return;
+        }
+        scheduleSortRead();
+        return;
+    }
+    // Every value read: sorted on a thread of its own, which touches only
+    // them; its end is posted back here.
+    s.worker = std::thread([this, &s, id] {
+        s.sorted = s.sorter.sort(&s.abandoned);
+        QCoreApplication::postEvent(this, new SortEvent(kSortedEvent, id));
+    });
+}
+
+bool ListModel::sortEvent(QEvent *e)
+{
+    if (e->type() == kSortReadEvent) {
+        sortReadDue(static_cast<SortEvent *>(e)->id);
+        return true;
+    }
+    if (e->type() == kSortedEvent) {
+        sortedDue(static_cast<SortEvent *>(e)->id);
+        return true;
+    }
+    return false;
+}
+
+void ListModel::sortedDue(quint64 id)
+{
+    if (!m_sort || m_sort->id != id)
+        return;
+    if (m_sort->worker.joinable())
+        m_sort->worker.join();
+    if (!m_sort->sorted)
+        return;
+    showSorted();
+}
+
+void ListModel::showSorted()
+{
+    std::unique_ptr<Sorting> s = std::move(m_sort);
+    m_lastSortReads = s->reads;
+    m_lastSortRestarts = s->restarts;
+    m_sortReadings = qMax(0, s->sorter.reads() - 1); // (the first one asks where the keys are)
+    Reading r = std::move(s->reading);
+    r.keys = s->sorter.takeKeys();
+    Database &db = *s->db;
+    s.reset();
+    emit sortAboutToShow();
+    install(db, std::move(r));
+    emit sortShown();
+}
+
+bool ListModel::finishSort()
+{
+    if (!m_sort)
+        return true;
+    Sorting &s = *m_sort;
+    if (s.worker.joinable()) {
+        s.worker.join();
+    } else {
+        try {
+            while (!sortRead(s, -1)) {
+            }
+        } catch (const Error &e) {
+            const AppError err = e.error();
+            abandonSort();
+            scheduleMoreKeys(0);
+            emit sortFailed();
+            if (!m_refusalPending) {
+                m_refusalPending = true;
+                QTimer::singleShot(0, this, [this, err] {
+                    m_refusalPending = false;
+                    emit readRefused(err);
+                });
+            }
+            return false;
+        }
+        s.sorted = s.sorter.sort(nullptr);
+    }
+    showSorted();
+    return true;
+}
+
+bool ListModel::completeKeys() const
+{
+    if (m_sort && !const_cast<ListModel *>(this)->finishSort())
+        return false;
+    return completeKeys(-1);
+}
+
+ListModel::~ListModel()
+{
+    m_sort.reset();
+    setRowsWaiting(false);
 }
 
 void ListModel::reread()

@@ -91,7 +91,30 @@ public:
     // keys) in its order; the other keys follow (keysComplete), the rows
     // themselves are read a page at a time as the view shows them. Throws
     // Error, and the model then stays as it was.
-    void setQuery(Database &db, const ListQuery &q);
+    void setQuery(Database &db, const ListQuery &q) { setQuery(db, q, false); }
+    // The same; with `aside`, a list whose order no index serves and whose
+    // keys can be sorted here is sorted aside: the model keeps showing the
+    // rows it had, usable, while the order's values are read in short reads,
+    // one per turn of the event loop (input and paints served between them,
+    // the file let go), and sorted on a thread of their own that touches only
+    // the values read; then the new order is shown at once (sortAboutToShow,
+    // the reset, sortShown). Another station's commit between two reads
+    // into the rows the list shows (its scope's stamp moved) begins the
+    // reads again, at most kSortRestarts times; one elsewhere changes
+    // nothing. Setting the query again, clear() or the model's end abandon
+    // it. Throws Error as setQuery for what it reads at once.
+    void setQuery(Database &db, const ListQuery &q, bool aside);
+    static constexpr int kSortRestarts = 3;
+    // Whether a sort aside is under way (the rows shown are the old ones).
+    bool sorting() const { return m_sort != nullptr; }
+    // Its reads left done and its sort finished inside the caller's action,
+    // the new order shown; false (the sort abandoned, the error told by
+    // readRefused) when a read was refused.
+    bool finishSort();
+    // The short reads of the sort aside so far, and the times it began
+    // its reads again for a commit into the list's rows (tests).
+    int sortAsideReads() const;
+    int sortRestarts() const;
     // The same query read again (its keys anew). Throws Error as setQuery.
     void reread();
     void clear();
@@ -194,9 +217,10 @@ public:
     // Whether every key was read at once, as the list opened (no index
     // serves the order).
     bool readsKeysAtOnce() const { return m_sortsWhole; }
-    // Reads the keys not yet read; false (the error told by readRefused)
-    // when a reading was refused.
-    bool completeKeys() const { return completeKeys(-1); }
+    // Reads the keys not yet read (a sort aside under way is finished
+    // first); false (the error told by readRefused) when a reading was
+    // refused.
+    bool completeKeys() const;
     // Ctrl+End: the list's last page of keys at once, by its order turned
     // round (one short reading, and one count of the rows for their
     // number), when many keys are still to be read; the rows between the
@@ -221,7 +245,8 @@ public:
     int keyChunk() const { return m_keyChunk; }
     // A list in an order no index serves: the short readings its keys were
     // last read in before they were sorted (0: sorted by the engine in one
-    // reading), and what runs between two of them, the file let go (tests).
+    // reading), and what runs between two of them, the file let go, in the
+    // call or, sorted aside, in the event loop's turn (tests).
     int sortReadings() const { return m_sortReadings; }
     void setBetweenSortReadings(std::function<void()> f) { m_betweenSortReadings = std::move(f); }
     // Readings of keys after the first page (for tests).
@@ -328,8 +353,29 @@ signals:
     void rowsGone();
     // The last key of the list has been read.
     void keysCompleted();
+    // A sort aside is done: its order is shown right after the first and
+    // was shown before the second (the view's current row, selection and
+    // scroll are those of the old rows until then).
+    void sortAboutToShow();
+    void sortShown();
+    // A sort aside was abandoned for a refused read (told by readRefused).
+    void sortFailed();
 
 private:
+    struct Reading;
+    struct Sorting;
+    void install(Database &db, Reading &&r);
+    void abandonSort();
+    void scheduleSortRead();
+    void sortReadDue(quint64 id);
+    void sortedDue(quint64 id);
+    // One read of the sort aside; true once every key is read. Throws Error.
+    bool sortRead(Sorting &s, int budgetMs);
+    void showSorted();
+    bool sortEvent(QEvent *e);
+    std::unique_ptr<Sorting> m_sort;
+    quint64 m_sortIds = 0;
+    int m_lastSortReads = 0, m_lastSortRestarts = 0;
     struct Page {
         QVector<QVariant> cells; // rows * columns, row by row
         QVector<char> present;   // per row: the row was found
@@ -368,6 +414,15 @@ private:
     // Takes it away when nothing of the list is left unread for a refusal.
     void rowsWaitOverIfRead() const;
     int onwardChunk() const;
+    // The rows counted (countRows, in the background after the first
+    // paint), when no commit changed them since. False: count them.
+    bool countedRows(qint64 &total) const;
+    void countRows() const; // throws Error
+    mutable qint64 m_count = -1;
+    mutable qint64 m_countVersion = -1;
+    mutable qint64 m_countWrites = -1;
+    mutable ChangeStamp m_countStamp;
+    bool m_countTried = false;
 
     std::vector<WalkItem> m_order; // the list's order through the key (last)
     QString m_orderText;           // the same as an ORDER BY list

@@ -34,8 +34,10 @@ bool ListModel::followOwnSave(const OwnSave &s, int &row)
     // A list sorted here holds every key, sorted as the engine sorts: the
     // comparisons in SQL place the document among them as among keys read
     // along an index.
+    // (A sort aside under way has read some of its values before the save:
+    // the list is read again.)
     if (!m_db || m_keyExpr.isEmpty() || !m_whole.isEmpty() || (m_sortsWhole && !m_complete) || m_gapAt >= 0
-        || m_order.empty() || m_version < 0)
+        || m_order.empty() || m_version < 0 || m_sort)
         return false;
     // This connection wrote nothing but the save since the keys were read.
     if (s.writesBefore < 0 || s.writesBefore != m_writes || writesOf(*m_db) != s.writesAfter)

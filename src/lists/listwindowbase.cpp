@@ -6,9 +6,11 @@
 #include "core/orderedwalk.h"
 #include "core/reg.h"
 #include "core/rowguard.h"
+#include "core/orderedwalk.h"
 #include "core/session.h"
 #include "lists/listcommands.h"
 #include "lists/listgrid.h"
+#include "lists/listhost.h"
 #include "lists/sumrow.h"
 #include "lists/widths.h"
 #include "platform/desktop.h"
@@ -112,6 +114,25 @@ ListWindowBase::ListWindowBase(QWidget *parent) : QWidget(parent)
         m_model->retryRefused();
     });
     connect(m_model, &ListModel::rowsGone, this, [this] { reread(); });
+    // A sort aside: the list shows its rows as they were until it is done;
+    // then the document current by then stays current, where it stood.
+    connect(m_model, &ListModel::sortAboutToShow, this, [this] {
+        m_sortPlace = placeNow();
+        m_sortFirstColumn = m_grid->firstVisibleColumn();
+    });
+    connect(m_model, &ListModel::sortShown, this, [this] {
+        m_grid->setFirstVisibleColumn(m_sortFirstColumn);
+        restorePlace(m_sortPlace);
+        sortStatusShown(false);
+        if (sumShown() && !m_setup.sumSelect.isEmpty())
+            if (Database *db = database())
+                try {
+                    GridSumExecute(*db, m_setup.sumSelect, m_model->query(), m_grid, m_sum);
+                } catch (const Error &e) {
+                    ErrorReport(m_setup.caption + QStringLiteral(":KarRefresh"), e);
+                }
+    });
+    connect(m_model, &ListModel::sortFailed, this, [this] { sortStatusShown(false); });
     installEventFilter(this);
 }
 
@@ -194,9 +215,25 @@ void ListWindowBase::KarRefresh(bool UseFilter, const QString &Query, const QStr
     requery(UseFilter, Query, opisFiltr, nazwaFiltr, true);
 }
 
+QString SortingText() { return QStringLiteral("Sortowanie listy..."); }
+
+void ListWindowBase::sortStatusShown(bool on)
+{
+    // The status line is the active window's.
+    if (!m_active && ActiveListWindow() != static_cast<ListWindow *>(this))
+        return;
+    if (on) {
+        if (ListHost *h = listHost())
+            h->setListStatusText(SortingText());
+    } else {
+        FiltrStatusShow(m_filterQuery, m_filterName, this);
+    }
+}
+
 void ListWindowBase::requery(bool useFilter, const QString &Query, const QString &opisFiltr, const QString &nazwaFiltr,
                              bool fromBoxes)
 {
+    const bool aside = std::exchange(m_sortAside, false);
     BusyCursor busy;
     try {
         QVector<ListCondition> quick;
@@ -248,7 +285,15 @@ void ListWindowBase::requery(bool useFilter, const QString &Query, const QString
         }
         const int firstColumn = m_grid->firstVisibleColumn();
         const Place place = placeNow();
-        m_model->setQuery(*db, q);
+        const bool wasSorting = m_model->sorting();
+        m_model->setQuery(*db, q, aside);
+        if (m_model->sorting()) {
+            // Sorted aside: the rows shown stay, usable, until sortShown.
+            sortStatusShown(true);
+            return;
+        }
+        if (wasSorting)
+            sortStatusShown(false);
         m_grid->setFirstVisibleColumn(firstColumn);
         restorePlace(place);
         // The status bar's filter line is the active window's: a list
@@ -280,7 +325,20 @@ void ListWindowBase::headerClicked(int column, bool ctrl)
         GridOrderBy(m_order, column, column, column, m_setup.specialColumn, m_setup.defaultOrder, ctrl);
     } catch (...) {
     }
+    // The caption shows the way the list goes by it, from the click on
+    // (also while an order no index serves is sorted aside).
+    bool desc = m_order.contains(QLatin1String(" DESC"), Qt::CaseInsensitive);
+    static const QRegularExpression item(QStringLiteral("^(\\d+)(?:\\s+(ASC|DESC))?$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (const QString &i : SqlItems(m_order))
+        if (const QRegularExpressionMatch m = item.match(i); m.hasMatch() && m.captured(1).toInt() == column + 1)
+            desc = m.captured(2).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+    m_grid->horizontalHeader()->setSortIndicatorShown(true);
+    m_grid->horizontalHeader()->setSortIndicator(column, desc ? Qt::DescendingOrder : Qt::AscendingOrder);
+    // An order no index serves is sorted aside: the window stays usable.
+    m_sortAside = true;
     KarRefresh(true);
+    m_sortAside = false;
 }
 
 void ListWindowBase::KarSaveParam(const QString &opcja)
@@ -451,8 +509,12 @@ ChangeScope ListWindowBase::changeScope() const { return m_setup.query.scope; }
 
 bool ListWindowBase::rereadIfChanged()
 {
-    if (!m_model->fileChanged())
+    // (A sort aside under way reads the file as it is now.)
+    if (m_model->sorting() || !m_model->fileChanged())
         return false;
+    // Work the user did not start: a list in an order no index serves is
+    // sorted aside.
+    m_sortAside = true;
     reread();
     return true;
 }

@@ -61,6 +61,8 @@ struct BandButton {
     QString text;
 };
 QWidget *ButtonBand(const QList<BandButton> &buttons);
+// The status line while a list is sorted aside.
+QString SortingText();
 
 class ListWindowBase : public QWidget, public ListWindow, public BaseChangeable, public GridRefreshable {
     Q_OBJECT
@@ -223,6 +225,12 @@ private:
     // for never applies text he has not confirmed).
     void requery(bool useFilter, const QString &query, const QString &opisFiltr, const QString &nazwaFiltr,
                  bool fromBoxes);
+    // The status line while a sort aside is under way ("Sortowanie
+    // listy...") and back to the filter's line after it.
+    void sortStatusShown(bool on);
+    bool m_sortAside = false; // the next requery sorts aside (ListModel::setQuery)
+    Place m_sortPlace;        // the place kept across a sort aside's end
+    int m_sortFirstColumn = 0;
 
     Database *m_db = nullptr;
     QVBoxLayout *m_layout = nullptr;

@@ -12,6 +12,7 @@
 #include "core/orderedwalk.h"
 
 #include <QTest>
+#include <atomic>
 
 using namespace lumo;
 
@@ -193,6 +194,52 @@ private slots:
             QCOMPARE(QList<qint64>(keys.begin(), keys.end()), whole);
             QVERIFY(between > 0);
         }
+    }
+
+    // The private sort against the engine's ORDER BY over values of every
+    // kind in a column without affinity: Nulls, whole and real numbers (equal
+    // ones, one past a double's precision, negative), texts in case and with
+    // trailing spaces, Polish letters, blobs; every value repeated, read in
+    // reads of 3 rows. A sort abandoned before it starts sorts nothing.
+    void privateSortAsTheEngine_data()
+    {
+        QTest::addColumn<QString>("order");
+        for (const char *o : {"v", "v DESC", "v COLLATE NOCASE", "v COLLATE NOCASE DESC", "v COLLATE RTRIM",
+                              "v COLLATE PL", "v COLLATE PL DESC", "v COLLATE PL, w DESC", "w DESC, v COLLATE NOCASE"})
+            QTest::newRow(o) << QString::fromLatin1(o);
+    }
+    void privateSortAsTheEngine()
+    {
+        QFETCH(QString, order);
+        db().execute(QStringLiteral("CREATE TABLE IF NOT EXISTS mixed (id INTEGER PRIMARY KEY, v, w)"));
+        db().execute(QStringLiteral("DELETE FROM mixed"));
+        db().execute(QStringLiteral(
+            "WITH vals(x) AS (VALUES (NULL), (1), (1.0), (-2), (2.5), (9007199254740993), (9007199254740992.0), "
+            "(-1e300), ('a'), ('A'), ('a '), ('b'), ('B  '), ('Łoś'), ('łoś'), ('Lody'), ('żaba'), ('Zebra'), ('10'), "
+            "(''), (x'00'), (x'0102'), (x'01')), n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3) "
+            "INSERT INTO mixed (v, w) SELECT x, i % 2 FROM vals, n ORDER BY random()"));
+        const std::vector<WalkItem> items = [&] {
+            std::vector<WalkItem> k =
+                WalkItems(db(), order + QStringLiteral(", mixed.rowid"), QStringLiteral("*"), QStringLiteral("mixed"));
+            k.back().desc = k.front().desc;
+            return k;
+        }();
+        QVERIFY(WalkCollationsKnown(items));
+        const KeyWalk walk{QStringLiteral("mixed"), QString(), {}, QStringLiteral("mixed.rowid"), items};
+        std::vector<qint64> keys;
+        QVERIFY(WalkSortedKeys(db(), walk, 3, 0, {}, keys));
+        const QList<qint64> whole =
+            ids(QStringLiteral("SELECT mixed.rowid FROM mixed ORDER BY ") + WalkOrderText(items), {});
+        QCOMPARE(whole.size(), 23 * 3);
+        QCOMPARE(QList<qint64>(keys.begin(), keys.end()), whole);
+
+        SortedKeyWalk sorter;
+        QVERIFY(sorter.prepare(walk, 3));
+        while (!sorter.readSome(db(), 0)) {
+        }
+        QCOMPARE(int(sorter.rows()), 23 * 3);
+        std::atomic<bool> abandoned{true};
+        QVERIFY(!sorter.sort(&abandoned));
     }
 
     // The collating sequence of an item: named last, a bare column's

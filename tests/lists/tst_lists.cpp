@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -809,6 +811,10 @@ private slots:
         const std::pair<QString, QStringList> runs[] = {{QStringLiteral("ASC"), up}, {QStringLiteral("DESC"), down}};
         for (const auto &[direction, want] : runs) {
             w.headerClicked(2, false); // the contractor's name: ascending, then descending
+            // (Sorted aside: done once the event loop has turned.)
+            QVERIFY(m->sorting());
+            while (m->sorting())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             QVERIFY(m->query().orderBy.startsWith(QStringLiteral("3 COLLATE PL ") + direction + QLatin1Char(',')));
             QVERIFY(m->readsKeysAtOnce());
             QVERIFY(m->sortReadings() >= 14 / 3);
@@ -827,6 +833,174 @@ private slots:
         // The order the user chose is stored as he chose it.
         QCOMPARE(w.order(), QStringLiteral("3 DESC"));
         LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+    }
+
+    // A click on a caption whose order no index serves sorts the list
+    // aside: the rows stay as they were and usable while the values are
+    // read a few at a time, the event loop turning between two reads (a key
+    // pressed and a timer posted meanwhile are served before the sort ends,
+    // the file is free between two reads), then the new order comes at
+    // once, equal to one sorted reading of the engine (Nulls and repeated
+    // names, both ways), the document current by then still current. A
+    // second click meanwhile abandons the first sort; another station's
+    // commit into another register between every two reads never begins
+    // the reads again, one into the list's own register does (once), and
+    // the list then holds that document too. Closing the window during a
+    // sort leaves nothing behind.
+    void sortAsideKeepsTheWindowServed_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("own");
+        QTest::newRow("nobody else") << QString() << false;
+        QTest::newRow("another register between every two reads")
+            << QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma, "
+                              "wskzam) VALUES (8, 'B' || ?, '2024-01-02', 1, 2024, 'KP', 1, 'Obcy', 100, 0)")
+            << false;
+        QTest::newRow("its own register once")
+            << QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma, "
+                              "wskzam) VALUES (9, 'A' || ?, '2024-01-02', 1, 2024, 'KP', 1, 'Ąb', 100, 0)")
+            << true;
+    }
+    void sortAsideKeepsTheWindowServed()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, own);
+        constexpr int kRows = 1000;
+        // Every fifth without a name, the others 23 names with their case
+        // and Polish letters, each repeated.
+        m_db->execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                     "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, "
+                                     "Ma, wskzam) SELECT 9, i, '2024-01-02', 1, 2024, 'KP', 1, CASE WHEN i % 5 = 0 "
+                                     "THEN NULL ELSE substr('ŁlAaĄąZzŻżŹź', 1 + i % 12, 1) || (i % 23) END, "
+                                     "CASE WHEN i % 7 = 0 THEN NULL ELSE i % 13 END, 0 FROM n")
+                          .arg(kRows));
+        auto removeRows =
+            qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka IN (8, 9)")); });
+        std::unique_ptr<lumotest::OtherStation> other;
+        if (!change.isEmpty()) {
+            lumotest::StationSave save;
+            save.sql = change;
+            other = std::make_unique<lumotest::OtherStation>(m_dir.filePath(QStringLiteral("lista.mdb")), save, 0);
+            QVERIFY2(other->started(), qPrintable(other->output()));
+        }
+        const auto sorted = [&](const QString &direction) {
+            QList<qint64> whole;
+            for (lumo::Statement st(*m_db, QStringLiteral("SELECT rowid FROM kadok WHERE indrka = 9 ORDER BY Nazkon "
+                                                          "COLLATE PL %1, rowid %1")
+                                               .arg(direction));
+                 st.step();)
+                whole << st.value(0).toLongLong();
+            return whole;
+        };
+        const auto keysOf = [](lumo::ListModel *m) { return QList<qint64>(m->keys().begin(), m->keys().end()); };
+        FakeHost host;
+        lumo::ListHost *oldHost = lumo::setListHost(&host);
+        auto hostBack = qScopeGuard([&] { lumo::setListHost(oldHost); });
+
+        auto w = std::make_unique<karTEST>(m_db.get(), QStringLiteral("karTEST"), 9);
+        w->resize(800, 500);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        host.active = w.get();
+        w->KarActivate();
+        lumo::ListModel *m = w->DataSource();
+        lumo::ListGrid *g = w->grid();
+        m->setKeyChunk(37);
+        m->setStepBudget(0);
+        QVERIFY(m->completeKeys());
+        int committed = 0, between = 0;
+        m->setBetweenSortReadings([&] {
+            ++between;
+            LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+            if (other && (!own || between == 3)) {
+                QString why;
+                QVERIFY2(other->saveOnce(&why), qPrintable(why));
+                ++committed;
+            }
+        });
+        g->setCurrentRow(10);
+        g->setFocus();
+        const QList<qint64> before = keysOf(m);
+        const int readings = m->keyReadings();
+        w->headerClicked(2, false);
+        QVERIFY(m->sorting());
+        QCOMPARE(keysOf(m), before);
+        QCOMPARE(host.status, lumo::SortingText());
+        QCOMPARE(g->horizontalHeader()->sortIndicatorSection(), 2);
+        QCOMPARE(g->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+        // A key and a timer posted as the sort begins are served while it
+        // goes on, between two of its reads.
+        int turns = 0, shownTurns = -1, timerTurn = -1, keyTurn = -1;
+        QTimer::singleShot(0, this, [&] {
+            if (m->sorting())
+                timerTurn = turns;
+        });
+        QCoreApplication::postEvent(g, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+        QSignalSpy shown(m, &lumo::ListModel::sortShown);
+        while (m->sorting()) {
+            const int reads = m->sortAsideReads();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (keyTurn < 0 && g->currentRow() == 11 && m->sorting()) {
+                keyTurn = turns;
+                // An action on the row meanwhile reads its document by its key.
+                QCOMPARE(w->readCurrentRow(QStringLiteral("Popraw")), karTEST::RowInFile::There);
+                QCOMPARE(g->currentKey(), before[11]);
+            }
+            if (m->sortAsideReads() != reads)
+                ++turns;
+            if (!m->sorting())
+                shownTurns = turns;
+        }
+        QCOMPARE(shown.count(), 1);
+        QVERIFY2(turns >= kRows / 37, qPrintable(QString::number(turns)));
+        QVERIFY(timerTurn >= 0 && timerTurn < turns);
+        QVERIFY(keyTurn >= 0 && keyTurn < turns);
+        QVERIFY(shownTurns == turns);
+        QCOMPARE(m->sortRestarts(), own ? 1 : 0);
+        QCOMPARE(m->keyReadings(), readings + 1);
+        QCOMPARE(keysOf(m), sorted(QStringLiteral("ASC")));
+        QCOMPARE(m->rowCount(), kRows + (own ? 1 : 0));
+        // The document current when the sort ended (the key moved it one
+        // down) is current in the new order.
+        QCOMPARE(m->keyAt(g->currentRow()), before[11]);
+        QVERIFY(host.status.isEmpty());
+        QVERIFY(!m->fileChanged());
+        QVERIFY(!w->rereadIfChanged());
+        QCOMPARE(m->keyReadings(), readings + 1);
+        if (!own && other)
+            QVERIFY2(committed >= kRows / 37 - 1, qPrintable(QString::number(committed)));
+        m->setBetweenSortReadings({});
+
+        // Clicked again during the sort: the first abandoned, the second's
+        // order shown (once).
+        w->headerClicked(2, false);
+        QVERIFY(m->sorting());
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(m->sorting());
+        w->headerClicked(2, false);
+        QCOMPARE(w->order(), QStringLiteral("3 ASC"));
+        shown.clear();
+        while (m->sorting())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(keysOf(m), sorted(QStringLiteral("ASC")));
+        w->headerClicked(2, false);
+        QVERIFY(m->completeKeys()); // what needs the whole list finishes the sort first
+        QVERIFY(!m->sorting());
+        QCOMPARE(keysOf(m), sorted(QStringLiteral("DESC")));
+        QCOMPARE(g->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+        // Closed during a sort: nothing left to come.
+        w->headerClicked(2, false);
+        QVERIFY(m->sorting());
+        QCoreApplication::processEvents();
+        w.reset();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+        if (other)
+            other->stop();
     }
 
     // The readings of the keys go by the index that serves the list's
@@ -1671,6 +1845,15 @@ private slots:
             QCOMPARE(m->keyAt(r), whole[r]);
         QCOMPARE(m->keyAt(kRows / 2), qint64(-1));
         QCOMPARE(m->cellText(kRows / 2, 0), QString());
+        // Pressed again (after Ctrl+Home) before the keys between came: the
+        // last page is there, nothing is read.
+        QTest::keyClick(g, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(g->currentRow(), 0);
+        QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(m->keyChunksRead(), chunks);
+        QVERIFY(m->hasGap());
+        QCOMPARE(g->currentRow(), kRows - 1);
+        QCOMPARE(m->keyAt(kRows - 1), whole.last());
         {
             lumo::Statement st(*m_db, QStringLiteral("SELECT Numer FROM kadok WHERE rowid = ?"));
             st.bindAll({whole.last()});
