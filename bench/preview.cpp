@@ -293,16 +293,35 @@ Figures window(const QString &kind, const QString &path)
     view.installEventFilter(&heard);
     view.zoom(100);
     QCoreApplication::processEvents();
-    PaintWatch pw(view.findChild<QLabel *>(QStringLiteral("lblStrona")));
+    // Page 1 painted: a paint of the page's label once it holds the page
+    // (before, it says the printout is being prepared).
+    struct PagePainted : QObject {
+        QLabel *label = nullptr;
+        bool painted = false;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint && !label->pixmap().isNull())
+                painted = true;
+            return false;
+        }
+    } pw;
+    pw.label = view.findChild<QLabel *>(QStringLiteral("lblStrona"));
+    pw.label->installEventFilter(&pw);
     view.show();
-    waitPaint(pw);
-    f.firstMs = ms(t);
     f.announcedMs = heard.at;
-    f.announcedBeforeCount = heard.at >= 0 && heard.description.contains(QLatin1String("strona 1, liczenie stron"));
-    // The rest of the set and the count, to their end (or the window closed
-    // by a refusal): the longest turn of the event loop is how long the
-    // window does not answer.
+    f.announcedBeforeCount = heard.at >= 0
+                             && (heard.description.contains(QLatin1String("strona 1, liczenie stron"))
+                                 || heard.description.contains(QLatin1String("przygotowywanie")));
+    // The set taken, page 1 and the count, to their end (or the window
+    // closed by a refusal): the longest turn of the event loop is how long
+    // the window does not answer.
     QElapsedTimer turn;
+    while (!pw.painted && view.isVisible()) {
+        turn.start();
+        QCoreApplication::processEvents();
+        f.freezeMs = std::max(f.freezeMs, ms(turn));
+    }
+    f.firstMs = ms(t);
     while (!report->pages().complete() && view.isVisible()) {
         turn.start();
         QCoreApplication::processEvents();
@@ -484,8 +503,8 @@ int main(int argc, char **argv)
             int before = 0;
             for (const Figures &f : ours)
                 before += f.announcedBeforeCount ? 1 : 0;
-            std::printf("  click -> pages counted %.1f (%.1f), %0.f pages; longest turn %.1f (%.1f); announced with "
-                        "page 1 before the count in %d of 3 (%s)\n",
+            std::printf("  click -> pages counted %.1f (%.1f), %0.f pages; longest turn %.1f (%.1f); announced "
+                        "before the count in %d of 3 (%s)\n",
                         counted, countedWorst, ours.back().pages, turn, turnWorst, before,
                         QAccessible::isActive() ? "DialogStart" : "no accessibility here: the window's Show");
             std::printf("  peak MB %.1f, bare window %.1f\n", med(ours, &Figures::peakMb).first,

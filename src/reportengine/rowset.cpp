@@ -240,7 +240,11 @@ public:
                 m_twice.emplace_back(c, i);
         }
     }
-    ~SetReader() override { sqlite3_finalize(m_st); }
+    ~SetReader() override
+    {
+        m_set.settleQuietly();
+        sqlite3_finalize(m_st);
+    }
     bool has(int row) override
     {
         if (m_inBlocks)
@@ -326,6 +330,7 @@ public:
         // Rows not read yet are passed over by their place in the set.
         if (m_base < row && !m_done) {
             m_base = row;
+            m_set.settle();
             sqlite3_reset(m_st);
             sqlite3_bind_int64(m_st, 1, row);
             m_left = 0;
@@ -341,6 +346,8 @@ private:
     bool stepped(int row)
     {
         for (;;) {
+            // The store is this thread's: the rows taken meanwhile are written.
+            m_set.settle();
             const int rc = sqlite3_step(m_st);
             if (rc == SQLITE_ROW)
                 return true;
@@ -1246,8 +1253,18 @@ struct RowSet::Store {
     }
     // Runs a step of the take; a failure fails the set for good: every
     // later use raises it again.
+    // Waits until the writer is idle, raising nothing (a reader letting go
+    // of its statement).
+    void idle()
+    {
+        std::unique_lock<std::mutex> lock(mx);
+        cv.wait(lock, [this] { return queued.empty() && !writing; });
+    }
+    // `settle` false: a piece of the take whose batches the writer writes
+    // while the caller's thread turns; a reader of the store waits for them
+    // (RowSet::settle).
     template <class F>
-    void guarded(F f)
+    void guarded(F f, bool settle = true)
     {
         check();
         if (whole)
@@ -1255,7 +1272,8 @@ struct RowSet::Store {
         try {
             f();
             // The rows taken are in the store before anything reads it.
-            drain();
+            if (settle)
+                drain();
         } catch (const Error &e) {
             failure = e;
             query.reset();
@@ -1298,19 +1316,21 @@ struct RowSet::Store {
     {
         QElapsedTimer t;
         t.start();
-        guarded([&] {
-            if (sortPending()) {
-                waitSorted(ms);
-                return;
-            }
-            if (sortedFirst(std::min<qint64>(ms, ReadMs)))
-                return;
-            do
-                read(std::numeric_limits<int>::max());
-            while (!whole && !sortPending() && !oneRead && t.elapsed() < ms);
-            if (sortPending())
-                waitSorted(int(std::max<qint64>(0, ms - t.elapsed())));
-        });
+        guarded(
+            [&] {
+                if (sortPending()) {
+                    waitSorted(ms);
+                    return;
+                }
+                if (sortedFirst(std::min<qint64>(ms, ReadMs)))
+                    return;
+                do
+                    read(std::numeric_limits<int>::max());
+                while (!whole && !sortPending() && !oneRead && t.elapsed() < ms);
+                if (sortPending())
+                    waitSorted(int(std::max<qint64>(0, ms - t.elapsed())));
+            },
+            !oneRead);
         return whole;
     }
 };
@@ -1331,6 +1351,17 @@ void RowSet::check() const { d->check(); }
 void RowSet::takeRows(int upTo) const { d->take(upTo); }
 bool RowSet::takeFor(int ms) const { return d->takeFor(ms); }
 bool RowSet::takeStep(int waitMs) const { return d->takeFor(waitMs, true); }
+void RowSet::settle() const
+{
+    d->check();
+    if (!d->sortPending())
+        d->drain();
+}
+void RowSet::settleQuietly() const noexcept
+{
+    if (!d->sortPending())
+        d->idle();
+}
 int RowSet::generation() const { return d->generation; }
 bool RowSet::holdsFile() const { return d->query && sqlite3_stmt_busy(d->query->handle()); }
 bool RowSet::placesAsTaken() const { return d->walk != Store::Walk::Key || d->placed; }
@@ -1445,6 +1476,7 @@ std::shared_ptr<RowSet> RowSet::take(Database &db, const SetQuery &query, const 
 std::unique_ptr<RowReader> RowSet::read(const Report &r, const QStringList &names, int from) const
 {
     d->check();
+    settle();
     // Rows read in their key's order have their places once all are read.
     if (!placesAsTaken() && !d->whole)
         d->take(std::numeric_limits<int>::max());

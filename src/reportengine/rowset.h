@@ -98,6 +98,12 @@ public:
     // row is read, a wait of at most `waitMs` for the store's sort (the
     // preview's event loop turns between two); true when the set is whole.
     bool takeStep(int waitMs) const;
+    // The store is this thread's again: every row taken is written (a piece
+    // of the take leaves its last batches to the store's writer while the
+    // caller turns). A reader of the store calls it before each use of its
+    // statement; settleQuietly raises nothing (a reader letting go).
+    void settle() const;
+    void settleQuietly() const noexcept;
     // Whether the rows taken stand in their places as they come (else, read
     // in the key's order, none has its place before the set is whole).
     bool placesAsTaken() const;
