@@ -1376,9 +1376,12 @@ bool RowSet::empty() const
     const bool keyed = s.walk != Store::Walk::OneRead || !s.q.from.isEmpty();
     QString text;
     if (keyed) {
-        text = QStringLiteral("SELECT 1 FROM ") + s.q.from;
+        // Its select list, sources and conditions (every value it binds),
+        // without the order.
+        text = QStringLiteral("SELECT 1 FROM (SELECT ") + s.q.select + QStringLiteral(" FROM ") + s.q.from;
         if (!s.q.where.trimmed().isEmpty())
             text += QStringLiteral(" WHERE ") + s.q.where;
+        text += QLatin1Char(')');
     } else {
         text = QStringLiteral("SELECT 1 FROM (") + s.sql + QLatin1Char(')');
     }
