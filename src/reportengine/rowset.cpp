@@ -520,7 +520,8 @@ struct RowSet::Store {
     bool sortAsked = false;
     bool sorting = false;
     bool sorted = false;
-    bool tried = false; // the one sorted read was tried (a set taken later, a piece at a time)
+    bool tried = false;  // the one sorted read was tried (a set taken later, a piece at a time)
+    bool handed = false; // the set's own thread handed the sort to the writer (its own flag, read without the lock)
     int writeCode = SQLITE_OK;
     QString writeWhy;
 
@@ -1008,6 +1009,7 @@ struct RowSet::Store {
     {
         drain();
         if (walk == Walk::Key && !placed) {
+            handed = true;
             std::lock_guard<std::mutex> lock(mx);
             sortAsked = true;
             if (!writer.joinable())
@@ -1019,7 +1021,7 @@ struct RowSet::Store {
         whole = true;
         stopWriter();
     }
-    bool sortPending() const { return walk == Walk::Key && !placed && !whole && (sortAsked || sorting || sorted); }
+    bool sortPending() const { return handed && !whole; }
     // Waits for the writer's sort (at most `ms`, -1 as long as it takes);
     // true once the set is whole. Raises the sort's failure.
     bool waitSorted(int ms = -1)
