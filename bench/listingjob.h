@@ -8,7 +8,9 @@
 
 namespace benchutil {
 
-inline lumo::PrintJob ListingJob(const QString &opcja)
+// `sortuj`: the column the listing is sorted by as the dialog offers it
+// ("8": the contractor's name, an order no index serves); empty: by number.
+inline lumo::PrintJob ListingJob(const QString &opcja, const QString &sortuj = QString())
 {
     lumo::PrintJob j;
     j.opcja = opcja;
@@ -18,6 +20,9 @@ inline lumo::PrintJob ListingJob(const QString &opcja)
     j.waluta = QStringLiteral("PLN");
     for (const lumo::RepParam &p : lumo::RepKatalogParametry(QStringLiteral("RPDOK"), 1))
         lumo::RepParamAdd(j.parametry, p);
+    for (int i = 1; i <= j.parametry.last() && !sortuj.isEmpty(); ++i)
+        if (j.parametry.at(i).clause == QLatin1String("ORDER"))
+            j.parametry.at(i).value = sortuj;
     j.styl = lumo::RepStyle();
     j.ident = QString();
     j.bezlogo = true;

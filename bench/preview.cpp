@@ -1,5 +1,7 @@
-// The preview of "Raport - dokumenty kasowe" (rapRPDOK1, sorted by number)
-// over a register of 100,000 and 1,000,000 documents of one month:
+// The preview of "Raport - dokumenty kasowe" (rapRPDOK1, sorted by number,
+// an order the file's index serves, and by the contractor's name, one no
+// index serves) over a register of 100,000 and 1,000,000 documents of one
+// month:
 //
 // - the page count: the report's pages counted from its set (taken whole
 //   first), beside a bare count that reads the same rows from the same set
@@ -12,7 +14,10 @@
 //   accessible name and page 1 in its description: the DialogStart event
 //   where the platform has accessibility, else the window's Show), to page
 //   1 painted, and to the pages counted; the longest turn of the event loop
-//   meanwhile; beside a bare window showing one page drawn by hand;
+//   meanwhile; beside a bare window showing one page drawn by hand from
+//   the query's first rows, and a bare preview's count: that window, then
+//   every row of the query read and its pages counted by hand as the bare
+//   count does;
 // - station B (a child process) saving a document every 20 ms while the
 //   window takes the set and counts, idle and with busy loops on twice the
 //   cores: B's longest wait, its saves and failures, and what the preview
@@ -71,7 +76,10 @@ long statusKb(const char *field)
     return 0;
 }
 
-lumo::PrintJob job(const QString &opcja) { return benchutil::ListingJob(opcja); }
+// The order of the runs: "" by number, "8" by the contractor's name.
+QString g_order;
+
+lumo::PrintJob job(const QString &opcja) { return benchutil::ListingJob(opcja, g_order); }
 
 const PrintTemplate *row() { return FindPrintTemplate(QStringLiteral("rapRPDOK1")); }
 
@@ -82,7 +90,7 @@ const PrintTemplate *row() { return FindPrintTemplate(QStringLiteral("rapRPDOK1"
 // advances as the layout's fonts set it (1440 dpi, no hinting, no shaping)
 // and wrapped by words where it is wider than its column; rows are never
 // split; the page's headers and footer and the closing sums constant.
-int bareCount(Report &r)
+int bareCount(Report &r, const std::function<bool(QString &)> &nextTitle)
 {
     const Section &details = r.section(QStringLiteral("Section3"));
     const ReportObject &title = r.object(QStringLiteral("txtDotyczy"));
@@ -122,11 +130,10 @@ int bareCount(Report &r)
     }
     const QMarginsF m = r.effectiveMargins();
     const double body = r.pageSizeTwips().height() - m.top() - m.bottom() - footer - headers;
-    std::unique_ptr<RowReader> rows = r.rowSet()->read(r, {QStringLiteral("Dotyczy")}, 0);
     int pages = 1;
     double y = 0;
-    for (int i = 0; rows->has(i); ++i) {
-        const QString text = rows->at(i, 0).toString();
+    QString text;
+    while (nextTitle(text)) {
         int lines = 1;
         if (width(text) > title.width) {
             double x = 0;
@@ -148,12 +155,25 @@ int bareCount(Report &r)
             y = 0;
         }
         y += h;
-        rows->keepFrom(i);
     }
     // The closing sums take the last row with them to a page of their own.
     if (y + closing > body)
         ++pages;
     return pages;
+}
+
+// The bare count of the report's own set.
+int bareCount(Report &r)
+{
+    std::unique_ptr<RowReader> rows = r.rowSet()->read(r, {QStringLiteral("Dotyczy")}, 0);
+    int i = 0;
+    return bareCount(r, [&](QString &text) {
+        if (!rows->has(i))
+            return false;
+        text = rows->at(i, 0).toString();
+        rows->keepFrom(i++);
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------- the window
@@ -235,6 +255,25 @@ Figures window(const QString &kind, const QString &path)
         waitPaint(pw);
         f.firstMs = ms(t);
         f.announcedMs = heard.at;
+        // The bare preview's count: every row of the query read and its
+        // pages counted by hand (the report's layout only for its sizes;
+        // a preview's printout reads no row before its window).
+        {
+            PreparedPrintout p = PreparePrintout(db.get(), job(QStringLiteral("Podglad")), row());
+            lumo::Statement st(*db, z.sql);
+            st.bindAll(z.params);
+            int title = -1;
+            for (int c = 0; c < st.columnCount(); ++c)
+                if (st.columnName(c).compare(QLatin1String("Dotyczy"), Qt::CaseInsensitive) == 0)
+                    title = c;
+            f.pages = bareCount(*p.report, [&](QString &text) {
+                if (!st.step())
+                    return false;
+                text = st.value(title).toString();
+                return true;
+            });
+        }
+        f.countedMs = ms(t);
         f.peakMb = statusKb("VmHWM:") / 1024.0;
         return f;
     }
@@ -254,16 +293,35 @@ Figures window(const QString &kind, const QString &path)
     view.installEventFilter(&heard);
     view.zoom(100);
     QCoreApplication::processEvents();
-    PaintWatch pw(view.findChild<QLabel *>(QStringLiteral("lblStrona")));
+    // Page 1 painted: a paint of the page's label once it holds the page
+    // (before, it says the printout is being prepared).
+    struct PagePainted : QObject {
+        QLabel *label = nullptr;
+        bool painted = false;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint && !label->pixmap().isNull())
+                painted = true;
+            return false;
+        }
+    } pw;
+    pw.label = view.findChild<QLabel *>(QStringLiteral("lblStrona"));
+    pw.label->installEventFilter(&pw);
     view.show();
-    waitPaint(pw);
-    f.firstMs = ms(t);
     f.announcedMs = heard.at;
-    f.announcedBeforeCount = heard.at >= 0 && heard.description.contains(QLatin1String("strona 1, liczenie stron"));
-    // The rest of the set and the count, to their end (or the window closed
-    // by a refusal): the longest turn of the event loop is how long the
-    // window does not answer.
+    f.announcedBeforeCount = heard.at >= 0
+                             && (heard.description.contains(QLatin1String("strona 1, liczenie stron"))
+                                 || heard.description.contains(QLatin1String("przygotowywanie")));
+    // The set taken, page 1 and the count, to their end (or the window
+    // closed by a refusal): the longest turn of the event loop is how long
+    // the window does not answer.
     QElapsedTimer turn;
+    while (!pw.painted && view.isVisible()) {
+        turn.start();
+        QCoreApplication::processEvents();
+        f.freezeMs = std::max(f.freezeMs, ms(turn));
+    }
+    f.firstMs = ms(t);
     while (!report->pages().complete() && view.isVisible()) {
         turn.start();
         QCoreApplication::processEvents();
@@ -321,7 +379,7 @@ Figures child(const QString &kind, const QString &path)
 {
     QProcess p;
     benchutil::DieWithParent(p);
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one"), kind, path});
+    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one"), kind, path, g_order});
     p.waitForFinished(-1);
     const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split('\n');
     Figures f;
@@ -361,7 +419,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc == 4 && qstrcmp(argv[1], "--one") == 0) {
+    if (argc >= 4 && qstrcmp(argv[1], "--one") == 0) {
+        g_order = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
         const Figures f = window(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
         std::printf("%f %f %f %f %f %f %d\n%s\n", f.announcedMs, f.firstMs, f.countedMs, f.freezeMs, f.peakMb, f.pages,
                     f.announcedBeforeCount ? 1 : 0, qPrintable(f.refused));
@@ -373,87 +432,93 @@ int main(int argc, char **argv)
     if (sizes.empty())
         sizes = {100000, 1000000};
     QTemporaryDir dir;
-    std::printf("rapRPDOK1 (sorted by number), ms, medians of 3 (worst in brackets)\n");
-    for (int docs : sizes) {
-        const QString path = dir.filePath(QStringLiteral("r%1.mdb").arg(docs));
-        {
-            auto db = benchutil::CachedDatabase(path, QStringLiteral("printset-%1").arg(docs),
-                                                [&](lumo::Database &d) { benchutil::FillRegister(d, docs, false); });
-            // The count, from the set taken whole: seven times each way,
-            // one after the other, as the wall clock has it (what the user
-            // waits) and as the thread's processor time (what a machine
-            // loaded by others does not change much).
-            PreparedPrintout p = PreparePrintout(db.get(), job(QStringLiteral("Drukuj")), row());
-            std::vector<double> ours, bare, oursCpu, bareCpu;
-            int pagesOurs = 0, pagesBare = 0;
-            const auto cpuMs = [] {
-                timespec ts{};
-                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-                return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-            };
-            for (int run = 0; run < 7; ++run) {
-                p.report->relayout();
-                QElapsedTimer t;
-                t.start();
-                double c = cpuMs();
-                pagesOurs = p.report->pages().count();
-                ours.push_back(ms(t));
-                oursCpu.push_back(cpuMs() - c);
-                t.start();
-                c = cpuMs();
-                pagesBare = bareCount(*p.report);
-                bare.push_back(ms(t));
-                bareCpu.push_back(cpuMs() - c);
+    std::printf("rapRPDOK1, ms, medians of 3 (worst in brackets)\n");
+    for (int docs : sizes)
+        for (const QString &order : {QString(), QStringLiteral("8")}) {
+            g_order = order;
+            std::printf("%s\n", order.isEmpty() ? "by number (an index serves the order)"
+                                                : "by the contractor's name (no index serves the order)");
+            const QString path = dir.filePath(QStringLiteral("r%1.mdb").arg(docs));
+            if (order.isEmpty()) {
+                auto db =
+                    benchutil::CachedDatabase(path, QStringLiteral("printset-%1").arg(docs),
+                                              [&](lumo::Database &d) { benchutil::FillRegister(d, docs, false); });
+                // The count, from the set taken whole: seven times each way,
+                // one after the other, as the wall clock has it (what the user
+                // waits) and as the thread's processor time (what a machine
+                // loaded by others does not change much).
+                PreparedPrintout p = PreparePrintout(db.get(), job(QStringLiteral("Drukuj")), row());
+                std::vector<double> ours, bare, oursCpu, bareCpu;
+                int pagesOurs = 0, pagesBare = 0;
+                const auto cpuMs = [] {
+                    timespec ts{};
+                    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+                    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+                };
+                for (int run = 0; run < 7; ++run) {
+                    p.report->relayout();
+                    QElapsedTimer t;
+                    t.start();
+                    double c = cpuMs();
+                    pagesOurs = p.report->pages().count();
+                    ours.push_back(ms(t));
+                    oursCpu.push_back(cpuMs() - c);
+                    t.start();
+                    c = cpuMs();
+                    pagesBare = bareCount(*p.report);
+                    bare.push_back(ms(t));
+                    bareCpu.push_back(cpuMs() - c);
+                }
+                const double o = benchutil::Median(ours), b = benchutil::Median(bare);
+                const double oc = benchutil::Median(oursCpu), bc = benchutil::Median(bareCpu);
+                std::printf("%d documents\n  %-34s %9.1f   %-28s %9.1f   %.2fx   (pages %d / %d)\n"
+                            "  %-34s %9.1f   %-28s %9.1f   %.2fx\n",
+                            docs, "page count (set taken)", o, "bare count", b, o / b, pagesOurs, pagesBare,
+                            "  the same, processor time", oc, "bare count", bc, oc / bc);
+                std::fflush(stdout);
             }
-            const double o = benchutil::Median(ours), b = benchutil::Median(bare);
-            const double oc = benchutil::Median(oursCpu), bc = benchutil::Median(bareCpu);
-            std::printf("%d documents\n  %-34s %9.1f   %-28s %9.1f   %.2fx   (pages %d / %d)\n"
-                        "  %-34s %9.1f   %-28s %9.1f   %.2fx\n",
-                        docs, "page count (set taken)", o, "bare count", b, o / b, pagesOurs, pagesBare,
-                        "  the same, processor time", oc, "bare count", bc, oc / bc);
-            std::fflush(stdout);
+            child(QStringLiteral("ours"), path); // the first run warms the caches
+            std::vector<Figures> ours, bare;
+            for (int run = 0; run < 3; ++run) {
+                ours.push_back(child(QStringLiteral("ours"), path));
+                bare.push_back(child(QStringLiteral("bare"), path));
+            }
+            const auto med = [](const std::vector<Figures> &v, double Figures::*m) {
+                std::vector<double> x;
+                for (const Figures &f : v)
+                    x.push_back(f.*m);
+                return std::pair{benchutil::Median(x), *std::max_element(x.begin(), x.end())};
+            };
+            const auto show = [&](const char *what, double Figures::*m) {
+                const auto [o, ow] = med(ours, m);
+                const auto [b, bw] = med(bare, m);
+                std::printf("  %-34s %9.1f (%.1f)   %-28s %9.1f (%.1f)   %.2fx\n", what, o, ow, "bare window", b, bw,
+                            o / b);
+            };
+            show("click -> window announced", &Figures::announcedMs);
+            show("click -> page 1 painted", &Figures::firstMs);
+            show("click -> pages counted (z N)", &Figures::countedMs);
+            const auto [counted, countedWorst] = med(ours, &Figures::countedMs);
+            const auto [turn, turnWorst] = med(ours, &Figures::freezeMs);
+            int before = 0;
+            for (const Figures &f : ours)
+                before += f.announcedBeforeCount ? 1 : 0;
+            std::printf("  click -> pages counted %.1f (%.1f), %0.f pages; longest turn %.1f (%.1f); announced "
+                        "before the count in %d of 3 (%s)\n",
+                        counted, countedWorst, ours.back().pages, turn, turnWorst, before,
+                        QAccessible::isActive() ? "DialogStart" : "no accessibility here: the window's Show");
+            std::printf("  peak MB %.1f, bare window %.1f\n", med(ours, &Figures::peakMb).first,
+                        med(bare, &Figures::peakMb).first);
+            for (const bool loaded : {false, true}) {
+                Load load(loaded);
+                const auto [f, b] = withStation(path, dir.path());
+                std::printf("  %s: B saving every 20 ms behind the preview: %d saves, %d failed, longest wait %.0f ms; "
+                            "the preview %s (page 1 %.0f ms, announced %.0f ms, until %.0f ms, longest turn %.0f ms)\n",
+                            loaded ? "load 2x cores" : "idle", b.saves, b.failed, b.longestMs,
+                            f.refused.isEmpty() ? "whole" : qPrintable(QStringLiteral("refused: ") + f.refused),
+                            f.firstMs, f.announcedMs, f.countedMs, f.freezeMs);
+                std::fflush(stdout);
+            }
         }
-        child(QStringLiteral("ours"), path); // the first run warms the caches
-        std::vector<Figures> ours, bare;
-        for (int run = 0; run < 3; ++run) {
-            ours.push_back(child(QStringLiteral("ours"), path));
-            bare.push_back(child(QStringLiteral("bare"), path));
-        }
-        const auto med = [](const std::vector<Figures> &v, double Figures::*m) {
-            std::vector<double> x;
-            for (const Figures &f : v)
-                x.push_back(f.*m);
-            return std::pair{benchutil::Median(x), *std::max_element(x.begin(), x.end())};
-        };
-        const auto show = [&](const char *what, double Figures::*m) {
-            const auto [o, ow] = med(ours, m);
-            const auto [b, bw] = med(bare, m);
-            std::printf("  %-34s %9.1f (%.1f)   %-28s %9.1f (%.1f)   %.2fx\n", what, o, ow, "bare window", b, bw,
-                        o / b);
-        };
-        show("click -> window announced", &Figures::announcedMs);
-        show("click -> page 1 painted", &Figures::firstMs);
-        const auto [counted, countedWorst] = med(ours, &Figures::countedMs);
-        const auto [turn, turnWorst] = med(ours, &Figures::freezeMs);
-        int before = 0;
-        for (const Figures &f : ours)
-            before += f.announcedBeforeCount ? 1 : 0;
-        std::printf("  click -> pages counted %.1f (%.1f), %0.f pages; longest turn %.1f (%.1f); announced with "
-                    "page 1 before the count in %d of 3 (%s)\n",
-                    counted, countedWorst, ours.back().pages, turn, turnWorst, before,
-                    QAccessible::isActive() ? "DialogStart" : "no accessibility here: the window's Show");
-        std::printf("  peak MB %.1f, bare window %.1f\n", med(ours, &Figures::peakMb).first,
-                    med(bare, &Figures::peakMb).first);
-        for (const bool loaded : {false, true}) {
-            Load load(loaded);
-            const auto [f, b] = withStation(path, dir.path());
-            std::printf("  %s: B saving every 20 ms behind the preview: %d saves, %d failed, longest wait %.0f ms; "
-                        "the preview %s (page 1 %.0f ms, announced %.0f ms, until %.0f ms, longest turn %.0f ms)\n",
-                        loaded ? "load 2x cores" : "idle", b.saves, b.failed, b.longestMs,
-                        f.refused.isEmpty() ? "whole" : qPrintable(QStringLiteral("refused: ") + f.refused), f.firstMs,
-                        f.announcedMs, f.countedMs, f.freezeMs);
-            std::fflush(stdout);
-        }
-    }
     return 0;
 }

@@ -351,6 +351,25 @@ int main(int argc, char **argv)
             sorted.push_back(ms(t));
             sortedBare.push_back(bareRead(*db, byName, z.params, int(fields.size())));
         }
+        // The CSV of the listing sorted by the contractor's name as the print
+        // dialog runs it (prepared, then written), beside a bare writer of
+        // the same sorted query.
+        std::vector<double> csvName, csvNameBare;
+        for (int run = 0; run < 3; ++run) {
+            const lumo::PrintJob byNameJob = benchutil::ListingJob(QStringLiteral("Export"), QStringLiteral("8"));
+            lumo::ExpOpcje o;
+            o.CharFieldDelimiter = QStringLiteral(",");
+            o.CharStringDelimiter = QStringLiteral("\"");
+            QElapsedTimer t;
+            t.start();
+            lumo::report::PreparedPrintout e = lumo::report::PreparePrintout(db.get(), byNameJob, row);
+            lumo::report::ExportReport(*e.report, o, lumo::ExpFormat::CSV, dir.filePath(QStringLiteral("n.csv")));
+            csvName.push_back(ms(t));
+            if (run == 0)
+                std::fprintf(stderr, "by name: %s\n", qPrintable(e.report->rowSet()->walk()));
+            const lumo::RapZrodlo zn = lumo::RapRecordSource(*db, byNameJob, row->source);
+            csvNameBare.push_back(bareCsv(*db, zn.sql, zn.params, dir.filePath(QStringLiteral("nb.csv"))));
+        }
         const auto takeSorted = [&] { lumo::report::RowSet::take(*db, sortedQuery, fields)->count(); };
         Wait ws = whileSaving(*db, path, dir.path(), takeSorted);
         Wait wsLoaded;
@@ -362,6 +381,7 @@ int main(int argc, char **argv)
         line("set sorted by name", sorted, sortedBare, "bare sorted read (one hold)");
         line("last page", pageN, page1, "page 1");
         line("CSV (set taken + written)", csv, csvBare, "bare CSV writer");
+        line("CSV by name", csvName, csvNameBare, "bare CSV writer, sorted");
         std::printf("  %-28s %9.1f\n", "preview page 1 from click", benchutil::Median(preview));
         for (const auto &[at, x] : {std::pair{"idle", &w}, std::pair{"load 2x cores", &loaded}})
             std::printf("  %s: station B while prepared + CSV (%.0f ms, %d reads, longest read %.0f ms): %d saves, "

@@ -181,19 +181,20 @@ PreparedPrintout PreparePrintout(Database *db, const PrintJob &job, const PrintT
     const bool sameSet =
         job.zbior && job.zbior->takenFrom(zrodlo.sql, zrodlo.params)
         && std::all_of(printed.begin(), printed.end(), [&](const QString &f) { return job.zbior->column(f) >= 0; });
-    // A preview takes its first row now and the rest once its first page
-    // is on the screen; any other printout takes the whole set here.
+    // A preview takes its rows once its window is on the screen (a query
+    // without a key its first row now); any other printout takes the whole
+    // set here.
+    const bool preview = job.opcja == QLatin1String("Podglad");
     if (sameSet) {
         report->bind(job.zbior);
     } else {
         try {
-            const int first = job.opcja == QLatin1String("Podglad") ? 1 : -1;
             // A query its source keyed is taken in short reads, one
             // without a key in one read.
             if (zrodlo.zapytanie.keyed() && zrodlo.zapytanie.sql() == zrodlo.sql)
-                report->bind(*db, zrodlo.zapytanie, first);
+                report->bind(*db, zrodlo.zapytanie, preview ? 0 : -1);
             else
-                report->bind(*db, zrodlo.sql, zrodlo.params, first);
+                report->bind(*db, zrodlo.sql, zrodlo.params, preview ? 1 : -1);
         } catch (const Error &) {
             // A query without rows is refused as such, whatever it lacks.
             Statement first(*db, zrodlo.sql);
@@ -203,7 +204,7 @@ PreparedPrintout PreparePrintout(Database *db, const PrintJob &job, const PrintT
             throw;
         }
     }
-    if (report->rowSet()->takenCount() == 0)
+    if (report->rowSet()->empty())
         return refused(RepBrakDanychText(), MsgIcon::Information, RepBrakDanychTitle());
     step(20);
     const QString ident = job.ident ? *job.ident : BaseParValue(*db, job.szablon, QString());
@@ -229,8 +230,13 @@ PreparedPrintout PreparePrintout(Database *db, const PrintJob &job, const PrintT
 QString PrintoutName(const PrintTemplate &row, const PrintJob &job, const Report &report)
 {
     const auto text = [](const QVariant &v) { return RepValueMissing(v) ? QString() : v.toString().simplified(); };
+    // The first row's value, once it is taken (a preview's set is taken
+    // after its window is shown: the job's values name it).
+    const auto set = report.rowSet();
+    const bool held = !set || set->takenCount() > 0;
     const auto first = [&](const char *field) {
-        return report.column(QLatin1String(field)) >= 0 ? text(report.value(0, QLatin1String(field))) : QString();
+        return held && report.column(QLatin1String(field)) >= 0 ? text(report.value(0, QLatin1String(field)))
+                                                                : QString();
     };
     const QString zestaw = QString::fromLatin1(row.zestaw);
     if (zestaw == QLatin1String("DOKKP")) {

@@ -18,6 +18,7 @@
 #include <sqlcipher/sqlite3.h>
 #include <algorithm>
 #include <cstring>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <limits>
@@ -240,7 +241,11 @@ public:
                 m_twice.emplace_back(c, i);
         }
     }
-    ~SetReader() override { sqlite3_finalize(m_st); }
+    ~SetReader() override
+    {
+        m_set.settleQuietly();
+        sqlite3_finalize(m_st);
+    }
     bool has(int row) override
     {
         if (m_inBlocks)
@@ -326,6 +331,7 @@ public:
         // Rows not read yet are passed over by their place in the set.
         if (m_base < row && !m_done) {
             m_base = row;
+            m_set.settle();
             sqlite3_reset(m_st);
             sqlite3_bind_int64(m_st, 1, row);
             m_left = 0;
@@ -341,6 +347,8 @@ private:
     bool stepped(int row)
     {
         for (;;) {
+            // The store is this thread's: the rows taken meanwhile are written.
+            m_set.settle();
             const int rc = sqlite3_step(m_st);
             if (rc == SQLITE_ROW)
                 return true;
@@ -529,11 +537,26 @@ struct RowSet::Store {
     std::thread writer;
     bool writing = false;  // the writer holds a batch
     bool stopping = false; // the writer ends once the queue is empty
+    // A set read in its key's order is sorted by the writer once its last
+    // batch is written (the store is the writer's until then): asked, being
+    // sorted, sorted. The set's own thread turns meanwhile and uses the
+    // store only once it is sorted.
+    bool sortAsked = false;
+    bool sorting = false;
+    bool sorted = false;
+    bool tried = false;  // the one sorted read was tried (a set taken later, a piece at a time)
+    bool handed = false; // the set's own thread handed the sort to the writer (its own flag, read without the lock)
     int writeCode = SQLITE_OK;
     QString writeWhy;
 
     ~Store()
     {
+        {
+            // A sort still going on is cut short: the set goes.
+            std::lock_guard<std::mutex> lock(mx);
+            if (sorting)
+                sqlite3_interrupt(db);
+        }
         stopWriter();
         query.reset();
         sqlite3_finalize(insert);
@@ -881,9 +904,29 @@ struct RowSet::Store {
     {
         std::unique_lock<std::mutex> lock(mx);
         for (;;) {
-            cv.wait(lock, [this] { return stopping || !queued.empty(); });
-            if (queued.empty())
-                return; // stopping
+            cv.wait(lock, [this] { return stopping || !queued.empty() || sortAsked; });
+            if (queued.empty() && stopping)
+                return;
+            if (queued.empty()) {
+                // Every batch is written: the rows take their places.
+                sortAsked = false;
+                sorting = true;
+                const bool write = writeCode == SQLITE_OK;
+                lock.unlock();
+                int code = SQLITE_OK;
+                QString why;
+                if (write)
+                    sortRows(code, why);
+                lock.lock();
+                sorting = false;
+                sorted = true;
+                if (code != SQLITE_OK) {
+                    writeCode = code;
+                    writeWhy = why;
+                }
+                cv.notify_all();
+                continue;
+            }
             std::unique_ptr<Batch> b = std::move(queued.front());
             queued.pop_front();
             // After a failure the rest is dropped: the set fails.
@@ -964,21 +1007,62 @@ struct RowSet::Store {
         if (writer.joinable())
             writer.join();
     }
+    // Sorts the rows read in their key's order into the set's order (on the
+    // writer's thread, which owns the store until it is done): the store
+    // sorts them by the collating sequences the engine would; the shared
+    // file is not read. False with the engine's code and words on a failure.
+    bool sortRows(int &code, QString &why)
+    {
+        if (limits.sorting)
+            limits.sorting();
+        const QByteArray text = ("CREATE TABLE zbior.p (place INTEGER PRIMARY KEY, seq INTEGER); "
+                                 "INSERT INTO zbior.p (seq) SELECT seq FROM zbior.w ORDER BY "
+                                 + WalkStoreOrder(q.order, QStringLiteral("o")) + "; COMMIT")
+                                    .toUtf8();
+        char *err = nullptr;
+        if (sqlite3_exec(db, text.constData(), nullptr, nullptr, &err) == SQLITE_OK)
+            return true;
+        code = sqlite3_errcode(db) & 0xff;
+        why = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
+        sqlite3_free(err);
+        return false;
+    }
+    // The last row is read: the set is whole, or, read in its key's order,
+    // whole once the writer has sorted it (`waitSorted`).
     void finish()
     {
         drain();
-        // Rows read in their key's order take their places in the set's
-        // order now: the store sorts them by the collating sequences the
-        // engine would, the shared file is not read.
         if (walk == Walk::Key && !placed) {
-            const QString order = WalkStoreOrder(q.order, QStringLiteral("o"));
-            exec("CREATE TABLE zbior.p (place INTEGER PRIMARY KEY, seq INTEGER)");
-            exec(("INSERT INTO zbior.p (seq) SELECT seq FROM zbior.w ORDER BY " + order).toUtf8().constData());
-            count = held;
+            handed = true;
+            std::lock_guard<std::mutex> lock(mx);
+            sortAsked = true;
+            if (!writer.joinable())
+                writer = std::thread([this] { writerLoop(); });
+            cv.notify_all();
+            return;
         }
         exec("COMMIT");
         whole = true;
         stopWriter();
+    }
+    bool sortPending() const { return handed && !whole; }
+    // Waits for the writer's sort (at most `ms`, -1 as long as it takes);
+    // true once the set is whole. Raises the sort's failure.
+    bool waitSorted(int ms = -1)
+    {
+        {
+            std::unique_lock<std::mutex> lock(mx);
+            const auto done = [this] { return sorted; };
+            if (ms < 0)
+                cv.wait(lock, done);
+            else if (!cv.wait_for(lock, std::chrono::milliseconds(ms), done))
+                return false;
+            raiseWritten(lock);
+        }
+        count = held;
+        whole = true;
+        stopWriter();
+        return true;
     }
     [[noreturn]] void refuseChanging() const
     {
@@ -1487,18 +1571,21 @@ struct RowSet::Store {
     // statements, so a wait for another station in it ends with it. Reads
     // held to a number of rows (RowSetReads) give it up once it took that
     // many, as its time would.
-    bool sortedInOneRead()
+    bool sortedInOneRead(qint64 ms = SortedReadMs)
     {
+        tried = true;
         struct Deadline {
             QElapsedTimer t;
+            qint64 ms = 0;
             bool passed = false;
             static int check(void *p)
             {
                 auto *d = static_cast<Deadline *>(p);
-                d->passed = d->passed || d->t.elapsed() > SortedReadMs;
+                d->passed = d->passed || d->t.elapsed() > d->ms;
                 return d->passed ? 1 : 0;
             }
         } deadline;
+        deadline.ms = ms;
         DatabaseAction own(BusyVerb::Read, DatabaseAction::Scope::Step);
         Statement st(*shared, readSql(QString(), true));
         st.bindAll(params);
@@ -1542,8 +1629,18 @@ struct RowSet::Store {
     }
     // Runs a step of the take; a failure fails the set for good: every
     // later use raises it again.
+    // Waits until the writer is idle, raising nothing (a reader letting go
+    // of its statement).
+    void idle()
+    {
+        std::unique_lock<std::mutex> lock(mx);
+        cv.wait(lock, [this] { return queued.empty() && !writing; });
+    }
+    // `settle` false: a piece of the take whose batches the writer writes
+    // while the caller's thread turns; a reader of the store waits for them
+    // (RowSet::settle).
     template <class F>
-    void guarded(F f)
+    void guarded(F f, bool settle = true)
     {
         check();
         if (whole)
@@ -1551,7 +1648,8 @@ struct RowSet::Store {
         try {
             f();
             // The rows taken are in the store before anything reads it.
-            drain();
+            if (settle)
+                drain();
         } catch (const Error &e) {
             failure = e;
             query.reset();
@@ -1564,22 +1662,51 @@ struct RowSet::Store {
             throw *failure;
         }
     }
+    // A set read in its key's order and not begun yet (taken later, a
+    // piece at a time) first tries the one sorted read, for at most `ms`;
+    // true when that read took it whole.
+    bool sortedFirst(qint64 ms)
+    {
+        if (walk != Walk::Key || tried || begun || placed)
+            return false;
+        if (!sortedInOneRead(ms))
+            return false;
+        finish();
+        return true;
+    }
     void take(int upTo)
     {
         guarded([&] {
-            while (!whole && count < upTo)
+            if (sortedFirst(SortedReadMs))
+                return;
+            while (!whole && !sortPending() && count < upTo)
                 read(upTo);
+            if (sortPending())
+                waitSorted();
         });
     }
-    bool takeFor(int ms)
+    // A piece of the take: reads for about `ms` (at least one; `oneRead`:
+    // one), or, once the last row is read, waits that long for the store's
+    // sort; the caller's thread turns between two pieces.
+    bool takeFor(int ms, bool oneRead = false)
     {
         QElapsedTimer t;
         t.start();
-        guarded([&] {
-            do
-                read(std::numeric_limits<int>::max());
-            while (!whole && t.elapsed() < ms);
-        });
+        guarded(
+            [&] {
+                if (sortPending()) {
+                    waitSorted(ms);
+                    return;
+                }
+                if (sortedFirst(std::min<qint64>(ms, ReadMs)))
+                    return;
+                do
+                    read(std::numeric_limits<int>::max());
+                while (!whole && !sortPending() && !oneRead && t.elapsed() < ms);
+                if (sortPending())
+                    waitSorted(int(std::max<qint64>(0, ms - t.elapsed())));
+            },
+            !oneRead);
         return whole;
     }
 };
@@ -1599,10 +1726,47 @@ bool RowSet::failed() const { return bool(d->failure); }
 void RowSet::check() const { d->check(); }
 void RowSet::takeRows(int upTo) const { d->take(upTo); }
 bool RowSet::takeFor(int ms) const { return d->takeFor(ms); }
+bool RowSet::takeStep(int waitMs) const { return d->takeFor(waitMs, true); }
+void RowSet::settle() const
+{
+    d->check();
+    if (!d->sortPending())
+        d->drain();
+}
+void RowSet::settleQuietly() const noexcept
+{
+    if (!d->sortPending())
+        d->idle();
+}
 int RowSet::generation() const { return d->generation; }
 int RowSet::retaken() const { return d->retakes; }
 int RowSet::patchedRows() const { return d->patch.rows; }
-bool RowSet::holdsFile() const { return bool(d->query); }
+bool RowSet::holdsFile() const { return d->query && sqlite3_stmt_busy(d->query->handle()); }
+bool RowSet::placesAsTaken() const { return d->walk != Store::Walk::Key || d->placed; }
+
+bool RowSet::empty() const
+{
+    if (d->count > 0 || d->whole || d->failure)
+        return takenCount() == 0;
+    // A first row in whatever order the engine finds it fastest: no row of
+    // the set is taken.
+    Store &s = *d;
+    const bool keyed = s.walk != Store::Walk::OneRead || !s.q.from.isEmpty();
+    QString text;
+    if (keyed) {
+        // Its select list, sources and conditions (every value it binds),
+        // without the order.
+        text = QStringLiteral("SELECT 1 FROM (SELECT ") + s.q.select + QStringLiteral(" FROM ") + s.q.from;
+        if (!s.q.where.trimmed().isEmpty())
+            text += QStringLiteral(" WHERE ") + s.q.where;
+        text += QLatin1Char(')');
+    } else {
+        text = QStringLiteral("SELECT 1 FROM (") + s.sql + QLatin1Char(')');
+    }
+    Statement st(*s.shared, text + QStringLiteral(" LIMIT 1"));
+    st.bindAll(s.params);
+    return !st.step();
+}
 int RowSet::takenCount() const
 {
     d->check();
@@ -1642,7 +1806,8 @@ std::shared_ptr<RowSet> RowSet::take(Database &db, const QString &sql, const QVa
         s.query.reset();
         throw;
     }
-    s.take(first < 0 ? std::numeric_limits<int>::max() : std::max(1, first));
+    if (first != 0)
+        s.take(first < 0 ? std::numeric_limits<int>::max() : first);
     return set;
 }
 
@@ -1682,21 +1847,20 @@ std::shared_ptr<RowSet> RowSet::take(Database &db, const SetQuery &query, const 
             throw;
         }
     }
-    if (s.walk == Walk::Key) {
-        bool whole = false;
-        s.guarded([&] { whole = s.sortedInOneRead(); });
-        if (whole) {
-            s.guarded([&] { s.finish(); });
-            return set;
-        }
-    }
-    s.take(first < 0 ? std::numeric_limits<int>::max() : std::max(1, first));
+    // A set taken later (first 0: a preview shows its window first) reads
+    // nothing now.
+    if (first != 0)
+        s.take(first < 0 ? std::numeric_limits<int>::max() : first);
     return set;
 }
 
 std::unique_ptr<RowReader> RowSet::read(const Report &r, const QStringList &names, int from) const
 {
     d->check();
+    settle();
+    // Rows read in their key's order have their places once all are read.
+    if (!placesAsTaken() && !d->whole)
+        d->take(std::numeric_limits<int>::max());
     QString sql = QStringLiteral("SELECT ");
     for (int i = 0; i < names.size(); ++i) {
         const int c = column(names[i]);

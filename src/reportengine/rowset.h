@@ -59,6 +59,9 @@ struct RowSetReads {
     int rows = 0;
     std::function<void(int)> between;
     int lastRows = -1;
+    // Run on the store's own thread as it begins to sort a set read in its
+    // key's order (the set's own thread turns meanwhile).
+    std::function<void()> sorting = {};
 };
 
 class RowSet {
@@ -70,9 +73,11 @@ public:
     // one throws lumo::Error naming it and the report) of every row of the
     // query, in short reads (see above). A failing query throws lumo::Error.
     // With `first` >= 0 only that many rows are taken now (a preview shows
-    // its first page before the set is whole); the rest is taken as soon
-    // as anything reads past them or asks for the count, or a piece at a
-    // time by takeFor.
+    // its first page before the set is whole; 0: nothing is read now, the
+    // window comes first); the rest is taken as soon as anything reads
+    // past them or asks for the count, or a piece at a time by takeFor
+    // (which leaves the sort of a set read in its key's order to the
+    // store's own thread).
     // `reads` holds the reads to fewer rows (tests).
     static std::shared_ptr<RowSet> take(Database &db, const SetQuery &query, const QStringList &names,
                                         const QString &report = QString(), int first = -1,
@@ -91,9 +96,25 @@ public:
     void check() const;
     int takenCount() const;
     void takeRows(int upTo) const;
-    // Takes on for about `ms` milliseconds (at least one read); true when
-    // the set is whole.
+    // Takes on for about `ms` milliseconds (at least one read, or a wait
+    // of that long for the store's sort); true when the set is whole.
     bool takeFor(int ms) const;
+    // One piece of the take: one read of the shared file, or, once the last
+    // row is read, a wait of at most `waitMs` for the store's sort (the
+    // preview's event loop turns between two); true when the set is whole.
+    bool takeStep(int waitMs) const;
+    // The store is this thread's again: every row taken is written (a piece
+    // of the take leaves its last batches to the store's writer while the
+    // caller turns). A reader of the store calls it before each use of its
+    // statement; settleQuietly raises nothing (a reader letting go).
+    void settle() const;
+    void settleQuietly() const noexcept;
+    // Whether the rows taken stand in their places as they come (else, read
+    // in the key's order, none has its place before the set is whole).
+    bool placesAsTaken() const;
+    // Whether the query gives no row: the rows held tell, else one look at
+    // the file for any row (none of the set's rows taken).
+    bool empty() const;
     // How often the set was begun again because the file changed: rows read
     // from it before hold another state than the set now.
     int generation() const;

@@ -207,12 +207,45 @@ rapView::rapView(std::shared_ptr<Report> report, QWidget *parent) : QDialog(pare
     } else {
         resize(size);
     }
-    render();
-    // Page 1 is shown; the rest of the pages are counted while the window
-    // stays responsive, and the page shown again once "z …" is known.
     m_counting = new QTimer(this);
     m_counting->setInterval(0);
     connect(m_counting, &QTimer::timeout, this, &rapView::countMore);
+    // A set nothing of which is taken yet is taken once the window is on
+    // the screen (in every order: one the file's index serves gives page 1
+    // from its first read, one sorted in the set's store once it is
+    // sorted); the window says meanwhile that the printout is being
+    // prepared. Else page 1 is shown at once. The rest of the pages are
+    // counted while the window stays responsive, and the page shown again
+    // once "z …" is known.
+    const auto set = m_report ? m_report->rowSet() : nullptr;
+    m_preparing = set && !set->failed() && !set->taken() && set->takenCount() == 0;
+    if (m_preparing)
+        showPreparing();
+    else
+        render();
+}
+
+void rapView::showPreparing()
+{
+    m_pageImage->setText(QStringLiteral("Trwa przygotowywanie wydruku – strona 1 pojawi się, gdy tylko jej dane "
+                                        "zostaną odczytane."));
+    m_pageImage->setAlignment(Qt::AlignCenter);
+    m_pageImage->setMargin(24);
+    m_pageImage->adjustSize();
+    m_pageCount->setText(QStringLiteral("z …"));
+    m_pageCount->setAccessibleName(QStringLiteral("Liczba stron: przygotowywanie wydruku"));
+    const QString description = QStringLiteral("%1, przygotowywanie wydruku").arg(m_report->documentName());
+    if (description != accessibleDescription())
+        setAccessibleDescription(description);
+}
+
+// Page 1 once its rows are taken (or a page the user asked for meanwhile,
+// taken then).
+void rapView::preparePageOne()
+{
+    m_preparing = false;
+    m_pageImage->setMargin(0);
+    render();
 }
 
 // A printout that cannot be whole (its set failed to be taken: a full
@@ -259,9 +292,16 @@ void rapView::countMore()
             render();
             return;
         }
-        if (const auto set = m_report->rowSet(); set && !set->taken()) {
+        const auto set = m_report->rowSet();
+        // Page 1 as soon as rows are there to lay it out (the reader takes
+        // the few more it needs).
+        if (m_preparing && (!set || set->taken() || set->takenCount() > 0)) {
+            preparePageOne();
+            return;
+        }
+        if (set && !set->taken()) {
             const int generation = set->generation();
-            const bool whole = set->takeFor(SliceMs);
+            const bool whole = set->takeStep(SliceMs);
             // Taken again because the file changed after page 1 was drawn:
             // the pages are laid out anew from the set as it is now, and
             // the page shown drawn again once the set is whole.
@@ -323,6 +363,11 @@ int rapView::pageCount() const { return m_report ? m_report->pageCount() : 0; }
 void rapView::showPage(int page)
 {
     page = std::max(1, page);
+    // A page asked for while the printout is being prepared: taken now.
+    if (m_preparing) {
+        m_preparing = false;
+        m_pageImage->setMargin(0);
+    }
     if (m_report) {
         Pages &pages = m_report->pages();
         try {
@@ -372,6 +417,10 @@ void rapView::render()
 {
     if (!m_report || m_dataFailure)
         return;
+    if (m_preparing) {
+        showPreparing();
+        return;
+    }
     // A page fitted to the window never scrolls across: no bar left over
     // from the zoom before.
     m_viewer->setHorizontalScrollBarPolicy(m_zoom == ZoomPageWidth || m_zoom == ZoomWholePage ? Qt::ScrollBarAlwaysOff
@@ -425,7 +474,8 @@ void rapView::showEvent(QShowEvent *e)
     // after the window is shown, should no paint come).
     if (m_report && !m_report->pages().complete() && !m_counting->isActive())
         QTimer::singleShot(PaintWaitMs, this, &rapView::startCounting);
-    // Announced as soon as page 1 is on screen: the count goes on after.
+    // Announced as soon as it is shown (with page 1, or being prepared):
+    // the take and the count go on after.
     QAccessibleEvent shown(this, QAccessible::DialogStart);
     QAccessible::updateAccessibility(&shown);
 }

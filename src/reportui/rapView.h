@@ -75,6 +75,11 @@ private:
     void print();
     void giveBack();
     void takeRest(); // the rows of the report's set not taken yet
+    // Until page 1's rows are taken the window says the printout is being
+    // prepared (in the page's place, beside the page box and to a screen
+    // reader); a page asked for meanwhile is taken then.
+    void showPreparing();
+    void preparePageOne();
     void failed(const QString &label, const lumo::Error &e);
 
     std::shared_ptr<lumo::report::Report> m_report;
@@ -93,6 +98,7 @@ private:
     QLabel *m_pageImage = nullptr;
     QTimer *m_counting = nullptr;
     bool m_dataFailure = false; // the printout cannot be whole: said once, nothing more shown
+    bool m_preparing = false;   // no row of the set taken yet: page 1 comes once its rows do
     int m_shownGeneration = 0;  // the set's generation the pages were laid out from
     bool m_redraw = false;      // the pages were laid out anew: the page shown is drawn on the next tick
     // The page image shown: which page, at what resolution, from which

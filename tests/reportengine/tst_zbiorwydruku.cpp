@@ -18,6 +18,8 @@
 
 #include <QMap>
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <QProcess>
 #include <QTest>
 
@@ -321,6 +323,81 @@ private slots:
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2 rows a read").arg(QLatin1String(order)).arg(rows)))
                     << QString::fromLatin1(order) << rows;
     }
+    // A set taken later, a piece at a time (a preview): nothing is read
+    // when it is made (whether it has rows is one look at the file), each
+    // piece is one read, and a set read in its key's order is sorted on
+    // the store's own thread while the caller goes on (its pieces return
+    // meanwhile); its rows equal one plain read's. An empty query takes no
+    // row and says so.
+    void aSetTakenLaterPieceByPiece_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("walk");
+        QTest::newRow("an index serves the order")
+            << QStringLiteral("docs.Numer, docs.rowid") << QStringLiteral("porządek");
+        QTest::newRow("no index serves it") << QStringLiteral("docs.Ma DESC, docs.rowid") << QStringLiteral("klucz");
+    }
+    void aSetTakenLaterPieceByPiece()
+    {
+        QFETCH(QString, order);
+        QFETCH(QString, walk);
+        lumo::OpenOptions o;
+        o.create = true;
+        auto db = lumo::Database::open(m_db->dir.filePath(QStringLiteral("pozniej.db")), o);
+        db->executeScript(QStringLiteral(
+            "DROP TABLE IF EXISTS docs; CREATE TABLE docs (id INTEGER PRIMARY KEY, Numer TEXT, Ma INTEGER);"
+            "CREATE INDEX IF NOT EXISTS docs_numer ON docs (Numer);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+            "INSERT INTO docs (Numer, Ma) SELECT printf('KP/%05d', i), (i % 7) * 10000 FROM n;"));
+        lumo::SetQuery q;
+        q.select = QStringLiteral("Numer, Ma");
+        q.from = QStringLiteral("docs");
+        q.order = lumo::SetOrderItems(*db, order, q.select);
+        lumo::SetKey(q, {QStringLiteral("docs.rowid")});
+        int reads = 0, pieces = 0, piecesWhileSorting = 0;
+        std::mutex mx;
+        std::condition_variable cv;
+        bool sortBegun = false, released = false;
+        RowSetReads limits{100, [&](int made) { reads = made; }};
+        limits.sorting = [&] {
+            std::unique_lock<std::mutex> lock(mx);
+            sortBegun = true;
+            cv.notify_all();
+            // A caller that waited for the whole sort would never release
+            // it: it goes on after a while, and the count below says so.
+            cv.wait_for(lock, std::chrono::seconds(20), [&] { return released; });
+        };
+        const QStringList names = {QStringLiteral("Numer"), QStringLiteral("Ma")};
+        auto set = RowSet::take(*db, q, names, QStringLiteral("Dokumenty"), 0, limits);
+        QCOMPARE(set->walk(), walk);
+        QCOMPARE(set->takenCount(), 0);
+        QVERIFY(!set->empty());
+        QCOMPARE(set->takenCount(), 0);
+        QCOMPARE(reads, 0);
+        while (!set->takeStep(0)) {
+            ++pieces;
+            std::lock_guard<std::mutex> lock(mx);
+            if (sortBegun && !released && ++piecesWhileSorting >= 3) {
+                released = true;
+                cv.notify_all();
+            }
+        }
+        // One read a piece (the last read ends the reads: no routine after it).
+        QVERIFY2(reads >= 19 && pieces >= reads,
+                 qPrintable(QStringLiteral("%1 reads, %2 pieces").arg(reads).arg(pieces)));
+        if (walk == QLatin1String("klucz"))
+            QCOMPARE(piecesWhileSorting, 3);
+        QStringList plainNames;
+        QCOMPARE(setRows(*set, names), plainRows(*db, q.sql(), {}, plainNames));
+
+        // A query without rows: said without a row taken.
+        q.where = QStringLiteral("Ma < 0");
+        auto none = RowSet::take(*db, q, names, QStringLiteral("Dokumenty"), 0);
+        QVERIFY(none->empty());
+        QCOMPARE(none->takenCount(), 0);
+        QVERIFY(!none->taken());
+    }
+
     void aKeyMetTwiceFailsTheSet()
     {
         QFETCH(QString, order);

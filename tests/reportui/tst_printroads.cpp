@@ -883,7 +883,8 @@ private slots:
             QVERIFY(QRect(viewer->mapTo(view, QPoint(0, 0)), viewer->size()).right() <= view->rect().right());
             auto *count = view->findChild<QLabel *>(QStringLiteral("labStron"));
             QVERIFY(count);
-            QCOMPARE(count->text(), QStringLiteral("z 1"));
+            // The page and its count come once the rows are taken, after the window.
+            QTRY_COMPARE(count->text(), QStringLiteral("z 1"));
             LUMO_VERIFY_NOTHING_BUSY();
             shot(view, QStringLiteral("rapView-800x600.png"));
             view->close();

@@ -19,6 +19,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <condition_variable>
+#include <mutex>
 #include <sqlcipher/sqlite3.h>
 
 using namespace lumo::report;
@@ -215,6 +218,142 @@ private slots:
         if (told)
             QCOMPARE(events.last(), std::make_pair(QAccessible::DescriptionChanged,
                                                    QStringLiteral("Dokumenty kasowe, strona 1 z 30")));
+    }
+
+    // The window comes first in every order: shown and announced (as
+    // being prepared) before the set's first read of the file; then one
+    // read a turn of the event loop, page 1 once its rows are there (an
+    // order the file's index serves: from the first read; one no index
+    // serves: once the set's store has sorted it, the event loop turning
+    // while it sorts), and the pages those of the set taken whole at once.
+    void windowBeforeTheTake_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("walk");
+        QTest::newRow("an order an index serves") << QStringLiteral("docs.rowid") << QStringLiteral("porządek");
+        QTest::newRow("by name, no index") << QStringLiteral("Nazkon DESC") << QStringLiteral("klucz");
+    }
+    void windowBeforeTheTake()
+    {
+        QFETCH(QString, order);
+        QFETCH(QString, walk);
+        lumo::OpenOptions o;
+        o.create = true;
+        auto db = lumo::Database::open(m_dir.filePath(QStringLiteral("najpierw.db")), o);
+        db->executeScript(QStringLiteral(
+            "DROP TABLE IF EXISTS docs; CREATE TABLE docs (id INTEGER PRIMARY KEY, Numer TEXT, Data TEXT, Grupa TEXT, "
+            "Nazkon TEXT, Ma INTEGER, Wn INTEGER, Dotyczy TEXT);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO docs (Numer, Data, Grupa, Nazkon, Ma) SELECT 'KP/' || i, '2024-03-01', 'Grupa ' || (i / 40), "
+            "'Kontrahent ' || ((i * 7919) % 3001), i * 10000 FROM n"));
+        static QList<std::pair<QAccessible::Event, QString>> events;
+        events.clear();
+        const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler([](QAccessibleEvent *e) {
+            if (qobject_cast<rapView *>(e->object()))
+                events.push_back({e->type(), e->accessibleInterface()
+                                                 ? e->accessibleInterface()->text(QAccessible::Description)
+                                                 : QString()});
+        });
+        QAccessible::setActive(true);
+        struct Back {
+            QAccessible::UpdateHandler h;
+            ~Back()
+            {
+                QAccessible::installUpdateHandler(h);
+                QAccessible::setActive(false);
+            }
+        } back{before};
+
+        // The turns of the event loop (a zero timer's ticks), the turn each
+        // read of the set came in, and the turns while the store sorts (its
+        // thread holds the sort until the window has turned three times).
+        int turns = 0;
+        QList<int> readTurns;
+        std::mutex mx;
+        std::condition_variable cv;
+        bool sortBegun = false, released = false, waitedOut = false;
+        int turnsWhileSorting = 0;
+        RowSetReads reads{100, [&](int) { readTurns << turns; }};
+        reads.sorting = [&] {
+            std::unique_lock<std::mutex> lock(mx);
+            sortBegun = true;
+            // A window that waited for the sort would never release it: the
+            // sort goes on after a while and says so.
+            waitedOut = !cv.wait_for(lock, std::chrono::seconds(20), [&] { return released; });
+        };
+        std::shared_ptr<Report> r = listing();
+        r->bind(*db, docsQuery(*db, order), 0, reads);
+        r->setDocumentName(QStringLiteral("Dokumenty kasowe"));
+        const auto set = r->rowSet();
+        QCOMPARE(set->walk(), walk);
+
+        rapView v(r);
+        // What the set had read when the window was shown.
+        struct AtShow : QObject {
+            const RowSet *set = nullptr;
+            const QList<int> *reads = nullptr;
+            int held = -1, made = -1;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                if (e->type() == QEvent::Show && held < 0) {
+                    held = set->takenCount();
+                    made = int(reads->size());
+                }
+                return false;
+            }
+        } atShow;
+        atShow.set = set.get();
+        atShow.reads = &readTurns;
+        v.installEventFilter(&atShow);
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, [&] {
+            ++turns;
+            std::lock_guard<std::mutex> lock(mx);
+            if (sortBegun && !released && !waitedOut && ++turnsWhileSorting >= 3) {
+                released = true;
+                cv.notify_all();
+            }
+        });
+        ticker.start();
+        v.show();
+        QCOMPARE(atShow.held, 0);
+        QCOMPARE(atShow.made, 0);
+        QCOMPARE(set->takenCount(), 0);
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&v);
+        QCOMPARE(window->text(QAccessible::Description), QStringLiteral("Dokumenty kasowe, przygotowywanie wydruku"));
+        if (QAccessible::isActive())
+            QVERIFY(!events.isEmpty() && events.first().first == QAccessible::DialogStart
+                    && events.first().second == QStringLiteral("Dokumenty kasowe, przygotowywanie wydruku"));
+        QVERIFY(!v.findChild<QLabel *>(QStringLiteral("lblStrona"))->text().isEmpty());
+
+        QTRY_VERIFY_WITH_TIMEOUT(r->pages().complete(), 30000);
+        ticker.stop();
+        QVERIFY(set->taken());
+        // Every read in a turn of its own, none inside the click.
+        QVERIFY2(readTurns.size() >= 20, qPrintable(QString::number(readTurns.size())));
+        QVERIFY(readTurns.first() >= 1);
+        for (int i = 1; i < readTurns.size(); ++i)
+            QVERIFY2(readTurns[i] > readTurns[i - 1],
+                     qPrintable(QStringLiteral("read %1 in turn %2, read %3 too").arg(i).arg(readTurns[i]).arg(i + 1)));
+        if (walk == QLatin1String("klucz"))
+            QVERIFY(sortBegun && released && !waitedOut);
+        QCOMPARE(window->text(QAccessible::Description),
+                 QStringLiteral("Dokumenty kasowe, strona 1 z %1").arg(r->pages().known()));
+
+        // The pages of the same query taken whole at once.
+        std::shared_ptr<Report> whole = listing();
+        whole->bind(*db, docsQuery(*db, order));
+        QCOMPARE(whole->pages().count(), r->pages().known());
+        QVERIFY(r->pages().known() > 10);
+        for (int page = 1; page <= r->pages().known(); ++page) {
+            QStringList a, b;
+            for (const PageText &t : PageTexts(*r, page))
+                a << t.text;
+            for (const PageText &t : PageTexts(*whole, page))
+                b << t.text;
+            QCOMPARE(a, b);
+        }
     }
 
     void pagingAndThePageBox()

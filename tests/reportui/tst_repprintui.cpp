@@ -582,6 +582,8 @@ private slots:
             auto *image = view->findChild<QLabel *>(QStringLiteral("lblStrona"));
             QVERIFY(viewer && image);
             view->show();
+            // Page 1 comes once its rows are taken, after the window.
+            QTRY_VERIFY(!image->pixmap().isNull());
             const struct {
                 int width, height, zoomBefore;
                 const char *shot;
