@@ -84,22 +84,20 @@ ChangeScope &ChangeScope::table(const QString &name, qint64 registerKey)
     return *this;
 }
 
-bool ChangeStampsKept(Database &db, const ChangeScope &scope)
+namespace {
+
+// Whether the file holds the stamps' table and every trigger `names`/`texts`
+// give for the scope's tables, each exactly so.
+bool triggersAsWritten(Database &db, const QStringList &tables, QStringList (*names)(const TableDef &),
+                       QStringList (*texts)(const TableDef &))
 {
-    bool unknown = false;
-    const QStringList tables = scopeTables(scope, &unknown);
-    if (unknown || tables.isEmpty())
-        return false;
-    // Every trigger of the scope's tables, exactly as this program writes
-    // it: one missing, or written otherwise (by an older tool, by hand),
-    // may leave a change uncounted.
     QHash<QString, QString> wanted;
     for (const QString &name : tables) {
         const TableDef *t = SchemaTable(name);
-        const QStringList names = SchemaTriggerNames(*t);
-        const QStringList sql = SchemaTriggerSql(*t);
-        for (int i = 0; i < names.size(); ++i)
-            wanted.insert(names[i], sql[i]);
+        const QStringList n = names(*t);
+        const QStringList sql = texts(*t);
+        for (int i = 0; i < n.size(); ++i)
+            wanted.insert(n[i], sql[i]);
     }
     QString marks;
     QVariantList values{SchemaStampTable()};
@@ -121,6 +119,22 @@ bool ChangeStampsKept(Database &db, const ChangeScope &scope)
         }
     }
     return table && triggers == int(wanted.size());
+}
+
+} // namespace
+
+bool ChangeStampsKept(Database &db, const ChangeScope &scope)
+{
+    bool unknown = false;
+    const QStringList tables = scopeTables(scope, &unknown);
+    if (unknown || tables.isEmpty())
+        return false;
+    // Every trigger of the scope's tables, exactly as this program writes
+    // it, or exactly as the structure before the log did (whose counters
+    // count the same changes): one missing, or written otherwise (by an
+    // older tool, by hand), may leave a change uncounted.
+    return triggersAsWritten(db, tables, &SchemaTriggerNames, &SchemaTriggerSql)
+           || triggersAsWritten(db, tables, &SchemaTriggerNamesBeforeLog, &SchemaTriggerSqlBeforeLog);
 }
 
 ChangeStampReader::ChangeStampReader(ChangeScope scope)

@@ -817,6 +817,47 @@ QStringList SchemaTriggerSql(const TableDef &t)
     return sql;
 }
 
+QStringList SchemaTriggerNamesBeforeLog(const TableDef &t)
+{
+    if (t.name.compare(SchemaStampTable(), Qt::CaseInsensitive) == 0
+        || t.name.compare(SchemaLogTable(), Qt::CaseInsensitive) == 0)
+        return {};
+    const QString stem = SchemaStampTable() + QLatin1Char('_') + t.name + QLatin1Char('_');
+    return {stem + QStringLiteral("dodaj"), stem + QStringLiteral("popraw"), stem + QStringLiteral("usun")};
+}
+
+QStringList SchemaTriggerSqlBeforeLog(const TableDef &t)
+{
+    const QStringList names = SchemaTriggerNamesBeforeLog(t);
+    if (names.isEmpty())
+        return {};
+    const QString table = t.name;
+    const QString none = QString::number(StampNoRegister);
+    const QString name = QLatin1Char('\'') + table + QLatin1Char('\'');
+    const auto reg = [&](const char *row) {
+        return t.registerField.isEmpty()
+                   ? none
+                   : QStringLiteral("ifnull(%1.%2, %3)").arg(QLatin1String(row), quoted(t.registerField), none);
+    };
+    // The register's row made when missing, then counted; `when` limits both.
+    const auto counted = [&](const QString &reg, const QString &when) {
+        const QString limit = when.isEmpty() ? QString() : when + QStringLiteral(" AND ");
+        return QStringLiteral("  INSERT INTO dbzmi (tabela, rejestr, licznik) SELECT %1, %2, 0 WHERE %3NOT EXISTS "
+                              "(SELECT 1 FROM dbzmi WHERE tabela = %1 AND rejestr = %2);\n"
+                              "  UPDATE dbzmi SET licznik = licznik + 1 WHERE %3tabela = %1 AND rejestr = %2;\n")
+            .arg(name, reg, limit);
+    };
+    const auto trigger = [&](const QString &name, const char *event, const QString &body) {
+        return QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 BEGIN\n%4END")
+            .arg(quoted(name), QLatin1String(event), quoted(table), body);
+    };
+    QString update = counted(reg("NEW"), QString());
+    if (!t.registerField.isEmpty())
+        update += counted(reg("OLD"), QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(quoted(t.registerField)));
+    return {trigger(names[0], "INSERT", counted(reg("NEW"), QString())), trigger(names[1], "UPDATE", update),
+            trigger(names[2], "DELETE", counted(reg("OLD"), QString()))};
+}
+
 namespace {
 // Runs work in the caller's transaction when one is open, else in its own.
 template <typename Fn>

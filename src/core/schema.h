@@ -120,6 +120,11 @@ constexpr qint64 StampNoRegister = -1;
 // for the stamps' table, the one that keeps it short for the log.
 QStringList SchemaTriggerNames(const TableDef &t);
 QStringList SchemaTriggerSql(const TableDef &t);
+// The three counting triggers as structure 2.8 wrote them (no log): names
+// and texts, for a reader that trusts a file's counters until the database
+// tool brings it up to date.
+QStringList SchemaTriggerNamesBeforeLog(const TableDef &t);
+QStringList SchemaTriggerSqlBeforeLog(const TableDef &t);
 
 // Creates every table, index and trigger of a new (empty) database in one
 // transaction (the caller's when one is open). Throws Error; nothing is left

@@ -269,6 +269,40 @@ private slots:
         QCOMPARE(log.changedAfter(*a.db, *mark, 100)->keys, QVector<qint64>{3});
     }
 
+    // A file brought to the structure before the log (its three triggers a
+    // table counting only, as that tool wrote them): its counters are
+    // trusted, so a commit into another register is no change of register
+    // 1's rows and one into register 1 is; its log tells nothing.
+    void countersBeforeTheLogAreTrusted()
+    {
+        lumotest::SchemaDatabase a(QStringLiteral("t.mdb"), QString::fromUtf8(kFile));
+        {
+            auto other = Database::open(a.path);
+            Transaction t(*other);
+            for (const TableDef &table : Schema()) {
+                for (const QString &name : SchemaTriggerNames(table))
+                    other->execute(QStringLiteral("DROP TRIGGER IF EXISTS \"%1\"").arg(name));
+                for (const QString &sql : SchemaTriggerSqlBeforeLog(table))
+                    other->execute(sql);
+            }
+            other->execute(QStringLiteral("DROP TABLE dbzmw"));
+            t.commit();
+        }
+        const ChangeStamp one = ReadChangeStamp(*a.db, registerOne());
+        QVERIFY(one.has_value());
+        QVERIFY(plainWrite(a.path, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok) "
+                                                  "VALUES (2, '77', '2024-05-06', 5, 2024)"))
+                    .isEmpty());
+        QVERIFY(!ScopeMayHaveChanged(one, ReadChangeStamp(*a.db, registerOne())));
+        QVERIFY(plainWrite(a.path, QStringLiteral("UPDATE kadok SET Uwagi = 'x' WHERE indrka = 1")).isEmpty());
+        QVERIFY(ScopeMayHaveChanged(one, ReadChangeStamp(*a.db, registerOne())));
+        QCOMPARE(ChangeLogReader(registerOne(), QStringLiteral("kadok")).last(*a.db), std::optional<qint64>());
+        // One of them written otherwise: nothing is trusted.
+        plainWrite(a.path, QStringLiteral("DROP TRIGGER dbzmi_kadok_usun; CREATE TRIGGER dbzmi_kadok_usun AFTER "
+                                          "DELETE ON kadok BEGIN SELECT 1; END"));
+        QCOMPARE(ReadChangeStamp(*a.db, registerOne()), ChangeStamp());
+    }
+
     // Another process commits between two reads of register 1's rows: into
     // register 2 the file's data version moves but the scope's stamp does
     // not, and the rows read first are the rows as they are; into register 1
