@@ -38,6 +38,38 @@ void failingRow(sqlite3_context *c, int, sqlite3_value **v)
         sqlite3_result_int(c, 0);
 }
 
+// The accessibility events of preview windows (their type and the window's
+// description then), caught while this object lives.
+struct PreviewEvents {
+    static QList<std::pair<QAccessible::Event, QString>> &caught()
+    {
+        static QList<std::pair<QAccessible::Event, QString>> events;
+        return events;
+    }
+    PreviewEvents() : before(QAccessible::installUpdateHandler(&PreviewEvents::catchOne))
+    {
+        caught().clear();
+        QAccessible::setActive(true);
+    }
+    ~PreviewEvents()
+    {
+        QAccessible::installUpdateHandler(before);
+        QAccessible::setActive(false);
+    }
+    PreviewEvents(const PreviewEvents &) = delete;
+    PreviewEvents &operator=(const PreviewEvents &) = delete;
+
+private:
+    static void catchOne(QAccessibleEvent *e)
+    {
+        if (qobject_cast<rapView *>(e->object()))
+            caught().push_back({e->type(), e->accessibleInterface()
+                                               ? e->accessibleInterface()->text(QAccessible::Description)
+                                               : QString()});
+    }
+    QAccessible::UpdateHandler before;
+};
+
 } // namespace
 
 class TstRapView : public QObject {
@@ -167,23 +199,8 @@ private slots:
     // and again when the count is known.
     void announcedWithPageOne()
     {
-        static QList<std::pair<QAccessible::Event, QString>> events;
-        events.clear();
-        const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler([](QAccessibleEvent *e) {
-            if (qobject_cast<rapView *>(e->object()))
-                events.push_back({e->type(), e->accessibleInterface()
-                                                 ? e->accessibleInterface()->text(QAccessible::Description)
-                                                 : QString()});
-        });
-        QAccessible::setActive(true);
-        struct Back {
-            QAccessible::UpdateHandler h;
-            ~Back()
-            {
-                QAccessible::installUpdateHandler(h);
-                QAccessible::setActive(false);
-            }
-        } back{before};
+        const PreviewEvents caught;
+        const auto &events = PreviewEvents::caught();
         std::shared_ptr<Report> r = thirtyPages();
         r->setDocumentName(QStringLiteral("Dokumenty kasowe"));
         rapView v(r);
@@ -246,23 +263,8 @@ private slots:
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
             "INSERT INTO docs (Numer, Data, Grupa, Nazkon, Ma) SELECT 'KP/' || i, '2024-03-01', 'Grupa ' || (i / 40), "
             "'Kontrahent ' || ((i * 7919) % 3001), i * 10000 FROM n"));
-        static QList<std::pair<QAccessible::Event, QString>> events;
-        events.clear();
-        const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler([](QAccessibleEvent *e) {
-            if (qobject_cast<rapView *>(e->object()))
-                events.push_back({e->type(), e->accessibleInterface()
-                                                 ? e->accessibleInterface()->text(QAccessible::Description)
-                                                 : QString()});
-        });
-        QAccessible::setActive(true);
-        struct Back {
-            QAccessible::UpdateHandler h;
-            ~Back()
-            {
-                QAccessible::installUpdateHandler(h);
-                QAccessible::setActive(false);
-            }
-        } back{before};
+        const PreviewEvents caught;
+        const auto &events = PreviewEvents::caught();
 
         // The turns of the event loop (a zero timer's ticks), the turn each
         // read of the set came in, and the turns while the store sorts (its
