@@ -732,7 +732,7 @@ QStringList SchemaTriggerNames(const TableDef &t)
     QStringList names{stem + QStringLiteral("dodaj"), stem + QStringLiteral("popraw"), stem + QStringLiteral("usun"),
                       stem + QStringLiteral("przenies")};
     if (!uniqueKeys(t).isEmpty())
-        names << stem + QStringLiteral("zastap");
+        names << stem + QStringLiteral("zastap") << stem + QStringLiteral("nadpisz");
     return names;
 }
 
@@ -797,22 +797,34 @@ QStringList SchemaTriggerSql(const TableDef &t)
                 stampStatements(table, reg("NEW"), newRow) + stampStatements(table, reg("OLD"), oldRow),
                 QStringLiteral("NOT (") + stays + QLatin1Char(')'))};
     if (names.size() > 4) {
-        // The rows a writer's REPLACE would delete for the new one: logged
-        // (not counted; the new row is) before it is written.
-        QString body;
+        // The rows a writer's REPLACE would delete for the new one (no
+        // delete trigger runs for them): logged (not counted; the new row's
+        // register is) before it is written, by an insert, or by an update
+        // giving a row a unique key's values another row holds.
+        QString inserted, updated;
+        QStringList columns, changed;
         for (const IndexDef &ix : uniqueKeys(t)) {
             QStringList same;
-            for (const QString &c : ix.fields)
+            for (const QString &c : ix.fields) {
                 same << QStringLiteral("%1 = NEW.%1").arg(quoted(c));
-            body += QStringLiteral("  INSERT INTO dbzmw (tabela, rejestr, klucz) SELECT '%1', %2, rowid FROM %3 "
-                                   "WHERE %4;\n")
-                        .arg(table,
-                             t.registerField.isEmpty()
-                                 ? none
-                                 : QStringLiteral("ifnull(%1, %2)").arg(quoted(t.registerField), none),
-                             quoted(table), same.join(QStringLiteral(" AND ")));
+                if (!columns.contains(quoted(c))) {
+                    columns << quoted(c);
+                    changed << QStringLiteral("NEW.%1 IS NOT OLD.%1").arg(quoted(c));
+                }
+            }
+            const QString logged =
+                QStringLiteral("  INSERT INTO dbzmw (tabela, rejestr, klucz) SELECT '%1', %2, rowid FROM %3 WHERE %4")
+                    .arg(table,
+                         t.registerField.isEmpty()
+                             ? none
+                             : QStringLiteral("ifnull(%1, %2)").arg(quoted(t.registerField), none),
+                         quoted(table), same.join(QStringLiteral(" AND ")));
+            inserted += logged + QStringLiteral(";\n");
+            updated += logged + QStringLiteral(" AND rowid IS NOT OLD.rowid;\n");
         }
-        sql << trigger(names[4], QStringLiteral("BEFORE INSERT"), body);
+        sql << trigger(names[4], QStringLiteral("BEFORE INSERT"), inserted)
+            << trigger(names[5], QStringLiteral("BEFORE UPDATE OF ") + columns.join(QStringLiteral(", ")), updated,
+                       changed.join(QStringLiteral(" OR ")));
     }
     return sql;
 }

@@ -103,8 +103,9 @@ QStringList SchemaIndexSql(const TableDef &t);
 // register or changes its rowid is counted and logged for the old register
 // and rowid by a fourth trigger (its WHEN clause keeps an ordinary update
 // to one counter and one log row); a table with a unique key besides its
-// row number logs, before an insert, a row of the same key that a writer's
-// REPLACE would delete (no trigger runs for it). A reader that kept its
+// row number logs, before an insert or an update of the key's columns, a
+// row of the same key that a writer's REPLACE would delete (no trigger runs
+// for it). A reader that kept its
 // rows can bring them up to date from the log instead of reading them all
 // again (reportengine/rowset.h).
 
@@ -116,7 +117,8 @@ constexpr int SchemaLogKept = 4096;
 constexpr qint64 StampNoRegister = -1;
 // The names and the CREATE TRIGGER texts of a table's triggers (after
 // insert, update, delete, an update that moves the row, and before an insert
-// for a table with a unique key besides its row number), in that order; none
+// and before an update of its columns for a table with a unique key besides
+// its row number), in that order; none
 // for the stamps' table, the one that keeps it short for the log.
 QStringList SchemaTriggerNames(const TableDef &t);
 QStringList SchemaTriggerSql(const TableDef &t);

@@ -176,6 +176,16 @@ private slots:
         QTest::newRow("OR REPLACE over a document of register 1")
             << "INSERT OR REPLACE INTO kadok (indrka, Numer, data, miesiac, rok) VALUES (1, '1', '2024-05-05', 5, 2024)"
             << "1 4";
+        QTest::newRow("OR REPLACE moving a document of register 2 over register 1's")
+            << "UPDATE OR REPLACE kadok SET indrka = 1 WHERE indrka = 2 AND Numer = '1'"
+            << "1 2";
+        QTest::newRow("OR REPLACE renumbering a document of register 1 over another")
+            << QString(kInsertOne).replace(QLatin1String("?"), QLatin1String("1"))
+                   + "; UPDATE OR REPLACE kadok SET Numer = '1' WHERE Numer = 'A1'"
+            << "4 1";
+        QTest::newRow("OR REPLACE renumbering to a free number") << "UPDATE OR REPLACE kadok SET Numer = '5' "
+                                                                    "WHERE indrka = 1"
+                                                                 << "1";
         QTest::newRow("OR IGNORE over a document of register 1 (nothing written)")
             << "INSERT OR IGNORE INTO kadok (indrka, Numer, data, miesiac, rok) VALUES (1, '1', '2024-05-05', 5, 2024)"
             << "1";
