@@ -30,7 +30,14 @@
 //    saving and while a colleague saves once a second into another register
 //    (register 2), idle and with busy loops on twice the cores.
 //
-//   bench_list_save [documents] [save|stations|colleague]
+// 4. "sorted": the list sorted by "Nazwa kontrahenta" (no index serves it),
+//    then "Zapisz" of a new document from it, and the list's refresh to a
+//    row alone (as after "Zapisz" or "Usuń" when the list cannot follow
+//    the save): from the click (the call) to the list repainted with the
+//    document current, and the longest turn of the event loop meanwhile
+//    (the click's own turn included). Three runs.
+//
+//   bench_list_save [documents] [save|stations|colleague|sorted]
 //
 // The register is kept in $LUMO_BENCH_DATA when it is set (the one
 // bench_kadok_paint keeps).
@@ -74,6 +81,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using benchutil::Median;
@@ -103,7 +111,7 @@ public:
     }
 };
 
-constexpr int kNumer = 3, kData = 4, kDotyczy = 14;
+constexpr int kNumer = 3, kData = 4, kNazkon = 7, kDotyczy = 14;
 const QDate kDay(2024, 12, 31);
 
 double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
@@ -754,6 +762,91 @@ void colleague(lumo::Database &db, const QString &path, const QString &dir)
     }
 }
 
+// The event loop turned until done() holds: the longest turn, in ms.
+double turnUntil(const std::function<bool()> &done, const QElapsedTimer &t)
+{
+    double longest = 0;
+    while (!done()) {
+        QElapsedTimer turn;
+        turn.start();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        longest = std::max(longest, ms(turn));
+        if (t.elapsed() > 120000) {
+            std::fprintf(stderr, "not done after 120 s\n");
+            std::exit(1);
+        }
+    }
+    return longest;
+}
+
+// The list sorted by a column no index serves; "Zapisz" from it and its
+// refresh to a row: click to the document current and painted, the
+// longest turn.
+void sortedSaves(lumo::Database &db)
+{
+    std::printf("Sorted by \"Nazwa kontrahenta\" (no index serves it):\n");
+    for (int run = 0; run < 3; ++run) {
+        ShownList shown(db);
+        lumo::karKADOK &list = shown.list;
+        PaintWatch &pw = shown.pw;
+        lumo::ListModel *m = list.DataSource();
+        QElapsedTimer t;
+        t.start();
+        list.headerClicked(kNazkon, false);
+        const double clickMs = ms(t);
+        turnUntil([&] { return !m->sorting() && m->keysComplete(); }, t);
+        const double sortedMs = ms(t);
+        click(list.cmdNowy);
+        QPointer<lumo::dokKADOK> ed = list.edytor();
+        if (!ed) {
+            std::fprintf(stderr, "no editor from \"Nowy\"\n");
+            std::exit(1);
+        }
+        fill(ed);
+        const QString numer = ed->txtNumer->text();
+        bool painted = false;
+        pw.painted = false;
+        t.restart();
+        click(ed->cmdZapisz);
+        double longest = ms(t);
+        const bool aside = m->sorting();
+        longest = std::max(longest, turnUntil(
+                                        [&] {
+                                            if (pw.painted && !m->sorting() && list.biezacyNumer() == numer)
+                                                painted = true;
+                                            pw.painted = false;
+                                            return painted && !(ed && ed->isVisible());
+                                        },
+                                        t));
+        const double saveMs = ms(t);
+        while (ed)
+            QCoreApplication::processEvents();
+        // The refresh to a row alone (the list read again, the document
+        // made current): the same document, kept where it stands.
+        t.restart();
+        list.KarRefreshRow(QStringLiteral("Popraw"), {numer});
+        double refreshLongest = ms(t);
+        const bool refreshAside = m->sorting();
+        painted = false;
+        pw.painted = false;
+        refreshLongest =
+            std::max(refreshLongest, turnUntil(
+                                         [&] {
+                                             if (pw.painted && !m->sorting() && list.biezacyNumer() == numer)
+                                                 painted = true;
+                                             pw.painted = false;
+                                             return painted;
+                                         },
+                                         t));
+        std::printf("  run %d: click on the caption returned %.0f ms, sorted %.0f ms; \"Zapisz\" (%s) to the "
+                    "document current and painted %.0f ms, longest turn %.0f ms; refresh to the row (%s) %.0f ms, "
+                    "longest turn %.0f ms\n",
+                    run + 1, clickMs, sortedMs, aside ? "sorted aside" : "at once", saveMs, longest,
+                    refreshAside ? "sorted aside" : "at once", ms(t), refreshLongest);
+        std::fflush(stdout);
+        db.execute(QStringLiteral("DELETE FROM kadok WHERE Numer = ?"), {numer});
+    }
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -793,6 +886,8 @@ int main(int argc, char **argv)
         stations(*db, path, dir.path());
     if (part == "colleague")
         colleague(*db, path, dir.path());
+    if (part == "sorted")
+        sortedSaves(*db);
     lumo::setDesktop(nullptr);
     return 0;
 }

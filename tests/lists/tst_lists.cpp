@@ -1003,6 +1003,123 @@ private slots:
             other->stop();
     }
 
+    // A re-read the user's own action asks for (a document saved from the
+    // list, the list read again) in an order no index serves sorts aside
+    // too: the old rows shown and usable, the event loop turning between
+    // the reads; then the order equals one sorted reading of the engine and
+    // the saved document is current, where its row stood on the screen,
+    // unless the user went to another row meanwhile (that one stays
+    // current). A second re-read meanwhile abandons the first (one order
+    // shown), and what needs the whole list finishes the sort at once.
+    void ownRereadSortsAside_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("saved, not moved") << QStringLiteral("save");
+        QTest::newRow("saved, moved meanwhile") << QStringLiteral("save moved");
+        QTest::newRow("saved, read again meanwhile") << QStringLiteral("save twice");
+        QTest::newRow("read again") << QStringLiteral("reread");
+        QTest::newRow("saved, then marked all") << QStringLiteral("save mark all");
+    }
+    void ownRereadSortsAside()
+    {
+        QFETCH(QString, action);
+        constexpr int kRows = 1000;
+        m_db->execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                     "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, "
+                                     "Ma, wskzam) SELECT 9, i, '2024-01-02', 1, 2024, 'KP', 1, CASE WHEN i % 5 = 0 "
+                                     "THEN NULL ELSE substr('ŁlAaĄąZzŻżŹź', 1 + i % 12, 1) || (i % 23) END, "
+                                     "i % 13, 0 FROM n")
+                          .arg(kRows));
+        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
+        const auto sorted = [&] {
+            QList<qint64> whole;
+            for (lumo::Statement st(*m_db, QStringLiteral("SELECT rowid FROM kadok WHERE indrka = 9 ORDER BY Nazkon "
+                                                          "COLLATE PL, rowid"));
+                 st.step();)
+                whole << st.value(0).toLongLong();
+            return whole;
+        };
+        const auto keysOf = [](lumo::ListModel *m) { return QList<qint64>(m->keys().begin(), m->keys().end()); };
+        FakeHost host;
+        lumo::ListHost *oldHost = lumo::setListHost(&host);
+        auto hostBack = qScopeGuard([&] { lumo::setListHost(oldHost); });
+        auto w = std::make_unique<karTEST>(m_db.get(), QStringLiteral("karTEST"), 9);
+        w->resize(800, 500);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        host.active = w.get();
+        w->KarActivate();
+        lumo::ListModel *m = w->DataSource();
+        lumo::ListGrid *g = w->grid();
+        m->setKeyChunk(37);
+        m->setStepBudget(0);
+        w->headerClicked(2, false);
+        QVERIFY(m->completeKeys());
+        QCOMPARE(keysOf(m), sorted());
+        g->setCurrentRow(10);
+        const int offset = g->currentRow() - g->firstVisibleRow();
+        const QList<qint64> before = keysOf(m);
+
+        // The document of row 10 saved again under a name placed elsewhere:
+        // its row replaced by a new one.
+        const qint64 old = before[10];
+        m_db->execute(
+            QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, "
+                           "Ma, wskzam) SELECT indrka, Numer || 'n', data, miesiac, rok, Inddok, Indopk, 'Ma9', "
+                           "Ma, wskzam FROM kadok WHERE rowid = ?"),
+            {old});
+        const qint64 saved = m_db->lastInsertId();
+        m_db->execute(QStringLiteral("DELETE FROM kadok WHERE rowid = ?"), {old});
+        const auto select = [wp = w.get(), saved] {
+            return wp->selectRow([saved](lumo::ListModel &mm, int r) { return mm.keyAt(r) == saved; },
+                                 {QStringLiteral("kadok.rowid = ?"), {saved}});
+        };
+        const int readings = m->keyReadings();
+        QSignalSpy shown(m, &lumo::ListModel::sortShown);
+        if (action == QLatin1String("reread"))
+            w->reread();
+        else
+            w->refreshToRow(true, QStringLiteral("Popraw"), select);
+        QVERIFY(m->sorting());
+        QCOMPARE(keysOf(m), before);
+        QCOMPARE(host.status, lumo::SortingText());
+        // An action on a row meanwhile reads its document by its key.
+        g->setCurrentRow(12);
+        QCOMPARE(w->readCurrentRow(QStringLiteral("Popraw")), karTEST::RowInFile::There);
+        QCOMPARE(g->currentKey(), before[12]);
+        if (action != QLatin1String("save moved"))
+            g->setCurrentRow(10);
+        if (action == QLatin1String("save twice"))
+            w->reread();
+        if (action == QLatin1String("save mark all")) {
+            QVERIFY(m->completeKeys());
+            QVERIFY(!m->sorting());
+        }
+        int turns = 0;
+        while (m->sorting()) {
+            const int reads = m->sortAsideReads();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (m->sortAsideReads() != reads)
+                ++turns;
+        }
+        QCOMPARE(shown.count(), 1);
+        if (action != QLatin1String("save mark all"))
+            QVERIFY2(turns >= kRows / 37 / 2, qPrintable(QString::number(turns)));
+        QCOMPARE(m->keyReadings(), readings + (action == QLatin1String("save twice") ? 2 : 1));
+        QCOMPARE(keysOf(m), sorted());
+        QVERIFY(host.status.isEmpty());
+        if (action == QLatin1String("save moved")) {
+            QCOMPARE(g->currentKey(), before[12]);
+        } else if (action == QLatin1String("reread")) {
+            // The document current is gone: its nearest neighbour.
+            QVERIFY(g->currentKey() == before[11] || g->currentKey() == before[9]);
+        } else {
+            QCOMPARE(g->currentKey(), saved);
+            QCOMPARE(g->currentRow() - g->firstVisibleRow(), offset);
+        }
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+    }
+
     // The readings of the keys go by the index that serves the list's
     // order; another station dropping that index between two readings
     // leaves the engine to choose again: the keys still come whole, in
