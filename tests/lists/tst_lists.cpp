@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -136,6 +137,17 @@ public:
     QString status;
     bool filterOn = false;
 };
+
+// Lets the event loop turn until the sort aside under way (a re-read of a
+// list in an order no index serves) has shown its order; with none under
+// way it returns at once, no turn taken. Fails only a sort that never ends.
+bool SortAsideEnded(lumo::ListModel *m)
+{
+    const QDeadlineTimer never(std::chrono::minutes(2));
+    while (m->sorting() && !never.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return !m->sorting();
+}
 
 } // namespace
 
@@ -656,8 +668,12 @@ private slots:
         });
         w.setOrder(order);
         w.grid()->setCurrentIndex(QModelIndex()); // no document to look for
+        // (Under an order no index serves, each re-read sorts aside: its
+        // end is awaited, the event loop turning; else no turn is taken.)
         w.reread();
+        QVERIFY(SortAsideEnded(m));
         w.reread(); // again before the event loop turned: its keys still follow
+        QVERIFY(SortAsideEnded(m));
         const int readings = m->keyReadings();
         // The first page at once, with its rows; under an order no index
         // serves, every key at once.
@@ -722,6 +738,7 @@ private slots:
         m->setKeyChunk(37);
         const int chunksBefore = m->keyChunksRead();
         w.reread();
+        QVERIFY(SortAsideEnded(m));
         if (!indexed) {
             QVERIFY(m->keysComplete());
             QCOMPARE(m->keyChunksRead(), chunksBefore);
@@ -745,6 +762,7 @@ private slots:
             return w.selectRow([&](lumo::ListModel &mm, int r) { return mm.cellText(r, 0) == top; },
                                {QStringLiteral("kadok.Numer = ?"), {top}});
         });
+        QVERIFY(SortAsideEnded(m));
         QCOMPARE(g->currentRow(), 5);
         QCOMPARE(m->cellText(5, 0), top);
         QCOMPARE(m->keyChunksRead(), chunks);
@@ -1382,6 +1400,7 @@ private slots:
         w.setOrder(QStringLiteral("3 ASC"));
         w.grid()->setCurrentIndex(QModelIndex());
         w.reread();
+        QVERIFY(SortAsideEnded(m));
         m->setBetweenSortReadings({});
         QCOMPARE(m->readsKeysAtOnce(), !index);
         const int readings = m->keyReadings();
