@@ -113,7 +113,11 @@ ListWindowBase::ListWindowBase(QWidget *parent) : QWidget(parent)
         ErrorReport(m_setup.caption + QStringLiteral(":Odczyt"), e);
         m_model->retryRefused();
     });
-    connect(m_model, &ListModel::rowsGone, this, [this] { reread(); });
+    // (A sort aside under way reads the file as it is now: its rows come.)
+    connect(m_model, &ListModel::rowsGone, this, [this] {
+        if (!m_model->sorting())
+            reread();
+    });
     // A sort aside: the list shows its rows as they were until it is done;
     // then the document current by then stays current, where it stood.
     connect(m_model, &ListModel::sortAboutToShow, this, [this] {
@@ -403,6 +407,10 @@ void ListWindowBase::KarActivate()
     KarMenuEnable(true, sumShown());
     if (m_setup.members & unsigned(ListMember::FiltrOpis))
         FiltrStatusShow(m_filterQuery, m_filterName, this);
+    // A sort aside begun while another window was active (the editor that
+    // saved a document) is told once the list is the user's again.
+    if (m_model->sorting())
+        sortStatusShown(true);
     KarPrintEnable(true);
 }
 

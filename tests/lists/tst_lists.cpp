@@ -1033,6 +1033,7 @@ private slots:
     {
         QTest::addColumn<QString>("action");
         QTest::newRow("saved, not moved") << QStringLiteral("save");
+        QTest::newRow("saved from an editor, the list active after") << QStringLiteral("save editor");
         QTest::newRow("saved, moved meanwhile") << QStringLiteral("save moved");
         QTest::newRow("saved, read again meanwhile") << QStringLiteral("save twice");
         QTest::newRow("read again") << QStringLiteral("reread");
@@ -1094,12 +1095,26 @@ private slots:
         };
         const int readings = m->keyReadings();
         QSignalSpy shown(m, &lumo::ListModel::sortShown);
+        const bool editor = action == QLatin1String("save editor");
+        QWidget editorWindow;
+        if (editor) {
+            // The editor active as it saves: its status line is left alone,
+            // and the list tells of its sort once it is active again.
+            w->KarDeactivate();
+            host.active = &editorWindow;
+            host.status = QStringLiteral("Edytor");
+        }
         if (action == QLatin1String("reread"))
             w->reread();
         else
             w->refreshToRow(true, QStringLiteral("Popraw"), select);
         QVERIFY(m->sorting());
         QCOMPARE(keysOf(m), before);
+        if (editor) {
+            QCOMPARE(host.status, QStringLiteral("Edytor"));
+            host.active = w.get();
+            w->KarActivate();
+        }
         QCOMPARE(host.status, lumo::SortingText());
         // An action on a row meanwhile reads its document by its key.
         g->setCurrentRow(12);
