@@ -30,12 +30,15 @@
 //    saving and while a colleague saves once a second into another register
 //    (register 2), idle and with busy loops on twice the cores.
 //
-// 4. "sorted": the list sorted by "Nazwa kontrahenta" (no index serves it),
-//    then "Zapisz" of a new document from it, and the list's refresh to a
-//    row alone (as after "Zapisz" or "Usuń" when the list cannot follow
-//    the save): from the click (the call) to the list repainted with the
-//    document current, and the longest turn of the event loop meanwhile
-//    (the click's own turn included). Three runs.
+// 4. "sorted": the list sorted by "Nazwa kontrahenta" (no index serves it;
+//    a file of its own whose documents have some 260,000 distinct names),
+//    then "Zapisz" of a new document from it, the list's refresh to a row
+//    (as after "Zapisz" or "Usuń" when the list cannot follow the save) and
+//    the list read again (its refresh key), both sorted aside: from the call
+//    to the list repainted with the document current, with the longest turn
+//    of the event loop meanwhile (the call's own included); beside the same
+//    re-read sorted inside the call and the bare sorted read of the list's
+//    keys (one ORDER BY Nazkon COLLATE PL). Three runs, medians.
 //
 //   bench_list_save [documents] [save|stations|colleague|sorted]
 //
@@ -93,11 +96,27 @@ namespace {
 // With LUMO_BENCH_EVENTS set: every event that took over 1 ms while `tracing`
 // is printed (receiver, type, ms), to see where a measured time goes.
 bool tracing = false;
+// While `watching`: the longest event delivered from the event loop (the
+// outermost one, with all it sends), in ms.
+bool watching = false;
+int depth = 0;
+double longest = 0;
 class TimingApp : public QApplication {
 public:
     using QApplication::QApplication;
     bool notify(QObject *o, QEvent *e) override
     {
+        if (watching && !tracing) {
+            // The longest turn of the event loop: the longest event
+            // delivered from it (the outermost one, with all it sends).
+            QElapsedTimer t;
+            t.start();
+            ++depth;
+            const bool r = QApplication::notify(o, e);
+            if (--depth == 0)
+                longest = std::max(longest, t.nsecsElapsed() / 1e6);
+            return r;
+        }
         if (!tracing)
             return QApplication::notify(o, e);
         QElapsedTimer t;
@@ -762,29 +781,63 @@ void colleague(lumo::Database &db, const QString &path, const QString &dir)
     }
 }
 
-// The event loop turned until done() holds: the longest turn, in ms.
-double turnUntil(const std::function<bool()> &done, const QElapsedTimer &t)
+// The event loop turned until done() holds (every event it delivers
+// watched: the longest turn is `longest`).
+void turnUntil(const std::function<bool()> &done, const QElapsedTimer &t)
 {
-    double longest = 0;
+    watching = true;
     while (!done()) {
-        QElapsedTimer turn;
-        turn.start();
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        longest = std::max(longest, ms(turn));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (t.elapsed() > 120000) {
             std::fprintf(stderr, "not done after 120 s\n");
             std::exit(1);
         }
     }
-    return longest;
+    watching = false;
 }
 
-// The list sorted by a column no index serves; "Zapisz" from it and its
-// refresh to a row: click to the document current and painted, the
-// longest turn.
+// One action on the list sorted by a column no index serves: from the call
+// to the list sorted and repainted with the document `numer` current; the
+// longest turn of the event loop meanwhile (the call's own included).
+struct Reread {
+    double callMs = 0, doneMs = 0, longestMs = 0;
+    bool aside = false;
+};
+Reread timedReread(lumo::karKADOK &list, PaintWatch &pw, const QString &numer, const std::function<void()> &action)
+{
+    lumo::ListModel *m = list.DataSource();
+    Reread r;
+    QElapsedTimer t;
+    pw.painted = false;
+    t.start();
+    action();
+    r.callMs = ms(t);
+    r.aside = m->sorting();
+    longest = r.callMs;
+    bool painted = false;
+    turnUntil(
+        [&] {
+            if (pw.painted && !m->sorting() && list.biezacyNumer() == numer)
+                painted = true;
+            pw.painted = false;
+            return painted;
+        },
+        t);
+    r.doneMs = ms(t);
+    r.longestMs = longest;
+    return r;
+}
+
+// The list sorted by a column no index serves; "Zapisz" from it, then the
+// re-reads the user asks for (the refresh to a row, as after "Zapisz" or
+// "Usuń" when the list cannot follow the save; the list read again, as its
+// refresh key), each to the document current and painted with the longest
+// turn, beside the same re-read sorted inside the call (as before) and the
+// bare sorted read of the list's keys.
 void sortedSaves(lumo::Database &db)
 {
     std::printf("Sorted by \"Nazwa kontrahenta\" (no index serves it):\n");
+    std::vector<double> bare, inCall, refresh, refreshTurn, reread, rereadTurn;
     for (int run = 0; run < 3; ++run) {
         ShownList shown(db);
         lumo::karKADOK &list = shown.list;
@@ -792,10 +845,25 @@ void sortedSaves(lumo::Database &db)
         lumo::ListModel *m = list.DataSource();
         QElapsedTimer t;
         t.start();
+        longest = 0;
         list.headerClicked(kNazkon, false);
-        const double clickMs = ms(t);
+        longest = std::max(longest, ms(t));
         turnUntil([&] { return !m->sorting() && m->keysComplete(); }, t);
-        const double sortedMs = ms(t);
+        const double sortedMs = ms(t), clickLongest = longest;
+        // The bare sorted read: the list's keys in its order, one statement.
+        t.restart();
+        {
+            lumo::Statement st(db, QStringLiteral("SELECT kadok.rowid FROM kadok WHERE kadok.indrka = 1 AND "
+                                                  "kadok.miesiac = 12 AND kadok.rok = 2024 ORDER BY kadok.Nazkon "
+                                                  "COLLATE PL, kadok.rowid"));
+            qint64 n = 0;
+            while (st.step())
+                n += st.value(0).toLongLong() & 1;
+            if (n < 0)
+                std::printf("?");
+        }
+        bare.push_back(ms(t));
+        // "Zapisz" of a new document from the list.
         click(list.cmdNowy);
         QPointer<lumo::dokKADOK> ed = list.edytor();
         if (!ed) {
@@ -804,48 +872,41 @@ void sortedSaves(lumo::Database &db)
         }
         fill(ed);
         const QString numer = ed->txtNumer->text();
-        bool painted = false;
-        pw.painted = false;
-        t.restart();
-        click(ed->cmdZapisz);
-        double longest = ms(t);
-        const bool aside = m->sorting();
-        longest = std::max(longest, turnUntil(
-                                        [&] {
-                                            if (pw.painted && !m->sorting() && list.biezacyNumer() == numer)
-                                                painted = true;
-                                            pw.painted = false;
-                                            return painted && !(ed && ed->isVisible());
-                                        },
-                                        t));
-        const double saveMs = ms(t);
+        const Reread save = timedReread(list, pw, numer, [&] { click(ed->cmdZapisz); });
         while (ed)
             QCoreApplication::processEvents();
-        // The refresh to a row alone (the list read again, the document
-        // made current): the same document, kept where it stands.
-        t.restart();
-        list.KarRefreshRow(QStringLiteral("Popraw"), {numer});
-        double refreshLongest = ms(t);
-        const bool refreshAside = m->sorting();
-        painted = false;
-        pw.painted = false;
-        refreshLongest =
-            std::max(refreshLongest, turnUntil(
-                                         [&] {
-                                             if (pw.painted && !m->sorting() && list.biezacyNumer() == numer)
-                                                 painted = true;
-                                             pw.painted = false;
-                                             return painted;
-                                         },
-                                         t));
-        std::printf("  run %d: click on the caption returned %.0f ms, sorted %.0f ms; \"Zapisz\" (%s) to the "
-                    "document current and painted %.0f ms, longest turn %.0f ms; refresh to the row (%s) %.0f ms, "
-                    "longest turn %.0f ms\n",
-                    run + 1, clickMs, sortedMs, aside ? "sorted aside" : "at once", saveMs, longest,
-                    refreshAside ? "sorted aside" : "at once", ms(t), refreshLongest);
+        // The refresh to the row, then the list read again: sorted aside.
+        const Reread toRow =
+            timedReread(list, pw, numer, [&] { list.KarRefreshRow(QStringLiteral("Popraw"), {numer}); });
+        const Reread again = timedReread(list, pw, numer, [&] { list.reread(); });
+        // The same re-read sorted inside the call (as a caption click's
+        // refresh without the sort aside).
+        const Reread inside = timedReread(list, pw, numer, [&] { list.KarRefresh(true); });
+        refresh.push_back(toRow.doneMs);
+        refreshTurn.push_back(toRow.longestMs);
+        reread.push_back(again.doneMs);
+        rereadTurn.push_back(again.longestMs);
+        inCall.push_back(inside.doneMs);
+        std::printf("  run %d: the caption click sorted %.0f ms (longest turn %.0f ms); bare sorted read %.0f ms\n",
+                    run + 1, sortedMs, clickLongest, bare.back());
+        const auto line = [](const char *what, const Reread &r) {
+            std::printf("    %-38s %-13s call %5.0f ms, document current and painted %5.0f ms, longest turn "
+                        "%5.0f ms\n",
+                        what, r.aside ? "(sorted aside)" : "(at once)", r.callMs, r.doneMs, r.longestMs);
+        };
+        line("\"Zapisz\" of a new document", save);
+        line("refresh to the row", toRow);
+        line("the list read again", again);
+        line("the list read again in the call", inside);
         std::fflush(stdout);
         db.execute(QStringLiteral("DELETE FROM kadok WHERE Numer = ?"), {numer});
     }
+    const double b = Median(bare);
+    std::printf("  medians: bare sorted read %.0f ms; refresh to the row %.0f ms (%.2fx), longest turn %.0f ms; the "
+                "list read again %.0f ms (%.2fx), longest turn %.0f ms; read again in the call %.0f ms (%.2fx, one "
+                "turn)\n",
+                b, Median(refresh), Median(refresh) / b, Median(refreshTurn), Median(reread), Median(reread) / b,
+                Median(rereadTurn), Median(inCall), Median(inCall) / b);
 }
 } // namespace
 
@@ -868,8 +929,20 @@ int main(int argc, char **argv)
     lumo::setDesktop(&yes);
     static lumo::FixedWorkingContext grudzien(1, 12, 2024);
     lumo::setWorkingContext(&grudzien);
-    auto db = benchutil::CachedDatabase(path, QStringLiteral("register-%1-month").arg(docs),
-                                        [&](lumo::Database &d) { benchutil::FillRegister(d, docs, false); });
+    // Sorted by the contractor's name: a file whose documents have some
+    // 260,000 distinct names, with Polish letters in both cases, every tenth
+    // none (the other parts' file has none).
+    auto db = part == "sorted"
+                  ? benchutil::CachedDatabase(
+                      path, QStringLiteral("register-named-%1-month").arg(docs),
+                      [&](lumo::Database &d) {
+                          benchutil::FillRegister(d, docs, false);
+                          d.execute(QStringLiteral("UPDATE kadok SET Nazkon = CASE WHEN rowid % 10 = 0 THEN NULL "
+                                                   "ELSE substr('ĄąBbĆćDdĘęFfŁłMmŃńÓóPpŚśTtŹźŻżAaZz', 1 + "
+                                                   "rowid % 34, 1) || 'irma ' || (rowid * 7919 % 260000) END"));
+                      })
+                  : benchutil::CachedDatabase(path, QStringLiteral("register-%1-month").arg(docs),
+                                              [&](lumo::Database &d) { benchutil::FillRegister(d, docs, false); });
     // The register numbers its documents: the editor proposes the next number.
     db->execute(QStringLiteral("UPDATE swrka SET NumAuto = 1 WHERE indrka = 1"));
     std::printf("karKADOK over %d documents of one month\n", docs);
