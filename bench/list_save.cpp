@@ -101,6 +101,7 @@ bool tracing = false;
 bool watching = false;
 int depth = 0;
 double longest = 0;
+QByteArray longestWhat; // its receiver's class and the event's type
 class TimingApp : public QApplication {
 public:
     using QApplication::QApplication;
@@ -111,10 +112,13 @@ public:
             // delivered from it (the outermost one, with all it sends).
             QElapsedTimer t;
             t.start();
+            const int type = e->type();
             ++depth;
             const bool r = QApplication::notify(o, e);
-            if (--depth == 0)
-                longest = std::max(longest, t.nsecsElapsed() / 1e6);
+            if (--depth == 0 && t.nsecsElapsed() / 1e6 > longest) {
+                longest = t.nsecsElapsed() / 1e6;
+                longestWhat = QByteArray(o->metaObject()->className()) + ' ' + QByteArray::number(type);
+            }
             return r;
         }
         if (!tracing)
@@ -801,6 +805,7 @@ void turnUntil(const std::function<bool()> &done, const QElapsedTimer &t)
 // longest turn of the event loop meanwhile (the call's own included).
 struct Reread {
     double callMs = 0, doneMs = 0, longestMs = 0;
+    QByteArray longestWhat;
     bool aside = false;
 };
 Reread timedReread(lumo::karKADOK &list, PaintWatch &pw, const QString &numer, const std::function<void()> &action)
@@ -814,6 +819,7 @@ Reread timedReread(lumo::karKADOK &list, PaintWatch &pw, const QString &numer, c
     r.callMs = ms(t);
     r.aside = m->sorting();
     longest = r.callMs;
+    longestWhat = "the call";
     bool painted = false;
     turnUntil(
         [&] {
@@ -825,6 +831,7 @@ Reread timedReread(lumo::karKADOK &list, PaintWatch &pw, const QString &numer, c
         t);
     r.doneMs = ms(t);
     r.longestMs = longest;
+    r.longestWhat = longestWhat;
     return r;
 }
 
@@ -891,8 +898,9 @@ void sortedSaves(lumo::Database &db)
                     run + 1, sortedMs, clickLongest, bare.back());
         const auto line = [](const char *what, const Reread &r) {
             std::printf("    %-38s %-13s call %5.0f ms, document current and painted %5.0f ms, longest turn "
-                        "%5.0f ms\n",
-                        what, r.aside ? "(sorted aside)" : "(at once)", r.callMs, r.doneMs, r.longestMs);
+                        "%5.0f ms (%s)\n",
+                        what, r.aside ? "(sorted aside)" : "(at once)", r.callMs, r.doneMs, r.longestMs,
+                        r.longestWhat.constData());
         };
         line("\"Zapisz\" of a new document", save);
         line("refresh to the row", toRow);
