@@ -1120,6 +1120,10 @@ private slots:
         g->setCurrentRow(12);
         QCOMPARE(w->readCurrentRow(QStringLiteral("Popraw")), karTEST::RowInFile::There);
         QCOMPARE(g->currentKey(), before[12]);
+        // Rows of the old order found gone meanwhile (a page read again
+        // after another station's delete) leave the sort as it goes: it
+        // reads the file as it is now (no reading begun again, below).
+        emit m->rowsGone();
         if (action != QLatin1String("save moved"))
             g->setCurrentRow(10);
         if (action == QLatin1String("save twice"))
