@@ -31,7 +31,7 @@
 //    (register 2), idle and with busy loops on twice the cores.
 //
 // 4. "sorted": the list sorted by "Nazwa kontrahenta" (no index serves it;
-//    a file of its own whose documents have some 260,000 distinct names),
+//    a file of its own whose documents have 900,000 distinct names),
 //    then "Zapisz" of a new document from it, the list's refresh to a row
 //    (as after "Zapisz" or "Usuń" when the list cannot follow the save) and
 //    the list read again (its refresh key), both sorted aside: from the call
@@ -938,7 +938,7 @@ int main(int argc, char **argv)
     static lumo::FixedWorkingContext grudzien(1, 12, 2024);
     lumo::setWorkingContext(&grudzien);
     // Sorted by the contractor's name: a file whose documents have some
-    // 260,000 distinct names, with Polish letters in both cases, every tenth
+    // 900,000 distinct names, with Polish letters in both cases, every tenth
     // none (the other parts' file has none).
     auto db = part == "sorted"
                   ? benchutil::CachedDatabase(
