@@ -30,7 +30,17 @@
 //    saving and while a colleague saves once a second into another register
 //    (register 2), idle and with busy loops on twice the cores.
 //
-//   bench_list_save [documents] [save|stations|colleague]
+// 4. "sorted": the list sorted by "Nazwa kontrahenta" (no index serves it;
+//    a file of its own whose documents have 900,000 distinct names),
+//    then "Zapisz" of a new document from it, the list's refresh to a row
+//    (as after "Zapisz" or "Usuń" when the list cannot follow the save) and
+//    the list read again (its refresh key), both sorted aside: from the call
+//    to the list repainted with the document current, with the longest turn
+//    of the event loop meanwhile (the call's own included); beside the same
+//    re-read sorted inside the call and the bare sorted read of the list's
+//    keys (one ORDER BY Nazkon COLLATE PL). Three runs, medians.
+//
+//   bench_list_save [documents] [save|stations|colleague|sorted]
 //
 // The register is kept in $LUMO_BENCH_DATA when it is set (the one
 // bench_kadok_paint keeps).
@@ -74,6 +84,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 using benchutil::Median;
@@ -85,11 +96,31 @@ namespace {
 // With LUMO_BENCH_EVENTS set: every event that took over 1 ms while `tracing`
 // is printed (receiver, type, ms), to see where a measured time goes.
 bool tracing = false;
+// While `watching`: the longest event delivered from the event loop (the
+// outermost one, with all it sends), in ms.
+bool watching = false;
+int depth = 0;
+double longest = 0;
+QByteArray longestWhat; // its receiver's class and the event's type
 class TimingApp : public QApplication {
 public:
     using QApplication::QApplication;
     bool notify(QObject *o, QEvent *e) override
     {
+        if (watching && !tracing) {
+            // The longest turn of the event loop: the longest event
+            // delivered from it (the outermost one, with all it sends).
+            QElapsedTimer t;
+            t.start();
+            const int type = e->type();
+            ++depth;
+            const bool r = QApplication::notify(o, e);
+            if (--depth == 0 && t.nsecsElapsed() / 1e6 > longest) {
+                longest = t.nsecsElapsed() / 1e6;
+                longestWhat = QByteArray(o->metaObject()->className()) + ' ' + QByteArray::number(type);
+            }
+            return r;
+        }
         if (!tracing)
             return QApplication::notify(o, e);
         QElapsedTimer t;
@@ -103,7 +134,7 @@ public:
     }
 };
 
-constexpr int kNumer = 3, kData = 4, kDotyczy = 14;
+constexpr int kNumer = 3, kData = 4, kNazkon = 7, kDotyczy = 14;
 const QDate kDay(2024, 12, 31);
 
 double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
@@ -754,6 +785,137 @@ void colleague(lumo::Database &db, const QString &path, const QString &dir)
     }
 }
 
+// The event loop turned until done() holds (every event it delivers
+// watched: the longest turn is `longest`).
+void turnUntil(const std::function<bool()> &done, const QElapsedTimer &t)
+{
+    watching = true;
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (t.elapsed() > 120000) {
+            std::fprintf(stderr, "not done after 120 s\n");
+            std::exit(1);
+        }
+    }
+    watching = false;
+}
+
+// One action on the list sorted by a column no index serves: from the call
+// to the list sorted and repainted with the document `numer` current; the
+// longest turn of the event loop meanwhile (the call's own included).
+struct Reread {
+    double callMs = 0, doneMs = 0, longestMs = 0;
+    QByteArray longestWhat;
+    bool aside = false;
+};
+Reread timedReread(lumo::karKADOK &list, PaintWatch &pw, const QString &numer, const std::function<void()> &action)
+{
+    lumo::ListModel *m = list.DataSource();
+    Reread r;
+    QElapsedTimer t;
+    pw.painted = false;
+    t.start();
+    action();
+    r.callMs = ms(t);
+    r.aside = m->sorting();
+    longest = r.callMs;
+    longestWhat = "the call";
+    bool painted = false;
+    turnUntil(
+        [&] {
+            if (pw.painted && !m->sorting() && list.biezacyNumer() == numer)
+                painted = true;
+            pw.painted = false;
+            return painted;
+        },
+        t);
+    r.doneMs = ms(t);
+    r.longestMs = longest;
+    r.longestWhat = longestWhat;
+    return r;
+}
+
+// The list sorted by a column no index serves; "Zapisz" from it, then the
+// re-reads the user asks for (the refresh to a row, as after "Zapisz" or
+// "Usuń" when the list cannot follow the save; the list read again, as its
+// refresh key), each to the document current and painted with the longest
+// turn, beside the same re-read sorted inside the call (as before) and the
+// bare sorted read of the list's keys.
+void sortedSaves(lumo::Database &db)
+{
+    std::printf("Sorted by \"Nazwa kontrahenta\" (no index serves it):\n");
+    std::vector<double> bare, inCall, refresh, refreshTurn, reread, rereadTurn;
+    for (int run = 0; run < 3; ++run) {
+        ShownList shown(db);
+        lumo::karKADOK &list = shown.list;
+        PaintWatch &pw = shown.pw;
+        lumo::ListModel *m = list.DataSource();
+        QElapsedTimer t;
+        t.start();
+        longest = 0;
+        list.headerClicked(kNazkon, false);
+        longest = std::max(longest, ms(t));
+        turnUntil([&] { return !m->sorting() && m->keysComplete(); }, t);
+        const double sortedMs = ms(t), clickLongest = longest;
+        // The bare sorted read: the list's keys in its order, one statement.
+        t.restart();
+        {
+            lumo::Statement st(db, QStringLiteral("SELECT kadok.rowid FROM kadok WHERE kadok.indrka = 1 AND "
+                                                  "kadok.miesiac = 12 AND kadok.rok = 2024 ORDER BY kadok.Nazkon "
+                                                  "COLLATE PL, kadok.rowid"));
+            qint64 n = 0;
+            while (st.step())
+                n += st.value(0).toLongLong() & 1;
+            if (n < 0)
+                std::printf("?");
+        }
+        bare.push_back(ms(t));
+        // "Zapisz" of a new document from the list.
+        click(list.cmdNowy);
+        QPointer<lumo::dokKADOK> ed = list.edytor();
+        if (!ed) {
+            std::fprintf(stderr, "no editor from \"Nowy\"\n");
+            std::exit(1);
+        }
+        fill(ed);
+        const QString numer = ed->txtNumer->text();
+        const Reread save = timedReread(list, pw, numer, [&] { click(ed->cmdZapisz); });
+        while (ed)
+            QCoreApplication::processEvents();
+        // The refresh to the row, then the list read again: sorted aside.
+        const Reread toRow =
+            timedReread(list, pw, numer, [&] { list.KarRefreshRow(QStringLiteral("Popraw"), {numer}); });
+        const Reread again = timedReread(list, pw, numer, [&] { list.reread(); });
+        // The same re-read sorted inside the call (as a caption click's
+        // refresh without the sort aside).
+        const Reread inside = timedReread(list, pw, numer, [&] { list.KarRefresh(true); });
+        refresh.push_back(toRow.doneMs);
+        refreshTurn.push_back(toRow.longestMs);
+        reread.push_back(again.doneMs);
+        rereadTurn.push_back(again.longestMs);
+        inCall.push_back(inside.doneMs);
+        std::printf("  run %d: the caption click sorted %.0f ms (longest turn %.0f ms); bare sorted read %.0f ms\n",
+                    run + 1, sortedMs, clickLongest, bare.back());
+        const auto line = [](const char *what, const Reread &r) {
+            std::printf("    %-38s %-13s call %5.0f ms, document current and painted %5.0f ms, longest turn "
+                        "%5.0f ms (%s)\n",
+                        what, r.aside ? "(sorted aside)" : "(at once)", r.callMs, r.doneMs, r.longestMs,
+                        r.longestWhat.constData());
+        };
+        line("\"Zapisz\" of a new document", save);
+        line("refresh to the row", toRow);
+        line("the list read again", again);
+        line("the list read again in the call", inside);
+        std::fflush(stdout);
+        db.execute(QStringLiteral("DELETE FROM kadok WHERE Numer = ?"), {numer});
+    }
+    const double b = Median(bare);
+    std::printf("  medians: bare sorted read %.0f ms; refresh to the row %.0f ms (%.2fx), longest turn %.0f ms; the "
+                "list read again %.0f ms (%.2fx), longest turn %.0f ms; read again in the call %.0f ms (%.2fx, one "
+                "turn)\n",
+                b, Median(refresh), Median(refresh) / b, Median(refreshTurn), Median(reread), Median(reread) / b,
+                Median(rereadTurn), Median(inCall), Median(inCall) / b);
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -775,8 +937,20 @@ int main(int argc, char **argv)
     lumo::setDesktop(&yes);
     static lumo::FixedWorkingContext grudzien(1, 12, 2024);
     lumo::setWorkingContext(&grudzien);
-    auto db = benchutil::CachedDatabase(path, QStringLiteral("register-%1-month").arg(docs),
-                                        [&](lumo::Database &d) { benchutil::FillRegister(d, docs, false); });
+    // Sorted by the contractor's name: a file whose documents have some
+    // 900,000 distinct names, with Polish letters in both cases, every tenth
+    // none (the other parts' file has none).
+    auto db = part == "sorted"
+                  ? benchutil::CachedDatabase(
+                      path, QStringLiteral("register-named-%1-month").arg(docs),
+                      [&](lumo::Database &d) {
+                          benchutil::FillRegister(d, docs, false);
+                          d.execute(QStringLiteral("UPDATE kadok SET Nazkon = CASE WHEN rowid % 10 = 0 THEN NULL "
+                                                   "ELSE substr('ĄąBbĆćDdĘęFfŁłMmŃńÓóPpŚśTtŹźŻżAaZz', 1 + "
+                                                   "rowid % 34, 1) || 'irma ' || (rowid * 7919 % 260000) END"));
+                      })
+                  : benchutil::CachedDatabase(path, QStringLiteral("register-%1-month").arg(docs),
+                                              [&](lumo::Database &d) { benchutil::FillRegister(d, docs, false); });
     // The register numbers its documents: the editor proposes the next number.
     db->execute(QStringLiteral("UPDATE swrka SET NumAuto = 1 WHERE indrka = 1"));
     std::printf("karKADOK over %d documents of one month\n", docs);
@@ -793,6 +967,8 @@ int main(int argc, char **argv)
         stations(*db, path, dir.path());
     if (part == "colleague")
         colleague(*db, path, dir.path());
+    if (part == "sorted")
+        sortedSaves(*db);
     lumo::setDesktop(nullptr);
     return 0;
 }

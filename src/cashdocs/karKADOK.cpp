@@ -288,7 +288,7 @@ void karKADOK::KarRefreshRow(const QString &opcja, const QVariantList &key)
     // Only the grid shows anything new: the window's filters and buttons are
     // not painted again after every save.
     grid()->setUpdatesEnabled(false);
-    refreshToRow(true, opcja, [&] { return KarSetRow(numer); });
+    refreshToRow(true, opcja, [this, numer] { return KarSetRow(numer); });
     grid()->setUpdatesEnabled(true);
 }
 

@@ -293,7 +293,7 @@ bool karKAROZ::KarSetRow(const QString &rodzaj, qint64 rejestr, const QString &n
 
 void karKAROZ::KarRefreshRow(const QString &opcja, const QVariantList &key)
 {
-    refreshToRow(false, opcja, [&] {
+    refreshToRow(false, opcja, [this, key] {
         return key.size() >= 3 && KarSetRow(key.at(0).toString(), key.at(1).toLongLong(), key.at(2).toString());
     });
 }

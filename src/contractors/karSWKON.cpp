@@ -225,7 +225,7 @@ void KontrahenciLista::KarRefreshRow(const QString &opcja, const QVariantList &k
     const qint64 k = key.isEmpty() ? 0 : key.first().toLongLong();
     if (!m_picker)
         setUpdatesEnabled(false);
-    refreshToRow(true, opcja, [&] { return KarSetRow(k); });
+    refreshToRow(true, opcja, [this, k] { return KarSetRow(k); });
     if (!m_picker)
         setUpdatesEnabled(true);
 }

@@ -685,6 +685,14 @@ void ListModel::sortReadDue(quint64 id)
     if (!m_sort || m_sort->id != id || m_sort->worker.joinable())
         return;
     Sorting &s = *m_sort;
+    // (The hook for tests, between two reads, the file let go; the first
+    // two were read inside the action, with the event loop's turn between
+    // the second and the third.)
+    if (s.sorter.reads() > 1 && m_betweenSortReadings) {
+        m_betweenSortReadings();
+        if (!m_sort || m_sort->id != id)
+            return;
+    }
     bool all = false;
     bool read = false;
     try {
@@ -707,12 +715,6 @@ void ListModel::sortReadDue(quint64 id)
         return;
     }
     if (!all) {
-        // (The hook for tests, between two reads, the file let go.)
-        if (s.sorter.reads() > 1 && m_betweenSortReadings) {
-            m_betweenSortReadings();
-            if (!m_sort || m_sort->id != id)
-                return;
-        }
         scheduleSortRead();
         return;
     }

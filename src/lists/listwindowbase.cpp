@@ -113,7 +113,11 @@ ListWindowBase::ListWindowBase(QWidget *parent) : QWidget(parent)
         ErrorReport(m_setup.caption + QStringLiteral(":Odczyt"), e);
         m_model->retryRefused();
     });
-    connect(m_model, &ListModel::rowsGone, this, [this] { reread(); });
+    // (A sort aside under way reads the file as it is now: its rows come.)
+    connect(m_model, &ListModel::rowsGone, this, [this] {
+        if (!m_model->sorting())
+            reread();
+    });
     // A sort aside: the list shows its rows as they were until it is done;
     // then the document current by then stays current, where it stood.
     connect(m_model, &ListModel::sortAboutToShow, this, [this] {
@@ -123,6 +127,14 @@ ListWindowBase::ListWindowBase(QWidget *parent) : QWidget(parent)
     connect(m_model, &ListModel::sortShown, this, [this] {
         m_grid->setFirstVisibleColumn(m_sortFirstColumn);
         restorePlace(m_sortPlace);
+        // The row the action asked for (a saved document), unless the user
+        // went to another one while the sort went on.
+        const std::function<bool()> select = std::exchange(m_sortSelect, {});
+        if (select && m_sortPlace.key == m_sortSelectFrom) {
+            BusyCursor busy;
+            if (select() && m_sortSelectOffset >= 0)
+                m_grid->setFirstVisibleRow(qMax(0, m_grid->currentRow() - m_sortSelectOffset));
+        }
         sortStatusShown(false);
         if (sumShown() && !m_setup.sumSelect.isEmpty())
             if (Database *db = database())
@@ -132,7 +144,10 @@ ListWindowBase::ListWindowBase(QWidget *parent) : QWidget(parent)
                     ErrorReport(m_setup.caption + QStringLiteral(":KarRefresh"), e);
                 }
     });
-    connect(m_model, &ListModel::sortFailed, this, [this] { sortStatusShown(false); });
+    connect(m_model, &ListModel::sortFailed, this, [this] {
+        m_sortSelect = {};
+        sortStatusShown(false);
+    });
     installEventFilter(this);
 }
 
@@ -234,6 +249,10 @@ void ListWindowBase::requery(bool useFilter, const QString &Query, const QString
                              bool fromBoxes)
 {
     const bool aside = std::exchange(m_sortAside, false);
+    // Another reading abandons the row a sort aside's action asked for
+    // (the same list read again keeps it).
+    if (!std::exchange(m_keepSortSelect, false))
+        m_sortSelect = {};
     BusyCursor busy;
     try {
         QVector<ListCondition> quick;
@@ -388,6 +407,10 @@ void ListWindowBase::KarActivate()
     KarMenuEnable(true, sumShown());
     if (m_setup.members & unsigned(ListMember::FiltrOpis))
         FiltrStatusShow(m_filterQuery, m_filterName, this);
+    // A sort aside begun while another window was active (the editor that
+    // saved a document) is told once the list is the user's again.
+    if (m_model->sorting())
+        sortStatusShown(true);
     KarPrintEnable(true);
 }
 
@@ -521,6 +544,9 @@ bool ListWindowBase::rereadIfChanged()
 
 void ListWindowBase::reread()
 {
+    // The user's own re-read sorts aside too (the window stays served).
+    m_sortAside = true;
+    m_keepSortSelect = true;
     setUpdatesEnabled(false);
     requery(true, QString(), QString(), QString(), false);
     setUpdatesEnabled(true);
@@ -715,7 +741,16 @@ void ListWindowBase::refreshToRow(bool useFilter, const QString &opcja, const st
 {
     ListGrid *g = grid();
     const int offset = g->currentRow() - g->firstVisibleRow();
+    const qint64 current = g->currentKey();
+    m_sortAside = true;
     requery(useFilter, QString(), QString(), QString(), false);
+    if (m_model->sorting()) {
+        // Sorted aside: the row is found once the sort is done.
+        m_sortSelect = select;
+        m_sortSelectFrom = current;
+        m_sortSelectOffset = opcja != QLatin1String("Nowy") && offset >= 0 ? offset : -1;
+        return;
+    }
     BusyCursor busy;
     if (select() && opcja != QLatin1String("Nowy") && offset >= 0)
         g->setFirstVisibleRow(qMax(0, g->currentRow() - offset));

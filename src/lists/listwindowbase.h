@@ -141,7 +141,10 @@ public:
     bool selectRow(const std::function<bool(ListModel &m, int row)> &match, const ListCondition &where = {});
     // Reads the list again (with the stored filter when useFilter), makes
     // current the row select finds and, unless the row is new (opcja
-    // "Nowy"), keeps it where it stood on the screen.
+    // "Nowy"), keeps it where it stood on the screen. A list in an order no
+    // index serves is sorted aside (the old rows shown and usable until it
+    // is done): select is then kept, and called when the sort ends unless
+    // the user moved to another row meanwhile; it captures by value.
     void refreshToRow(bool useFilter, const QString &opcja, const std::function<bool()> &select);
     // The same after this station's own save of one document, without
     // reading the list again when the model can follow the save
@@ -152,7 +155,9 @@ public:
     bool followOwnSave(const ListModel::OwnSave &s, const QString &opcja, const std::function<bool()> &select);
     // Reads the list again as it is (its filters kept), keeping the current
     // document (or its nearest neighbour when it is gone), the marked
-    // documents still listed and the place on the screen.
+    // documents still listed and the place on the screen. A list in an
+    // order no index serves is sorted aside; a row a refreshToRow still
+    // sorting asked for stays asked for.
     void reread();
     // The same, only when another station changed the file since the list
     // was read (nothing else is read when it did not); true when it did.
@@ -231,6 +236,13 @@ private:
     bool m_sortAside = false; // the next requery sorts aside (ListModel::setQuery)
     Place m_sortPlace;        // the place kept across a sort aside's end
     int m_sortFirstColumn = 0;
+    // The row the action that began the sort aside asks for (refreshToRow):
+    // found when it ends, unless the current document is no longer the one
+    // current at the action (the user moved).
+    std::function<bool()> m_sortSelect;
+    qint64 m_sortSelectFrom = -1;  // the current document at the action
+    int m_sortSelectOffset = -1;   // its distance from the top (-1: a new row, not kept)
+    bool m_keepSortSelect = false; // the requery under way keeps m_sortSelect (reread)
 
     Database *m_db = nullptr;
     QVBoxLayout *m_layout = nullptr;

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -136,6 +137,17 @@ public:
     QString status;
     bool filterOn = false;
 };
+
+// Lets the event loop turn until the sort aside under way (a re-read of a
+// list in an order no index serves) has shown its order; with none under
+// way it returns at once, no turn taken. Fails only a sort that never ends.
+bool SortAsideEnded(lumo::ListModel *m)
+{
+    const QDeadlineTimer never(std::chrono::minutes(2));
+    while (m->sorting() && !never.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return !m->sorting();
+}
 
 } // namespace
 
@@ -656,8 +668,12 @@ private slots:
         });
         w.setOrder(order);
         w.grid()->setCurrentIndex(QModelIndex()); // no document to look for
+        // (Under an order no index serves, each re-read sorts aside: its
+        // end is awaited, the event loop turning; else no turn is taken.)
         w.reread();
+        QVERIFY(SortAsideEnded(m));
         w.reread(); // again before the event loop turned: its keys still follow
+        QVERIFY(SortAsideEnded(m));
         const int readings = m->keyReadings();
         // The first page at once, with its rows; under an order no index
         // serves, every key at once.
@@ -722,6 +738,7 @@ private slots:
         m->setKeyChunk(37);
         const int chunksBefore = m->keyChunksRead();
         w.reread();
+        QVERIFY(SortAsideEnded(m));
         if (!indexed) {
             QVERIFY(m->keysComplete());
             QCOMPARE(m->keyChunksRead(), chunksBefore);
@@ -745,6 +762,7 @@ private slots:
             return w.selectRow([&](lumo::ListModel &mm, int r) { return mm.cellText(r, 0) == top; },
                                {QStringLiteral("kadok.Numer = ?"), {top}});
         });
+        QVERIFY(SortAsideEnded(m));
         QCOMPARE(g->currentRow(), 5);
         QCOMPARE(m->cellText(5, 0), top);
         QCOMPARE(m->keyChunksRead(), chunks);
@@ -1001,6 +1019,142 @@ private slots:
         LUMO_VERIFY_NOTHING_BUSY(m_db.get());
         if (other)
             other->stop();
+    }
+
+    // A re-read the user's own action asks for (a document saved from the
+    // list, the list read again) in an order no index serves sorts aside
+    // too: the old rows shown and usable, the event loop turning between
+    // the reads; then the order equals one sorted reading of the engine and
+    // the saved document is current, where its row stood on the screen,
+    // unless the user went to another row meanwhile (that one stays
+    // current). A second re-read meanwhile abandons the first (one order
+    // shown), and what needs the whole list finishes the sort at once.
+    void ownRereadSortsAside_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("saved, not moved") << QStringLiteral("save");
+        QTest::newRow("saved from an editor, the list active after") << QStringLiteral("save editor");
+        QTest::newRow("saved, moved meanwhile") << QStringLiteral("save moved");
+        QTest::newRow("saved, read again meanwhile") << QStringLiteral("save twice");
+        QTest::newRow("read again") << QStringLiteral("reread");
+        QTest::newRow("saved, then marked all") << QStringLiteral("save mark all");
+    }
+    void ownRereadSortsAside()
+    {
+        QFETCH(QString, action);
+        constexpr int kRows = 1000;
+        m_db->execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                     "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, "
+                                     "Ma, wskzam) SELECT 9, i, '2024-01-02', 1, 2024, 'KP', 1, CASE WHEN i % 5 = 0 "
+                                     "THEN NULL ELSE substr('ŁlAaĄąZzŻżŹź', 1 + i % 12, 1) || (i % 23) END, "
+                                     "i % 13, 0 FROM n")
+                          .arg(kRows));
+        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
+        const auto sorted = [&] {
+            QList<qint64> whole;
+            for (lumo::Statement st(*m_db, QStringLiteral("SELECT rowid FROM kadok WHERE indrka = 9 ORDER BY Nazkon "
+                                                          "COLLATE PL, rowid"));
+                 st.step();)
+                whole << st.value(0).toLongLong();
+            return whole;
+        };
+        const auto keysOf = [](lumo::ListModel *m) { return QList<qint64>(m->keys().begin(), m->keys().end()); };
+        FakeHost host;
+        lumo::ListHost *oldHost = lumo::setListHost(&host);
+        auto hostBack = qScopeGuard([&] { lumo::setListHost(oldHost); });
+        auto w = std::make_unique<karTEST>(m_db.get(), QStringLiteral("karTEST"), 9);
+        w->resize(800, 500);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        host.active = w.get();
+        w->KarActivate();
+        lumo::ListModel *m = w->DataSource();
+        lumo::ListGrid *g = w->grid();
+        m->setKeyChunk(37);
+        m->setStepBudget(0);
+        w->headerClicked(2, false);
+        QVERIFY(m->completeKeys());
+        QCOMPARE(keysOf(m), sorted());
+        g->setCurrentRow(10);
+        const int offset = g->currentRow() - g->firstVisibleRow();
+        const QList<qint64> before = keysOf(m);
+
+        // The document of row 10 saved again under a name placed elsewhere:
+        // its row replaced by a new one.
+        const qint64 old = before[10];
+        m_db->execute(
+            QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, "
+                           "Ma, wskzam) SELECT indrka, Numer || 'n', data, miesiac, rok, Inddok, Indopk, 'Ma9', "
+                           "Ma, wskzam FROM kadok WHERE rowid = ?"),
+            {old});
+        const qint64 saved = m_db->lastInsertId();
+        m_db->execute(QStringLiteral("DELETE FROM kadok WHERE rowid = ?"), {old});
+        const auto select = [wp = w.get(), saved] {
+            return wp->selectRow([saved](lumo::ListModel &mm, int r) { return mm.keyAt(r) == saved; },
+                                 {QStringLiteral("kadok.rowid = ?"), {saved}});
+        };
+        const int readings = m->keyReadings();
+        QSignalSpy shown(m, &lumo::ListModel::sortShown);
+        const bool editor = action == QLatin1String("save editor");
+        QWidget editorWindow;
+        if (editor) {
+            // The editor active as it saves: its status line is left alone,
+            // and the list tells of its sort once it is active again.
+            w->KarDeactivate();
+            host.active = &editorWindow;
+            host.status = QStringLiteral("Edytor");
+        }
+        if (action == QLatin1String("reread"))
+            w->reread();
+        else
+            w->refreshToRow(true, QStringLiteral("Popraw"), select);
+        QVERIFY(m->sorting());
+        QCOMPARE(keysOf(m), before);
+        if (editor) {
+            QCOMPARE(host.status, QStringLiteral("Edytor"));
+            host.active = w.get();
+            w->KarActivate();
+        }
+        QCOMPARE(host.status, lumo::SortingText());
+        // An action on a row meanwhile reads its document by its key.
+        g->setCurrentRow(12);
+        QCOMPARE(w->readCurrentRow(QStringLiteral("Popraw")), karTEST::RowInFile::There);
+        QCOMPARE(g->currentKey(), before[12]);
+        // Rows of the old order found gone meanwhile (a page read again
+        // after another station's delete) leave the sort as it goes: it
+        // reads the file as it is now (no reading begun again, below).
+        emit m->rowsGone();
+        if (action != QLatin1String("save moved"))
+            g->setCurrentRow(10);
+        if (action == QLatin1String("save twice"))
+            w->reread();
+        if (action == QLatin1String("save mark all")) {
+            QVERIFY(m->completeKeys());
+            QVERIFY(!m->sorting());
+        }
+        int turns = 0;
+        while (m->sorting()) {
+            const int reads = m->sortAsideReads();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (m->sortAsideReads() != reads)
+                ++turns;
+        }
+        QCOMPARE(shown.count(), 1);
+        if (action != QLatin1String("save mark all"))
+            QVERIFY2(turns >= kRows / 37 / 2, qPrintable(QString::number(turns)));
+        QCOMPARE(m->keyReadings(), readings + (action == QLatin1String("save twice") ? 2 : 1));
+        QCOMPARE(keysOf(m), sorted());
+        QVERIFY(host.status.isEmpty());
+        if (action == QLatin1String("save moved")) {
+            QCOMPARE(g->currentKey(), before[12]);
+        } else if (action == QLatin1String("reread")) {
+            // The document current is gone: its nearest neighbour.
+            QVERIFY(g->currentKey() == before[11] || g->currentKey() == before[9]);
+        } else {
+            QCOMPARE(g->currentKey(), saved);
+            QCOMPARE(g->currentRow() - g->firstVisibleRow(), offset);
+        }
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
     }
 
     // The readings of the keys go by the index that serves the list's
@@ -1265,6 +1419,7 @@ private slots:
         w.setOrder(QStringLiteral("3 ASC"));
         w.grid()->setCurrentIndex(QModelIndex());
         w.reread();
+        QVERIFY(SortAsideEnded(m));
         m->setBetweenSortReadings({});
         QCOMPARE(m->readsKeysAtOnce(), !index);
         const int readings = m->keyReadings();
