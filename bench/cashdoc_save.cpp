@@ -1,5 +1,6 @@
-// Saving a cash document into a register of 100,000 documents: a new
-// document at the end, and a correction near the start whose new amount
+// Saving a cash document into a register of 100,000 documents (or as many as
+// the first argument says): a new document at the end, and a correction near
+// the start whose new amount
 // walks every later balance. Beside each, a bare transaction of plain SQLite
 // doing the same writes (the insert; the delete, insert and every later
 // balance) in the same run.
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <sys/resource.h>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -26,7 +28,7 @@ using benchutil::NewSchemaDatabase;
 
 namespace {
 
-constexpr int kDocs = 100000;
+int kDocs = 100000; // or the first argument
 
 void exec(sqlite3 *db, const char *sql) { check(db, sqlite3_exec(db, sql, nullptr, nullptr, nullptr)); }
 
@@ -130,11 +132,21 @@ void bareCorrection(sqlite3 *db, qint64 reg, qint64 amount)
     exec(db, "COMMIT");
 }
 
+// The process's peak resident memory.
+double peakMb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024.0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]).toInt() > 0)
+        kDocs = QByteArray(argv[1]).toInt();
     benchutil::YesDesktop yes;
     setDesktop(&yes);
     QTemporaryDir dir;
@@ -193,7 +205,8 @@ int main(int argc, char **argv)
 
     const double sn = benchutil::Median(saveNew), bn = benchutil::Median(bareNew), sf = benchutil::Median(saveFix),
                  bf = benchutil::Median(bareFix);
-    std::printf("register of %d cash documents (medians)\n", kDocs);
+    std::printf("register of %d cash documents (medians; the process's peak resident memory %.1f MB)\n", kDocs,
+                peakMb());
     std::printf("new document at the end:   save %8.2f ms, bare transaction %8.2f ms, ratio %.2f\n", sn, bn, sn / bn);
     std::printf("correction of document 2:  save %8.2f ms, bare transaction %8.2f ms, ratio %.2f\n", sf, bf, sf / bf);
     setDesktop(nullptr);

@@ -945,13 +945,16 @@ bool Database::inTransaction() const { return m_db && sqlite3_get_autocommit(m_d
 
 // -------------------------------------------------------------- Transaction
 
-Transaction::Transaction(Database &db) : m_db(db)
+Transaction::Transaction(Database &db, Nesting nesting) : m_db(db)
 {
-    if (db.inTransaction()) {
+    if (db.inTransaction() && nesting == Nesting::Joined) {
+        m_joined = true;
+    } else if (db.inTransaction()) {
         m_savepoint = QStringLiteral("lumo_guard_%1").arg(db.m_guardDepth + 1);
         db.executeScript(QStringLiteral("SAVEPOINT ") + m_savepoint);
     } else {
         db.begin();
+        db.m_joinedFailed = false;
     }
     ++db.m_guardDepth;
 }
@@ -967,10 +970,19 @@ void Transaction::commit()
     if (m_done)
         throw Error(ErrNo::General, kSource,
                     QStringLiteral("Nie można zatwierdzić: transakcja została już zakończona."));
-    if (m_savepoint.isEmpty())
-        m_db.commit();
-    else
+    if (m_joined) {
+        // (Its work stays with the caller's transaction.)
+    } else if (!m_savepoint.isEmpty()) {
         m_db.executeScript(QStringLiteral("RELEASE ") + m_savepoint);
+    } else if (m_db.m_joinedFailed) {
+        // A joined walk failed half-way inside: its rows would stay half
+        // written.
+        rollback();
+        throw Error(ErrNo::General, kSource,
+                    QStringLiteral("Nie można zatwierdzić: część zmian transakcji nie została wykonana."));
+    } else {
+        m_db.commit();
+    }
     m_done = true;
     --m_db.m_guardDepth;
 }
@@ -983,7 +995,9 @@ void Transaction::rollback()
     --m_db.m_guardDepth;
     if (!m_db.handle() || !m_db.inTransaction())
         return; // the engine already ended it (a failed COMMIT, a full disk)
-    if (m_savepoint.isEmpty()) {
+    if (m_joined) {
+        m_db.m_joinedFailed = true; // undone with the caller's transaction
+    } else if (m_savepoint.isEmpty()) {
         m_db.rollback();
     } else {
         const QByteArray sp = m_savepoint.toUtf8();

@@ -236,8 +236,9 @@ private:
     QString m_path;
     bool m_readOnly = false;
     bool m_exclusive = false;
-    int m_lockFd = -1;    // the side lock file "<real path of the db>.lock"
-    int m_guardDepth = 0; // open Transaction guards (savepoint names)
+    int m_lockFd = -1;           // the side lock file "<real path of the db>.lock"
+    int m_guardDepth = 0;        // open Transaction guards (savepoint names)
+    bool m_joinedFailed = false; // a joined guard ended without commit: the transaction may not commit
     friend class Transaction;
     bool m_keyed = false; // opened with a key
     // The wait for another station (see DatabaseWaitLimitMs).
@@ -263,9 +264,18 @@ private:
 //     Transaction t(db);
 //     db.execute(...); db.execute(...);
 //     t.commit();
+//
+// A savepoint keeps a copy of every page each of its statements changes
+// until it ends (in memory), so a long walk of single-row writes under one
+// needs memory for every row it writes (some 20 KB a row). Such a walk asks
+// to be `Joined`: inside the caller's transaction it opens no savepoint; left
+// without commit() it undoes nothing itself, but the transaction can then no
+// longer commit (the outermost guard's commit() rolls everything back and
+// throws), so its half-done work never stays.
 class Transaction {
 public:
-    explicit Transaction(Database &db);
+    enum class Nesting { Savepoint, Joined };
+    explicit Transaction(Database &db, Nesting nesting = Nesting::Savepoint);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
@@ -273,11 +283,12 @@ public:
     void commit();   // throws Error when the engine refuses
     void rollback(); // undoes now; the guard is then finished
     bool active() const { return !m_done; }
-    bool nested() const { return !m_savepoint.isEmpty(); }
+    bool nested() const { return m_joined || !m_savepoint.isEmpty(); }
 
 private:
     Database &m_db;
-    QString m_savepoint; // empty for the outermost guard
+    QString m_savepoint;   // empty for the outermost guard
+    bool m_joined = false; // inside the caller's transaction without a savepoint
     bool m_done = false;
 };
 

@@ -26,7 +26,9 @@ const QString kWalkColumns = QStringLiteral("SELECT rowid, Numer, SaldoPocz, Sal
 
 qint64 PrzeliczDokKasy(Database &db, qint64 registerKey, const QString &number, bool fromStart)
 {
-    Transaction t(db);
+    // A write per document: inside the caller's transaction, no savepoint
+    // (one would keep a copy of every page each write changed).
+    Transaction t(db, Transaction::Nesting::Joined);
 
     // The named document and its place in document order.
     qint64 namedRow = 0;

@@ -25,10 +25,14 @@ class Database;
 // already hold those values is left as it is. Returns how many rows were
 // rewritten.
 //
-// Runs in its own savepoint (inside the caller's transaction when there is
-// one); any failure (the number not in the register, a failed statement, a
-// row that could not be written) throws lumo::Error and leaves every row as it
-// was. Callers report a failure under the label "PrzeliczDokKasy".
+// Runs in its own transaction, or joined to the caller's when there is one
+// (no savepoint: under one, each document's write would keep its own copy of
+// the pages it changed, gigabytes for a million documents). Any failure (the
+// number not in the register, a failed statement, a row that could not be
+// written) throws lumo::Error; on its own it leaves every row as it was,
+// inside the caller's transaction that transaction can then only roll back
+// (its commit refuses), which leaves every row as it was too. Callers report
+// a failure under the label "PrzeliczDokKasy".
 qint64 PrzeliczDokKasy(Database &db, qint64 registerKey, const QString &number, bool fromStart);
 
 // Re-chains the balances of the register's cash reports (karap) in report

@@ -14,6 +14,7 @@
 #include "engine/registers/settlement.h"
 
 #include <QTemporaryDir>
+#include <sqlcipher/sqlite3.h>
 #include <QTest>
 
 using namespace lumo;
@@ -240,15 +241,55 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, reg, "1", true));
         QCOMPARE(f.snapshot(), before);
 
-        // Inside the caller's transaction: the walk's own work is undone, the
-        // caller's stays its to keep or roll back.
+        // Inside the caller's transaction: the failure leaves the caller's
+        // guard and every row is as it was; a caller that went on anyway
+        // could not commit the walk's half (its commit refuses, rolls back).
         {
             Transaction t(*f.db);
             f.addDoc(reg, "4", "KP", "1", day(4));
             QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, reg, "1", true));
-            QCOMPARE(f.balances(reg), (QStringList{"1:100>Null", "2:Null>Null", "3:Null>Null", "4:Null>Null"}));
         }
         QCOMPARE(f.snapshot(), before);
+        {
+            Transaction t(*f.db);
+            f.addDoc(reg, "4", "KP", "1", day(4));
+            QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, reg, "1", true));
+            QVERIFY_THROWS_EXCEPTION(Error, t.commit());
+            QVERIFY(!f.db->inTransaction());
+        }
+        QCOMPARE(f.snapshot(), before);
+        // The next transaction commits as usual.
+        {
+            Transaction t(*f.db);
+            f.addDoc(reg, "4", "KP", "1", day(4));
+            t.commit();
+        }
+        QVERIFY(f.snapshot() != before);
+    }
+
+    // The walk of a register inside the caller's transaction (a correction
+    // saved) keeps no copy of the pages each document's write changed: the
+    // engine's memory grows with the pages it holds, not with the documents
+    // written (some 20 KB a document under a savepoint of its own).
+    void walkInsideATransactionKeepsNoCopyPerDocument()
+    {
+        Fixture f;
+        const qint64 reg = f.addRegister();
+        {
+            Transaction fill(*f.db);
+            for (int i = 1; i <= 6000; ++i)
+                f.addDoc(reg, QString::number(i), "KP", "1", day(1 + i % 28),
+                         i == 1 ? QStringLiteral("100") : QStringLiteral("Null"));
+            fill.commit();
+        }
+        Transaction save(*f.db);
+        f.db->execute(QStringLiteral("UPDATE kadok SET SaldoPocz = 7 WHERE Numer = '1'"));
+        sqlite3_int64 now = 0, peak = 0;
+        sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &now, &peak, 1);
+        QCOMPARE(PrzeliczDokKasy(*f.db, reg, "1", true), qint64(6000));
+        sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &now, &peak, 0);
+        save.commit();
+        QVERIFY2(peak < 24 * 1024 * 1024, qPrintable(QStringLiteral("the walk held %1 MB").arg(peak / 1048576.0)));
     }
 
     // ---- payment marking ---------------------------------------------------
