@@ -138,6 +138,35 @@ public:
     bool filterOn = false;
 };
 
+// A list window over register 9 shown, active under a host of its own,
+// reading the sort's values 37 keys a read, one read a turn.
+struct ActiveSortList {
+    ActiveSortList(lumo::Database *db) : old(lumo::setListHost(&host))
+    {
+        w = std::make_unique<karTEST>(db, QStringLiteral("karTEST"), 9);
+        w->resize(800, 500);
+        w->show();
+        exposed = QTest::qWaitForWindowExposed(w.get());
+        host.active = w.get();
+        w->KarActivate();
+        m = w->DataSource();
+        g = w->grid();
+        m->setKeyChunk(37);
+        m->setStepBudget(0);
+    }
+    ~ActiveSortList()
+    {
+        w.reset();
+        lumo::setListHost(old);
+    }
+    FakeHost host;
+    lumo::ListHost *old = nullptr;
+    std::unique_ptr<karTEST> w;
+    lumo::ListModel *m = nullptr;
+    lumo::ListGrid *g = nullptr;
+    bool exposed = false;
+};
+
 // Lets the event loop turn until the sort aside under way (a re-read of a
 // list in an order no index serves) has shown its order; with none under
 // way it returns at once, no turn taken. Fails only a sort that never ends.
@@ -911,20 +940,12 @@ private slots:
             return whole;
         };
         const auto keysOf = [](lumo::ListModel *m) { return QList<qint64>(m->keys().begin(), m->keys().end()); };
-        FakeHost host;
-        lumo::ListHost *oldHost = lumo::setListHost(&host);
-        auto hostBack = qScopeGuard([&] { lumo::setListHost(oldHost); });
-
-        auto w = std::make_unique<karTEST>(m_db.get(), QStringLiteral("karTEST"), 9);
-        w->resize(800, 500);
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        host.active = w.get();
-        w->KarActivate();
-        lumo::ListModel *m = w->DataSource();
-        lumo::ListGrid *g = w->grid();
-        m->setKeyChunk(37);
-        m->setStepBudget(0);
+        ActiveSortList list(m_db.get());
+        QVERIFY(list.exposed);
+        FakeHost &host = list.host;
+        std::unique_ptr<karTEST> &w = list.w;
+        lumo::ListModel *m = list.m;
+        lumo::ListGrid *g = list.g;
         QVERIFY(m->completeKeys());
         int committed = 0, between = 0;
         m->setBetweenSortReadings([&] {
@@ -1059,19 +1080,12 @@ private slots:
             return whole;
         };
         const auto keysOf = [](lumo::ListModel *m) { return QList<qint64>(m->keys().begin(), m->keys().end()); };
-        FakeHost host;
-        lumo::ListHost *oldHost = lumo::setListHost(&host);
-        auto hostBack = qScopeGuard([&] { lumo::setListHost(oldHost); });
-        auto w = std::make_unique<karTEST>(m_db.get(), QStringLiteral("karTEST"), 9);
-        w->resize(800, 500);
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        host.active = w.get();
-        w->KarActivate();
-        lumo::ListModel *m = w->DataSource();
-        lumo::ListGrid *g = w->grid();
-        m->setKeyChunk(37);
-        m->setStepBudget(0);
+        ActiveSortList list(m_db.get());
+        QVERIFY(list.exposed);
+        FakeHost &host = list.host;
+        std::unique_ptr<karTEST> &w = list.w;
+        lumo::ListModel *m = list.m;
+        lumo::ListGrid *g = list.g;
         w->headerClicked(2, false);
         QVERIFY(m->completeKeys());
         QCOMPARE(keysOf(m), sorted());
