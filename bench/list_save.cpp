@@ -304,6 +304,19 @@ void fill(lumo::dokKADOK *ed)
     ed->cbDrukuj->setChecked(false);
 }
 
+// "Nowy" clicked on the list, its editor filled as above.
+QPointer<lumo::dokKADOK> newFilled(lumo::karKADOK &list)
+{
+    click(list.cmdNowy);
+    QPointer<lumo::dokKADOK> ed = list.edytor();
+    if (!ed) {
+        std::fprintf(stderr, "no editor from \"Nowy\"\n");
+        std::exit(1);
+    }
+    fill(ed);
+    return ed;
+}
+
 // The cash documents list over the register, loaded as the main window's
 // command loads it, shown at the size of the bare view, to its first paint.
 struct ShownList {
@@ -358,13 +371,7 @@ SaveFigure saveWithList(lumo::Database &db, bool keysFirst)
     if (keysFirst)
         while (!list.DataSource()->keysComplete())
             QCoreApplication::processEvents();
-    click(list.cmdNowy);
-    QPointer<lumo::dokKADOK> ed = list.edytor();
-    if (!ed) {
-        std::fprintf(stderr, "no editor from \"Nowy\"\n");
-        std::exit(1);
-    }
-    fill(ed);
+    QPointer<lumo::dokKADOK> ed = newFilled(list);
     SaveFigure f;
     f.numer = ed->txtNumer->text();
     f.keysDone = list.DataSource()->keysComplete();
@@ -871,13 +878,7 @@ void sortedSaves(lumo::Database &db)
         }
         bare.push_back(ms(t));
         // "Zapisz" of a new document from the list.
-        click(list.cmdNowy);
-        QPointer<lumo::dokKADOK> ed = list.edytor();
-        if (!ed) {
-            std::fprintf(stderr, "no editor from \"Nowy\"\n");
-            std::exit(1);
-        }
-        fill(ed);
+        QPointer<lumo::dokKADOK> ed = newFilled(list);
         const QString numer = ed->txtNumer->text();
         const Reread save = timedReread(list, pw, numer, [&] { click(ed->cmdZapisz); });
         while (ed)
