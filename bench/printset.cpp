@@ -16,8 +16,9 @@
 //
 // "byname" times only the set sorted by the contractor's name (taken, and
 // its CSV as the print dialog writes it) beside the bare sorted read and
-// the bare sorted writer, five runs interleaved, with each one's peak
-// memory (the process's high-water mark set back before each).
+// the bare sorted writer, with each one's peak memory (the process's
+// high-water mark set back before each), and the same by number beside the
+// bare read and writer; five runs interleaved.
 //
 // "colleagues" times only the printout (prepared + CSV) while a colleague
 // saves once a second into another register (register 2), and while one
@@ -281,6 +282,7 @@ void byNameRuns(lumo::Database &db, const QString &dir, int docs)
         fields = p.report->printedFields();
     }
     std::vector<double> take, takeBare, csv, csvBare, takePeak, csvPeak, barePeak;
+    std::vector<double> number, numberBare, numberCsv, numberCsvBare;
     const lumo::PrintJob byNameJob = benchutil::ListingJob(QStringLiteral("Export"), QStringLiteral("8"));
     const lumo::RapZrodlo zn = lumo::RapRecordSource(db, byNameJob, row->source);
     for (int run = 0; run < 5; ++run) {
@@ -311,10 +313,27 @@ void byNameRuns(lumo::Database &db, const QString &dir, int docs)
         csv.push_back(ms(t));
         csvPeak.push_back(peakMb());
         csvBare.push_back(bareCsv(db, zn.sql, zn.params, dir + QStringLiteral("/nb.csv")));
-        std::printf("  run %d: take %.0f / %.0f ms (%.2fx), CSV %.0f / %.0f ms (%.2fx), peak MB take %.0f, CSV %.0f, "
-                    "bare sorted read %.0f\n",
+        // By number (an index serves the order), as the print dialog runs it.
+        t.start();
+        {
+            lumo::report::PreparedPrintout p = lumo::report::PreparePrintout(&db, job(QStringLiteral("Drukuj")), row);
+            number.push_back(ms(t));
+        }
+        numberBare.push_back(bareRead(db, z.sql, z.params, int(fields.size())));
+        t.start();
+        {
+            lumo::report::PreparedPrintout e = lumo::report::PreparePrintout(&db, job(QStringLiteral("Export")), row);
+            lumo::report::ExportReport(*e.report, o, lumo::ExpFormat::CSV, dir + QStringLiteral("/o.csv"));
+        }
+        numberCsv.push_back(ms(t));
+        numberCsvBare.push_back(bareCsv(db, z.sql, z.params, dir + QStringLiteral("/b.csv")));
+        std::printf("  run %d: by name take %.0f / %.0f ms (%.2fx), CSV %.0f / %.0f ms (%.2fx), peak MB take %.0f, "
+                    "CSV %.0f, bare sorted read %.0f; by number take %.0f / %.0f ms (%.2fx), CSV %.0f / %.0f ms "
+                    "(%.2fx)\n",
                     run + 1, take.back(), takeBare.back(), take.back() / takeBare.back(), csv.back(), csvBare.back(),
-                    csv.back() / csvBare.back(), takePeak.back(), csvPeak.back(), barePeak.back());
+                    csv.back() / csvBare.back(), takePeak.back(), csvPeak.back(), barePeak.back(), number.back(),
+                    numberBare.back(), number.back() / numberBare.back(), numberCsv.back(), numberCsvBare.back(),
+                    numberCsv.back() / numberCsvBare.back());
         std::fflush(stdout);
     }
     const auto med = [](const std::vector<double> &v) { return benchutil::Median(v); };
@@ -322,6 +341,9 @@ void byNameRuns(lumo::Database &db, const QString &dir, int docs)
                 "writer %.0f ms (%.2fx); peak MB take %.0f, CSV %.0f, bare sorted read %.0f\n",
                 med(take), med(takeBare), med(take) / med(takeBare), med(csv), med(csvBare), med(csv) / med(csvBare),
                 med(takePeak), med(csvPeak), med(barePeak));
+    std::printf("  medians by number: take %.0f / bare read %.0f ms (%.2fx); CSV %.0f / bare writer %.0f ms (%.2fx)\n",
+                med(number), med(numberBare), med(number) / med(numberBare), med(numberCsv), med(numberCsvBare),
+                med(numberCsv) / med(numberCsvBare));
 }
 
 } // namespace

@@ -522,9 +522,11 @@ struct RowSet::Store {
     static constexpr size_t QueuedBatches = 16;    // at most this many wait for the writer
     static constexpr size_t LongReadBatches = 256; // in a long read (65,536 rows)
     // The sort's copy into the places: rows a bucket of places holds (about
-    // this many bytes), and how many bytes of a bucket are dealt at a time.
+    // this many bytes), how many bytes of a bucket are dealt at a time, and
+    // of all buckets together at most.
     static constexpr qint64 BucketBytes = 4 << 20;
     static constexpr size_t DealtBytes = 64 << 10;
+    static constexpr size_t DealtAtMost = 16 << 20;
     std::unique_ptr<Batch> pending; // the batch being filled
     std::string block;              // the writer's: a batch made a block
     std::mutex mx;
@@ -1031,6 +1033,9 @@ struct RowSet::Store {
         const qint64 perRow = std::max<qint64>(1, seenRows > 0 ? seenBytes / seenRows : 1) + 8;
         const qint64 perBucket = std::max<qint64>(BatchRows, BucketBytes / perRow);
         const qint64 buckets = std::max<qint64>(1, (rows + perBucket - 1) / perBucket);
+        // What waits to be dealt stays within DealtAtMost whatever the set.
+        const size_t dealtBytes =
+            std::max<size_t>(4096, std::min<size_t>(DealtBytes, DealtAtMost / static_cast<size_t>(buckets)));
         char *err = nullptr;
         if (sqlite3_exec(db,
                          "CREATE TABLE zbior.d (id INTEGER PRIMARY KEY, b); "
@@ -1099,7 +1104,7 @@ struct RowSet::Store {
                 std::string &b = dealt[size_t(bucket)];
                 b.append(reinterpret_cast<const char *>(&place), sizeof place);
                 b.append(p + from, at - from);
-                if (b.size() >= DealtBytes && !deal(bucket))
+                if (b.size() >= dealtBytes && !deal(bucket))
                     return failed();
             }
             sqlite3_reset(get);
