@@ -309,6 +309,43 @@ inline void FillRegister(lumo::Database &db, int docs, bool spread)
     benchutil::exec(h, "COMMIT");
 }
 
+// Contractors' names as a firm's book has them (FillContractorNames): a few
+// hundred thousand distinct, in both cases, with Polish letters, in no order
+// of the documents' keys, every tenth document without one.
+inline void ContractorName(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    static const char *const kinds[] = {"", "Firma ", "PHU ", "Zakład ", "sklep "};
+    static const char *const names[] = {
+        "Łukasiewicz", "Żółkiewski", "Kowalski",    "Nowak",     "Ćwikła",      "Śliwiński", "Źrebiec",
+        "Zieliński",   "Lis",        "Wójcik",      "kamiński",  "Lewandowski", "Dąbrowski", "Szymański",
+        "Woźniak",     "Kozłowski",  "Jankowski",   "Mazur",     "Kwiatkowski", "Krawczyk",  "Piotrowski",
+        "Grabowski",   "Nowakowski", "Pawłowski",   "Michalski", "Adamczyk",    "Dudek",     "Zając",
+        "Wieczorek",   "Jabłoński",  "Król",        "Majewski",  "Olszewski",   "Jaworski",  "Wróbel",
+        "Malinowski",  "Pawlak",     "Witkowski",   "Walczak",   "Stępień",     "Górski",    "Rutkowski",
+        "Michalak",    "Sikora",     "Ostrowski",   "Baran",     "Duda",        "Szewczyk",  "ŁOŚ",
+        "Pietrzak",    "Marciniak",  "Wróblewski",  "Zalewski",  "Jakubowski",  "Jasiński",  "Zawadzki",
+        "Sadowski",    "Bąk",        "Chmielewski", "Włodarczyk"};
+    static const char *const first[] = {"Jan",  "Anna", "Łucja", "Żaneta", "ćwierć",
+                                        "Adam", "Ewa",  "Zenon", "Ścibor", "Olga"};
+    const qint64 i = sqlite3_value_int64(argv[0]);
+    if (i % 10 == 0) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const quint64 h = quint64(i) * 2654435761u;
+    const QByteArray n = QByteArray(kinds[h % 5]) + names[(h / 5) % 60] + ' ' + first[(h / 300) % 10] + ' '
+                         + QByteArray::number(qint64((h / 3000) % 97));
+    sqlite3_result_text(ctx, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+}
+
+// Every document of the file given a contractor's name (ContractorName).
+inline void FillContractorNames(lumo::Database &db)
+{
+    sqlite3_create_function(db.handle(), "bench_name", 1, SQLITE_UTF8, nullptr, ContractorName, nullptr, nullptr);
+    exec(db.handle(), "UPDATE kadok SET Nazkon = bench_name(rowid)");
+    sqlite3_create_function(db.handle(), "bench_name", 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr);
+}
+
 // Register 1 ("Kasa dzienna") that makes daily reports: numbered
 // automatically by "Numer/Rok[4]" (yearly; "Numer/Miesiąc/Rok[4]" monthly),
 // `docs` receipts of 1.00 dated a month before RegisterDate's dates (all in

@@ -77,32 +77,6 @@ public:
     }
 };
 
-void benchName(sqlite3_context *ctx, int, sqlite3_value **argv)
-{
-    static const char *const kinds[] = {"", "Firma ", "PHU ", "Zakład ", "sklep "};
-    static const char *const names[] = {
-        "Łukasiewicz", "Żółkiewski", "Kowalski",    "Nowak",     "Ćwikła",      "Śliwiński", "Źrebiec",
-        "Zieliński",   "Lis",        "Wójcik",      "kamiński",  "Lewandowski", "Dąbrowski", "Szymański",
-        "Woźniak",     "Kozłowski",  "Jankowski",   "Mazur",     "Kwiatkowski", "Krawczyk",  "Piotrowski",
-        "Grabowski",   "Nowakowski", "Pawłowski",   "Michalski", "Adamczyk",    "Dudek",     "Zając",
-        "Wieczorek",   "Jabłoński",  "Król",        "Majewski",  "Olszewski",   "Jaworski",  "Wróbel",
-        "Malinowski",  "Pawlak",     "Witkowski",   "Walczak",   "Stępień",     "Górski",    "Rutkowski",
-        "Michalak",    "Sikora",     "Ostrowski",   "Baran",     "Duda",        "Szewczyk",  "ŁOŚ",
-        "Pietrzak",    "Marciniak",  "Wróblewski",  "Zalewski",  "Jakubowski",  "Jasiński",  "Zawadzki",
-        "Sadowski",    "Bąk",        "Chmielewski", "Włodarczyk"};
-    static const char *const first[] = {"Jan",  "Anna", "Łucja", "Żaneta", "ćwierć",
-                                        "Adam", "Ewa",  "Zenon", "Ścibor", "Olga"};
-    const qint64 i = sqlite3_value_int64(argv[0]);
-    if (i % 10 == 0) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const quint64 h = quint64(i) * 2654435761u;
-    const QByteArray n = QByteArray(kinds[h % 5]) + names[(h / 5) % 60] + ' ' + first[(h / 300) % 10] + ' '
-                         + QByteArray::number(qint64((h / 3000) % 97));
-    sqlite3_result_text(ctx, n.constData(), int(n.size()), SQLITE_TRANSIENT);
-}
-
 double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
 
 // The process's peak resident memory starts again from what it holds now.
@@ -156,11 +130,8 @@ void run(int docs, const QString &folder)
         [docs](lumo::Database &d) {
             benchutil::FillRegister(d, docs, false);
             benchutil::exec(d.handle(), "INSERT INTO swopk (nazwa, rodzaj) VALUES ('Wypłata', 'KW')");
-            // Contractors' names as a firm's book has them: a few hundred
-            // thousand distinct, in both cases, with Polish letters, every
-            // tenth document without one.
-            sqlite3_create_function(d.handle(), "bench_name", 1, SQLITE_UTF8, nullptr, benchName, nullptr, nullptr);
-            benchutil::exec(d.handle(), "UPDATE kadok SET Nazkon = bench_name(rowid)");
+            // Contractors' names as a firm's book has them.
+            benchutil::FillContractorNames(d);
         },
         &filled);
     const QString middle = QString::number(docs / 2);

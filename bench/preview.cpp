@@ -440,9 +440,11 @@ int main(int argc, char **argv)
                                                 : "by the contractor's name (no index serves the order)");
             const QString path = dir.filePath(QStringLiteral("r%1.mdb").arg(docs));
             if (order.isEmpty()) {
-                auto db =
-                    benchutil::CachedDatabase(path, QStringLiteral("printset-%1").arg(docs),
-                                              [&](lumo::Database &d) { benchutil::FillRegister(d, docs, false); });
+                auto db = benchutil::CachedDatabase(path, QStringLiteral("printset-named-%1").arg(docs),
+                                                    [&](lumo::Database &d) {
+                                                        benchutil::FillRegister(d, docs, false);
+                                                        benchutil::FillContractorNames(d);
+                                                    });
                 // The count, from the set taken whole: seven times each way,
                 // one after the other, as the wall clock has it (what the user
                 // waits) and as the thread's processor time (what a machine

@@ -12,7 +12,13 @@
 // - the CSV export beside a bare writer of the same query's rows;
 // - the preview's page 1 from the click (prepared, laid out and drawn).
 //
-//   bench_printset [documents...] [colleagues]      (default 100000 1000000)
+//   bench_printset [documents...] [colleagues|byname]      (default 100000 1000000)
+//
+// "byname" times only the set sorted by the contractor's name (taken, and
+// its CSV as the print dialog writes it) beside the bare sorted read and
+// the bare sorted writer, with each one's peak memory (the process's
+// high-water mark set back before each), and the same by number beside the
+// bare read and writer; five runs interleaved.
 //
 // "colleagues" times only the printout (prepared + CSV) while a colleague
 // saves once a second into another register (register 2), and while one
@@ -42,6 +48,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <malloc.h>
 #include <fstream>
 
 namespace {
@@ -49,6 +56,25 @@ namespace {
 lumo::PrintJob job(const QString &opcja) { return benchutil::ListingJob(opcja); }
 
 double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
+
+// The process's peak memory in MB since the last resetPeak().
+double peakMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+void resetPeak()
+{
+    malloc_trim(0); // what the last step freed goes back first
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
 
 // Station B: saves (into the register, as often as the pace says) until
 // the stop file appears, then prints its longest wait.
@@ -240,6 +266,86 @@ void colleagueRuns(lumo::Database &db, const QString &path, const QString &dir, 
     }
 }
 
+// The set sorted by the contractor's name: taken, and its CSV as the print
+// dialog writes it, beside the bare sorted read and writer; five runs.
+void byNameRuns(lumo::Database &db, const QString &dir, int docs)
+{
+    const auto *row = lumo::report::FindPrintTemplate(QStringLiteral("rapRPDOK1"));
+    const lumo::RapZrodlo z = lumo::RapRecordSource(db, job(QStringLiteral("Drukuj")), row->source);
+    lumo::SetQuery sortedQuery = z.zapytanie;
+    sortedQuery.order = lumo::SetOrderItems(db, QStringLiteral("kadok.Nazkon"), sortedQuery.select);
+    lumo::SetKey(sortedQuery, sortedQuery.key);
+    const QString byName = sortedQuery.sql();
+    QStringList fields;
+    {
+        lumo::report::PreparedPrintout p = lumo::report::PreparePrintout(&db, job(QStringLiteral("Drukuj")), row);
+        fields = p.report->printedFields();
+    }
+    std::vector<double> take, takeBare, csv, csvBare, takePeak, csvPeak, barePeak;
+    std::vector<double> number, numberBare, numberCsv, numberCsvBare;
+    const lumo::PrintJob byNameJob = benchutil::ListingJob(QStringLiteral("Export"), QStringLiteral("8"));
+    const lumo::RapZrodlo zn = lumo::RapRecordSource(db, byNameJob, row->source);
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer t;
+        resetPeak();
+        t.start();
+        {
+            auto set = lumo::report::RowSet::take(db, sortedQuery, fields);
+            set->count();
+            take.push_back(ms(t));
+            if (run == 0)
+                std::printf("%d documents, the set sorted by name: %d rows, %s\n", docs, set->count(),
+                            qPrintable(set->walk()));
+        }
+        takePeak.push_back(peakMb());
+        resetPeak();
+        takeBare.push_back(bareRead(db, byName, z.params, int(fields.size())));
+        barePeak.push_back(peakMb());
+        lumo::ExpOpcje o;
+        o.CharFieldDelimiter = QStringLiteral(",");
+        o.CharStringDelimiter = QStringLiteral("\"");
+        resetPeak();
+        t.start();
+        {
+            lumo::report::PreparedPrintout e = lumo::report::PreparePrintout(&db, byNameJob, row);
+            lumo::report::ExportReport(*e.report, o, lumo::ExpFormat::CSV, dir + QStringLiteral("/n.csv"));
+        }
+        csv.push_back(ms(t));
+        csvPeak.push_back(peakMb());
+        csvBare.push_back(bareCsv(db, zn.sql, zn.params, dir + QStringLiteral("/nb.csv")));
+        // By number (an index serves the order), as the print dialog runs it.
+        t.start();
+        {
+            lumo::report::PreparedPrintout p = lumo::report::PreparePrintout(&db, job(QStringLiteral("Drukuj")), row);
+            number.push_back(ms(t));
+        }
+        numberBare.push_back(bareRead(db, z.sql, z.params, int(fields.size())));
+        t.start();
+        {
+            lumo::report::PreparedPrintout e = lumo::report::PreparePrintout(&db, job(QStringLiteral("Export")), row);
+            lumo::report::ExportReport(*e.report, o, lumo::ExpFormat::CSV, dir + QStringLiteral("/o.csv"));
+        }
+        numberCsv.push_back(ms(t));
+        numberCsvBare.push_back(bareCsv(db, z.sql, z.params, dir + QStringLiteral("/b.csv")));
+        std::printf("  run %d: by name take %.0f / %.0f ms (%.2fx), CSV %.0f / %.0f ms (%.2fx), peak MB take %.0f, "
+                    "CSV %.0f, bare sorted read %.0f; by number take %.0f / %.0f ms (%.2fx), CSV %.0f / %.0f ms "
+                    "(%.2fx)\n",
+                    run + 1, take.back(), takeBare.back(), take.back() / takeBare.back(), csv.back(), csvBare.back(),
+                    csv.back() / csvBare.back(), takePeak.back(), csvPeak.back(), barePeak.back(), number.back(),
+                    numberBare.back(), number.back() / numberBare.back(), numberCsv.back(), numberCsvBare.back(),
+                    numberCsv.back() / numberCsvBare.back());
+        std::fflush(stdout);
+    }
+    const auto med = [](const std::vector<double> &v) { return benchutil::Median(v); };
+    std::printf("  medians: take by name %.0f / bare sorted read %.0f ms (%.2fx); CSV by name %.0f / bare sorted "
+                "writer %.0f ms (%.2fx); peak MB take %.0f, CSV %.0f, bare sorted read %.0f\n",
+                med(take), med(takeBare), med(take) / med(takeBare), med(csv), med(csvBare), med(csv) / med(csvBare),
+                med(takePeak), med(csvPeak), med(barePeak));
+    std::printf("  medians by number: take %.0f / bare read %.0f ms (%.2fx); CSV %.0f / bare writer %.0f ms (%.2fx)\n",
+                med(number), med(numberBare), med(number) / med(numberBare), med(numberCsv), med(numberCsvBare),
+                med(numberCsv) / med(numberCsvBare));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -252,10 +358,12 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::vector<int> sizes;
-    bool colleagues = false;
+    bool colleagues = false, byNameOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "colleagues") == 0)
             colleagues = true;
+        else if (qstrcmp(argv[i], "byname") == 0)
+            byNameOnly = true;
         else
             sizes.push_back(QByteArray(argv[i]).toInt());
     }
@@ -266,10 +374,17 @@ int main(int argc, char **argv)
     std::printf("rapRPDOK1 (sorted by number), ms, medians of 3\n");
     for (int docs : sizes) {
         const QString path = dir.filePath(QStringLiteral("r%1.mdb").arg(docs));
-        auto db = benchutil::CachedDatabase(path, QStringLiteral("printset-%1").arg(docs),
-                                            [&](lumo::Database &d) { benchutil::FillRegister(d, docs, false); });
+        auto db =
+            benchutil::CachedDatabase(path, QStringLiteral("printset-named-%1").arg(docs), [&](lumo::Database &d) {
+                benchutil::FillRegister(d, docs, false);
+                benchutil::FillContractorNames(d);
+            });
         if (colleagues) {
             colleagueRuns(*db, path, dir.path(), docs);
+            continue;
+        }
+        if (byNameOnly) {
+            byNameRuns(*db, dir.path(), docs);
             continue;
         }
         std::vector<double> take, bare, page1, pageN, csv, csvBare, preview;

@@ -301,17 +301,6 @@ QString FirstSourceRead(const QString &from, const QString &how)
     return from.left(f.end) + QLatin1Char(' ') + how + from.mid(f.end);
 }
 
-QString WalkStoreOrder(const std::vector<WalkItem> &items, const QString &prefix)
-{
-    QStringList order;
-    for (size_t i = 0; i < items.size(); ++i)
-        order << QStringLiteral("%1%2 COLLATE %3%4")
-                     .arg(prefix)
-                     .arg(i)
-                     .arg(items[i].collation, items[i].desc ? QStringLiteral(" DESC") : QString());
-    return order.join(QStringLiteral(", "));
-}
-
 QString KeyWalkSql(const KeyWalk &walk, int chunk)
 {
     const FirstSource source = FirstSourceOf(walk.from);
@@ -388,6 +377,23 @@ int rtrimCompare(const char *a, int na, const char *b, int nb)
 
 struct Abandoned {};
 
+// The collating sequence of an item the private sort knows.
+bool collOf(const QString &collation, Coll &coll)
+{
+    const QString c = collation.toUpper();
+    if (c == QLatin1String("BINARY"))
+        coll = Coll::Binary;
+    else if (c == QLatin1String("NOCASE"))
+        coll = Coll::NoCase;
+    else if (c == QLatin1String("RTRIM"))
+        coll = Coll::RTrim;
+    else if (c == QLatin1String("PL"))
+        coll = Coll::Polish;
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 // The distinct values of one item: each held once, texts and blobs by their
@@ -448,27 +454,39 @@ struct SortedKeyWalk::Item {
     quint32 intern(sqlite3_value *sv)
     {
         const int t = sqlite3_value_type(sv);
+        WalkValue v;
+        v.type = t;
+        if (t == SQLITE_INTEGER) {
+            v.integer = sqlite3_value_int64(sv);
+        } else if (t == SQLITE_FLOAT) {
+            v.real = sqlite3_value_double(sv);
+        } else if (t == SQLITE_TEXT) {
+            v.bytes = reinterpret_cast<const char *>(sqlite3_value_text(sv));
+            v.length = sqlite3_value_bytes(sv);
+        } else if (t == SQLITE_BLOB) {
+            v.bytes = static_cast<const char *>(sqlite3_value_blob(sv));
+            v.length = sqlite3_value_bytes(sv);
+        }
+        return intern(v);
+    }
+    quint32 intern(const WalkValue &w)
+    {
         quint8 type = kNull;
         bool real = false;
         quint64 bits = 0;
         const char *p = nullptr;
         size_t n = 0;
-        if (t == SQLITE_INTEGER) {
+        if (w.type == SQLITE_INTEGER) {
             type = kNumber;
-            bits = quint64(sqlite3_value_int64(sv));
-        } else if (t == SQLITE_FLOAT) {
+            bits = quint64(w.integer);
+        } else if (w.type == SQLITE_FLOAT) {
             type = kNumber;
             real = true;
-            const double d = sqlite3_value_double(sv);
-            std::memcpy(&bits, &d, sizeof d);
-        } else if (t == SQLITE_TEXT) {
-            type = kText;
-            p = reinterpret_cast<const char *>(sqlite3_value_text(sv));
-            n = size_t(sqlite3_value_bytes(sv));
-        } else if (t == SQLITE_BLOB) {
-            type = kBlob;
-            p = static_cast<const char *>(sqlite3_value_blob(sv));
-            n = size_t(sqlite3_value_bytes(sv));
+            std::memcpy(&bits, &w.real, sizeof w.real);
+        } else if (w.type == SQLITE_TEXT || w.type == SQLITE_BLOB) {
+            type = w.type == SQLITE_TEXT ? kText : kBlob;
+            p = w.bytes;
+            n = size_t(std::max(0, w.length));
         }
         if ((values.size() + 1) * 2 > table.size())
             grow();
@@ -563,17 +581,8 @@ bool SortedKeyWalk::prepare(const KeyWalk &walk, int chunk)
         return false;
     m_items.clear();
     for (size_t i = 0; i + 1 < walk.items.size(); ++i) {
-        const QString c = walk.items[i].collation.toUpper();
         auto item = std::make_unique<Item>();
-        if (c == QLatin1String("BINARY"))
-            item->coll = Coll::Binary;
-        else if (c == QLatin1String("NOCASE"))
-            item->coll = Coll::NoCase;
-        else if (c == QLatin1String("RTRIM"))
-            item->coll = Coll::RTrim;
-        else if (c == QLatin1String("PL"))
-            item->coll = Coll::Polish;
-        else
+        if (!collOf(walk.items[i].collation, item->coll))
             return false;
         item->desc = walk.items[i].desc;
         m_items.push_back(std::move(item));
@@ -737,6 +746,158 @@ bool SortedKeyWalk::sort(const std::atomic<bool> *abandoned)
 }
 
 std::vector<qint64> SortedKeyWalk::takeKeys() { return std::exchange(m_keys, {}); }
+
+// One item's values of the rows: whole numbers as they are while every value
+// is one (a key's rowid), else each row the number of its value, each
+// distinct value held once.
+struct WalkRowOrder::Column {
+    SortedKeyWalk::Item values;
+    bool wholeNumbers = true;
+    std::vector<qint64> numbers;
+    std::vector<quint32> ids;
+    void toIds()
+    {
+        ids.reserve(numbers.size());
+        for (const qint64 x : numbers) {
+            WalkValue v;
+            v.type = SQLITE_INTEGER;
+            v.integer = x;
+            ids.push_back(values.intern(v));
+        }
+        numbers = {};
+        wholeNumbers = false;
+    }
+    void set(size_t row, const WalkValue &v)
+    {
+        if (wholeNumbers && v.type != SQLITE_INTEGER)
+            toIds();
+        if (wholeNumbers) {
+            if (row == numbers.size())
+                numbers.push_back(v.integer);
+            else
+                numbers[row] = v.integer;
+        } else {
+            const quint32 id = values.intern(v);
+            if (row == ids.size())
+                ids.push_back(id);
+            else
+                ids[row] = id;
+        }
+    }
+    void takeOut(size_t row)
+    {
+        if (wholeNumbers) {
+            numbers[row] = numbers.back();
+            numbers.pop_back();
+        } else {
+            ids[row] = ids.back();
+            ids.pop_back();
+        }
+    }
+    // The row's place in the item's order as a number compared without sign
+    // (after rank()).
+    quint64 key(size_t row) const
+    {
+        if (!wholeNumbers)
+            return values.rank[ids[row]];
+        const quint64 k = quint64(numbers[row]) ^ (quint64(1) << 63);
+        return values.desc ? ~k : k;
+    }
+};
+
+WalkRowOrder::WalkRowOrder() = default;
+WalkRowOrder::~WalkRowOrder() = default;
+
+bool WalkRowOrder::prepare(const std::vector<WalkItem> &items)
+{
+    m_columns.clear();
+    m_rows = 0;
+    for (const WalkItem &item : items) {
+        auto c = std::make_unique<Column>();
+        if (!collOf(item.collation, c->values.coll))
+            return false;
+        c->values.desc = item.desc;
+        m_columns.push_back(std::move(c));
+    }
+    return true;
+}
+
+void WalkRowOrder::clear()
+{
+    for (auto &c : m_columns) {
+        const Coll coll = c->values.coll;
+        const bool desc = c->values.desc;
+        *c = Column();
+        c->values.coll = coll;
+        c->values.desc = desc;
+    }
+    m_rows = 0;
+}
+
+void WalkRowOrder::append(const WalkValue *values)
+{
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        m_columns[i]->set(m_rows, values[i]);
+    ++m_rows;
+}
+
+void WalkRowOrder::assign(size_t row, const WalkValue *values)
+{
+    for (size_t i = 0; i < m_columns.size(); ++i)
+        m_columns[i]->set(row, values[i]);
+}
+
+void WalkRowOrder::takeOut(size_t row)
+{
+    for (auto &c : m_columns)
+        c->takeOut(row);
+    --m_rows;
+}
+
+bool WalkRowOrder::sort(std::vector<quint32> &order, const std::atomic<bool> *abandoned)
+{
+    order.clear();
+    try {
+        for (auto &c : m_columns)
+            if (!c->wholeNumbers) {
+                c->values.table = {};
+                c->values.rankValues(abandoned);
+            }
+    } catch (const Abandoned &) {
+        return false;
+    }
+    // The rows by their first item's place, side by side with their number;
+    // rows level in it by the later items, then by their number.
+    struct Row {
+        quint64 first;
+        quint32 row;
+    };
+    std::vector<Row> rows(m_rows);
+    const size_t n = m_columns.size();
+    for (size_t r = 0; r < m_rows; ++r)
+        rows[r] = {n > 0 ? m_columns[0]->key(r) : 0, quint32(r)};
+    unsigned count = 0;
+    try {
+        std::sort(rows.begin(), rows.end(), [&](const Row &a, const Row &b) {
+            if (abandoned && (++count & 4095) == 0 && abandoned->load(std::memory_order_relaxed))
+                throw Abandoned();
+            if (a.first != b.first)
+                return a.first < b.first;
+            for (size_t i = 1; i < n; ++i) {
+                const quint64 x = m_columns[i]->key(a.row), y = m_columns[i]->key(b.row);
+                if (x != y)
+                    return x < y;
+            }
+            return a.row < b.row;
+        });
+    } catch (const Abandoned &) {
+        return false;
+    }
+    order.resize(m_rows);
+    for (size_t r = 0; r < m_rows; ++r)
+        order[r] = rows[r].row;
+    return true;
+}
 
 bool WalkSortedKeys(Database &db, const KeyWalk &walk, int chunk, int budgetMs, const std::function<void()> &between,
                     std::vector<qint64> &keys)

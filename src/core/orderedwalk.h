@@ -10,7 +10,8 @@
 //   the first source's rowid sorted privately, or sorted by the engine in
 //   one read (a sort, whole or of the order's later items, the plan shows);
 // - the private sort: the order's values held compactly in memory and
-//   sorted by the same comparisons the engine would make.
+//   sorted by the same comparisons the engine would make (a list's keys,
+//   SortedKeyWalk; a printout's rows, WalkRowOrder).
 // lists/listmodel*.cpp and reportengine/rowset.cpp walk by it.
 #include <QString>
 #include <QStringList>
@@ -126,11 +127,6 @@ FirstSource FirstSourceOf(const QString &from);
 QString FirstSourceRead(const QString &from, const QString &how);
 
 // ---- the private sort ----
-// The ORDER BY of a private store holding the items' values in columns
-// `prefix`0, `prefix`1, …: each by its collating sequence and direction
-// (the items' collations must be known).
-QString WalkStoreOrder(const std::vector<WalkItem> &items, const QString &prefix);
-
 // A query whose keys (its first source's rowid) are to be had in its order.
 struct KeyWalk {
     QString from;  // the sources
@@ -184,6 +180,7 @@ public:
     std::vector<qint64> takeKeys();
 
 private:
+    friend class WalkRowOrder;
     struct Item;
     KeyWalk m_walk;
     QString m_sql;
@@ -194,6 +191,47 @@ private:
     qint64 m_after = 0, m_top = 0, m_span = 0;
     bool m_begun = false, m_allRead = false, m_sorted = false;
     int m_reads = 0;
+};
+
+// A value of an order's item as the engine gives it (an SQLITE_… type, and
+// its number or its bytes, which are copied).
+struct WalkValue {
+    int type = 5; // SQLITE_NULL
+    qint64 integer = 0;
+    double real = 0;
+    const char *bytes = nullptr;
+    int length = 0;
+};
+
+// The order's values of many rows (rows numbered from 0 as they are
+// appended), held compactly as SortedKeyWalk holds them (each distinct value
+// once; an item of whole numbers only, a key's rowid, as the numbers), and
+// sorted by the same comparisons the engine makes. Uses nothing shared: one
+// thread at a time.
+class WalkRowOrder {
+public:
+    WalkRowOrder();
+    ~WalkRowOrder();
+    WalkRowOrder(const WalkRowOrder &) = delete;
+    WalkRowOrder &operator=(const WalkRowOrder &) = delete;
+    // False when an item's collating sequence is none SortedKeyWalk knows.
+    bool prepare(const std::vector<WalkItem> &items);
+    size_t rows() const { return m_rows; }
+    // A row's values, one per item: appended, put in place of row `row`'s;
+    // row `row` taken out (the last row takes its number); every row let go.
+    void append(const WalkValue *values);
+    void assign(size_t row, const WalkValue *values);
+    void takeOut(size_t row);
+    void clear();
+    // The rows' numbers in the order (rows level in every item by their
+    // number); false when `abandoned` turned true meanwhile. Once sorted,
+    // the rows are of no further use but to clear().
+    bool sort(std::vector<quint32> &order, const std::atomic<bool> *abandoned = nullptr);
+
+private:
+    struct Column;
+    std::vector<std::unique_ptr<Column>> m_columns;
+    size_t m_rows = 0;
 };
 
 // Reads and sorts as SortedKeyWalk within the call, `between` run between

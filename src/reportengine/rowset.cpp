@@ -15,8 +15,10 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <sqlcipher/sqlite3.h>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <chrono>
 #include <condition_variable>
@@ -207,11 +209,24 @@ Raw valueAt(const std::string &block, size_t &at)
     return r;
 }
 
+// The value at `at` of a block passed over; `at` goes past it.
+void skipValue(std::string_view block, size_t &at)
+{
+    const int type = static_cast<unsigned char>(block[at++]);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        at += 8;
+    } else if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+        quint32 bytes = 0;
+        std::memcpy(&bytes, block.data() + at, sizeof bytes);
+        at += sizeof bytes + bytes;
+    }
+}
+
 // The rows of a set from a row on, converted as they are read; the rows let
 // go are dropped. Its statement is on the set's own store, never on the
-// shared file. A set kept in blocks (`blockColumns`: for each of the set's
-// columns, the reader's column it gives or -1) is read a block at a time:
-// the statement gives the block holding a row and those after it.
+// shared file. The set is kept in blocks (`blockColumns`: for each of the
+// set's columns, the reader's column it gives or -1), read a block at a
+// time: the statement gives the block holding a row and those after it.
 class SetReader final : public RowReader {
 public:
     SetReader(const RowSet &set, sqlite3 *store, const QString &sql, const Report &r, const QStringList &names,
@@ -228,10 +243,9 @@ public:
             m_kinds.push_back(fi >= 0 ? r.fields[size_t(fi)].kind : FieldKind::Text);
         }
     }
-    // A set kept in blocks: `at` is, for each reader's column, the set's.
+    // `at` is, for each reader's column, the set's.
     void readBlocks(int setColumns, const std::vector<int> &at)
     {
-        m_inBlocks = true;
         m_blockColumns.assign(size_t(setColumns), -1);
         for (int i = 0; i < int(at.size()); ++i) {
             int &c = m_blockColumns[size_t(at[size_t(i)])];
@@ -246,29 +260,7 @@ public:
         m_set.settleQuietly();
         sqlite3_finalize(m_st);
     }
-    bool has(int row) override
-    {
-        if (m_inBlocks)
-            return hasInBlocks(row);
-        while (!m_done && row >= m_base + int(m_rows.size())) {
-            if (!stepped(row)) {
-                m_done = true;
-                break;
-            }
-            // A row let go lends its room to the next.
-            std::vector<QVariant> cells;
-            if (!m_spare.empty()) {
-                cells = std::move(m_spare.back());
-                m_spare.pop_back();
-                cells.clear();
-            }
-            cells.reserve(m_kinds.size());
-            for (size_t i = 0; i < m_kinds.size(); ++i)
-                cells.push_back(cellOf(rawAt(m_st, int(i)), m_kinds[i], m_names[int(i)]));
-            m_rows.push_back(std::move(cells));
-        }
-        return row >= 0 && row < m_base + int(m_rows.size());
-    }
+    bool has(int row) override { return hasInBlocks(row); }
     bool hasInBlocks(int row)
     {
         while (!m_done && row >= m_base + int(m_rows.size())) {
@@ -371,7 +363,6 @@ private:
     const RowSet &m_set;
     sqlite3_stmt *m_st = nullptr;
     QStringList m_names;
-    bool m_inBlocks = false;
     std::vector<int> m_blockColumns;
     std::vector<std::pair<int, int>> m_twice; // a column named twice: copied from the first
     std::string m_block;                      // the block being read: m_left rows from m_at on
@@ -430,9 +421,10 @@ RowSetWatch setRowSetWatch(RowSetWatch w)
 // attached from a file in the temporary folder, keyed with a fresh random
 // key (so no row reaches the disk in clear, whatever the file the rows come
 // from) and unlinked at once (it goes with the set, or with the program).
-// One table of the rows (`w`: seq, the columns c…, the key k…, for a set
-// sorted here the order's values o…), in the set's order by seq, or, once
-// sorted, by their places in `p`.
+// One table of the rows (`w`: blocks of rows, each keyed by its first row's
+// seq), in the set's order, or, read in the key's order, as read (the
+// order's values kept in memory beside them) and, once sorted, copied into
+// `p` by their places.
 struct RowSet::Store {
     enum class Walk { OneRead, Order, Key };
     sqlite3 *db = nullptr;
@@ -502,7 +494,7 @@ struct RowSet::Store {
     struct Batch {
         int first = 0; // the seq of its first row
         int rows = 0;
-        std::vector<Cell> cells; // the insert's parameters after seq, row by row
+        std::vector<Cell> cells; // row by row: its columns (in the key's walk, then its order's values)
         std::string bytes;
         void clear()
         {
@@ -529,8 +521,14 @@ struct RowSet::Store {
     static constexpr int BatchRows = 256;
     static constexpr size_t QueuedBatches = 16;    // at most this many wait for the writer
     static constexpr size_t LongReadBatches = 256; // in a long read (65,536 rows)
-    std::unique_ptr<Batch> pending;                // the batch being filled
-    std::string block;                             // the writer's: a batch made a block
+    // The sort's copy into the places: rows a bucket of places holds (about
+    // this many bytes), how many bytes of a bucket are dealt at a time, and
+    // of all buckets together at most.
+    static constexpr qint64 BucketBytes = 4 << 20;
+    static constexpr size_t DealtBytes = 64 << 10;
+    static constexpr size_t DealtAtMost = 16 << 20;
+    std::unique_ptr<Batch> pending; // the batch being filled
+    std::string block;              // the writer's: a batch made a block
     std::mutex mx;
     std::condition_variable cv;
     std::deque<std::unique_ptr<Batch>> queued, spare;
@@ -548,12 +546,21 @@ struct RowSet::Store {
     bool handed = false; // the set's own thread handed the sort to the writer (its own flag, read without the lock)
     int writeCode = SQLITE_OK;
     QString writeWhy;
+    // A set read in its key's order: the order's values of each row taken
+    // (by seq), kept in memory and sorted here as the engine would sort
+    // them; used by the writer while it writes, by the set's own thread
+    // (bringing rows up to date) only once the writer is idle. The sort's
+    // result: the rows copied, once, into `zbior.p` in their places.
+    WalkRowOrder order;
+    std::vector<WalkValue> orderValues; // the writer's: one row's
+    std::atomic<bool> abandoned{false}; // the set goes: a sort going on stops
 
     ~Store()
     {
         {
             // A sort still going on is cut short: the set goes.
             std::lock_guard<std::mutex> lock(mx);
+            abandoned = true;
             if (sorting)
                 sqlite3_interrupt(db);
         }
@@ -564,9 +571,6 @@ struct RowSet::Store {
             sqlite3_close_v2(db);
     }
     int orderItems() const { return walk == Walk::OneRead ? 0 : int(q.order.size()); }
-    // A set kept in its order is stored in blocks of rows; one sorted in
-    // the store a row each (the order's values beside it).
-    bool blocks() const { return walk != Walk::Key; }
     int keyItems() const { return walk == Walk::OneRead ? 0 : int(q.key.size()); }
     [[noreturn]] void fail(const QString &why) const
     {
@@ -613,8 +617,10 @@ struct RowSet::Store {
         // values, a record's header and cell, its place),
         // for every row of the set, on pages filled as a b-tree fills them.
         const qint64 rows = std::max<qint64>(rowsOfQuery(), held + 1);
-        const int cols = int(columns.size()) + (walk == Walk::Key ? orderItems() : 0);
-        const qint64 perRow = (seenRows > 0 ? seenBytes / seenRows : 0) + cols + 16 + (walk == Walk::Key ? 16 : 0);
+        const int cols = int(columns.size());
+        const qint64 perRow = (seenRows > 0 ? seenBytes / seenRows : 0) + cols + 16;
+        // (A set sorted here is copied twice, each copy taking the room of
+        // what it has copied: it needs about the same.)
         const qint64 need = rows * perRow * 5 / 4;
         Raise(ErrorKind::NoRoom, ErrNo::PathFileAccess,
               QStringLiteral("Nie można przygotować wydruku: w folderze tymczasowym „%1” zabrakło miejsca na jego "
@@ -671,12 +677,15 @@ struct RowSet::Store {
         // Nobody else's, and it goes with the set: one thread (no mutex),
         // no journal, no waiting for the disk, a small cache (the rest goes
         // to the file as the rows come, so the set's last read does not
-        // write a large cache at once while a window waits for it).
+        // write a large cache at once while a window waits for it). Large
+        // pages: the store is written and read in blocks as they lie, and
+        // the cipher's work is mostly per page.
         try {
             char *err = nullptr;
             if (sqlite3_exec(db,
-                             "PRAGMA zbior.journal_mode = OFF; PRAGMA zbior.synchronous = OFF; "
-                             "PRAGMA zbior.cache_size = -4096; CREATE TABLE zbior.probe (x); "
+                             "PRAGMA zbior.cipher_page_size = 65536; PRAGMA zbior.journal_mode = OFF; "
+                             "PRAGMA zbior.synchronous = OFF; PRAGMA zbior.cache_size = -4096; "
+                             "CREATE TABLE zbior.probe (x); "
                              "DROP TABLE zbior.probe",
                              nullptr, nullptr, &err)
                 != SQLITE_OK) {
@@ -687,27 +696,9 @@ struct RowSet::Store {
                     folderRefused();
                 storeFailed(code, why);
             }
-            QString create = QStringLiteral("CREATE TABLE zbior.w (seq INTEGER PRIMARY KEY");
-            QString insertText = QStringLiteral("INSERT INTO zbior.w VALUES (?");
-            if (blocks()) {
-                // A block's first row's place, the block.
-                create += QStringLiteral(", b");
-                insertText += QStringLiteral(", ?");
-            }
-            for (int i = 0; i < names.size() && !blocks(); ++i) {
-                create += QStringLiteral(", c%1").arg(i);
-                insertText += QStringLiteral(", ?");
-            }
-            // A set sorted in the store holds the order's values beside each
-            // row.
-            if (walk == Walk::Key)
-                for (int i = 0; i < orderItems(); ++i) {
-                    create += QStringLiteral(", o%1").arg(i);
-                    insertText += QStringLiteral(", ?");
-                }
-            exec((create + QLatin1Char(')')).toUtf8().constData());
-            const QByteArray text = (insertText + QLatin1Char(')')).toUtf8();
-            if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &insert, nullptr) != SQLITE_OK)
+            // A block's first row's place, the block.
+            exec("CREATE TABLE zbior.w (seq INTEGER PRIMARY KEY, b)");
+            if (sqlite3_prepare_v2(db, "INSERT INTO zbior.w VALUES (?, ?)", -1, &insert, nullptr) != SQLITE_OK)
                 fail(QString::fromUtf8(sqlite3_errmsg(db)));
         } catch (...) {
             QFile::remove(file);
@@ -801,7 +792,7 @@ struct RowSet::Store {
         if (extra >= 0) {
             const int orders = int(q.order.size());
             checkKey(h, extra + orders);
-            if (walk == Walk::Key)
+            if (walk == Walk::Key && !placed)
                 for (int i = 0; i < orders; ++i)
                     copyColumn(h, extra + i);
         }
@@ -865,40 +856,26 @@ struct RowSet::Store {
             why = QString::fromUtf8(sqlite3_errmsg(db));
             return false;
         };
-        if (blocks()) {
-            // The batch is one block.
-            const quint32 rows = quint32(b.rows);
-            block.assign(reinterpret_cast<const char *>(&rows), sizeof rows);
-            for (const Cell &c : b.cells)
-                appendValue(block, c.type, c.i, c.f, b.bytes.data() + c.at, c.bytes);
-            sqlite3_bind_int64(insert, 1, b.first);
-            sqlite3_bind_blob(insert, 2, block.data(), int(block.size()), SQLITE_STATIC);
-            return inserted();
-        }
+        // The batch is one block; in the key's walk each row's order's values
+        // (after its columns) go to the order kept in memory instead.
+        const int n = int(names.size());
         const int m = b.rows > 0 ? int(b.cells.size()) / b.rows : 0;
+        const quint32 rows = quint32(b.rows);
+        block.assign(reinterpret_cast<const char *>(&rows), sizeof rows);
         const Cell *cell = b.cells.data();
         for (int r = 0; r < b.rows; ++r) {
-            sqlite3_bind_int64(insert, 1, b.first + r);
-            for (int i = 0; i < m; ++i, ++cell) {
-                switch (cell->type) {
-                case SQLITE_INTEGER: sqlite3_bind_int64(insert, i + 2, cell->i); break;
-                case SQLITE_FLOAT: sqlite3_bind_double(insert, i + 2, cell->f); break;
-                case SQLITE_TEXT:
-                    sqlite3_bind_text(insert, i + 2, b.bytes.data() + cell->at, int(cell->bytes), SQLITE_STATIC);
-                    break;
-                case SQLITE_BLOB:
-                    if (cell->bytes > 0)
-                        sqlite3_bind_blob(insert, i + 2, b.bytes.data() + cell->at, int(cell->bytes), SQLITE_STATIC);
-                    else
-                        sqlite3_bind_zeroblob(insert, i + 2, 0);
-                    break;
-                default: sqlite3_bind_null(insert, i + 2);
-                }
+            for (int i = 0; i < n; ++i, ++cell)
+                appendValue(block, cell->type, cell->i, cell->f, b.bytes.data() + cell->at, cell->bytes);
+            if (m > n) {
+                orderValues.resize(size_t(m - n));
+                for (int i = 0; i < m - n; ++i, ++cell)
+                    orderValues[size_t(i)] = walkValue(*cell, b.bytes);
+                order.append(orderValues.data());
             }
-            if (!inserted())
-                return false;
         }
-        return true;
+        sqlite3_bind_int64(insert, 1, b.first);
+        sqlite3_bind_blob(insert, 2, block.data(), int(block.size()), SQLITE_STATIC);
+        return inserted();
     }
     void writerLoop()
     {
@@ -1008,24 +985,205 @@ struct RowSet::Store {
             writer.join();
     }
     // Sorts the rows read in their key's order into the set's order (on the
-    // writer's thread, which owns the store until it is done): the store
-    // sorts them by the collating sequences the engine would; the shared
-    // file is not read. False with the engine's code and words on a failure.
+    // writer's thread, which owns the store until it is done): the order's
+    // values kept in memory are sorted as the engine would sort them, then
+    // the rows are copied, once, into `zbior.p` in their places (blocks as
+    // in `zbior.w`, each keyed by its first row's place), so its readers
+    // walk it as it lies. The copy goes by way of buckets of places (each
+    // row of `zbior.w`, read as it lies, dealt into the bucket of its place,
+    // `zbior.d`; then each bucket, a few MB, put in order in memory): no
+    // row is looked up alone and the memory stays bounded whatever the
+    // number of rows. What is copied goes at once (a block as soon as its
+    // rows are dealt, a bucket as soon as it is read), so the copies take
+    // its room and the store's file does not grow much. The shared file is
+    // not read. False with the engine's code and words on a failure.
     bool sortRows(int &code, QString &why)
     {
         if (limits.sorting)
             limits.sorting();
-        const QByteArray text = ("CREATE TABLE zbior.p (place INTEGER PRIMARY KEY, seq INTEGER); "
-                                 "INSERT INTO zbior.p (seq) SELECT seq FROM zbior.w ORDER BY "
-                                 + WalkStoreOrder(q.order, QStringLiteral("o")) + "; COMMIT")
-                                    .toUtf8();
+        const auto failed = [&] {
+            code = sqlite3_errcode(db) & 0xff;
+            why = QString::fromUtf8(sqlite3_errmsg(db));
+            if (code == SQLITE_OK || code == SQLITE_DONE || code == SQLITE_ROW) {
+                code = SQLITE_INTERRUPT;
+                why = QStringLiteral("interrupted");
+            }
+            return false;
+        };
+        // The rows' places and the rows written disagree (never so but by a
+        // fault here): the set fails rather than print rows out of place.
+        const auto broken = [&] {
+            code = SQLITE_CORRUPT;
+            why = QStringLiteral("wiersze zbioru nie zgadzają się z jego porządkiem");
+            return false;
+        };
+        std::vector<quint32> placeOf;
+        {
+            std::vector<quint32> sorted;
+            if (!order.sort(sorted, &abandoned))
+                return failed();
+            order.clear();
+            placeOf.resize(sorted.size());
+            for (size_t p = 0; p < sorted.size(); ++p)
+                placeOf[sorted[p]] = quint32(p);
+        }
+        const qint64 rows = qint64(placeOf.size());
+        // Buckets of about BucketBytes of rows each (as many places each as
+        // that holds of rows of the set's size so far).
+        const qint64 perRow = std::max<qint64>(1, seenRows > 0 ? seenBytes / seenRows : 1) + 8;
+        const qint64 perBucket = std::max<qint64>(BatchRows, BucketBytes / perRow);
+        const qint64 buckets = std::max<qint64>(1, (rows + perBucket - 1) / perBucket);
+        // What waits to be dealt stays within DealtAtMost whatever the set.
+        const size_t dealtBytes =
+            std::max<size_t>(4096, std::min<size_t>(DealtBytes, DealtAtMost / static_cast<size_t>(buckets)));
         char *err = nullptr;
-        if (sqlite3_exec(db, text.constData(), nullptr, nullptr, &err) == SQLITE_OK)
-            return true;
-        code = sqlite3_errcode(db) & 0xff;
-        why = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
-        sqlite3_free(err);
-        return false;
+        if (sqlite3_exec(db,
+                         "CREATE TABLE zbior.d (id INTEGER PRIMARY KEY, b); "
+                         "CREATE TABLE zbior.p (seq INTEGER PRIMARY KEY, b)",
+                         nullptr, nullptr, &err)
+            != SQLITE_OK) {
+            sqlite3_free(err);
+            return failed();
+        }
+        sqlite3_stmt *put = nullptr, *get = nullptr, *drop = nullptr;
+        const auto finalize = qScopeGuard([&] {
+            sqlite3_finalize(put);
+            sqlite3_finalize(get);
+            sqlite3_finalize(drop);
+        });
+        const auto dropped = [&](qint64 from, qint64 to) {
+            sqlite3_bind_int64(drop, 1, from);
+            sqlite3_bind_int64(drop, 2, to);
+            const int rc = sqlite3_step(drop);
+            sqlite3_reset(drop);
+            return rc == SQLITE_DONE;
+        };
+        // Each row dealt into its bucket: its place (4 bytes), its values.
+        std::vector<std::string> dealt(static_cast<size_t>(buckets));
+        std::vector<quint32> chunks(static_cast<size_t>(buckets), 0);
+        const auto deal = [&](qint64 bucket) {
+            std::string &b = dealt[size_t(bucket)];
+            sqlite3_bind_int64(put, 1, (bucket << 32) | chunks[size_t(bucket)]++);
+            sqlite3_bind_blob(put, 2, b.data(), int(b.size()), SQLITE_STATIC);
+            const int rc = sqlite3_step(put);
+            sqlite3_reset(put);
+            b.clear();
+            return rc == SQLITE_DONE;
+        };
+        if (sqlite3_prepare_v2(db, "INSERT INTO zbior.d VALUES (?1, ?2)", -1, &put, nullptr) != SQLITE_OK
+            || sqlite3_prepare_v2(db, "SELECT seq, b FROM zbior.w WHERE seq >= ?1 ORDER BY seq LIMIT 1", -1, &get,
+                                  nullptr)
+                   != SQLITE_OK
+            || sqlite3_prepare_v2(db, "DELETE FROM zbior.w WHERE seq BETWEEN ?1 AND ?2", -1, &drop, nullptr)
+                   != SQLITE_OK)
+            return failed();
+        int rc = SQLITE_ROW;
+        for (qint64 next = 0;;) {
+            if (abandoned)
+                return failed();
+            sqlite3_bind_int64(get, 1, next);
+            if ((rc = sqlite3_step(get)) != SQLITE_ROW)
+                break;
+            const qint64 first = sqlite3_column_int64(get, 0);
+            next = first + 1;
+            const auto *p = static_cast<const char *>(sqlite3_column_blob(get, 1));
+            const size_t size = size_t(sqlite3_column_bytes(get, 1));
+            const std::string_view block(p, size);
+            quint32 n = 0;
+            if (size >= sizeof n)
+                std::memcpy(&n, p, sizeof n);
+            size_t at = sizeof n;
+            for (quint32 r = 0; r < n; ++r) {
+                const size_t from = at;
+                for (int c = 0; c < int(names.size()); ++c)
+                    skipValue(block, at);
+                if (size_t(first) + r >= placeOf.size())
+                    return broken();
+                const quint32 place = placeOf[size_t(first) + r];
+                const qint64 bucket = place / perBucket;
+                std::string &b = dealt[size_t(bucket)];
+                b.append(reinterpret_cast<const char *>(&place), sizeof place);
+                b.append(p + from, at - from);
+                if (b.size() >= dealtBytes && !deal(bucket))
+                    return failed();
+            }
+            sqlite3_reset(get);
+            if (!dropped(first, first))
+                return failed();
+        }
+        sqlite3_reset(get);
+        if (rc != SQLITE_DONE)
+            return failed();
+        sqlite3_finalize(get);
+        get = nullptr;
+        sqlite3_finalize(drop);
+        drop = nullptr;
+        for (qint64 bucket = 0; bucket < buckets; ++bucket)
+            if (!dealt[size_t(bucket)].empty() && !deal(bucket))
+                return failed();
+        dealt = {};
+        placeOf = {};
+        // Each bucket in the order of its places, written in blocks.
+        sqlite3_finalize(put);
+        put = nullptr;
+        if (sqlite3_prepare_v2(db, "INSERT INTO zbior.p VALUES (?1, ?2)", -1, &put, nullptr) != SQLITE_OK
+            || sqlite3_prepare_v2(db, "SELECT b FROM zbior.d WHERE id BETWEEN ?1 AND ?2 ORDER BY id", -1, &get, nullptr)
+                   != SQLITE_OK
+            || sqlite3_prepare_v2(db, "DELETE FROM zbior.d WHERE id BETWEEN ?1 AND ?2", -1, &drop, nullptr)
+                   != SQLITE_OK)
+            return failed();
+        std::string bytes;
+        std::vector<std::pair<quint32, quint32>> at; // per place of the bucket: where its row is, its length
+        std::string out;
+        for (qint64 bucket = 0; bucket < buckets; ++bucket) {
+            if (abandoned)
+                return failed();
+            const qint64 low = bucket * perBucket, high = std::min(rows, low + perBucket);
+            bytes.clear();
+            sqlite3_bind_int64(get, 1, bucket << 32);
+            sqlite3_bind_int64(get, 2, (bucket << 32) | 0xffffffff);
+            while ((rc = sqlite3_step(get)) == SQLITE_ROW)
+                bytes.append(static_cast<const char *>(sqlite3_column_blob(get, 0)),
+                             size_t(sqlite3_column_bytes(get, 0)));
+            sqlite3_reset(get);
+            if (rc != SQLITE_DONE || !dropped(bucket << 32, (bucket << 32) | 0xffffffff))
+                return failed();
+            at.assign(size_t(high - low), {0, 0});
+            const std::string_view all(bytes);
+            qint64 placed = 0;
+            for (size_t i = 0; i < bytes.size(); ++placed) {
+                quint32 place = 0;
+                std::memcpy(&place, bytes.data() + i, sizeof place);
+                i += sizeof place;
+                const size_t from = i;
+                for (int c = 0; c < int(names.size()); ++c)
+                    skipValue(all, i);
+                if (place < low || place >= high)
+                    return broken();
+                at[size_t(place - low)] = {quint32(from), quint32(i - from)};
+            }
+            if (placed != high - low)
+                return broken();
+            for (qint64 first = low; first < high; first += BatchRows) {
+                const quint32 n = quint32(std::min<qint64>(BatchRows, high - first));
+                out.assign(reinterpret_cast<const char *>(&n), sizeof n);
+                for (quint32 r = 0; r < n; ++r) {
+                    const auto [from, length] = at[size_t(first - low + r)];
+                    out.append(bytes, from, length);
+                }
+                sqlite3_bind_int64(put, 1, first);
+                sqlite3_bind_blob(put, 2, out.data(), int(out.size()), SQLITE_STATIC);
+                rc = sqlite3_step(put);
+                sqlite3_reset(put);
+                if (rc != SQLITE_DONE)
+                    return failed();
+            }
+        }
+        if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, &err) != SQLITE_OK) {
+            sqlite3_free(err);
+            return failed();
+        }
+        return true;
     }
     // The last row is read: the set is whole, or, read in its key's order,
     // whole once the writer has sorted it (`waitSorted`).
@@ -1078,6 +1236,7 @@ struct RowSet::Store {
             refuseChanging();
         drain();
         exec("DELETE FROM zbior.w");
+        order.clear();
         count = 0;
         held = 0;
         hasLastKey = false;
@@ -1201,15 +1360,33 @@ struct RowSet::Store {
         if (rc != SQLITE_DONE && rc != SQLITE_ROW)
             storeFailed(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
     }
-    static void bindRaw(sqlite3_stmt *st, int at, const Raw &r)
+    static WalkValue walkValue(const Raw &r)
     {
-        switch (r.type) {
-        case SQLITE_INTEGER: sqlite3_bind_int64(st, at, r.i); break;
-        case SQLITE_FLOAT: sqlite3_bind_double(st, at, r.f); break;
-        case SQLITE_TEXT: sqlite3_bind_text(st, at, r.p ? r.p : "", r.bytes, SQLITE_TRANSIENT); break;
-        case SQLITE_BLOB: sqlite3_bind_blob(st, at, r.p ? r.p : "", r.bytes, SQLITE_TRANSIENT); break;
-        default: sqlite3_bind_null(st, at);
-        }
+        WalkValue v;
+        v.type = r.type;
+        v.integer = r.i;
+        v.real = r.f;
+        v.bytes = r.p;
+        v.length = r.bytes;
+        return v;
+    }
+    static WalkValue walkValue(const Cell &c, const std::string &bytes)
+    {
+        WalkValue v;
+        v.type = c.type;
+        v.integer = c.i;
+        v.real = c.f;
+        v.bytes = bytes.data() + c.at;
+        v.length = int(c.bytes);
+        return v;
+    }
+    // The order's values of the row a read stands on (from column `extra`).
+    std::vector<WalkValue> orderValuesOf(sqlite3_stmt *h, int extra) const
+    {
+        std::vector<WalkValue> v;
+        for (int i = 0; i < orderItems(); ++i)
+            v.push_back(walkValue(rawAt(h, extra + i)));
+        return v;
     }
     // The block holding row `seq` of a set kept in blocks: its first row's
     // place and its bytes.
@@ -1232,28 +1409,48 @@ struct RowSet::Store {
             fail(QStringLiteral("brak wiersza %1 w zbiorze").arg(seq + 1));
         return out;
     }
-    // Row `seq` of a set kept in blocks written anew from the row a read
-    // stands on (`h`), or left out (`h` null); a block left empty goes.
-    void rewriteInBlock(int seq, sqlite3_stmt *h)
+    // The columns of the row a read stands on, as a block holds them.
+    std::string rowBytes(sqlite3_stmt *h) const
+    {
+        std::string out;
+        for (const int c : columns) {
+            const Raw v = rawAt(h, c);
+            appendValue(out, v.type, v.i, v.f, v.p, quint32(v.bytes));
+        }
+        return out;
+    }
+    // Row `seq` of the rows taken as a block holds it.
+    std::string rowBytesAt(int seq)
+    {
+        const auto [first, block] = blockOf(seq);
+        size_t at = sizeof(quint32);
+        for (qint64 r = first; r <= seq; ++r) {
+            const size_t from = at;
+            for (int c = 0; c < int(names.size()); ++c)
+                valueAt(block, at);
+            if (r == seq)
+                return block.substr(from, at - from);
+        }
+        fail(QStringLiteral("brak wiersza %1 w zbiorze").arg(seq + 1));
+    }
+    // Row `seq` of the blocks written anew as `row` holds it, or left out
+    // (`row` null); a block left empty goes.
+    void rewriteInBlock(int seq, const std::string *row)
     {
         const auto [first, block] = blockOf(seq);
         quint32 rows = 0;
         std::memcpy(&rows, block.data(), sizeof rows);
-        const quint32 kept = h ? rows : rows - 1;
+        const quint32 kept = row ? rows : rows - 1;
         std::string out(reinterpret_cast<const char *>(&kept), sizeof kept);
         size_t at = sizeof rows;
         for (quint32 r = 0; r < rows; ++r) {
             const size_t from = at;
             for (int c = 0; c < int(names.size()); ++c)
                 valueAt(block, at);
-            if (qint64(r) + first != seq) {
+            if (qint64(r) + first != seq)
                 out.append(block, from, at - from);
-            } else if (h) {
-                for (const int c : columns) {
-                    const Raw v = rawAt(h, c);
-                    appendValue(out, v.type, v.i, v.f, v.p, quint32(v.bytes));
-                }
-            }
+            else if (row)
+                out += *row;
         }
         if (kept == 0)
             onStore(QStringLiteral("DELETE FROM zbior.w WHERE seq = ?1"),
@@ -1264,41 +1461,26 @@ struct RowSet::Store {
                 sqlite3_bind_blob(st, 2, out.data(), int(out.size()), SQLITE_STATIC);
             });
     }
-    // Row `seq` taken again from the row a read stands on.
+    // Row `seq` taken again from the row a read stands on (in the key's
+    // walk its order's values too).
     void replaceRow(int seq, sqlite3_stmt *h, int extra)
     {
-        if (blocks()) {
-            rewriteInBlock(seq, h);
-            return;
-        }
-        QString sql = QStringLiteral("UPDATE zbior.w SET ");
-        for (int i = 0; i < int(names.size()); ++i)
-            sql += QStringLiteral("c%1 = ?%2, ").arg(i).arg(i + 2);
-        for (int i = 0; i < orderItems(); ++i)
-            sql += QStringLiteral("o%1 = ?%2, ").arg(i).arg(int(names.size()) + i + 2);
-        sql.chop(2);
-        onStore(sql + QStringLiteral(" WHERE seq = ?1"), [&](sqlite3_stmt *st) {
-            sqlite3_bind_int64(st, 1, seq);
-            for (int i = 0; i < int(columns.size()); ++i)
-                bindRaw(st, i + 2, rawAt(h, columns[size_t(i)]));
-            for (int i = 0; i < orderItems(); ++i)
-                bindRaw(st, int(names.size()) + i + 2, rawAt(h, extra + i));
-        });
+        const std::string row = rowBytes(h);
+        rewriteInBlock(seq, &row);
+        if (walk == Walk::Key)
+            order.assign(size_t(seq), orderValuesOf(h, extra).data());
     }
     // A row of the key's walk behind its last row, not taken before: added
-    // (the store sorts the set once whole).
+    // as a block of its own (the set is sorted once whole).
     void addRow(sqlite3_stmt *h, int extra, qint64 key)
     {
-        QString sql = QStringLiteral("INSERT INTO zbior.w VALUES (?1");
-        for (int i = 0; i < int(names.size()) + orderItems(); ++i)
-            sql += QStringLiteral(", ?%1").arg(i + 2);
-        onStore(sql + QLatin1Char(')'), [&](sqlite3_stmt *st) {
+        const quint32 one = 1;
+        const std::string b = std::string(reinterpret_cast<const char *>(&one), sizeof one) + rowBytes(h);
+        onStore(QStringLiteral("INSERT INTO zbior.w VALUES (?1, ?2)"), [&](sqlite3_stmt *st) {
             sqlite3_bind_int64(st, 1, held);
-            for (int i = 0; i < int(columns.size()); ++i)
-                bindRaw(st, i + 2, rawAt(h, columns[size_t(i)]));
-            for (int i = 0; i < orderItems(); ++i)
-                bindRaw(st, int(names.size()) + i + 2, rawAt(h, extra + i));
+            sqlite3_bind_blob(st, 2, b.data(), int(b.size()), SQLITE_STATIC);
         });
+        order.append(orderValuesOf(h, extra).data());
         patch.keys.push_back(key);
         ++held;
     }
@@ -1308,23 +1490,22 @@ struct RowSet::Store {
     void removeRow(int seq)
     {
         const int lastSeq = held - 1;
-        if (blocks()) {
+        if (walk == Walk::Key) {
+            if (seq != lastSeq) {
+                const std::string row = rowBytesAt(lastSeq);
+                rewriteInBlock(seq, &row);
+                patch.keys[size_t(seq)] = patch.keys.back();
+            }
+            rewriteInBlock(lastSeq, nullptr);
+            order.takeOut(size_t(seq));
+            patch.keys.pop_back();
+        } else {
             rewriteInBlock(seq, nullptr);
             onStore(QStringLiteral("UPDATE zbior.w SET seq = -seq WHERE seq > ?1"),
                     [&](sqlite3_stmt *st) { sqlite3_bind_int64(st, 1, seq); });
             onStore(QStringLiteral("UPDATE zbior.w SET seq = -seq - 1 WHERE seq < 0"), [](sqlite3_stmt *) {});
             patch.keys.erase(patch.keys.begin() + seq);
             patch.orders.erase(patch.orders.begin() + seq);
-        } else {
-            onStore(QStringLiteral("DELETE FROM zbior.w WHERE seq = ?1"),
-                    [&](sqlite3_stmt *st) { sqlite3_bind_int64(st, 1, seq); });
-            if (seq != lastSeq)
-                onStore(QStringLiteral("UPDATE zbior.w SET seq = ?1 WHERE seq = ?2"), [&](sqlite3_stmt *st) {
-                    sqlite3_bind_int64(st, 1, seq);
-                    sqlite3_bind_int64(st, 2, lastSeq);
-                });
-            patch.keys[size_t(seq)] = patch.keys.back();
-            patch.keys.pop_back();
         }
         --held;
     }
@@ -1833,7 +2014,12 @@ std::shared_ptr<RowSet> RowSet::take(Database &db, const SetQuery &query, const 
     switch (ChooseWalk(db, WalkPlanOf(db, s.readSql(QString(), true)), query.order,
                        query.fromByKey.isEmpty() ? QString() : s.readSql(QString(), false))) {
     case WalkWay::Index: s.walk = Walk::Order; break;
-    case WalkWay::PrivateSort: s.walk = Walk::Key; break;
+    case WalkWay::PrivateSort:
+        // Sorted here when every item's collating sequence is one the
+        // private sort knows, else by the engine.
+        if (s.order.prepare(query.order))
+            s.walk = Walk::Key;
+        break;
     case WalkWay::Engine: break;
     }
     s.open();
@@ -1861,35 +2047,25 @@ std::unique_ptr<RowReader> RowSet::read(const Report &r, const QStringList &name
     // Rows read in their key's order have their places once all are read.
     if (!placesAsTaken() && !d->whole)
         d->take(std::numeric_limits<int>::max());
-    QString sql = QStringLiteral("SELECT ");
-    for (int i = 0; i < names.size(); ++i) {
-        const int c = column(names[i]);
+    std::vector<int> at;
+    for (const QString &n : names) {
+        const int c = column(n);
         if (c < 0)
-            Raise(ErrNo::FieldNotFound,
-                  QStringLiteral("Dane raportu %1 nie mają pola o nazwie %2.").arg(r.name, names[i]));
-        sql += (i ? QStringLiteral(", w.c%1") : QStringLiteral("w.c%1")).arg(c);
+            Raise(ErrNo::FieldNotFound, QStringLiteral("Dane raportu %1 nie mają pola o nazwie %2.").arg(r.name, n));
+        at.push_back(c);
     }
-    if (d->blocks()) {
-        // The block holding row `from`, and those after it.
-        std::vector<int> at;
-        for (const QString &n : names)
-            at.push_back(column(n));
-        auto reader = std::make_unique<SetReader>(
-            *this, d->db,
-            QStringLiteral("SELECT seq, b FROM zbior.w WHERE seq >= coalesce((SELECT seq FROM zbior.w WHERE seq <= "
-                           "?1 ORDER BY seq DESC LIMIT 1), 0) ORDER BY seq"),
-            r, names, std::max(0, from));
-        reader->readBlocks(int(d->names.size()), at);
-        return reader;
-    }
-    if (names.isEmpty())
-        sql += QStringLiteral("NULL");
-    // A set sorted in the store: the places of its rows (from 1).
-    if (d->walk == Store::Walk::Key && !d->placed)
-        sql += QStringLiteral(" FROM zbior.p JOIN zbior.w ON w.seq = p.seq WHERE p.place > ?1 ORDER BY p.place");
-    else
-        sql += QStringLiteral(" FROM zbior.w WHERE seq >= ?1 ORDER BY seq");
-    return std::make_unique<SetReader>(*this, d->db, sql, r, names, std::max(0, from));
+    // The block holding row `from`, and those after it: of the rows as
+    // taken, or of a set sorted in the store, in their places.
+    const QString table =
+        d->walk == Store::Walk::Key && !d->placed ? QStringLiteral("zbior.p") : QStringLiteral("zbior.w");
+    auto reader = std::make_unique<SetReader>(
+        *this, d->db,
+        QStringLiteral("SELECT seq, b FROM %1 WHERE seq >= coalesce((SELECT seq FROM %1 WHERE seq <= ?1 ORDER BY "
+                       "seq DESC LIMIT 1), 0) ORDER BY seq")
+            .arg(table),
+        r, names, std::max(0, from));
+    reader->readBlocks(int(d->names.size()), at);
+    return reader;
 }
 
 } // namespace lumo::report

@@ -13,9 +13,10 @@
 // last row taken, by the values of that row, Null among them:
 // - in the order, when the engine serves it from an index (page 1 comes from
 //   the first read);
-// - else in the key's own order, each row with its order's values beside
-//   it, sorted in the store once the last is read (first tried in one read
-//   the engine sorts, given up after a moment).
+// - else in the key's own order, each row's order's values kept in memory
+//   and sorted there once the last is read, as the engine sorts, the rows
+//   then copied once into the store in their places (first tried in one
+//   read the engine sorts, given up after a moment).
 // A set is one state of the file: when another station (or this
 // connection) committed between two reads, it is taken again from its first
 // row, unless the commit changed only rows of the set's own table and the

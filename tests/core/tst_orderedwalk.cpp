@@ -12,6 +12,7 @@
 #include "core/orderedwalk.h"
 
 #include <QTest>
+#include <sqlcipher/sqlite3.h>
 #include <atomic>
 
 using namespace lumo;
@@ -240,6 +241,59 @@ private slots:
         QCOMPARE(int(sorter.rows()), 23 * 3);
         std::atomic<bool> abandoned{true};
         QVERIFY(!sorter.sort(&abandoned));
+
+        // A printout's rows, read in their key's order, sorted by the same
+        // comparisons (the rowid an item of whole numbers, the others of
+        // every kind); rows put in place of others and taken out on the way.
+        WalkRowOrder rows;
+        QVERIFY(rows.prepare(items));
+        QString select;
+        for (const WalkItem &item : items)
+            select += (select.isEmpty() ? QString() : QStringLiteral(", ")) + item.expr;
+        Statement st(db(), QStringLiteral("SELECT ") + select + QStringLiteral(" FROM mixed ORDER BY mixed.rowid"));
+        const auto values = [&] {
+            std::vector<WalkValue> v(items.size());
+            for (int i = 0; i < int(items.size()); ++i) {
+                sqlite3_stmt *h = st.handle();
+                v[size_t(i)].type = sqlite3_column_type(h, i);
+                v[size_t(i)].integer = sqlite3_column_int64(h, i);
+                v[size_t(i)].real = sqlite3_column_double(h, i);
+                v[size_t(i)].bytes = static_cast<const char *>(sqlite3_column_blob(h, i));
+                v[size_t(i)].length = sqlite3_column_bytes(h, i);
+            }
+            return v;
+        };
+        std::vector<qint64> rowids;
+        std::vector<WalkValue> odd(items.size());
+        odd[0].type = SQLITE_TEXT;
+        odd[0].bytes = "zzz";
+        odd[0].length = 3;
+        for (size_t i = 1; i < items.size(); ++i)
+            odd[i].type = SQLITE_INTEGER;
+        while (st.step()) {
+            rowids.push_back(st.value(int(items.size()) - 1).toLongLong());
+            const std::vector<WalkValue> v = values();
+            if (rowids.size() == 5) {
+                // Another row first, then this one in its place.
+                rows.append(odd.data());
+                rows.assign(4, v.data());
+            } else if (rowids.size() == 7) {
+                // Another row, this one, and the other taken out: the last
+                // row takes its number.
+                rows.append(odd.data());
+                rows.append(v.data());
+                rows.takeOut(6);
+            } else {
+                rows.append(v.data());
+            }
+        }
+        QCOMPARE(rows.rows(), rowids.size());
+        std::vector<quint32> sorted;
+        QVERIFY(rows.sort(sorted));
+        QList<qint64> byRows;
+        for (const quint32 r : sorted)
+            byRows << rowids[r];
+        QCOMPARE(byRows, whole);
     }
 
     // The collating sequence of an item: named last, a bare column's

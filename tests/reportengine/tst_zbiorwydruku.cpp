@@ -307,6 +307,41 @@ private slots:
         }
     }
 
+    // A set sorted by the contractor's name larger than one bucket of places
+    // (its rows some megabytes: long names), read in short reads, comes in
+    // the order of one sorted read, each row whole, from its first row and
+    // from one in the middle.
+    void aLargeSetSortedHereEqualsOneRead()
+    {
+        QString script = QStringLiteral(
+            "INSERT INTO swrka (indrka, nazwa, rodzaj, waluta, AutoRaport) VALUES (1, 'Kasa', 'G', 'PLN', 0);\n"
+            "INSERT INTO swopk (Indopk, nazwa, rodzaj) VALUES (1, 'Wpłata', 'KP');\n"
+            "WITH n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+            "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma) SELECT 1, i, "
+            "'2024-03-01', 3, 2024, 'KP', 1, CASE WHEN i % 10 = 0 THEN NULL ELSE "
+            "substr('ŁaLaŻaZaĄaAa', 1 + (i * 7) % 6, 1) || ((i * 7919) % 300) || ' ' || printf('%.5000c', 'x') || i "
+            "END, i FROM n;\n");
+        lumotest::SchemaDatabase big(QStringLiteral("duze.mdb"), script);
+        lumo::PrintJob j;
+        j.parametry = parametry("RPDOK", QStringLiteral("8"), QStringLiteral("ASC"));
+        const lumo::RapZrodlo z = lumo::RapRecordSource(*big.db, j, lumo::RapZrodloDokumentyKasowe);
+        QStringList names;
+        const QList<QStringList> plain = plainRows(*big.db, z.sql, z.params, names);
+        QCOMPARE(plain.size(), 2000);
+        std::shared_ptr<RowSet> set =
+            RowSet::take(*big.db, z.zapytanie, names, QStringLiteral("dokumenty"), -1, {100, {}});
+        QCOMPARE(set->walk(), QStringLiteral("klucz"));
+        QCOMPARE(setRows(*set, names), plain);
+        Report r;
+        r.name = QStringLiteral("zbiór");
+        const auto middle = set->read(r, names, 1234);
+        for (int row = 1234; row < 1240; ++row) {
+            QVERIFY(middle->has(row));
+            for (int c = 0; c < names.size(); ++c)
+                QCOMPARE(shown(middle->at(row, c)), plain[row][c]);
+        }
+    }
+
     // A key that is not unique among the rows (the contractors with their
     // representatives keyed by the contractor alone: contractor 2 has three
     // rows) cannot say which rows the reads passed: the set fails in plain
