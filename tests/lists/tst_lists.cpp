@@ -159,6 +159,19 @@ struct ActiveSortList {
         w.reset();
         lumo::setListHost(old);
     }
+    // Register 9's documents as one plain read sorts them by the
+    // contractor's name (`direction` "DESC" or none), and the list's keys.
+    static QList<qint64> byName(lumo::Database &db, const QString &direction = QString())
+    {
+        QList<qint64> whole;
+        for (lumo::Statement st(db, QStringLiteral("SELECT rowid FROM kadok WHERE indrka = 9 ORDER BY Nazkon "
+                                                   "COLLATE PL %1, rowid %1")
+                                        .arg(direction));
+             st.step();)
+            whole << st.value(0).toLongLong();
+        return whole;
+    }
+    static QList<qint64> keysOf(lumo::ListModel *m) { return QList<qint64>(m->keys().begin(), m->keys().end()); }
     FakeHost host;
     lumo::ListHost *old = nullptr;
     std::unique_ptr<karTEST> w;
@@ -930,16 +943,8 @@ private slots:
             other = std::make_unique<lumotest::OtherStation>(m_dir.filePath(QStringLiteral("lista.mdb")), save, 0);
             QVERIFY2(other->started(), qPrintable(other->output()));
         }
-        const auto sorted = [&](const QString &direction) {
-            QList<qint64> whole;
-            for (lumo::Statement st(*m_db, QStringLiteral("SELECT rowid FROM kadok WHERE indrka = 9 ORDER BY Nazkon "
-                                                          "COLLATE PL %1, rowid %1")
-                                               .arg(direction));
-                 st.step();)
-                whole << st.value(0).toLongLong();
-            return whole;
-        };
-        const auto keysOf = [](lumo::ListModel *m) { return QList<qint64>(m->keys().begin(), m->keys().end()); };
+        const auto sorted = [&](const QString &direction) { return ActiveSortList::byName(*m_db, direction); };
+        const auto keysOf = &ActiveSortList::keysOf;
         ActiveSortList list(m_db.get());
         QVERIFY(list.exposed);
         FakeHost &host = list.host;
@@ -1071,15 +1076,8 @@ private slots:
                                      "i % 13, 0 FROM n")
                           .arg(kRows));
         auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
-        const auto sorted = [&] {
-            QList<qint64> whole;
-            for (lumo::Statement st(*m_db, QStringLiteral("SELECT rowid FROM kadok WHERE indrka = 9 ORDER BY Nazkon "
-                                                          "COLLATE PL, rowid"));
-                 st.step();)
-                whole << st.value(0).toLongLong();
-            return whole;
-        };
-        const auto keysOf = [](lumo::ListModel *m) { return QList<qint64>(m->keys().begin(), m->keys().end()); };
+        const auto sorted = [&] { return ActiveSortList::byName(*m_db); };
+        const auto keysOf = &ActiveSortList::keysOf;
         ActiveSortList list(m_db.get());
         QVERIFY(list.exposed);
         FakeHost &host = list.host;
