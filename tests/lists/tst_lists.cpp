@@ -171,6 +171,18 @@ struct ActiveSortList {
             whole << st.value(0).toLongLong();
         return whole;
     }
+    // `rows` documents of register 9 numbered from 1: every fifth without a
+    // contractor's name, the others 23 names with their case and Polish
+    // letters, each repeated; `amount` gives each one's "Ma" from i.
+    static void addNamedRows(lumo::Database &db, int rows, const QString &amount)
+    {
+        db.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                  "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma, "
+                                  "wskzam) SELECT 9, i, '2024-01-02', 1, 2024, 'KP', 1, CASE WHEN i % 5 = 0 THEN NULL "
+                                  "ELSE substr('ŁlAaĄąZzŻżŹź', 1 + i % 12, 1) || (i % 23) END, %2, 0 FROM n")
+                       .arg(rows)
+                       .arg(amount));
+    }
     static QList<qint64> keysOf(lumo::ListModel *m) { return QList<qint64>(m->keys().begin(), m->keys().end()); }
     FakeHost host;
     lumo::ListHost *old = nullptr;
@@ -926,14 +938,7 @@ private slots:
         QFETCH(QString, change);
         QFETCH(bool, own);
         constexpr int kRows = 1000;
-        // Every fifth without a name, the others 23 names with their case
-        // and Polish letters, each repeated.
-        m_db->execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                     "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, "
-                                     "Ma, wskzam) SELECT 9, i, '2024-01-02', 1, 2024, 'KP', 1, CASE WHEN i % 5 = 0 "
-                                     "THEN NULL ELSE substr('ŁlAaĄąZzŻżŹź', 1 + i % 12, 1) || (i % 23) END, "
-                                     "CASE WHEN i % 7 = 0 THEN NULL ELSE i % 13 END, 0 FROM n")
-                          .arg(kRows));
+        ActiveSortList::addNamedRows(*m_db, kRows, QStringLiteral("CASE WHEN i % 7 = 0 THEN NULL ELSE i % 13 END"));
         auto removeRows =
             qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka IN (8, 9)")); });
         std::unique_ptr<lumotest::OtherStation> other;
@@ -1069,12 +1074,7 @@ private slots:
     {
         QFETCH(QString, action);
         constexpr int kRows = 1000;
-        m_db->execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                     "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, "
-                                     "Ma, wskzam) SELECT 9, i, '2024-01-02', 1, 2024, 'KP', 1, CASE WHEN i % 5 = 0 "
-                                     "THEN NULL ELSE substr('ŁlAaĄąZzŻżŹź', 1 + i % 12, 1) || (i % 23) END, "
-                                     "i % 13, 0 FROM n")
-                          .arg(kRows));
+        ActiveSortList::addNamedRows(*m_db, kRows, QStringLiteral("i % 13"));
         auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
         const auto sorted = [&] { return ActiveSortList::byName(*m_db); };
         const auto keysOf = &ActiveSortList::keysOf;
