@@ -925,6 +925,7 @@ void Database::begin()
         throw Error(ErrNo::General, kSource, QStringLiteral("Transakcja jest już rozpoczęta."));
     m_waitSpentMs = 0; // the transaction's waits add up from here
     executeScript(m_readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+    m_joinedFailed.assign(1, false);
 }
 
 void Database::commit()
@@ -932,13 +933,27 @@ void Database::commit()
     if (!inTransaction())
         throw Error(ErrNo::General, kSource,
                     QStringLiteral("Nie można zatwierdzić: transakcja nie została rozpoczęta."));
+    if (joinedPartFailed()) {
+        // A joined walk failed half-way inside: its rows would stay half
+        // written.
+        rollback();
+        throw Error(ErrNo::General, kSource,
+                    QStringLiteral("Nie można zatwierdzić: część zmian transakcji nie została wykonana."));
+    }
     executeScript(QStringLiteral("COMMIT"));
+    m_joinedFailed.clear();
 }
 
 void Database::rollback()
 {
+    m_joinedFailed.clear();
     if (m_db && inTransaction())
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+bool Database::joinedPartFailed() const
+{
+    return std::find(m_joinedFailed.begin(), m_joinedFailed.end(), true) != m_joinedFailed.end();
 }
 
 bool Database::inTransaction() const { return m_db && sqlite3_get_autocommit(m_db) == 0; }
@@ -952,9 +967,11 @@ Transaction::Transaction(Database &db, Nesting nesting) : m_db(db)
     } else if (db.inTransaction()) {
         m_savepoint = QStringLiteral("lumo_guard_%1").arg(db.m_guardDepth + 1);
         db.executeScript(QStringLiteral("SAVEPOINT ") + m_savepoint);
+        if (db.m_joinedFailed.empty())
+            db.m_joinedFailed.push_back(false); // a transaction begun by plain SQL
+        db.m_joinedFailed.push_back(false);
     } else {
         db.begin();
-        db.m_joinedFailed = false;
     }
     ++db.m_guardDepth;
 }
@@ -973,15 +990,18 @@ void Transaction::commit()
     if (m_joined) {
         // (Its work stays with the caller's transaction.)
     } else if (!m_savepoint.isEmpty()) {
+        if (!m_db.m_joinedFailed.empty() && m_db.m_joinedFailed.back()) {
+            // A joined walk failed half-way inside this savepoint: its work
+            // is undone, the part around it may still commit.
+            rollback();
+            throw Error(ErrNo::General, kSource,
+                        QStringLiteral("Nie można zatwierdzić: część zmian transakcji nie została wykonana."));
+        }
         m_db.executeScript(QStringLiteral("RELEASE ") + m_savepoint);
-    } else if (m_db.m_joinedFailed) {
-        // A joined walk failed half-way inside: its rows would stay half
-        // written.
-        rollback();
-        throw Error(ErrNo::General, kSource,
-                    QStringLiteral("Nie można zatwierdzić: część zmian transakcji nie została wykonana."));
+        if (!m_db.m_joinedFailed.empty())
+            m_db.m_joinedFailed.pop_back();
     } else {
-        m_db.commit();
+        m_db.commit(); // refuses when a joined part failed
     }
     m_done = true;
     --m_db.m_guardDepth;
@@ -996,10 +1016,15 @@ void Transaction::rollback()
     if (!m_db.handle() || !m_db.inTransaction())
         return; // the engine already ended it (a failed COMMIT, a full disk)
     if (m_joined) {
-        m_db.m_joinedFailed = true; // undone with the caller's transaction
+        // Undone with the part of the transaction it ran in.
+        if (m_db.m_joinedFailed.empty())
+            m_db.m_joinedFailed.push_back(false); // a transaction begun by plain SQL
+        m_db.m_joinedFailed.back() = true;
     } else if (m_savepoint.isEmpty()) {
         m_db.rollback();
     } else {
+        if (!m_db.m_joinedFailed.empty())
+            m_db.m_joinedFailed.pop_back(); // its marks are undone with it
         const QByteArray sp = m_savepoint.toUtf8();
         sqlite3_exec(m_db.handle(), ("ROLLBACK TO " + sp).constData(), nullptr, nullptr, nullptr);
         sqlite3_exec(m_db.handle(), ("RELEASE " + sp).constData(), nullptr, nullptr, nullptr);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -206,7 +207,9 @@ public:
     int schemaVersion();
 
     // Transactions by hand (nested begin is refused with an error). Code that
-    // writes uses the Transaction guard below instead.
+    // writes uses the Transaction guard below instead. commit() refuses (rolls
+    // everything back and throws) when a joined part of the transaction
+    // failed and was not undone by a savepoint around it.
     void begin();
     void commit();
     void rollback(); // never throws; no-op without a transaction
@@ -236,9 +239,13 @@ private:
     QString m_path;
     bool m_readOnly = false;
     bool m_exclusive = false;
-    int m_lockFd = -1;           // the side lock file "<real path of the db>.lock"
-    int m_guardDepth = 0;        // open Transaction guards (savepoint names)
-    bool m_joinedFailed = false; // a joined guard ended without commit: the transaction may not commit
+    int m_lockFd = -1;    // the side lock file "<real path of the db>.lock"
+    int m_guardDepth = 0; // open Transaction guards (savepoint names)
+    // Per level of the transaction (0: the transaction itself, then one per
+    // open savepoint guard): a joined guard ended without commit at that
+    // level, so the level may not commit; undoing the level undoes the mark.
+    std::vector<bool> m_joinedFailed;
+    bool joinedPartFailed() const;
     friend class Transaction;
     bool m_keyed = false; // opened with a key
     // The wait for another station (see DatabaseWaitLimitMs).
@@ -269,9 +276,12 @@ private:
 // until it ends (in memory), so a long walk of single-row writes under one
 // needs memory for every row it writes (some 20 KB a row). Such a walk asks
 // to be `Joined`: inside the caller's transaction it opens no savepoint; left
-// without commit() it undoes nothing itself, but the transaction can then no
-// longer commit (the outermost guard's commit() rolls everything back and
-// throws), so its half-done work never stays.
+// without commit() it undoes nothing itself, but the part of the transaction
+// it ran in can then no longer commit: the savepoint guard around it (or the
+// transaction, by a guard or by Database::commit()) refuses its commit(),
+// rolls its own work back and throws, so the half-done work never stays. A
+// savepoint guard around it that rolls back has undone the walk, and the
+// transaction around that commits as before.
 class Transaction {
 public:
     enum class Nesting { Savepoint, Joined };

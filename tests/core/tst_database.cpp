@@ -520,6 +520,86 @@ private slots:
         QCOMPARE(ids(), QStringLiteral("1,2,3,5"));
     }
 
+    // A joined walk that failed (its guard left without commit) belongs to
+    // the part of the transaction it ran in: a savepoint around it that rolls
+    // back has undone it and the transaction commits the rest; a savepoint,
+    // a guard's transaction or a raw begin()/commit() that would keep it
+    // refuses, undoes its own work and leaves the file as it was.
+    void joinedWalkFailureBelongsToItsPart()
+    {
+        const QString p = path(QStringLiteral("joined.mdb"));
+        makeDb(p);
+        auto db = Database::open(p);
+        auto ids = [&] { return db->scalar(QStringLiteral("SELECT group_concat(id) FROM t")).toString(); };
+        const auto failedWalk = [&](int id) {
+            lumo::Transaction walk(*db, lumo::Transaction::Nesting::Joined);
+            QVERIFY(walk.nested());
+            db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (?, 'walk')"), {id});
+        }; // left without commit: half a walk
+        {
+            // Undone by the savepoint around it.
+            lumo::Transaction outer(*db);
+            db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (3, 'a')"));
+            {
+                lumo::Transaction part(*db);
+                failedWalk(4);
+                part.rollback();
+            }
+            {
+                lumo::Transaction part(*db); // left without commit
+                failedWalk(5);
+            }
+            outer.commit();
+        }
+        QVERIFY(!db->inTransaction());
+        QCOMPARE(ids(), QStringLiteral("1,2,3"));
+        {
+            // A savepoint that would keep it refuses; the rest commits.
+            lumo::Transaction outer(*db);
+            db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (6, 'b')"));
+            {
+                lumo::Transaction part(*db);
+                db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (7, 'c')"));
+                failedWalk(8);
+                QCOMPARE(errorOf([&] { part.commit(); }), 3000L);
+                QVERIFY(!part.active());
+            }
+            QVERIFY(db->inTransaction());
+            outer.commit();
+        }
+        QCOMPARE(ids(), QStringLiteral("1,2,3,6"));
+        {
+            // In the transaction itself: the guard's commit refuses.
+            lumo::Transaction outer(*db);
+            db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (9, 'd')"));
+            failedWalk(10);
+            QCOMPARE(errorOf([&] { outer.commit(); }), 3000L);
+            QVERIFY(!db->inTransaction());
+        }
+        QCOMPARE(ids(), QStringLiteral("1,2,3,6"));
+        // A raw begin()/commit() refuses too; one whose failed walk a
+        // savepoint guard undid commits, and so does the next transaction.
+        db->begin();
+        db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (11, 'e')"));
+        failedWalk(12);
+        QCOMPARE(errorOf([&] { db->commit(); }), 3000L);
+        QVERIFY(!db->inTransaction());
+        QCOMPARE(ids(), QStringLiteral("1,2,3,6"));
+        db->begin();
+        db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (11, 'e')"));
+        {
+            lumo::Transaction part(*db);
+            failedWalk(12);
+            QCOMPARE(errorOf([&] { part.commit(); }), 3000L);
+        }
+        db->commit();
+        QCOMPARE(ids(), QStringLiteral("1,2,3,6,11"));
+        db->begin();
+        db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (15, 'g')"));
+        db->commit();
+        QCOMPARE(ids(), QStringLiteral("1,2,3,6,11,15"));
+    }
+
     // A statement run again is not prepared again: the database keeps it
     // between runs, reset, so that it holds no read lock (another connection
     // writes at once, without waiting) and none of its last values.
