@@ -3,6 +3,8 @@
 #include "core/database.h"
 #include "core/schema.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -130,11 +132,69 @@ bool ChangeStampsKept(Database &db, const ChangeScope &scope)
     if (unknown || tables.isEmpty())
         return false;
     // Every trigger of the scope's tables, exactly as this program writes
-    // it, or exactly as the structure before the log did (whose counters
-    // count the same changes): one missing, or written otherwise (by an
-    // older tool, by hand), may leave a change uncounted.
-    return triggersAsWritten(db, tables, &SchemaTriggerNames, &SchemaTriggerSql)
-           || triggersAsWritten(db, tables, &SchemaTriggerNamesBeforeLog, &SchemaTriggerSqlBeforeLog);
+    // it: one missing, or written otherwise (by an older tool, whose
+    // triggers left a row a REPLACE took by its rowid uncounted in its
+    // register; by hand), may leave a change uncounted.
+    return triggersAsWritten(db, tables, &SchemaTriggerNames, &SchemaTriggerSql);
+}
+
+namespace {
+
+int listenToReads(void *tables, int action, const char *table, const char *, const char *database, const char *)
+{
+    if (action == SQLITE_READ && table && *table && (!database || qstrcmp(database, "temp") != 0)) {
+        const QString name = QString::fromUtf8(table).toLower();
+        auto *list = static_cast<QStringList *>(tables);
+        if (!name.startsWith(QLatin1String("sqlite_")) && !list->contains(name))
+            list->append(name);
+    }
+    return SQLITE_OK;
+}
+
+} // namespace
+
+std::optional<QStringList> TablesRead(Database &db, const QString &sql)
+{
+    sqlite3 *h = db.handle();
+    if (!h)
+        return std::nullopt;
+    db.refuseWhileWaiting();
+    QStringList tables;
+    // (Setting an authorizer marks the kept statements to be prepared
+    // again at their next use; a statement under way runs on.)
+    sqlite3_set_authorizer(h, &listenToReads, &tables);
+    sqlite3_stmt *st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr);
+    sqlite3_set_authorizer(h, nullptr, nullptr);
+    db.waitOver();
+    sqlite3_finalize(st);
+    if (rc != SQLITE_OK || !st)
+        return std::nullopt;
+    return tables;
+}
+
+bool ScopeCovers(const ChangeScope &scope, const QStringList &tables)
+{
+    for (const QString &t : tables) {
+        const QString name = t.trimmed().toLower();
+        if (std::none_of(scope.parts().begin(), scope.parts().end(),
+                         [&](const ChangeScope::Part &p) { return p.table == name; }))
+            return false;
+    }
+    return true;
+}
+
+ChangeScope ScopeOfQuery(Database &db, const QString &sql, const ChangeScope &scope)
+{
+    const std::optional<QStringList> tables = TablesRead(db, sql);
+    if (!tables)
+        return {};
+    ChangeScope covered = scope;
+    for (const QString &t : *tables)
+        if (!ScopeCovers(covered, {t}))
+            covered.table(t);
+    return covered;
 }
 
 ChangeStampReader::ChangeStampReader(ChangeScope scope)

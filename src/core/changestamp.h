@@ -19,6 +19,7 @@
 // stamp is unknown, and an unknown stamp counts as a change (every commit,
 // as before the stamps).
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVector>
 #include <optional>
@@ -61,6 +62,23 @@ inline bool ScopeMayHaveChanged(const ChangeStamp &before, const ChangeStamp &no
 {
     return !before || !now || *before != *now;
 }
+
+// The tables a statement reads, as the engine reports them while it
+// prepares it (each once, lower case, in the order first named): the
+// statement is prepared apart from the kept ones, with an authorizer that
+// only listens, and never stepped. None when it cannot be prepared (another
+// station holding the file's structure, a fault in the text). Throws Error
+// as any read does inside a wait that gave up.
+std::optional<QStringList> TablesRead(Database &db, const QString &sql);
+
+// The scope of what `sql` shows: `scope` as its reader wrote it (the
+// registers it keeps to), with every table the statement reads that `scope`
+// does not name added whole, so that no table it reads goes uncounted. An
+// empty scope (every commit counts) when the tables cannot be told.
+ChangeScope ScopeOfQuery(Database &db, const QString &sql, const ChangeScope &scope);
+
+// True when `scope` names every table of `tables` (whole or by register).
+bool ScopeCovers(const ChangeScope &scope, const QStringList &tables);
 
 // Reads one scope's stamp, as often as its reader needs. Whether the file
 // keeps the stamps (the stamps' table, and every trigger of the scope's

@@ -733,6 +733,8 @@ QStringList SchemaTriggerNames(const TableDef &t)
                       stem + QStringLiteral("przenies")};
     if (!uniqueKeys(t).isEmpty())
         names << stem + QStringLiteral("zastap") << stem + QStringLiteral("nadpisz");
+    if (!t.registerField.isEmpty())
+        names << stem + QStringLiteral("zajmij") << stem + QStringLiteral("przejmij");
     return names;
 }
 
@@ -825,6 +827,23 @@ QStringList SchemaTriggerSql(const TableDef &t)
         sql << trigger(names[4], QStringLiteral("BEFORE INSERT"), inserted)
             << trigger(names[5], QStringLiteral("BEFORE UPDATE OF ") + columns.join(QStringLiteral(", ")), updated,
                        changed.join(QStringLiteral(" OR ")));
+    }
+    if (!t.registerField.isEmpty()) {
+        // The row of another register that a writer's REPLACE deletes for a
+        // row written under its rowid (an insert naming the rowid, an update
+        // giving a row another one): counted and logged in the register it
+        // leaves, before it goes (no delete trigger runs for it; one of the
+        // new row's register is counted through the new row).
+        const QString field = quoted(t.registerField);
+        const QString held =
+            QStringLiteral("(SELECT ifnull(%1, %2) FROM %3 WHERE rowid = NEW.rowid)").arg(field, none, quoted(table));
+        const QString other =
+            QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE rowid = NEW.rowid AND ifnull(%2, %3) IS NOT %4)")
+                .arg(quoted(table), field, none, reg("NEW"));
+        const QString body = stampStatements(table, held, newRow);
+        sql << trigger(names[names.size() - 2], QStringLiteral("BEFORE INSERT"), body, other)
+            << trigger(names[names.size() - 1], QStringLiteral("BEFORE UPDATE"), body,
+                       QStringLiteral("NEW.rowid IS NOT OLD.rowid AND ") + other);
     }
     return sql;
 }

@@ -57,12 +57,13 @@ struct TableDef {
 };
 
 // The structure version the database tool writes into dbprg ("LU"): 2.8
-// keeps the change stamps, 2.9 the log of the rows changed beside them. The
-// program itself works on 2.7 too (without the stamps a reader counts every
-// commit as a change of its rows; without the log a printout whose rows
-// changed begins again).
+// keeps the change stamps, 2.9 the log of the rows changed beside them, 2.10
+// counts a row a REPLACE takes by its rowid in the register it leaves. The
+// program itself works on 2.7 too (without the stamps as this program
+// writes them a reader counts every commit as a change of its rows; without
+// the log a printout whose rows changed begins again).
 constexpr int SchemaVersionMajor = 2;
-constexpr int SchemaVersionMinor = 9;
+constexpr int SchemaVersionMinor = 10;
 
 // Every table of the database, in creation order.
 const QVector<TableDef> &Schema();
@@ -92,7 +93,11 @@ QStringList SchemaIndexSql(const TableDef &t);
 // write through them unchanged. A row that a writer's REPLACE deletes is
 // counted through the row that replaces it (SQLite runs no delete trigger
 // for it): each table kept by register has the register in every unique
-// key, so both rows are of one register. A reader tells by the stamps
+// key, so both rows are of one register. A row of another register that
+// a REPLACE deletes for a row written under its rowid (a sibling copying
+// rows with their rowids) is counted and logged in its own register by two
+// more triggers, before the insert or the update that takes its rowid.
+// A reader tells by the stamps
 // whether a commit of another station may have changed its rows
 // (core/changestamp.h).
 //
@@ -116,15 +121,17 @@ QString SchemaLogTable();
 constexpr int SchemaLogKept = 4096;
 constexpr qint64 StampNoRegister = -1;
 // The names and the CREATE TRIGGER texts of a table's triggers (after
-// insert, update, delete, an update that moves the row, and before an insert
+// insert, update, delete, an update that moves the row; before an insert
 // and before an update of its columns for a table with a unique key besides
-// its row number), in that order; none
+// its row number; before an insert and an update taking another register's
+// row's rowid for a table kept by register), in that order; none
 // for the stamps' table, the one that keeps it short for the log.
 QStringList SchemaTriggerNames(const TableDef &t);
 QStringList SchemaTriggerSql(const TableDef &t);
 // The three counting triggers as structure 2.8 wrote them (no log): names
-// and texts, for a reader that trusts a file's counters until the database
-// tool brings it up to date.
+// and texts, for the database tool's tests of a file of that structure (a
+// reader does not trust them: they leave a row a REPLACE takes by its rowid
+// uncounted in its register).
 QStringList SchemaTriggerNamesBeforeLog(const TableDef &t);
 QStringList SchemaTriggerSqlBeforeLog(const TableDef &t);
 

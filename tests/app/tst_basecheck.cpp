@@ -378,8 +378,8 @@ private slots:
         QCOMPARE(o.password, QStringLiteral("Haslo7"));
         QCOMPARE(o.user, QStringLiteral("AD"));
         QCOMPARE(lumo::BaseUser().key, QStringLiteral("AD"));
-        // The real tool writes its own structure (2.9: the change stamps and their log).
-        QCOMPARE(versionOf(path, QStringLiteral("Haslo7")), QStringLiteral("2.9"));
+        // The real tool writes its own structure (2.10: the change stamps and their log).
+        QCOMPARE(versionOf(path, QStringLiteral("Haslo7")), QStringLiteral("2.10"));
     }
 
     void failedUpdates_data()

@@ -24,6 +24,7 @@
 #include "controls/windows.h"
 #include "controls/workingcontext.h"
 #include "core/apperror.h"
+#include "core/changestamp.h"
 #include "core/rowguard.h"
 #include "core/session.h"
 #include "engine/cashdocs/usundokument.h"
@@ -133,6 +134,51 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setErrorReporter(m_oldReporter);
         m_desktop.reset();
+    }
+
+    // Each list's scope counts every table its query reads, as the engine
+    // tells them while it prepares the query, the documents and reports of
+    // its register kept to it: a commit into any table it shows is seen, one
+    // into another register's documents is not its change.
+    void everyListsScopeCoversWhatItReads_data()
+    {
+        QTest::addColumn<QString>("lista");
+        QTest::addColumn<QString>("byRegister"); // the tables kept to the register
+        QTest::newRow("karKADOK") << "karKADOK"
+                                  << "kadok";
+        QTest::newRow("karKARAP") << "karKARAP"
+                                  << "karap";
+        QTest::newRow("karKAROZ") << "karKAROZ"
+                                  << "";
+    }
+    void everyListsScopeCoversWhatItReads()
+    {
+        QFETCH(QString, lista);
+        QFETCH(QString, byRegister);
+        Rozrachunki k;
+        dokumenty(k);
+        FixedWorkingContext ctx(k.reg, 3, 2024);
+        lumotest::HookGuard context(setWorkingContext, &ctx);
+        std::unique_ptr<ListWindowBase> w;
+        if (lista == QLatin1String("karKADOK"))
+            w.reset(new karKADOK(nullptr, k.db.get()));
+        else if (lista == QLatin1String("karKARAP"))
+            w.reset(new karKARAP(nullptr, k.db.get()));
+        else
+            w.reset(new karKAROZ(nullptr, k.db.get(), kDzis));
+        const ListQuery &q = w->DataSource()->query();
+        const std::optional<QStringList> read = TablesRead(*k.db, q.sql());
+        QVERIFY(read.has_value());
+        QVERIFY(!read->isEmpty());
+        QVERIFY2(ScopeCovers(q.scope, *read), qPrintable(read->join(QLatin1Char(' '))));
+        QStringList kept;
+        for (const ChangeScope::Part &p : q.scope.parts())
+            if (p.registerKey) {
+                QCOMPARE(*p.registerKey, k.reg);
+                kept << p.table;
+            }
+        QCOMPARE(kept.join(QLatin1Char(' ')), byRegister);
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
     }
 
     // The list still shows the row; another station has changed or deleted

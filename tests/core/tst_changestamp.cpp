@@ -118,6 +118,32 @@ private slots:
         QTest::newRow("OR ROLLBACK moving a document")
             << "UPDATE OR ROLLBACK kadok SET indrka = 1, Numer = '7' WHERE indrka = 2 AND Numer = '1'" << true << true
             << true << false;
+        // A sibling copying rows with their rowids: the row a REPLACE
+        // deletes for one of another register is counted where it was.
+        QTest::newRow("OR REPLACE by rowid: register 1's document taken for register 2")
+            << "INSERT OR REPLACE INTO kadok (rowid, indrka, Numer, data, miesiac, rok) "
+               "VALUES (1, 2, '5', '2024-05-05', 5, 2024)"
+            << true << true << true << false;
+        QTest::newRow("OR REPLACE by rowid: register 2's document taken for register 1")
+            << "INSERT OR REPLACE INTO kadok (rowid, indrka, Numer, data, miesiac, rok) "
+               "VALUES (2, 1, '5', '2024-05-05', 5, 2024)"
+            << true << true << true << false;
+        QTest::newRow("OR REPLACE by rowid within register 2")
+            << "INSERT OR REPLACE INTO kadok (rowid, indrka, Numer, data, miesiac, rok) "
+               "VALUES (3, 2, '5', '2024-05-05', 5, 2024)"
+            << false << true << true << false;
+        QTest::newRow("OR REPLACE by rowid: a document without a register taken for register 2")
+            << "INSERT INTO kadok (rowid, Numer, data, miesiac, rok) VALUES (9, 'X', '2024-05-04', 5, 2024);"
+               "INSERT OR REPLACE INTO kadok (rowid, indrka, Numer, data, miesiac, rok) "
+               "VALUES (9, 2, '5', '2024-05-05', 5, 2024)"
+            << true << true << true << false;
+        QTest::newRow("UPDATE OR REPLACE giving register 2's document register 1's rowid")
+            << "UPDATE OR REPLACE kadok SET rowid = 1 WHERE rowid = 3" << true << true << true << false;
+        QTest::newRow("UPDATE OR REPLACE moving a document into register 2 over its rowid's holder")
+            << "UPDATE OR REPLACE kadok SET rowid = 1, indrka = 2, Numer = '8' WHERE rowid = 3" << true << true << true
+            << false;
+        QTest::newRow("UPDATE OR REPLACE moving register 1's document to register 2 under register 2's rowid")
+            << "UPDATE OR REPLACE kadok SET rowid = 2, indrka = 1 WHERE rowid = 3" << true << true << true << false;
     }
     void writesMoveTheirScopesOnly()
     {
@@ -186,6 +212,17 @@ private slots:
         QTest::newRow("OR REPLACE renumbering to a free number") << "UPDATE OR REPLACE kadok SET Numer = '5' "
                                                                     "WHERE indrka = 1"
                                                                  << "1";
+        QTest::newRow("OR REPLACE by rowid: register 1's document taken for register 2")
+            << "INSERT OR REPLACE INTO kadok (rowid, indrka, Numer, data, miesiac, rok) "
+               "VALUES (1, 2, '5', '2024-05-05', 5, 2024)"
+            << "1";
+        QTest::newRow("OR REPLACE by rowid: register 2's document taken for register 1")
+            << "INSERT OR REPLACE INTO kadok (rowid, indrka, Numer, data, miesiac, rok) "
+               "VALUES (2, 1, '5', '2024-05-05', 5, 2024)"
+            << "2";
+        QTest::newRow("UPDATE OR REPLACE giving register 2's document register 1's rowid")
+            << "UPDATE OR REPLACE kadok SET rowid = 1 WHERE rowid = 3"
+            << "1";
         QTest::newRow("OR IGNORE over a document of register 1 (nothing written)")
             << "INSERT OR IGNORE INTO kadok (indrka, Numer, data, miesiac, rok) VALUES (1, '1', '2024-05-05', 5, 2024)"
             << "1";
@@ -279,38 +316,89 @@ private slots:
         QCOMPARE(log.changedAfter(*a.db, *mark, 100)->keys, QVector<qint64>{3});
     }
 
-    // A file brought to the structure before the log (its three triggers a
-    // table counting only, as that tool wrote them): its counters are
-    // trusted, so a commit into another register is no change of register
-    // 1's rows and one into register 1 is; its log tells nothing.
-    void countersBeforeTheLogAreTrusted()
+    // A file brought to an older structure: the three counting triggers a
+    // table before the log, or the log without the two triggers that count
+    // a row a REPLACE takes by its rowid. Neither is trusted (a commit into
+    // another register may have taken one of register 1's rows by its
+    // rowid): every commit counts, the log tells nothing; the database
+    // tool's update renews the triggers, and then the stamps count the
+    // rowid's REPLACE where the row was.
+    void triggersOfAnOlderStructureAreNotTrusted_data()
     {
+        QTest::addColumn<bool>("beforeLog");
+        QTest::newRow("2.8: the counters only") << true;
+        QTest::newRow("2.9: no count of a row taken by its rowid") << false;
+    }
+    void triggersOfAnOlderStructureAreNotTrusted()
+    {
+        QFETCH(bool, beforeLog);
         lumotest::SchemaDatabase a(QStringLiteral("t.mdb"), QString::fromUtf8(kFile));
         {
             auto other = Database::open(a.path);
             Transaction t(*other);
             for (const TableDef &table : Schema()) {
-                for (const QString &name : SchemaTriggerNames(table))
-                    other->execute(QStringLiteral("DROP TRIGGER IF EXISTS \"%1\"").arg(name));
-                for (const QString &sql : SchemaTriggerSqlBeforeLog(table))
-                    other->execute(sql);
+                const QStringList names = SchemaTriggerNames(table);
+                for (const QString &name : names)
+                    if (beforeLog || name.endsWith(QLatin1String("zajmij")) || name.endsWith(QLatin1String("przejmij")))
+                        other->execute(QStringLiteral("DROP TRIGGER IF EXISTS \"%1\"").arg(name));
+                if (beforeLog)
+                    for (const QString &sql : SchemaTriggerSqlBeforeLog(table))
+                        other->execute(sql);
             }
-            other->execute(QStringLiteral("DROP TABLE dbzmw"));
+            if (beforeLog)
+                other->execute(QStringLiteral("DROP TABLE dbzmw"));
             t.commit();
+        }
+        QCOMPARE(ReadChangeStamp(*a.db, registerOne()), ChangeStamp());
+        QVERIFY(!ChangeStampsKept(*a.db, registerTwo()));
+        if (beforeLog)
+            QCOMPARE(ChangeLogReader(registerOne(), QStringLiteral("kadok")).last(*a.db), std::optional<qint64>());
+        {
+            auto other = Database::open(a.path);
+            const SchemaUpgradeReport r = SchemaUpgrade(*other);
+            QVERIFY(r.stampedTables.contains(QStringLiteral("kadok")));
         }
         const ChangeStamp one = ReadChangeStamp(*a.db, registerOne());
         QVERIFY(one.has_value());
-        QVERIFY(plainWrite(a.path, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok) "
-                                                  "VALUES (2, '77', '2024-05-06', 5, 2024)"))
+        QVERIFY(plainWrite(a.path, QStringLiteral("INSERT OR REPLACE INTO kadok (rowid, indrka, Numer, data, miesiac, "
+                                                  "rok) VALUES (1, 2, '77', '2024-05-06', 5, 2024)"))
                     .isEmpty());
-        QVERIFY(!ScopeMayHaveChanged(one, ReadChangeStamp(*a.db, registerOne())));
-        QVERIFY(plainWrite(a.path, QStringLiteral("UPDATE kadok SET Uwagi = 'x' WHERE indrka = 1")).isEmpty());
         QVERIFY(ScopeMayHaveChanged(one, ReadChangeStamp(*a.db, registerOne())));
-        QCOMPARE(ChangeLogReader(registerOne(), QStringLiteral("kadok")).last(*a.db), std::optional<qint64>());
-        // One of them written otherwise: nothing is trusted.
-        plainWrite(a.path, QStringLiteral("DROP TRIGGER dbzmi_kadok_usun; CREATE TRIGGER dbzmi_kadok_usun AFTER "
-                                          "DELETE ON kadok BEGIN SELECT 1; END"));
-        QCOMPARE(ReadChangeStamp(*a.db, registerOne()), ChangeStamp());
+    }
+
+    // The tables a query reads, as the engine tells them while it prepares
+    // it (joined, in a subquery, by rowid only, each once), and a scope made
+    // to count them all: one that left out the operations the query joins
+    // gets them (a renamed operation moves its stamp), the register it keeps
+    // to stays its own. Nothing is left busy; a text the engine refuses
+    // gives no tables and a scope that counts every commit.
+    void theQueryTellsTheTablesItReads()
+    {
+        lumotest::SchemaDatabase a(QStringLiteral("t.mdb"), QString::fromUtf8(kFile));
+        const QString sql = QStringLiteral(
+            "SELECT kadok.Numer, swopk.nazwa, (SELECT count(*) FROM swkon WHERE swkon.Indkon = kadok.Indkon) "
+            "FROM KADOK LEFT JOIN swopk ON kadok.Indopk = swopk.Indopk WHERE kadok.indrka = ? AND kadok.rowid IN "
+            "(SELECT rowid FROM karap) ORDER BY 1");
+        const std::optional<QStringList> read = TablesRead(*a.db, sql);
+        QVERIFY(read.has_value());
+        QStringList sorted = *read;
+        sorted.sort();
+        QCOMPARE(sorted, (QStringList{"kadok", "karap", "swkon", "swopk"}));
+        const ChangeScope handWritten = ChangeScope().table("kadok", 1);
+        QVERIFY(!ScopeCovers(handWritten, *read));
+        const ChangeScope scope = ScopeOfQuery(*a.db, sql, handWritten);
+        QVERIFY(ScopeCovers(scope, *read));
+        QCOMPARE(scope.parts().size(), 4);
+        QCOMPARE(scope.parts().first(), (ChangeScope::Part{QStringLiteral("kadok"), 1}));
+        const ChangeStamp before = ReadChangeStamp(*a.db, scope);
+        QVERIFY(before.has_value());
+        QVERIFY(plainWrite(a.path, QString(kInsertTwo).replace(QLatin1String("?"), QLatin1String("1"))).isEmpty());
+        QVERIFY(!ScopeMayHaveChanged(before, ReadChangeStamp(*a.db, scope)));
+        QVERIFY(plainWrite(a.path, QStringLiteral("UPDATE swopk SET nazwa = 'Wpłata gotówki'")).isEmpty());
+        QVERIFY(ScopeMayHaveChanged(before, ReadChangeStamp(*a.db, scope)));
+        QVERIFY(!TablesRead(*a.db, QStringLiteral("SELECT x FROM nothing_here")).has_value());
+        QVERIFY(ScopeOfQuery(*a.db, QStringLiteral("SELECT x FROM nothing_here"), handWritten).isEmpty());
+        LUMO_VERIFY_NOTHING_BUSY(a.db.get());
     }
 
     // Another process commits between two reads of register 1's rows: into

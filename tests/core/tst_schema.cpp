@@ -243,7 +243,7 @@ private slots:
         SchemaRegisterPrograms(*db);
         SchemaEnsureAdministrator(*db);
         QCOMPARE(db->scalar("SELECT VerMajor || '.' || VerMinor FROM dbprg WHERE Indprg = 'LU'").toString(),
-                 QString("2.9"));
+                 QString("2.10"));
         QCOMPARE(db->scalar("SELECT VerMajor || '.' || VerMinor FROM dbprg WHERE Indprg = 'QB'").toString(),
                  QString("4.1"));
         QCOMPARE(db->scalar("SELECT count(*) FROM dbprg WHERE Indprg = 'LU'").toLongLong(), 1);
@@ -270,9 +270,9 @@ private slots:
         QTest::addColumn<int>("major");
         QTest::addColumn<int>("minor");
         QTest::addColumn<QString>("after");
-        QTest::newRow("older 2.5") << 2 << 5 << "2.9";
-        QTest::newRow("3.0 counts older by its minor") << 3 << 0 << "3.9";
-        QTest::newRow("newer 5.9") << 5 << 9 << "5.9";
+        QTest::newRow("older 2.5") << 2 << 5 << "2.10";
+        QTest::newRow("3.0 counts older by its minor") << 3 << 0 << "3.10";
+        QTest::newRow("newer 5.12") << 5 << 12 << "5.12";
     }
     void versionIsNeverLowered()
     {

@@ -765,6 +765,124 @@ private slots:
                                                                         : 600;
         QCOMPARE(want.size(), added ? 600 + made : kept);
     }
+
+    // What a sibling program (plain SQL on the same file, as the suite's
+    // other programs and the sqlite3 shell write) commits between every two
+    // reads of a register's documents: plain writes, a REPLACE by the
+    // documents' key and by a rowid (a row copied with its rowid over a
+    // document of the other register), an UPDATE OR REPLACE giving a
+    // document another one's rowid, a delete, a move between the registers.
+    // The set of the register a row leaves and the set of the register it
+    // enters are each whole, from the state of the file after the last
+    // commit (brought up to date or begun again), or refused as changed
+    // meanwhile: never a mix of the two states.
+    void aSiblingsWritesNeverMixASet_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("reg");
+        const QString values = QStringLiteral("'2024-05-04', 5, 2024, 'KP', 1, 'Obcy ' || ?, 100)");
+        const QStringList changes{
+            QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma) "
+                           "VALUES (2, 'B' || ?, ")
+                + values,
+            QStringLiteral("INSERT OR REPLACE INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, "
+                           "Ma) VALUES (1, printf('%05d', 3 * ?), ")
+                + values,
+            // A document of register 1 taken by its rowid for register 2.
+            QStringLiteral("INSERT OR REPLACE INTO kadok (rowid, indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
+                           "Nazkon, Ma) SELECT 7 * ?, 2, 'R' || ?, '2024-05-04', 5, 2024, 'KP', 1, 'Obcy ' || ?, "
+                           "100"),
+            // One of register 2 taken by its rowid for register 1.
+            QStringLiteral("INSERT OR REPLACE INTO kadok (rowid, indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
+                           "Nazkon, Ma) SELECT 600 + ?, 1, 'S' || ?, '2024-05-04', 5, 2024, 'KP', 1, 'Swój ' || ?, "
+                           "100"),
+            // Register 2's document given the rowid of one of register 1.
+            QStringLiteral("UPDATE OR REPLACE kadok SET rowid = 5 * ? + 1 WHERE rowid = 600 + ?"),
+            QStringLiteral("DELETE FROM kadok WHERE rowid = 11 * ?"),
+            QStringLiteral("UPDATE kadok SET indrka = 3 - indrka, Numer = 'M' || Numer WHERE rowid IN (13 * ?, 600 + "
+                           "?)"),
+        };
+        const char *names[] = {"a plain insert into register 2",
+                               "OR REPLACE by register 1's key",
+                               "OR REPLACE by rowid, register 1 to 2",
+                               "OR REPLACE by rowid, register 2 to 1",
+                               "UPDATE OR REPLACE of the rowid, register 2 over 1",
+                               "a delete",
+                               "moves both ways"};
+        for (const QString &order : {QStringLiteral("kadok.Numer, kadok.rowid"), QStringLiteral("kadok.Nazkon DESC")})
+            for (int reg : {1, 2})
+                for (int i = 0; i < changes.size(); ++i)
+                    QTest::newRow(
+                        qPrintable(QStringLiteral("%1, register %2, by %3").arg(names[i]).arg(reg).arg(order)))
+                        << order << changes[i] << reg;
+    }
+    void aSiblingsWritesNeverMixASet()
+    {
+        QFETCH(QString, order);
+        QFETCH(QString, change);
+        QFETCH(int, reg);
+        const QString file = m_db->dir.filePath(QStringLiteral("sibling%1.db").arg(qHash(QTest::currentDataTag())));
+        // Register 1's documents take rowids 1 .. 600, register 2's 601 .. 640.
+        lumotest::MakeSchemaDatabase(
+            file, QStringLiteral(
+                      "INSERT INTO swrka (indrka, nazwa, rodzaj, waluta, AutoRaport) VALUES (1, 'Kasa', 'G', 'PLN', 0),"
+                      " (2, 'Bank', 'G', 'PLN', 0);"
+                      "INSERT INTO swopk (Indopk, nazwa, rodzaj) VALUES (1, 'Wpłata', 'KP');"
+                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 640) "
+                      "INSERT INTO kadok (rowid, indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma) "
+                      "SELECT i, CASE WHEN i <= 600 THEN 1 ELSE 2 END, printf('%05d', i), '2024-05-02', 5, 2024, "
+                      "'KP', 1, 'Firma ' || (i % 37), i FROM n;"));
+        auto db = lumo::Database::open(file, lumo::OpenOptions{});
+        QVERIFY(lumo::ChangeStampsKept(*db, lumo::ChangeScope().table(QStringLiteral("kadok"))));
+        lumo::SetQuery q;
+        q.select = QStringLiteral("kadok.Numer, kadok.Nazkon, kadok.Ma, swopk.Nazwa");
+        q.from = QStringLiteral("kadok LEFT JOIN swopk ON kadok.Indopk = swopk.Indopk");
+        q.where = QStringLiteral("kadok.indrka = ?");
+        q.params = {reg};
+        q.order = lumo::SetOrderItems(*db, order, q.select);
+        lumo::SetKey(q, {QStringLiteral("kadok.rowid")});
+        q.scope = lumo::ChangeScope().table(QStringLiteral("kadok"), reg).table(QStringLiteral("swopk"));
+        lumotest::StationSave save;
+        save.sql = change;
+        lumotest::OtherStation other(file, save, 0);
+        QVERIFY2(other.started(), qPrintable(other.output()));
+        int made = 0;
+        const RowSetReads reads{40, [&](int) {
+                                    if (made >= 8)
+                                        return;
+                                    QString why;
+                                    QVERIFY2(other.saveOnce(&why), qPrintable(why));
+                                    ++made;
+                                }};
+        const QStringList names = {QStringLiteral("Numer"), QStringLiteral("Nazkon"), QStringLiteral("Ma"),
+                                   QStringLiteral("Nazwa")};
+        std::shared_ptr<RowSet> set;
+        QString said;
+        try {
+            set = RowSet::take(*db, q, names, QStringLiteral("Dokumenty"), -1, reads);
+            set->count();
+        } catch (const lumo::Error &e) {
+            said = e.error().description;
+            QCOMPARE(lumo::KindOf(e), lumo::ErrorKind::Changed);
+        }
+        other.stop();
+        QVERIFY(made > 0);
+        if (!said.isEmpty())
+            return; // refused as changed meanwhile: nothing printed
+        QStringList plainNames;
+        QList<QStringList> want;
+        for (const QStringList &row : plainRows(*db, q.sql(), q.params, plainNames)) {
+            QStringList picked;
+            for (const QString &n : names)
+                for (int c = 0; c < plainNames.size(); ++c)
+                    if (plainNames[c].compare(n, Qt::CaseInsensitive) == 0)
+                        picked << row[c];
+            want << picked;
+        }
+        QCOMPARE(setRows(*set, names), want);
+        QCOMPARE(set->count(), int(want.size()));
+    }
 };
 
 LUMO_TEST(TstZbiorWydruku)

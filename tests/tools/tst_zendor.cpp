@@ -163,7 +163,7 @@ private slots:
         QVERIFY2(r.out.contains("Liczniki zmian dodane dla tabel: dbprg, dbpar, dboso"), qPrintable(r.out));
         auto db = Database::open(path);
         QCOMPARE(db->scalar("SELECT VerMajor || '.' || VerMinor FROM dbprg WHERE Indprg = 'LU'").toString(),
-                 QString("2.9"));
+                 QString("2.10"));
         QCOMPARE(db->scalar("SELECT group_concat(nazwa) FROM swkon").toString(), QString("Firma A,Firma B"));
         // The older rows are counted from the first change on (their
         // counter made at 0), and each change is logged with the row's key.
@@ -216,7 +216,7 @@ private slots:
         OpenOptions o;
         o.password = "Tajne!1";
         auto db = Database::open(path, o);
-        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), 9);
+        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), lumo::SchemaVersionMinor);
         db.reset();
         // Updating it again without the password fails and leaves it as it was.
         const QByteArray before = digest(path);
@@ -261,7 +261,7 @@ private slots:
         QCOMPARE(files.filter(QStringLiteral("baza.mdb")).filter(QRegularExpression(QStringLiteral("mdb ?$"))),
                  QStringList{QStringLiteral(" baza.mdb ")});
         auto db = Database::open(dir.filePath(QStringLiteral(" baza.mdb ")));
-        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), 9);
+        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), lumo::SchemaVersionMinor);
     }
 
     // Settings that cannot be read or written are named on the error output
@@ -326,7 +326,7 @@ private slots:
         auto db = Database::open(path);
         const int year = QDate::currentDate().year();
 
-        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), 9);
+        QCOMPARE(db->scalar("SELECT VerMinor FROM dbprg WHERE Indprg = 'LU'").toInt(), lumo::SchemaVersionMinor);
         QCOMPARE(db->scalar("SELECT count(*) FROM dboko WHERE rok = ?", {year}).toInt(), 12);
         QCOMPARE(db->scalar("SELECT count(*) FROM swrka").toInt(), 2);
         QVERIFY(db->scalar("SELECT count(*) FROM swkon").toInt() >= 45);

@@ -127,7 +127,9 @@ void keyedQuery(Database &db, RapZrodlo &z, const QString &select, const QString
     q.params = z.params;
     q.order = SetOrderItems(db, order, select);
     SetKey(q, key);
-    q.scope = scope;
+    // The tables its query reads, as the engine tells them, each in the
+    // scope: the source names the registers it keeps to.
+    q.scope = ScopeOfQuery(db, q.sql(), scope);
     z.sql = q.sql();
 }
 

@@ -10,6 +10,7 @@
 #include "common/runsettings.h"
 #include "common/schemadb.h"
 #include "common/testregistry.h"
+#include "core/changestamp.h"
 #include "core/database.h"
 #include "core/recordset.h"
 #include "engine/reports/katalog.h"
@@ -254,6 +255,104 @@ private slots:
         z = RapRecordSource(db(), job({QStringLiteral("x"), "KP", "5"}), RapZrodloDokument);
         QVERIFY(z.sql.isEmpty());
         QVERIFY(!z.komunikat.isEmpty());
+    }
+
+    // Each printout's set counts every table its query reads, as the engine
+    // tells them while it prepares the query (a list whose scope named none,
+    // or left out the operations it joins, included): a commit into any of
+    // them is seen. The registers a source keeps to stay its own (a
+    // register's documents, not every one).
+    void everySourcesScopeCoversWhatItReads_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<QString>("tables");     // the tables its query reads, as the engine tells them
+        QTest::addColumn<QString>("byRegister"); // those kept to register 1
+        QTest::newRow("a document") << 0 << "kadok swfpl swopk swrka"
+                                    << "kadok";
+        QTest::newRow("a cash report") << 1 << "kadok karap swopk swrka"
+                                       << "kadok karap";
+        QTest::newRow("the document report") << 2 << "kadok swfpl swkon swopk swrka"
+                                             << "";
+        QTest::newRow("the report summary") << 3 << "karap swrka"
+                                            << "";
+        QTest::newRow("a business card") << 4 << "swgko swkon swpko"
+                                         << "";
+        QTest::newRow("an envelope") << 5 << "swgko swkon"
+                                     << "";
+        QTest::newRow("the contractor list, its scope empty") << 6 << "swgko swkon"
+                                                              << "";
+        QTest::newRow("the document list, its scope without the operations") << 7 << "kadok swopk"
+                                                                             << "kadok";
+    }
+    void everySourcesScopeCoversWhatItReads()
+    {
+        QFETCH(int, source);
+        QFETCH(QString, tables);
+        QFETCH(QString, byRegister);
+        PrintJob j;
+        void (*fn)(Database &, const PrintJob &, RapZrodlo &) = nullptr;
+        switch (source) {
+        case 0: j = job({1, "KP", "5", QDate(2024, 3, 10)}), fn = RapZrodloDokument; break;
+        case 1: j = job({1, "RK/1", QDate(2024, 3, 31), "AD"}), fn = RapZrodloRaport; break;
+        case 2: j = job({}, QStringLiteral("RPDOK")), fn = RapZrodloDokumentyKasowe; break;
+        case 3: j = job({}, QStringLiteral("RPZES")), fn = RapZrodloZestawienie; break;
+        case 4:
+            j = job({1}, QStringLiteral("WIKON"));
+            j.lista = kontrahenci();
+            j.parametry.at(1).value = QStringLiteral("W");
+            fn = RapZrodloWizytowka;
+            break;
+        case 5:
+            j = job({2}, QStringLiteral("WIKON"));
+            j.lista = kontrahenci();
+            j.parametry.at(1).value = QStringLiteral("Z");
+            fn = RapZrodloKoperta;
+            break;
+        case 6:
+            j = job();
+            j.lista = kontrahenci();
+            fn = RapZrodloListaKontrahentow;
+            break;
+        default: {
+            j = job();
+            RapLista l;
+            l.dataControl = QStringLiteral("dataKADOK");
+            l.select = QStringLiteral("kadok.Numer, swopk.Nazwa, kadok.Ma");
+            l.from = QStringLiteral("kadok LEFT JOIN swopk ON kadok.Indopk = swopk.Indopk");
+            l.where = QStringLiteral("kadok.indrka = ?");
+            l.params = {1};
+            l.orderBy = QStringLiteral("1");
+            l.scope = ChangeScope().table(QStringLiteral("kadok"), 1);
+            j.lista = l;
+            fn = RapZrodloListaDokumentow;
+        }
+        }
+        const RapZrodlo z = RapRecordSource(db(), j, fn);
+        QVERIFY2(z.komunikat.isEmpty(), qPrintable(z.komunikat));
+        QVERIFY(z.zapytanie.keyed());
+        const std::optional<QStringList> read = TablesRead(db(), z.zapytanie.sql());
+        QVERIFY(read.has_value());
+        QStringList sorted = *read;
+        sorted.sort();
+        QCOMPARE(sorted.join(QLatin1Char(' ')), tables);
+        QVERIFY(ScopeCovers(z.zapytanie.scope, *read));
+        QStringList kept;
+        for (const ChangeScope::Part &p : z.zapytanie.scope.parts()) {
+            if (p.registerKey) {
+                QCOMPARE(*p.registerKey, 1);
+                kept << p.table;
+            }
+        }
+        kept.sort();
+        QCOMPARE(kept.join(QLatin1Char(' ')), byRegister);
+        // The key's walk reads the same tables.
+        if (!z.zapytanie.fromByKey.isEmpty()) {
+            SetQuery byKey = z.zapytanie;
+            byKey.from = byKey.fromByKey;
+            const std::optional<QStringList> walked = TablesRead(db(), byKey.sql());
+            QVERIFY(walked.has_value());
+            QVERIFY(ScopeCovers(z.zapytanie.scope, *walked));
+        }
     }
 
     void parts()
