@@ -375,6 +375,7 @@ struct ListModel::Sorting {
     std::thread worker;
     std::atomic<bool> abandoned{false};
     bool sorted = false;
+    std::optional<AppError> failure; // the sort's thread failed (set before its end is posted)
     int restarts = 0;
     int reads = 0;
     ~Sorting()
@@ -454,7 +455,11 @@ void ListModel::setQuery(Database &db, const ListQuery &q, bool aside)
     r.writes = writesOf(db);
     // The scope's stamp after the version and before the rows: a commit
     // between the two is then either in the rows or seen as a change.
-    r.stamps = ChangeStampReader(q.scope);
+    // Its scope holds every table the query reads, as the engine tells
+    // them (the window's scope names the registers it keeps to).
+    r.q.scope = ScopeOfQuery(db, q.sql(), q.scope);
+    r.run.scope = r.q.scope;
+    r.stamps = ChangeStampReader(r.q.scope);
     r.stamp = r.stamps.read(db);
     if (!key.isEmpty()) {
         const int n = int(items.size());
@@ -699,12 +704,8 @@ void ListModel::sortReadDue(quint64 id)
         // Work the user no longer waits on: it never waits for another
         // station (finding the file held it tries again a little later).
         read = TryingOnce([&] { all = sortRead(s, m_stepBudgetMs > 0 ? m_stepBudgetMs : -1); });
-    } catch (const Error &e) {
-        const AppError err = e.error();
-        abandonSort();
-        scheduleMoreKeys(0);
-        emit sortFailed();
-        emit readRefused(err);
+    } catch (...) {
+        sortFailedWith(sortFailure(std::current_exception()), false);
         return;
     }
     if (!read) {
@@ -719,11 +720,60 @@ void ListModel::sortReadDue(quint64 id)
         return;
     }
     // Every value read: sorted on a thread of its own, which touches only
-    // them; its end is posted back here.
-    s.worker = std::thread([this, &s, id] {
-        s.sorted = s.sorter.sort(&s.abandoned);
-        QCoreApplication::postEvent(this, new SortEvent(kSortedEvent, id));
+    // them; its end is posted back here, and whatever it ends in (memory
+    // refused included) is an outcome the list tells, never an error left on
+    // the thread.
+    s.worker = std::thread([this, &s, id, before = m_beforeSortAside] {
+        try {
+            if (before)
+                before();
+            s.sorted = s.sorter.sort(&s.abandoned);
+        } catch (...) {
+            s.sorted = false;
+            s.failure = sortFailure(std::current_exception());
+        }
+        try {
+            QCoreApplication::postEvent(this, new SortEvent(kSortedEvent, id));
+        } catch (...) {
+            // (Nothing to tell it with: what needs the whole list finishes
+            // the sort and finds its failure.)
+        }
     });
+}
+
+AppError ListModel::sortFailure(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Error &e) {
+        return e.error();
+    } catch (const std::bad_alloc &) {
+        return AppError{ErrNo::General, ProductName(),
+                        QStringLiteral("Nie można uporządkować listy: zabrakło pamięci. Lista pozostaje w "
+                                       "poprzednim porządku; zawęź ją warunkiem albo zamknij inne okna i spróbuj "
+                                       "ponownie.")};
+    } catch (const std::exception &e) {
+        return AppError{ErrNo::General, ProductName(),
+                        QStringLiteral("Nie można uporządkować listy: %1").arg(QString::fromLocal8Bit(e.what()))};
+    } catch (...) {
+        return AppError{ErrNo::General, ProductName(), QStringLiteral("Nie można uporządkować listy.")};
+    }
+}
+
+void ListModel::sortFailedWith(AppError err, bool later)
+{
+    abandonSort();
+    scheduleMoreKeys(0);
+    emit sortFailed();
+    if (!later) {
+        emit readRefused(err);
+    } else if (!m_refusalPending) {
+        m_refusalPending = true;
+        QTimer::singleShot(0, this, [this, err] {
+            m_refusalPending = false;
+            emit readRefused(err);
+        });
+    }
 }
 
 bool ListModel::sortEvent(QEvent *e)
@@ -745,6 +795,10 @@ void ListModel::sortedDue(quint64 id)
         return;
     if (m_sort->worker.joinable())
         m_sort->worker.join();
+    if (m_sort->failure) {
+        sortFailedWith(*m_sort->failure, false);
+        return;
+    }
     if (!m_sort->sorted)
         return;
     showSorted();
@@ -776,21 +830,17 @@ bool ListModel::finishSort()
         try {
             while (!sortRead(s, -1)) {
             }
-        } catch (const Error &e) {
-            const AppError err = e.error();
-            abandonSort();
-            scheduleMoreKeys(0);
-            emit sortFailed();
-            if (!m_refusalPending) {
-                m_refusalPending = true;
-                QTimer::singleShot(0, this, [this, err] {
-                    m_refusalPending = false;
-                    emit readRefused(err);
-                });
-            }
-            return false;
+            if (m_beforeSortAside)
+                m_beforeSortAside();
+            s.sorted = s.sorter.sort(nullptr);
+        } catch (...) {
+            s.failure = sortFailure(std::current_exception());
         }
-        s.sorted = s.sorter.sort(nullptr);
+    }
+    if (s.failure) {
+        // (Told once; the posted end of its thread finds no sort.)
+        sortFailedWith(*s.failure, true);
+        return false;
     }
     showSorted();
     return true;

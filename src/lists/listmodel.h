@@ -32,6 +32,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVector>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -249,6 +250,10 @@ public:
     // call or, sorted aside, in the event loop's turn (tests).
     int sortReadings() const { return m_sortReadings; }
     void setBetweenSortReadings(std::function<void()> f) { m_betweenSortReadings = std::move(f); }
+    // What runs before a sort aside sorts, on its own thread or in the call
+    // that finishes it (tests: a failure injected there, memory refused, is
+    // the sort's failure).
+    void setBeforeSortAside(std::function<void()> f) { m_beforeSortAside = std::move(f); }
     // Readings of keys after the first page (for tests).
     int keyChunksRead() const { return m_chunksRead; }
     // The keys of the list's rows that also meet the condition, in no
@@ -358,7 +363,8 @@ signals:
     // scroll are those of the old rows until then).
     void sortAboutToShow();
     void sortShown();
-    // A sort aside was abandoned for a refused read (told by readRefused).
+    // A sort aside was abandoned for a refused read or a failure of its
+    // sort (memory refused), told once by readRefused.
     void sortFailed();
 
 private:
@@ -366,6 +372,11 @@ private:
     struct Sorting;
     void install(Database &db, Reading &&r);
     void abandonSort();
+    // What a sort's error says (memory refused, a refused read, ...), and
+    // the sort abandoned for it, told once (`later`: after the caller's
+    // event, for a call that returns its failure).
+    static lumo::AppError sortFailure(std::exception_ptr error);
+    void sortFailedWith(lumo::AppError err, bool later); // (a copy: the sort goes)
     void scheduleSortRead();
     void sortReadDue(quint64 id);
     void sortedDue(quint64 id);
@@ -435,6 +446,7 @@ private:
     int m_keyChunk = 8192;
     int m_sortReadings = 0;
     std::function<void()> m_betweenSortReadings;
+    std::function<void()> m_beforeSortAside;
     int m_chunksRead = 0;
     bool m_morePending = false;
     bool m_readsAfterPaint = false;

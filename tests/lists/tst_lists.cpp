@@ -1052,6 +1052,65 @@ private slots:
             other->stop();
     }
 
+    // The sort aside's own sort fails (memory refused, injected before it
+    // sorts): on its thread, or in the call that needs the whole list and
+    // finishes it. The failure is the sort's: said once, the rows stay in
+    // the order they had and usable, the program goes on, and the next
+    // click sorts.
+    void sortAsideFailureIsItsOutcome_data()
+    {
+        QTest::addColumn<bool>("finished"); // by what needs the whole list
+        QTest::newRow("on its thread") << false;
+        QTest::newRow("finished by what needs the whole list") << true;
+    }
+    void sortAsideFailureIsItsOutcome()
+    {
+        QFETCH(bool, finished);
+        constexpr int kRows = 300;
+        ActiveSortList::addNamedRows(*m_db, kRows, QStringLiteral("i % 13"));
+        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
+        ActiveSortList list(m_db.get());
+        QVERIFY(list.exposed);
+        lumo::ListModel *m = list.m;
+        QVERIFY(m->completeKeys());
+        const QList<qint64> before = ActiveSortList::keysOf(m);
+        QSignalSpy failed(m, &lumo::ListModel::sortFailed);
+        QSignalSpy shown(m, &lumo::ListModel::sortShown);
+        int thrown = 0;
+        m->setBeforeSortAside([&] {
+            ++thrown;
+            throw std::bad_alloc();
+        });
+        list.w->headerClicked(2, false);
+        QVERIFY(m->sorting());
+        if (finished) {
+            QVERIFY(!m->completeKeys());
+            QVERIFY(!m->sorting());
+            QVERIFY(m_reports.isEmpty()); // told after the call, once
+        }
+        while (m->sorting())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(thrown, 1);
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(shown.count(), 0);
+        QCOMPARE(m_reports.size(), 1);
+        QVERIFY2(m_reports.first().contains(QStringLiteral("zabrakło pamięci")), qPrintable(m_reports.first()));
+        m_reports.clear();
+        QCOMPARE(ActiveSortList::keysOf(m), before);
+        QVERIFY(list.host.status.isEmpty());
+        QVERIFY(m->completeKeys());
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+        // The next click sorts.
+        m->setBeforeSortAside({});
+        list.w->headerClicked(2, false);
+        while (m->sorting())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCOMPARE(shown.count(), 1);
+        QCOMPARE(ActiveSortList::keysOf(m), ActiveSortList::byName(*m_db));
+    }
+
     // A re-read the user's own action asks for (a document saved from the
     // list, the list read again) in an order no index serves sorts aside
     // too: the old rows shown and usable, the event loop turning between
@@ -1358,6 +1417,104 @@ private slots:
         QCOMPARE(QList<qint64>(m->keys().begin(), m->keys().end()), whole);
         QCOMPARE(m->keyAt(g->currentRow()), current);
         QVERIFY(!m->fileChanged());
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+    }
+
+    // What a sibling program (plain SQL, another process) commits into the
+    // file while a list of one register is open: plain writes, a REPLACE
+    // by the documents' key and by a rowid (a row copied with its rowid
+    // over a document of the other register), an UPDATE OR REPLACE giving a
+    // document another one's rowid, a delete, a move between the registers.
+    // The list of the register a row leaves and the list of the register it
+    // enters, after the refresh tick, each show the register as the file
+    // holds it: every document once, with its values as they are, never the
+    // old state beside the new.
+    void aSiblingsWritesNeverMixAList_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("reg");
+        const QStringList changes{
+            QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma, wskzam) "
+                           "VALUES (8, 'B' || ?, '2024-01-02', 1, 2024, 'KP', 1, 'Obcy', 100, 0)"),
+            QStringLiteral("INSERT OR REPLACE INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, "
+                           "Ma, wskzam) VALUES (9, '7' || substr(?, 0), '2024-01-02', 1, 2024, 'KP', 1, 'Nowy', 5, 0)"),
+            QStringLiteral("INSERT OR REPLACE INTO kadok (rowid, indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
+                           "Nazkon, Ma, wskzam) SELECT max(rowid) - 3 * ?, 8, 'R', '2024-01-02', 1, 2024, 'KP', 1, "
+                           "'Obcy', 100, 0 FROM kadok WHERE indrka = 9"),
+            QStringLiteral("INSERT OR REPLACE INTO kadok (rowid, indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
+                           "Nazkon, Ma, wskzam) SELECT max(rowid) + 0 * ?, 9, 'S', '2024-01-02', 1, 2024, 'KP', 1, "
+                           "'Swój', 100, 0 FROM kadok WHERE indrka = 8"),
+            QStringLiteral("UPDATE OR REPLACE kadok SET rowid = (SELECT min(rowid) + ? FROM kadok WHERE indrka = 9) "
+                           "WHERE rowid = (SELECT max(rowid) FROM kadok WHERE indrka = 8)"),
+            QStringLiteral("DELETE FROM kadok WHERE rowid = (SELECT min(rowid) + ? FROM kadok WHERE indrka = 9)"),
+            QStringLiteral("UPDATE kadok SET indrka = 17 - indrka, Numer = 'M' || Numer WHERE rowid IN ((SELECT "
+                           "min(rowid) + ? FROM kadok WHERE indrka = 9), (SELECT min(rowid) FROM kadok WHERE indrka "
+                           "= 8))"),
+        };
+        const char *names[] = {"a plain insert into register 8",
+                               "OR REPLACE by register 9's key",
+                               "OR REPLACE by rowid, register 9 to 8",
+                               "OR REPLACE by rowid, register 8 to 9",
+                               "UPDATE OR REPLACE of the rowid, register 8 over 9",
+                               "a delete",
+                               "moves both ways"};
+        for (int reg : {9, 8})
+            for (int i = 0; i < changes.size(); ++i)
+                QTest::newRow(qPrintable(QStringLiteral("%1, register %2").arg(names[i]).arg(reg)))
+                    << changes[i] << reg;
+    }
+    void aSiblingsWritesNeverMixAList()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, reg);
+        ActiveSortList::addNamedRows(*m_db, 300, QStringLiteral("i"));
+        m_db->execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, "
+                                     "Ma, wskzam) SELECT 8, 'O' || Numer, data, 1, 2024, 'KP', 1, 'Obcy', Ma, 0 "
+                                     "FROM kadok WHERE indrka = 9 AND rowid % 10 = 0"));
+        auto removeRows =
+            qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka IN (8, 9)")); });
+        lumotest::StationSave save;
+        save.sql = change;
+        lumotest::OtherStation other(m_dir.filePath(QStringLiteral("lista.mdb")), save, 0);
+        QVERIFY2(other.started(), qPrintable(other.output()));
+        karTEST w(m_db.get(), QStringLiteral("karTEST"), reg);
+        w.resize(800, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        lumo::ListModel *m = w.DataSource();
+        QVERIFY(m->completeKeys());
+        // The list as the file holds the register: keys and values.
+        const auto shown = [&] {
+            QStringList rows;
+            for (int r = 0; r < m->rowCount(); ++r) {
+                // The key, the number and the contractor's name.
+                rows << QStringList{QString::number(m->keyAt(r)), m->value(r, 0).toString(), m->value(r, 2).toString()}
+                            .join(QLatin1Char('|'));
+            }
+            return rows;
+        };
+        const auto inFile = [&] {
+            QStringList rows;
+            lumo::Statement st(*m_db, QStringLiteral("SELECT kadok.rowid, ") + m->query().select
+                                          + QStringLiteral(" FROM kadok WHERE kadok.indrka = ? ORDER BY ")
+                                          + m->query().orderBy);
+            st.bindAll({reg});
+            while (st.step())
+                rows << QStringList{st.value(0).toString(), st.value(1).toString(), st.value(3).toString()}.join(
+                    QLatin1Char('|'));
+            return rows;
+        };
+        QCOMPARE(shown(), inFile());
+        for (int i = 0; i < 3; ++i) {
+            QString why;
+            QVERIFY2(other.saveOnce(&why), qPrintable(why));
+            w.rereadIfChanged();
+            QVERIFY(m->completeKeys());
+            for (int k = 0; k < 5; ++k)
+                QCoreApplication::processEvents();
+            QCOMPARE(shown(), inFile());
+        }
+        other.stop();
         LUMO_VERIFY_NOTHING_BUSY(m_db.get());
     }
 
