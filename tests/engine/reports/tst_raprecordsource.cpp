@@ -271,10 +271,11 @@ private slots:
                                     << "kadok";
         QTest::newRow("a cash report") << 1 << "kadok karap swopk swrka"
                                        << "kadok karap";
+        // (The register chosen in the parameters: the job's first.)
         QTest::newRow("the document report") << 2 << "kadok swfpl swkon swopk swrka"
-                                             << "";
+                                             << "kadok";
         QTest::newRow("the report summary") << 3 << "karap swrka"
-                                            << "";
+                                            << "karap";
         QTest::newRow("a business card") << 4 << "swgko swkon swpko"
                                          << "";
         QTest::newRow("an envelope") << 5 << "swgko swkon"
