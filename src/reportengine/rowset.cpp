@@ -425,6 +425,17 @@ RowSetWatch setRowSetWatch(RowSetWatch w)
 // seq), in the set's order, or, read in the key's order, as read (the
 // order's values kept in memory beside them) and, once sorted, copied into
 // `p` by their places.
+namespace {
+// The store refusing on the writer's thread: its code and words, kept for
+// the set's own thread.
+struct StoreRefusal {
+    int code;
+    QString why;
+};
+// The store whose writer the running thread is (none elsewhere).
+thread_local const void *writingFor = nullptr;
+} // namespace
+
 struct RowSet::Store {
     enum class Walk { OneRead, Order, Key };
     sqlite3 *db = nullptr;
@@ -491,16 +502,31 @@ struct RowSet::Store {
         double f = 0;
         quint32 at = 0, bytes = 0; // a text's or blob's place in the batch's bytes
     };
+    // A row of the rows taken that another station's commit changed, read
+    // again under a read's anchor: brought into the store by the writer, in
+    // its turn among the batches (after the rows taken before it, before
+    // those taken after it), while the shared file is not held for it.
+    struct Change {
+        enum Kind { Replace, Add, Remove } kind = Replace;
+        int seq = 0;     // the row's (Add: the seq it takes)
+        int lastSeq = 0; // Remove in the key's walk: the last row, which takes its seq
+        std::string row; // Replace, Add: the row as a block holds it
+        // In the key's walk (Replace, Add): the order's values.
+        std::vector<Cell> order;
+        std::string orderBytes;
+    };
     struct Batch {
         int first = 0; // the seq of its first row
         int rows = 0;
         std::vector<Cell> cells; // row by row: its columns (in the key's walk, then its order's values)
         std::string bytes;
+        std::vector<Change> changes; // a patch of the rows taken instead of rows
         void clear()
         {
             rows = 0;
             cells.clear();
             bytes.clear();
+            changes.clear();
         }
     };
     // The key of the row taken last (in this state of the file).
@@ -513,6 +539,11 @@ struct RowSet::Store {
     std::vector<KeyValue> lastKey;
     bool hasLastKey = false;
     bool shortRead = false; // a read that lets the file go when the writer is behind
+    // This read queued a patch of the rows taken: the writer may be long
+    // at it, so the read lets the file go rather than wait for it (but the
+    // last, which must take the set whole).
+    bool patchQueued = false;
+    bool letGo = false; // the read lets the file go when the writer is behind (short, or patched)
     // A long read (after another station's commits made the set begin
     // again, and the last): its batches queue for the writer beyond the
     // short reads' bound, so that it neither stops nor (but for a writer
@@ -546,6 +577,14 @@ struct RowSet::Store {
     bool handed = false; // the set's own thread handed the sort to the writer (its own flag, read without the lock)
     int writeCode = SQLITE_OK;
     QString writeWhy;
+    // The writer's failure that is no store's refusal (memory refused, a
+    // fault): said as it is, once, as the set's failure.
+    std::optional<Error> writeError;
+    // Memory refused, said without asking for more.
+    const Error noMemory{AppError{ErrNo::General, ProductName(),
+                                  QStringLiteral("Nie można przygotować wydruku: zabrakło pamięci na jego wiersze. "
+                                                 "Zamknij inne programy albo zawęź wydruk i spróbuj ponownie."),
+                                  ErrorKind::Fault}};
     // A set read in its key's order: the order's values of each row taken
     // (by seq), kept in memory and sorted here as the engine would sort
     // them; used by the writer while it writes, by the set's own thread
@@ -611,6 +650,10 @@ struct RowSet::Store {
     // how much the set needs there), anything else with the engine's words.
     [[noreturn]] void storeFailed(int code, const QString &why) const
     {
+        // On the writer's thread: kept as they are and said on the set's
+        // own thread (which reads the shared file for the set's size).
+        if (writingFor == this)
+            throw StoreRefusal{code, why};
         if (code != SQLITE_FULL)
             fail(why);
         // What the rows copied so far took, each in the store's table (its
@@ -749,8 +792,10 @@ struct RowSet::Store {
             items.push_back({k, false, QStringLiteral("BINARY")});
         return items;
     }
-    // Copies column c of the query into the batch being filled.
-    void copyColumn(sqlite3_stmt *h, int c)
+    // Copies column c of the query into the batch being filled; `stored`:
+    // one of the row's own columns, which goes to the store (what a row
+    // needs there is counted of these only).
+    void copyColumn(sqlite3_stmt *h, int c, bool stored = true)
     {
         const Raw r = rawAt(h, c);
         Cell cell;
@@ -758,7 +803,8 @@ struct RowSet::Store {
         cell.i = r.i;
         cell.f = r.f;
         if (r.p) {
-            seenBytes += r.bytes;
+            if (stored)
+                seenBytes += r.bytes;
             cell.at = quint32(pending->bytes.size());
             cell.bytes = quint32(r.bytes);
             if (r.bytes > 0)
@@ -794,14 +840,14 @@ struct RowSet::Store {
             checkKey(h, extra + orders);
             if (walk == Walk::Key && !placed)
                 for (int i = 0; i < orders; ++i)
-                    copyColumn(h, extra + i);
+                    copyColumn(h, extra + i, false); // kept in memory, never in the store
         }
         ++pending->rows;
         ++held;
         if (walk != Walk::Key || placed)
             count = held;
         if (pending->rows >= BatchRows)
-            flush(!shortRead);
+            flush(!letGo);
     }
     // Whether a short read should let the file go: the writer is behind by
     // more than the queue holds (the read never waits for it holding the
@@ -877,30 +923,72 @@ struct RowSet::Store {
         sqlite3_bind_blob(insert, 2, block.data(), int(block.size()), SQLITE_STATIC);
         return inserted();
     }
+    // Runs one job of the writer (a batch, a patch, the sort) on its own
+    // thread: whatever it throws (the store refusing, memory refused, any
+    // fault) stays here as the set's failure, said on the set's own thread.
+    template <class F>
+    bool safely(F f, int &code, QString &why, std::optional<Error> &error) noexcept
+    {
+        try {
+            try {
+                return f();
+            } catch (const StoreRefusal &r) {
+                code = r.code;
+                why = r.why;
+            } catch (const Error &e) {
+                error = e;
+            } catch (const std::bad_alloc &) {
+                error = noMemory;
+            } catch (const std::exception &e) {
+                error = Error(
+                    ErrNo::General, ProductName(),
+                    QStringLiteral("Nie można przygotować wierszy raportu: %1").arg(QString::fromLocal8Bit(e.what())));
+            } catch (...) {
+                error = Error(ErrNo::General, ProductName(),
+                              QStringLiteral("Nie można przygotować wierszy raportu: nieznany błąd."));
+            }
+        } catch (...) {
+            // Saying what happened needed memory too.
+            error = noMemory;
+        }
+        if (code == SQLITE_OK && !error)
+            code = SQLITE_ERROR;
+        return false;
+    }
+    // A job's outcome: its failure kept for the set's own thread (the lock held).
+    void keepFailure(int code, const QString &why, std::optional<Error> &error)
+    {
+        if (error) {
+            writeCode = SQLITE_ERROR;
+            writeError = std::move(error);
+        } else if (code != SQLITE_OK) {
+            writeCode = code;
+            writeWhy = why;
+        }
+    }
     void writerLoop()
     {
+        writingFor = this;
         std::unique_lock<std::mutex> lock(mx);
         for (;;) {
             cv.wait(lock, [this] { return stopping || !queued.empty() || sortAsked; });
             if (queued.empty() && stopping)
                 return;
+            int code = SQLITE_OK;
+            QString why;
+            std::optional<Error> error;
             if (queued.empty()) {
                 // Every batch is written: the rows take their places.
                 sortAsked = false;
                 sorting = true;
                 const bool write = writeCode == SQLITE_OK;
                 lock.unlock();
-                int code = SQLITE_OK;
-                QString why;
                 if (write)
-                    sortRows(code, why);
+                    safely([&] { return sortRows(code, why); }, code, why, error);
                 lock.lock();
                 sorting = false;
                 sorted = true;
-                if (code != SQLITE_OK) {
-                    writeCode = code;
-                    writeWhy = why;
-                }
+                keepFailure(code, why, error);
                 cv.notify_all();
                 continue;
             }
@@ -910,15 +998,12 @@ struct RowSet::Store {
             const bool write = writeCode == SQLITE_OK;
             writing = true;
             lock.unlock();
-            int code = SQLITE_OK;
-            QString why;
-            const bool ok = !write || writeBatch(*b, code, why);
+            if (write)
+                safely([&] { return b->changes.empty() ? writeBatch(*b, code, why) : applyChanges(b->changes); }, code,
+                       why, error);
             lock.lock();
             writing = false;
-            if (!ok) {
-                writeCode = code;
-                writeWhy = why;
-            }
+            keepFailure(code, why, error);
             // Written batches are filled again (their room kept): no more
             // of them than the queue holds, and the two being filled.
             if (spare.size() < QueuedBatches + 2)
@@ -931,6 +1016,11 @@ struct RowSet::Store {
     {
         if (writeCode == SQLITE_OK)
             return;
+        if (writeError) {
+            const Error e = *writeError;
+            lock.unlock();
+            throw e;
+        }
         const int code = writeCode;
         const QString why = writeWhy;
         lock.unlock();
@@ -1360,16 +1450,6 @@ struct RowSet::Store {
         if (rc != SQLITE_DONE && rc != SQLITE_ROW)
             storeFailed(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
     }
-    static WalkValue walkValue(const Raw &r)
-    {
-        WalkValue v;
-        v.type = r.type;
-        v.integer = r.i;
-        v.real = r.f;
-        v.bytes = r.p;
-        v.length = r.bytes;
-        return v;
-    }
     static WalkValue walkValue(const Cell &c, const std::string &bytes)
     {
         WalkValue v;
@@ -1378,14 +1458,6 @@ struct RowSet::Store {
         v.real = c.f;
         v.bytes = bytes.data() + c.at;
         v.length = int(c.bytes);
-        return v;
-    }
-    // The order's values of the row a read stands on (from column `extra`).
-    std::vector<WalkValue> orderValuesOf(sqlite3_stmt *h, int extra) const
-    {
-        std::vector<WalkValue> v;
-        for (int i = 0; i < orderItems(); ++i)
-            v.push_back(walkValue(rawAt(h, extra + i)));
         return v;
     }
     // The block holding row `seq` of a set kept in blocks: its first row's
@@ -1461,53 +1533,90 @@ struct RowSet::Store {
                 sqlite3_bind_blob(st, 2, out.data(), int(out.size()), SQLITE_STATIC);
             });
     }
-    // Row `seq` taken again from the row a read stands on (in the key's
-    // walk its order's values too).
-    void replaceRow(int seq, sqlite3_stmt *h, int extra)
+    // The order's values of the row a read stands on (from column `extra`),
+    // copied into a change (in the key's walk).
+    void copyOrder(Change &c, sqlite3_stmt *h, int extra) const
     {
-        const std::string row = rowBytes(h);
-        rewriteInBlock(seq, &row);
-        if (walk == Walk::Key)
-            order.assign(size_t(seq), orderValuesOf(h, extra).data());
-    }
-    // A row of the key's walk behind its last row, not taken before: added
-    // as a block of its own (the set is sorted once whole).
-    void addRow(sqlite3_stmt *h, int extra, qint64 key)
-    {
-        const quint32 one = 1;
-        const std::string b = std::string(reinterpret_cast<const char *>(&one), sizeof one) + rowBytes(h);
-        onStore(QStringLiteral("INSERT INTO zbior.w VALUES (?1, ?2)"), [&](sqlite3_stmt *st) {
-            sqlite3_bind_int64(st, 1, held);
-            sqlite3_bind_blob(st, 2, b.data(), int(b.size()), SQLITE_STATIC);
-        });
-        order.append(orderValuesOf(h, extra).data());
-        patch.keys.push_back(key);
-        ++held;
-    }
-    // Row `seq` leaves the rows taken: in the order's walk the rows after
-    // it move up; in the key's walk (sorted once whole) the last row takes
-    // its seq.
-    void removeRow(int seq)
-    {
-        const int lastSeq = held - 1;
-        if (walk == Walk::Key) {
-            if (seq != lastSeq) {
-                const std::string row = rowBytesAt(lastSeq);
-                rewriteInBlock(seq, &row);
-                patch.keys[size_t(seq)] = patch.keys.back();
+        if (walk != Walk::Key)
+            return;
+        for (int i = 0; i < orderItems(); ++i) {
+            const Raw r = rawAt(h, extra + i);
+            Cell cell;
+            cell.type = r.type;
+            cell.i = r.i;
+            cell.f = r.f;
+            if (r.p) {
+                cell.at = quint32(c.orderBytes.size());
+                cell.bytes = quint32(r.bytes);
+                c.orderBytes.append(r.p, size_t(r.bytes));
             }
-            rewriteInBlock(lastSeq, nullptr);
-            order.takeOut(size_t(seq));
-            patch.keys.pop_back();
-        } else {
-            rewriteInBlock(seq, nullptr);
-            onStore(QStringLiteral("UPDATE zbior.w SET seq = -seq WHERE seq > ?1"),
-                    [&](sqlite3_stmt *st) { sqlite3_bind_int64(st, 1, seq); });
-            onStore(QStringLiteral("UPDATE zbior.w SET seq = -seq - 1 WHERE seq < 0"), [](sqlite3_stmt *) {});
-            patch.keys.erase(patch.keys.begin() + seq);
-            patch.orders.erase(patch.orders.begin() + seq);
+            c.order.push_back(cell);
         }
-        --held;
+    }
+    // Brings a patch into the store (on the writer's thread, its batches
+    // before it written): row by row as the read found them. A row replaced
+    // is written anew in its block; one added to the key's walk is a block
+    // of its own; one leaving the rows taken makes, in the order's walk,
+    // the later rows move up, in the key's walk (sorted once whole) the
+    // last row take its seq.
+    bool applyChanges(const std::vector<Change> &changes)
+    {
+        if (limits.patching)
+            limits.patching();
+        std::vector<WalkValue> values;
+        const auto orderOf = [&](const Change &c) {
+            values.clear();
+            for (const Cell &cell : c.order)
+                values.push_back(walkValue(cell, c.orderBytes));
+            return values.data();
+        };
+        for (const Change &c : changes) {
+            switch (c.kind) {
+            case Change::Replace:
+                rewriteInBlock(c.seq, &c.row);
+                if (walk == Walk::Key)
+                    order.assign(size_t(c.seq), orderOf(c));
+                break;
+            case Change::Add: {
+                const quint32 one = 1;
+                const std::string b = std::string(reinterpret_cast<const char *>(&one), sizeof one) + c.row;
+                onStore(QStringLiteral("INSERT INTO zbior.w VALUES (?1, ?2)"), [&](sqlite3_stmt *st) {
+                    sqlite3_bind_int64(st, 1, c.seq);
+                    sqlite3_bind_blob(st, 2, b.data(), int(b.size()), SQLITE_STATIC);
+                });
+                order.append(orderOf(c));
+                break;
+            }
+            case Change::Remove:
+                if (walk == Walk::Key) {
+                    if (c.seq != c.lastSeq) {
+                        const std::string row = rowBytesAt(c.lastSeq);
+                        rewriteInBlock(c.seq, &row);
+                    }
+                    rewriteInBlock(c.lastSeq, nullptr);
+                    order.takeOut(size_t(c.seq));
+                } else {
+                    rewriteInBlock(c.seq, nullptr);
+                    onStore(QStringLiteral("UPDATE zbior.w SET seq = -seq WHERE seq > ?1"),
+                            [&](sqlite3_stmt *st) { sqlite3_bind_int64(st, 1, c.seq); });
+                    onStore(QStringLiteral("UPDATE zbior.w SET seq = -seq - 1 WHERE seq < 0"), [](sqlite3_stmt *) {});
+                }
+                break;
+            }
+        }
+        return true;
+    }
+    // The changes go to the writer behind the batches queued, before any
+    // row read after them; never waiting (the file is held).
+    void queueChanges(std::vector<Change> changes)
+    {
+        auto b = std::make_unique<Batch>();
+        b->changes = std::move(changes);
+        std::lock_guard<std::mutex> lock(mx);
+        queued.push_back(std::move(b));
+        if (!writer.joinable())
+            writer = std::thread([this] { writerLoop(); });
+        cv.notify_all();
     }
     // The rows of the set's table that the log says changed since its mark,
     // brought into the rows taken, under the read's anchor (one state of
@@ -1530,7 +1639,11 @@ struct RowSet::Store {
             patch.log.changedAfter(*shared, patch.logSeen, PatchedAtMost);
         if (!changed)
             return false;
-        drain(); // the store is this thread's
+        // Nothing of the store is touched here: what changed is read with
+        // the file held; the writer rewrites the store.
+        flush(false); // a read begins with its rows queued: nothing to hold back
+        if (pending && pending->rows > 0)
+            return false;
         // Where each changed row stands among the rows taken (-1: not taken).
         QHash<qint64, int> at;
         for (const qint64 k : changed->keys)
@@ -1542,6 +1655,8 @@ struct RowSet::Store {
         QVariantList afterValues;
         const QString after = last.isEmpty() ? QString() : WalkAfterCondition(walkItems(), last, afterValues);
         const QString keyIs = patch.key + QStringLiteral(" = ?");
+        std::vector<Change> changes;
+        std::vector<qint64> added; // the keys of the rows added, in turn
         std::vector<int> gone;
         int touched = 0;
         for (const qint64 k : changed->keys) {
@@ -1566,15 +1681,22 @@ struct RowSet::Store {
                     gone.push_back(seq);
                 }
             } else if (there) {
+                Change c;
+                c.row = rowBytes(h);
+                copyOrder(c, h, extra);
                 if (seq >= 0) {
                     if (inOrder && orderHash(h, extra) != patch.orders[size_t(seq)])
                         return false;
-                    replaceRow(seq, h, extra);
+                    c.seq = seq;
                 } else {
                     if (inOrder)
                         return false;
-                    addRow(h, extra, k);
+                    // Behind the walk's last row, not taken before: added
+                    // (the key's walk is sorted once whole).
+                    c.kind = Change::Add;
+                    added.push_back(k);
                 }
+                changes.push_back(std::move(c));
                 ++touched;
             } else if (seq >= 0) {
                 gone.push_back(seq);
@@ -1585,10 +1707,36 @@ struct RowSet::Store {
             if (seq >= 0 && hasLastKey && !lastKey.empty() && lastKey[0].type == SQLITE_INTEGER && lastKey[0].i == k)
                 hasLastKey = false;
         }
+        // Nothing went wrong: the rows taken are brought up to date (the
+        // store by the writer, in its turn).
+        size_t adding = 0;
+        for (Change &c : changes)
+            if (c.kind == Change::Add) {
+                c.seq = held++;
+                patch.keys.push_back(added[adding++]);
+            }
         std::sort(gone.begin(), gone.end(), std::greater<int>());
-        for (const int seq : gone)
-            removeRow(seq);
+        for (const int seq : gone) {
+            Change c;
+            c.kind = Change::Remove;
+            c.seq = seq;
+            c.lastSeq = held - 1;
+            if (walk == Walk::Key) {
+                // The last row takes its seq.
+                patch.keys[size_t(seq)] = patch.keys.back();
+                patch.keys.pop_back();
+            } else {
+                patch.keys.erase(patch.keys.begin() + seq);
+                patch.orders.erase(patch.orders.begin() + seq);
+            }
+            --held;
+            changes.push_back(std::move(c));
+        }
         touched += int(gone.size());
+        if (!changes.empty()) {
+            queueChanges(std::move(changes));
+            patchQueued = true;
+        }
         if (walk != Walk::Key)
             count = held;
         patch.logSeen = changed->last;
@@ -1644,10 +1792,7 @@ struct RowSet::Store {
         // that of every row this read takes (a commit waiting for the read
         // comes after it, and is seen by the next read's version).
         flush(); // waiting for the writer, the file not held
-        // A set that may be brought up to date from the file's log has the
-        // store to itself before the file is held.
-        if (begun && patch.can && fileState() != state)
-            drain();
+        patchQueued = false;
         Statement anchor(*shared, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
         anchor.step();
         auto now = fileState();
@@ -1684,6 +1829,7 @@ struct RowSet::Store {
         const bool lastTry = retakes >= Retakes;
         shortRead = retakes < LongReadsAfter;
         longRead = !shortRead;
+        letGo = shortRead || (patchQueued && !lastTry);
         const qint64 limit = lastTry ? LastReadMs : shortRead ? ReadMs : LongReadMs;
         const int rowsLimit = lastTry && limits.lastRows >= 0 ? limits.lastRows : limits.rows;
         const bool inOrder = walk == Walk::Order;
@@ -1711,7 +1857,7 @@ struct RowSet::Store {
                 if (patch.can)
                     noteTaken(h, extra);
                 ++got;
-                if ((count >= upTo && !lastTry) || t.elapsed() >= limit || (behind() && shortRead)
+                if ((count >= upTo && !lastTry) || t.elapsed() >= limit || (behind() && letGo)
                     || (rowsLimit > 0 && got >= rowsLimit)) {
                     if (lastTry)
                         refuseChanging();
@@ -1731,6 +1877,7 @@ struct RowSet::Store {
         }
         shortRead = false;
         longRead = false;
+        letGo = false;
         ++reads;
         if (!stopped) {
             // The file is let go before the writer is waited for: a long
@@ -1836,6 +1983,11 @@ struct RowSet::Store {
             query.reset();
             quiet();
             throw;
+        } catch (const std::bad_alloc &) {
+            failure = noMemory;
+            query.reset();
+            quiet();
+            throw *failure;
         } catch (const std::exception &e) {
             failure = Error(ErrNo::General, ProductName(), QString::fromLocal8Bit(e.what()));
             query.reset();
@@ -1850,6 +2002,11 @@ struct RowSet::Store {
     {
         if (walk != Walk::Key || tried || begun || placed)
             return false;
+        switch (limits.sortedRead) {
+        case RowSetReads::SortedRead::Timed: break;
+        case RowSetReads::SortedRead::Never: tried = true; return false;
+        case RowSetReads::SortedRead::Whole: ms = std::numeric_limits<qint64>::max() / 2; break;
+        }
         if (!sortedInOneRead(ms))
             return false;
         finish();
