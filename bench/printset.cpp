@@ -12,7 +12,7 @@
 // - the CSV export beside a bare writer of the same query's rows;
 // - the preview's page 1 from the click (prepared, laid out and drawn).
 //
-//   bench_printset [documents...] [colleagues|byname]      (default 100000 1000000)
+//   bench_printset [documents...] [colleagues|byname|patch]      (default 100000 1000000)
 //
 // "byname" times only the set sorted by the contractor's name (taken, and
 // its CSV as the print dialog writes it) beside the bare sorted read and
@@ -29,6 +29,11 @@
 // to date instead, and the colleague's longest wait, idle and with busy
 // loops on twice the cores.
 //
+// "patch" times only a colleague's save (station B, every 20 ms into
+// register 2) behind a preview brought up to date for a document it took
+// that another station deleted (the set's row 0), beside B's save with
+// nothing else running plus one short read.
+//
 // Medians of three. The registers are kept in $LUMO_BENCH_DATA when it is set.
 #include "benchutil.h"
 #include "listingjob.h"
@@ -39,6 +44,7 @@
 #include "reportengine/export/reportexport.h"
 #include "reportengine/printout.h"
 #include "reportengine/reportdesc.h"
+#include "reportengine/rowset.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -268,6 +274,63 @@ void colleagueRuns(lumo::Database &db, const QString &path, const QString &dir, 
 
 // The set sorted by the contractor's name: taken, and its CSV as the print
 // dialog writes it, beside the bare sorted read and writer; five runs.
+// A colleague's save behind a preview brought up to date for a deleted
+// document: the set (by number) taken but for its last 1,000 rows, then
+// another connection deletes the set's first document (row 0: every later
+// row moves up), then the rest is taken. Station B saves into register 2
+// every 20 ms throughout; its longest save beside its longest with nothing
+// else running plus one short read (40 ms).
+void patchRuns(lumo::Database &db, const QString &path, const QString &dir, int docs)
+{
+    const auto *row = lumo::report::FindPrintTemplate(QStringLiteral("rapRPDOK1"));
+    const lumo::RapZrodlo z = lumo::RapRecordSource(db, job(QStringLiteral("Drukuj")), row->source);
+    const lumo::SetQuery &q = z.zapytanie;
+    QStringList fields;
+    {
+        lumo::report::PreparedPrintout p = lumo::report::PreparePrintout(&db, job(QStringLiteral("Drukuj")), row);
+        fields = p.report->printedFields();
+    }
+    const QString firstSql =
+        QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT 1")
+            .arg(q.key.first(), q.from, q.where.trimmed().isEmpty() ? QString() : QStringLiteral(" WHERE ") + q.where,
+                 q.orderText());
+    const benchutil::StationPace pace{2, 20};
+    std::vector<double> patched, alone, hold;
+    int rows = 0, retaken = 0;
+    QString failure;
+    for (int run = 0; run < 3; ++run) {
+        const Wait w = whileSaving(
+            db, path, dir,
+            [&] {
+                auto set = lumo::report::RowSet::take(db, q, fields, QStringLiteral("rapRPDOK1"), docs - 1000);
+                auto other = lumo::Database::open(path);
+                lumo::Statement first(*other, firstSql);
+                first.bindAll(q.params);
+                const QVariant key = first.step() ? first.value(0) : QVariant();
+                first.reset();
+                other->execute(QStringLiteral("DELETE FROM kadok WHERE rowid = ?"), {key});
+                set->count();
+                rows += set->patchedRows();
+                retaken += set->retaken();
+            },
+            pace);
+        if (!w.failure.isEmpty())
+            failure = w.failure;
+        patched.push_back(double(w.longestMs));
+        hold.push_back(w.holdMs);
+        const Wait a = whileSaving(
+            db, path, dir, [] { QThread::msleep(2000); }, pace);
+        alone.push_back(double(a.longestMs));
+    }
+    const double x = benchutil::Median(patched), y = benchutil::Median(alone) + 40;
+    std::printf("%d documents, a document the preview took deleted (row 0), station B saving every 20 ms into "
+                "register 2:\n",
+                docs);
+    std::printf("  B's longest save behind the patch %9.1f   its save alone + a read %9.1f   %.2fx\n", x, y, x / y);
+    std::printf("  the take's longest read of the file %.1f ms; rows brought up to date %d, begun again %d%s%s\n",
+                benchutil::Median(hold), rows, retaken, failure.isEmpty() ? "" : "; failed: ", qPrintable(failure));
+}
+
 void byNameRuns(lumo::Database &db, const QString &dir, int docs)
 {
     const auto *row = lumo::report::FindPrintTemplate(QStringLiteral("rapRPDOK1"));
@@ -358,12 +421,14 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::vector<int> sizes;
-    bool colleagues = false, byNameOnly = false;
+    bool colleagues = false, byNameOnly = false, patchOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "colleagues") == 0)
             colleagues = true;
         else if (qstrcmp(argv[i], "byname") == 0)
             byNameOnly = true;
+        else if (qstrcmp(argv[i], "patch") == 0)
+            patchOnly = true;
         else
             sizes.push_back(QByteArray(argv[i]).toInt());
     }
@@ -385,6 +450,10 @@ int main(int argc, char **argv)
         }
         if (byNameOnly) {
             byNameRuns(*db, dir.path(), docs);
+            continue;
+        }
+        if (patchOnly) {
+            patchRuns(*db, path, dir.path(), docs);
             continue;
         }
         std::vector<double> take, bare, page1, pageN, csv, csvBare, preview;

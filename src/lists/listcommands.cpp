@@ -5,6 +5,7 @@
 #include "controls/windows.h"
 #include "core/apperror.h"
 #include "core/login.h"
+#include "core/orderedwalk.h"
 #include "core/textorder.h"
 #include "lists/listgrid.h"
 #include "lists/listhost.h"
@@ -250,26 +251,11 @@ bool CtrlHeld() { return qApp && (QGuiApplication::queryKeyboardModifiers() & Qt
 
 namespace {
 
-// Splits an order text into its items at the commas outside parentheses.
+// The items of an order text (the commas outside brackets and quotes),
+// none empty.
 QStringList orderItems(const QString &order)
 {
-    QStringList items;
-    int depth = 0;
-    QString cur;
-    for (QChar c : order) {
-        if (c == QLatin1Char('('))
-            ++depth;
-        else if (c == QLatin1Char(')'))
-            depth = qMax(0, depth - 1);
-        if (c == QLatin1Char(',') && depth == 0) {
-            items << cur.trimmed();
-            cur.clear();
-            continue;
-        }
-        cur += c;
-    }
-    if (!cur.trimmed().isEmpty())
-        items << cur.trimmed();
+    QStringList items = SqlItems(order);
     items.removeAll(QString());
     return items;
 }

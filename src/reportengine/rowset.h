@@ -63,6 +63,17 @@ struct RowSetReads {
     // Run on the store's own thread as it begins to sort a set read in its
     // key's order (the set's own thread turns meanwhile).
     std::function<void()> sorting = {};
+    // Run on the store's own thread as it begins to bring the rows taken
+    // up to date from another station's commit (the shared file not held
+    // for it).
+    std::function<void()> patching = {};
+    // Whether a set to be sorted in its store is first tried in the one
+    // read sorted by the engine: for as long as that read's time allows
+    // (the program), never (the key's walk at once), or until it is whole
+    // (tests that must know which way the set goes, whatever the machine's
+    // speed).
+    enum class SortedRead { Timed, Never, Whole };
+    SortedRead sortedRead = SortedRead::Timed;
 };
 
 class RowSet {

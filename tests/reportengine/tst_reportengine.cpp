@@ -8,6 +8,7 @@
 #include "reportengine/export/reportexport.h"
 #include "reportengine/reportdesc.h"
 #include "reportengine/reportlayout.h"
+#include "reportengine/rowset.h"
 #include "common/testregistry.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -23,6 +24,8 @@
 #include <QTest>
 #include <QThread>
 #include <sys/mount.h>
+
+Q_DECLARE_METATYPE(lumo::report::RowSetReads::SortedRead)
 
 using namespace lumo::report;
 using namespace reporttest;
@@ -519,25 +522,39 @@ private slots:
         QTest::addColumn<int>("readRows");
         QTest::addColumn<QByteArray>("disk");
         QTest::addColumn<QString>("says");
+        // A set sorted in its store: taken in the key's walk at once, or
+        // sorted by the engine in one read (each way chosen, whatever the
+        // machine's speed).
+        QTest::addColumn<RowSetReads::SortedRead>("sorted");
+        const auto timed = RowSetReads::SortedRead::Timed;
         QTest::newRow("a row failing, short reads")
-            << "docs.rowid" << 1500 << 100 << QByteArray() << "wiersz nie do odczytu";
+            << "docs.rowid" << 1500 << 100 << QByteArray() << "wiersz nie do odczytu" << timed;
         QTest::newRow("a row failing, reads as long as time allows")
-            << "docs.rowid" << 1500 << 0 << QByteArray() << "wiersz nie do odczytu";
+            << "docs.rowid" << 1500 << 0 << QByteArray() << "wiersz nie do odczytu" << timed;
         QTest::newRow("a row failing, one read (no row key)")
-            << "id" << 1500 << 0 << QByteArray() << "wiersz nie do odczytu";
-        QTest::newRow("a full temporary folder") << "docs.rowid" << 0 << 0 << QByteArray("1m") << "zabrakło miejsca";
+            << "id" << 1500 << 0 << QByteArray() << "wiersz nie do odczytu" << timed;
+        QTest::newRow("a full temporary folder")
+            << "docs.rowid" << 0 << 0 << QByteArray("1m") << "zabrakło miejsca" << timed;
         QTest::newRow("a full temporary folder, sorted in the store")
-            << "docs.Nazkon, docs.rowid" << 0 << 0 << QByteArray("1m") << "zabrakło miejsca";
-        QTest::newRow("a full temporary folder, one read") << "id" << 0 << 0 << QByteArray("1m") << "zabrakło miejsca";
+            << "docs.Nazkon, docs.rowid" << 0 << 0 << QByteArray("1m") << "zabrakło miejsca"
+            << RowSetReads::SortedRead::Never;
+        QTest::newRow("a full temporary folder, sorted by the engine in one read")
+            << "docs.Nazkon, docs.rowid" << 0 << 0 << QByteArray("1m") << "zabrakło miejsca"
+            << RowSetReads::SortedRead::Whole;
+        QTest::newRow("a full temporary folder, one read")
+            << "id" << 0 << 0 << QByteArray("1m") << "zabrakło miejsca" << timed;
         QTest::newRow("a temporary folder that cannot be written")
-            << "docs.rowid" << 0 << 0 << QByteArray("-") << "w folderze tymczasowym";
+            << "docs.rowid" << 0 << 0 << QByteArray("-") << "w folderze tymczasowym" << timed;
     }
     // Binds the failing listing over `docs` in `order`: keyed (short
     // reads) when the order ends in the row key, else in one read.
-    static void bindDocs(Report &r, lumo::Database &db, const QString &order, int first, int readRows = 0)
+    static void bindDocs(Report &r, lumo::Database &db, const QString &order, int first, int readRows = 0,
+                         RowSetReads::SortedRead sorted = RowSetReads::SortedRead::Timed)
     {
+        RowSetReads reads{readRows, {}};
+        reads.sortedRead = sorted;
         if (order.endsWith(QLatin1String("docs.rowid")))
-            r.bind(db, docsQuery(db, order, QStringLiteral("*, awaria(id) AS awaria")), first, {readRows, {}});
+            r.bind(db, docsQuery(db, order, QStringLiteral("*, awaria(id) AS awaria")), first, reads);
         else
             r.bind(db, QStringLiteral("SELECT *, awaria(id) AS awaria FROM docs ORDER BY ") + order, {}, first);
     }
@@ -548,6 +565,7 @@ private slots:
         QFETCH(int, readRows);
         QFETCH(QByteArray, disk);
         QFETCH(QString, says);
+        QFETCH(RowSetReads::SortedRead, sorted);
         const QString name = QStringLiteral("fail%1.db").arg(qHash(QByteArray(QTest::currentDataTag())));
         const RowTable rows = listingRows(3000, 40, QString(800, u'd'));
         RowTable big = rows;
@@ -573,7 +591,7 @@ private slots:
         qint64 whole = 0;
         if (!disk.isEmpty()) {
             auto r = listing();
-            bindDocs(*r, *db, order, -1);
+            bindDocs(*r, *db, order, -1, 0, sorted);
             QCOMPARE(r->rowCount(), 3000);
             qint64 store = 0;
             openFilesHold("nic takiego", store);
@@ -600,7 +618,7 @@ private slots:
         auto r = listing();
         // A preview's start: page 1 from the first rows, the rest later.
         QString first = errorText([&] {
-            bindDocs(*r, *db, order, 1, readRows);
+            bindDocs(*r, *db, order, 1, readRows, sorted);
             QVERIFY(r->pages().reach(1));
         });
         if (first.isEmpty())

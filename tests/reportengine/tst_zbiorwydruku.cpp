@@ -883,6 +883,179 @@ private slots:
         QCOMPARE(setRows(*set, names), want);
         QCOMPARE(set->count(), int(want.size()));
     }
+
+private:
+    // A register of 600 documents (register 1), a station that saves into
+    // it when told, and a set of it in `order` keyed by the document.
+    struct Register {
+        QString file;
+        std::unique_ptr<lumo::Database> db;
+        lumo::SetQuery q;
+        QStringList names = {QStringLiteral("Numer"), QStringLiteral("Nazkon"), QStringLiteral("Ma"),
+                             QStringLiteral("Nazwa")};
+    };
+    Register registerOf600(const QString &order)
+    {
+        Register r;
+        r.file = m_db->dir.filePath(QStringLiteral("patch%1.db").arg(qHash(QTest::currentDataTag())));
+        lumotest::MakeSchemaDatabase(
+            r.file,
+            QStringLiteral(
+                "INSERT INTO swrka (indrka, nazwa, rodzaj, waluta, AutoRaport) VALUES (1, 'Kasa', 'G', 'PLN', 0);"
+                "INSERT INTO swopk (Indopk, nazwa, rodzaj) VALUES (1, 'Wpłata', 'KP');"
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma) "
+                "SELECT 1, printf('%05d', i), '2024-05-02', 5, 2024, 'KP', 1, 'Firma ' || (i % 37), i FROM n;"));
+        r.db = lumo::Database::open(r.file, lumo::OpenOptions{});
+        if (!lumo::ChangeStampsKept(*r.db, lumo::ChangeScope().table(QStringLiteral("kadok"))))
+            return r;
+        r.q.select = QStringLiteral("kadok.Numer, kadok.Nazkon, kadok.Ma, swopk.Nazwa");
+        r.q.from = QStringLiteral("kadok LEFT JOIN swopk ON kadok.Indopk = swopk.Indopk");
+        r.q.where = QStringLiteral("kadok.indrka = ?");
+        r.q.params = {1};
+        r.q.order = lumo::SetOrderItems(*r.db, order, r.q.select);
+        lumo::SetKey(r.q, {QStringLiteral("kadok.rowid")});
+        r.q.scope = lumo::ChangeScope().table(QStringLiteral("kadok"), 1).table(QStringLiteral("swopk"));
+        return r;
+    }
+    // The register's first document still there deleted (each save).
+    static QString deleteFirst()
+    {
+        return QStringLiteral("DELETE FROM kadok WHERE rowid = (SELECT min(rowid) FROM kadok WHERE indrka = 1 AND "
+                              "Numer <> ?)");
+    }
+
+private slots:
+    // A colleague deleting a document the set already took: the read that
+    // finds it reads what changed with the file held, and lets the file go
+    // before the store is rewritten (every later block renumbered, or the
+    // last row moved into its place). While the store's rewrite is held
+    // up, the file is free and another save goes through; the set then
+    // equals one plain read of the file as it ends.
+    void aPatchLetsTheFileGoBeforeTheStoreIsRewritten_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("the order's walk") << QStringLiteral("kadok.Numer, kadok.rowid");
+        QTest::newRow("the key's walk") << QStringLiteral("kadok.Nazkon DESC");
+    }
+    void aPatchLetsTheFileGoBeforeTheStoreIsRewritten()
+    {
+        QFETCH(QString, order);
+        Register reg = registerOf600(order);
+        QVERIFY(!reg.q.order.empty());
+        lumotest::StationSave save;
+        save.sql = deleteFirst();
+        lumotest::OtherStation other(reg.file, save, 0);
+        QVERIFY2(other.started(), qPrintable(other.output()));
+        std::mutex m;
+        std::condition_variable cv;
+        bool rewriting = false, goOn = false, looked = false, savedMeanwhile = false;
+        int saves = 0, patches = 0;
+        QString why, heldMeanwhile;
+        // Waits for a routine of the other thread; the bound only keeps a
+        // fault from hanging the suite.
+        const auto waitFor = [&](std::unique_lock<std::mutex> &lock, const bool &what) {
+            return cv.wait_for(lock, std::chrono::minutes(2), [&] { return what; });
+        };
+        RowSetReads reads{40, [&](int) {
+                              if (saves == 0) {
+                                  saves += other.saveOnce(&why) ? 1 : 0;
+                                  return;
+                              }
+                              if (looked)
+                                  return;
+                              // The read after the save found it and let the
+                              // file go; the store's rewrite waits.
+                              looked = true;
+                              std::unique_lock<std::mutex> lock(m);
+                              if (waitFor(lock, rewriting)) {
+                                  lock.unlock();
+                                  heldMeanwhile = lumotest::FileHeldBy(reg.file);
+                                  savedMeanwhile = other.saveOnce(&why);
+                                  saves += savedMeanwhile ? 1 : 0;
+                                  lock.lock();
+                              }
+                              goOn = true;
+                              cv.notify_all();
+                          }};
+        reads.patching = [&] {
+            std::unique_lock<std::mutex> lock(m);
+            if (++patches > 1)
+                return;
+            rewriting = true;
+            cv.notify_all();
+            waitFor(lock, goOn);
+        };
+        std::shared_ptr<RowSet> set = RowSet::take(*reg.db, reg.q, reg.names, QStringLiteral("Dokumenty"), -1, reads);
+        const int count = set->count();
+        other.stop();
+        QVERIFY(looked);
+        QVERIFY2(rewriting, "the store was not rewritten on the store's own thread");
+        QVERIFY2(heldMeanwhile.isEmpty(), qPrintable(QStringLiteral("the file is held: ") + heldMeanwhile));
+        QVERIFY2(savedMeanwhile, qPrintable(why));
+        QCOMPARE(saves, 2);
+        QCOMPARE(set->retaken(), 0);
+        QCOMPARE(set->patchedRows(), 2);
+        QStringList plainNames;
+        QList<QStringList> want;
+        for (const QStringList &row : plainRows(*reg.db, reg.q.sql(), reg.q.params, plainNames))
+            want << QStringList{row[0], row[1], row[2], row[3]};
+        QCOMPARE(want.size(), 598);
+        QCOMPARE(setRows(*set, reg.names), want);
+        QCOMPARE(count, 598);
+    }
+
+    // A failure on the store's own thread (memory refused while it sorts
+    // the set, or while it brings the rows taken up to date) is the set's
+    // failure: said once in plain words, every later use says the same,
+    // the file is let go and the program goes on.
+    void aWriterThreadsFailureFailsTheSet_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<bool>("patched"); // else sorted
+        QTest::newRow("the store's sort") << QStringLiteral("kadok.Nazkon DESC") << false;
+        QTest::newRow("a patch, the order's walk") << QStringLiteral("kadok.Numer, kadok.rowid") << true;
+        QTest::newRow("a patch, the key's walk") << QStringLiteral("kadok.Nazkon DESC") << true;
+    }
+    void aWriterThreadsFailureFailsTheSet()
+    {
+        QFETCH(QString, order);
+        QFETCH(bool, patched);
+        Register reg = registerOf600(order);
+        QVERIFY(!reg.q.order.empty());
+        lumotest::StationSave save;
+        save.sql = deleteFirst();
+        lumotest::OtherStation other(reg.file, save, 0);
+        QVERIFY2(other.started(), qPrintable(other.output()));
+        int saves = 0;
+        RowSetReads reads{40, [&](int) {
+                              if (patched && saves == 0)
+                                  saves += other.saveOnce() ? 1 : 0;
+                          }};
+        reads.sortedRead = RowSetReads::SortedRead::Never;
+        const auto refuse = [] { throw std::bad_alloc(); };
+        (patched ? reads.patching : reads.sorting) = refuse;
+        std::shared_ptr<RowSet> set;
+        const auto said = [&](const std::function<void()> &use) {
+            try {
+                use();
+            } catch (const lumo::Error &e) {
+                return e.error().description;
+            }
+            return QString();
+        };
+        // Taken later (the preview's way): the set is there to be used again.
+        set = RowSet::take(*reg.db, reg.q, reg.names, QStringLiteral("Dokumenty"), 0, reads);
+        const QString first = said([&] { set->count(); });
+        other.stop();
+        QCOMPARE(saves, patched ? 1 : 0);
+        QVERIFY2(first.contains(QStringLiteral("zabrakło pamięci")), qPrintable(first));
+        QVERIFY2(!first.contains(QLatin1String("bad_alloc")), qPrintable(first));
+        QVERIFY(set->failed());
+        QCOMPARE(said([&] { set->count(); }), first);
+        QCOMPARE(said([&] { setRows(*set, reg.names); }), first);
+        LUMO_VERIFY_FILE_FREE(reg.file);
+    }
 };
 
 LUMO_TEST(TstZbiorWydruku)
