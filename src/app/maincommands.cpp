@@ -127,6 +127,22 @@ void printDialog(QWidget *owner, const QString &docKey, const QString &listKey, 
     OpenWindowCommand(r);
 }
 
+// The register chosen before made current again when the combo still
+// offers it (quietly: the open lists show it already).
+void keepRegister(const QVariant &chosen)
+{
+    WorkingContextView *view = ContextView();
+    if (!view || chosen.isNull() || chosen.toLongLong() <= 0)
+        return;
+    SelectorCombo *c = view->registerCombo();
+    if (c->Value().toLongLong() == chosen.toLongLong() || !c->Exists(chosen))
+        return;
+    c->setBlockClick(true);
+    c->setValue(chosen);
+    c->setBlockClick(false);
+    OdczytKasaRejestr();
+}
+
 void printActiveList(mdiMenu *w)
 {
     QWidget *child = activeChild(w);
@@ -416,9 +432,16 @@ void InstallMainCommands(mdiMenu *w)
     on("mnuBazaNazwa", [w] { openWindow(w, "dlgBazaFirma", QStringLiteral("Dane firmy"), true); });
     on("mnuBazaUzyt", [w] {
         WindowOpenRequest r{QStringLiteral("dlgBazaUzyt"), QStringLiteral("Użytkownicy"), w, true, {}};
-        // The users may have changed the current user's rights: he is read again.
-        if (OpenWindowCommand(r))
+        // The register chosen in the toolbar (the open lists' register).
+        WorkingContextView *view = ContextView();
+        const QVariant chosen = view ? view->registerCombo()->Value() : QVariant();
+        // The users may have changed the current user's rights: he is read
+        // again, with his registers; the one chosen stays chosen while he
+        // may still see it (reading them sets the remembered one).
+        if (OpenWindowCommand(r)) {
             SetCurrentUser(CurrentUserKey());
+            keepRegister(chosen);
+        }
     });
 
     // Edycja: the focused text field's selection, as every desktop program does.

@@ -368,7 +368,7 @@ void karKADOK::cmdPopraw_Click()
         if (!db)
             return;
         Recordset rs(*db);
-        rs.open(QStringLiteral("SELECT * FROM kadok WHERE rowid = ?"), {key});
+        rs.open(QStringLiteral("SELECT rowid AS rowid, * FROM kadok WHERE rowid = ?"), {key});
         if (!rs.eof())
             w->PoprawKADOK(rs);
         rs.close();

@@ -276,6 +276,16 @@ void SlownikOkno::Odczyt()
         const std::optional<SlownikWartosci> row = SlownikCzytaj(baza(), m_opis, kluczListy(m_pokazany));
         if (row)
             m_odczyt = std::move(odczyt);
+        if (!row && m_pokazany.isValid()) {
+            // The entry chosen is gone (another station deleted it): the
+            // list read again, its neighbour shown, and the user told.
+            m_pokazany = QVariant();
+            m_cmdZapisz->setEnabled(false);
+            odczytajPonownie();
+            MsgBox(RowGoneText(QStringLiteral("tę pozycję słownika")), MsgButtons::Ok, MsgIcon::Exclamation,
+                   windowTitle(), 1, this);
+            return;
+        }
         if (!row) {
             m_pokazany = QVariant();
             m_cmdUsun->setEnabled(false);
@@ -351,11 +361,27 @@ bool SlownikOkno::Zapisz()
     try {
         w = SlownikZapisz(baza(), m_opis, nowy, wartosci(), m_odczyt);
     } catch (const Error &e) {
-        ErrorReport(windowTitle() + QStringLiteral(":Zapisz"), e);
-        if (IsWriteConflict(e.error())) {
-            m_konflikt = true;
-            odczytajPonownie();
+        if (!IsWriteConflict(e.error())) {
+            ErrorReport(windowTitle() + QStringLiteral(":Zapisz"), e);
+            return false;
         }
+        // Another station changed or deleted the entry: the list read again
+        // (what was typed stays), and one message, whose advice shows the
+        // change when followed (closing the window would show nothing new).
+        m_konflikt = true;
+        odczytajPonownie();
+        const QString nic = QStringLiteral("Nic nie zostało zapisane.");
+        const QString opis = e.error().description;
+        const qsizetype at = opis.indexOf(nic);
+        m_konfliktTekst =
+            (at < 0 ? opis : opis.left(at + nic.size())) + QStringLiteral(" Lista została odczytana ponownie.");
+        if (m_zamykanie)
+            return false;
+        QString tekst = m_konfliktTekst;
+        if (!opis.contains(QStringLiteral("usunięto")))
+            tekst += QStringLiteral(" Kliknij „Anuluj”, aby zobaczyć tę pozycję zapisaną na innym stanowisku "
+                                    "(wpisane zmiany zostaną odrzucone).");
+        MsgBox(tekst, MsgButtons::Ok, MsgIcon::Exclamation, windowTitle(), 1, this);
         return false;
     }
     if (!w.ok) {
@@ -469,10 +495,15 @@ void SlownikOkno::closeEvent(QCloseEvent *e)
                                MsgIcon::Question, windowTitle(), 1, this);
     if (a == MsgAnswer::Yes) {
         // A save refused because the entry changed elsewhere would be
-        // refused at every try: the window may close without it.
-        if (Zapisz()
+        // refused at every try: the window may close without it, asked in
+        // one question that says why.
+        m_zamykanie = true;
+        const bool zapisano = Zapisz();
+        m_zamykanie = false;
+        if (zapisano
             || (m_konflikt
-                && MsgBox(RowChangedCloseText(), MsgButtons::YesNo, MsgIcon::Question, windowTitle(), 2, this)
+                && MsgBox(m_konfliktTekst + QStringLiteral(" Zamknąć okno bez zapisywania zmian?"), MsgButtons::YesNo,
+                          MsgIcon::Question, windowTitle(), 2, this)
                        == MsgAnswer::Yes))
             e->accept();
         else

@@ -77,6 +77,10 @@ private:
     // them the entry is read again, or its neighbour when it is gone.
     void odczytajPonownie();
     bool m_konflikt = false; // the last save was refused: the entry changed elsewhere
+    // While the window closes, a refused save says nothing itself: its text
+    // goes into the one question whether to close without the changes.
+    bool m_zamykanie = false;
+    QString m_konfliktTekst;
 
     const SlownikOpis &m_opis;
     KvlList *m_lista = nullptr;

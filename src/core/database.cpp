@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 #include <QThread>
 #include <QMessageAuthenticationCode>
@@ -330,7 +331,26 @@ AppError mapError(int rc, int extended, const QString &engine, const QString &pa
         e.number = ErrNo::TooFewParameters;
         polish = QStringLiteral("Nieprawidłowa liczba parametrów.");
         break;
-    case SQLITE_FULL:
+    case SQLITE_FULL: {
+        // The disk of the file (or of the engine's temporary files) is full:
+        // said in the user's words, where and what to do; nothing was written.
+        e.number = ErrNo::General;
+        e.kind = ErrorKind::NoRoom;
+        QString where = QStringLiteral("na dysku");
+        if (!path.isEmpty()) {
+            const QFileInfo f(path);
+            where = QStringLiteral("na dysku pliku bazy danych „%1” (folder „%2”)")
+                        .arg(f.fileName(), QDir::toNativeSeparators(f.absolutePath()));
+        }
+        polish = QStringLiteral("Zabrakło miejsca %1 albo w folderze plików tymczasowych „%2”. Nic nie zostało "
+                                "zapisane. Zwolnij miejsce na tym dysku (usuń lub przenieś zbędne pliki) i powtórz "
+                                "czynność.")
+                     .arg(where, QDir::toNativeSeparators(QDir::tempPath()));
+        if (!context.isEmpty())
+            polish = context + QStringLiteral(": ") + polish;
+        e.description = polish; // the engine's English words add nothing here
+        return e;
+    }
     case SQLITE_IOERR:
         e.number = ErrNo::General;
         polish = QStringLiteral("Błąd zapisu lub odczytu pliku bazy danych '%1'.").arg(path);

@@ -82,7 +82,45 @@ bool sameRow(const QVariantList &a, const QVariantList &b)
     return true;
 }
 
+bool isRowid(const QString &column) { return column.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0; }
+
+// Whether a row written after the image's one (a greater rowid: a row
+// written again takes the next one) holds its natural key now.
+bool writtenAgain(Database &db, const RowImage &im)
+{
+    if (im.naturalColumns.isEmpty() || im.naturalColumns.size() != im.naturalValues.size())
+        return false;
+    const TableDef &t = knownTable(im.table);
+    QStringList where;
+    for (const QString &c : im.naturalColumns)
+        where << knownColumn(t, c) + QStringLiteral(" IS ?");
+    Statement st(db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 AND rowid > ? LIMIT 1")
+                         .arg(QuoteIdentifier(t.name), where.join(QLatin1String(" AND "))));
+    st.bindAll(im.naturalValues + QVariantList{im.rowid()});
+    const bool found = st.step();
+    st.reset();
+    return found;
+}
+
 } // namespace
+
+qint64 RowImage::rowid() const
+{
+    if (whereColumns.size() != 1 || !isRowid(whereColumns.first()))
+        return 0;
+    return whereValues.value(0).toLongLong();
+}
+
+RowImage RowImageByRowid(RowImage image, qint64 rowid)
+{
+    if (image.rowid() > 0 || rowid <= 0)
+        return image;
+    image.naturalColumns = image.whereColumns;
+    image.naturalValues = image.whereValues;
+    image.whereColumns = QStringList{QStringLiteral("rowid")};
+    image.whereValues = QVariantList{rowid};
+    return image;
+}
 
 RowImage ReadRowImage(Database &db, const QString &table, const QStringList &whereColumns,
                       const QVariantList &whereValues, const QStringList &columns)
@@ -132,7 +170,7 @@ RowState CheckRowImage(Database &db, const RowImage &image)
             return RowState::Same;
     }
     if (now.isEmpty())
-        return RowState::Deleted;
+        return image.rowid() > 0 && image.found() && writtenAgain(db, image) ? RowState::Changed : RowState::Deleted;
     return RowState::Changed;
 }
 

@@ -15,6 +15,12 @@
 //
 // A set of rows (a user's rights, a contractor's representatives, the links of
 // a settlement) is read and checked the same way by the columns that select it.
+//
+// A row's identity is its rowid: a document is read and checked by it
+// (RowImageByRowid), never by its number, which the file does not keep
+// unique (a sibling program may write a KP and a KW under one number). The
+// number (the natural key) only tells a document deleted from one deleted
+// and written again under the same number.
 #include "core/apperror.h"
 
 #include <QString>
@@ -43,9 +49,20 @@ struct RowImage {
     QVariantList whereValues;
     QStringList columns;
     QVector<QVariantList> rows; // empty: nothing matched when read
+    // The row's natural key (its register and number) when the image selects
+    // one row by its rowid: a row gone by its rowid with a newer row under
+    // that key was deleted and written again (Changed), else Deleted.
+    QStringList naturalColumns;
+    QVariantList naturalValues;
     bool isSet() const { return !table.isEmpty(); }
     bool found() const { return !rows.isEmpty(); }
+    // The rowid the image selects its one row by; 0 when it selects by other columns.
+    qint64 rowid() const;
 };
+
+// An image re-keyed to select its one row by `rowid`, with the columns it
+// selected by kept as the natural key (its rows and columns as they were).
+RowImage RowImageByRowid(RowImage image, qint64 rowid);
 
 // Reads the rows now, in one short read. Table and column names must be the
 // schema's (Error 3078 / 3265 otherwise), or "rowid", the row's own number
@@ -62,7 +79,8 @@ RowImage CurrentRowImage(const Recordset &rs, const QString &table, const QStrin
 // Whether the rows are still as read: call it inside the write transaction,
 // before anything is written. An image that was never read (isSet() false)
 // is Same. For an image of one row: Deleted when it is gone, Changed when a
-// compared column differs. For a set: Deleted when every row read is gone
+// compared column differs; one selected by its rowid that is gone is Changed
+// when a row written after it (a greater rowid) holds its natural key. For a set: Deleted when every row read is gone
 // and none came, Changed when anything differs. Throws Error.
 RowState CheckRowImage(Database &db, const RowImage &image);
 

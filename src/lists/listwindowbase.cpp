@@ -125,6 +125,7 @@ ListWindowBase::ListWindowBase(QWidget *parent) : QWidget(parent)
         m_sortFirstColumn = m_grid->firstVisibleColumn();
     });
     connect(m_model, &ListModel::sortShown, this, [this] {
+        m_orderBeforeSort.reset();
         m_grid->setFirstVisibleColumn(m_sortFirstColumn);
         restorePlace(m_sortPlace);
         // The row the action asked for (a saved document), unless the user
@@ -147,6 +148,9 @@ ListWindowBase::ListWindowBase(QWidget *parent) : QWidget(parent)
     connect(m_model, &ListModel::sortFailed, this, [this] {
         m_sortSelect = {};
         sortStatusShown(false);
+        // The rows keep the order they had: so do the order and the header's arrow.
+        if (m_orderBeforeSort)
+            restoreOrder(*std::exchange(m_orderBeforeSort, std::nullopt));
     });
     installEventFilter(this);
 }
@@ -249,6 +253,7 @@ void ListWindowBase::requery(bool useFilter, const QString &Query, const QString
                              bool fromBoxes)
 {
     const bool aside = std::exchange(m_sortAside, false);
+    m_requeryFailed = false;
     // Another reading abandons the row a sort aside's action asked for
     // (the same list read again keeps it).
     if (!std::exchange(m_keepSortSelect, false))
@@ -322,6 +327,7 @@ void ListWindowBase::requery(bool useFilter, const QString &Query, const QString
         if (sumShown() && !m_setup.sumSelect.isEmpty())
             GridSumExecute(*db, m_setup.sumSelect, m_model->query(), m_grid, m_sum);
     } catch (const Error &e) {
+        m_requeryFailed = true;
         ErrorReport(m_setup.caption + QStringLiteral(":KarRefresh"), e);
     }
 }
@@ -338,8 +344,23 @@ bool ListWindowBase::KarRefreshFiltr(const ListCondition &where, const ListCondi
     return true;
 }
 
+ListWindowBase::OrderShown ListWindowBase::orderShown() const
+{
+    const QHeaderView *h = m_grid->horizontalHeader();
+    return {m_order, h->isSortIndicatorShown(), h->sortIndicatorSection(), h->sortIndicatorOrder()};
+}
+
+void ListWindowBase::restoreOrder(const OrderShown &o)
+{
+    m_order = o.order;
+    QHeaderView *h = m_grid->horizontalHeader();
+    h->setSortIndicatorShown(o.arrow);
+    h->setSortIndicator(o.section, o.direction);
+}
+
 void ListWindowBase::headerClicked(int column, bool ctrl)
 {
+    const OrderShown before = orderShown();
     try {
         GridOrderBy(m_order, column, column, column, m_setup.specialColumn, m_setup.defaultOrder, ctrl);
     } catch (...) {
@@ -358,6 +379,13 @@ void ListWindowBase::headerClicked(int column, bool ctrl)
     m_sortAside = true;
     KarRefresh(true);
     m_sortAside = false;
+    // A reading refused (another station holds the file) leaves the rows in
+    // their order: the order and the arrow go back to it. A sort aside under
+    // way does so if it fails.
+    if (m_requeryFailed)
+        restoreOrder(before);
+    else if (m_model->sorting() && !m_orderBeforeSort)
+        m_orderBeforeSort = before;
 }
 
 void ListWindowBase::KarSaveParam(const QString &opcja)
@@ -630,7 +658,9 @@ RowImage ListWindowBase::shownImage(int row) const
     // A row whose key the list cannot read any more is gone from the file.
     if (keyShown)
         im.rows << values;
-    return im;
+    // The row is found by its rowid (two documents may share a number); the
+    // key as shown only tells one written again under it from one deleted.
+    return RowImageByRowid(im, rowid);
 }
 
 ListWindowBase::RowInFile ListWindowBase::readCurrentRow(const QString &label)

@@ -121,7 +121,8 @@ public:
     RowInFile readCurrentRow(const QString &label);
     void rowNotAsShown();
     // The row's document as the list showed it: its table's row selected by
-    // the document's key as shown, over the row's rowid and the table's
+    // its rowid (the document's key as shown kept as the natural key,
+    // RowImageByRowid), over the row's rowid and the table's
     // columns the list shows, with the values the list read (reading nothing
     // when it holds them). An action hands it to the engine, which compares
     // it again inside its write (CheckRowImage, core/rowguard.h). Not set
@@ -233,8 +234,20 @@ private:
     // The status line while a sort aside is under way ("Sortowanie
     // listy...") and back to the filter's line after it.
     void sortStatusShown(bool on);
-    bool m_sortAside = false; // the next requery sorts aside (ListModel::setQuery)
-    Place m_sortPlace;        // the place kept across a sort aside's end
+    bool m_sortAside = false;     // the next requery sorts aside (ListModel::setQuery)
+    bool m_requeryFailed = false; // the last requery was refused or failed (reported)
+    // The order and the header's arrow as they were before a header click:
+    // put back when its reading is refused (the rows keep their order).
+    struct OrderShown {
+        QString order;
+        bool arrow = false;
+        int section = -1;
+        Qt::SortOrder direction = Qt::AscendingOrder;
+    };
+    OrderShown orderShown() const;
+    void restoreOrder(const OrderShown &o);
+    std::optional<OrderShown> m_orderBeforeSort; // a header click's sort aside under way
+    Place m_sortPlace;                           // the place kept across a sort aside's end
     int m_sortFirstColumn = 0;
     // The row the action that began the sort aside asks for (refreshToRow):
     // found when it ends, unless the current document is no longer the one

@@ -400,14 +400,51 @@ private slots:
                           OtherStation::Hold::Exclusive);
             return other->started();
         });
+        // One wait for the action, then its one message.
+        int waits = 0;
+        lumotest::HookGuard hook(lumo::setDatabaseWaitHook, [&](DatabaseWait w) {
+            if (w == DatabaseWait::Begins)
+                ++waits;
+        });
         main()->runCommand(QStringLiteral("mnuNarzZmienUzyt"));
         QVERIFY(other);
         QVERIFY(other->finish());
+        QCOMPARE(waits, 1);
         QCOMPARE(m_reports, QStringList{QStringLiteral("mdiMenu:mnuNarzZmienUzyt")});
         QCOMPARE(m_errors.first().description, lumo::DatabaseBusyText(lumo::BusyVerb::Login));
         QCOMPARE(lumo::BaseUser().key, QStringLiteral("AD"));
         QVERIFY(!lumo::UserReadOnly());
         QCOMPARE(int(lumo::LoadedWindows().size()), windows);
+    }
+
+    // "Zmień użytkownika" while another station already holds the file: one
+    // wait, one plain message, no login list, the user before stays.
+    void changeOfUserUnderAHoldWaitsOnce()
+    {
+        QVERIFY(start());
+        QVERIFY(documents());
+        bool listed = false;
+        lumotest::HookGuard prompt(lumo::setLoginListPrompt, [&](lumo::Database &, QString &key) {
+            listed = true;
+            key = QStringLiteral("JK");
+            return true;
+        });
+        int waits = 0;
+        lumotest::HookGuard hook(lumo::setDatabaseWaitHook, [&](DatabaseWait w) {
+            if (w == DatabaseWait::Begins)
+                ++waits;
+        });
+        {
+            OtherStation other(m_path, insertDocument(QStringLiteral("KP/W")), OtherStation::UntilLetGo, QString(),
+                               OtherStation::Hold::Exclusive);
+            QVERIFY2(other.started(), qPrintable(other.output()));
+            main()->runCommand(QStringLiteral("mnuNarzZmienUzyt"));
+            QVERIFY2(other.finish(), qPrintable(other.output()));
+        }
+        QCOMPARE(waits, 1);
+        QCOMPARE(m_reports.size(), 1);
+        QVERIFY(!listed);
+        QCOMPARE(lumo::BaseUser().key, QStringLiteral("AD"));
     }
 
     // The rights row that cannot be read: the user is refused, never given

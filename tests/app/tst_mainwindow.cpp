@@ -32,6 +32,7 @@
 #include "core/session.h"
 #include "core/settingsstore.h"
 #include "lists/widths.h"
+#include "controls/windowopeners.h"
 #include "controls/windows.h"
 
 using apptest::calls;
@@ -419,6 +420,27 @@ private slots:
         main()->cmbKasaRejestr()->setBlockClick(false);
         QVERIFY(calls().isEmpty());
         QCOMPARE(lumo::KasaRejestr().indrka, 0);
+    }
+
+    // "Baza > Użytkownicy > OK" reads the user again with his registers:
+    // the register chosen in the toolbar (the open lists' one) stays chosen,
+    // and so does the month, not the ones remembered at the start.
+    void theWorkingContextOutlastsTheUsersWindow()
+    {
+        rememberTwo(QStringLiteral("A"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("2024"));
+        lumotest::ScriptedDesktop d;
+        QVERIFY(lumo::Main({}));
+        main()->cmbKasaRejestr()->setValue(QVariant(qint64(1)));
+        QCOMPARE(lumo::KasaRejestr().indrka, 1);
+        // The users' window closed with OK at once.
+        const lumo::WindowOpener real =
+            lumo::setWindowOpener(QStringLiteral("dlgBazaUzyt"), [](const lumo::WindowOpenRequest &) {});
+        auto restore = qScopeGuard([&] { lumo::setWindowOpener(QStringLiteral("dlgBazaUzyt"), real); });
+        main()->runCommand(QStringLiteral("mnuBazaUzyt"));
+        QCOMPARE(lumo::KasaRejestr().indrka, 1);
+        QCOMPARE(main()->cmbKasaRejestr()->Value().toLongLong(), 1);
+        QCOMPARE(lumo::OkresBiezacy().miesiac, qint16(3));
+        QCOMPARE(lumo::OkresBiezacy().rok, qint16(2024));
     }
 
     void monthChangeReachesListsAndBalances()

@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMap>
+#include <QHeaderView>
 #include <QTest>
 
 using namespace lumo;
@@ -274,6 +275,53 @@ private slots:
         }
         QCOMPARE(m->value(9000, kNumer).toString(), QStringLiteral("1000"));
         QCOMPARE(m->rowCount(), kDocs);
+    }
+
+    // A column's caption clicked while another station holds the file past
+    // the wait: the reading is refused (one plain message), the rows keep
+    // their order, and so do the header's arrow and the order the next
+    // reading takes; clicked again once the file is free, it sorts.
+    void aSortRefusedKeepsTheArrowOnTheRowsOrder()
+    {
+        karKADOK w(nullptr, m_kasa->db.get());
+        w.resize(800, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        ListModel *m = w.DataSource();
+        QHeaderView *h = w.grid()->horizontalHeader();
+        const int nazwa = 7; // "Nazwa kontrahenta"
+        const bool arrow = h->isSortIndicatorShown();
+        const int section = h->sortIndicatorSection();
+        const Qt::SortOrder direction = h->sortIndicatorOrder();
+        QVERIFY(section != nazwa);
+        const QString first = m->value(0, kNumer).toString();
+        {
+            lumotest::OtherStation s(m_kasa->path, QStringLiteral("UPDATE swrka SET NumEdycja = 0"),
+                                     lumotest::OtherStation::UntilLetGo, QString(),
+                                     lumotest::OtherStation::Hold::Exclusive);
+            QVERIFY2(s.started(), qPrintable(s.output()));
+            w.headerClicked(nazwa, false);
+            QCOMPARE(m_errors.size(), 1);
+            QVERIFY2(m_errors.first().contains(DatabaseBusyText(false)), qPrintable(m_errors.first()));
+            QCOMPARE(h->isSortIndicatorShown(), arrow);
+            QCOMPARE(h->sortIndicatorSection(), section);
+            QCOMPARE(h->sortIndicatorOrder(), direction);
+            QVERIFY2(s.finish(), qPrintable(s.output()));
+        }
+        QCOMPARE(m->value(0, kNumer).toString(), first);
+        // The list read again: the order the arrow shows, not the refused one.
+        w.reread();
+        while (m->sorting())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCOMPARE(m->value(0, kNumer).toString(), first);
+        QCOMPARE(h->sortIndicatorSection(), section);
+        // Clicked again with the file free: sorted by the column.
+        w.headerClicked(nazwa, false);
+        while (m->sorting())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QVERIFY(h->isSortIndicatorShown());
+        QCOMPARE(h->sortIndicatorSection(), nazwa);
+        QCOMPARE(m_errors.size(), 1);
     }
 
     // Ctrl+End while another station holds the whole file: the last rows,

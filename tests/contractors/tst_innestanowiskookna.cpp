@@ -39,6 +39,17 @@ const QString kZapisZmieniono = QStringLiteral(
 const QString kZapisUsunieto = QStringLiteral("Nie można zapisać: na innym stanowisku usunięto %1, odkąd otwarto to "
                                               "okno. Nic nie zostało zapisane. Zamknij okno, aby zobaczyć zmianę.");
 
+// A dictionary's refusal: the list is read again at once, so closing the
+// window would show nothing new; "Anuluj" shows an entry changed elsewhere.
+const QString kSlownikZmieniono = QStringLiteral(
+    "Nie można zapisać: na innym stanowisku zmieniono tę pozycję słownika, odkąd otwarto to okno. Nic nie zostało "
+    "zapisane. Lista została odczytana ponownie.");
+const QString kSlownikUsunieto = QStringLiteral(
+    "Nie można zapisać: na innym stanowisku usunięto tę pozycję słownika, odkąd otwarto to okno. Nic nie zostało "
+    "zapisane. Lista została odczytana ponownie.");
+const QString kSlownikAnuluj = QStringLiteral(
+    " Kliknij „Anuluj”, aby zobaczyć tę pozycję zapisaną na innym stanowisku (wpisane zmiany zostaną odrzucone).");
+
 } // namespace
 
 class TstInneStanowiskoOkna : public QObject {
@@ -209,8 +220,9 @@ private slots:
     {
         QTest::addColumn<QString>("other");
         QTest::addColumn<QString>("text");
-        QTest::newRow("changed") << "UPDATE swgko SET nazwa = 'Dostawcy stali' WHERE Indgko = 2" << kZapisZmieniono;
-        QTest::newRow("deleted") << "DELETE FROM swgko WHERE Indgko = 2" << kZapisUsunieto;
+        QTest::newRow("changed") << "UPDATE swgko SET nazwa = 'Dostawcy stali' WHERE Indgko = 2"
+                                 << kSlownikZmieniono + kSlownikAnuluj;
+        QTest::newRow("deleted") << "DELETE FROM swgko WHERE Indgko = 2" << kSlownikUsunieto;
     }
     void dictionaryKeepsInputAndWritesNothing()
     {
@@ -227,10 +239,11 @@ private slots:
 
         m_inne->execute(other);
         const QString after = m_inne->scalar(QStringLiteral("SELECT group_concat(nazwa) FROM swgko")).toString();
+        m_desktop->expectMessage(text, w->windowTitle(), MsgAnswer::Ok);
         QVERIFY(!w->Zapisz());
+        m_desktop->verifyDone(); // one message, the window's own
 
-        QCOMPARE(m_errors.size(), 1);
-        QCOMPARE(m_errors.first().description, text.arg(QStringLiteral("tę pozycję słownika")));
+        QVERIFY(m_errors.isEmpty());
         QVERIFY(w->isVisible());
         QCOMPARE(nazwa->text(), QStringLiteral("Hurtownie"));
         QCOMPARE(m_inne->scalar(QStringLiteral("SELECT group_concat(nazwa) FROM swgko")).toString(), after);
@@ -250,10 +263,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("close"); // the answer to closing without the changes
         QTest::newRow("renamed, closed") << "UPDATE swgko SET nazwa = 'Dostawcy stali' WHERE Indgko = 2"
-                                         << kZapisZmieniono << true;
-        QTest::newRow("deleted, closed") << "DELETE FROM swgko WHERE Indgko = 2" << kZapisUsunieto << true;
+                                         << kSlownikZmieniono << true;
+        QTest::newRow("deleted, closed") << "DELETE FROM swgko WHERE Indgko = 2" << kSlownikUsunieto << true;
         QTest::newRow("renamed, kept open")
-            << "UPDATE swgko SET nazwa = 'Dostawcy stali' WHERE Indgko = 2" << kZapisZmieniono << false;
+            << "UPDATE swgko SET nazwa = 'Dostawcy stali' WHERE Indgko = 2" << kSlownikZmieniono << false;
     }
     void dictionaryClosesAfterARefusedSave()
     {
@@ -273,11 +286,13 @@ private slots:
 
         m_desktop->expectMessage(QStringLiteral("Dane zostały zmienione. Zapisać zmiany?"), w->windowTitle(),
                                  MsgAnswer::Yes);
-        m_desktop->expectMessage(RowChangedCloseText(), w->windowTitle(), close ? MsgAnswer::Yes : MsgAnswer::No);
+        // The refusal and the question in one message: two to close the window.
+        m_desktop->expectMessage(text + QStringLiteral(" Zamknąć okno bez zapisywania zmian?"), w->windowTitle(),
+                                 close ? MsgAnswer::Yes : MsgAnswer::No);
         w->close();
         m_desktop->verifyDone();
-        QCOMPARE(m_errors.size(), 1);
-        QCOMPARE(m_errors.first().description, text.arg(QStringLiteral("tę pozycję słownika")));
+        QCOMPARE(m_desktop->messages.size(), qsizetype(2));
+        QVERIFY(m_errors.isEmpty());
         QCOMPARE(m_inne->scalar(QStringLiteral("SELECT group_concat(nazwa) FROM swgko")).toString(), after);
         // The entries as the file holds them now.
         QStringList listed;
@@ -293,14 +308,42 @@ private slots:
         // again; "Anuluj" shows the entry as the other station left it, and
         // the window then closes without a question.
         QCOMPARE(nazwa->text(), QStringLiteral("Hurtownie"));
+        m_desktop->expectMessage(kSlownikZmieniono + kSlownikAnuluj, w->windowTitle(), MsgAnswer::Ok);
         QVERIFY(!w->Zapisz());
-        QCOMPARE(m_errors.size(), 2);
+        m_desktop->verifyDone();
+        QVERIFY(m_errors.isEmpty());
         w->Anuluj();
         QCOMPARE(nazwa->text(), QStringLiteral("Dostawcy stali"));
         QVERIFY(!w->zmieniony());
         w->close();
         QVERIFY(!w->isVisible());
         m_desktop->verifyDone();
+    }
+
+    // An entry another station deleted, chosen in the list that still shows
+    // it: the list read again, the neighbour shown with its fields, and the
+    // user told once (never blank disabled fields under a gone entry).
+    void dictionaryEntryGoneWhenChosen()
+    {
+        QPointer<SlownikOkno> w = SlownikUtworz(QStringLiteral("sloSWGKO"));
+        auto cleanup = qScopeGuard([&] { delete w; });
+        w->show();
+        w->lista()->setValue(1);
+        auto *nazwa = qobject_cast<QLineEdit *>(w->pole(QStringLiteral("txtNazwa")));
+        QVERIFY(nazwa);
+        const QString first = nazwa->text();
+        QCOMPARE(w->lista()->ListCount(), 2);
+        m_inne->execute(QStringLiteral("DELETE FROM swgko WHERE Indgko = 2"));
+        m_desktop->expectMessage(RowGoneText(QStringLiteral("tę pozycję słownika")), w->windowTitle(), MsgAnswer::Ok);
+        w->lista()->setValue(2);
+        m_desktop->verifyDone();
+        QVERIFY(m_errors.isEmpty());
+        QCOMPARE(w->lista()->ListCount(), 1);
+        QCOMPARE(nazwa->text(), first);
+        QVERIFY(nazwa->isEnabled());
+        QVERIFY(!w->zmieniony());
+        w->close();
+        QVERIFY(!w->isVisible());
     }
 
     // A delete refused because another station renamed or deleted the entry:

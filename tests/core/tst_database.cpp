@@ -213,6 +213,40 @@ private slots:
         QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM t")).toLongLong(), 2);
     }
 
+    // A full disk (the file may grow no more: the engine's page limit stands
+    // for the disk) is said in Polish with the file, its folder and what to
+    // do; the transaction leaves every row as it was.
+    void aFullDiskIsSaidInPolish()
+    {
+        const QString p = path(QStringLiteral("full.mdb"));
+        makeDb(p);
+        auto db = Database::open(p);
+        const qint64 pages = db->scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
+        db->scalar(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 1));
+        lumo::AppError e;
+        try {
+            lumo::Transaction t(*db);
+            for (int i = 0; i < 1000; ++i)
+                db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (?, ?)"),
+                            {100 + i, QString(400, QLatin1Char('x'))});
+            t.commit();
+        } catch (const lumo::Error &err) {
+            e = err.error();
+        }
+        QVERIFY(e.isSet());
+        QCOMPARE(lumo::KindOf(e), lumo::ErrorKind::NoRoom);
+        QVERIFY2(e.description.startsWith(QStringLiteral("Zabrakło miejsca na dysku pliku bazy danych „full.mdb” "
+                                                         "(folder „%1”)")
+                                              .arg(QDir::toNativeSeparators(QFileInfo(p).absolutePath()))),
+                 qPrintable(e.description));
+        QVERIFY2(e.description.contains(QStringLiteral("Nic nie zostało zapisane. Zwolnij miejsce na tym dysku")),
+                 qPrintable(e.description));
+        QVERIFY2(!e.description.contains(QStringLiteral("full")) || e.description.contains(QStringLiteral("full.mdb")),
+                 qPrintable(e.description));
+        QVERIFY(!e.description.contains(QStringLiteral("disk is full")));
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM t")).toLongLong(), 2);
+    }
+
     void sideLockInOneProcess()
     {
         const QString p = path(QStringLiteral("lock.mdb"));

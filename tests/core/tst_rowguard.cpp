@@ -69,32 +69,44 @@ private slots:
         QCOMPARE(CheckRowImage(*a.db, read), RowState::Deleted);
     }
 
-    // A list's row: the document selected by its number, with the rowid the
-    // list knows it by. Deleted and written again under the same number it
-    // is another document, whether the new row took the old rowid (the last
-    // row) or values like the old ones; a row left as it was is the same.
+    // A list's row: the document with the rowid the list knows it by,
+    // selected by its number (as before) or by that rowid with the number
+    // kept as its natural key. Deleted and written again under the same
+    // number it is another document, whether the new row took the old rowid
+    // (the last row) or values like the old ones; a row left as it was is
+    // the same. Two documents under one number (a file without the unique
+    // key): by its rowid each is itself, by its number neither is.
     void aRowWrittenAgainUnderItsNumber_data()
     {
         QTest::addColumn<QStringList>("other");
-        QTest::addColumn<int>("state");
-        const QString del = QStringLiteral("DELETE FROM kadok WHERE Numer = '2'");
+        QTest::addColumn<int>("byNumber");
+        QTest::addColumn<int>("byRowid");
+        const QString del = QStringLiteral("DELETE FROM kadok WHERE rowid = 2");
         const QString again = QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
-                                             "Nazkon, Ma) VALUES (1, '2', '2024-03-02', 3, 2024, 'KP', 1, '%1', %2)");
-        QTest::newRow("nothing") << QStringList{} << int(RowState::Same);
+                                             "Nazkon, Ma) VALUES (1, '2', '2024-03-02', 3, 2024, '%3', 1, '%1', %2)");
+        const QString noKey = QStringLiteral("DROP INDEX kadok_PrimaryKey");
+        const int same = int(RowState::Same), changed = int(RowState::Changed), deleted = int(RowState::Deleted);
+        QTest::newRow("nothing") << QStringList{} << same << same;
         QTest::newRow("another payer, the same rowid")
-            << QStringList{del, again.arg(QStringLiteral("Inny płatnik")).arg(777)} << int(RowState::Changed);
+            << QStringList{del, again.arg(QStringLiteral("Inny płatnik")).arg(777).arg("KP")} << changed << changed;
         QTest::newRow("the same values, another rowid")
             << QStringList{del,
                            QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk) "
                                           "VALUES (1, '3', '2024-03-03', 3, 2024, 'KP', 1)"),
-                           again.arg(QStringLiteral("Nowak")).arg(100)}
-            << int(RowState::Changed);
-        QTest::newRow("deleted") << QStringList{del} << int(RowState::Deleted);
+                           again.arg(QStringLiteral("Nowak")).arg(100).arg("KP")}
+            << changed << changed;
+        QTest::newRow("deleted") << QStringList{del} << deleted << deleted;
+        QTest::newRow("a KW written under its number too")
+            << QStringList{noKey, again.arg(QStringLiteral("Zakupy")).arg(5).arg("KW")} << changed << same;
+        QTest::newRow("deleted, an older document under its number stays")
+            << QStringList{noKey, QStringLiteral("UPDATE kadok SET Numer = '2' WHERE rowid = 1"), del} << changed
+            << deleted;
     }
     void aRowWrittenAgainUnderItsNumber()
     {
         QFETCH(QStringList, other);
-        QFETCH(int, state);
+        QFETCH(int, byNumber);
+        QFETCH(int, byRowid);
         lumotest::SchemaDatabase a(QStringLiteral("t.mdb"),
                                    "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma) "
                                    "VALUES (1, '1', '2024-03-01', 3, 2024, 'KP', 1, 'Kowalski', 100), "
@@ -102,11 +114,16 @@ private slots:
         const RowImage read = ReadRowImage(*a.db, "kadok", {"indrka", "Numer"}, {1, "2"}, {"rowid", "Nazkon", "Ma"});
         QCOMPARE(read.rows.size(), 1);
         QCOMPARE(read.rows.first().first().toLongLong(), 2);
+        QCOMPARE(read.rowid(), 0);
+        const RowImage byId = RowImageByRowid(read, 2);
+        QCOMPARE(byId.rowid(), 2);
+        QCOMPARE(byId.rows, read.rows);
         auto b = Database::open(a.path);
         for (const QString &sql : other)
             b->execute(sql);
         Transaction t(*a.db);
-        QCOMPARE(int(CheckRowImage(*a.db, read)), state);
+        QCOMPARE(int(CheckRowImage(*a.db, read)), byNumber);
+        QCOMPARE(int(CheckRowImage(*a.db, byId)), byRowid);
     }
 
     void namesAreTheSchemas()

@@ -65,12 +65,15 @@ struct Stored {
     QVariant zRodzaj, zRejestr, zNumer;
 };
 
-bool readStored(Database &db, qint64 reg, const QString &numer, Stored &s)
+// The document by its rowid when the caller knows it (two documents may
+// share a number), else the first row of the number.
+bool readStored(Database &db, qint64 reg, const QString &numer, qint64 rowid, Stored &s)
 {
-    Statement st(db, QStringLiteral("SELECT rowid, Inddok, Numer, data, Numrap, rok, miesiac, wskzam, SaldoPocz, "
-                                    "ZRodzaj, ZRejestr, ZNumer FROM kadok WHERE indrka = ? AND Numer = ? "
-                                    "ORDER BY rowid LIMIT 1"));
-    st.bindAll({reg, numer});
+    const QString cols = QStringLiteral("SELECT rowid, Inddok, Numer, data, Numrap, rok, miesiac, wskzam, SaldoPocz, "
+                                        "ZRodzaj, ZRejestr, ZNumer FROM kadok WHERE indrka = ? AND ");
+    Statement st(db,
+                 cols + (rowid > 0 ? QStringLiteral("rowid = ?") : QStringLiteral("Numer = ? ORDER BY rowid LIMIT 1")));
+    st.bindAll({reg, rowid > 0 ? QVariant(rowid) : QVariant(numer)});
     if (!st.step())
         return false;
     s.rowid = st.value(0).toLongLong();
@@ -220,7 +223,7 @@ UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, con
             Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
         if (changedElsewhere())
             return w;
-        if (!readStored(db, reg, numer, s))
+        if (!readStored(db, reg, numer, odczyt.rowid(), s))
             Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
         Verdict v = verdictOf(db, reg, s);
         w.autoRaport = v.autoRaport;
@@ -262,7 +265,7 @@ UsunWynik UsunDokumentKasowy(Database &db, qint64 reg, const QString &numer, con
             return w;
         }
         Stored now;
-        if (!readStored(db, reg, numer, now))
+        if (!readStored(db, reg, numer, odczyt.rowid(), now))
             Raise(ErrNo::NoCurrentRecord, UsunTexts::gone(numer));
         const Verdict again = verdictOf(db, reg, now);
         if (now.rowid != s.rowid || now.wskzam != s.wskzam || now.numrap != s.numrap || now.data != s.data

@@ -43,8 +43,9 @@ struct UsunWynik {
     Question question;
 };
 
-// Deletes the document `numer` of register `registerKey` (the first such row
-// when a database holds two of one number). `odczyt` is the document as the
+// Deletes the document `numer` of register `registerKey`: the row `odczyt`
+// selects by its rowid when it does (two documents may share a number;
+// without one, the first row of the number). `odczyt` is the document as the
 // list showed it when the user chose "Usuń" (its rowid and the columns shown,
 // or ObrazDokumentuKasowego): a document another station changed or deleted
 // since, or deleted and wrote again under the same number, is refused with

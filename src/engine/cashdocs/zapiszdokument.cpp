@@ -143,14 +143,25 @@ QStringList KolumnyDokumentuKasowego()
             QStringLiteral("Datazap")};
 }
 
+namespace {
+
+// The row by its rowid when the recordset read it (two documents may share a number).
+RowImage byRowidRead(const Recordset &rs, const RowImage &im)
+{
+    return rs.hasField(QStringLiteral("rowid")) ? RowImageByRowid(im, rs.value(QStringLiteral("rowid")).toLongLong())
+                                                : im;
+}
+
+} // namespace
+
 RowImage ObrazDokumentuKasowego(const Recordset &rs)
 {
-    return CurrentRowImage(rs, QStringLiteral("kadok"), kDocKey, KolumnyDokumentuKasowego());
+    return byRowidRead(rs, CurrentRowImage(rs, QStringLiteral("kadok"), kDocKey, KolumnyDokumentuKasowego()));
 }
 
 RowImage ObrazOtwarciaDokumentu(const Recordset &rs)
 {
-    return CurrentRowImage(rs, QStringLiteral("kadok"), kDocKey, {QStringLiteral("SaldoPocz")});
+    return byRowidRead(rs, CurrentRowImage(rs, QStringLiteral("kadok"), kDocKey, {QStringLiteral("SaldoPocz")}));
 }
 
 RowImage ObrazDokumentuKasowego(Database &db, qint64 registerKey, const QString &numer)
@@ -255,11 +266,14 @@ struct Stored {
     QString numrap; // its report; empty: none
     QDate data;
 };
-std::optional<Stored> findStored(Database &db, qint64 reg, const QString &number)
+// With a rowid, that row of the register (the corrected document as the
+// editor read it: two documents may share a number).
+std::optional<Stored> findStored(Database &db, qint64 reg, const QString &number, qint64 rowid = 0)
 {
     Statement st(db, QStringLiteral("SELECT rowid, Numer, SaldoPocz, SaldoKonc, ZRodzaj, ZRejestr, ZNumer, wskzam, "
-                                    "Numrap, data FROM kadok WHERE indrka = ? AND Numer = ?"));
-    st.bindAll({reg, number});
+                                    "Numrap, data FROM kadok WHERE indrka = ? AND ")
+                         + (rowid > 0 ? QStringLiteral("rowid = ?") : QStringLiteral("Numer = ?")));
+    st.bindAll({reg, rowid > 0 ? QVariant(rowid) : QVariant(number)});
     if (!st.step())
         return std::nullopt;
     Stored s;
@@ -393,7 +407,7 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
     // 10-11: the stored document and the road.
     std::optional<Stored> stored;
     if (doc.poprawa && !doc.PoprawNumer.isEmpty())
-        stored = findStored(db, reg, doc.PoprawNumer);
+        stored = findStored(db, reg, doc.PoprawNumer, doc.odczyt.rowid());
     const bool correction = stored.has_value();
 
     // The corrected document and the settled one still as the editor read

@@ -76,7 +76,9 @@ struct DokumentKasowy {
 // refusal.
 QStringList KolumnyDokumentuKasowego();
 // The document as the editor loaded it: the current row of rs (a SELECT *
-// of kadok), exactly as read, without reading again.
+// of kadok, with "rowid AS rowid" first: the image then selects that row by
+// its rowid, and a correction acts on it alone, whatever else shares its
+// number), exactly as read, without reading again.
 RowImage ObrazDokumentuKasowego(const Recordset &rs);
 // Its opening balance, from the same row.
 RowImage ObrazOtwarciaDokumentu(const Recordset &rs);

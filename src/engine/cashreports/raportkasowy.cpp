@@ -412,15 +412,25 @@ QString UsunRaport(Database &db, qint64 rejestr, const QString &numer, const Row
     if (const RowState s = odczyt.isSet() && !odczyt.found() ? RowState::Deleted : CheckRowImage(db, odczyt);
         s != RowState::Same)
         return RowChangedText(RowAction::Delete, s, QStringLiteral("ten raport kasowy"));
-    Statement st(db, QStringLiteral("SELECT wskzam FROM karap WHERE indrka = ? AND Numer = ?"));
-    st.bindAll({rejestr, numer});
+    // The report the list showed, by its rowid (two reports may share a
+    // number); without one, the report of the number.
+    const qint64 rowid = odczyt.rowid();
+    const QString which =
+        rowid > 0 ? QStringLiteral("indrka = ? AND rowid = ?") : QStringLiteral("indrka = ? AND Numer = ?");
+    const QVariantList key{rejestr, rowid > 0 ? QVariant(rowid) : QVariant(numer)};
+    Statement st(db, QStringLiteral("SELECT wskzam FROM karap WHERE ") + which);
+    st.bindAll(key);
     if (!st.step())
         Raise(ErrNo::NoCurrentRecord, QStringLiteral("Raport kasowy nr %1 nie istnieje.").arg(numer));
-    if (st.value(0).toLongLong() != 0)
+    const bool closed = st.value(0).toLongLong() != 0;
+    st.reset();
+    if (closed)
         return RaportTexts::deleteClosed();
-    db.execute(QStringLiteral("UPDATE kadok SET Numrap = NULL WHERE indrka = ? AND Numrap = ?"), {rejestr, numer});
-    if (db.execute(QStringLiteral("DELETE FROM karap WHERE indrka = ? AND Numer = ?"), {rejestr, numer}) != 1)
+    if (db.execute(QStringLiteral("DELETE FROM karap WHERE ") + which, key) != 1)
         Raise(ErrNo::NoCurrentRecord, QStringLiteral("Raport kasowy nr %1 nie został usunięty.").arg(numer));
+    // Its documents are free again, unless another report still holds the number.
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM karap WHERE indrka = ? AND Numer = ?"), {rejestr, numer}).isValid())
+        db.execute(QStringLiteral("UPDATE kadok SET Numrap = NULL WHERE indrka = ? AND Numrap = ?"), {rejestr, numer});
     t.commit();
     return QString();
 }

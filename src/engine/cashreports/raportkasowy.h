@@ -141,7 +141,9 @@ RaportWynik ZapiszRaport(Database &db, const RaportKasowy &r, const RaportOtocze
 // is removed, in one transaction. A report of a closed month is refused (the
 // message comes back, nothing changes), and so is one another station changed
 // or deleted since `odczyt` was read (the list reads it when the user chooses
-// "Usuń"); without an image a report that is not there throws. Throws
+// "Usuń"); the row removed is the one the image selects by its rowid (two
+// reports may share a number: the documents stay with the other one);
+// without an image a report that is not there throws. Throws
 // lumo::Error on any failure, leaving every row as it was.
 QString UsunRaport(Database &db, qint64 rejestr, const QString &numer, const RowImage &odczyt = RowImage());
 
