@@ -2,11 +2,13 @@
 
 #include "controls/windows.h"
 #include "platform/busy.h"
+#include "platform/qt/keyboard.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -82,8 +84,55 @@ private:
     int m_rounds = 0;
 };
 
+// The Escape that stopped a wait: its press, the repeats of the key held
+// down and its release are taken from whatever comes after the wait, so that
+// no message or window closes on them. Put on when the wait is stopped,
+// before the input eater (the newest filter is asked first), so that it sees
+// the press however the queue is emptied; it goes with the release, or when a
+// second press shows that the release went elsewhere.
+class StopKeyEater : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        const QEvent::Type t = e->type();
+        if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride)
+            return false;
+        const auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() != Qt::Key_Escape)
+            return false;
+        if (k->isAutoRepeat())
+            return true;
+        switch (t) {
+        case QEvent::ShortcutOverride: return !m_pressSeen; // a new press after the stop's own goes through
+        case QEvent::KeyPress:
+            if (m_pressSeen) {
+                done();
+                return false;
+            }
+            m_pressSeen = true;
+            return true;
+        default: // the release
+            done();
+            return true;
+        }
+    }
+
+private:
+    void done()
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        deleteLater();
+    }
+    bool m_pressSeen = false;
+};
+
 struct Shown {
     int depth = 0;
+    WaitStopWatch stopWatch; // the user's stop of the wait under way
+    bool stopped = false;
     QSet<const void *> rowsWaiting; // lists waiting for rows they could not read
     std::unique_ptr<BusyCursor> busy;
     QPointer<InputEater> eater;
@@ -142,7 +191,17 @@ void eatTheQueue()
 
 } // namespace
 
-QString DatabaseWaitText() { return QStringLiteral("Inne stanowisko używa bazy – czekam... (Esc przerywa)"); }
+static WaitStopProbe &stopProbe()
+{
+    static WaitStopProbe probe;
+    return probe;
+}
+
+QString DatabaseWaitText()
+{
+    return stopProbe() ? QStringLiteral("Inne stanowisko używa bazy – czekam... (Esc przerywa)")
+                       : QStringLiteral("Inne stanowisko używa bazy – czekam...");
+}
 
 QString RowsNotReadText() { return QStringLiteral("(nie odczytano)"); }
 
@@ -190,13 +249,17 @@ void ShowRowsWaiting(const void *owner, bool waiting)
 
 bool RowsWaitingShown() { return !shown().rowsWaiting.isEmpty(); }
 
-static WaitStopProbe &stopProbe()
-{
-    static WaitStopProbe probe;
-    return probe;
-}
-
 WaitStopProbe setWaitStopProbe(WaitStopProbe probe) { return std::exchange(stopProbe(), std::move(probe)); }
+
+WaitStopProbe EscapeStopProbe()
+{
+    if (!KeyWatchWorks())
+        return {};
+    return []() -> WaitStopWatch {
+        auto watch = std::make_shared<EscapeKeyWatch>();
+        return [watch] { return watch->pressed(); };
+    };
+}
 
 void ShowDatabaseWait(DatabaseWait w)
 {
@@ -207,17 +270,25 @@ void ShowDatabaseWait(DatabaseWait w)
     case DatabaseWait::Begins:
         if (s.depth++ == 0) {
             startEating();
+            s.stopped = false;
+            s.stopWatch = stopProbe() ? stopProbe()() : WaitStopWatch();
             s.busy = std::make_unique<BusyCursor>();
             showWaitLine();
         }
         break;
     case DatabaseWait::Continues:
-        if (stopProbe() && stopProbe()())
+        if (s.stopWatch && !s.stopped && s.stopWatch()) {
+            s.stopped = true;
+            if (QCoreApplication *app = QCoreApplication::instance())
+                app->installEventFilter(new StopKeyEater(app));
+        }
+        if (s.stopped)
             DatabaseAction::cancel();
         break;
     case DatabaseWait::Ends:
         if (s.depth == 0 || --s.depth > 0)
             break;
+        s.stopWatch = {};
         showWaitLine(); // (still shown while a list waits for its rows)
         s.busy.reset();
         eatTheQueue();
