@@ -1,5 +1,6 @@
 #include "controls/databasewait.h"
 
+#include "controls/escapewatch.h"
 #include "controls/windows.h"
 #include "platform/busy.h"
 #include "platform/qt/keyboard.h"
@@ -82,51 +83,6 @@ private:
     static bool eats();
     static inline const QEvent::Type kRound = QEvent::Type(QEvent::registerEventType());
     int m_rounds = 0;
-};
-
-// The Escape that stopped a wait: its press, the repeats of the key held
-// down and its release are taken from whatever comes after the wait, so that
-// no message or window closes on them. Put on when the wait is stopped,
-// before the input eater (the newest filter is asked first), so that it sees
-// the press however the queue is emptied; it goes with the release, or when a
-// second press shows that the release went elsewhere.
-class StopKeyEater : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        const QEvent::Type t = e->type();
-        if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride)
-            return false;
-        const auto *k = static_cast<QKeyEvent *>(e);
-        if (k->key() != Qt::Key_Escape)
-            return false;
-        if (k->isAutoRepeat())
-            return true;
-        switch (t) {
-        case QEvent::ShortcutOverride: return !m_pressSeen; // a new press after the stop's own goes through
-        case QEvent::KeyPress:
-            if (m_pressSeen) {
-                done();
-                return false;
-            }
-            m_pressSeen = true;
-            return true;
-        default: // the release
-            done();
-            return true;
-        }
-    }
-
-private:
-    void done()
-    {
-        QCoreApplication::instance()->removeEventFilter(this);
-        deleteLater();
-    }
-    bool m_pressSeen = false;
 };
 
 struct Shown {
@@ -279,8 +235,9 @@ void ShowDatabaseWait(DatabaseWait w)
     case DatabaseWait::Continues:
         if (s.stopWatch && !s.stopped && s.stopWatch()) {
             s.stopped = true;
-            if (QCoreApplication *app = QCoreApplication::instance())
-                app->installEventFilter(new StopKeyEater(app));
+            // Before the input eater: it sees the press however the queue is
+            // emptied.
+            ConsumeEscapeUntilReleased(false);
         }
         if (s.stopped)
             DatabaseAction::cancel();

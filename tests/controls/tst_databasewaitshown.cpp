@@ -6,6 +6,7 @@
 #include "common/otherstation.h"
 #include "common/testregistry.h"
 #include "controls/databasewait.h"
+#include "controls/escapewatch.h"
 #include "core/database.h"
 
 #include <QApplication>
@@ -177,36 +178,51 @@ private slots:
     // through all along.
     void theStoppingKeyIsConsumed_data()
     {
+        // What stopped: a wait ("wait"), or a long step under an Escape
+        // watch, which saw the first press itself ("step").
+        QTest::addColumn<QString>("stopped");
         // P press, p repeated press, r repeated release, R release, A the key A
         QTest::addColumn<QString>("after");
-        QTest::newRow("tapped during the wait") << QStringLiteral("PR");
-        QTest::newRow("held past the repeat, let go") << QStringLiteral("PrprprpR");
-        QTest::newRow("other keys meanwhile") << QStringLiteral("PArpAR");
-        QTest::newRow("let go in another program: no release") << QStringLiteral("Prprp");
+        QTest::newRow("wait: tapped during it") << QStringLiteral("wait") << QStringLiteral("PR");
+        QTest::newRow("wait: held past the repeat, let go") << QStringLiteral("wait") << QStringLiteral("PrprprpR");
+        QTest::newRow("wait: other keys meanwhile") << QStringLiteral("wait") << QStringLiteral("PArpAR");
+        QTest::newRow("wait: let go in another program, no release")
+            << QStringLiteral("wait") << QStringLiteral("Prprp");
+        QTest::newRow("step: held past its end, let go") << QStringLiteral("step") << QStringLiteral("PrprpR");
+        QTest::newRow("step: let go in another program") << QStringLiteral("step") << QStringLiteral("Prp");
     }
     void theStoppingKeyIsConsumed()
     {
+        QFETCH(QString, stopped);
         QFETCH(QString, after);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumo"), QStringLiteral("Odmowa."), QMessageBox::Ok);
+        auto *edit = new QLineEdit(&box);
+        box.layout()->addWidget(edit);
+        const auto key = [&](QChar c) {
+            if (c == QLatin1Char('A'))
+                QTest::keyClick(edit, Qt::Key_A);
+            else
+                sendEscape(edit, c.toUpper() == QLatin1Char('P') ? QEvent::KeyPress : QEvent::KeyRelease, c.isLower());
+        };
         lumotest::HookGuard probe(lumo::setWaitStopProbe, []() -> lumo::WaitStopWatch { return [] { return true; }; });
-        {
+        if (stopped == QLatin1String("wait")) {
             lumo::DatabaseAction action(lumo::BusyVerb::Read);
             lumo::ShowDatabaseWait(DatabaseWait::Begins);
             lumo::ShowDatabaseWait(DatabaseWait::Continues);
             QVERIFY(lumo::DatabaseAction::cancelled());
             lumo::ShowDatabaseWait(DatabaseWait::Ends);
+        } else {
+            lumo::EscapeWatch watch;
+            key(after[0]);
+            after.remove(0, 1);
+            QVERIFY(watch.takePressed());
         }
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumo"), QStringLiteral("Odmowa."), QMessageBox::Ok);
-        auto *edit = new QLineEdit(&box);
-        box.layout()->addWidget(edit);
         box.show();
         box.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&box));
         edit->setFocus();
         for (const QChar c : after) {
-            if (c == QLatin1Char('A'))
-                QTest::keyClick(edit, Qt::Key_A);
-            else
-                sendEscape(edit, c.toUpper() == QLatin1Char('P') ? QEvent::KeyPress : QEvent::KeyRelease, c.isLower());
+            key(c);
             QVERIFY2(box.isVisible(), qPrintable(after));
         }
         QCOMPARE(edit->text(), QString(after.count(QLatin1Char('A')), QLatin1Char('a')));
