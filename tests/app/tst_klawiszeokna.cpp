@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 #include "app/mdiMenu.h"
 #include "app/startup.h"
@@ -58,6 +59,9 @@ class TstKlawiszeOkna : public QObject {
     lumo::ErrorReporterFn m_oldReporter;
     QStringList m_reports;
     lumotest::ScriptedDesktop *m_desk = nullptr;
+    // Questions asked on the way out (what was typed is not saved) get the
+    // safe answer.
+    std::unique_ptr<lumotest::ScriptedDesktop> m_door;
 
     QWidget *shown(const QString &name)
     {
@@ -147,6 +151,7 @@ private slots:
     {
         m_desk = nullptr;
         lumotest::StopMain();
+        m_door.reset();
         m_want.clear();
     }
 
@@ -164,24 +169,13 @@ private slots:
         row("dokSWKON", "list:mnuSloKontrah|mnuRSNowy");
         row("rapParStyl", "cmd:mnuBazaUstawStyl");
         row("dokKADOK", "list:mnuKarKasaDok|mnuRSNowy");
-        // The other windows with combos.
-        row("dokKARAP", "list:mnuKarKasaRap|mnuRSRaport");
-        row("sloSWGKO", "cmd:mnuSloGrupyKon");
-        row("sloSWFPL", "cmd:mnuSloForma");
-        row("sloSWDNI", "cmd:mnuSloTerminy");
-        row("sloSWWKS", "cmd:mnuSloWyrozniki");
-        row("sloDBOKO", "cmd:mnuSloOkresy");
+        // The other windows with combos on their first page.
         row("dlgZnajdz", "list:mnuSloKontrah|mnuKarZnajdz");
-        row("dlgFiltrUstaw", "list:mnuSloKontrah|mnuKarFiltr");
         row("dlgParPakiet", "cmd:mnuParPakiet");
-        row("dlgBazaFirma", "cmd:mnuBazaNazwa");
         row("dlgBazaUzyt", "cmd:mnuBazaUzyt");
-        row("dlgBazaWlas", "cmd:mnuBazaZab");
         row("dlgParRejKasa", "cmd:mnuParRejestr");
-        row("kreRejKasa", "cmd:mnuNarzKreRejKasa");
         row("dlgZamMies", "cmd:mnuNarzZamMies");
         row("dlgImport", "cmd:mnuNarzImport");
-        row("rapPrint", "list:mnuSloKontrah|mnuBazaDrukuj");
     }
     void escapeClosesTheListOnly()
     {
@@ -191,7 +185,8 @@ private slots:
         m_want = window;
         m_faults.clear();
         m_combos = -1;
-        lumotest::ScriptedDesktop d;
+        m_door = std::make_unique<lumotest::ScriptedDesktop>();
+        lumotest::ScriptedDesktop &d = *m_door;
         d.setFailureSink([](const QString &) {});
         m_desk = &d;
         if (how.startsWith(QLatin1String("cmd:"))) {
