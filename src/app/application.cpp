@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "controls/inputrules.h"
 #include "core/apperror.h"
 #include "core/database.h"
 
@@ -25,7 +26,11 @@ QString escapedLabel(QObject *receiver)
 
 } // namespace
 
-Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // Keys and the wheel act where the user means them, in every window.
+    InstallInputRules(this);
+}
 
 bool Application::notify(QObject *receiver, QEvent *e)
 {

@@ -6,7 +6,8 @@
 // user did not start: what it reads tries once and, finding the file held,
 // is drawn from what the window had until the file is free. An error that
 // escapes a handler never leaves notify: it is said (ErrorReport) and the
-// program goes on.
+// program goes on. Escape in an open combo list and the wheel over a control
+// without the focus follow the input rules (controls/inputrules.h).
 #include <QApplication>
 
 namespace lumo {

@@ -15,7 +15,6 @@
 #include "admin/maintenance.h"
 #include "controls/combohelpers.h"
 #include "controls/databasewait.h"
-#include "platform/qt/keyboard.h"
 #include "controls/windowopeners.h"
 #include "controls/workingcontext.h"
 #include "core/apperror.h"
@@ -341,8 +340,10 @@ void LinkMainWindow(mdiMenu *w)
         setWorkingContext(g_context.get());
         // A save or a read that waits for another station shows it.
         setDatabaseWaitHook(ShowDatabaseWait);
-        // ... and Escape held down stops the wait.
-        setWaitStopProbe(EscapeKeyDown);
+        // ... and Escape pressed in this program stops it, where the
+        // platform can tell such a key without an event loop (the line
+        // offers it only then).
+        setWaitStopProbe(EscapeStopProbe());
     } else {
         setDatabaseWaitHook({});
         setWaitStopProbe({});

@@ -122,28 +122,6 @@ public:
     }
 };
 
-// Escape in the open list of a combo closes the list and leaves the editor
-// open: the list takes the key before the window's Escape sees it.
-class ListaEscape : public QObject {
-public:
-    explicit ListaEscape(QComboBox *combo) : QObject(combo), m_combo(combo) {}
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if ((e->type() != QEvent::ShortcutOverride && e->type() != QEvent::KeyPress)
-            || static_cast<QKeyEvent *>(e)->key() != Qt::Key_Escape || !m_combo->view()->isVisible())
-            return false;
-        e->accept();
-        if (e->type() == QEvent::KeyPress)
-            m_combo->hidePopup();
-        return true;
-    }
-
-private:
-    QComboBox *m_combo;
-};
-
 } // namespace
 
 CommandRunner setCommandRunner(CommandRunner runner) { return std::exchange(commandRunner(), std::move(runner)); }
@@ -359,8 +337,6 @@ void dokKADOK::build()
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     esc->setContext(Qt::WindowShortcut);
     connect(esc, &QShortcut::activated, this, [this] { UnloadWindow(this); });
-    for (QComboBox *c : findChildren<QComboBox *>())
-        c->view()->installEventFilter(new ListaEscape(c));
 
     connect(cmdZapisz, &QPushButton::clicked, this, [this] { cmdZapisz_Click(); });
     connect(cmdZamknij, &QPushButton::clicked, this, [this] { UnloadWindow(this); });

@@ -1,12 +1,15 @@
 #include "controls/databasewait.h"
 
+#include "controls/escapewatch.h"
 #include "controls/windows.h"
 #include "platform/busy.h"
+#include "platform/qt/keyboard.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -84,6 +87,8 @@ private:
 
 struct Shown {
     int depth = 0;
+    WaitStopWatch stopWatch; // the user's stop of the wait under way
+    bool stopped = false;
     QSet<const void *> rowsWaiting; // lists waiting for rows they could not read
     std::unique_ptr<BusyCursor> busy;
     QPointer<InputEater> eater;
@@ -142,7 +147,17 @@ void eatTheQueue()
 
 } // namespace
 
-QString DatabaseWaitText() { return QStringLiteral("Inne stanowisko używa bazy – czekam... (Esc przerywa)"); }
+static WaitStopProbe &stopProbe()
+{
+    static WaitStopProbe probe;
+    return probe;
+}
+
+QString DatabaseWaitText()
+{
+    return stopProbe() ? QStringLiteral("Inne stanowisko używa bazy – czekam... (Esc przerywa)")
+                       : QStringLiteral("Inne stanowisko używa bazy – czekam...");
+}
 
 QString RowsNotReadText() { return QStringLiteral("(nie odczytano)"); }
 
@@ -190,13 +205,17 @@ void ShowRowsWaiting(const void *owner, bool waiting)
 
 bool RowsWaitingShown() { return !shown().rowsWaiting.isEmpty(); }
 
-static WaitStopProbe &stopProbe()
-{
-    static WaitStopProbe probe;
-    return probe;
-}
-
 WaitStopProbe setWaitStopProbe(WaitStopProbe probe) { return std::exchange(stopProbe(), std::move(probe)); }
+
+WaitStopProbe EscapeStopProbe()
+{
+    if (!KeyWatchWorks())
+        return {};
+    return []() -> WaitStopWatch {
+        auto watch = std::make_shared<EscapeKeyWatch>();
+        return [watch] { return watch->pressed(); };
+    };
+}
 
 void ShowDatabaseWait(DatabaseWait w)
 {
@@ -207,17 +226,26 @@ void ShowDatabaseWait(DatabaseWait w)
     case DatabaseWait::Begins:
         if (s.depth++ == 0) {
             startEating();
+            s.stopped = false;
+            s.stopWatch = stopProbe() ? stopProbe()() : WaitStopWatch();
             s.busy = std::make_unique<BusyCursor>();
             showWaitLine();
         }
         break;
     case DatabaseWait::Continues:
-        if (stopProbe() && stopProbe()())
+        if (s.stopWatch && !s.stopped && s.stopWatch()) {
+            s.stopped = true;
+            // Before the input eater: it sees the press however the queue is
+            // emptied.
+            ConsumeEscapeUntilReleased(false);
+        }
+        if (s.stopped)
             DatabaseAction::cancel();
         break;
     case DatabaseWait::Ends:
         if (s.depth == 0 || --s.depth > 0)
             break;
+        s.stopWatch = {};
         showWaitLine(); // (still shown while a list waits for its rows)
         s.busy.reset();
         eatTheQueue();

@@ -16,19 +16,32 @@
 
 namespace lumo {
 
-// The status line while the program waits for another station.
+// The status line while the program waits for another station; it offers
+// "(Esc przerywa)" only while a stop probe is installed.
 QString DatabaseWaitText();
 // The hook itself: Begins shows the wait, Ends takes the
 // wait away (waits of several connections nest). As the wait goes on
-// (Continues) it asks the stop probe, and when the user asked to stop
-// (Escape), the action under way gives up its wait (DatabaseAction::cancel):
-// it is refused as a wait that gave up.
+// (Continues) it asks the stop watch, and when the user asked to stop
+// (Escape pressed in this program), the action under way gives up its wait
+// (DatabaseAction::cancel): it is refused as a wait that gave up, and that
+// press is consumed: nothing after the wait sees it, nor the repeats of the
+// key held down, up to its release.
 void ShowDatabaseWait(DatabaseWait w);
-// Whether the user asks to stop the wait under way (the Escape key held
-// down), asked without an event loop; installed by the main program
-// (app/links.cpp), tests set their own. Returns the previous probe.
-using WaitStopProbe = std::function<bool()>;
+// The user's stop of a wait, watched without an event loop: the probe is
+// called as the wait line appears and returns the watch of that wait, asked
+// as the wait goes on whether the stop key was pressed in this program since
+// (a key pressed earlier or in another program does not count); the watch
+// is dropped when the wait is over. Installed by the main program
+// (app/links.cpp) only where the platform can tell such a key; without a
+// probe the wait cannot be stopped and its line does not offer it. Tests set
+// their own. Returns the previous probe.
+using WaitStopWatch = std::function<bool()>;
+using WaitStopProbe = std::function<WaitStopWatch()>;
 WaitStopProbe setWaitStopProbe(WaitStopProbe probe);
+// The program's probe: Escape pressed in one of its windows
+// (platform/qt/keyboard.h, EscapeKeyWatch); empty where the platform cannot
+// tell such a key (KeyWatchWorks).
+WaitStopProbe EscapeStopProbe();
 
 // Rows a list could not read (another station holds the file: a repaint
 // tries once and asks again a little later) are shown as not read

@@ -6,6 +6,55 @@
 
 namespace lumo {
 
+namespace {
+
+class StopKeyEater : public QObject {
+public:
+    StopKeyEater(QObject *parent, bool pressSeen) : QObject(parent), m_pressSeen(pressSeen) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        const QEvent::Type t = e->type();
+        if (t != QEvent::KeyPress && t != QEvent::KeyRelease && t != QEvent::ShortcutOverride)
+            return false;
+        const auto *k = static_cast<QKeyEvent *>(e);
+        if (k->key() != Qt::Key_Escape)
+            return false;
+        if (k->isAutoRepeat())
+            return true;
+        switch (t) {
+        case QEvent::ShortcutOverride: return !m_pressSeen; // a new press after the stop's own goes through
+        case QEvent::KeyPress:
+            if (m_pressSeen) {
+                done();
+                return false;
+            }
+            m_pressSeen = true;
+            return true;
+        default: // the release
+            done();
+            return true;
+        }
+    }
+
+private:
+    void done()
+    {
+        QCoreApplication::instance()->removeEventFilter(this);
+        deleteLater();
+    }
+    bool m_pressSeen = false;
+};
+
+} // namespace
+
+void ConsumeEscapeUntilReleased(bool pressSeen)
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(new StopKeyEater(app, pressSeen));
+}
+
 EscapeWatch::EscapeWatch()
 {
     if (qApp)
@@ -17,6 +66,9 @@ EscapeWatch::~EscapeWatch()
 {
     if (qApp)
         qApp->removeEventFilter(this);
+    // Still held: what follows the step does not get its repeats.
+    if (m_held)
+        ConsumeEscapeUntilReleased(true);
 }
 
 bool EscapeWatch::pressed()
@@ -40,9 +92,12 @@ bool EscapeWatch::eventFilter(QObject *, QEvent *e)
     switch (e->type()) {
     case QEvent::KeyPress:
         if (static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape)
-            m_pressed = true;
+            m_pressed = m_held = true;
         return true;
     case QEvent::KeyRelease:
+        if (static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape && !static_cast<QKeyEvent *>(e)->isAutoRepeat())
+            m_held = false;
+        return true;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:

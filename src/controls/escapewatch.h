@@ -25,7 +25,17 @@ protected:
 
 private:
     bool m_pressed = false;
+    bool m_held = false; // Escape down: its repeats and release are the watch's
+
     QElapsedTimer m_timer;
 };
+
+// The Escape that stopped something (a wait, a long step) is taken from
+// whatever comes after it: its press (unless already seen), the repeats of the
+// key held down and its release, so that no message or window closes on
+// them. A filter over the application, asked before those installed earlier;
+// it goes with the release, or when a press that is no repeat shows that the
+// release went to another program. Other keys go through.
+void ConsumeEscapeUntilReleased(bool pressSeen);
 
 } // namespace lumo

@@ -385,7 +385,7 @@ private slots:
         QCOMPARE(m_desktop->messages.size(), 1);
         QCOMPARE(m_desktop->messages[0].icon, MsgIcon::Exclamation);
         QVERIFY(watch.shownOnce());
-        QCOMPARE(watch.textWhileWaiting, QStringLiteral("Inne stanowisko używa bazy – czekam... (Esc przerywa)"));
+        QCOMPARE(watch.textWhileWaiting, QStringLiteral("Inne stanowisko używa bazy – czekam..."));
         QCOMPARE(watch.frame.waitText, QString());
         QCOMPARE(watch.busyAdded, 0);
         // The input stays, nothing is written.
@@ -417,7 +417,7 @@ private slots:
         QTRY_VERIFY(guard.isNull()); // saved and closed
         QVERIFY2(other.finish(), qPrintable(other.output()));
         QVERIFY(watch.shownOnce());
-        QCOMPARE(watch.textWhileWaiting, QStringLiteral("Inne stanowisko używa bazy – czekam... (Esc przerywa)"));
+        QCOMPARE(watch.textWhileWaiting, QStringLiteral("Inne stanowisko używa bazy – czekam..."));
         QCOMPARE(watch.frame.waitText, QString());
         QCOMPARE(watch.busyAdded, 0);
         QVERIFY(letGo.waited());

@@ -6,8 +6,13 @@
 #include "common/otherstation.h"
 #include "common/testregistry.h"
 #include "controls/databasewait.h"
+#include "controls/escapewatch.h"
 #include "core/database.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -17,6 +22,21 @@
 
 using lumo::Database;
 using lumo::DatabaseWait;
+
+namespace {
+
+// A key as Qt delivers it: a press is first offered to the shortcuts.
+void sendEscape(QWidget *to, QEvent::Type type, bool repeat)
+{
+    if (type == QEvent::KeyPress) {
+        QKeyEvent offer(QEvent::ShortcutOverride, Qt::Key_Escape, Qt::NoModifier, QString(), repeat);
+        QApplication::sendEvent(to, &offer);
+    }
+    QKeyEvent e(type, Qt::Key_Escape, Qt::NoModifier, QString(), repeat);
+    QApplication::sendEvent(to, &e);
+}
+
+} // namespace
 
 class TstDatabaseWaitShown : public QObject {
     Q_OBJECT
@@ -94,9 +114,10 @@ private slots:
             5000);
     }
 
-    // Escape held down in the wait line (the stop probe) stops the wait: the
-    // read is refused plainly at once, while the other station still holds
-    // the file, and the action is spent.
+    // Escape pressed in the wait line (the stop watch, made as the wait line
+    // appears) stops the wait: the read is refused plainly at once, while
+    // the other station still holds the file, and the action is spent. The
+    // line offers it only while a probe is installed.
     void escapeStopsTheWait()
     {
         const QString path = m_dir.filePath(QStringLiteral("stop.mdb"));
@@ -108,13 +129,19 @@ private slots:
                                        lumotest::OtherStation::UntilLetGo, QString(),
                                        lumotest::OtherStation::Hold::Exclusive);
         QVERIFY2(station.started(), qPrintable(station.output()));
-        int asked = 0;
+        int watches = 0, asked = 0;
         bool letGo = false;
         lumotest::HookGuard hook(lumo::setDatabaseWaitHook, lumo::ShowDatabaseWait);
-        lumotest::HookGuard probe(lumo::setWaitStopProbe, [&] {
-            ++asked;
-            return !letGo; // pressed at once
+        lumotest::HookGuard noProbe(lumo::setWaitStopProbe, lumo::WaitStopProbe());
+        QCOMPARE(lumo::DatabaseWaitText(), QStringLiteral("Inne stanowisko używa bazy – czekam..."));
+        lumotest::HookGuard probe(lumo::setWaitStopProbe, [&]() -> lumo::WaitStopWatch {
+            ++watches;
+            return [&] {
+                ++asked;
+                return !letGo; // pressed at once
+            };
         });
+        QCOMPARE(lumo::DatabaseWaitText(), QStringLiteral("Inne stanowisko używa bazy – czekam... (Esc przerywa)"));
         QString said;
         {
             lumo::DatabaseAction action(lumo::BusyVerb::Read);
@@ -127,8 +154,88 @@ private slots:
         }
         letGo = true;
         QVERIFY2(station.finish(), qPrintable(station.output()));
+        QCOMPARE(watches, 1);
         QCOMPARE(asked, 1);
         QCOMPARE(said, lumo::DatabaseBusyText(lumo::BusyVerb::Read));
+        // The press that stopped it comes after the wait: the message that
+        // says so stays to be read.
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumo"), said, QMessageBox::Ok);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        sendEscape(&box, QEvent::KeyPress, false);
+        sendEscape(&box, QEvent::KeyRelease, false);
+        QVERIFY(box.isVisible());
+        QTest::keyClick(&box, Qt::Key_Escape);
+        QVERIFY(!box.isVisible());
+    }
+
+    // The Escape that stopped a wait, as it comes after the wait in the ways
+    // a key comes: its press, the repeats of the key held down (a release and
+    // a press marked as repeats) and its release are taken; a box shown
+    // after the wait stays. The next press of Escape is the user's again;
+    // a press after repeats with no release between (the release went to
+    // another program) is a new press and goes through. Another key goes
+    // through all along.
+    void theStoppingKeyIsConsumed_data()
+    {
+        // What stopped: a wait ("wait"), or a long step under an Escape
+        // watch, which saw the first press itself ("step").
+        QTest::addColumn<QString>("stopped");
+        // P press, p repeated press, r repeated release, R release, A the key A
+        QTest::addColumn<QString>("after");
+        QTest::newRow("wait: tapped during it") << QStringLiteral("wait") << QStringLiteral("PR");
+        QTest::newRow("wait: held past the repeat, let go") << QStringLiteral("wait") << QStringLiteral("PrprprpR");
+        QTest::newRow("wait: other keys meanwhile") << QStringLiteral("wait") << QStringLiteral("PArpAR");
+        QTest::newRow("wait: let go in another program, no release")
+            << QStringLiteral("wait") << QStringLiteral("Prprp");
+        QTest::newRow("step: held past its end, let go") << QStringLiteral("step") << QStringLiteral("PrprpR");
+        QTest::newRow("step: let go in another program") << QStringLiteral("step") << QStringLiteral("Prp");
+    }
+    void theStoppingKeyIsConsumed()
+    {
+        QFETCH(QString, stopped);
+        QFETCH(QString, after);
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumo"), QStringLiteral("Odmowa."), QMessageBox::Ok);
+        auto *edit = new QLineEdit(&box);
+        box.layout()->addWidget(edit);
+        const auto key = [&](QChar c) {
+            if (c == QLatin1Char('A'))
+                QTest::keyClick(edit, Qt::Key_A);
+            else
+                sendEscape(edit, c.toUpper() == QLatin1Char('P') ? QEvent::KeyPress : QEvent::KeyRelease, c.isLower());
+        };
+        lumotest::HookGuard probe(lumo::setWaitStopProbe, []() -> lumo::WaitStopWatch { return [] { return true; }; });
+        if (stopped == QLatin1String("wait")) {
+            lumo::DatabaseAction action(lumo::BusyVerb::Read);
+            lumo::ShowDatabaseWait(DatabaseWait::Begins);
+            lumo::ShowDatabaseWait(DatabaseWait::Continues);
+            QVERIFY(lumo::DatabaseAction::cancelled());
+            lumo::ShowDatabaseWait(DatabaseWait::Ends);
+        } else {
+            lumo::EscapeWatch watch;
+            key(after[0]);
+            after.remove(0, 1);
+            QVERIFY(watch.takePressed());
+        }
+        box.show();
+        box.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        edit->setFocus();
+        for (const QChar c : after) {
+            key(c);
+            QVERIFY2(box.isVisible(), qPrintable(after));
+        }
+        QCOMPARE(edit->text(), QString(after.count(QLatin1Char('A')), QLatin1Char('a')));
+        // The user's next Escape (after the release, or after repeats whose
+        // release never came): its press closes the box.
+        sendEscape(edit, QEvent::KeyPress, false);
+        QVERIFY(!box.isVisible());
+        sendEscape(edit, QEvent::KeyRelease, false);
+        // Nothing is left eating Escape.
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QTest::keyClick(&box, Qt::Key_Escape);
+        QVERIFY(!box.isVisible());
     }
 };
 
