@@ -834,8 +834,8 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
         if (lonely >= 0 && (best < 0 || bestKind == Anywhere))
             return Choice{lonely, AtShortTie, true};
         // What follows the blank chosen that no line holds whole (an address,
-        // an account, a long word, a unit) breaks inside
-        // anyway: it begins on this line, up to a break its reader expects,
+        // an account, a long word, a unit, with the short words tied to it)
+        // breaks inside anyway: it begins on this line, up to a break its reader expects,
         // rather than leave the rest of the line empty ("potwierdzenie:
         // ksiegowosc@" | "dzierzawczyni-…", "rachunek 61-1090-1014" | "-0000-…").
         if (best > start && best < n && !insideWord(bestKind) && isBlank(text[best])) {
@@ -846,7 +846,7 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
             while (we < n) {
                 while (we < n && !isBlank(text[we]))
                     ++we;
-                if (mode != BreakMode::Text || we >= n || tie[size_t(we)] != TieUnit)
+                if (mode != BreakMode::Text || we >= n || (tie[size_t(we)] != TieUnit && tie[size_t(we)] != TieShort))
                     break;
                 ++we;
             }
@@ -856,14 +856,15 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
                 Kind own = None;
                 for (qsizetype i = ws + 1; i < we && width(ws, i) <= maxWidth + Eps; ++i) {
                     const Kind k = kind[size_t(i)];
-                    if (k != Anywhere && k != AtLabelTie && !neverFirst(text[i]))
+                    if (k >= UnitWeak && k <= UnitStrong)
                         own = std::max(own, k);
                 }
                 qsizetype fill = -1;
                 Kind fillKind = None;
                 for (qsizetype i = ws + 1; i < we; ++i) {
                     const Kind k = kind[size_t(i)];
-                    if (k == None || k == Anywhere || k == AtLabelTie || k < own || neverFirst(text[i]))
+                    if (k == None || k == Anywhere || k == AtLabelTie || k == AtShortTie || k < own
+                        || neverFirst(text[i]))
                         continue;
                     const bool withHyphen = hyphen[size_t(i)] && (k == HyphenAllowed || k == HyphenSyllable);
                     if (width(start, i) + leadWidth + (withHyphen ? hyphenWidth : 0) > maxWidth + Eps)

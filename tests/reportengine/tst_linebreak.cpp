@@ -217,7 +217,7 @@ private slots:
         row("amount, wide", "1 234 567,89 zł w kasie", 20, "1 234 567,89 zł|w kasie");
         // A short word goes with the start of the word it is tied to, never alone.
         row("short word with an address", "potwierdzenie na ksiegowosc@dzierzawczyni-szczesciarz.com.pl", 36,
-            "potwierdzenie|na ksiegowosc@|dzierzawczyni-szczesciarz.com.pl");
+            "potwierdzenie na ksiegowosc@|dzierzawczyni-szczesciarz.com.pl");
         row("short words in a sentence", "Zwrot w kasie z tytułu nadpłaty i odsetek", 16,
             "Zwrot w kasie|z tytułu|nadpłaty|i odsetek");
         row("short word before a number", "Nr gęślą146 żżż", 8, "Nr|gęślą146|żżż");
