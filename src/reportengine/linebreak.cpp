@@ -10,10 +10,11 @@ namespace {
 bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QChar::Nbsp; }
 
 // The kinds of break, the better the higher: a line breaks at the best kind
-// that fits. A tie lets go in the order street, number, short word: a
-// street's words part before a phone number's groups, and both before a
-// word breaks inside; a short word stays with the next unless no word of
-// the group can take a hyphen.
+// that fits. A unit that fits its line never breaks inside (no kind at
+// all); one that does not breaks at its joints, the strongest first, before
+// a word breaks inside; a label parts from its unit only standing alone on
+// its line; a short word stays with the next unless no word of the group
+// can take a hyphen.
 enum Kind {
     None,
     Anywhere,
@@ -24,15 +25,18 @@ enum Kind {
     AtShortTie,
     HyphenAllowed,
     HyphenSyllable,
-    AfterMark, // an address after "@" or before ".", "/", "?", "&", "=", "#"; a compound word
-    AtNumberTie,
-    AtLabelTie, // a label and its number: "kom." | "+48 601 234 567", the label alone on its line
-    AtStreetTie,
+    AfterMark,   // an address after "@" or before ".", "/", "?", "&", "=", "#"; a compound word
+    UnitWeak,    // a unit that does not fit its line at its weakest joints: "+48" | "600…", "ul." | "Długa"
+    UnitMiddle,  // … between its groups: "33 812" | "34 56", "600" | "-100-200"
+    UnitStrong,  // … at its best: "… 11 22" | "wew. 105", "Długa" | "12/34 m. 5", "Kędzierzyn-" | "-Koźle"
+    AtNumberTie, // a value's number between its groups (values kept whole)
+    AtLabelTie,  // a label and its number: "kom." | "+48 601 234 567", the label alone on its line
+    AtStreetTie, // a value's blank before a word of letters
     AtBlank
 };
 // A break inside a word: never where it leaves a line shorter than two
 // fifths of its width, unless no other break fits.
-bool insideWord(Kind k) { return k != AtShortTie && k < AtNumberTie; }
+bool insideWord(Kind k) { return k != AtShortTie && k < UnitWeak; }
 
 // A mark after which an address, a number or a compound word may break.
 bool isMark(QChar c)
@@ -186,73 +190,16 @@ Hyphen hyphenAt(QStringView run, qsizetype k)
     return v < n && isVowel(run[v]) ? Hyphen::Syllable : Hyphen::Allowed;
 }
 
-// Polish typesetting: a line never ends in a one- or two-letter word ("z",
-// "w", "na") or a short abbreviation ("Sp.", "ul."), and a paragraph of three
-// words or more never leaves its last word of up to five characters ("S.A.",
-// "o.o.", a house number "84/12") alone on its last line; a dash (a word
-// without letters) stays at the end of its line.
-void tieShortWords(const QString &t, std::vector<int> &tie)
-{
-    struct Word {
-        qsizetype start, end;
-    };
-    std::vector<Word> words;
-    const qsizetype n = t.size();
-    for (qsizetype i = 0; i < n;) {
-        while (i < n && isBlank(t[i]))
-            ++i;
-        if (i >= n)
-            break;
-        const qsizetype s = i;
-        while (i < n && !isBlank(t[i]))
-            ++i;
-        words.push_back({s, i});
-    }
-    for (size_t k = 0; k + 1 < words.size(); ++k) {
-        const Word &w = words[k], &next = words[k + 1];
-        if (next.start != w.end + 1) // more than one blank: left as it is
-            continue;
-        const qsizetype len = w.end - w.start;
-        bool letters = false;
-        for (qsizetype i = w.start; i < w.end; ++i)
-            letters = letters || t[i].isLetterOrNumber();
-        // A word that ends a clause ("5,", "w;") ties to nothing after it.
-        const QChar last = t[w.end - 1];
-        const bool clause = last == QLatin1Char(',') || last == QLatin1Char(';') || last == QLatin1Char(':');
-        const bool shortWord = letters && !clause && (len <= 2 || (len <= 3 && t[w.end - 1] == QLatin1Char('.')));
-        const bool shortLast = k + 2 == words.size() && next.end - next.start <= 5 && k >= 1;
-        if (shortWord || shortLast)
-            tie[size_t(w.end)] = TieShort;
-        if (!letters && k > 0 && w.start == words[k - 1].end + 1)
-            tie[size_t(w.start - 1)] = TieShort;
-    }
-}
+// One word of a paragraph: the characters between blanks.
+struct Word {
+    qsizetype start, end;
+    QString text, lower;
+    bool digit; // holds a digit
+};
 
-// The blanks inside a phone number, an amount or an account written in
-// groups: groups of digits after each other ("+48 84 682 00 00", "(84) 682
-// 00 00", "1 234 567,89", "PL61 1090 1014 0000 0712 1981 2874").
-void tieNumbers(const QString &t, std::vector<int> &tie)
+// The words of a paragraph, split at blanks (a non-breaking space too).
+std::vector<Word> splitWords(const QString &t)
 {
-    static const QRegularExpression number(
-        QStringLiteral(R"((?<![^\s(])(?:[A-Z]{2}\d{2}|\+?\(?\d{1,4}\)?)(?: \(?\d{1,4}\)?)+(?=$|[\s,;.)]))"));
-    auto it = number.globalMatch(t);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        for (qsizetype i = m.capturedStart(); i < m.capturedEnd(); ++i)
-            if (t[i] == QLatin1Char(' '))
-                tie[size_t(i)] = TieNumber;
-    }
-}
-
-// A street with its house and flat number: from "ul." (or "al.", "pl.",
-// "os.") to the first word with a digit, and a flat number after it.
-void tieStreets(const QString &t, std::vector<int> &tie)
-{
-    struct Word {
-        qsizetype start, end;
-        QString lower;
-        bool digit;
-    };
     std::vector<Word> words;
     const qsizetype n = t.size();
     for (qsizetype i = 0; i < n;) {
@@ -264,50 +211,42 @@ void tieStreets(const QString &t, std::vector<int> &tie)
         bool digit = false;
         for (; i < n && !isBlank(t[i]); ++i)
             digit = digit || t[i].isDigit();
-        words.push_back({s, i, t.mid(s, i - s).toLower(), digit});
+        const QString text = t.mid(s, i - s);
+        words.push_back({s, i, text, text.toLower(), digit});
     }
-    static const QStringList streets{QStringLiteral("ul."),   QStringLiteral("al."),    QStringLiteral("pl."),
-                                     QStringLiteral("os."),   QStringLiteral("ulica"),  QStringLiteral("aleja"),
-                                     QStringLiteral("aleje"), QStringLiteral("osiedle")};
-    const auto join = [&](size_t from, size_t to) { // the blanks between words from..to
-        for (size_t k = from; k < to; ++k)
-            if (words[k + 1].start == words[k].end + 1)
-                tie[size_t(words[k].end)] = TieStreet;
-    };
-    for (size_t k = 0; k < words.size(); ++k) {
-        if (!streets.contains(words[k].lower))
-            continue;
-        size_t e = k + 1;
-        while (e < words.size() && e <= k + 6 && !words[e].digit && !words[e].lower.endsWith(QLatin1Char(',')))
-            ++e;
-        if (e >= words.size() || !words[e].digit)
-            continue;
-        // "lok. 5", "m. 5", "lok.5"
-        if (e + 1 < words.size() && !words[e].lower.endsWith(QLatin1Char(','))
-            && (words[e + 1].lower.startsWith(QLatin1String("lok")) || words[e + 1].lower == QLatin1String("m."))) {
-            ++e;
-            if (!words[e].digit && e + 1 < words.size() && words[e + 1].digit)
-                ++e;
-        }
-        join(k, e);
-        k = e;
-    }
+    return words;
 }
 
-// A phone's label ("tel.", "fax", "kom.", "wew."), a colon after it or not.
-bool isPhoneLabel(QString w)
+// Whether two words stand next to each other, one blank between them.
+bool adjacent(const Word &a, const Word &b) { return b.start == a.end + 1; }
+
+bool endsClause(const QString &w)
 {
+    return w.endsWith(QLatin1Char(',')) || w.endsWith(QLatin1Char(';')) || w.endsWith(QLatin1Char(':'));
+}
+
+// A label of the number after it ("tel.", "Tel.:", "(tel.", "kom.:",
+// "tel./fax", "NIP:"), in any case, a colon after it or a parenthesis
+// before it or not.
+bool isLabel(QString w)
+{
+    w = w.toLower();
+    if (w.startsWith(QLatin1Char('(')))
+        w.remove(0, 1);
     if (w.endsWith(QLatin1Char(':')))
         w.chop(1);
     static const QStringList labels{
-        QStringLiteral("tel."),     QStringLiteral("tel"),        QStringLiteral("telefon"),
-        QStringLiteral("tel./fax"), QStringLiteral("tel/fax"),    QStringLiteral("tel./faks"),
-        QStringLiteral("fax"),      QStringLiteral("fax."),       QStringLiteral("faks"),
-        QStringLiteral("faks."),    QStringLiteral("kom."),       QStringLiteral("kom"),
-        QStringLiteral("komórka"),  QStringLiteral("tel.kom."),   QStringLiteral("tel.kom"),
-        QStringLiteral("wew."),     QStringLiteral("wew"),        QStringLiteral("wewn."),
-        QStringLiteral("centrala"), QStringLiteral("sekretariat")};
-    return labels.contains(w.toLower());
+        QStringLiteral("tel."),        QStringLiteral("tel"),       QStringLiteral("telefon"),
+        QStringLiteral("tel./fax"),    QStringLiteral("tel/fax"),   QStringLiteral("tel./faks"),
+        QStringLiteral("tel/faks"),    QStringLiteral("fax"),       QStringLiteral("fax."),
+        QStringLiteral("faks"),        QStringLiteral("faks."),     QStringLiteral("kom."),
+        QStringLiteral("kom"),         QStringLiteral("komórka"),   QStringLiteral("tel.kom."),
+        QStringLiteral("tel.kom"),     QStringLiteral("tel.kom.:"), QStringLiteral("wew."),
+        QStringLiteral("wew"),         QStringLiteral("wewn."),     QStringLiteral("centrala"),
+        QStringLiteral("sekretariat"), QStringLiteral("nip"),       QStringLiteral("regon"),
+        QStringLiteral("krs"),         QStringLiteral("pesel"),     QStringLiteral("konto"),
+        QStringLiteral("nr"),          QStringLiteral("nr.")};
+    return labels.contains(w);
 }
 
 // A postal code ("43-502", a closing comma aside).
@@ -319,50 +258,267 @@ bool isPostalCode(QStringView w)
            && w[4].isDigit() && w[5].isDigit();
 }
 
-// What goes with the word after it: a phone's label with its number
-// ("fax +48 84 682 00 01", "wew. 105"), a postal code with its town
-// ("43-502 Czechowice-Dziedzice"), a house number with its flat ("12/34 m. 5")
-// and a flat's mark with its number ("lok. 5").
-void tieLabels(const QString &t, std::vector<int> &tie)
+// A word of a number as people write one: a group of a phone number or an
+// amount ("+48", "(33)", "600-100-200", "567,89", "56)"), an account's group
+// ("PL61", "1090"), a date ("16.12.2026"), a house number ("12/34").
+bool isNumberWord(const QString &w)
 {
-    struct Word {
-        qsizetype start, end;
-        QString text;
-        bool digit;
-    };
-    std::vector<Word> words;
-    const qsizetype n = t.size();
-    for (qsizetype i = 0; i < n;) {
-        while (i < n && isBlank(t[i]))
-            ++i;
-        if (i >= n)
-            break;
-        const qsizetype s = i;
-        bool digit = false;
-        for (; i < n && !isBlank(t[i]); ++i)
-            digit = digit || t[i].isDigit();
-        words.push_back({s, i, t.mid(s, i - s), digit});
-    }
+    static const QRegularExpression number(
+        QStringLiteral(R"(^(?:\(?\+?\(?\d[\d\-/.]*(?:,\d+)?\)?|[A-Z]{2}\d{2,})[,;:.)]*$)"));
+    return number.match(w).hasMatch();
+}
+
+// A phone's country code: "+48", "(+48)", "0048".
+bool isCountryCode(const QString &w)
+{
+    static const QRegularExpression code(QStringLiteral(R"(^\(?(?:\+\d{1,3}|00\d{2})\)?$)"));
+    return code.match(w).hasMatch();
+}
+
+bool isFlatMark(const QString &lower)
+{
     static const QStringList flats{QStringLiteral("m."),  QStringLiteral("m"),     QStringLiteral("lok."),
                                    QStringLiteral("lok"), QStringLiteral("lokal"), QStringLiteral("mieszk.")};
+    return flats.contains(lower);
+}
+
+bool isExtension(const QString &lower)
+{
+    return lower == QLatin1String("wew.") || lower == QLatin1String("wew") || lower == QLatin1String("wewn.");
+}
+
+// A name's numeral ("Jana Pawła II", "Bolesława III").
+bool isNumeral(const QString &w)
+{
+    static const QRegularExpression roman(QStringLiteral(R"(^[IVXL]+[,;]?$)"));
+    return roman.match(w).hasMatch();
+}
+
+// A town's word after its postal code: a capital ("Kędzierzyn-Koźle",
+// "Nowy Dwór Mazowiecki"), or a joining word before one ("nad", "k.").
+bool isTownWord(const QString &w) { return !w.isEmpty() && w[0].isUpper() && w[0].isLetter(); }
+bool isTownJoin(const QString &lower)
+{
+    return lower == QLatin1String("nad") || lower == QLatin1String("pod") || lower == QLatin1String("k.")
+           || lower == QLatin1String("n.") || lower == QLatin1String("koło");
+}
+
+// A conjunction or preposition that stays with the word after it ("lub",
+// "oraz"), besides every word of one or two letters.
+bool isShortWordOfList(const QString &lower)
+{
+    static const QStringList words{QStringLiteral("lub"), QStringLiteral("ani"), QStringLiteral("czy"),
+                                   QStringLiteral("nad"), QStringLiteral("pod"), QStringLiteral("bez"),
+                                   QStringLiteral("dla"), QStringLiteral("ale"), QStringLiteral("albo"),
+                                   QStringLiteral("oraz")};
+    return words.contains(lower);
+}
+
+// A unit: words a line never breaks inside while the unit fits the line
+// (a phone number, an account, a NIP, an amount, a date, a postal code with
+// its town, a street with its name and number). Where it does not fit, it
+// breaks at its own joints, the best first: each blank inside it and each
+// character inside one of its words before which it may break (a number's
+// "-", after a town's compound "-") with its strength.
+struct Unit {
+    qsizetype from = 0, to = 0;
+    std::vector<std::pair<qsizetype, int>> joints; // position, JointShort..JointStrong
+    bool street = false;                           // its name's words take a hyphen where it does not fit
+};
+
+// A unit's joints, the better the higher; JointShort holds as a short word
+// does ("ul." | "Długa" only where no syllable of the name breaks).
+enum Joint { JointNone = -1, JointShort = 0, JointWeak = 1, JointMiddle = 2, JointStrong = 3 };
+
+// The joints inside the words of a number ("600-100-200": before each "-";
+// never inside a postal code) and of a town ("Kędzierzyn-Koźle": after its
+// "-", repeated at the next line's start).
+void wordJoints(const QString &t, const Word &w, Unit &u, bool town)
+{
+    if (isPostalCode(w.text))
+        return;
+    for (qsizetype i = w.start + 1; i + 1 < w.end; ++i) {
+        if (t[i] != QLatin1Char('-'))
+            continue;
+        if (town && t[i - 1].isLetter() && t[i + 1].isLetter())
+            u.joints.push_back({i + 1, JointStrong});
+        else if (!town && t[i - 1].isDigit() && t[i + 1].isDigit())
+            u.joints.push_back({i, JointMiddle});
+    }
+}
+
+// The rule table: the units of a paragraph, found in this order, each word
+// in the first unit that takes it:
+// 1. a street with its name and number: "ul." (al., pl., os., ulica, aleja,
+//    osiedle) up to six words of its name (a numeral "II" with them) and the
+//    first word with a digit, a flat after it ("12/34 m. 5", "lok.5");
+// 2. a postal code with its town ("43-502 Kędzierzyn-Koźle", "Nowy Dwór
+//    Mazowiecki");
+// 3. a run of number words (a phone number with its country code, groups
+//    and dashes, an account in groups of four, an amount, a date, a NIP),
+//    ending at a word that closes a clause ("56,"), with what belongs to it:
+//    an extension ("wew. 12"), a flat ("12/34 m. 5"), a currency ("zł"), a
+//    year's mark ("r.");
+// 4. a single word of a number written with dashes ("600-100-200").
+// What ties outside units comes after them (TiedBlanks): a label to the
+// unit after it, then a short word to the word after it, never into a unit.
+std::vector<Unit> findUnits(const QString &t, const std::vector<Word> &words)
+{
+    std::vector<Unit> units;
+    std::vector<char> used(words.size(), 0);
+    const auto add = [&](size_t from, size_t to, const std::function<int(size_t)> &blankJoint, bool town = false) {
+        Unit u;
+        u.from = words[from].start;
+        u.to = words[to].end;
+        for (size_t k = from; k <= to; ++k) {
+            used[k] = 1;
+            if (k < to && adjacent(words[k], words[k + 1]) && blankJoint(k) != JointNone)
+                u.joints.push_back({words[k].end, blankJoint(k)});
+            wordJoints(t, words[k], u, town && k > from);
+        }
+        units.push_back(std::move(u));
+    };
+    // A flat after a house number: "m. 5", "lok. 5", "lok.5"; the word of
+    // the flat's number, or e itself.
+    const auto flat = [&](size_t e) {
+        if (e + 1 < words.size() && !endsClause(words[e].text) && adjacent(words[e], words[e + 1])) {
+            const QString &m = words[e + 1].lower;
+            if (isFlatMark(m) && e + 2 < words.size() && words[e + 2].digit && adjacent(words[e + 1], words[e + 2]))
+                return e + 2;
+            if (m.startsWith(QLatin1String("lok")) && words[e + 1].digit)
+                return e + 1;
+        }
+        return e;
+    };
+    static const QStringList streets{QStringLiteral("ul."),   QStringLiteral("al."),    QStringLiteral("pl."),
+                                     QStringLiteral("os."),   QStringLiteral("ulica"),  QStringLiteral("aleja"),
+                                     QStringLiteral("aleje"), QStringLiteral("osiedle")};
+    // 1. Streets.
+    for (size_t k = 0; k < words.size(); ++k) {
+        if (!streets.contains(words[k].lower))
+            continue;
+        size_t e = k + 1;
+        while (e < words.size() && e <= k + 6 && !words[e].digit && !endsClause(words[e].text)
+               && adjacent(words[e - 1], words[e]))
+            ++e;
+        if (e >= words.size() || !words[e].digit || !adjacent(words[e - 1], words[e]))
+            continue;
+        const size_t number = e;
+        e = flat(e);
+        add(k, e, [&](size_t b) {
+            if (b == k) // "ul." | "Długa"
+                return int(JointShort);
+            if (b >= number) // the house number and its flat
+                return int(JointWeak);
+            if (isNumeral(words[b + 1].text)) // "Jana Pawła" | "II"
+                return int(JointWeak);
+            if (b + 1 == number) // never a house number alone on the last line
+                return e + 1 == words.size() && number == e ? int(JointNone) : int(JointStrong);
+            return int(JointMiddle);
+        });
+        units.back().street = true;
+        k = e;
+    }
+    // 2. A postal code with its town.
+    for (size_t k = 0; k + 1 < words.size(); ++k) {
+        if (used[k] || !isPostalCode(words[k].text) || endsClause(words[k].text))
+            continue;
+        size_t e = k;
+        while (e + 1 < words.size() && e < k + 4 && !used[e + 1] && adjacent(words[e], words[e + 1])
+               && !endsClause(words[e].text)) {
+            const Word &w = words[e + 1];
+            if (isTownWord(w.text))
+                ++e;
+            else if (isTownJoin(w.lower) && e + 2 < words.size() && isTownWord(words[e + 2].text)
+                     && adjacent(w, words[e + 2]))
+                e += 2;
+            else
+                break;
+        }
+        if (e == k)
+            continue;
+        add(
+            k, e, [&](size_t) { return int(JointMiddle); }, true);
+        k = e;
+    }
+    // 3. Runs of number words; 4. a number with dashes alone.
+    for (size_t k = 0; k < words.size(); ++k) {
+        if (used[k] || !isNumberWord(words[k].text))
+            continue;
+        size_t e = k;
+        while (e + 1 < words.size() && !used[e + 1] && !endsClause(words[e].text) && adjacent(words[e], words[e + 1])
+               && isNumberWord(words[e + 1].text))
+            ++e;
+        size_t ext = words.size(); // the word "wew."
+        if (e + 2 < words.size() && !endsClause(words[e].text) && adjacent(words[e], words[e + 1])
+            && isExtension(words[e + 1].lower) && !used[e + 2] && isNumberWord(words[e + 2].text)
+            && adjacent(words[e + 1], words[e + 2])) {
+            ext = e + 1;
+            e += 2;
+        } else if (e + 1 < words.size() && !endsClause(words[e].text) && adjacent(words[e], words[e + 1])
+                   && !used[e + 1]) {
+            const QString &next = words[e + 1].lower;
+            static const QStringList after{QStringLiteral("zł"),  QStringLiteral("zł,"), QStringLiteral("zł."),
+                                           QStringLiteral("pln"), QStringLiteral("gr"),  QStringLiteral("r."),
+                                           QStringLiteral("r.,")};
+            if (after.contains(next))
+                ++e;
+            else if (words[e].text.contains(QLatin1Char('/')))
+                e = flat(e);
+        }
+        if (e == k && !words[k].text.contains(QLatin1Char('-')))
+            continue;
+        add(k, e, [&](size_t b) {
+            if (b + 1 == ext) // "… 11 22" | "wew. 105"
+                return int(JointStrong);
+            if (b == ext || (b == k && isCountryCode(words[b].text)) || !isNumberWord(words[b + 1].text))
+                return int(JointWeak); // "wew." | "105", "+48" | "600…", "12,50" | "zł"
+            return int(JointMiddle);
+        });
+        k = e;
+    }
+    std::sort(units.begin(), units.end(), [](const Unit &a, const Unit &b) { return a.from < b.from; });
+    return units;
+}
+
+// The ties outside units, in this order: a label to the unit (or the word
+// with a digit, or the label) after it ("tel. 33 812 34 56", "Tel. kom.:
+// …", "z NIP: 547-000-11-22"); a short word to the word after it (Polish
+// typesetting: a line never ends in a one- or two-letter word "z", "w",
+// "na", a short abbreviation "Sp.", "ul." or a conjunction "lub", and a
+// paragraph of three words or more never leaves its last word of up to five
+// characters "S.A." alone on its last line; a dash, a word without letters,
+// stays at the end of its line), never on a blank inside a unit and never
+// from a word inside one ("34 58 w godz." ties no "58"); a non-breaking
+// space always holds.
+void tieWords(const QString &t, const std::vector<Word> &words, const std::vector<char> &inUnit, std::vector<int> &tie)
+{
+    const auto unitWord = [&](size_t k) { return inUnit[size_t(words[k].start)] != 0; };
     for (size_t k = 0; k + 1 < words.size(); ++k) {
         const Word &w = words[k], &next = words[k + 1];
-        if (next.start != w.end + 1)
+        if (!adjacent(w, next) || tie[size_t(w.end)] == TieUnit)
             continue;
-        const QString lower = w.text.toLower();
-        int kind = NoTie;
-        if (next.digit && (isPhoneLabel(w.text) || flats.contains(lower)))
-            kind = TieLabel;
-        else if (isPostalCode(w.text) && !next.digit)
-            kind = TieShort;
-        else if (w.digit && !lower.endsWith(QLatin1Char(',')) && flats.contains(next.text.toLower()))
-            kind = TieNumber;
-        // A number's last group ("… 11 22") parts from the label after it ("wew. 105").
-        if (w.digit && isPhoneLabel(next.text) && k + 2 < words.size() && words[k + 2].digit)
-            tie[size_t(w.end)] = NoTie;
-        if (kind != NoTie && tie[size_t(w.end)] != TieShort)
-            tie[size_t(w.end)] = kind;
+        if (isLabel(w.text) && (next.digit || isLabel(next.text))) {
+            tie[size_t(w.end)] = TieLabel;
+            continue;
+        }
+        const qsizetype len = w.end - w.start;
+        bool letters = false;
+        for (qsizetype i = w.start; i < w.end; ++i)
+            letters = letters || t[i].isLetterOrNumber();
+        // A word that ends a clause ("5,", "w;") ties to nothing after it.
+        const bool shortWord =
+            letters && !endsClause(w.text) && !unitWord(k)
+            && (len <= 2 || (len <= 3 && t[w.end - 1] == QLatin1Char('.')) || isShortWordOfList(w.lower));
+        const bool shortLast = k + 2 == words.size() && next.end - next.start <= 5 && k >= 1 && !unitWord(k + 1);
+        if (shortWord || shortLast)
+            tie[size_t(w.end)] = TieShort;
+        if (!letters && k > 0 && adjacent(words[k - 1], w) && tie[size_t(w.start - 1)] != TieUnit)
+            tie[size_t(w.start - 1)] = TieShort;
     }
+    for (qsizetype i = 0; i < t.size(); ++i)
+        if (t[i] == QChar::Nbsp && tie[size_t(i)] != TieUnit)
+            tie[size_t(i)] = TieShort;
 }
 
 } // namespace
@@ -383,9 +539,25 @@ QStringList ValuePieces(const QString &value)
     return out;
 }
 
-std::vector<int> TiedBlanks(const QString &text, BreakMode mode)
+namespace {
+
+// How each blank of a paragraph holds, and its units.
+struct Ties {
+    std::vector<int> tie;
+    std::vector<Unit> units;
+};
+
+Ties analyse(const QString &text, BreakMode mode)
 {
-    std::vector<int> tie(size_t(text.size()), NoTie);
+    Ties out;
+    std::vector<int> &tie = out.tie;
+    tie.assign(size_t(text.size()), NoTie);
+    const std::vector<Word> words = splitWords(text);
+    out.units = findUnits(text, words);
+    std::vector<char> inUnit(size_t(text.size()) + 1, 0);
+    for (const Unit &u : out.units)
+        for (qsizetype i = u.from; i < u.to; ++i)
+            inUnit[size_t(i)] = 1;
     if (mode == BreakMode::Value) {
         // Only the blank after a comma or a semicolon parts two values;
         // inside a value a blank before a word of letters ("wew. 12") parts
@@ -405,24 +577,27 @@ std::vector<int> TiedBlanks(const QString &text, BreakMode mode)
                 label = label && !text[b - 1].isDigit();
             tie[size_t(i)] = !digit ? TieStreet : label ? TieLabel : TieNumber;
         }
-        return tie;
+        return out;
     }
-    tieNumbers(text, tie);
-    tieStreets(text, tie);
-    tieShortWords(text, tie);
-    tieLabels(text, tie);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (text[i] == QChar::Nbsp)
-            tie[size_t(i)] = TieShort;
-    return tie;
+    for (const Unit &u : out.units)
+        for (const auto &[at, strength] : u.joints)
+            if (isBlank(text[at]))
+                tie[size_t(at)] = TieUnit;
+    tieWords(text, words, inUnit, tie);
+    return out;
 }
+
+} // namespace
+
+std::vector<int> TiedBlanks(const QString &text, BreakMode mode) { return analyse(text, mode).tie; }
 
 std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width, double maxWidth, double hyphenWidth,
                                        BreakMode mode)
 {
     constexpr double Eps = 0.01;
     const qsizetype n = text.size();
-    const std::vector<int> tie = TiedBlanks(text, mode);
+    const Ties ties = analyse(text, mode);
+    const std::vector<int> &tie = ties.tie;
     // kind[i]: a break before character i (at a blank: the line ends before it).
     std::vector<Kind> kind(size_t(n) + 1, None);
     std::vector<bool> hyphen(size_t(n) + 1, false);
@@ -440,6 +615,11 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
         const QStringView word = QStringView(text).sliced(ws, we - ws);
         const bool address = isAddress(word);
         const bool letters = !address && std::none_of(word.begin(), word.end(), [](QChar c) { return c.isDigit(); });
+        // A compound ("Czechowice-Dziedzice") breaks at its own hyphen only:
+        // a part takes a hyphen only where the line cannot hold it.
+        bool compound = false;
+        for (qsizetype i = 1; letters && i + 1 < word.size(); ++i)
+            compound = compound || (word[i] == QLatin1Char('-') && word[i - 1].isLetter() && word[i + 1].isLetter());
         // A postal code never breaks ("43-502").
         if (isPostalCode(word)) {
             ws = we;
@@ -507,6 +687,8 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
                 while (re < we && text[re].isLetter())
                     ++re;
                 hyphen[size_t(i)] = true;
+                if (compound && width(rs, re) <= maxWidth + Eps)
+                    continue;
                 switch (hyphenAt(QStringView(text).sliced(rs, re - rs), i - rs)) {
                 case Hyphen::Syllable: kind[size_t(i)] = HyphenSyllable; break;
                 case Hyphen::Allowed: kind[size_t(i)] = HyphenAllowed; break;
@@ -528,15 +710,49 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
             case TieNumber: kind[size_t(i)] = AtNumberTie; break;
             case TieLabel: kind[size_t(i)] = AtLabelTie; break;
             case TieStreet: kind[size_t(i)] = AtStreetTie; break;
+            case TieUnit: break; // below
             default: kind[size_t(i)] = AtBlank; break;
             }
         }
     }
+    // A unit that fits its line never breaks inside; one that does not, at
+    // its joints only (a word of it wider than the line inside that word).
+    for (const Unit &u : ties.units) {
+        const bool fits = width(u.from, u.to) <= maxWidth + Eps;
+        if (fits || mode == BreakMode::Text) {
+            for (qsizetype ws = u.from; ws < u.to;) {
+                qsizetype we = ws;
+                while (we < u.to && !isBlank(text[we]))
+                    ++we;
+                const bool wide = !fits && (u.street || width(ws, we) > maxWidth + Eps);
+                for (qsizetype i = ws + 1; i <= we && i < u.to; ++i)
+                    if (!wide || i == we)
+                        kind[size_t(i)] = None;
+                ws = we;
+                while (ws < u.to && isBlank(text[ws]))
+                    ++ws;
+            }
+        }
+        if (fits || mode != BreakMode::Text)
+            continue;
+        for (const auto &[at, strength] : u.joints) {
+            if (at <= u.from || at >= u.to)
+                continue;
+            kind[size_t(at)] = strength == JointStrong   ? UnitStrong
+                               : strength == JointMiddle ? UnitMiddle
+                               : strength == JointWeak   ? UnitWeak
+                                                         : AtShortTie;
+            hyphen[size_t(at)] = false;
+            repeat[size_t(at)] = !isBlank(text[at]) && text[at - 1] == QLatin1Char('-');
+        }
+    }
 
     // Whether the characters [from, to) are short words alone ("na", "w",
-    // "ul."): such a line is taken only where no line holds the start of the
-    // word they are tied to ("potwierdzenie" | "na ksiegowosc@…").
-    const auto onlyShortWords = [&](qsizetype from, qsizetype to) {
+    // "ul.", "lub"): such a line is taken only where no line holds the start
+    // of the word they are tied to ("potwierdzenie" | "na ksiegowosc@…");
+    // with `labels`, whether they are labels and short words alone ("z
+    // NIP:", "Tel. kom.:"), a caption above the number they label.
+    const auto onlyShortWords = [&](qsizetype from, qsizetype to, bool labels = false) {
         for (qsizetype i = from; i < to;) {
             const qsizetype s = i;
             bool letters = false, digit = false;
@@ -545,7 +761,11 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
                 digit = digit || text[i].isDigit();
             }
             const qsizetype len = i - s;
-            if (digit || !letters || !(len <= 2 || (len <= 3 && text[i - 1] == QLatin1Char('.'))))
+            const QString w = text.mid(s, len);
+            const bool shortWord =
+                !digit && letters
+                && (len <= 2 || (len <= 3 && text[i - 1] == QLatin1Char('.')) || isShortWordOfList(w.toLower()));
+            if (!shortWord && !(labels && isLabel(w)))
                 return false;
             while (i < to && isBlank(text[i]))
                 ++i;
@@ -553,20 +773,15 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
         return true;
     };
 
-    std::vector<BrokenLine> out;
-    qsizetype start = 0;
-    bool lead = false; // the line begins with a compound's repeated "-"
-    while (start < n && isBlank(text[start]))
-        ++start;
-    while (start < n) {
+    // The break that ends the line from `start`: its place and kind, and
+    // whether the line is short words alone.
+    struct Choice {
+        qsizetype at = -1;
+        Kind kind = None;
+        bool lonely = false;
+    };
+    const auto choose = [&](qsizetype start, bool lead) {
         const double leadWidth = lead ? hyphenWidth : 0;
-        qsizetype end = n;
-        while (end > start && isBlank(text[end - 1]))
-            --end;
-        if (width(start, end) + leadWidth <= maxWidth + Eps) {
-            out.push_back({start, end, false, lead});
-            break;
-        }
         // The breaks that fit, the best of them: a break inside a word only
         // where the line is not left shorter than two fifths of its width,
         // unless no other fits.
@@ -592,10 +807,14 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
                 lonely = i;
                 continue;
             }
-            // A label parts from its number only standing alone on its line
-            // above it ("kom." | "+48 601 234 567"), never at the end of a
-            // line holding something before it ("+48 33 812 34 56, fax" | "+48 …").
-            if (k == AtLabelTie && std::any_of(text.begin() + start, text.begin() + e, isBlank))
+            // A label parts from its unit only standing alone on its line
+            // above it ("kom." | "+48 601 234 567", "z NIP:" | "547-…"), never
+            // at the end of a line holding something before it ("+48 33 812
+            // 34 56, fax" | "+48 …").
+            if (k == AtLabelTie && mode == BreakMode::Text && !onlyShortWords(start, e, true))
+                continue;
+            if (k == AtLabelTie && mode == BreakMode::Value
+                && std::any_of(text.begin() + start, text.begin() + e, isBlank))
                 continue;
             if (!insideWord(k) || w >= 0.4 * maxWidth) {
                 if (k >= bestKind) {
@@ -612,27 +831,40 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
             bestKind = bestShortKind;
         }
         // Short words alone rather than a word cut where its reader expects no break.
-        if (lonely >= 0 && (best < 0 || bestKind == Anywhere)) {
-            best = lonely;
-            bestKind = AtShortTie;
-        }
-        // A word after the blank chosen that no line holds whole (an address,
-        // an account, a long word) breaks inside anyway: it begins on this
-        // line, up to a break its reader expects, rather than leave the rest
-        // of the line empty ("potwierdzenie: ksiegowosc@" | "dzierzawczyni-…").
+        if (lonely >= 0 && (best < 0 || bestKind == Anywhere))
+            return Choice{lonely, AtShortTie, true};
+        // What follows the blank chosen that no line holds whole (an address,
+        // an account, a long word, a unit, with the short words tied to it)
+        // breaks inside anyway: it begins on this line, up to a break its reader expects,
+        // rather than leave the rest of the line empty ("potwierdzenie:
+        // ksiegowosc@" | "dzierzawczyni-…", "rachunek 61-1090-1014" | "-0000-…").
         if (best > start && best < n && !insideWord(bestKind) && isBlank(text[best])) {
             qsizetype ws = best;
             while (ws < n && isBlank(text[ws]))
                 ++ws;
             qsizetype we = ws;
-            while (we < n && !isBlank(text[we]))
+            while (we < n) {
+                while (we < n && !isBlank(text[we]))
+                    ++we;
+                if (mode != BreakMode::Text || we >= n || (tie[size_t(we)] != TieUnit && tie[size_t(we)] != TieShort))
+                    break;
                 ++we;
+            }
             if (we > ws && width(ws, we) > maxWidth + Eps) {
+                // Only where the line of its own would break it too: a town
+                // stays with its postal code ("43-502 Czechowice-" | "-Dziedzice").
+                Kind own = None;
+                for (qsizetype i = ws + 1; i < we && width(ws, i) <= maxWidth + Eps; ++i) {
+                    const Kind k = kind[size_t(i)];
+                    if (k >= UnitWeak && k <= UnitStrong)
+                        own = std::max(own, k);
+                }
                 qsizetype fill = -1;
                 Kind fillKind = None;
                 for (qsizetype i = ws + 1; i < we; ++i) {
                     const Kind k = kind[size_t(i)];
-                    if (k == None || k == Anywhere || neverFirst(text[i]))
+                    if (k == None || k == Anywhere || k == AtLabelTie || k == AtShortTie || k < own
+                        || neverFirst(text[i]))
                         continue;
                     const bool withHyphen = hyphen[size_t(i)] && (k == HyphenAllowed || k == HyphenSyllable);
                     if (width(start, i) + leadWidth + (withHyphen ? hyphenWidth : 0) > maxWidth + Eps)
@@ -648,6 +880,48 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
                 }
             }
         }
+        return Choice{best, bestKind, false};
+    };
+    const auto skipBlanks = [&](qsizetype i) {
+        while (i < n && isBlank(text[i]))
+            ++i;
+        return i;
+    };
+    const auto fitsFrom = [&](qsizetype start, bool lead) {
+        qsizetype end = n;
+        while (end > start && isBlank(text[end - 1]))
+            --end;
+        return width(start, end) + (lead ? hyphenWidth : 0) <= maxWidth + Eps;
+    };
+
+    std::vector<BrokenLine> out;
+    bool lead = false; // the line begins with a compound's repeated "-"
+    qsizetype start = skipBlanks(0);
+    while (start < n) {
+        const double leadWidth = lead ? hyphenWidth : 0;
+        if (fitsFrom(start, lead)) {
+            qsizetype end = n;
+            while (end > start && isBlank(text[end - 1]))
+                --end;
+            out.push_back({start, end, false, lead});
+            break;
+        }
+        Choice c = choose(start, lead);
+        // A line of short words alone below ("lub" | "+48 600-100-200") when
+        // this line has room for them: they end this line instead.
+        if (c.at > start && c.at < n && isBlank(text[c.at]) && !c.lonely) {
+            const qsizetype next = skipBlanks(c.at);
+            if (next < n && !fitsFrom(next, false)) {
+                const Choice below = choose(next, false);
+                qsizetype e = below.at;
+                while (e > next && isBlank(text[e - 1]))
+                    --e;
+                if (below.lonely && width(start, e) + leadWidth <= maxWidth + Eps)
+                    c = Choice{below.at, AtShortTie, false};
+            }
+        }
+        qsizetype best = c.at;
+        Kind bestKind = c.kind;
         if (best < 0) { // no break fits: as much as the line holds, at least one character
             const auto next = [&](qsizetype i) {
                 ++i;
@@ -666,10 +940,8 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
             --e;
         const bool withHyphen = hyphen[size_t(best)] && (bestKind == HyphenAllowed || bestKind == HyphenSyllable);
         out.push_back({start, e, withHyphen, lead});
-        lead = repeat[size_t(best)] && bestKind == AfterMark;
-        start = best;
-        while (start < n && isBlank(text[start]))
-            ++start;
+        lead = repeat[size_t(best)] && (bestKind == AfterMark || bestKind == UnitStrong);
+        start = skipBlanks(best);
     }
     return out;
 }

@@ -1,19 +1,23 @@
 #pragma once
 // Where a paragraph breaks into lines, by the rules of Polish typesetting.
 //
-// Lines break at blanks; some blanks hold (a tie): after a one- or
-// two-letter word or a short abbreviation ("z", "w", "Sp.", "ul."), before a
-// short last word of a paragraph ("S.A.", "84/12"), inside a phone number or
-// an amount ("+48 84 682 00 00", "1 234 567,89"), after a phone's label
-// ("tel.", "fax", "faks", "kom.", "wew.": the label goes with its number,
-// never ends a line holding anything before it),
-// between a postal code and its town ("43-502 Czechowice-Dziedzice"), a house
-// number and its flat ("12/34 m. 5") and along a street with its house and
-// flat number ("ul. Długa Zachodnia 12/4 lok. 5"). A tie lets go only where
-// what it holds does not fit one line, and never so that a line holds short
-// words alone ("na" | "ksiegowosc@…") where the start of the word after them
-// fits beside them. A word (or a tied group) wider than the line breaks
-// inside:
+// The breaker works on units before words. A unit is a phone number (its
+// country code, groups, dashes and "wew. 12" with it), an account, a NIP,
+// an amount, a date, a postal code with its town ("43-502
+// Kędzierzyn-Koźle") or a street with its name and number ("ul. Jana Pawła
+// II 12/34 m. 5"): a line never breaks inside a unit that fits the line, and
+// one that does not breaks at its own joints (its groups, its dashes, a
+// town's hyphen; the strongest first) and nowhere else. A label ("tel.",
+// "Tel.", "kom.:", "(tel.", "tel./fax", "faks", "wew.", "NIP:") goes with the
+// unit after it: a line never ends with one holding anything else before it
+// (alone, or after short words and labels, it captions the number below).
+// A short word ("z", "w", "na", "Sp.", "ul.", "lub") ties to the word after
+// it, never into a unit: "34 58 w godz." keeps "34 58" whole. A paragraph of
+// three words or more never leaves its last word of up to five characters
+// ("S.A.") alone on its last line, and no line holds short words alone
+// where the line above has room for them. The rule table and its order:
+// findUnits and tieWords in linebreak.cpp. A word (or a unit's word) wider
+// than the line breaks inside:
 // - an account or any run of 8 digits or more ("PL61109010140000071219812874")
 //   only between its groups of four as the account is written ("PL61 1090
 //   1014 | 0000 0712 1981 2874": from the start after the country's letters,
@@ -25,7 +29,8 @@
 // - a number written with dashes (an account "61-1090-1014-…", a date) before
 //   its own "-", never after it; a postal code ("43-502") never;
 // - a compound word after its "-", repeated at the next line's start
-//   ("Czechowice-" | "-Dziedzice"); another word after "/", ".", "@", "_",
+//   ("Czechowice-" | "-Dziedzice"), its parts taking a hyphen only where
+//   one is wider than the line; another word after "/", ".", "@", "_",
 //   "?" or "&" (a document number), with a hyphen between syllables of a word
 //   of letters (never inside cz, sz, rz, ch, dz, dź, dż, never between a
 //   consonant and the "i" that softens it, at least two letters on each
@@ -74,8 +79,11 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
 // each other word on its own (its label "kom.", "wew.").
 QStringList ValuePieces(const QString &value);
 
-// How each of the paragraph's blanks holds (see above), one a character.
-enum Tie { NoTie, TieShort, TieNumber, TieLabel, TieStreet };
+// How each of the paragraph's blanks holds (see above), one a character:
+// inside a unit, a label with its unit, a short word with the next; a value
+// (BreakMode::Value) between a number's groups, a label and its number,
+// before a word of letters.
+enum Tie { NoTie, TieShort, TieNumber, TieLabel, TieStreet, TieUnit };
 std::vector<int> TiedBlanks(const QString &text, BreakMode mode = BreakMode::Text);
 
 } // namespace lumo::report

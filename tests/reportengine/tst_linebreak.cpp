@@ -176,19 +176,56 @@ private slots:
         // A phone's label goes with the number after it.
         row("fax with its number", "+48 33 812 34 56, fax +48 33 812 34 57, kom. +48 601 234 567", 22,
             "+48 33 812 34 56,|fax +48 33 812 34 57,|kom. +48 601 234 567");
-        row("extension with its number", "tel. 77 482 11 22 wew. 105 (sekretariat)", 23,
-            "tel. 77 482 11 22|wew. 105 (sekretariat)");
+        row("extension inside its number", "tel. 77 482 11 22 wew. 105 (sekretariat)", 23,
+            "tel.|77 482 11 22 wew. 105|(sekretariat)");
         row("faks in running text", "Zamówienia przyjmuje biuro, faks 84 682 00 01", 32,
             "Zamówienia przyjmuje biuro,|faks 84 682 00 01");
+        // Each unit followed by a short word, in a narrow column and a wide
+        // one: the unit whole where it fits, its label with it (capital,
+        // colon, parenthesis forms), the short word with the word after it
+        // and never tied into the unit ("34 58 w godz." keeps "34 58").
+        row("phone, colon label, narrow", "faks: 33 812 34 58 w godz. 8-16", 14, "faks:|33 812 34 58|w godz. 8-16");
+        row("phone, colon label, wide", "faks: 33 812 34 58 w godz. 8-16", 24, "faks: 33 812 34 58|w godz. 8-16");
+        row("phone, capital label, narrow", "Tel. 77 482 11 22 do 16:00", 13, "Tel.|77 482 11 22|do 16:00");
+        row("phone, capital label, wide", "Tel. 77 482 11 22 do 16:00", 20, "Tel. 77 482 11 22|do 16:00");
+        row("mobile with dashes, narrow", "kom.: +48 600-100-200 lub 33 812 34 56", 16,
+            "kom.:|+48 600-100-200|lub 33 812 34 56");
+        row("mobile with dashes, wide", "kom.: +48 600-100-200 lub 33 812 34 56", 26,
+            "kom.: +48 600-100-200|lub 33 812 34 56");
+        row("mobile wider than its line", "kom.: +48 600-100-200 lub 33 812 34 56", 10,
+            "kom.:|+48 600|-100-200|lub 33 812|34 56");
+        row("phone, parenthesis label, narrow", "(tel. 33 812 34 56) i e-mail", 14, "(tel.|33 812 34 56)|i e-mail");
+        row("phone, parenthesis label, wide", "(tel. 33 812 34 56) i e-mail", 22, "(tel. 33 812 34 56)|i e-mail");
+        row("extension, then a parenthesis label", "biuro 33 812 34 50 wew. 12, (tel. 33 812 34 56)", 26,
+            "biuro|33 812 34 50 wew. 12,|(tel. 33 812 34 56)");
+        row("NIP after a short word, narrow", "z NIP: 547-000-11-22 i REGON", 13, "z NIP:|547-000-11-22|i REGON");
+        row("NIP after a short word, wide", "z NIP: 547-000-11-22 i REGON", 22, "z NIP: 547-000-11-22|i REGON");
+        row("account in groups, narrow", "PL61 1090 1014 0000 0712 1981 2874 w banku", 20,
+            "PL61 1090 1014 0000|0712 1981 2874|w banku");
+        row("account in groups, wide", "PL61 1090 1014 0000 0712 1981 2874 w banku", 40,
+            "PL61 1090 1014 0000 0712 1981 2874|w banku");
+        row("postal code and compound town, narrow", "47-220 Kędzierzyn-Koźle i okolice", 18,
+            "47-220 Kędzierzyn-|-Koźle i okolice");
+        row("postal code and compound town, wide", "47-220 Kędzierzyn-Koźle i okolice", 24,
+            "47-220 Kędzierzyn-Koźle|i okolice");
+        row("street with a numeral, narrow", "ul. Jana Pawła II 12/34 m. 5 w Opolu", 20,
+            "ul. Jana Pawła II|12/34 m. 5 w Opolu");
+        row("street with a numeral, wide", "ul. Jana Pawła II 12/34 m. 5 w Opolu", 30,
+            "ul. Jana Pawła II 12/34 m. 5|w Opolu");
+        row("date", "16.12.2026 r. o godz. 12", 14, "16.12.2026 r.|o godz. 12");
+        row("amount, narrow", "1 234 567,89 zł w kasie", 12, "1 234|567,89 zł|w kasie");
+        row("amount, wide", "1 234 567,89 zł w kasie", 20, "1 234 567,89 zł|w kasie");
         // A short word goes with the start of the word it is tied to, never alone.
         row("short word with an address", "potwierdzenie na ksiegowosc@dzierzawczyni-szczesciarz.com.pl", 36,
-            "potwierdzenie|na ksiegowosc@|dzierzawczyni-szczesciarz.com.pl");
+            "potwierdzenie na ksiegowosc@|dzierzawczyni-szczesciarz.com.pl");
         row("short words in a sentence", "Zwrot w kasie z tytułu nadpłaty i odsetek", 16,
             "Zwrot w kasie|z tytułu|nadpłaty|i odsetek");
         row("short word before a number", "Nr gęślą146 żżż", 8, "Nr|gęślą146|żżż");
         // A compound's hyphen is repeated at the next line's start.
         row("compound town", "Czechowice-Dziedzice", 12, "Czechowice-|-Dziedzice");
         row("compound name", "Zofia Fiołek-Gęślańska", 14, "Zofia Fiołek-|-Gęślańska");
+        row("compound at its own hyphen only", "Mieszka w Czechowice-Dziedzice", 16,
+            "Mieszka|w Czechowice-|-Dziedzice");
         // A postal code stays with its town, a house number with its flat.
         row("postal code with its town", "ul. Długa 5, 43-502 Czechowice-Dziedzice", 25,
             "ul. Długa 5,|43-502 Czechowice-|-Dziedzice");
@@ -216,7 +253,9 @@ private slots:
     }
     // In running text of any width no line holding anything before it ends
     // with a phone's label or a short word: a label parts from its number
-    // only alone on its line above it.
+    // only alone on its line above it, a short word ends a line only where
+    // the line below could not hold it with its word. No line holds a
+    // short word alone.
     void noLabelEndsALine()
     {
         const QString text = QStringLiteral(
@@ -231,9 +270,16 @@ private slots:
                      text, [](qsizetype from, qsizetype to) { return double(to - from); }, width, 1))
                 got << (l.lead ? QStringLiteral("-") : QString()) + text.mid(l.from, l.to - l.from)
                            + (l.hyphen ? QStringLiteral("-") : QString());
+            for (const QString &l : got)
+                QVERIFY2(!QStringList({QStringLiteral("w"), QStringLiteral("i"), QStringLiteral("na")}).contains(l),
+                         qPrintable(QStringLiteral("%1: %2").arg(width).arg(got.join(QLatin1Char('|')))));
             for (int k = 0; k + 1 < got.size(); ++k) {
                 const QString last = got.at(k).section(QLatin1Char(' '), -1);
-                QVERIFY2(!labels.contains(last) || !got.at(k).contains(QLatin1Char(' ')),
+                // A short word ends a line only where it would stand alone
+                // on the line below ("dzenie na" | "ksiegowosc@").
+                const bool alone =
+                    last.size() <= 2 && last.size() + 1 + got.at(k + 1).section(QLatin1Char(' '), 0, 0).size() > width;
+                QVERIFY2(!labels.contains(last) || !got.at(k).contains(QLatin1Char(' ')) || alone,
                          qPrintable(QStringLiteral("%1: %2").arg(width).arg(got.join(QLatin1Char('|')))));
             }
         }

@@ -24,7 +24,13 @@
 // references refuses a printout that fails one (only a failure kZnaneBraki
 // names, with its reason, is written, as the program prints it today). On
 // both fixtures: every page shows some text of its own (no blank sheet);
-// no line ends with a phone's label ("tel.", "fax", "kom.", "wew.");
+// no line ends with a phone's label ("tel.", "fax", "kom.", "wew."); in
+// each text the layout wrapped no unit (a phone number, an account, an
+// amount, a postal code with its town, a name with its numeral) is broken
+// inside where it fits its box, no label in any of its forms ("Tel.",
+// "kom.:", "(tel.", "NIP:") ends a line holding anything else, no line holds
+// a short word alone ("w", "lub", "ul.") and no compound is hyphenated
+// inside a part ("Czecho-" | "wice-Dziedzice");
 // no text on any page is drawn below 6 pt, as the PDF draws it (pdftohtml's
 // font sizes, not the layout's own numbers); the last page shows a row of
 // the printout where the layout placed its details, never the totals alone
@@ -355,6 +361,87 @@ QVector<QVector<Fraza>> wiersze(const QString &pdf)
         out << words;
     }
     return out;
+}
+
+// The lines of each text the layout wrapped on a page: per object, its
+// lines drawn one below the other.
+struct Blok {
+    const ReportObject *obiekt = nullptr;
+    QStringList linie;
+};
+QVector<Blok> bloki(const std::vector<PageText> &texts)
+{
+    QVector<Blok> out;
+    std::map<const ReportObject *, std::pair<int, QRectF>> biezacy; // its block, its last line
+    for (const PageText &t : texts) {
+        if (!t.object)
+            continue;
+        auto b = biezacy.find(t.object);
+        if (b != biezacy.end() && std::abs(t.rect.top() - b->second.second.bottom()) < 2) {
+            out[b->second.first].linie << t.text;
+            b->second.second = t.rect;
+        } else {
+            out << Blok{t.object, {t.text}};
+            biezacy[t.object] = {int(out.size()) - 1, t.rect};
+        }
+    }
+    return out;
+}
+
+// A label of the number after it, in any of its forms ("Tel.", "kom.:", "(tel.", "NIP:").
+bool etykieta(QString w)
+{
+    w = w.toLower();
+    if (w.startsWith(QLatin1Char('(')))
+        w.remove(0, 1);
+    if (w.endsWith(QLatin1Char(':')))
+        w.chop(1);
+    static const QStringList etykiety{QStringLiteral("tel."), QStringLiteral("tel"),      QStringLiteral("fax"),
+                                      QStringLiteral("faks"), QStringLiteral("kom."),     QStringLiteral("wew."),
+                                      QStringLiteral("nip"),  QStringLiteral("tel./fax"), QStringLiteral("tel/fax")};
+    return etykiety.contains(w);
+}
+
+// A word a line never holds alone: one or two letters ("w", "na"), a short
+// conjunction ("lub", "oraz"), a street's mark ("ul.").
+bool samotneSlowo(const QString &w)
+{
+    static const QRegularExpression krotkie(
+        QStringLiteral("^(\\p{L}{1,2}|lub|oraz|ani|albo|czy|ul\\.|al\\.|pl\\.|os\\.)$"));
+    return krotkie.match(w).hasMatch();
+}
+
+// The unit a line ends inside (empty: none): groups of a number on both
+// sides ("33 812" | "34 58", "+48" | "600-100-200", "600" | "-100-200", "1
+// 234" | "567,89"), a postal code parted from its town ("47-220" |
+// "Kędzierzyn-Koźle"), a name's numeral parted from its name ("Jana Pawła" |
+// "II 12/34"). The unit as it reads whole.
+QString rozbitaJednostka(const QStringList &a, const QStringList &b)
+{
+    static const QRegularExpression liczba(QStringLiteral(R"(^[+(]?\+?\d[\d()\-/.,]*$)")),
+        ciag(QStringLiteral(R"(^-?\d[\d()\-/.,]*[,;)]?$)")), kod(QStringLiteral(R"(^\d\d-\d{3}$)")),
+        rzymska(QStringLiteral("^[IVX]+$"));
+    const QString &last = a.last(), &first = b.first();
+    if (liczba.match(last).hasMatch() && !last.endsWith(QLatin1Char(',')) && ciag.match(first).hasMatch()
+        && !kod.match(last).hasMatch() && !kod.match(first).hasMatch()) {
+        QStringList unit;
+        for (qsizetype i = a.size() - 1;
+             i >= 0 && liczba.match(a.at(i)).hasMatch() && !a.at(i).endsWith(QLatin1Char(',')); --i)
+            unit.prepend(a.at(i));
+        QString text =
+            unit.join(QLatin1Char(' ')) + (first.startsWith(QLatin1Char('-')) ? QString() : QStringLiteral(" "));
+        for (qsizetype i = 0; i < b.size() && ciag.match(b.at(i)).hasMatch(); ++i) {
+            text += (i ? QStringLiteral(" ") : QString()) + b.at(i);
+            if (b.at(i).endsWith(QLatin1Char(',')) || b.at(i).endsWith(QLatin1Char(';')))
+                break;
+        }
+        return text;
+    }
+    if (kod.match(last).hasMatch() && !first.isEmpty() && first.front().isUpper())
+        return last + QLatin1Char(' ') + first;
+    if (rzymska.match(first).hasMatch() && b.size() > 1 && b.at(1).front().isDigit())
+        return last + QLatin1Char(' ') + first + QLatin1Char(' ') + b.at(1);
+    return QString();
 }
 
 // The smallest type a reader meets on paper, below which a printout is
@@ -1237,6 +1324,65 @@ private slots:
                         ? QString()
                         : QStringLiteral("%1 / %2 / %3: a phone's label ends a line, ").arg(baza, szablon, z.opis)
                               + konce.join(QStringLiteral("; "))};
+            }
+            // Each text the layout wrapped, read line after line: no unit
+            // (a phone number, an account, an amount, a postal code with its
+            // town, a street's name with its numeral) broken inside where it
+            // fits its box at the object's own size, no label ("Tel.", "kom.:",
+            // "(tel.", "NIP:") ending a line that holds anything else, no line
+            // of a short word alone, no compound hyphenated inside a part.
+            {
+                std::map<QString, QStringList> znalezione; // check: where, the first few
+                const auto zle = [&](const QString &check, int page, const QStringList &lines, int k) {
+                    QStringList &found = znalezione[check];
+                    if (found.size() < 3)
+                        found << QStringLiteral("page %1: „%2” | „%3”").arg(page).arg(lines.at(k), lines.value(k + 1));
+                };
+                for (int page = 1; page <= r.pageCount(); ++page)
+                    for (const Blok &blok : bloki(PageTexts(r, page))) {
+                        const QStringList &l = blok.linie;
+                        if (l.size() < 2)
+                            continue;
+                        for (int k = 0; k < l.size(); ++k) {
+                            // A short word alone below a line that had room for it
+                            // (not the end of a word hyphenated above it).
+                            if (k > 0 && samotneSlowo(l.at(k)) && !l.at(k - 1).endsWith(QLatin1Char('-'))
+                                && TextWidth(blok.obiekt->font, l.at(k - 1) + QLatin1Char(' ') + l.at(k))
+                                       <= blok.obiekt->width)
+                                zle(QStringLiteral("samotne"), page, l, k - 1);
+                            if (k + 1 == l.size())
+                                continue;
+                            const QStringList a = l.at(k).split(QLatin1Char(' '), Qt::SkipEmptyParts),
+                                              b = l.at(k + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+                            if (a.isEmpty() || b.isEmpty())
+                                continue;
+                            if (etykieta(a.last()) && !std::all_of(a.begin(), a.end(), [](const QString &w) {
+                                    return etykieta(w) || samotneSlowo(w);
+                                }))
+                                zle(QStringLiteral("etykieta"), page, l, k);
+                            const QString unit = rozbitaJednostka(a, b);
+                            if (!unit.isEmpty() && TextWidth(blok.obiekt->font, unit) <= blok.obiekt->width)
+                                zle(QStringLiteral("jednostka"), page, l, k);
+                            static const QRegularExpression czesc(QStringLiteral("\\p{L}-$")),
+                                zlozony(QStringLiteral("^\\p{L}+-\\p{L}"));
+                            if (czesc.match(a.last()).hasMatch() && zlozony.match(b.first()).hasMatch())
+                                zle(QStringLiteral("zlozenie"), page, l, k);
+                        }
+                    }
+                const std::pair<const char *, const char *> opisy[] = {
+                    {"jednostka", "a unit broken inside where it fits its line"},
+                    {"etykieta", "a label ends a line away from its number"},
+                    {"samotne", "a short word alone below a line that had room for it"},
+                    {"zlozenie", "a compound hyphenated inside a part"}};
+                for (const auto &[check, opis] : opisy) {
+                    const QStringList &found = znalezione[QString::fromLatin1(check)];
+                    sprawdzenia << Sprawdzenie{
+                        z.opis, QStringLiteral("lamanie"),
+                        found.isEmpty()
+                            ? QString()
+                            : QStringLiteral("%1 / %2 / %3: %4, ").arg(baza, szablon, z.opis, QString::fromLatin1(opis))
+                                  + found.join(QStringLiteral("; "))};
+                }
             }
             if (r.rows().rowCount() > 0) {
                 std::set<const ReportObject *> szczegoly;
