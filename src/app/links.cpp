@@ -140,7 +140,7 @@ public:
         try {
             KasaRejestrWczytaj();
         } catch (...) {
-            PrgSetUserRejestr();
+            PrgSetUserRejestr(); // then passed on to the one message
             throw;
         }
         PrgSetUserRejestr();

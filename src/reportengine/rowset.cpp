@@ -701,6 +701,7 @@ struct RowSet::Store {
             if (sqlite3_prepare_v2(db, "INSERT INTO zbior.w VALUES (?, ?)", -1, &insert, nullptr) != SQLITE_OK)
                 fail(QString::fromUtf8(sqlite3_errmsg(db)));
         } catch (...) {
+            // The set's file removed, the error passed on.
             QFile::remove(file);
             throw;
         }
@@ -1793,6 +1794,7 @@ struct RowSet::Store {
                 throw;
             }
         } catch (...) {
+            // Passed on, the progress handler removed.
             sqlite3_progress_handler(h, 0, nullptr, nullptr);
             placed = false;
             throw;
@@ -1984,7 +1986,7 @@ std::shared_ptr<RowSet> RowSet::take(Database &db, const QString &sql, const QVa
         s.query->bindAll(params);
         s.columns = detail::QueryColumns(*s.query, names, report);
     } catch (...) {
-        s.query.reset();
+        s.query.reset(); // passed on, no statement left open
         throw;
     }
     if (first != 0)
@@ -2029,7 +2031,7 @@ std::shared_ptr<RowSet> RowSet::take(Database &db, const SetQuery &query, const 
             s.query->bindAll(s.params);
             s.columns = detail::QueryColumns(*s.query, names, report);
         } catch (...) {
-            s.query.reset();
+            s.query.reset(); // passed on, no statement left open
             throw;
         }
     }
