@@ -3,6 +3,7 @@
 #include "controls/kvlparam.h"
 #include "core/apperror.h"
 #include "controls/windows.h"
+#include "dialogs/modal.h"
 #include "core/session.h"
 #include "platform/desktop.h"
 
@@ -96,8 +97,14 @@ void dlgBazaDostep::Odczyt(const QString &programCode, const QString &symbol, co
             parDostep->AddRow(row);
         }
         parDostep->resizeColumnToContents(1);
+        MarkOpeningReadFailed(this, false);
     } catch (const Error &e) {
+        // Told once; the window does not open (ShowModal) and, with no rows
+        // and no images, has nothing it could save.
         ErrorReport(label("Odczyt"), e);
+        MarkOpeningReadFailed(this);
+        parDostep->Reset();
+        m_odczyt.clear();
     }
     const bool any = parDostep->Rows() > 0;
     cmbOk->setEnabled(any && !symbol.isEmpty());

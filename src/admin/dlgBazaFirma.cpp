@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "controls/formhelpers.h"
+#include "dialogs/modal.h"
 #include "controls/kvlcombo.h"
 #include "controls/kvldate.h"
 #include "controls/windows.h"
@@ -307,25 +308,27 @@ void dlgBazaFirma::odczyt()
         m_ok->setEnabled(false);
     }
     Database *db = DaoDatabase();
-    try {
-        if (db) {
-            m_urzad->setSlownik(QStringLiteral("SWUSK"));
-            m_urzad->setSql(QStringLiteral("SELECT indusk, nazwa FROM swusk ORDER BY nazwa COLLATE PL"));
-            m_urzad->refresh();
-        }
-    } catch (...) {
+    FirmaDane d;
+    m_odczyt = FirmaObraz();
+    // The offices of the combo and the stored rows are the window's opening
+    // read: one that fails is told once and the window never opens (a save
+    // of the presets it would show wrote them over the firm's data).
+    const bool read = OpeningRead(this, kCaption + QStringLiteral(":Odczyt"), [&] {
+        OpenDatabaseOrRaise(db);
+        m_urzad->setSlownik(QStringLiteral("SWUSK"));
+        m_urzad->setSql(QStringLiteral("SELECT indusk, nazwa FROM swusk ORDER BY nazwa COLLATE PL"));
+        m_urzad->refresh();
+        d = FirmaOdczyt(*db, &m_odczyt);
+    });
+    if (!read) {
+        m_odczyt = FirmaObraz(); // never read: a save refuses (CheckRowImage)
+        m_ok->setEnabled(false);
+        m_loading = false;
+        return;
     }
     m_urzad->setBlockClick(true);
     m_urzad->setValue(QVariant());
     m_urzad->setBlockClick(false);
-    FirmaDane d;
-    m_odczyt = FirmaObraz();
-    try {
-        if (db)
-            d = FirmaOdczyt(*db, &m_odczyt);
-    } catch (...) {
-        // A table that cannot be read leaves every field at its preset.
-    }
     (d.osobaFizyczna ? m_osoba : m_firma)->setChecked(true);
     m_nazwa->setPlainText(d.pola.value(QStringLiteral("nazwa")).toString());
     for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it)
@@ -346,8 +349,8 @@ void dlgBazaFirma::odczyt()
     m_syg->setPlainText(d.sygOplaty);
     UstawRodzaj();
     QByteArray logo;
-    if (db) {
-        LogoRead(db, logo);
+    {
+        LogoRead(db, logo); // a logo that cannot be read is told and not shown; a save keeps the stored one
         if (!logo.isEmpty()) {
             QBuffer picture(&logo);
             pokazLogo(picture);
@@ -424,6 +427,10 @@ bool dlgBazaFirma::Zapisz()
     BusyCursor busy;
     try {
         OpenDatabaseOrRaise(db);
+        // Nothing read when the window opened: refused before anything else
+        // is checked (the engine's guard refuses it too).
+        if (!m_odczyt.firma.isSet())
+            RequireRowSame(*db, m_odczyt.firma, RowAction::Save, DaneFirmyTekst());
         // The picture is read and checked again before anything is written.
         const QByteArray picture = m_logoZmiana == LogoZmiana::Wczytaj ? LogoPlikOdczyt(m_logoPlik) : QByteArray();
         m_odczyt = FirmaZapisz(*db, dane(), m_logoZmiana, picture, m_odczyt);

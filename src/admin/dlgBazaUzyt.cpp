@@ -3,6 +3,7 @@
 #include "admin/dlgBazaDostep.h"
 #include "engine/admin/users.h"
 #include "controls/formhelpers.h"
+#include "dialogs/modal.h"
 #include "controls/kvlcombo.h"
 #include "controls/kvllist.h"
 #include "core/apperror.h"
@@ -262,6 +263,9 @@ void dlgBazaUzyt::UstawListy()
 {
     BusyCursor busy;
     m_filling = true;
+    // The window's opening read: the lists, the user and the rights shown.
+    // One that fails is told once and the window does not open (ShowModal).
+    MarkOpeningReadFailed(this, false);
     try {
         Database &db = database();
         m_departmentShown = UzytkownikKomorkaJest(db);
@@ -291,6 +295,9 @@ void dlgBazaUzyt::UstawListy()
             lstUzytProg->setListIndex(0);
     } catch (const Error &e) {
         ErrorReport(label("UstawListy"), e);
+        MarkOpeningReadFailed(this);
+        m_filling = false;
+        return; // one message: nothing more is read
     }
     OdczytUzytBazy();
     OdczytUpraw();
@@ -323,7 +330,9 @@ void dlgBazaUzyt::OdczytUzytBazy()
             cmdHaslo->setEnabled(false);
         }
     } catch (const Error &e) {
+        // The user's image stays unread: a save of the fields refuses.
         ErrorReport(label("OdczytUzytBazy"), e);
+        MarkOpeningReadFailed(this);
     }
     setPending(false);
     ControlEnable(txtIndoso, false);
@@ -557,8 +566,18 @@ void dlgBazaUzyt::OdczytUpraw()
         m_uprawOdczyt = admin ? RowImage() : UzytkownikProgramuObraz(db, symbol);
         cmbUpraw->setValue(admin ? PoziomAdministratora() : UzytkownikProgramuPoziom(db, symbol));
         cbWlasne->setChecked(WlasneDokumentyCzytaj(db, symbol));
-    } catch (const Error &) {
-        // Showing the rights goes on with what it could read.
+    } catch (const Error &e) {
+        // Told; the rights shown are not this user's, so none of them can
+        // be changed (and nothing is written for them: UstawWlasne would).
+        ErrorReport(label("OdczytUpraw"), e);
+        MarkOpeningReadFailed(this);
+        m_uprawOdczyt = RowImage();
+        cmbUpraw->setBlockClick(true);
+        cmbUpraw->setValue(QVariant());
+        cmbUpraw->setBlockClick(false);
+        ControlEnable(cmbUpraw, false);
+        cbWlasne->setEnabled(false);
+        return;
     }
     UstawWlasne();
 }

@@ -18,6 +18,7 @@
 #include "controls/kvlcombo.h"
 #include "controls/olecolor.h"
 #include "controls/windows.h"
+#include "dialogs/modal.h"
 #include "core/apperror.h"
 #include "core/session.h"
 #include "platform/desktop.h"
@@ -243,9 +244,21 @@ void dlgParPakiet::odczyt()
 {
     BusyCursor busy;
     OpcjeProgramu o;
-    try {
+    // The stored options and the users offered as the one to log in are the
+    // window's opening read: one that fails is told once and the window does
+    // not open (a save of its presets wrote them over the options).
+    const bool read = OpeningRead(this, kCaption + QStringLiteral(":Odczyt"), [&] {
         o = OpcjeOdczyt();
-    } catch (...) {
+        if (DaoDatabase()) {
+            m_uzytkownik->setSlownik(QStringLiteral("DBOSO"));
+            m_uzytkownik->setSql(QString::fromLatin1(kUsersSql));
+            m_uzytkownik->refresh();
+        }
+    });
+    if (!read) {
+        m_ok->setEnabled(false);
+        m_zastosuj->setEnabled(false);
+        return;
     }
     // Each control on its own: a value that cannot be shown keeps the preset.
     auto quiet = [](KvlCombo *c, const QVariant &v) {
@@ -273,14 +286,6 @@ void dlgParPakiet::odczyt()
     const QList<FolderOpcji> &list = FolderyOpcji();
     for (int i = 0; i < list.size(); ++i)
         m_folders[i]->setText(o.*(list[i].member));
-    try {
-        if (DaoDatabase()) {
-            m_uzytkownik->setSlownik(QStringLiteral("DBOSO"));
-            m_uzytkownik->setSql(QString::fromLatin1(kUsersSql));
-            m_uzytkownik->refresh();
-        }
-    } catch (...) {
-    }
     quiet(m_uzytkownik, o.uzytkownik.isEmpty() ? QVariant() : QVariant(o.uzytkownik));
     quiet(m_oknoStart, o.oknoStart);
     m_zastosuj->setEnabled(false);

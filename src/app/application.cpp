@@ -46,6 +46,7 @@ bool Application::notify(QObject *receiver, QEvent *e)
         ErrorReport(escapedLabel(receiver),
                     AppError{ErrNo::General, ProductName(), QString::fromLocal8Bit(err.what())});
     } catch (...) {
+        // Anything else: the one message too, as the program's fault.
         ErrorReport(escapedLabel(receiver), AppError{ErrNo::General, ProductName(), QStringLiteral("Nieznany błąd.")});
     }
     return false;

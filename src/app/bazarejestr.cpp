@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/basecheck.h"
+#include "core/apperror.h"
 #include "controls/formhelpers.h"
 #include "controls/kvlfields.h"
 #include "controls/kvllist.h"
@@ -61,7 +62,8 @@ void save(const QString &key, const char *name, const QString &value)
     try {
         RegValueSave(key, QString::fromUtf8(name), value);
     } catch (...) {
-        // a failing write is skipped
+        // a failing write to this station's own settings store is skipped:
+        // the database entry's options, never the shared file
     }
 }
 
@@ -322,8 +324,12 @@ void dlgBazaRejestr::OdczytUstawien()
         cbRepAutoZapis->setChecked(read(key, "Replika zapis") == kOn);
         cbRepAutoZapisPot->setChecked(read(key, "Replika zapis potwierdz") == kOn);
         cbRepAutoOtworz->setChecked(read(key, "Replika otworz") == kOn);
-    } catch (...) {
-        return; // the controls stay partly filled
+    } catch (const Error &e) {
+        // Told; the controls stay partly filled, and with no entry shown
+        // none of them is saved over the stored settings (ZapiszUstawienia).
+        ErrorReport(QStringLiteral("dlgBazaRejestr:OdczytUstawien"), e);
+        m_shownKey.clear();
+        return;
     }
     tabWlas->setTabVisible(1, false);
     busy.restore();
@@ -398,6 +404,7 @@ void dlgBazaRejestr::OdczytProgramyBazy(const QString &path)
         }
         lstProgramy->addItems(rows);
     } catch (...) {
+        // Shown only (the programs the file holds): nothing of it is saved.
         lstProgramy->clear();
         tavrin = false;
     }

@@ -139,7 +139,7 @@ public:
         try {
             KasaRejestrWczytaj();
         } catch (...) {
-            PrgSetUserRejestr();
+            PrgSetUserRejestr(); // then passed on to the one message
             throw;
         }
         PrgSetUserRejestr();

@@ -40,13 +40,26 @@ namespace lumo {
 
 namespace {
 
-// A step whose failure is passed over.
+// A step whose failure is passed over: only the state of menu items, the
+// focus or the clipboard's edit commands, which the next step shows anew.
 template <class F>
 void ignoring(F f)
 {
     try {
         f();
     } catch (...) {
+        // Harmless: nothing of the file is read for the user or written.
+    }
+}
+
+// A command the user gave on the active list: its failure is the one message.
+template <class F>
+void telling(const QString &label, F f)
+{
+    try {
+        f();
+    } catch (const Error &e) {
+        ErrorReport(label, e);
     }
 }
 
@@ -199,7 +212,7 @@ void sumCommand(mdiMenu *w)
     ListWindow *lw = AsListWindow(activeChild(w));
     const bool sums = lw && lw->offers(ListMember::KarSumuj);
     if (sums)
-        ignoring([&] { lw->KarSumuj(on); });
+        telling(QStringLiteral("mnuRSSumuj"), [&] { lw->KarSumuj(on); });
     QCoreApplication::processEvents();
     w->setUpdatesEnabled(updates);
     ignoring([] { GridSumMenuSync(); });
@@ -233,7 +246,7 @@ void filterCommand(mdiMenu *w)
 
 void onActiveWindow(void (ListWindow::*member)(), ListMember offered)
 {
-    ignoring([&] {
+    telling(QStringLiteral("ActiveListWindow"), [&] {
         if (ListWindow *lw = ActiveListWindow())
             if (lw->offers(offered))
                 (lw->*member)();
@@ -471,7 +484,7 @@ void InstallMainCommands(mdiMenu *w)
             KarMarkAll();
     });
     on("mnuEdycjaKopiujWiersze", [w] {
-        ignoring([w] {
+        telling(QStringLiteral("mnuEdycjaKopiujWiersze"), [w] {
             focusActiveChild(w);
             KarCopyRows();
         });
@@ -558,12 +571,12 @@ void InstallMainCommands(mdiMenu *w)
     on("mnuRSFiltr", [w] { filterCommand(w); });
     on("mnuRSSumuj", [w] { sumCommand(w); });
     on("mnuRSZaznacz", [] {
-        ignoring([] {
+        telling(QStringLiteral("mnuRSZaznacz"), [] {
             if (ActiveListWindow())
                 KarMarkAll();
         });
     });
-    on("mnuRSKopiuj", [] { ignoring([] { KarCopyRows(); }); });
+    on("mnuRSKopiuj", [] { telling(QStringLiteral("mnuRSKopiuj"), [] { KarCopyRows(); }); });
     on("mnuRSZapisz", [w] { saveSettingsCommand(w); });
 
     // Opening a menu brings its items up to date.

@@ -859,7 +859,9 @@ void mdiMenu::MonthChangeBroadcast()
         try {
             if (auto *m = dynamic_cast<MonthChangeable *>(w))
                 m->MonthChange();
-        } catch (...) {
+        } catch (const Error &e) {
+            // Each list reads its month on its own: one that fails is told, the others go on.
+            ErrorReport(w->windowTitle() + QStringLiteral(":MonthChange"), e);
         }
     }
 }
@@ -874,6 +876,7 @@ void mdiMenu::GridRefreshAll()
             if (auto *g = dynamic_cast<GridRefreshable *>(w))
                 g->GridRefresh();
         } catch (...) {
+            // Harmless: the grid's look (fonts, colours) from the options; no data is read.
         }
     }
     QCoreApplication::processEvents();
@@ -913,7 +916,9 @@ void mdiMenu::StartOkno()
     if (!command.isEmpty()) {
         try {
             runCommand(command);
-        } catch (...) {
+        } catch (const Error &e) {
+            // The window chosen to open at start: its failure is told, the program goes on.
+            ErrorReport(windowTitle() + QStringLiteral(":StartOkno"), e);
         }
     }
 }

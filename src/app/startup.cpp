@@ -14,6 +14,7 @@
 #include <QWindow>
 
 #include "app/mdiMenu.h"
+#include "core/apperror.h"
 #include "app/workingcontext.h"
 #include "core/programsettings.h"
 #include "core/reg.h"
@@ -30,12 +31,27 @@ namespace {
 QString g_helpFile;
 QLocalServer *g_server = nullptr;
 
+// A step of the start goes on past its own failure: the settings store's
+// problems are said once at start, and the steps that read the shared file
+// tell theirs (BaseConnect, PrgBaseInit, StartOkno, and the user's step
+// below through `telling`).
 template <class F>
 void step(F &&f)
 {
     try {
         f();
     } catch (...) {
+        // Harmless: this station's own settings, the splash, the instance's socket.
+    }
+}
+
+template <class F>
+void telling(const QString &label, F &&f)
+{
+    try {
+        f();
+    } catch (const Error &e) {
+        ErrorReport(label, e);
     }
 }
 } // namespace
@@ -147,6 +163,7 @@ bool InstanceCheck()
         Desktop::setProgramTitle(title);
         return true;
     } catch (...) {
+        // Harmless: no other copy found (this station's settings, a local socket); this one starts.
         Desktop::setProgramTitle(title);
         return false;
     }
@@ -264,7 +281,7 @@ bool Main(const QStringList &args)
     }
     if (connected && w) {
         step([] { PrgBaseInit(); });
-        step([&] { SetCurrentUser(e.userKey); });
+        telling(QStringLiteral("Main:SetCurrentUser"), [&] { SetCurrentUser(e.userKey); });
         step([&] {
             w->setCommandEnabled(QStringLiteral("mnuBazaDrukuj"), false);
             w->setToolButtonEnabled(QStringLiteral("Drukuj..."), false);

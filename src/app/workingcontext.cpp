@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <limits>
+#include <utility>
 
 #include "app/links.h"
 #include "core/apperror.h"
@@ -20,13 +21,17 @@ OkresBiezacyData g_okres;
 PakietProgramyData g_pakiet;
 WorkingContextView *g_view = nullptr;
 
-// Runs one step; a failure skips the rest of the step only.
+// Runs one step; a failure skips the rest of the step only. The first
+// failure of a run is told (one message): a combo it leaves empty offers no
+// register or month, and nothing is written.
 template <class F>
-void step(F &&f)
+void step(bool &told, F &&f)
 {
     try {
         f();
-    } catch (...) {
+    } catch (const Error &e) {
+        if (!std::exchange(told, true))
+            ErrorReport(QStringLiteral("PrgBaseInit"), e);
     }
 }
 
@@ -62,7 +67,8 @@ void PrgBaseInit()
 {
     BusyCursor busy;
     Database *db = DaoDatabase();
-    step([&] {
+    bool told = false;
+    step(told, [&] {
         if (!g_view || !db)
             return;
         // Binding is no choice of the user: no selection event.
@@ -74,13 +80,13 @@ void PrgBaseInit()
                                         "substr('0' || miesiac || '.' || rok, -7) FROM dboko "
                                         "ORDER BY rok DESC, miesiac DESC"),
                          QStringLiteral("DBOKO"));
-        } catch (...) {
+        } catch (...) { // passed on, the combo's clicks back on
             c->setBlockClick(false);
             throw;
         }
         c->setBlockClick(false);
     });
-    step([&] {
+    step(told, [&] {
         if (!g_view || !db)
             return;
         g_view->registerCombo()->setBlockClick(true);
@@ -88,27 +94,27 @@ void PrgBaseInit()
             ComboBindSql(g_view->registerCombo(),
                          QStringLiteral("SELECT indrka, nazwa FROM swrka ORDER BY nazwa COLLATE PL"),
                          QStringLiteral("SWRKA"));
-        } catch (...) {
+        } catch (...) { // passed on, the combo's clicks back on
             g_view->registerCombo()->setBlockClick(false);
             throw;
         }
         g_view->registerCombo()->setBlockClick(false);
     });
     g_pakiet = PakietProgramyData();
-    step([&] { g_pakiet.JestQB = db && BasePrgExists(db, QStringLiteral("QB")); });
-    step([&] { g_pakiet.JestVT = db && BasePrgExists(db, QStringLiteral("VT")); });
-    step([&] { g_pakiet.JestWN = db && BasePrgExists(db, QStringLiteral("WN")); });
-    step([&] { g_pakiet.JestXD = db && BasePrgExists(db, QStringLiteral("XD")); });
-    step([&] { g_pakiet.JestYC = db && BasePrgExists(db, QStringLiteral("YC")); });
-    step([&] {
+    step(told, [&] { g_pakiet.JestQB = db && BasePrgExists(db, QStringLiteral("QB")); });
+    step(told, [&] { g_pakiet.JestVT = db && BasePrgExists(db, QStringLiteral("VT")); });
+    step(told, [&] { g_pakiet.JestWN = db && BasePrgExists(db, QStringLiteral("WN")); });
+    step(told, [&] { g_pakiet.JestXD = db && BasePrgExists(db, QStringLiteral("XD")); });
+    step(told, [&] { g_pakiet.JestYC = db && BasePrgExists(db, QStringLiteral("YC")); });
+    step(told, [&] {
         if (!g_view)
             return;
         const bool settlements = g_pakiet.JestQB || g_pakiet.JestVT || g_pakiet.JestWN || g_pakiet.JestXD;
         g_view->setCommandEnabled(QStringLiteral("mnuKarRoz"), settlements);
         g_view->setToolButtonEnabled(QStringLiteral("Rozrachunki"), settlements);
     });
-    step([&] { KasaRejestrWczytaj(); });
-    step([&] {
+    step(told, [&] { KasaRejestrWczytaj(); });
+    step(told, [&] {
         if (!g_view)
             return;
         SelectorCombo *c = g_view->monthCombo();
@@ -117,14 +123,14 @@ void PrgBaseInit()
             ComboBindSql(c, QString(), QStringLiteral("DBOKO")); // re-query
             c->setValue(RegParProgRead(QStringLiteral("Miesiac"), QString()) + QLatin1Char('.')
                         + RegParProgRead(QStringLiteral("Rok"), QString()));
-        } catch (...) {
+        } catch (...) { // passed on, the combo's clicks back on
             c->setBlockClick(false);
             throw;
         }
         c->setBlockClick(false);
     });
-    step([&] { OdczytKasaRejestr(); });
-    step([&] { OdczytMiesiac(); });
+    step(told, [&] { OdczytKasaRejestr(); });
+    step(told, [&] { OdczytMiesiac(); });
 }
 
 void KasaRejestrWczytaj()
@@ -139,7 +145,8 @@ void KasaRejestrWczytaj()
         const qint64 key = RegParProgRead(QStringLiteral("Rejestr kasowy"), QString()).trimmed().toLongLong(&ok);
         c->setValue(QVariant(ok ? key : qint64(0)));
     } catch (...) {
-        c->setValue(QVariant(qint64(0))); // none current when none may be offered
+        // Passed on, with none current when none may be offered.
+        c->setValue(QVariant(qint64(0)));
         c->setBlockClick(false);
         throw;
     }
@@ -217,6 +224,7 @@ void OdczytMiesiac()
         g_okres.miesiac = m;
         g_okres.rok = y;
     } catch (...) {
+        // Harmless: the combo's value parsed, nothing read from the file; no month then.
     }
 }
 

@@ -5,6 +5,7 @@
 #include "engine/cashdocs/podpowiedzi.h"
 #include "engine/cashdocs/rozrachunki.h"
 #include "controls/formhelpers.h"
+#include "dialogs/modal.h"
 #include "controls/kvlcombo.h"
 #include "controls/kvldate.h"
 #include "controls/kvlfields.h"
@@ -382,6 +383,8 @@ void dokKADOK::Form_Load()
         NowyKADOK();
     } catch (const Error &e) {
         ErrorReport(caption() + QStringLiteral(":Load"), e);
+        // Combos without their rows: a new editor does not open on them.
+        MarkOpeningReadFailed(this);
     }
 }
 
@@ -434,6 +437,8 @@ void dokKADOK::UstawPocz()
         UstawDotyczy();
     } catch (const Error &e) {
         ErrorReport(caption() + QStringLiteral(".UstawPocz"), e);
+        // The register's start and the balance unread: a new editor does not open.
+        MarkOpeningReadFailed(this);
     }
 }
 
@@ -701,7 +706,7 @@ void dokKADOK::WpiszSWKON(const KontrahentDokumentu &k)
     }
 }
 
-void dokKADOK::PoprawKADOK(const Recordset &rstDok)
+bool dokKADOK::PoprawKADOK(const Recordset &rstDok)
 {
     try {
         WyczyscKADOK();
@@ -772,10 +777,12 @@ void dokKADOK::PoprawKADOK(const Recordset &rstDok)
         cmbIndwks->setValue(rstDok.isNull(QStringLiteral("Indwks")) ? QVariant()
                                                                     : rstDok.value(QStringLiteral("Indwks")));
         FormDataChangedSet(this, false);
+        return true;
     } catch (const Error &e) {
         ErrorReport(caption() + QStringLiteral(":PoprawKADOK"), e);
         WyczyscKADOK();
     }
+    return false;
 }
 
 void dokKADOK::WyczyscKADOK()
@@ -1063,6 +1070,9 @@ dokKADOK *ShowDokKADOK(const QString &kind, qint64 registerKey, Database *db)
         w = qobject_cast<dokKADOK *>(loaded);
     if (!w) {
         w = new dokKADOK(owner, db, registerKey);
+        // Its opening read failed (told once): no editor (it deletes itself on close).
+        if (!WindowMayOpen(w))
+            return nullptr;
         RegisterWindow(w);
     }
     SetWindowTag(w, QStringLiteral("Nowy"));

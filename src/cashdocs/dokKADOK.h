@@ -63,7 +63,9 @@ public:
     void BaseChange() override;
     void WpiszSWKON(const Recordset &rst);
     void WpiszSWKON(const KontrahentDokumentu &k);
-    void PoprawKADOK(const Recordset &rstDok);
+    // Loads a stored document for correction; false (told, the editor
+    // cleared to a new document) when a read it needs fails.
+    bool PoprawKADOK(const Recordset &rstDok);
 
     // The save of the "Zapisz" button: true when the editor may close.
     bool ZapiszDokument();

@@ -356,23 +356,30 @@ void karKADOK::cmdPopraw_Click()
         return;
     BusyCursor busy;
     const qint64 reg = CurrentWorkingContext().registerKey();
-    dokKADOK *w = ShowDokKADOK(QString(), reg, m_dbOverride);
-    if (!w)
-        return;
-    w->KarParent = this;
-    m_edytor = w;
-    // The row is looked up by the list's key: the editor shows the file's
-    // values of the document the row showed.
-    PassOver([&] {
+    // The document is read by the list's key before the editor shows: a
+    // reading that fails is told once and opens no editor (an editor it
+    // made for this is closed again).
+    try {
         Database *db = database();
-        if (!db)
-            return;
+        OpenDatabaseOrRaise(db);
         Recordset rs(*db);
         rs.open(QStringLiteral("SELECT rowid AS rowid, * FROM kadok WHERE rowid = ?"), {key});
-        if (!rs.eof())
-            w->PoprawKADOK(rs);
+        if (rs.eof()) {
+            rs.close();
+            return;
+        }
+        const bool loaded = FindWindow(QStringLiteral("dokKADOK")) != nullptr;
+        dokKADOK *w = ShowDokKADOK(QString(), reg, m_dbOverride);
+        if (!w)
+            return;
+        w->KarParent = this;
+        m_edytor = w;
+        if (!w->PoprawKADOK(rs) && !loaded)
+            UnloadWindow(w);
         rs.close();
-    });
+    } catch (const Error &e) {
+        ErrorReport(m_setup.caption + QStringLiteral(":PoprawClick"), e);
+    }
 }
 
 void karKADOK::cmdUsun_Click()

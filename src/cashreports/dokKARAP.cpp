@@ -3,6 +3,7 @@
 
 #include "engine/cashreports/raportkasowy.h"
 #include "controls/formhelpers.h"
+#include "dialogs/modal.h"
 #include "controls/kvldate.h"
 #include "controls/workingcontext.h"
 #include "core/questionloop.h"
@@ -322,6 +323,8 @@ void dokKARAP::NowyKARAP()
     } catch (const Error &e) {
         m_loading = false;
         ErrorReport(windowTitle() + QStringLiteral(":Load"), e);
+        // The documents to report unread: a new editor does not open on them.
+        MarkOpeningReadFailed(this);
     }
 }
 
@@ -339,6 +342,7 @@ void dokKARAP::OdczytDokumenty()
         }
     } catch (const Error &e) {
         ErrorReport(windowTitle() + QStringLiteral(":OdczytDokumenty"), e);
+        MarkOpeningReadFailed(this); // a new editor does not open on rows it could not read
     }
 }
 
@@ -477,6 +481,9 @@ bool dokKARAP::ZapiszDokument()
             OpenWindowCommand(p);
         }
     } catch (...) {
+        // The report is saved: what comes after it (the broadcast to the
+        // lists, the print window, which tells its own failures) is no
+        // reason to call the save failed.
     }
     m_poprawNumer.clear();
     m_odczyt = RowImage();
@@ -523,10 +530,16 @@ dokKARAP *ShowRaportKasowy(QWidget *owner, QWidget *karParent, const QString &po
     }
     d->KarParent = karParent ? karParent : owner;
     busy.restore();
+    bool read = true;
     if (!poprawNumer.isEmpty())
-        d->PoprawKARAP(poprawNumer);
+        read = d->PoprawKARAP(poprawNumer);
     else if (!fresh)
         d->NowyKARAP(); // "Nowy" again: a new report with the number proposed now
+    // A new editor whose opening read failed (told once) does not open.
+    if (fresh && (!read || !WindowMayOpen(d))) {
+        d->deleteLater();
+        return nullptr;
+    }
     d->showNormal();
     if (fresh)
         FormCenter(d, owner);

@@ -5,6 +5,7 @@
 #include "engine/cashreports/raportkasowy.h"
 #include "engine/registers/documentorder.h"
 #include "controls/formhelpers.h"
+#include "dialogs/modal.h"
 #include "controls/kvldate.h"
 #include "controls/workingcontext.h"
 #include "core/apperror.h"
@@ -424,6 +425,8 @@ karKARAP *ShowKarKARAP(QWidget *owner)
     BusyCursor busy;
     auto *w = new karKARAP(mainFrame() ? nullptr : owner);
     w->setAttribute(Qt::WA_DeleteOnClose);
+    if (!WindowMayOpen(w))
+        return nullptr; // its first reading failed (told once): no list that stays empty
     RegisterWindow(w);
     if (mainFrame())
         mainFrame()->addChild(w);

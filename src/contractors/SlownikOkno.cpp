@@ -1,6 +1,7 @@
 #include "contractors/SlownikOkno.h"
 
 #include "controls/formhelpers.h"
+#include "dialogs/modal.h"
 #include "controls/kvlcombo.h"
 #include "controls/kvllist.h"
 #include "controls/kvlnumber.h"
@@ -181,6 +182,9 @@ void SlownikOkno::BaseChange() { ustawienie(); }
 void SlownikOkno::ustawienie()
 {
     BusyCursor busy;
+    // The window's opening read: the list, its combos and the first entry.
+    // One that fails is told once and a new window does not open.
+    MarkOpeningReadFailed(this, false);
     try {
         wyczysc();
         for (const SlownikPole &p : m_opis.pola)
@@ -192,6 +196,8 @@ void SlownikOkno::ustawienie()
                 qobject_cast<KvlCombo *>(m_pola.value(p.kontrolka))->refresh();
     } catch (const Error &e) {
         ErrorReport(windowTitle() + QStringLiteral(":Form_Load"), e);
+        MarkOpeningReadFailed(this);
+        return; // one message: the first entry is not read on a list that failed
     }
     wybierzPierwszy();
 }
@@ -312,8 +318,10 @@ void SlownikOkno::Odczyt()
             m_cmdNowy->setEnabled(true);
         }
     } catch (const Error &e) {
+        // Its image stays unread: no save of the entry (CheckRowImage).
         m_cmdZapisz->setEnabled(false);
         ErrorReport(windowTitle() + QStringLiteral(":Odczyt"), e);
+        MarkOpeningReadFailed(this);
     }
 }
 
@@ -574,6 +582,8 @@ void OknoWyrozniki::UstawProgram(const QString &indprg, const QString &title)
         lista()->refresh();
     } catch (const Error &e) {
         ErrorReport(windowTitle() + QStringLiteral(":UstawProgram"), e);
+        MarkOpeningReadFailed(this); // no window on a list it could not read
+        return;
     }
     if (!title.isEmpty())
         setWindowTitle(title);
@@ -610,10 +620,15 @@ SlownikOkno *SlownikUtworz(const QString &okno, QWidget *owner)
 SlownikOkno *SlownikOtworz(const QString &okno, QWidget *owner)
 {
     auto *w = dynamic_cast<SlownikOkno *>(FindWindow(okno));
-    if (!w)
+    if (!w) {
         w = SlownikUtworz(okno, owner);
-    if (!w)
-        return nullptr;
+        if (!w)
+            return nullptr;
+        if (!WindowMayOpen(w)) {
+            w->deleteLater(); // told once: no window on what it could not read
+            return nullptr;
+        }
+    }
     if (auto *m = dynamic_cast<OknoWyrozniki *>(w))
         m->UstawProgram(ProgramCode(), QStringLiteral("Wyróżniki księgowe dokumentów kasowych"));
     w->showNormal();

@@ -4,6 +4,7 @@
 #include "contractors/SlownikOkno.h"
 #include "controls/combopopulate.h"
 #include "controls/formhelpers.h"
+#include "dialogs/modal.h"
 #include "controls/kvlcombo.h"
 #include "controls/kvlfields.h"
 #include "controls/kvllist.h"
@@ -280,7 +281,9 @@ void dokSWKON::zaladuj()
         cmbForma->setSlownik(QStringLiteral("SWFPL"));
         cmbForma->setSql(QStringLiteral("SELECT Indfpl, Nazwa FROM swfpl ORDER BY Nazwa COLLATE PL"));
         cmbForma->refresh();
+        m_slownikiOdczytane = true;
     } catch (const Error &e) {
+        // Read again by the card's opening read (KarOdczyt), which decides.
         ErrorReport(kartaEtykieta(this, QStringLiteral("Form_Load")), e);
     }
     cmbTerPlat->addItems({QStringLiteral("[data]"), QStringLiteral("od daty otrzymania faktury"),
@@ -305,7 +308,7 @@ QString dokSWKON::Klucz() const { return txtIndkon->text(); }
 
 void dokSWKON::UstawKlucz(const QString &text)
 {
-    if (txtIndkon->text() == text && !text.isEmpty() && text != QLatin1String("0"))
+    if (txtIndkon->text() == text && !text.isEmpty() && text != QLatin1String("0") && !OpeningReadFailed(this))
         return; // the card already shows that contractor: its edits stay
     const bool changed = txtIndkon->text() != text;
     txtIndkon->setText(text);
@@ -385,7 +388,16 @@ void dokSWKON::pokaz(const KontrahentKarta &k)
 
 void dokSWKON::KarOdczyt(const QString &opcja)
 {
+    // The card's opening read: one that fails is told once and a hidden card
+    // does not open (KartaNowy, KartaPopraw); a shown one keeps nothing it
+    // can save over the contractor (its image unread).
+    MarkOpeningReadFailed(this, false);
     try {
+        if (!m_slownikiOdczytane) {
+            cmbGrupa->refresh();
+            cmbForma->refresh();
+            m_slownikiOdczytane = true;
+        }
         if (opcja == kNowy) {
             setWindowTitle(QStringLiteral("Nowy kontrahent"));
             if (!isVisible()) {
@@ -419,6 +431,7 @@ void dokSWKON::KarOdczyt(const QString &opcja)
         }
     } catch (const Error &e) {
         ErrorReport(kartaEtykieta(this, QStringLiteral("KarOdczyt")), e);
+        MarkOpeningReadFailed(this);
     }
     ustawPrzyciskiPrzed();
     FormDataChangedSet(this, false);
@@ -434,6 +447,7 @@ void dokSWKON::listaPrzedstawicieli()
         lstSWPKO->refresh();
     } catch (const Error &e) {
         ErrorReport(kartaEtykieta(this, QStringLiteral("KarOdczyt")), e);
+        MarkOpeningReadFailed(this);
     }
     m_nowyPrzed = false;
     lstSWPKO_Click();
@@ -471,7 +485,10 @@ void dokSWKON::lstSWPKO_Click()
         const QVariant key = lstSWPKO->Value();
         if (Database *db = DaoDatabase(); db && key.isValid() && !key.isNull())
             found = PrzedstawicielCzytaj(*db, key.toLongLong(), p);
-    } catch (const Error &) {
+    } catch (const Error &e) {
+        // Told: the representative's fields stay empty and disabled, with
+        // no image, so nothing of them is saved.
+        ErrorReport(kartaEtykieta(this, QStringLiteral("lstSWPKO_Click")), e);
     }
     m_przedOdczyt = found ? p.odczyt : RowImage();
     polaPrzedstawiciela(found ? &p : nullptr);
@@ -764,6 +781,8 @@ dokSWKON *KartaNowy(QPointer<dokSWKON> &held, ListWindow *parent, QWidget *owner
         k->cmbGrupa->setValue(grupa);
         k->cmbGrupa->setBlockClick(false);
     }
+    if (k->isHidden() && !WindowMayOpen(k))
+        return nullptr; // told once: no card on what it could not read
     pokazNad(k, owner);
     k->txtSymbol->setFocus();
     return k;
@@ -778,6 +797,8 @@ dokSWKON *KartaPopraw(QPointer<dokSWKON> &held, ListWindow *parent, QWidget *own
     k->setKarParent(parent);
     k->setTag(kPopraw);
     k->UstawKlucz(QString::number(indkon));
+    if (k->isHidden() && !WindowMayOpen(k))
+        return nullptr; // told once: no card on what it could not read
     pokazNad(k, owner);
     return k;
 }

@@ -126,6 +126,7 @@ private:
     QPointer<QWidget> m_parentWidget;
     ListWindow *m_parent = nullptr;
     bool m_bezOdczytu = false;
+    bool m_slownikiOdczytane = false; // the group and payment combos hold their rows
     bool m_zamknijPoZapisie = true;
     bool m_bezPytania = false;
     bool m_nowyPrzed = false;

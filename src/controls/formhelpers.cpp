@@ -1,5 +1,7 @@
 #include "controls/formhelpers.h"
 
+#include "dialogs/modal.h"
+
 #include "controls/kvlcombo.h"
 #include "controls/kvldate.h"
 #include "controls/kvlfields.h"
@@ -343,6 +345,11 @@ QWidget *FormShowMdi(const QString &name, const WindowFactory &create)
         w = create();
         if (!w)
             return nullptr;
+        if (!WindowMayOpen(w)) {
+            // Its first reading failed (told once): no window that stays empty.
+            w->deleteLater();
+            return nullptr;
+        }
         if (w->objectName().isEmpty())
             w->setObjectName(name);
         RegisterWindow(w);

@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include "core/database.h"
+#include "dialogs/modal.h"
 #include "platform/desktop.h"
 
 namespace lumo {
@@ -44,8 +46,16 @@ bool OpenWindowCommand(const WindowOpenRequest &request)
                     Error(int(ErrNo::General), ProductName(), WindowMissingText(request.name, request.caption)));
         return false;
     }
+    // Whatever window the opener shows, it shows only on what it read
+    // (WindowOpening, dialogs/modal.h).
+    // False when a read of the opening was refused (told once, no window
+    // shown), so that the command does not go on as if it had opened.
+    const bool spent = DatabaseAction::spent();
+    const int refusals = DatabaseAction::refusals();
+    const WindowOpening opening;
     opener(request);
-    return true;
+    return !(DatabaseAction::active()
+             && ((DatabaseAction::spent() && !spent) || DatabaseAction::refusals() > refusals));
 }
 
 bool OpenWindowCommand(const QString &name, const QString &caption, QWidget *owner, bool modal)

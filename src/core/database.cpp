@@ -519,6 +519,7 @@ std::unique_ptr<Database> Database::open(const QString &path, const OpenOptions 
     try {
         db->openEngineAndCheck(o);
     } catch (...) {
+        // Passed on once the file and its lock are let go.
         db.reset(); // the engine lets the file go before its lock does
         dropSideLock(lock);
         throw;
@@ -828,6 +829,8 @@ void Database::tellWait(DatabaseWait w)
     try {
         hook(w);
     } catch (...) {
+        // Harmless: the hook only shows the wait (a status line); no error
+        // may leave the engine's busy handler, and the wait goes on as told.
     }
     m_inWaitHook = false;
 }

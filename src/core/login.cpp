@@ -287,7 +287,7 @@ bool UserReadOnly(const QString &objectKey, qint32 objectId)
     try {
         return userReadOnlyOrRaise(objectKey, objectId);
     } catch (...) {
-        // The rights cannot be read: view only (never more than granted).
+        // Fails closed: rights that cannot be read give view only (never more than granted).
         return true;
     }
 }

@@ -159,8 +159,13 @@ RowImage CurrentRowImage(const Recordset &rs, const QString &table, const QStrin
 
 RowState CheckRowImage(Database &db, const RowImage &image)
 {
-    if (!image.isSet())
+    // Fails closed: a window whose opening read failed has nothing to compare
+    // with, and counting that as "the same" wrote its empty fields over the
+    // stored row.
+    if (image.unchecked)
         return RowState::Same;
+    if (!image.isSet())
+        return RowState::NotRead;
     const QVector<QVariantList> now = readRows(db, image);
     if (now.size() == image.rows.size()) {
         bool same = true;
@@ -176,6 +181,13 @@ RowState CheckRowImage(Database &db, const RowImage &image)
 
 QString RowChangedText(RowAction action, RowState state, const QString &what)
 {
+    if (state == RowState::NotRead)
+        return action == RowAction::Save
+                   ? QStringLiteral("Nie można zapisać: danych nie odczytano, gdy otwierano to okno, więc nie wiadomo, "
+                                    "co zmieniono. Nic nie zostało zapisane. Zamknij okno i otwórz je ponownie, gdy "
+                                    "baza danych będzie dostępna.")
+                   : QStringLiteral("Nie można usunąć: danych nie odczytano, więc nie wiadomo, co usunąć. Nic nie "
+                                    "zostało usunięte.");
     if (action == RowAction::Save) {
         if (state == RowState::Deleted)
             return QStringLiteral("Nie można zapisać: na innym stanowisku usunięto %1, odkąd otwarto to okno. "

@@ -37,7 +37,8 @@ class Recordset;
 enum class RowState {
     Same,    // as read (a row read as missing is still missing)
     Changed, // another station changed it (or, for a set, added or removed a row)
-    Deleted  // the row read is gone
+    Deleted, // the row read is gone
+    NotRead  // the image was never read (its window's opening read failed): nothing to compare with
 };
 
 // The rows of one table that match `where` (column = value, every pair), as
@@ -54,7 +55,18 @@ struct RowImage {
     // that key was deleted and written again (Changed), else Deleted.
     QStringList naturalColumns;
     QVariantList naturalValues;
+    // Set only by Unchecked(): the caller compares nothing on purpose.
+    bool unchecked = false;
     bool isSet() const { return !table.isEmpty(); }
+    // "Nothing to compare", said on purpose: an engine procedure's caller that
+    // read no rows of its own (a command without a window, a test). A
+    // default-constructed image is never that: it is an image never read.
+    static RowImage Unchecked()
+    {
+        RowImage im;
+        im.unchecked = true;
+        return im;
+    }
     bool found() const { return !rows.isEmpty(); }
     // The rowid the image selects its one row by; 0 when it selects by other columns.
     qint64 rowid() const;
@@ -78,9 +90,11 @@ RowImage CurrentRowImage(const Recordset &rs, const QString &table, const QStrin
 
 // Whether the rows are still as read: call it inside the write transaction,
 // before anything is written. An image that was never read (isSet() false)
-// is Same. For an image of one row: Deleted when it is gone, Changed when a
-// compared column differs; one selected by its rowid that is gone is Changed
-// when a row written after it (a greater rowid) holds its natural key. For a set: Deleted when every row read is gone
+// is NotRead: the save or delete refuses, since nothing tells what the user
+// saw (a new row is not checked at all; RowImage::Unchecked() is Same). For an
+// image of one row: Deleted when it is gone, Changed when a compared column
+// differs; one selected by its rowid that is gone is Changed when a row
+// written after it (a greater rowid) holds its natural key. For a set: Deleted when every row read is gone
 // and none came, Changed when anything differs. Throws Error.
 RowState CheckRowImage(Database &db, const RowImage &image);
 

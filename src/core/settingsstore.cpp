@@ -198,6 +198,7 @@ bool SettingsStore::batch(const std::function<bool()> &steps)
     try {
         ok = steps();
     } catch (...) {
+        // Rolled back and passed on.
         m_batch = 0;
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;

@@ -197,6 +197,7 @@ QString ErrorPolski(const QString &section, long number)
     try {
         text = IniFile(path).value(section, QString::number(number), QString()).left(3999);
     } catch (...) {
+        // Harmless: a description file that cannot be read gives the general text below.
         text.clear();
     }
     if (!text.isEmpty())
@@ -368,6 +369,7 @@ void dlgError::Unload()
     try {
         RegProgKeySave(kZapiszBledy, cbrejestr->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     } catch (...) {
+        // Harmless: the error window's own choice, not kept; it cannot report itself.
     }
     if (cbrejestr->isChecked())
         WriteErrorLog();
@@ -400,6 +402,7 @@ void LogRefusal(const QString &label, const AppError &e, const QDateTime &now)
                              {QStringLiteral("Opis"), HideSecrets(e.description)},
                          });
     } catch (...) {
+        // Harmless: the error log is this station's file; the error window cannot report itself.
     }
 }
 
@@ -417,6 +420,7 @@ void dlgError::WriteErrorLog(const QDateTime &now)
         };
         appendToLog(now, keys);
     } catch (...) {
+        // Harmless: as above, the log only.
     }
 }
 

@@ -49,6 +49,8 @@ void step(F f)
     try {
         f();
     } catch (...) {
+        // Harmless: the menu shows without the entries it could not read (the
+        // registers to pay from); nothing is written, and the next popup reads again.
     }
 }
 

@@ -8,6 +8,7 @@
 #include "core/rowguard.h"
 #include "core/orderedwalk.h"
 #include "core/session.h"
+#include "dialogs/modal.h"
 #include "lists/listcommands.h"
 #include "lists/listgrid.h"
 #include "lists/listhost.h"
@@ -216,7 +217,7 @@ void ListWindowBase::KarOpen()
 {
     m_order = RegParProgRead(QStringLiteral("Order ") + m_setup.caption, m_setup.defaultOrder);
     BarsSetWidth(m_bands, m_setup.caption, 1, m_bar);
-    KarRefresh(false);
+    MarkOpeningReadFailed(this, !requery(false, QString(), QString(), QString(), true));
     // The designed widths show every caption whole; the widths the user
     // stored for this screen width come over them.
     const QFontMetrics fm = m_grid->horizontalHeader()->fontMetrics();
@@ -249,7 +250,7 @@ void ListWindowBase::sortStatusShown(bool on)
     }
 }
 
-void ListWindowBase::requery(bool useFilter, const QString &Query, const QString &opisFiltr, const QString &nazwaFiltr,
+bool ListWindowBase::requery(bool useFilter, const QString &Query, const QString &opisFiltr, const QString &nazwaFiltr,
                              bool fromBoxes)
 {
     const bool aside = std::exchange(m_sortAside, false);
@@ -314,7 +315,7 @@ void ListWindowBase::requery(bool useFilter, const QString &Query, const QString
         if (m_model->sorting()) {
             // Sorted aside: the rows shown stay, usable, until sortShown.
             sortStatusShown(true);
-            return;
+            return true;
         }
         if (wasSorting)
             sortStatusShown(false);
@@ -326,10 +327,12 @@ void ListWindowBase::requery(bool useFilter, const QString &Query, const QString
             FiltrStatusShow(m_filterQuery, m_filterName, this);
         if (sumShown() && !m_setup.sumSelect.isEmpty())
             GridSumExecute(*db, m_setup.sumSelect, m_model->query(), m_grid, m_sum);
+        return true;
     } catch (const Error &e) {
         m_requeryFailed = true;
         ErrorReport(m_setup.caption + QStringLiteral(":KarRefresh"), e);
     }
+    return false;
 }
 
 bool ListWindowBase::KarRefreshFiltr(const ListCondition &where, const ListCondition &having, const QString &opisFiltr,
@@ -364,6 +367,7 @@ void ListWindowBase::headerClicked(int column, bool ctrl)
     try {
         GridOrderBy(m_order, column, column, column, m_setup.specialColumn, m_setup.defaultOrder, ctrl);
     } catch (...) {
+        // Harmless: the order's text is composed, nothing read; the list keeps its order.
     }
     // The caption shows the way the list goes by it, from the click on
     // (also while an order no index serves is sorted aside).

@@ -193,7 +193,9 @@ public:
 protected:
     // Describes the window; call once from the constructor, then KarOpen().
     void setup(const ListSetup &s);
-    // The load steps: layout, stored order, first query, fonts.
+    // The load steps: layout, stored order, first query, fonts. A first
+    // query that fails (told once) marks the window, which then never opens
+    // (OpeningReadFailed, dialogs/modal.h): no list that stays empty.
     void KarOpen();
     // The window's quick filters: conditions (bound values) and their description.
     virtual void quickConditions(QVector<ListCondition> &conditions, QString &description)
@@ -229,7 +231,8 @@ private:
     // the filter boxes now (a user's action); otherwise the ones in force
     // since the last such reading are kept (a refresh the user did not ask
     // for never applies text he has not confirmed).
-    void requery(bool useFilter, const QString &query, const QString &opisFiltr, const QString &nazwaFiltr,
+    // False when it failed (told).
+    bool requery(bool useFilter, const QString &query, const QString &opisFiltr, const QString &nazwaFiltr,
                  bool fromBoxes);
     // The status line while a sort aside is under way ("Sortowanie
     // listy...") and back to the filter's line after it.

@@ -131,6 +131,7 @@ QList<int> BarsStoredWidths(const QList<QWidget *> &bands, const QString &name)
             px << (w > 0 ? TwipsToPx(bands[i - 1], w) : 0);
         }
     } catch (...) {
+        // Harmless: this station's stored widths; the bands keep their designed widths.
     }
     return px;
 }

@@ -11,6 +11,7 @@
 #include "core/login.h"
 #include "core/recordset.h"
 #include "core/session.h"
+#include "dialogs/modal.h"
 #include "platform/desktop.h"
 #include "engine/registers/numbering.h"
 #include "registers/rejestrokna.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -304,49 +306,62 @@ void dlgParRejKasa::blokada(bool locked)
 
 void dlgParRejKasa::RejestrChange()
 {
-    // Every step goes on when it fails: a field that cannot be shown stays.
     m_ladowanie = true;
     m_saldo = RejestrSaldoPocz();
     m_odczyt = RejestrParametryOdczyt();
     m_txtSaldoPocz->setAmount(std::nullopt);
     m_szablonOdczytany.clear();
     Database *db = DaoDatabase();
-    if (db) {
-        try {
-            // The rows before the values shown: a change between the reads
-            // makes the save refuse rather than overwrite it.
-            m_odczyt = RejestrParametryObraz(*db, m_numRejestr);
-            Recordset rs(*db);
-            rs.open(QStringLiteral("SELECT * FROM swrka WHERE indrka = ?"), {m_numRejestr});
-            if (!rs.eof()) {
-                m_txtNazdzial->setText(rs.text(QStringLiteral("nazwa")));
-                for (auto [c, f] :
-                     {std::pair{m_cmbRodzaj, "rodzaj"}, {m_cmbWaluta, "waluta"}, {m_cmbStartDok, "StartDok"}}) {
-                    const QString v = rs.text(QString::fromLatin1(f));
-                    c->setValue(v.isEmpty() ? QVariant() : QVariant(v));
-                }
-                m_cbAutoRaport->setChecked(rs.boolean(QStringLiteral("AutoRaport")));
-                m_cbBlokPopraw->setChecked(rs.boolean(QStringLiteral("BlokPopraw")));
-                m_cbNumAuto->setChecked(rs.boolean(QStringLiteral("NumAuto")));
-                m_cbNumEdycja->setChecked(rs.boolean(QStringLiteral("NumEdycja")));
-                m_szablonOdczytany = rs.text(QStringLiteral("NumSzablon"));
-                NumerSzablonPokaz(m_szablonOdczytany, m_cmbNumS2, m_cmbNumS3, m_txtNumPo);
-                const bool monthly = rs.boolean(QStringLiteral("NumMiesieczna"));
-                m_obNumMiesieczna->setChecked(monthly);
-                m_obNumRoczna->setChecked(!monthly);
-                m_cmbStartOper->setValue(rs.value(QStringLiteral("StartOper")));
-                m_cmbStartForma->setValue(rs.value(QStringLiteral("StartForma")));
-                m_txtStartDotLinie->setValue(int(rs.integer(QStringLiteral("StartDotLinie"))));
-            }
-        } catch (const Error &) {
+    // The window's opening read: the combos' rows, the register's row and its
+    // contractor group. One that fails is told once and the window never
+    // opens (a save of what it would show wrote presets over the register).
+    const bool read = OpeningRead(this, windowTitle() + QStringLiteral(":Odczyt"), [&] {
+        OpenDatabaseOrRaise(db);
+        for (KvlCombo *c : {m_cmbStartForma, m_cmbStartKontrah}) {
+            c->setBlockClick(true);
+            const auto unblock = qScopeGuard([c] { c->setBlockClick(false); });
+            c->refresh();
         }
-    }
-    m_cmdZastosuj->setEnabled(false);
-    if (db) {
-        const QString group = BaseParRead(db, RejestrGrupaKlucz(m_numRejestr), QStringLiteral("0"));
+        // The rows before the values shown: a change between the reads
+        // makes the save refuse rather than overwrite it.
+        m_odczyt = RejestrParametryObraz(*db, m_numRejestr);
+        Recordset rs(*db);
+        rs.open(QStringLiteral("SELECT * FROM swrka WHERE indrka = ?"), {m_numRejestr});
+        if (!rs.eof()) {
+            m_txtNazdzial->setText(rs.text(QStringLiteral("nazwa")));
+            for (auto [c, f] :
+                 {std::pair{m_cmbRodzaj, "rodzaj"}, {m_cmbWaluta, "waluta"}, {m_cmbStartDok, "StartDok"}}) {
+                const QString v = rs.text(QString::fromLatin1(f));
+                c->setValue(v.isEmpty() ? QVariant() : QVariant(v));
+            }
+            m_cbAutoRaport->setChecked(rs.boolean(QStringLiteral("AutoRaport")));
+            m_cbBlokPopraw->setChecked(rs.boolean(QStringLiteral("BlokPopraw")));
+            m_cbNumAuto->setChecked(rs.boolean(QStringLiteral("NumAuto")));
+            m_cbNumEdycja->setChecked(rs.boolean(QStringLiteral("NumEdycja")));
+            m_szablonOdczytany = rs.text(QStringLiteral("NumSzablon"));
+            NumerSzablonPokaz(m_szablonOdczytany, m_cmbNumS2, m_cmbNumS3, m_txtNumPo);
+            const bool monthly = rs.boolean(QStringLiteral("NumMiesieczna"));
+            m_obNumMiesieczna->setChecked(monthly);
+            m_obNumRoczna->setChecked(!monthly);
+            // The operations of the document's kind, read here so that a
+            // failure is the opening read's (its click leaves it empty).
+            m_cmbStartOper->refresh();
+            m_cmbStartOper->setValue(rs.value(QStringLiteral("StartOper")));
+            m_cmbStartForma->setValue(rs.value(QStringLiteral("StartForma")));
+            m_txtStartDotLinie->setValue(int(rs.integer(QStringLiteral("StartDotLinie"))));
+        }
+        const QString group = BaseParValue(*db, RejestrGrupaKlucz(m_numRejestr), QStringLiteral("0"));
         const qint64 g = group.trimmed().toLongLong();
         m_cmbStartKontrah->setValue(g == 0 ? QVariant() : QVariant(g));
+    });
+    m_cmdZastosuj->setEnabled(false);
+    if (!read) {
+        m_odczyt = RejestrParametryOdczyt(); // never read: a save refuses (CheckRowImage)
+        m_cmdZapisz->setEnabled(false);
+        m_ladowanie = false;
+        return;
     }
+    m_cmdZapisz->setEnabled(true);
     // Numbering and kind stay as they are while the register has documents.
     qint64 count = 0;
     const bool empty =
@@ -379,6 +394,13 @@ bool dlgParRejKasa::eventFilter(QObject *o, QEvent *e)
 
 bool dlgParRejKasa::Zapisz()
 {
+    // Nothing read when the window opened (its opening read failed): nothing
+    // to save, whatever the fields hold.
+    if (!m_odczyt.rejestr.isSet()) {
+        MsgBox(RowChangedText(RowAction::Save, RowState::NotRead, ParametryRejestruTekst()), MsgButtons::Ok,
+               MsgIcon::Exclamation, QString(), 1, this);
+        return false;
+    }
     try {
         if (RegisterReadOnlyOrRaise(m_numRejestr, BusyVerb::Save)) {
             MsgBox(RegisterReadOnlyText(m_txtNazdzial->text()), MsgButtons::Ok, MsgIcon::Exclamation, QString(), 1,

@@ -65,9 +65,7 @@ void ParametryRejestruPokaz(QWidget *owner, qint64 key, bool modal)
         if (guard)
             UnloadWindow(guard);
     } else {
-        d->show();
-        d->raise();
-        d->activateWindow();
+        ShowWindowIfRead(d);
     }
 }
 

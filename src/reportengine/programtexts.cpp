@@ -19,12 +19,18 @@ namespace lumo::report {
 namespace {
 
 // One write: a missing object or a value that cannot be read skips it alone.
+// Another station holding the file is passed on: the printout is then
+// refused with its one message, never printed without a name or its sums.
 template <class F>
 void step(F &&fn)
 {
     try {
         fn();
+    } catch (const Error &e) {
+        if (IsDatabaseBusy(e.error()))
+            throw;
     } catch (...) {
+        // a designer without the object, a value of another type: that text alone stays as designed
     }
 }
 

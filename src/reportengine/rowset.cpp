@@ -658,6 +658,7 @@ bool RowSet::Store::sortedInOneRead(qint64 ms)
             throw;
         }
     } catch (...) {
+        // Passed on, the progress handler removed.
         sqlite3_progress_handler(h, 0, nullptr, nullptr);
         placed = false;
         throw;
@@ -821,7 +822,7 @@ std::shared_ptr<RowSet> RowSet::take(Database &db, const QString &sql, const QVa
         s.query->bindAll(params);
         s.columns = detail::QueryColumns(*s.query, names, report);
     } catch (...) {
-        s.query.reset();
+        s.query.reset(); // passed on, no statement left open
         throw;
     }
     if (first != 0)
@@ -866,7 +867,7 @@ std::shared_ptr<RowSet> RowSet::take(Database &db, const SetQuery &query, const 
             s.query->bindAll(s.params);
             s.columns = detail::QueryColumns(*s.query, names, report);
         } catch (...) {
-            s.query.reset();
+            s.query.reset(); // passed on, no statement left open
             throw;
         }
     }

@@ -171,6 +171,7 @@ void RowSet::Store::open()
         if (sqlite3_prepare_v2(db, "INSERT INTO zbior.w VALUES (?, ?)", -1, &insert, nullptr) != SQLITE_OK)
             fail(QString::fromUtf8(sqlite3_errmsg(db)));
     } catch (...) {
+        // The set's file removed, the error passed on.
         QFile::remove(file);
         throw;
     }

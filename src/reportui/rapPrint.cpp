@@ -65,6 +65,8 @@ void ignoring(F &&fn)
     try {
         fn();
     } catch (...) {
+        // Harmless: the dialog's own settings (printer, page, a parameter's
+        // preset) or a window it opens, which tells its own failures.
     }
 }
 
@@ -79,6 +81,7 @@ void ignoringButBusy(F &&fn)
         if (IsDatabaseBusy(e.error()))
             throw;
     } catch (...) {
+        // As above; another station holding the file is passed on to the one message.
     }
 }
 

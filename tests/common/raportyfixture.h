@@ -76,6 +76,9 @@ struct Kasa {
         r.dataod = QDate(2024, 1, 1);
         r.datado = QDate(2024, 1, 31);
         r.PoprawNumer = popraw;
+        // These cases try the report's own rules: the row as an editor read
+        // it is not compared (the guard's own cases read it: TstDrugieStanowisko).
+        r.odczyt = RowImage::Unchecked();
         return r;
     }
     // The save answering its questions from q (none planned: a question

@@ -126,6 +126,30 @@ private slots:
         QCOMPARE(int(CheckRowImage(*a.db, byId)), byRowid);
     }
 
+    // An image never read (its window's opening read failed) fails closed:
+    // the save and the delete refuse plainly, whatever the rows hold now;
+    // only an image said to compare nothing (Unchecked) is the same.
+    void anImageNeverReadRefuses_data()
+    {
+        QTest::addColumn<bool>("unchecked");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<long>("error");
+        QTest::newRow("never read") << false << int(RowState::NotRead) << long(ErrNo::WriteConflict);
+        QTest::newRow("compares nothing on purpose") << true << int(RowState::Same) << 0L;
+    }
+    void anImageNeverReadRefuses()
+    {
+        QFETCH(bool, unchecked);
+        QFETCH(int, state);
+        QFETCH(long, error);
+        lumotest::SchemaDatabase a(QStringLiteral("t.mdb"), "INSERT INTO dbfir (nazwa) VALUES ('Firma');");
+        const RowImage image = unchecked ? RowImage::Unchecked() : RowImage();
+        Transaction t(*a.db);
+        QCOMPARE(int(CheckRowImage(*a.db, image)), state);
+        QCOMPARE(errorOf([&] { RequireRowSame(*a.db, image, RowAction::Save, "dane firmy"); }), error);
+        QCOMPARE(errorOf([&] { RequireRowSame(*a.db, image, RowAction::Delete, "dane firmy"); }), error);
+    }
+
     void namesAreTheSchemas()
     {
         lumotest::SchemaDatabase a;
@@ -148,6 +172,13 @@ private slots:
                                 "odczytana ponownie."));
         QCOMPARE(RowNotAsShownText(RowState::Deleted, "tego kontrahenta"),
                  QStringLiteral("Na innym stanowisku usunięto tego kontrahenta. Lista została odczytana ponownie."));
+        QCOMPARE(RowChangedText(RowAction::Save, RowState::NotRead, "dane firmy"),
+                 QStringLiteral("Nie można zapisać: danych nie odczytano, gdy otwierano to okno, więc nie wiadomo, "
+                                "co zmieniono. Nic nie zostało zapisane. Zamknij okno i otwórz je ponownie, gdy baza "
+                                "danych będzie dostępna."));
+        QCOMPARE(RowChangedText(RowAction::Delete, RowState::NotRead, "ten dokument kasowy"),
+                 QStringLiteral("Nie można usunąć: danych nie odczytano, więc nie wiadomo, co usunąć. Nic nie zostało "
+                                "usunięte."));
         QCOMPARE(RowChangedCloseText(),
                  QStringLiteral("Zmian nie można zapisać, bo na innym stanowisku zmieniono lub usunięto te dane. "
                                 "Zamknąć okno bez zapisywania zmian?"));

@@ -31,6 +31,8 @@ struct FirmaDane {
 struct FirmaObraz {
     RowImage firma;
     RowImage sygOplaty;
+    // Compares nothing (RowImage::Unchecked): a caller without a window's read.
+    static FirmaObraz Unchecked() { return {RowImage::Unchecked(), RowImage::Unchecked()}; }
 };
 FirmaObraz FirmaObrazCzytaj(Database &db);
 
@@ -52,7 +54,7 @@ FirmaDane FirmaOdczyt(Database &db, FirmaObraz *obraz = nullptr);
 // long, the engine) throws Error and leaves the row, the logo and the text as
 // they were. Returns the rows as saved (the dialog's next `odczyt`).
 FirmaObraz FirmaZapisz(Database &db, const FirmaDane &d, LogoZmiana logo = LogoZmiana::Bez,
-                       const QByteArray &picture = QByteArray(), const FirmaObraz &odczyt = FirmaObraz());
+                       const QByteArray &picture = QByteArray(), const FirmaObraz &odczyt = FirmaObraz::Unchecked());
 
 // What the refusal calls the company's data.
 QString DaneFirmyTekst();

@@ -108,6 +108,7 @@ FileWorkResult exportChange(Database &hold, const QString &path, const QString &
             const qint64 version = hold.scalar(QStringLiteral("PRAGMA main.user_version")).toLongLong();
             hold.executeScript(QStringLiteral("PRAGMA nowa.user_version = %1").arg(version));
         } catch (...) {
+            // Cleans up and passes the error on.
             try {
                 hold.execute(QStringLiteral("DETACH DATABASE nowa"));
             } catch (const Error &) {

@@ -103,7 +103,7 @@ void UzytkownikProgramuDodaj(Database &db, const QString &symbol);
 // Removes the user's row for this program; his parameters stay. A rights row
 // no longer as `odczyt` holds it (when given: UzytkownikProgramuObraz) throws
 // ErrNo::WriteConflict and nothing is removed.
-void UzytkownikProgramuUsun(Database &db, const QString &symbol, const RowImage &odczyt = RowImage());
+void UzytkownikProgramuUsun(Database &db, const QString &symbol, const RowImage &odczyt = RowImage::Unchecked());
 // The level the user works with: "E+W" for an administrator or without a row.
 QString UzytkownikProgramuPoziom(Database &db, const QString &symbol);
 // The user's rights row of this program (dbupr), read now: the level box
@@ -113,7 +113,7 @@ RowImage UzytkownikProgramuObraz(Database &db, const QString &symbol);
 // administrator, an unknown level or a user without a row. A rights row no
 // longer as `odczyt` holds it (when given) throws ErrNo::WriteConflict.
 bool UzytkownikProgramuPoziomZapisz(Database &db, const QString &symbol, const QString &level,
-                                    const RowImage &odczyt = RowImage());
+                                    const RowImage &odczyt = RowImage::Unchecked());
 
 // "USERED" + symbol: the user may edit only his own documents.
 QString WlasneDokumentyKlucz(const QString &symbol);

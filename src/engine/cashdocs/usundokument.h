@@ -55,7 +55,7 @@ struct UsunWynik {
 // lumo::Error with nothing written: the caller reports it under its caption
 // and ":UsunClick".
 UsunWynik UsunDokumentKasowy(Database &db, qint64 registerKey, const QString &numer, const UsunOtoczenie &env,
-                             const Answers &answers = Answers(), const RowImage &odczyt = RowImage());
+                             const Answers &answers = Answers(), const RowImage &odczyt = RowImage::Unchecked());
 
 // The texts of the delete.
 namespace UsunTexts {

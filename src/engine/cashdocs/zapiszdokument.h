@@ -60,10 +60,12 @@ struct DokumentKasowy {
     // balance (compared only while it is the register's first document,
     // where the opening balance is the user's input and not carried), and
     // the settled document as it was when chosen in "Rozlicz dokument"
-    // (ObrazRozliczanego; empty: the link was not chosen in this editor).
+    // (ObrazRozliczanego; Unchecked: the link was not chosen in this editor,
+    // and the settled document is checked by its open amount alone). A
+    // correction's images never read refuse the save (CheckRowImage).
     RowImage odczyt;
     RowImage odczytOtwarcie;
-    RowImage rozliczanyOdczyt;
+    RowImage rozliczanyOdczyt = RowImage::Unchecked();
 };
 
 // The stored columns of a cash document a correction and a delete compare:

@@ -145,7 +145,7 @@ RaportWynik ZapiszRaport(Database &db, const RaportKasowy &r, const RaportOtocze
 // reports may share a number: the documents stay with the other one);
 // without an image a report that is not there throws. Throws
 // lumo::Error on any failure, leaving every row as it was.
-QString UsunRaport(Database &db, qint64 rejestr, const QString &numer, const RowImage &odczyt = RowImage());
+QString UsunRaport(Database &db, qint64 rejestr, const QString &numer, const RowImage &odczyt = RowImage::Unchecked());
 
 // The texts of the cash reports.
 namespace RaportTexts {

@@ -108,7 +108,7 @@ struct SlownikWynik {
 // throws ErrNo::WriteConflict; a duplicate key or an engine failure throws
 // Error (duplicate: 3022); nothing is written then.
 SlownikWynik SlownikZapisz(Database &db, const SlownikOpis &d, bool nowy, const SlownikWartosci &v,
-                           const RowImage &odczyt = RowImage());
+                           const RowImage &odczyt = RowImage::Unchecked());
 
 // Where an entry is still used: what uses it and how many rows.
 struct SlownikUzycie {
@@ -124,7 +124,7 @@ QString SlownikUzyteKomunikat(const QList<SlownikUzycie> &uzycie);
 // naming how many rows use it). A row already gone, or not as `odczyt`
 // holds it, throws ErrNo::WriteConflict and nothing is deleted.
 SlownikWynik SlownikUsun(Database &db, const SlownikOpis &d, const QVariantList &key,
-                         const RowImage &odczyt = RowImage());
+                         const RowImage &odczyt = RowImage::Unchecked());
 
 // ---- accounting periods -------------------------------------------------
 // The Polish name of a month 1..12 ("Styczeń"); empty outside.

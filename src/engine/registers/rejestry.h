@@ -98,6 +98,8 @@ RejestrSaldoPocz RejestrSaldoPoczOdczyt(Database &db, qint64 registerKey);
 struct RejestrParametryOdczyt {
     RowImage rejestr;
     RowImage grupa;
+    // Compares nothing (RowImage::Unchecked): a caller without a window's read.
+    static RejestrParametryOdczyt Unchecked() { return {RowImage::Unchecked(), RowImage::Unchecked()}; }
 };
 RejestrParametryOdczyt RejestrParametryObraz(Database &db, qint64 registerKey);
 // What the refusal calls them.
@@ -119,7 +121,7 @@ QString ParametryRejestruTekst();
 // Failures throw lumo::Error.
 RejestrWynik RejestrParametryZapisz(Database &db, qint64 registerKey, const RejestrDane &d, qint64 group,
                                     const std::optional<Currency> &saldo, const RejestrSaldoPocz &loaded,
-                                    const RejestrParametryOdczyt &odczyt = RejestrParametryOdczyt());
+                                    const RejestrParametryOdczyt &odczyt = RejestrParametryOdczyt::Unchecked());
 
 // The texts of the register procedures.
 namespace RejestrTexts {

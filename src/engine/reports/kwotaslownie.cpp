@@ -100,6 +100,7 @@ QString KwotaSlownie(Currency kwota, const QString &suffix)
         const QString prefix = negative ? QStringLiteral("minus ") : QString();
         return SqlTrim(prefix + r + QString::number(cents) + QStringLiteral("/100 ") + suffix);
     } catch (...) {
+        // Harmless: a pure conversion of a number already read; "***" marks it as not written out.
         return QStringLiteral("***");
     }
 }

@@ -208,6 +208,7 @@ RepWhere RepParamWhere(const RepParamTable &table, const RepNumerKlucz &numerKlu
                     r.order += QLatin1Char(' ') + listedKey(p);
             }
         } catch (...) {
+            // Passed on as the refusal naming the parameter (ok false, its message).
             RepWhere failed;
             failed.ok = false;
             failed.description = QStringLiteral("błąd parametru: ") + p.caption;

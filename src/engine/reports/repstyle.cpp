@@ -318,8 +318,12 @@ QStringList RepHeaderRead(Database *db, const QString &mode, const QVariant &key
                     lines[5] = nipUe ? nipu : nip;
             }
         }
-    } catch (...) {
-        // an unreadable company row leaves the lines empty
+    } catch (const Error &e) {
+        // Another station holding the file is passed on (the printout is
+        // refused with its one message, never printed without the firm); a
+        // file without the company table leaves the lines empty.
+        if (IsDatabaseBusy(e.error()))
+            throw;
     }
     qint64 bankKey = 0;
     if (dokument && !key.isNull() && leadingWhole(key.toString(), bankKey) && bankKey > 0) {
@@ -334,7 +338,10 @@ QStringList RepHeaderRead(Database *db, const QString &mode, const QVariant &key
                         account += QLatin1Char(' ') + st.value(i).toString();
                 lines[4] = account;
             }
-        } catch (...) {
+        } catch (const Error &e) {
+            // As above: held is passed on, a file without the bank table prints no bank line.
+            if (IsDatabaseBusy(e.error()))
+                throw;
         }
     }
     return lines;

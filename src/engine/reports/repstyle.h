@@ -96,7 +96,8 @@ QString RepElementText(const RepElementStyle &e);
 
 // The company header lines: lines 1..3 (plain mode) or 1..6 (mode
 // "dokument": bank, account and tax number lines), as a list whose index 0
-// holds line 1. Never reports: an unreadable company row gives empty lines.
+// holds line 1. Never reports: a file without the company or bank table
+// gives empty lines; another station holding the file throws (the busy Error).
 QStringList RepHeaderRead(Database *db, const QString &mode = QString(), const QVariant &key = QVariant(),
                           bool nipUe = false);
 
