@@ -15,6 +15,8 @@
 #include "admin/maintenance.h"
 #include "controls/combohelpers.h"
 #include "controls/databasewait.h"
+#include "controls/longworkshown.h"
+#include "core/longwork.h"
 #include "platform/qt/keyboard.h"
 #include "controls/windowopeners.h"
 #include "controls/workingcontext.h"
@@ -343,7 +345,11 @@ void LinkMainWindow(mdiMenu *w)
         setDatabaseWaitHook(ShowDatabaseWait);
         // ... and Escape held down stops the wait.
         setWaitStopProbe(EscapeKeyDown);
+        // Long work (a balance walk, a month's closing) shows how far it is
+        // and lets the window answer between its slices.
+        setLongWorkHook(ShowLongWork);
     } else {
+        setLongWorkHook({});
         setDatabaseWaitHook({});
         setWaitStopProbe({});
         setMainFrame(nullptr);
