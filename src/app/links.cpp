@@ -15,6 +15,8 @@
 #include "admin/maintenance.h"
 #include "controls/combohelpers.h"
 #include "controls/databasewait.h"
+#include "controls/longworkshown.h"
+#include "core/longwork.h"
 #include "controls/windowopeners.h"
 #include "controls/workingcontext.h"
 #include "core/apperror.h"
@@ -344,7 +346,11 @@ void LinkMainWindow(mdiMenu *w)
         // platform can tell such a key without an event loop (the line
         // offers it only then).
         setWaitStopProbe(EscapeStopProbe());
+        // Long work (a balance walk, a month's closing) shows how far it is
+        // and lets the window answer between its slices.
+        setLongWorkHook(ShowLongWork);
     } else {
+        setLongWorkHook({});
         setDatabaseWaitHook({});
         setWaitStopProbe({});
         setMainFrame(nullptr);

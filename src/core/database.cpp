@@ -858,6 +858,12 @@ void Database::refuseWhileWaiting() const
         BusyVerb verb = DatabaseAction::verb();
         throw DatabaseBusyError(kSource, verb == BusyVerb::None ? BusyVerb::Read : verb);
     }
+    if (m_yielding > 0) {
+        // Used by what an event loop delivers in the middle of long work on
+        // this connection: refused, the long work goes on.
+        BusyVerb verb = DatabaseAction::verb();
+        throw DatabaseBusyError(kSource, verb == BusyVerb::None ? BusyVerb::Read : verb);
+    }
     if (DatabaseAction::spent())
         raiseBusy();
 }

@@ -248,6 +248,8 @@ private:
     bool joinedPartFailed() const;
     friend class Transaction;
     bool m_keyed = false; // opened with a key
+    int m_yielding = 0;   // long work on it lets the window answer now (DatabaseYield)
+    friend class DatabaseYield;
     // The wait for another station (see DatabaseWaitLimitMs).
     bool m_waiting = false;    // the current engine call has waited
     bool m_waitShown = false;  // ... and the hook was told
@@ -260,6 +262,25 @@ private:
     qint64 waitedBefore() const;
     void addWaited(qint64 ms);
     [[noreturn]] void raiseBusy() const;
+};
+
+// Long work on the connection (a balance walk, a month's closing) lets the
+// window paint and answer between its slices, its transaction open: while
+// this lives, every statement on the connection is refused at once as the
+// file held (3260, without spending the action under way), so that nothing
+// an event loop delivers meanwhile (a timer's tick, a repaint's read, a
+// queued call) reads the half-done work or writes into it. Work the user did
+// not start leaves itself for later as it does when another station holds
+// the file (core/longwork.h).
+class DatabaseYield {
+public:
+    explicit DatabaseYield(Database &db) : m_db(db) { ++m_db.m_yielding; }
+    ~DatabaseYield() { --m_db.m_yielding; }
+    DatabaseYield(const DatabaseYield &) = delete;
+    DatabaseYield &operator=(const DatabaseYield &) = delete;
+
+private:
+    Database &m_db;
 };
 
 // The one transaction guard: every multi-statement write runs inside one.

@@ -8,6 +8,9 @@
 #include "common/hookguard.h"
 
 #include "controls/databasewait.h"
+#include "controls/longworkshown.h"
+#include "core/longwork.h"
+#include "engine/registers/balances.h"
 #include "controls/windows.h"
 #include "dialogs/errordialog.h"
 
@@ -21,6 +24,9 @@
 #include "engine/registers/numbering.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -423,6 +429,98 @@ private slots:
         QVERIFY(letGo.waited());
         QCOMPARE(m_desktop->messages.size(), 0);
         QCOMPARE(k.rows(), QStringList{QStringLiteral("1 2024-03-04 KP 0 +250.5 =250.5 []")});
+    }
+
+    // A correction's balance walk says how far it is on the status line and
+    // lets the window answer between its slices: a queued call runs there
+    // (and finds the file refused, the walk's work half done), while the
+    // user's key, click and a close given meanwhile are thrown away. A
+    // failure in the middle of the walk leaves every row as it was and the
+    // editor open with the user's input; the next "Zapisz" saves.
+    void correctionWalkShownAndFailsWhole()
+    {
+        Kasa k;
+        store(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100", "0"));
+        store(k, k.nowy(QStringLiteral("KW"), QStringLiteral("2"), d(5), "30", "100"));
+        for (int i = 3; i <= 200; ++i)
+            store(k, k.nowy(QStringLiteral("KP"), QString::number(i), d(6), "1", qPrintable(QString::number(67 + i))));
+        const QStringList before = k.rows();
+        QCOMPARE(before.last(), QStringLiteral("200 2024-03-06 KP 267 +1 =268 []"));
+
+        WaitFrame frame;
+        lumotest::HookGuard frameGuard(setMainFrame, &frame);
+        QStringList reported;
+        lumotest::HookGuard reporter(setErrorReporter,
+                                     [&](const QString &label, const AppError &) { reported << label; });
+        const int sliceBefore = setLongWorkSlice(0);
+        auto *w = new dokKADOK(nullptr, k.db.get(), k.reg);
+        QPointer<dokKADOK> guard(w);
+        w->show();
+        Recordset rs(*k.db);
+        rs.open(QStringLiteral("SELECT * FROM kadok WHERE indrka = ? AND Numer = ?"), {k.reg, QStringLiteral("2")});
+        w->PoprawKADOK(rs);
+        rs.close();
+        typeInto(w->txtKwota, QStringLiteral("40"));
+
+        QStringList lines;
+        int turns = 0, queued = 0, refused = 0;
+        bool fail = true;
+        lumotest::HookGuard hook(setLongWorkHook, [&](const QString &what, qint64 done, qint64 total) {
+            if (done >= 0 && turns++ == 0) {
+                QCoreApplication::postEvent(w->txtKwota,
+                                            new QKeyEvent(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5"));
+                const QPointF at(5, 5);
+                QCoreApplication::postEvent(
+                    w->cmdZapisz,
+                    new QMouseEvent(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+                QCoreApplication::postEvent(
+                    w->cmdZapisz,
+                    new QMouseEvent(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+                QCoreApplication::postEvent(w, new QCloseEvent);
+                QMetaObject::invokeMethod(
+                    qApp,
+                    [&] {
+                        ++queued;
+                        try {
+                            k.db->scalar(QStringLiteral("SELECT count(*) FROM kadok"));
+                        } catch (const Error &e) {
+                            refused += IsDatabaseBusy(e.error()) ? 1 : 0;
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
+            ShowLongWork(what, done, total);
+            if (done >= 0) {
+                lines << frame.waitText;
+                if (fail && done > 100)
+                    throw Error(ErrNo::General, QStringLiteral("test"), QStringLiteral("przerwano"));
+            }
+        });
+
+        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("2")), QString(), MsgAnswer::Yes);
+        m_desktop->expectMessage(ZapisTexts::recalculate(), QString(), MsgAnswer::Yes);
+        QTest::mouseClick(w->cmdZapisz, Qt::LeftButton);
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported[0].endsWith(QStringLiteral(":ZapiszDokument")), qPrintable(reported[0]));
+        QVERIFY(!guard.isNull() && w->isVisible());
+        QCOMPARE(w->txtKwota->amount(), amount("40"));
+        QCOMPARE(k.rows(), before);
+        QCOMPARE(queued, 1);
+        QCOMPARE(refused, 1);
+        QVERIFY(!lines.isEmpty());
+        QCOMPARE(lines.first(), LongWorkText(BalanceWalkText(), 64, -1));
+        QCOMPARE(frame.waitText, QString()); // the line gone with the work
+        QCOMPARE(m_desktop->busyDepth, 0);
+
+        fail = false;
+        turns = 0;
+        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("2")), QString(), MsgAnswer::Yes);
+        m_desktop->expectMessage(ZapisTexts::recalculate(), QString(), MsgAnswer::Yes);
+        QTest::mouseClick(w->cmdZapisz, Qt::LeftButton);
+        QTRY_VERIFY(guard.isNull());
+        QCOMPARE(reported.size(), 1);
+        QCOMPARE(k.rows().last(), QStringLiteral("200 2024-03-06 KP 257 +1 =258 []"));
+        setLongWorkSlice(sliceBefore);
     }
 
     void correctionAndPrintout()

@@ -2,6 +2,11 @@
 
 #include "core/apperror.h"
 #include "core/database.h"
+#include "core/longwork.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <limits>
 
 namespace lumo {
 
@@ -43,7 +48,33 @@ void oznacz(Database &db, int miesiac, int rok, bool zamknij)
     if (lista.isEmpty() || lista.first().miesiac != miesiac || lista.first().rok != rok)
         Raise(ErrorKind::Changed, ErrNo::NoCurrentRecord, OkresyChronologicznie());
     const QVariantList p{zamknij ? 1 : 0, rok, miesiac};
-    db.execute(QStringLiteral("UPDATE kadok SET wskzam = ? WHERE rok = ? AND miesiac = ?"), p);
+    // The month's documents are marked in slices along the index on year
+    // and month (its rows by rowid), the window answering between them.
+    LongWorkProgress progress(db, zamknij ? ZamykanieTekst() : OtwieranieTekst());
+    {
+        Statement upTo(db, QStringLiteral("SELECT rowid FROM kadok WHERE rok = ? AND miesiac = ? AND rowid > ? "
+                                          "ORDER BY rowid LIMIT 1 OFFSET ?"));
+        Statement mark(db, QStringLiteral("UPDATE kadok SET wskzam = ? WHERE rok = ? AND miesiac = ? AND rowid > ? "
+                                          "AND rowid <= ?"));
+        constexpr qint64 kSlice = 1000;
+        qint64 after = std::numeric_limits<qint64>::min();
+        qint64 done = 0;
+        for (;;) {
+            upTo.reset();
+            upTo.bindAll({rok, miesiac, after, kSlice - 1});
+            const bool more = upTo.step();
+            const qint64 last = more ? upTo.value(0).toLongLong() : std::numeric_limits<qint64>::max();
+            upTo.reset();
+            mark.reset();
+            mark.bindAll({p[0], rok, miesiac, after, last});
+            mark.step();
+            done += sqlite3_changes(db.handle());
+            if (!more)
+                break;
+            after = last;
+            progress.sliceDone(done);
+        }
+    }
     db.execute(QStringLiteral("UPDATE karap SET wskzam = ? WHERE rok = ? AND miesiac = ?"), p);
     t.commit();
 }
@@ -52,6 +83,9 @@ void oznacz(Database &db, int miesiac, int rok, bool zamknij)
 
 QList<OkresMiesiaca> OkresyOtwarte(Database &db) { return okresy(db, false); }
 QList<OkresMiesiaca> OkresyZamkniete(Database &db) { return okresy(db, true); }
+
+QString ZamykanieTekst() { return QStringLiteral("Zamykanie miesiąca: oznaczanie dokumentów"); }
+QString OtwieranieTekst() { return QStringLiteral("Otwieranie miesiąca: oznaczanie dokumentów"); }
 
 QString OkresyChronologicznie() { return QStringLiteral("Okresy muszą być zamykane i otwierane chronologicznie."); }
 

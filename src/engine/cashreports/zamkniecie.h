@@ -37,9 +37,13 @@ QList<OkresMiesiaca> OkresyZamkniete(Database &db);
 // list showed before another station changed it) is refused with an error
 // of kind ErrorKind::Changed, whose text is OkresyChronologicznie(), and
 // nothing is written. Throws
-// lumo::Error; on any failure nothing is changed.
+// lumo::Error; on any failure nothing is changed. The documents are marked in
+// slices, the progress told between them through the long work's hook
+// (core/longwork.h: ZamykanieTekst, OtwieranieTekst).
 void ZamknijMiesiac(Database &db, int miesiac, int rok);
 void OtworzMiesiac(Database &db, int miesiac, int rok);
+QString ZamykanieTekst();
+QString OtwieranieTekst();
 QString OkresyChronologicznie();
 
 } // namespace lumo

@@ -4,6 +4,8 @@
 #include "core/apperror.h"
 #include "core/currency.h"
 #include "core/database.h"
+#include "core/longwork.h"
+#include "core/ownstamps.h"
 #include "engine/registers/reportsums.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -23,6 +25,8 @@ QVariant stored(const Amount &a) { return a ? QVariant::fromValue(*a) : QVariant
 const QString kWalkColumns = QStringLiteral("SELECT rowid, Numer, SaldoPocz, SaldoKonc, Wn, Ma FROM kadok ");
 
 } // namespace
+
+QString BalanceWalkText() { return QStringLiteral("Przeliczanie sald dokumentów kasowych"); }
 
 qint64 PrzeliczDokKasy(Database &db, qint64 registerKey, const QString &number, bool fromStart)
 {
@@ -53,12 +57,19 @@ qint64 PrzeliczDokKasy(Database &db, qint64 registerKey, const QString &number, 
     // register, month and number, each written as it is passed: the walk
     // costs the documents after the named one, not the register. Only the
     // balances change, which no index holds, so the reading goes on undisturbed.
+    // The rows are counted in the change stamps once, at the end, not by
+    // the triggers row by row (core/ownstamps.h); the window answers
+    // between slices of the walk, its progress shown (core/longwork.h).
+    OwnStamps stamps(db, QStringLiteral("kadok"), registerKey);
+    LongWorkProgress progress(db, BalanceWalkText());
     Statement update(db, QStringLiteral("UPDATE kadok SET SaldoPocz = ?, SaldoKonc = ? WHERE rowid = ?"));
     qint64 rewritten = 0;
+    qint64 passedRows = 0;
     bool first = fromStart;
     auto walk = [&](Statement &st, qint64 after) {
         bool passed = after == 0;
         while (st.step()) {
+            progress.step(++passedRows);
             const qint64 rowid = st.value(0).toLongLong();
             if (!passed) {
                 passed = rowid == after;
@@ -76,12 +87,14 @@ qint64 PrzeliczDokKasy(Database &db, qint64 registerKey, const QString &number, 
             const Amount open = carry;
             const Currency closing = SaldoKoncowe(open, st.money(4), st.money(5));
             if (opening != open || closingNow != Amount(closing)) {
+                stamps.writing();
                 update.reset();
                 update.bindAll({stored(open), QVariant::fromValue(closing), rowid});
                 update.step();
                 if (sqlite3_changes(db.handle()) != 1)
                     Raise(ErrNo::NoCurrentRecord,
                           QStringLiteral("Nie zapisano sald dokumentu kasowego \"%1\".").arg(st.value(1).toString()));
+                stamps.changed(rowid);
                 ++rewritten;
             }
             carry = closing;
@@ -111,6 +124,7 @@ qint64 PrzeliczDokKasy(Database &db, qint64 registerKey, const QString &number, 
         laterYears.bindAll({registerKey, year});
         walk(laterYears, 0);
     }
+    stamps.finish();
     t.commit();
     return rewritten;
 }

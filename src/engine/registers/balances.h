@@ -33,7 +33,14 @@ class Database;
 // inside the caller's transaction that transaction can then only roll back
 // (its commit refuses), which leaves every row as it was too. Callers report
 // a failure under the label "PrzeliczDokKasy".
+//
+// The walk tells its progress (documents passed) through the long work's
+// hook between its slices (core/longwork.h, BalanceWalkText), and counts
+// the rows it rewrites in the change stamps once, at its end, as the
+// triggers would have row by row (core/ownstamps.h).
 qint64 PrzeliczDokKasy(Database &db, qint64 registerKey, const QString &number, bool fromStart);
+// What the walk's progress is told as.
+QString BalanceWalkText();
 
 // Re-chains the balances of the register's cash reports (karap) in report
 // order (year, month, numeric value of the number, the number, the row),

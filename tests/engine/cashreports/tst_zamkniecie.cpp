@@ -7,6 +7,7 @@
 #include "common/zamknieciefixture.h"
 #include "core/apperror.h"
 #include "core/database.h"
+#include "core/longwork.h"
 
 #include <QTest>
 
@@ -67,6 +68,43 @@ private slots:
         QCOMPARE(k.zamkniete(QStringLiteral("kadok"), 1), 0);
         QCOMPARE(k.zamkniete(QStringLiteral("karap"), 1), 0);
         QVERIFY(!MiesiacZamkniety(k.db, a, 2024, 1));
+    }
+
+    // A month of many documents, their rows between another month's, is
+    // closed and reopened in slices, telling how far it is between them;
+    // a failure told in the middle (the hook throws) leaves every row open.
+    void closingInSlicesTellsItsProgressAndFailsWhole()
+    {
+        Kasa k;
+        const qint64 a = k.rejestr(QStringLiteral("A"));
+        {
+            Transaction t(k.db);
+            for (int i = 1; i <= 2601; ++i)
+                k.dok(a, QStringLiteral("KP"), QString::number(i), 1 + i % 2, nullptr, "1", nullptr);
+            t.commit();
+        }
+        const int sliceBefore = setLongWorkSlice(0);
+        QList<qint64> told;
+        LongWorkHook hookBefore = setLongWorkHook([&](const QString &, qint64 done, qint64) { told << done; });
+        ZamknijMiesiac(k.db, 1, 2024);
+        QCOMPARE(k.zamkniete(QStringLiteral("kadok"), 1), 1300);
+        QCOMPARE(k.zamkniete(QStringLiteral("kadok"), 2), 0);
+        QCOMPARE(told, QList<qint64>({1000, -1}));
+        OtworzMiesiac(k.db, 1, 2024);
+        QCOMPARE(k.zamkniete(QStringLiteral("kadok"), 1), 0);
+
+        told.clear();
+        setLongWorkHook([&](const QString &, qint64 done, qint64) {
+            told << done;
+            if (done > 0)
+                throw Error(ErrNo::General, QStringLiteral("test"), QStringLiteral("przerwano"));
+        });
+        QVERIFY_THROWS_EXCEPTION(Error, ZamknijMiesiac(k.db, 1, 2024));
+        QCOMPARE(told, QList<qint64>({1000, -1}));
+        QCOMPARE(k.zamkniete(QStringLiteral("kadok"), 1), 0);
+        QVERIFY(!k.db.inTransaction());
+        setLongWorkHook(hookBefore);
+        setLongWorkSlice(sliceBefore);
     }
 
     void closingOnlyTheOldestOpenMonth()

@@ -7,6 +7,7 @@
 #include "core/apperror.h"
 #include "core/currency.h"
 #include "core/database.h"
+#include "core/longwork.h"
 #include "core/schema.h"
 #include "engine/registers/balances.h"
 #include "engine/registers/dailyreport.h"
@@ -35,6 +36,8 @@ QVariant money(const QString &s)
         return QVariant();
     return QVariant::fromValue(*Currency::parse(s));
 }
+
+QDate day(int d) { return QDate(2021, 3, d); }
 
 struct Fixture {
     QTemporaryDir dir;
@@ -101,6 +104,31 @@ struct Fixture {
         }
         return rows.join(QLatin1Char('\n'));
     }
+    // The change stamps: every counter, every row of the log.
+    QString stamps()
+    {
+        QStringList rows;
+        for (const char *sql : {"SELECT tabela, rejestr, licznik FROM dbzmi ORDER BY tabela, rejestr",
+                                "SELECT nr, tabela, rejestr, klucz FROM dbzmw ORDER BY nr"}) {
+            Statement st(*db, QString::fromLatin1(sql));
+            while (st.step()) {
+                QStringList cells;
+                for (int i = 0; i < st.columnCount(); ++i)
+                    cells << st.value(i).toString();
+                rows << cells.join(QLatin1Char('|'));
+            }
+        }
+        return rows.join(QLatin1Char('\n'));
+    }
+    // `count` receipts of one register, the first opening with 100.
+    void fill(qint64 reg, int count)
+    {
+        Transaction t(*db);
+        for (int i = 1; i <= count; ++i)
+            addDoc(reg, QString::number(i), "KP", "1", day(1 + i % 28),
+                   i == 1 ? QStringLiteral("100") : QStringLiteral("Null"));
+        t.commit();
+    }
     // Makes every write of the document fail, as a lock or a broken row would.
     void breakDocument(const QString &number)
     {
@@ -109,8 +137,6 @@ struct Fixture {
                               .arg(number));
     }
 };
-
-QDate day(int d) { return QDate(2021, 3, d); }
 
 } // namespace
 
@@ -290,6 +316,105 @@ private slots:
         sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &now, &peak, 0);
         save.commit();
         QVERIFY2(peak < 24 * 1024 * 1024, qPrintable(QStringLiteral("the walk held %1 MB").arg(peak / 1048576.0)));
+    }
+
+    // ---- the walk's change stamps and progress --------------------------------
+
+    // The walk counts the rows it rewrites in the change stamps itself, once
+    // at its end: the counters and the log come out as the triggers would
+    // leave them row by row (a file with a trigger of its own on the table
+    // keeps them row by row), for a few rows, across a trim of the log and
+    // for more than the log keeps, from a log not at a trim's mark. The
+    // connection's triggers are on again after it.
+    void walkCountsItsStampsAsTheTriggersWould_data()
+    {
+        QTest::addColumn<int>("documents");
+        QTest::newRow("few") << 5;
+        QTest::newRow("across a trim") << 300;
+        QTest::newRow("more than the log keeps") << 4500;
+    }
+    void walkCountsItsStampsAsTheTriggersWould()
+    {
+        QFETCH(int, documents);
+        Fixture own, rowByRow;
+        qint64 reg = 0;
+        for (Fixture *f : {&own, &rowByRow}) {
+            reg = f->addRegister();
+            const qint64 other = f->addRegister();
+            f->fill(reg, documents);
+            f->addDoc(other, "1", "KW", "3");
+        }
+        rowByRow.db->executeScript(QStringLiteral("CREATE TRIGGER own_rule AFTER INSERT ON kadok BEGIN SELECT 1; END"));
+        QCOMPARE(own.stamps(), rowByRow.stamps());
+        for (Fixture *f : {&own, &rowByRow}) {
+            Transaction t(*f->db);
+            f->db->execute(QStringLiteral("UPDATE kadok SET SaldoPocz = 7 WHERE indrka = ? AND Numer = '1'"), {reg});
+            QCOMPARE(PrzeliczDokKasy(*f->db, reg, "1", true), qint64(documents));
+            t.commit();
+        }
+        QCOMPARE(own.balances(reg), rowByRow.balances(reg));
+        const QString stamps = own.stamps();
+        QCOMPARE(stamps, rowByRow.stamps());
+        // An ordinary write after it, through the statement the walk used, is
+        // counted by the triggers again.
+        own.db->execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ?, SaldoKonc = ? WHERE rowid = ?"),
+                        {money("1"), money("2"), 2});
+        QCOMPARE(own.field(QStringLiteral("SELECT licznik FROM dbzmi WHERE tabela = 'kadok' AND rejestr = ?"), {reg}),
+                 text(rowByRow.db->scalar(
+                     QStringLiteral("SELECT licznik + 1 FROM dbzmi WHERE tabela = 'kadok' AND rejestr = ?"), {reg})));
+        QCOMPARE(own.db->scalar(QStringLiteral("SELECT klucz FROM dbzmw ORDER BY nr DESC LIMIT 1")).toLongLong(), 2);
+    }
+
+    // The walk tells how far it is between its slices, and nothing that
+    // runs meanwhile reads the file on its connection (refused as held); a
+    // failure told in the middle of the walk (the hook throws) leaves every
+    // row and every stamp of the save as it was.
+    void walkTellsItsProgressAndFailsWhole()
+    {
+        Fixture f;
+        const qint64 reg = f.addRegister();
+        f.fill(reg, 1000);
+        const int sliceBefore = setLongWorkSlice(0);
+        QList<qint64> told;
+        int refused = 0;
+        QString what;
+        LongWorkHook hookBefore = setLongWorkHook([&](const QString &w, qint64 done, qint64) {
+            told << done;
+            what = w;
+            try {
+                f.db->scalar(QStringLiteral("SELECT count(*) FROM kadok"));
+            } catch (const Error &e) {
+                refused += IsDatabaseBusy(e.error()) ? 1 : 0;
+            }
+        });
+        {
+            Transaction t(*f.db);
+            f.db->execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE Numer = '1'"), {money("7")});
+            QCOMPARE(PrzeliczDokKasy(*f.db, reg, "1", true), qint64(1000));
+            t.commit();
+        }
+        QCOMPARE(what, BalanceWalkText());
+        QVERIFY2(told.size() >= 1000 / 64, qPrintable(QString::number(told.size())));
+        QCOMPARE(told.last(), qint64(-1)); // over
+        for (int i = 1; i + 1 < told.size(); ++i)
+            QVERIFY(told[i] > told[i - 1]);
+        QCOMPARE(refused, told.size());
+        QCOMPARE(f.field(QStringLiteral("SELECT SaldoKonc FROM kadok WHERE Numer = '1000'")), QStringLiteral("1007"));
+
+        const QString before = f.snapshot() + f.stamps();
+        setLongWorkHook([&](const QString &, qint64 done, qint64) {
+            if (done > 500)
+                throw Error(ErrNo::General, QStringLiteral("test"), QStringLiteral("przerwano"));
+        });
+        {
+            Transaction t(*f.db);
+            f.db->execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE Numer = '1'"), {money("8")});
+            QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, reg, "1", true));
+            QVERIFY_THROWS_EXCEPTION(Error, t.commit());
+        }
+        QCOMPARE(f.snapshot() + f.stamps(), before);
+        setLongWorkHook(hookBefore);
+        setLongWorkSlice(sliceBefore);
     }
 
     // ---- payment marking ---------------------------------------------------

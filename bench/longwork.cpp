@@ -1,0 +1,321 @@
+// Long work in a register of 1,000,000 documents in one month (or as many
+// as the first argument says; the second: rounds, default 3): the
+// correction of document 2, whose new amount walks every later balance, and
+// the month's closing (then its reopening, not timed), each through the
+// engine with the program's long-work display (controls/longworkshown.h)
+// behind a window shown offscreen. For each: the time, the window's longest
+// turn (the longest stretch between two turns of its event loop, from the
+// click to the work's end) and the peak resident memory of the step, on the
+// file with the change stamps' triggers and on a copy without them, beside
+// the bare form (plain SQLite, one transaction, the same writes; no turn) on
+// the same file, with the ratios.
+#include "benchutil.h"
+#include "controls/longworkshown.h"
+#include "controls/windows.h"
+#include "core/currency.h"
+#include "core/database.h"
+#include "core/longwork.h"
+#include "core/questionloop.h"
+#include "engine/cashdocs/zapiszdokument.h"
+#include "engine/cashreports/zamkniecie.h"
+#include "platform/desktop.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace lumo;
+using benchutil::check;
+using benchutil::exec;
+
+namespace {
+
+int kDocs = 1000000;
+
+// Register 1 with kDocs receipts of 1.00 in December 2024, numbered 1..N,
+// balances chained from 0, in no report.
+void fill(Database &db)
+{
+    sqlite3 *h = db.handle();
+    exec(h, "BEGIN");
+    benchutil::FillMonths(h);
+    exec(h, "INSERT INTO swopk (nazwa, rodzaj) VALUES ('Wpłata', 'KP')");
+    exec(h, "INSERT INTO swrka (indrka, nazwa, rodzaj, waluta, NumAuto, NumEdycja, NumMiesieczna, NumSzablon, "
+            "AutoRaport) VALUES (1, 'Kasa', 'S', 'PLN', 1, 0, 0, 'Numer', 0)");
+    sqlite3_stmt *ins = nullptr;
+    check(h, sqlite3_prepare_v2(h,
+                                "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, SaldoPocz, Ma, "
+                                "SaldoKonc, Numrap, wskzam) VALUES (1, ?, ?, 12, 2024, 'KP', 1, ?, 10000, ?, '', 0)",
+                                -1, &ins, nullptr));
+    char num[16], day[32];
+    for (int i = 0; i < kDocs; ++i) {
+        std::snprintf(num, sizeof num, "%d", i + 1);
+        std::snprintf(day, sizeof day, "2024-12-%02d", 1 + int(qint64(i) * 30 / kDocs));
+        sqlite3_bind_text(ins, 1, num, -1, SQLITE_STATIC);
+        sqlite3_bind_text(ins, 2, day, -1, SQLITE_STATIC);
+        sqlite3_bind_int64(ins, 3, qint64(i) * 10000);
+        sqlite3_bind_int64(ins, 4, qint64(i + 1) * 10000);
+        check(h, sqlite3_step(ins));
+        sqlite3_reset(ins);
+    }
+    sqlite3_finalize(ins);
+    exec(h, "COMMIT");
+}
+
+// The bare correction of document 2: delete, insert with the new amount, then
+// every later balance in document order.
+void bareCorrection(sqlite3 *db, qint64 amount)
+{
+    exec(db, "BEGIN IMMEDIATE");
+    sqlite3_stmt *del = nullptr, *ins = nullptr, *sel = nullptr, *upd = nullptr;
+    check(db, sqlite3_prepare_v2(db, "DELETE FROM kadok WHERE indrka = 1 AND Numer = '2'", -1, &del, nullptr));
+    check(db, sqlite3_step(del));
+    check(db, sqlite3_prepare_v2(db,
+                                 "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, SaldoPocz, Ma, "
+                                 "SaldoKonc, Numrap, Indoso, Datazap, wskzam) VALUES (1, '2', '2024-12-01', 12, 2024, "
+                                 "'KP', 1, 10000, ?, ?, '', 'AD', '2024-12-20 10:00:00', 0)",
+                                 -1, &ins, nullptr));
+    sqlite3_bind_int64(ins, 1, amount);
+    sqlite3_bind_int64(ins, 2, 10000 + amount);
+    check(db, sqlite3_step(ins));
+    check(db, sqlite3_prepare_v2(db,
+                                 "SELECT rowid, Wn, Ma FROM kadok WHERE indrka = 1 AND rok = 2024 AND miesiac = 12 "
+                                 "AND CAST(Numer AS INTEGER) > 2 ORDER BY CAST(Numer AS INTEGER), Numer, rowid",
+                                 -1, &sel, nullptr));
+    check(db,
+          sqlite3_prepare_v2(db, "UPDATE kadok SET SaldoPocz = ?, SaldoKonc = ? WHERE rowid = ?", -1, &upd, nullptr));
+    qint64 carry = 10000 + amount;
+    int rc;
+    while ((rc = sqlite3_step(sel)) == SQLITE_ROW) {
+        const qint64 closing = carry - sqlite3_column_int64(sel, 1) + sqlite3_column_int64(sel, 2);
+        sqlite3_reset(upd);
+        sqlite3_bind_int64(upd, 1, carry);
+        sqlite3_bind_int64(upd, 2, closing);
+        sqlite3_bind_int64(upd, 3, sqlite3_column_int64(sel, 0));
+        check(db, sqlite3_step(upd));
+        carry = closing;
+    }
+    check(db, rc);
+    for (sqlite3_stmt *s : {del, ins, sel, upd})
+        sqlite3_finalize(s);
+    exec(db, "COMMIT");
+}
+
+// The bare closing and reopening: one statement per table in one transaction.
+void bareMark(sqlite3 *db, int mark)
+{
+    exec(db, "BEGIN IMMEDIATE");
+    const std::string k = "UPDATE kadok SET wskzam = " + std::to_string(mark) + " WHERE rok = 2024 AND miesiac = 12";
+    const std::string r = "UPDATE karap SET wskzam = " + std::to_string(mark) + " WHERE rok = 2024 AND miesiac = 12";
+    exec(db, k.c_str());
+    exec(db, r.c_str());
+    exec(db, "COMMIT");
+}
+
+// The peak resident memory since the last reset, and the reset.
+void resetPeak()
+{
+    std::ofstream f("/proc/self/clear_refs");
+    f << "5";
+}
+double peakMb()
+{
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// The status line of the window behind the work.
+struct Frame : MainFrame {
+    QLabel *line = nullptr;
+    QWidget *frameWindow() override { return line; }
+    bool holdsChild(QWidget *) override { return false; }
+    void addChild(QWidget *) override {}
+    void raiseChild(QWidget *) override {}
+    void setStatusText(const QString &) override {}
+    void setWaitText(const QString &text) override
+    {
+        line->setText(text);
+        line->repaint();
+    }
+};
+
+// The turns of the event loop the long work gave, timed.
+struct Turns {
+    QElapsedTimer clock;
+    qint64 lastNs = 0;
+    qint64 longestNs = 0;
+    int count = 0;
+    void start()
+    {
+        clock.start();
+        lastNs = 0;
+        longestNs = 0;
+        count = 0;
+    }
+    void turn()
+    {
+        const qint64 now = clock.nsecsElapsed();
+        longestNs = std::max(longestNs, now - lastNs);
+        ++count;
+    }
+    void turned() { lastNs = clock.nsecsElapsed(); }
+    double end()
+    {
+        turn();
+        return clock.nsecsElapsed() / 1e6;
+    }
+};
+
+struct Figures {
+    std::vector<double> ms, turnMs, peak;
+    void add(double t, double turn, double p)
+    {
+        ms.push_back(t);
+        turnMs.push_back(turn);
+        peak.push_back(p);
+    }
+};
+
+void print(const char *what, const Figures &f)
+{
+    std::printf("  %-34s %9.1f ms, longest turn %8.1f ms, peak %7.1f MB\n", what, benchutil::Median(f.ms),
+                benchutil::Median(f.turnMs), benchutil::Median(f.peak));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]).toInt() > 0)
+        kDocs = QByteArray(argv[1]).toInt();
+    const int rounds = argc > 2 && QByteArray(argv[2]).toInt() > 0 ? QByteArray(argv[2]).toInt() : 3;
+    benchutil::YesDesktop yes;
+    setDesktop(&yes);
+
+    QLabel window;
+    window.resize(600, 40);
+    window.show();
+    Frame frame;
+    frame.line = &window;
+    setMainFrame(&frame);
+    Turns turns;
+    setLongWorkHook([&](const QString &what, qint64 done, qint64 total) {
+        turns.turn();
+        ShowLongWork(what, done, total);
+        turns.turned();
+    });
+
+    QTemporaryDir dir;
+    QElapsedTimer filling;
+    filling.start();
+    const QString stamped = dir.filePath(QStringLiteral("stamps.mdb"));
+    const QString bare = dir.filePath(QStringLiteral("nostamps.mdb"));
+    {
+        auto db = benchutil::CachedDatabase(stamped, QStringLiteral("longwork-%1").arg(kDocs), fill);
+    }
+    if (!QFile::copy(stamped, bare))
+        return 1;
+    std::unique_ptr<Database> files[2] = {Database::open(stamped), Database::open(bare)};
+    {
+        QStringList triggers;
+        Statement st(*files[1], QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger'"));
+        while (st.step())
+            triggers << st.value(0).toString();
+        st.reset();
+        for (const QString &t : triggers)
+            files[1]->executeScript(QStringLiteral("DROP TRIGGER \"%1\"").arg(t));
+    }
+    std::printf("register of %d cash documents in one month (filled or copied in %.1f s), %d rounds, medians\n", kDocs,
+                filling.elapsed() / 1000.0, rounds);
+
+    ZapisOtoczenie env;
+    env.userKey = QStringLiteral("AD");
+    Figures fix[2], bareFix[2], close[2], bareClose[2];
+    int told = 0;
+    for (int round = 0; round < rounds; ++round) {
+        for (int f = 0; f < 2; ++f) {
+            Database &db = *files[f];
+            // Correction of document 2 through the engine's save.
+            DokumentKasowy d;
+            d.indrka = 1;
+            d.Inddok = QStringLiteral("KP");
+            d.Numer = QStringLiteral("2");
+            d.poprawa = true;
+            d.PoprawNumer = QStringLiteral("2");
+            d.data = QDate(2024, 12, 1);
+            d.Indopk = 1;
+            d.SaldoPocz = Currency::fromInt(1);
+            d.Kwota = *Currency::parse(QString::number(5 + 2 * round));
+            d.SaldoKonc = *d.SaldoPocz + *d.Kwota;
+            resetPeak();
+            turns.start();
+            const ZapisWynik w =
+                AskUntilAnswered(nullptr, [&](const Answers &a) { return ZapiszDokumentKasowy(db, d, env, a); });
+            const double ms = turns.end();
+            if (w.status != ZapisStatus::Zapisano) {
+                std::fprintf(stderr, "refused: %s\n", qPrintable(w.message));
+                return 1;
+            }
+            told += turns.count;
+            fix[f].add(ms, turns.longestNs / 1e6, peakMb());
+
+            resetPeak();
+            turns.start();
+            bareCorrection(db.handle(), qint64(6 + 2 * round) * 10000);
+            const double bms = turns.end();
+            bareFix[f].add(bms, bms, peakMb());
+
+            // The month's closing, then its reopening (not timed).
+            resetPeak();
+            turns.start();
+            ZamknijMiesiac(db, 12, 2024);
+            const double cms = turns.end();
+            close[f].add(cms, turns.longestNs / 1e6, peakMb());
+            OtworzMiesiac(db, 12, 2024);
+
+            resetPeak();
+            turns.start();
+            bareMark(db.handle(), 1);
+            const double bcms = turns.end();
+            bareClose[f].add(bcms, bcms, peakMb());
+            bareMark(db.handle(), 0);
+        }
+    }
+    const char *names[2] = {"with the stamps' triggers", "without them"};
+    for (int f = 0; f < 2; ++f) {
+        std::printf("%s:\n", names[f]);
+        print("correction of document 2", fix[f]);
+        print("bare correction", bareFix[f]);
+        print("month closing", close[f]);
+        print("bare closing", bareClose[f]);
+        std::printf("  ratios to bare: correction %.2fx, closing %.2fx\n",
+                    benchutil::Median(fix[f].ms) / benchutil::Median(bareFix[f].ms),
+                    benchutil::Median(close[f].ms) / benchutil::Median(bareClose[f].ms));
+    }
+    std::printf("with the stamps / without: correction %.2fx (bare %.2fx), closing %.2fx (bare %.2fx)\n",
+                benchutil::Median(fix[0].ms) / benchutil::Median(fix[1].ms),
+                benchutil::Median(bareFix[0].ms) / benchutil::Median(bareFix[1].ms),
+                benchutil::Median(close[0].ms) / benchutil::Median(close[1].ms),
+                benchutil::Median(bareClose[0].ms) / benchutil::Median(bareClose[1].ms));
+    std::printf("turns of the event loop the corrections gave: %d\n", told);
+    setLongWorkHook({});
+    setMainFrame(nullptr);
+    setDesktop(nullptr);
+    return 0;
+}

@@ -1,0 +1,99 @@
+#include "controls/longworkshown.h"
+
+#include "controls/databasewait.h"
+#include "controls/windows.h"
+#include "core/database.h"
+#include "platform/busy.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLocale>
+#include <QObject>
+#include <QThread>
+
+#include <memory>
+
+namespace lumo {
+
+namespace {
+
+// Throws away what must not run between the slices of long work.
+class SliceGate : public QObject {
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::InputMethod:
+        case QEvent::Drop:
+        case QEvent::Timer: return true;
+        case QEvent::Close: e->ignore(); return true;
+        default: return false;
+        }
+    }
+};
+
+struct Shown {
+    std::unique_ptr<BusyCursor> busy;
+    bool turning = false;
+};
+
+Shown &shown()
+{
+    static Shown s;
+    return s;
+}
+
+} // namespace
+
+QString LongWorkText(const QString &what, qint64 done, qint64 total)
+{
+    const QLocale pl(QLocale::Polish, QLocale::Poland);
+    if (total >= 0)
+        return QStringLiteral("%1: %2 z %3...").arg(what, pl.toString(done), pl.toString(total));
+    return QStringLiteral("%1: %2...").arg(what, pl.toString(done));
+}
+
+void ShowLongWork(const QString &what, qint64 done, qint64 total)
+{
+    Shown &s = shown();
+    if (done < 0) {
+        s.busy.reset();
+        if (mainFrame())
+            mainFrame()->setWaitText(RowsWaitingShown() ? RowsWaitText() : QString());
+        return;
+    }
+    if (!s.busy)
+        s.busy = std::make_unique<BusyCursor>();
+    if (mainFrame())
+        mainFrame()->setWaitText(LongWorkText(what, done, total));
+    QCoreApplication *app = QCoreApplication::instance();
+    if (s.turning || !app || QThread::currentThread() != app->thread())
+        return;
+    // One turn of the event loop, outside the action under way (its budget
+    // and refusals are not what the loop delivers), as work that tries once.
+    s.turning = true;
+    SliceGate gate;
+    app->installEventFilter(&gate);
+    {
+        const DatabaseActionPause pause;
+        TryingOnce([] { QCoreApplication::processEvents(); });
+    }
+    app->removeEventFilter(&gate);
+    s.turning = false;
+}
+
+} // namespace lumo

@@ -1,0 +1,69 @@
+#pragma once
+// Long work over the database (the balance walk of a correction or a delete,
+// a month's closing) runs in slices and tells how far it is between them:
+// the hook installed by the main program (controls/longworkshown.h) shows
+// the progress on the status line and lets the window paint and answer
+// without the user's input, the work's transaction open. While the hook
+// runs the connection refuses every statement (DatabaseYield,
+// core/database.h), so nothing delivered meanwhile reads or writes the
+// half-done work. Without a hook (the engine's tests, tools) nothing is
+// told. The hook may throw (a test's injected failure): the work then fails
+// as from any error, its transaction leaving every row as it was.
+#include <QElapsedTimer>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+
+namespace lumo {
+
+class Database;
+
+// What the work is ("Przeliczanie sald dokumentów"), how much of it is done
+// and of how much (-1: not known); `done` is -1 once the piece of work is
+// over (its line goes; nothing may run then: the hook only tidies).
+using LongWorkHook = std::function<void(const QString &what, qint64 done, qint64 total)>;
+// Installs the hook; returns the one before.
+LongWorkHook setLongWorkHook(LongWorkHook hook);
+
+// The time a slice of long work runs before it tells its progress (and the
+// window gets its turn): well inside the 100 ms a window may take to answer.
+constexpr int LongWorkSliceMs = 40;
+// Sets the slice's time (tests: 0, every few units told); returns the one before.
+int setLongWorkSlice(int ms);
+
+// One piece of long work on `db`: step() as each unit is done; the hook is
+// told whenever a slice has run LongWorkSliceMs (setLongWorkSlice) (the clock is read every few
+// units only: work shorter than a slice tells nothing), and that the work is
+// over when the object goes, if it told anything.
+class LongWorkProgress {
+public:
+    LongWorkProgress(Database &db, QString what, qint64 total = -1);
+    ~LongWorkProgress();
+    LongWorkProgress(const LongWorkProgress &) = delete;
+    LongWorkProgress &operator=(const LongWorkProgress &) = delete;
+    void step(qint64 done)
+    {
+        if (++m_sinceCheck >= kCheckEvery)
+            check(done);
+    }
+    // A slice of several units done: the clock read now.
+    void sliceDone(qint64 done) { check(done); }
+    // The hook told now, whatever the time.
+    void tell(qint64 done);
+    void setTotal(qint64 total) { m_total = total; }
+    // How often the hook was told (for the benchmarks' count of turns).
+    int told() const { return m_told; }
+
+private:
+    static constexpr int kCheckEvery = 64;
+    void check(qint64 done);
+    Database &m_db;
+    QString m_what;
+    qint64 m_total = -1;
+    int m_sinceCheck = 0;
+    int m_told = 0;
+    QElapsedTimer m_slice;
+};
+
+} // namespace lumo

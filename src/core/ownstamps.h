@@ -1,0 +1,59 @@
+#pragma once
+// A long write of many rows of one table in one register (the balance walk)
+// counts its change stamps itself, once, instead of through the table's
+// triggers row by row (core/changestamp.h, core/schema.h): while it lives the
+// connection runs no trigger, and finish() adds the rows to the register's
+// counter and logs their keys as the triggers would have, leaving `dbzmi`
+// and `dbzmw` exactly as a row-by-row write would. Only when the triggers of
+// the table and of the log are the schema's own (structure 2.8 or 2.9): a
+// file with other triggers, or none, keeps its triggers on and nothing is
+// counted here (own() is false).
+#include <QString>
+#include <QtGlobal>
+
+#include <deque>
+
+namespace lumo {
+
+class Database;
+
+class OwnStamps {
+public:
+    // `table` is the schema's table, `registerKey` the register every row
+    // written belongs to and stays in. Nothing is read or changed before the
+    // first write.
+    OwnStamps(Database &db, const QString &table, qint64 registerKey);
+    // The triggers on again (never throws).
+    ~OwnStamps();
+    OwnStamps(const OwnStamps &) = delete;
+    OwnStamps &operator=(const OwnStamps &) = delete;
+
+    // Before each update of a row: the first one looks at the file's
+    // triggers and, when they are the schema's own, turns them off.
+    void writing()
+    {
+        if (!m_looked)
+            look();
+    }
+    bool own() const { return m_own; }
+    // One row updated (each update counts, a row written twice twice).
+    void changed(qint64 rowid);
+    // The rows counted and logged, the triggers on again: before any other
+    // write of the work. Throws Error.
+    void finish();
+
+private:
+    void look();
+    void triggersOn(bool on);
+    Database &m_db;
+    QString m_table;
+    qint64 m_register = 0;
+    bool m_looked = false;
+    bool m_own = false;
+    bool m_logged = false; // the file keeps the log (structure 2.9)
+    bool m_off = false;    // the connection's triggers are off now
+    qint64 m_count = 0;
+    std::deque<qint64> m_last; // the last keys, as many as the log can keep
+};
+
+} // namespace lumo
