@@ -122,7 +122,7 @@ private slots:
         auto lu = rows(*db, "SELECT VerMajor, VerMinor FROM dbprg WHERE Indprg = 'LU'");
         QCOMPARE(lu.size(), 1);
         QCOMPARE(lu[0]["vermajor"].toInt(), 2);
-        QCOMPARE(lu[0]["verminor"].toInt(), 9);
+        QCOMPARE(lu[0]["verminor"].toInt(), lumo::SchemaVersionMinor);
         for (const char *code : {"QB", "VT", "WN", "XD", "YC"})
             QVERIFY2(db->scalar("SELECT count(*) FROM dbprg WHERE Indprg = ?", {QString(code)}).toInt() == 1, code);
         auto ad = rows(*db, "SELECT * FROM dboso");
