@@ -470,6 +470,9 @@ private slots:
             return;
         }
         QVERIFY(w && w->isVisible());
+        // LUMO_SHOTS=<folder>: the window as the user sees it after the refusal.
+        if (const QString shots = qEnvironmentVariable("LUMO_SHOTS"); !shots.isEmpty())
+            w->grab().save(shots + QLatin1Char('/') + QString::fromUtf8(QTest::currentDataTag()) + ".png");
         QCOMPARE(k.rows(), QStringList());
         if (!pole.isEmpty())
             QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), pole);
