@@ -343,10 +343,19 @@ void dokKADOK::build()
     connect(cmdZamknij, &QPushButton::clicked, this, [this] { UnloadWindow(this); });
     connect(cmdWpiszKon, &QToolButton::clicked, this, [this] { cmdWpiszKon_Click(); });
     connect(cmbDok, &KvlCombo::Click, this, [this] { kindSwitch(); });
+    // The wheel changes the entry without the combo's own selection event.
+    connect(cmbDok, &QComboBox::currentIndexChanged, this, [this] {
+        if (!cmbDok->BlockClick() && m_rodzajeUlozone && cmbDok->Value().toString() != m_rodzajeDla)
+            kindSwitch();
+    });
     connect(cmbOperacja, &KvlCombo::Click, this, [this] { UstawWyroznik(); });
-    connect(cmbZRodzaj, &KvlCombo::Click, this, [this] { cmbZRodzaj_Click(); });
-    connect(cmbZRejestr, &KvlCombo::Click, this, [this] { cmbZRejestr_Click(); });
-    connect(cmbZNumer, &KvlCombo::Click, this, [this] { cmbZNumer_Click(); });
+    // However the kind, the register or the document changes (a click in the
+    // list, a key, the wheel, code setting the value), its one handling runs
+    // once; the entry chosen again changes nothing.
+    for (KvlCombo *c : {cmbZRodzaj, cmbZRejestr, cmbZNumer}) {
+        connect(c, &QComboBox::currentIndexChanged, this, [this] { ramkaZmieniona(); });
+        connect(c, &KvlCombo::Click, this, [this] { ramkaZmieniona(); });
+    }
     txtNazKon->installEventFilter(this);
     // Typed or set by code, a changed amount is carried to the balance after it.
     connect(txtKwota, &QLineEdit::textChanged, this, [this] { amountHandling(); });
@@ -357,6 +366,8 @@ void dokKADOK::build()
 
 void dokKADOK::Form_Load()
 {
+    // The settlement kinds are listed anew for the programs the file holds now.
+    m_rodzajeUlozone = false;
     try {
         m_jestQB = BasePrgExists(&db(), QStringLiteral("QB"));
         m_jestVT = BasePrgExists(&db(), QStringLiteral("VT"));
@@ -497,7 +508,10 @@ void dokKADOK::kindSwitch()
     labKontrahent->setText(kp ? QStringLiteral("Od kogo (&kontrahent)") : QStringLiteral("Dla kogo (&kontrahent)"));
     labKwota->setText(kp ? QStringLiteral("Wpłata") : QStringLiteral("Do wypłaty"));
     labBanknot->setText(kp ? QStringLiteral("Otrzymano kwotę") : QStringLiteral("Wypłacono kwotę"));
-    rozliczRodzaje();
+    // The settlement kinds follow the document's kind; the same kind chosen
+    // again keeps the link.
+    if (!m_rodzajeUlozone || m_rodzajeDla != cmbDok->Value().toString())
+        rozliczRodzaje();
     UstawDotyczy();
 }
 
@@ -505,6 +519,8 @@ void dokKADOK::rozliczRodzaje()
 {
     // A receipt settles sales invoices; a payment also purchases and bills.
     const bool kp = cmbDok->Value().toString() == QLatin1String("KP");
+    m_rodzajeDla = cmbDok->Value().toString();
+    m_rodzajeUlozone = true;
     cmbZRodzaj->setBlockClick(true);
     cmbZRodzaj->Clear();
     if (m_jestQB || m_jestVT)
@@ -513,13 +529,14 @@ void dokKADOK::rozliczRodzaje()
         cmbZRodzaj->AddEntry(QStringLiteral("ZAK"), QStringLiteral("Zakupy"));
     if (!kp && m_jestXD)
         cmbZRodzaj->AddEntry(QStringLiteral("RUM"), QStringLiteral("Umowy"));
-    cmbZRodzaj->setBlockClick(false);
     cmbZRodzaj->setValue(QVariant());
-    cmbZRodzaj_Click();
+    cmbZRodzaj->setBlockClick(false);
+    cmbZRodzaj_Click(ZapisTexts::Odlaczenie::RodzajDokumentu);
 }
 
-void dokKADOK::cmbZRodzaj_Click()
+void dokKADOK::cmbZRodzaj_Click(ZapisTexts::Odlaczenie why)
 {
+    const QString odlaczony = odlaczWybor();
     cmbZRejestr->setBlockClick(true);
     cmbZNumer->setBlockClick(true);
     cmbZRejestr->Clear();
@@ -534,10 +551,16 @@ void dokKADOK::cmbZRodzaj_Click()
     cmbZNumer->setValue(QVariant());
     cmbZRejestr->setBlockClick(false);
     cmbZNumer->setBlockClick(false);
+    zapamietajRamke();
+    if (!odlaczony.isEmpty())
+        powiedzOdlaczony(odlaczony, why);
 }
 
 void dokKADOK::cmbZRejestr_Click()
 {
+    // A register chosen starts the choice of the document afresh: the title,
+    // the amount and a contractor not taken from the picker are emptied.
+    const QString odlaczony = odlaczWybor();
     txtDotyczy->setEditText(QString());
     if (!m_kontrahentLocked) {
         WybranyIndkon = 0;
@@ -558,14 +581,18 @@ void dokKADOK::cmbZRejestr_Click()
         cmbZNumer->setValue(QVariant());
     }
     cmbZNumer->setBlockClick(false);
+    zapamietajRamke();
+    if (!odlaczony.isEmpty())
+        powiedzOdlaczony(odlaczony, ZapisTexts::Odlaczenie::Rejestr);
 }
 
 void dokKADOK::cmbZNumer_Click()
 {
     const QVariant numer = cmbZNumer->Value();
-    m_wpisanyTytul.clear();
-    m_wpisanyKontrahent.clear();
-    m_wpisanyIndkon = 0;
+    zapamietajRamke();
+    // The user's own choice: the document chosen before leaves the link
+    // with what it filled in, and the new one fills in its own.
+    odlaczWybor();
     if (!numer.isValid() || numer.isNull()) {
         txtKwota->setAmount(std::nullopt);
         return;
@@ -592,6 +619,8 @@ void dokKADOK::cmbZNumer_Click()
             txtNazKon->setText(r.nazwa + QStringLiteral("\r\n") + r.adres);
             txtNazKon->setDataChanged(true);
             txtDotyczy->setEditText(r.tytul);
+            m_wpisanyNumer = numer.toString();
+            m_wpisanaKwota = typed(txtKwota);
             m_wpisanyTytul = txtDotyczy->currentText();
             m_wpisanyKontrahent = txtNazKon->Text();
             m_wpisanyIndkon = WybranyIndkon;
@@ -617,9 +646,11 @@ bool dokKADOK::eventFilter(QObject *o, QEvent *e)
         if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
             WybranyIndkon = 0;
             txtNazKon->setText(QString());
-            cmbZRodzaj->setValue(QVariant());
-            cmbZRodzaj_Click();
             kontrahentOdblokuj();
+            cmbZRodzaj->setBlockClick(true);
+            cmbZRodzaj->setValue(QVariant());
+            cmbZRodzaj->setBlockClick(false);
+            cmbZRodzaj_Click(ZapisTexts::Odlaczenie::KontrahentUsuniety);
             return true;
         }
     }
@@ -690,20 +721,30 @@ void dokKADOK::WpiszSWKON(const Recordset &rst)
 
 void dokKADOK::WpiszSWKON(const KontrahentDokumentu &k)
 {
-    BusyCursor busy;
-    WybranyIndkon = qint32(k.indkon);
-    txtNazKon->setText(k.nazwa + QStringLiteral("\r\n") + k.kod + QLatin1Char(' ') + k.miejscowosc + QLatin1Char(' ')
-                       + k.ulica + QLatin1Char(' ') + k.nrdomu);
-    txtNazKon->setDataChanged(true);
-    if (!fraRozlicz->isHidden()) {
-        // The contractor chosen from the list stays until Delete or
-        // Backspace; the settlement lists only his documents.
-        ControlEnable(txtNazKon, false);
-        txtNazKon->setEnabled(true);
-        txtNazKon->setReadOnly(true);
-        m_kontrahentLocked = true;
-        cmbZRodzaj_Click();
+    const bool rozliczenie = !fraRozlicz->isHidden();
+    QString odlaczony;
+    {
+        BusyCursor busy;
+        // The registers are listed anew for this contractor, so a chosen
+        // document leaves the link first, with what it filled in.
+        if (rozliczenie)
+            odlaczony = odlaczWybor();
+        WybranyIndkon = qint32(k.indkon);
+        txtNazKon->setText(k.nazwa + QStringLiteral("\r\n") + k.kod + QLatin1Char(' ') + k.miejscowosc
+                           + QLatin1Char(' ') + k.ulica + QLatin1Char(' ') + k.nrdomu);
+        txtNazKon->setDataChanged(true);
+        if (rozliczenie) {
+            // The contractor chosen from the list stays until Delete or
+            // Backspace; the settlement lists only his documents.
+            ControlEnable(txtNazKon, false);
+            txtNazKon->setEnabled(true);
+            txtNazKon->setReadOnly(true);
+            m_kontrahentLocked = true;
+            cmbZRodzaj_Click(ZapisTexts::Odlaczenie::KontrahentWybrany);
+        }
     }
+    if (!odlaczony.isEmpty())
+        powiedzOdlaczony(odlaczony, ZapisTexts::Odlaczenie::KontrahentWybrany);
 }
 
 bool dokKADOK::PoprawKADOK(const Recordset &rstDok)
@@ -751,6 +792,7 @@ bool dokKADOK::PoprawKADOK(const Recordset &rstDok)
         cmbZRodzaj->setBlockClick(false);
         cmbZRejestr->setBlockClick(false);
         cmbZNumer->setBlockClick(false);
+        zapamietajRamke();
         txtNumer->setText(rstDok.text(QStringLiteral("Numer")));
         PoprawNumer = txtNumer->text();
         m_odczyt = ObrazDokumentuKasowego(rstDok);
@@ -794,6 +836,8 @@ void dokKADOK::WyczyscKADOK()
     m_odczyt = RowImage();
     m_odczytOtwarcie = RowImage();
     m_rozliczany = RowImage();
+    m_wpisanyNumer.clear();
+    m_wpisanaKwota.reset();
     m_wpisanyTytul.clear();
     m_wpisanyKontrahent.clear();
     m_wpisanyIndkon = 0;
@@ -924,10 +968,12 @@ bool dokKADOK::ZapiszDokument()
             MsgBox(message, MsgButtons::Ok, w.icon, QString(), 1, this);
         if (ListWindow *l = AsListWindow(KarParent))
             l->rereadIfChanged();
-        QWidget *focus = w.focus == ZapisPole::Data    ? static_cast<QWidget *>(txtData)
-                         : w.focus == ZapisPole::Kwota ? static_cast<QWidget *>(txtKwota)
-                         : w.focus == ZapisPole::Numer ? static_cast<QWidget *>(txtNumer)
-                                                       : nullptr;
+        QWidget *focus = w.focus == ZapisPole::Data       ? static_cast<QWidget *>(txtData)
+                         : w.focus == ZapisPole::Kwota    ? static_cast<QWidget *>(txtKwota)
+                         : w.focus == ZapisPole::Numer    ? static_cast<QWidget *>(txtNumer)
+                         : w.focus == ZapisPole::ZRejestr ? static_cast<QWidget *>(cmbZRejestr)
+                         : w.focus == ZapisPole::ZNumer   ? static_cast<QWidget *>(cmbZNumer)
+                                                          : nullptr;
         if (focus && focus->isEnabled())
             focus->setFocus();
         return false;
@@ -1032,28 +1078,57 @@ QString dokKADOK::odswiezRozliczane()
     const bool offered = wasChosen && cmbZNumer->Exists(chosen);
     cmbZNumer->setValue(offered ? chosen : QVariant());
     cmbZNumer->setBlockClick(false);
+    zapamietajRamke();
     if (!wasChosen || offered)
         return QString();
-    wyborOdpadl();
+    odlaczWybor();
     return chosen.toString();
 }
 
-void dokKADOK::wyborOdpadl()
+void dokKADOK::zapamietajRamke()
 {
-    // As if the user had chosen no document: its amount goes, and so do the
-    // title and the contractor it filled in while they are as it left them.
-    txtKwota->setAmount(std::nullopt);
+    m_stanRodzaj = cmbZRodzaj->Value();
+    m_stanRejestr = cmbZRejestr->Value();
+    m_stanNumer = cmbZNumer->Value();
+}
+
+void dokKADOK::ramkaZmieniona()
+{
+    // Code setting the combos (BlockClick) runs the handling itself.
+    if (cmbZRodzaj->BlockClick() || cmbZRejestr->BlockClick() || cmbZNumer->BlockClick())
+        return;
+    if (!SameValue(cmbZRodzaj->Value(), m_stanRodzaj))
+        cmbZRodzaj_Click();
+    else if (!SameValue(cmbZRejestr->Value(), m_stanRejestr))
+        cmbZRejestr_Click();
+    else if (!SameValue(cmbZNumer->Value(), m_stanNumer))
+        cmbZNumer_Click();
+}
+
+QString dokKADOK::odlaczWybor()
+{
+    const QString numer = m_wpisanyNumer;
+    if (m_wpisanaKwota && typed(txtKwota) == m_wpisanaKwota)
+        txtKwota->setAmount(std::nullopt);
     if (!m_wpisanyTytul.isEmpty() && txtDotyczy->currentText() == m_wpisanyTytul)
         txtDotyczy->setEditText(QString());
-    if (!m_kontrahentLocked && m_wpisanyIndkon != 0 && WybranyIndkon == m_wpisanyIndkon
+    if (!m_kontrahentLocked && !m_wpisanyKontrahent.isEmpty() && WybranyIndkon == m_wpisanyIndkon
         && txtNazKon->Text() == m_wpisanyKontrahent) {
         WybranyIndkon = 0;
         txtNazKon->setText(QString());
     }
+    m_wpisanyNumer.clear();
+    m_wpisanaKwota.reset();
     m_wpisanyTytul.clear();
     m_wpisanyKontrahent.clear();
     m_wpisanyIndkon = 0;
     m_rozliczany = RowImage();
+    return numer;
+}
+
+void dokKADOK::powiedzOdlaczony(const QString &numer, ZapisTexts::Odlaczenie why)
+{
+    MsgBox(ZapisTexts::settledUnlinked(numer, why), MsgButtons::Ok, MsgIcon::Information, QString(), 1, this);
 }
 
 void dokKADOK::cmdZapisz_Click()

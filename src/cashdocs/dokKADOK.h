@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -105,7 +106,9 @@ private:
     // The settlement frame: the kinds offered, and the kind, register and
     // number selections.
     void rozliczRodzaje();
-    void cmbZRodzaj_Click();
+    // The kind's handling: the registers listed anew, none chosen. A chosen
+    // document's link goes (odlaczWybor) and the user is told why, once.
+    void cmbZRodzaj_Click(ZapisTexts::Odlaczenie why = ZapisTexts::Odlaczenie::Rodzaj);
     void cmbZRejestr_Click();
     void cmbZNumer_Click();
     // The documents still to pay read again, just before their list opens and
@@ -114,7 +117,18 @@ private:
     // longer offered is dropped as if the user had chosen none (wyborOdpadl)
     // and its number comes back; otherwise the empty text.
     QString odswiezRozliczane();
-    void wyborOdpadl();
+    // The one way a chosen document leaves the link, whatever took it out
+    // (the kind, the register, the contractor, the number list, another
+    // station): what choosing it filled in and the user has not changed
+    // since goes with it. Returns the document's number when it had filled
+    // something in (the caller tells the user), otherwise the empty text.
+    QString odlaczWybor();
+    void powiedzOdlaczony(const QString &numer, ZapisTexts::Odlaczenie why);
+    // The kind, register and document the frame's state was last brought to;
+    // a combo showing another value (whatever event changed it) runs its
+    // handling.
+    void zapamietajRamke();
+    void ramkaZmieniona();
     // The correction's own settled document when the kind and register shown
     // are its own; otherwise the empty text.
     QString zapisanyRozliczany() const;
@@ -138,11 +152,18 @@ private:
     RowImage m_odczytOtwarcie;
     RowImage m_rozliczany;
     QString m_rozliczanyRodzaj;
-    // What choosing the settled document filled in (the title, the
-    // contractor's key and box), emptied again when the choice drops out
-    // while the user has not changed it.
+    // What choosing the settled document filled in (the document's number,
+    // the amount, the title, the contractor's key and box), emptied again
+    // when the choice leaves the link while the user has not changed it.
+    QString m_wpisanyNumer;
+    std::optional<Currency> m_wpisanaKwota;
     QString m_wpisanyTytul, m_wpisanyKontrahent;
     qint32 m_wpisanyIndkon = 0;
+    // The document kind the settlement kinds were listed for: the same kind
+    // chosen again keeps them and the link.
+    QString m_rodzajeDla;
+    QVariant m_stanRodzaj, m_stanRejestr, m_stanNumer;
+    bool m_rodzajeUlozone = false;
     // The link the corrected document stored: kind, register, number.
     QString m_zapisanyRodzaj, m_zapisanyNumer;
     qint64 m_zapisanyRejestr = 0;

@@ -255,7 +255,8 @@ private slots:
 
     // A register whose next number outgrows the number column: "Nowy" says
     // so with what to do and proposes no number (never one cut to fit); the
-    // save refuses the "?" and writes nothing.
+    // save refuses the "?" repeating that reason and what to do, the focus
+    // on the number, and writes nothing.
     void nextNumberTooLongIsSaid()
     {
         Kasa k;
@@ -274,10 +275,12 @@ private slots:
         QCOMPARE(w->txtNumer->text(), QStringLiteral("?"));
         w->cmbOperacja->setValue(1);
         typeInto(w->txtKwota, QStringLiteral("5"));
-        m_desktop->expectMessage(ZapisTexts::badNumber(QStringLiteral("?")), QString(), MsgAnswer::Ok);
+        m_desktop->expectMessage(ZapisTexts::noNumberFromNumbering(NumeracjaTexts::numerZaDlugi(next)), QString(),
+                                 MsgAnswer::Ok);
         w->cmdZapisz->click();
         m_desktop->verifyDone();
         QCOMPARE(k.rows().size(), 1);
+        QVERIFY(w->isVisible());
         UnloadWindow(w);
     }
 

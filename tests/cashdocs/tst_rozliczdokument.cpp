@@ -13,6 +13,7 @@
 #include "common/testregistry.h"
 
 #include "cashdocs/dokKADOK.h"
+#include "contractors/karSWKON.h"
 #include "controls/kvlcombo.h"
 #include "controls/kvldate.h"
 #include "controls/kvlfields.h"
@@ -22,6 +23,7 @@
 #include "core/apperror.h"
 #include "core/recordset.h"
 #include "core/rowguard.h"
+#include "core/session.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -31,6 +33,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace lumo;
 using namespace cashdocstest;
@@ -96,6 +99,60 @@ bool chooseInOpenList(QComboBox *c, const QString &value, const QString &how)
         QTest::keyClick(view, how == QLatin1String("Enter") ? Qt::Key_Enter : Qt::Key_Return);
     }
     return QTest::qWaitFor([view] { return !view->isVisible(); });
+}
+
+// The index of the entry with this value ("" for the empty entry).
+int indexOf(const KvlCombo *c, const QString &value)
+{
+    for (int i = 0; i < c->ListCount(); ++i)
+        if (c->ItemValue(i).toString() == value)
+            return i;
+    return -1;
+}
+
+// Opens the combo's list with the mouse and clicks the entry with the value
+// ("" for "(brak)").
+bool chooseByMouse(KvlCombo *c, const QString &value)
+{
+    if (!openByMouse(c))
+        return false;
+    const int i = indexOf(c, value);
+    if (i < 0)
+        return false;
+    QAbstractItemView *view = c->view();
+    const QModelIndex row = view->model()->index(i, c->modelColumn(), view->rootIndex());
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    const QPoint at = view->visualRect(row).center();
+    QTest::mouseMove(view->viewport(), at);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    return QTest::qWaitFor([view] { return !view->isVisible(); });
+}
+
+// One notch of the wheel over the combo, which has the focus (as after Tab):
+// up (+1) goes to the entry before, down (-1) to the one after.
+bool wheel(QComboBox *c, int notch)
+{
+    c->setFocus(Qt::TabFocusReason);
+    if (!QTest::qWaitFor([c] { return c->hasFocus(); }))
+        return false;
+    const QPoint at = c->rect().center();
+    QWheelEvent e(QPointF(at), QPointF(c->mapToGlobal(at)), QPoint(), QPoint(0, 120 * notch), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(c, &e);
+    return e.isAccepted();
+}
+
+// Receipts of the register that carry a settled document's amount or
+// title without its link: what must never be in the file.
+QStringList unlinkedSettlements(Rozrachunki &k)
+{
+    QStringList out;
+    Statement st(*k.db, QStringLiteral("SELECT Numer, Dotyczy, Ma FROM kadok WHERE (ZRodzaj IS NULL OR ZRodzaj = '' "
+                                       "OR ZNumer IS NULL OR ZNumer = '') AND (Dotyczy LIKE 'FV Nr %' OR Ma IN "
+                                       "(SELECT WartBrutto - ifnull(Zaplacono, 0) FROM fadok))"));
+    while (st.step())
+        out << st.value(0).toString() + QLatin1Char(' ') + st.value(1).toString();
+    return out;
 }
 
 } // namespace
@@ -202,7 +259,7 @@ private slots:
     // The chosen invoice is paid or deleted on another station. Met by the
     // save's refusal or by the list opened again, the choice is dropped and
     // with it the amount, the contractor and the title it filled in, and the
-    // user is told; a second "Zapisz" is refused for want of an amount and
+    // user is told; a second "Zapisz" is refused for want of a document and
     // the cash book stays equal to the cash (nothing saved, nothing paid).
     void aDroppedChoiceTakesWhatItFilled_data()
     {
@@ -251,14 +308,229 @@ private slots:
         QCOMPARE(w->wybranyIndkon(), 0);
         QCOMPARE(w->txtUwagi->text(), QStringLiteral("wpłata w kasie")); // the user's own input stays
 
-        m_desktop->expectMessage(ZapisTexts::noAmount(), QString(), MsgAnswer::Ok);
+        // The kind and register stay without a document: said in words.
+        m_desktop->expectMessage(ZapisTexts::settledNoDocument(), QString(), MsgAnswer::Ok);
         QTest::mouseClick(w->cmdZapisz, Qt::LeftButton);
         m_desktop->verifyDone();
         QVERIFY(w && w->isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->cmbZNumer));
         QCOMPARE(k.rows(), QStringList());
         // Only the other station's payment (none where it deleted the invoice).
         QCOMPARE(k.zaplacono("SPR", k.rsp, "3/2024"),
                  inne.startsWith(QLatin1String("DELETE")) ? QStringLiteral("Null") : QStringLiteral("1230"));
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+    }
+
+    // Invoice 3/2024 (XYZ, 1230,00) chosen with the mouse, then the user
+    // changes something in the frame or around it, through the window's own
+    // events, and presses "Zapisz". Whatever the change, the file ends with
+    // the receipt linked to the document whose amount and title it carries,
+    // or with nothing and a refusal in words, the focus on the field to
+    // complete; the user is told once when the choice left the link, and
+    // completing the frame then saves the linked receipt.
+    void changesAfterChoosing_data()
+    {
+        QTest::addColumn<QString>("zmiana");
+        QTest::addColumn<int>("odlaczenie"); // -1: the link stays
+        QTest::addColumn<QString>("odmowa"); // empty: saved
+        QTest::addColumn<QString>("pole");   // the focus after the refusal
+        QTest::addColumn<QString>("zapis");  // the row saved (at once or when completed)
+        const QString zapis3 = QStringLiteral("1 2024-03-25 KP 0 +1230 =1230 [] SPR:3/2024");
+        const int rodzaj = int(ZapisTexts::Odlaczenie::Rodzaj), rejestr = int(ZapisTexts::Odlaczenie::Rejestr);
+        QTest::newRow("rodzaj myszą") << "rodzaj mysz" << rodzaj << ZapisTexts::settledNoRegister() << "cmbZRejestr"
+                                      << zapis3;
+        QTest::newRow("rodzaj kółkiem") << "rodzaj kółko" << rodzaj << ZapisTexts::noAmount() << "txtKwota" << zapis3;
+        QTest::newRow("rejestr myszą") << "rejestr mysz" << rejestr << ZapisTexts::settledNoDocument() << "cmbZNumer"
+                                       << zapis3;
+        QTest::newRow("rejestr kółkiem") << "rejestr kółko" << rejestr << ZapisTexts::settledNoDocument() << "cmbZNumer"
+                                         << zapis3;
+        QTest::newRow("kontrahent wpisany") << "kontrahent wpisany" << -1 << QString() << QString() << zapis3;
+        QTest::newRow("kontrahent z kartoteki")
+            << "kontrahent kartoteka" << int(ZapisTexts::Odlaczenie::KontrahentWybrany)
+            << ZapisTexts::settledNoRegister() << "cmbZRejestr" << zapis3;
+        QTest::newRow("numer kółkiem") << "numer kółko" << -1 << QString() << QString()
+                                       << QStringLiteral("1 2024-03-25 KP 0 +60 =60 [] SPR:2/2024");
+        QTest::newRow("KW myszą") << "dokument mysz" << int(ZapisTexts::Odlaczenie::RodzajDokumentu)
+                                  << ZapisTexts::noAmount() << "txtKwota" << QString();
+        QTest::newRow("inne stanowisko") << "inne stanowisko" << -1
+                                         << ZapisTexts::settledPaid(QStringLiteral("3/2024")) + QStringLiteral("\n\n")
+                                                + ZapisTexts::settledDropped(QStringLiteral("3/2024"))
+                                         << QString() << QString();
+    }
+    void changesAfterChoosing()
+    {
+        QFETCH(QString, zmiana);
+        QFETCH(int, odlaczenie);
+        QFETCH(QString, odmowa);
+        QFETCH(QString, pole);
+        QFETCH(QString, zapis);
+        Rozrachunki k;
+        // A second sales register, after "Sprzedaż" in the list.
+        k.db->execute(QStringLiteral("INSERT INTO swrsp (Nazwa, Dokumenty) VALUES ('Sprzedaż detaliczna', 'FV;')"));
+        const qint64 rsp2 = k.db->lastInsertId();
+        // The contractor picker of the program, over the session's connection.
+        QVERIFY(BaseConnect(k.path, QString(), false, false));
+        lumotest::HookGuard picker(setKontrahentPicker,
+                                   [](QWidget *owner, qint64 grupa, qint64 indkon, KontrahentWybor chosen) {
+                                       WpiszSWKON(
+                                           owner, QString(),
+                                           [chosen](const KontrahentWybrany &kw) {
+                                               KontrahentDokumentu d;
+                                               d.indkon = kw.indkon;
+                                               d.nazwa = kw.nazwa;
+                                               d.kod = kw.kod;
+                                               d.miejscowosc = kw.miejscowosc;
+                                               d.ulica = kw.ulica;
+                                               d.nrdomu = kw.nrdomu;
+                                               chosen(d);
+                                           },
+                                           grupa, indkon);
+                                   });
+        struct Disconnect {
+            ~Disconnect()
+            {
+                delete FindWindow(QStringLiteral("dajSWKON"));
+                BaseDisconnect();
+            }
+        } disconnect;
+
+        QPointer<dokKADOK> w = receipt(k);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(chooseByMouse(w->cmbZNumer, QStringLiteral("3/2024")));
+        QCOMPARE(w->txtKwota->amount(), amount("1230"));
+        QCOMPARE(w->txtDotyczy->currentText(), QStringLiteral("FV Nr 3/2024 z dnia 20.03.2024 - Usługa"));
+
+        if (odlaczenie >= 0)
+            m_desktop->expectMessage(
+                ZapisTexts::settledUnlinked(QStringLiteral("3/2024"), ZapisTexts::Odlaczenie(odlaczenie)), QString(),
+                MsgAnswer::Ok);
+        if (zmiana == QStringLiteral("rodzaj mysz")) {
+            QVERIFY(chooseByMouse(w->cmbZRodzaj, QString()));
+            // The kind chosen again leaves the register to choose.
+            QVERIFY(chooseByMouse(w->cmbZRodzaj, QStringLiteral("SPR")));
+        } else if (zmiana == QStringLiteral("rodzaj kółko")) {
+            QVERIFY(wheel(w->cmbZRodzaj, +1));
+            QVERIFY(w->cmbZRodzaj->Value().isNull());
+        } else if (zmiana == QStringLiteral("rejestr mysz")) {
+            QVERIFY(chooseByMouse(w->cmbZRejestr, QString::number(rsp2)));
+        } else if (zmiana == QStringLiteral("rejestr kółko")) {
+            QVERIFY(wheel(w->cmbZRejestr, -1));
+            QCOMPARE(w->cmbZRejestr->Value().toLongLong(), rsp2);
+        } else if (zmiana == QStringLiteral("kontrahent wpisany")) {
+            QTest::mouseClick(w->txtNazKon->viewport(), Qt::LeftButton);
+            QTest::keyClick(w->txtNazKon, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(w->txtNazKon, QStringLiteral(" - filia"));
+        } else if (zmiana == QStringLiteral("kontrahent kartoteka")) {
+            QTest::mouseClick(w->cmdWpiszKon, Qt::LeftButton);
+            auto *p = qobject_cast<dajSWKON *>(FindWindow(QStringLiteral("dajSWKON")));
+            QVERIFY(p && p->isVisible());
+            // The invoice's own contractor.
+            QVERIFY(p->KarSetRow(2));
+            QTest::mouseClick(p->cmdWpisz, Qt::LeftButton);
+            QVERIFY(!p->isVisible());
+            QVERIFY(w->kontrahentLocked());
+            QCOMPARE(w->wybranyIndkon(), 2);
+        } else if (zmiana == QStringLiteral("numer kółko")) {
+            QVERIFY(wheel(w->cmbZNumer, +1));
+            QCOMPARE(w->cmbZNumer->Value().toString(), QStringLiteral("2/2024"));
+        } else if (zmiana == QStringLiteral("dokument mysz")) {
+            QVERIFY(chooseByMouse(w->cmbDok, QStringLiteral("KW")));
+        } else if (zmiana == QStringLiteral("inne stanowisko")) {
+            QString why;
+            QVERIFY2(
+                otherStationCommits(
+                    k.path, QStringLiteral("UPDATE fadok SET Zaplacono = WartBrutto WHERE Numer = '3/2024'"), &why),
+                qPrintable(why));
+        }
+        m_desktop->verifyDone();
+        QVERIFY(w && w->isVisible());
+        if (odlaczenie >= 0) {
+            // What the choice filled in went with it.
+            QVERIFY(w->txtKwota->isNull());
+            QCOMPARE(w->txtDotyczy->currentText(), QString());
+            if (zmiana != QStringLiteral("kontrahent kartoteka")) {
+                QCOMPARE(w->txtNazKon->Text(), QString());
+                QCOMPARE(w->wybranyIndkon(), 0);
+            }
+        }
+
+        if (!odmowa.isEmpty())
+            m_desktop->expectMessage(odmowa, QString(), MsgAnswer::Ok);
+        QTest::mouseClick(w->cmdZapisz, Qt::LeftButton);
+        m_desktop->verifyDone();
+        QCOMPARE(unlinkedSettlements(k), QStringList());
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+        if (odmowa.isEmpty()) {
+            QCOMPARE(k.rows(), QStringList{zapis});
+            QCOMPARE(k.zaplacono("SPR", k.rsp, zapis.endsWith(QLatin1String("2/2024")) ? "2/2024" : "3/2024"),
+                     zapis.endsWith(QLatin1String("2/2024")) ? QStringLiteral("60") : QStringLiteral("1230"));
+            if (zmiana == QStringLiteral("kontrahent wpisany"))
+                QCOMPARE(k.db->scalar(QStringLiteral("SELECT Nazkon FROM kadok")).toString(),
+                         QStringLiteral("XYZ s.c.\r\n00-001 Warszawa - filia"));
+            return;
+        }
+        QVERIFY(w && w->isVisible());
+        // LUMO_SHOTS=<folder>: the window as the user sees it after the refusal.
+        if (const QString shots = qEnvironmentVariable("LUMO_SHOTS"); !shots.isEmpty())
+            w->grab().save(shots + QLatin1Char('/') + QString::fromUtf8(QTest::currentDataTag()) + ".png");
+        QCOMPARE(k.rows(), QStringList());
+        if (!pole.isEmpty())
+            QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), pole);
+        if (zapis.isEmpty())
+            return;
+
+        // Completed by the user: the kind, the register and the document
+        // chosen again with the mouse, and "Zapisz" saves the linked receipt.
+        if (w->cmbZRodzaj->Value().toString() != QLatin1String("SPR"))
+            QVERIFY(chooseByMouse(w->cmbZRodzaj, QStringLiteral("SPR")));
+        if (w->cmbZRejestr->Value().toLongLong() != k.rsp)
+            QVERIFY(chooseByMouse(w->cmbZRejestr, QString::number(k.rsp)));
+        QVERIFY(chooseByMouse(w->cmbZNumer, QStringLiteral("3/2024")));
+        QCOMPARE(w->txtKwota->amount(), amount("1230"));
+        QTest::mouseClick(w->cmdZapisz, Qt::LeftButton);
+        m_desktop->verifyDone();
+        QCOMPARE(k.rows(), QStringList{zapis});
+        QCOMPARE(k.zaplacono("SPR", k.rsp, "3/2024"), QStringLiteral("1230"));
+        QCOMPARE(unlinkedSettlements(k), QStringList());
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+    }
+
+    // A kind chosen and nothing more, or a kind and a register: "Zapisz"
+    // says what is missing in words and puts the focus there; the amount
+    // typed stays, nothing is written.
+    void aKindWithoutItsDocumentIsRefusedInWords()
+    {
+        Rozrachunki k;
+        QPointer<dokKADOK> w = new dokKADOK(nullptr, k.db.get(), k.reg);
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->txtData->setDate(kDzis);
+        w->cmbOperacja->setValue(1);
+        QTest::mouseClick(w->txtKwota, Qt::LeftButton);
+        QTest::keyClicks(w->txtKwota, QStringLiteral("100"));
+        QVERIFY(chooseByMouse(w->cmbZRodzaj, QStringLiteral("SPR")));
+        m_desktop->expectMessage(ZapisTexts::settledNoRegister(), QString(), MsgAnswer::Ok);
+        QTest::mouseClick(w->cmdZapisz, Qt::LeftButton);
+        m_desktop->verifyDone();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->cmbZRejestr));
+        QVERIFY(chooseByMouse(w->cmbZRejestr, QString::number(k.rsp)));
+        // Choosing a register empties the amount: typed again.
+        QTest::mouseClick(w->txtKwota, Qt::LeftButton);
+        QTest::keyClicks(w->txtKwota, QStringLiteral("100"));
+        m_desktop->expectMessage(ZapisTexts::settledNoDocument(), QString(), MsgAnswer::Ok);
+        QTest::mouseClick(w->cmdZapisz, Qt::LeftButton);
+        m_desktop->verifyDone();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->cmbZNumer));
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(w->txtKwota->amount(), amount("100"));
+        QCOMPARE(k.rows(), QStringList());
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+        // "(brak)" as the kind: a receipt that settles nothing is saved.
+        QVERIFY(chooseByMouse(w->cmbZRodzaj, QString()));
+        QTest::mouseClick(w->cmdZapisz, Qt::LeftButton);
+        m_desktop->verifyDone();
+        QCOMPARE(k.rows(), QStringList{"1 2024-03-25 KP 0 +100 =100 []"});
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
     }
 

@@ -125,6 +125,41 @@ QString settledDropped(const QString &number)
                             "dokumentu wyczyszczono. Wybierz inny dokument do rozliczenia albo wpisz dane "
                             "dokumentu kasowego.");
 }
+QString settledNoRegister()
+{
+    return QStringLiteral("Wybrano rodzaj rozliczanego dokumentu, ale nie wybrano jego rejestru. Wybierz rejestr i "
+                          "dokument do rozliczenia w ramce \"Rozlicz dokument\" albo ustaw rodzaj \"(brak)\", jeśli "
+                          "dokument kasowy niczego nie rozlicza. Nic nie zostało zapisane.");
+}
+QString settledNoDocument()
+{
+    return QStringLiteral("Nie wybrano dokumentu do rozliczenia. Wybierz dokument z listy \"Numer, do zapłaty, "
+                          "[kontrahent]\" w ramce \"Rozlicz dokument\" albo ustaw rodzaj \"(brak)\", jeśli dokument "
+                          "kasowy niczego nie rozlicza. Nic nie zostało zapisane.");
+}
+QString settledUnlinked(const QString &number, Odlaczenie why)
+{
+    QString cause;
+    switch (why) {
+    case Odlaczenie::Rodzaj: cause = QStringLiteral("zmieniono rodzaj rozliczanego dokumentu"); break;
+    case Odlaczenie::Rejestr: cause = QStringLiteral("zmieniono rejestr rozliczanego dokumentu"); break;
+    case Odlaczenie::RodzajDokumentu: cause = QStringLiteral("zmieniono rodzaj dokumentu kasowego"); break;
+    case Odlaczenie::KontrahentWybrany:
+        cause = QStringLiteral("wybrano kontrahenta z kartoteki, więc rejestr i dokument do rozliczenia wybiera się "
+                               "ponownie spośród dokumentów tego kontrahenta");
+        break;
+    case Odlaczenie::KontrahentUsuniety: cause = QStringLiteral("usunięto kontrahenta wybranego z kartoteki"); break;
+    }
+    return QStringLiteral("Dokument ") + number + QStringLiteral(" nie jest już rozliczany: ") + cause
+           + QStringLiteral(". Kwotę, kontrahenta i tytuł wpisane z tego dokumentu (a potem niezmienione) "
+                            "wyczyszczono. Wybierz dokument do rozliczenia albo wpisz dane dokumentu kasowego.");
+}
+QString noNumberFromNumbering(const QString &numberingMessage)
+{
+    if (numberingMessage.isEmpty())
+        return badNumber(QStringLiteral("?"));
+    return QStringLiteral("Dokument nie ma numeru (\"?\"), więc nie może zostać zapisany. ") + numberingMessage;
+}
 } // namespace ZapisTexts
 
 namespace {
@@ -714,9 +749,19 @@ ZapisWynik ZapiszDokumentKasowy(Database &db, const DokumentKasowy &doc, const Z
     // 2. Report lock.
     if (!z.AutoRaport && !doc.PoprawNumrap.isEmpty())
         return refusal(ZapisTexts::reportLock(doc.PoprawNumrap), MsgIcon::Information);
-    // 3. Number (and never a failure result of the numbering).
+    // 3. Number (and never a failure result of the numbering). "?" is what
+    // the numbering gave when it could give no number: the save repeats its
+    // reason, read again now (a read that writes nothing).
     if (doc.Numer.isEmpty())
         return refusal(ZapisTexts::noNumber(), MsgIcon::Information, ZapisPole::Numer);
+    if (doc.Numer == QLatin1String("?")) {
+        MessageRequest why;
+        QList<DeferredError> numbering;
+        NumerNastepny(db, kDoc, kReg, kDate, doc.indrka, doc.data, &why, &numbering);
+        ZapisWynik w = refusal(ZapisTexts::noNumberFromNumbering(why.text), MsgIcon::Exclamation, ZapisPole::Numer);
+        w.errors = numbering;
+        return w;
+    }
     if (NumerBledny(doc.Numer))
         return refusal(ZapisTexts::badNumber(doc.Numer), MsgIcon::Exclamation, ZapisPole::Numer);
     // 4. Date.
@@ -725,6 +770,16 @@ ZapisWynik ZapiszDokumentKasowy(Database &db, const DokumentKasowy &doc, const Z
     // 5. Period.
     if (const auto r = periodRule(db, doc))
         return *r;
+    // 5a. The settlement link whole: a kind goes with its register and the
+    // document chosen, or the document settles nothing.
+    if (!doc.ZRodzaj.isEmpty()) {
+        bool whole = false;
+        doc.ZRejestr.toLongLong(&whole);
+        if (emptyValue(doc.ZRejestr) || !whole)
+            return refusal(ZapisTexts::settledNoRegister(), MsgIcon::Exclamation, ZapisPole::ZRejestr);
+        if (doc.ZNumer.isEmpty())
+            return refusal(ZapisTexts::settledNoDocument(), MsgIcon::Exclamation, ZapisPole::ZNumer);
+    }
     // 6. Amount.
     if (!doc.Kwota)
         return refusal(ZapisTexts::noAmount(), MsgIcon::Information, ZapisPole::Kwota);

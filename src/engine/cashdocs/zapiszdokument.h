@@ -116,8 +116,9 @@ enum class ZapisStatus {
     Pytanie,  // the question to ask; then save again with its answer
 };
 
-// Where the editor puts the focus after a refusal.
-enum class ZapisPole { Brak, Numer, Data, Kwota };
+// Where the editor puts the focus after a refusal: the settlement link's
+// register or document (ZRejestr, ZNumer) when a kind is chosen without them.
+enum class ZapisPole { Brak, Numer, Data, Kwota, ZRejestr, ZNumer };
 
 struct ZapisWynik {
     ZapisStatus status = ZapisStatus::Odmowa;
@@ -151,7 +152,8 @@ struct ZapisWynik {
 };
 
 // The save. Runs the checks in order (nothing changed, report lock, number,
-// date, period, amount, closed month, operation, unreported documents), then
+// date, period, the settlement link whole, amount, closed month, operation,
+// unreported documents), then
 // one transaction: the stored document by register and number, the
 // correction road (closed month, correction lock, under automatic reports a
 // new date that would move the document out of its report, the two questions, removal
@@ -190,6 +192,17 @@ QString settledPaid(const QString &number);
 QString settledChanged(RowState state, const QString &number);
 // The editor's word when the chosen document to settle is no longer offered.
 QString settledDropped(const QString &number);
+// A settlement kind without a register, or without a document.
+QString settledNoRegister();
+QString settledNoDocument();
+// What took the chosen document out of the link in the editor.
+enum class Odlaczenie { Rodzaj, Rejestr, RodzajDokumentu, KontrahentWybrany, KontrahentUsuniety };
+// The editor's word when the user's change took the chosen document out of
+// the link: what it filled in went with it.
+QString settledUnlinked(const QString &number, Odlaczenie why);
+// "?" in the number box: why the numbering gave no number (its own message
+// when it has one) and what to do.
+QString noNumberFromNumbering(const QString &numberingMessage);
 } // namespace ZapisTexts
 
 } // namespace lumo

@@ -18,6 +18,10 @@ QString badNumber(const QString &numer)
     return QStringLiteral("Program nie może zaproponować numeru raportu (") + numer
            + QStringLiteral("). Sprawdź numerację rejestru kasowego lub datę raportu i spróbuj ponownie.");
 }
+QString noNumberFromNumbering(const QString &numberingMessage)
+{
+    return QStringLiteral("Raport nie ma numeru (\"?\"), więc nie może zostać zapisany. ") + numberingMessage;
+}
 QString noDate() { return QStringLiteral("Wprowadź datę raportu kasowego i spróbuj ponownie."); }
 QString noDocuments()
 {
@@ -289,6 +293,7 @@ RaportWynik zapisz(Database &db, const RaportKasowy &r, const RaportOtoczenie &e
         const Rules rules = rulesOf(db, r.indrka);
         QString numer = r.Numer;
         QString opcja = QStringLiteral("Nowy");
+        MessageRequest why; // the numbering's reason when it gives no number
 
         Statement found(db, QStringLiteral("SELECT wskzam FROM karap WHERE indrka = ? AND Numer = ?"));
         found.bindAll({r.indrka, key});
@@ -331,10 +336,18 @@ RaportWynik zapisz(Database &db, const RaportKasowy &r, const RaportOtoczenie &e
             }
             if (r.numerZablokowany && rules.NumAuto && !rules.NumEdycja)
                 numer = NumerNastepny(db, QStringLiteral("karap"), QStringLiteral("swrka"), QStringLiteral("Data"),
-                                      r.indrka, r.data, nullptr, &errors);
+                                      r.indrka, r.data, &why, &errors);
+            else if (numer == QLatin1String("?"))
+                // What the numbering gave when it could give no number: its
+                // reason is read again (a read that writes nothing).
+                NumerNastepny(db, QStringLiteral("karap"), QStringLiteral("swrka"), QStringLiteral("Data"), r.indrka,
+                              r.data, &why, &errors);
         }
         if (numer.trimmed().isEmpty() || NumerBledny(numer))
-            return refusal(RaportTexts::badNumber(numer), MsgIcon::Exclamation, RaportPole::Numer);
+            return refusal(numer == QLatin1String("?") && !why.text.isEmpty()
+                               ? RaportTexts::noNumberFromNumbering(why.text)
+                               : RaportTexts::badNumber(numer),
+                           MsgIcon::Exclamation, RaportPole::Numer);
         // A renamed report must not take over another report's number.
         if (numer != key
             && db.scalar(QStringLiteral("SELECT 1 FROM karap WHERE indrka = ? AND Numer = ?"), {r.indrka, numer})

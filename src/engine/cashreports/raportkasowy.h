@@ -151,6 +151,8 @@ QString UsunRaport(Database &db, qint64 rejestr, const QString &numer, const Row
 namespace RaportTexts {
 QString noNumber();
 QString badNumber(const QString &numer);
+// "?" in the number box: the numbering's own reason and what to do.
+QString noNumberFromNumbering(const QString &numberingMessage);
 QString noDate();
 QString noDocuments();
 QString closedMonth(const QString &numer);

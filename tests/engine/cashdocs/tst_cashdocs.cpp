@@ -156,6 +156,33 @@ private slots:
             << QStringLiteral("Wartość dokumentu kasowego została zmieniona. Ponieważ poprawiany dokument nie jest "
                               "ostatnim dokumentem wymagane jest przeliczenie wartości początkowych i końcowych "
                               "dokumentów następujących po poprawianym dokumencie. Przeliczyć wartości dokumentów?");
+        QTest::newRow("save: a kind without its register")
+            << ZapisTexts::settledNoRegister()
+            << QStringLiteral("Wybrano rodzaj rozliczanego dokumentu, ale nie wybrano jego rejestru. Wybierz rejestr "
+                              "i dokument do rozliczenia w ramce \"Rozlicz dokument\" albo ustaw rodzaj \"(brak)\", "
+                              "jeśli dokument kasowy niczego nie rozlicza. Nic nie zostało zapisane.");
+        QTest::newRow("save: a kind without its document")
+            << ZapisTexts::settledNoDocument()
+            << QStringLiteral("Nie wybrano dokumentu do rozliczenia. Wybierz dokument z listy \"Numer, do zapłaty, "
+                              "[kontrahent]\" w ramce \"Rozlicz dokument\" albo ustaw rodzaj \"(brak)\", jeśli "
+                              "dokument kasowy niczego nie rozlicza. Nic nie zostało zapisane.");
+        QTest::newRow("editor: the link goes with the kind")
+            << ZapisTexts::settledUnlinked(QStringLiteral("3/2024"), ZapisTexts::Odlaczenie::Rodzaj)
+            << QStringLiteral("Dokument 3/2024 nie jest już rozliczany: zmieniono rodzaj rozliczanego dokumentu. "
+                              "Kwotę, kontrahenta i tytuł wpisane z tego dokumentu (a potem niezmienione) "
+                              "wyczyszczono. Wybierz dokument do rozliczenia albo wpisz dane dokumentu kasowego.");
+        QTest::newRow("editor: the link goes with the picker")
+            << ZapisTexts::settledUnlinked(QStringLiteral("3/2024"), ZapisTexts::Odlaczenie::KontrahentWybrany)
+            << QStringLiteral("Dokument 3/2024 nie jest już rozliczany: wybrano kontrahenta z kartoteki, więc rejestr "
+                              "i dokument do rozliczenia wybiera się ponownie spośród dokumentów tego kontrahenta. "
+                              "Kwotę, kontrahenta i tytuł wpisane z tego dokumentu (a potem niezmienione) "
+                              "wyczyszczono. Wybierz dokument do rozliczenia albo wpisz dane dokumentu kasowego.");
+        QTest::newRow("save: no number from the numbering")
+            << ZapisTexts::noNumberFromNumbering(QStringLiteral("Powód."))
+            << QStringLiteral("Dokument nie ma numeru (\"?\"), więc nie może zostać zapisany. Powód.");
+        QTest::newRow("report: no number from the numbering")
+            << RaportTexts::noNumberFromNumbering(QStringLiteral("Powód."))
+            << QStringLiteral("Raport nie ma numeru (\"?\"), więc nie może zostać zapisany. Powód.");
         QTest::newRow("delete: closed month")
             << UsunTexts::closedMonth()
             << QStringLiteral("Dokument należy do zamkniętego miesiąca. Otwórz miesiąc (menu Narzędzia, polecenie "
@@ -518,6 +545,80 @@ private slots:
         QCOMPARE(rw.message, RaportTexts::badNumber(QStringLiteral("?")));
         QCOMPARE(rw.errors.size(), 1);
         QCOMPARE(rw.errors[0].label, QStringLiteral("NumerSzablonOdczyt:swrka"));
+        QCOMPARE(k.snapshot(), before);
+    }
+
+    // "?" is what "Nowy" proposed when the register's next number would
+    // outgrow the number column. The document's and the report's save then
+    // repeat that reason and what to do (a register with a shorter numbering
+    // form), and write nothing.
+    void aQuestionMarkRepeatsTheNumberingsReason()
+    {
+        Kasa k;
+        const QString templ = QStringLiteral("Numer/Rok[4]/Rok[4]/WWWWW");
+        k.db->execute(QStringLiteral("UPDATE swrka SET NumSzablon = ?"), {templ});
+        k.db->execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, "
+                                     "SaldoPocz, Ma, SaldoKonc, Indoso, wskzam) VALUES (?, ?, ?, 3, 2024, 'KP', 1, "
+                                     "'Jan Nowak', 0, 1000000, 1000000, 'AD', 0)"),
+                      {k.reg, NumberUtworz(9999, d(4), templ), d(4)});
+        // The register's reports have come as far: report 9999 of the year.
+        k.db->execute(QStringLiteral("INSERT INTO karap (indrka, Numer, data, miesiac, rok, Numerod, Numerdo, "
+                                     "SaldoPocz, SumaMa, SaldoKonc) VALUES (?, ?, ?, 3, 2024, '', '', 0, 0, 0)"),
+                      {k.reg, NumberUtworz(9999, d(1), templ), d(1)});
+        const QString next = NumberUtworz(10000, d(5), templ);
+        const QString reason = NumeracjaTexts::numerZaDlugi(next);
+        const QString before = k.snapshot();
+        const ZapisWynik w =
+            ZapiszDokumentKasowy(*k.db, k.nowy(QStringLiteral("KP"), QStringLiteral("?"), d(5), "30", "100"), env());
+        QCOMPARE(w.status, ZapisStatus::Odmowa);
+        QCOMPARE(w.message, ZapisTexts::noNumberFromNumbering(reason));
+        QVERIFY(w.message.contains(QStringLiteral("krótszą postacią numeru")));
+        QCOMPARE(w.focus, ZapisPole::Numer);
+        RaportKasowy r;
+        r.indrka = k.reg;
+        r.Numer = QStringLiteral("?");
+        r.data = d(5);
+        for (const bool locked : {true, false}) {
+            r.numerZablokowany = locked;
+            const RaportWynik rw = ZapiszRaport(*k.db, r, RaportOtoczenie{}, Answers());
+            QVERIFY(!rw.zapisano);
+            QCOMPARE(rw.message, RaportTexts::noNumberFromNumbering(reason));
+        }
+        QCOMPARE(k.snapshot(), before);
+    }
+
+    // A settlement kind without its register or its document is refused in
+    // words naming the field (never an error of the program), and writes
+    // nothing; an unknown register key likewise.
+    void aSettlementKindNeedsItsDocument_data()
+    {
+        QTest::addColumn<QVariant>("rejestr");
+        QTest::addColumn<QString>("numer");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("focus");
+        QTest::newRow("bez rejestru") << QVariant() << QString() << ZapisTexts::settledNoRegister()
+                                      << int(ZapisPole::ZRejestr);
+        QTest::newRow("rejestr tekstem") << QVariant(QStringLiteral("x")) << QStringLiteral("3/2024")
+                                         << ZapisTexts::settledNoRegister() << int(ZapisPole::ZRejestr);
+        QTest::newRow("bez dokumentu") << QVariant(1) << QString() << ZapisTexts::settledNoDocument()
+                                       << int(ZapisPole::ZNumer);
+    }
+    void aSettlementKindNeedsItsDocument()
+    {
+        QFETCH(QVariant, rejestr);
+        QFETCH(QString, numer);
+        QFETCH(QString, message);
+        QFETCH(int, focus);
+        Kasa k;
+        DokumentKasowy doc = k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100");
+        doc.ZRodzaj = QStringLiteral("SPR");
+        doc.ZRejestr = rejestr;
+        doc.ZNumer = numer;
+        const QString before = k.snapshot();
+        const ZapisWynik w = ZapiszDokumentKasowy(*k.db, doc, env());
+        QCOMPARE(w.status, ZapisStatus::Odmowa);
+        QCOMPARE(w.message, message);
+        QCOMPARE(int(w.focus), focus);
         QCOMPARE(k.snapshot(), before);
     }
 
