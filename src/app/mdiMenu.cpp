@@ -862,6 +862,9 @@ void mdiMenu::MonthChangeBroadcast()
         } catch (const Error &e) {
             // Each list reads its month on its own: one that fails is told, the others go on.
             ErrorReport(w->windowTitle() + QStringLiteral(":MonthChange"), e);
+        } catch (...) {
+            // Harmless to the others: a window's own fault that is no error of
+            // the file stays in that window, and the other lists follow the month.
         }
     }
 }
