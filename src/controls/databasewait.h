@@ -56,6 +56,10 @@ bool RowsWaitingShown();
 QString RowsNotReadText();
 QString RowsWaitText();
 
+// Whether an event of this type is the user's input (keys, mouse buttons,
+// the wheel, touch, a drop): what a wait or a long work's turn throws away.
+bool IsUserInput(int type);
+
 // Runs work the user did not start (a timer's tick, a broadcast to the other
 // windows) as an action that tries once (DatabaseAction::Scope::TryOnce): it
 // never waits for another station, and finding the file held it leaves the

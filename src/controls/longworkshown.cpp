@@ -22,27 +22,13 @@ class SliceGate : public QObject {
 protected:
     bool eventFilter(QObject *, QEvent *e) override
     {
-        switch (e->type()) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TabletPress:
-        case QEvent::TabletRelease:
-        case QEvent::InputMethod:
-        case QEvent::Drop:
-        case QEvent::Timer: return true;
-        case QEvent::Close: e->ignore(); return true;
-        default: return false;
+        if (IsUserInput(e->type()) || e->type() == QEvent::Timer)
+            return true;
+        if (e->type() == QEvent::Close) {
+            e->ignore();
+            return true;
         }
+        return false;
     }
 };
 
