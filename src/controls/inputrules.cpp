@@ -85,6 +85,16 @@ protected:
                 combo->hidePopup();
             return true;
         }
+        case QEvent::Polish: {
+            // Qt gives a control of the wheel focus the focus as the wheel
+            // reaches it, before any filter sees the wheel: such a control
+            // takes the focus by click and tab alone, so that the wheel that
+            // only passes over it finds it without the focus.
+            auto *w = qobject_cast<QWidget *>(receiver);
+            if (w && (qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w)) && (w->focusPolicy() & 0x4))
+                w->setFocusPolicy(Qt::FocusPolicy(w->focusPolicy() & ~0x4));
+            return false;
+        }
         case QEvent::Wheel: {
             QWidget *control = wheelValueControl(receiver);
             if (!control || hasFocusWithin(control))

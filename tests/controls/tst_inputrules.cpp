@@ -216,6 +216,11 @@ private slots:
             {"KvlUpDown", upDown, [&] { return upDown->text(); }},
             {"date", date, [&] { return date->text(); }},
         };
+        // A wheel from the real pointer gives a control of the wheel focus the
+        // focus before any filter sees it: none of them takes it by the wheel.
+        for (const Control &c : controls)
+            QVERIFY2(!(c.widget->focusPolicy() & 0x4), c.name);
+        QVERIFY(!(cell->focusPolicy() & 0x4));
         QScrollBar *bar = area.verticalScrollBar();
         for (const Control &c : controls) {
             area.ensureWidgetVisible(c.widget);
