@@ -21,7 +21,8 @@
 // labels and short words tied to an address, a contractor typed by hand with
 // a postal code before a compound town, a name of
 // 255 characters, long Polish words ("Konstantynopolitańczykowianeczka",
-// "Chrząszczyrzewoszycka"). Everything goes in through the program's own
+// "Chrząszczyrzewoszycka"), contractors and a register's receipts under
+// names whose Polish order is not their bytes' (nazwyPolskie). Everything goes in through the program's own
 // saves where the program has one (documents, reports, contractors), so the
 // fixture holds only what the program accepts.
 #include "core/currency.h"
@@ -134,6 +135,7 @@ struct Skrajne {
     qint64 rejestr = 0;
     QString rejestrNazwa;
     qint64 grupa = 0;
+    qint64 grupaNazw = 0;                              // the contractors of names in Polish order
     qint64 pelny = 0;                                  // the contractor with every field at full length
     qint64 pusty = 0;                                  // the contractor with nothing but a name and a group
     QStringList raporty;                               // the cash reports: November's, then December's
@@ -142,7 +144,39 @@ struct Skrajne {
     int recznieListopada = 0, recznieGrudnia = 0; // of them, with a contractor typed by hand
     qint64 rejestrPrzyrostka = 0;                 // the register numbering "…/KP"
     QString raportPrzyrostka;                     // its December report
+    qint64 rejestrNazw = 0;                       // the register of November's names in Polish order
+    int dokumentyNazw = 0;                        // its documents
 };
+
+// Names whose Polish order differs from the order of their bytes, of
+// case-blind ASCII or of a collation without Polish letters: a quote „ and
+// a digit before the letters, a lower-case initial among capitals, ą after
+// a ("Banaś" before "Bąkowski"), Ł after L and before M with its case
+// ignored ("łabędź" before "ŁADA"), Ś between S and T, Ź and Ż after Z in
+// that order; two long names alike up to their last words, which a line
+// of a narrow column wraps down. In no order here: each is saved in turn.
+inline QStringList nazwyPolskie()
+{
+    const QString dluga = QStringLiteral("Kędzierzyn-Koźle Przedsiębiorstwo Wielobranżowe „Chrząszczyrzewoszycka” "
+                                         "Konstantynopolitańczykowianeczka Spółka z ograniczoną "
+                                         "odpowiedzialnością Spółka ");
+    return {dluga + QStringLiteral("komandytowo-akcyjna"),
+            dluga + QStringLiteral("jawna"),
+            QStringLiteral("Tęcza Pralnia"),
+            QStringLiteral("ŁADA Serwis"),
+            QStringLiteral("Żabka Sklep"),
+            QStringLiteral("alfaSerwis s.c."),
+            QStringLiteral("Mazowiecka Drukarnia"),
+            QStringLiteral("Bąkowski Transport"),
+            QStringLiteral("„Żagiel” Sp. z o.o."),
+            QStringLiteral("łabędź Hurtownia"),
+            QStringLiteral("Źródło Woda"),
+            QStringLiteral("Sowa Księgarnia"),
+            QStringLiteral("Śnieżka S.A."),
+            QStringLiteral("3M Poland Sp. z o.o."),
+            QStringLiteral("Banaś i Syn"),
+            QStringLiteral("Lubelska Spółdzielnia")};
+}
 
 // The company header: three lines of 133, 191 and 255 characters (the
 // column's full length).
@@ -252,6 +286,17 @@ inline QString Zbuduj(Database &db, Skrajne &s)
         if (!w.zapisano)
             return QStringLiteral("kontrahent bez danych: ") + w.message + w.question.request.text;
         s.pusty = pusty.indkon.toLongLong();
+        // A group of contractors whose names show the Polish order.
+        db.execute(QStringLiteral("INSERT INTO swgko (nazwa) VALUES ('Nazwy polskie')"));
+        s.grupaNazw = db.lastInsertId();
+        for (const QString &nazwa : nazwyPolskie()) {
+            KontrahentKarta n;
+            n.indgko = s.grupaNazw;
+            n.nazwa = nazwa.left(rozmiar("swkon", "nazwa"));
+            w = KontrahentZapisz(db, n, QStringLiteral("Nowy"), uzytkownik, teraz, Answers());
+            if (!w.zapisano)
+                return nazwa + QStringLiteral(": ") + w.message + w.question.request.text;
+        }
 
         // The documents, each saved as the editor saves it.
         ZapisOtoczenie env;
@@ -384,6 +429,28 @@ inline QString Zbuduj(Database &db, Skrajne &s)
         }
         if (const QString e = raport(kMiesiacDwiescie, s.rejestrPrzyrostka); !e.isEmpty())
             return e;
+
+        // A register of November's receipts from contractors typed by hand
+        // under those names, one of them again in capitals (case makes no
+        // order) and one without a name: a listing sorted by the contractor.
+        db.execute(QStringLiteral("INSERT INTO swrka (nazwa, rodzaj, waluta, AutoRaport, BlokPopraw, NumAuto, "
+                                  "NumEdycja, NumMiesieczna, NumSzablon) VALUES (?, 'S', 'PLN', 0, 0, 0, 0, 1, ?)"),
+                   {QStringLiteral("Kasa wg kontrahentów"), QString::fromUtf8(kSzablonGrudnia)});
+        s.rejestrNazw = db.lastInsertId();
+        const QStringList nazwy = nazwyPolskie() << QStringLiteral("ŁABĘDŹ HURTOWNIA") << QString();
+        for (int i = 1; i <= nazwy.size(); ++i) {
+            DokumentKasowy d;
+            d.indrka = s.rejestrNazw;
+            d.Inddok = QStringLiteral("KP");
+            d.data = dzien(kMiesiacDwa, i);
+            d.Numer = NumberUtworz(i, d.data, QString::fromUtf8(kSzablonGrudnia));
+            d.Nazkon = nazwy.at(i - 1).left(rozmiar("kadok", "Nazkon"));
+            d.Dotyczy = QStringLiteral("Wpłata %1").arg(i);
+            d.Kwota = Currency::fromParts(100 + i, 0);
+            if (const QString e = zapisz(d); !e.isEmpty())
+                return e;
+        }
+        s.dokumentyNazw = int(nazwy.size());
 
         // Settlements: in November an invoice of the largest amount with a
         // grosz paid and a purchase of the largest amount paid in full; in

@@ -81,6 +81,7 @@
 #include "core/apperror.h"
 #include "core/login.h"
 #include "core/recordset.h"
+#include "core/sqlfunctions.h"
 #include "engine/reports/katalog.h"
 #include "engine/reports/rapteksty.h"
 #include "lists/listmodel.h"
@@ -118,10 +119,14 @@ constexpr int kMiesiacDemo = 2;
 
 // One printout of a template: its job, what it is called in messages, and
 // how many rows (documents, reports, contractors) it must count (-1: not checked).
+// A printout sorted by a text names the field of its rows' order as the
+// template names it (empty: none), and whether it goes descending.
 struct Zadanie {
     QString opis;
     PrintJob job;
     int wierszy = -1;
+    QString kolejnosc{};
+    bool malejaco = false;
 };
 
 // What today's code does not print as it must: the fixtures and the
@@ -755,6 +760,128 @@ struct Odczyt {
     }
 };
 
+// The order of two names as the printout's query sorts them: the
+// collation PL (Polish letters in their places, case ignored, a mark or a
+// digit before the letters); an empty name (NULL or "", which a reader
+// cannot tell apart) before every other, as SQLite puts it ascending.
+int porzadekPolski(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return int(!a.isEmpty()) - int(!b.isEmpty());
+    const QByteArray ua = a.toUtf8(), ub = b.toUtf8();
+    return PolishCompareUtf8(ua.constData(), int(ua.size()), ub.constData(), int(ub.size()));
+}
+
+// The words poppler reads in places of a page, line by line as a reader
+// reads them: a line ending in a hyphen the breaker added goes on in the
+// next line's first word ("Chrząszczyrzewo-" | "szycka"), a compound's
+// hyphen repeated there reads once ("Kędzierzyn-" | "-Koźle").
+QString czytaj(const Odczyt &odczyt, int page, const QVector<QRectF> &places)
+{
+    QVector<Fraza> in;
+    for (const Fraza &f : odczyt.slowa)
+        if (std::any_of(places.begin(), places.end(), [&](const QRectF &p) { return Odczyt::na(f, {page, p}); }))
+            in << f;
+    std::stable_sort(in.begin(), in.end(), [](const Fraza &a, const Fraza &b) {
+        return std::abs(a.y0 - b.y0) > 2 ? a.y0 < b.y0 : a.x0 < b.x0;
+    });
+    QString out;
+    for (int i = 0; i < in.size(); ++i) {
+        if (i > 0 && std::abs(in.at(i).y0 - in.at(i - 1).y0) > 2 && out.endsWith(QLatin1Char('-')))
+            out.chop(1);
+        else if (i > 0)
+            out += QLatin1Char(' ');
+        out += in.at(i).text;
+    }
+    return out;
+}
+
+// The names of a printout sorted by a text, in the order a reader meets
+// them, against the order its query sorts them by (porzadekPolski;
+// descending: the other way, an empty name last). Each row of the details
+// is found where the layout drew the row's first line (the objects at the
+// top of the details; a row none of them shows is no row a reader sees),
+// and its name is read from the PDF, as poppler reads it, in the lines the
+// layout drew the sorted field's object in for that row: a wrapped name
+// whole, a row without them an empty name. A name that comes before the
+// one above it is named with its page (the first few); so is a printout
+// whose rows are not all read, or that shows fewer than two names.
+QStringList zlaKolejnosc(Report &r, const Odczyt &odczyt, const QString &pole, bool malejaco, int *przeczytane)
+{
+    const auto tenSam = [&](const QString &field) {
+        if (field.compare(pole, Qt::CaseInsensitive) == 0)
+            return true;
+        return (!field.contains(QLatin1Char('.')) || !pole.contains(QLatin1Char('.')))
+               && field.section(QLatin1Char('.'), -1).compare(pole.section(QLatin1Char('.'), -1), Qt::CaseInsensitive)
+                      == 0;
+    };
+    // The sorted field's objects in the details, and the objects of the
+    // row's first line: the top of its first details section.
+    std::set<const ReportObject *> kolumna, szczyt;
+    const Section *pierwsza = nullptr;
+    for (const auto &sec : r.sections)
+        if (sec->kind == SectionKind::Details && !sec->suppressed) {
+            if (!pierwsza)
+                pierwsza = sec.get();
+            for (const auto &o : sec->objects)
+                if (!o->suppressed && o->isTextual() && o->kind == ObjectKind::Field && tenSam(o->field))
+                    kolumna.insert(o.get());
+        }
+    if (pierwsza) {
+        double najwyzej = std::numeric_limits<double>::max();
+        for (const auto &o : pierwsza->objects)
+            if (!o->suppressed && o->isTextual())
+                najwyzej = std::min(najwyzej, o->top);
+        for (const auto &o : pierwsza->objects)
+            if (!o->suppressed && o->isTextual() && o->top == najwyzej)
+                szczyt.insert(o.get());
+    }
+    if (kolumna.empty())
+        return {QStringLiteral("no column of „%1”, the field it is sorted by, in its rows").arg(pole)};
+    // Per row (its page, the top of its first line): the places of its name.
+    std::map<std::pair<int, qint64>, QVector<QRectF>> wiersze;
+    for (int page = 1; page <= r.pageCount(); ++page) {
+        std::map<const ReportObject *, std::pair<QRectF, qint64>> ostatnia; // an object's line before, its row
+        for (const PageText &t : PageTexts(r, page)) {
+            if (!t.object || (!szczyt.count(t.object) && !kolumna.count(t.object)))
+                continue;
+            const auto b = ostatnia.find(t.object);
+            const bool dalej = b != ostatnia.end() && std::abs(t.rect.top() - b->second.first.bottom()) < 2;
+            const qint64 row = dalej ? b->second.second : qRound64(t.rect.top() - t.object->top);
+            ostatnia[t.object] = {t.rect, row};
+            QVector<QRectF> &places = wiersze[{page, row}];
+            if (kolumna.count(t.object))
+                places << QRectF(t.rect.topLeft() / TwipsPerPoint, t.rect.size() / TwipsPerPoint);
+        }
+    }
+    // Rows a fraction of a twip apart are one.
+    std::vector<std::pair<std::pair<int, qint64>, QVector<QRectF>>> rzedy;
+    for (const auto &[row, places] : wiersze)
+        if (!rzedy.empty() && rzedy.back().first.first == row.first && row.second - rzedy.back().first.second <= 2)
+            rzedy.back().second << places;
+        else
+            rzedy.push_back({row, places});
+    QStringList zle;
+    QString powyzej;
+    int nazw = 0, n = 0;
+    const auto krotko = [](const QString &s) { return s.size() > 40 ? s.left(40) + QStringLiteral("…") : s; };
+    for (const auto &[row, places] : rzedy) {
+        const QString name = czytaj(odczyt, row.first, places);
+        nazw += !name.isEmpty();
+        const int c = porzadekPolski(name, powyzej);
+        if (n++ > 0 && (malejaco ? c > 0 : c < 0) && zle.size() < 3)
+            zle << QStringLiteral("page %1: „%2” below „%3”").arg(row.first).arg(krotko(name), krotko(powyzej));
+        powyzej = name;
+    }
+    if (przeczytane)
+        *przeczytane = nazw;
+    if (n != r.rows().rowCount())
+        zle << QStringLiteral("%1 rows read of %2").arg(n).arg(r.rows().rowCount());
+    if (nazw < 2)
+        zle << QStringLiteral("%1 names read, nothing to compare").arg(nazw);
+    return zle;
+}
+
 } // namespace
 
 class TstWydrukiWzorcowe : public QObject {
@@ -804,7 +931,11 @@ class TstWydrukiWzorcowe : public QObject {
 
     // The report parameters of the set (RPDOK, RPZES, WIKON) as the dialog's
     // grid hands them over: the register by its name, the period's dates.
-    static void parametry(PrintJob &j, const QString &set, qint64 rejestr, const QDate &od, const QDate &do_)
+    // Sorted by the contractor ("Sortuj wg kolumny": Kontrahent) when asked,
+    // descending or not.
+    enum class Sort { Numer, Kontrahent, KontrahentMalejaco };
+    static void parametry(PrintJob &j, const QString &set, qint64 rejestr, const QDate &od, const QDate &do_,
+                          Sort sort = Sort::Numer)
     {
         for (RepParam p : RepKatalogParametry(set, QVariant(rejestr))) {
             QString shown;
@@ -814,6 +945,10 @@ class TstWydrukiWzorcowe : public QObject {
                 p.value = od, shown = od.toString(QStringLiteral("dd.MM.yyyy"));
             else if (p.caption.startsWith(QLatin1String("Do daty")) && do_.isValid())
                 p.value = do_, shown = do_.toString(QStringLiteral("dd.MM.yyyy"));
+            else if (p.caption == QLatin1String("Sortuj wg kolumny") && sort != Sort::Numer)
+                p.value = QStringLiteral("8"), shown = QStringLiteral("Kontrahent");
+            else if (p.caption == QStringLiteral("Porządek sortowania") && sort == Sort::KontrahentMalejaco)
+                p.value = QStringLiteral("DESC"), shown = QStringLiteral("Malejąco");
             RepParamAdd(j.parametry, p);
             j.parametry.at(j.parametry.last()).display = shown;
         }
@@ -866,14 +1001,18 @@ class TstWydrukiWzorcowe : public QObject {
         karKAROZ w(nullptr, DaoDatabase(), kDzien);
         return ListRapLista(&w);
     }
-    // The contractors (of one group, when given) and the first of them.
-    std::optional<RapLista> listaKontrahentow(qint64 grupa, qint64 *pierwszy)
+    // The contractors (of one group, when given) and the first of them; in
+    // the order given (the list's columns by position: "7" its name, as a
+    // click on its caption sorts it), else in the list's own.
+    std::optional<RapLista> listaKontrahentow(qint64 grupa, qint64 *pierwszy, const QString &porzadek = QString())
     {
         karSWKON w;
-        if (grupa > 0) {
+        if (!porzadek.isEmpty())
+            w.setOrder(porzadek);
+        if (grupa > 0)
             w.cmbGrupa->setValue(grupa);
+        if (grupa > 0 || !porzadek.isEmpty())
             w.KarRefresh(false);
-        }
         w.DataSource()->fetchAll();
         if (pierwszy && w.DataSource()->rowCount() > 0)
             *pierwszy = w.DataSource()->value(0, 0).toLongLong();
@@ -929,6 +1068,17 @@ class TstWydrukiWzorcowe : public QObject {
         const int kontrahentow =
             int(demo ? liczba(QStringLiteral("SELECT count(*) FROM swkon"))
                      : liczba(QStringLiteral("SELECT count(*) FROM swkon WHERE indgko = ?"), {m_skrajne.grupa}));
+        // The printouts sorted by a name (on the demo and the extremes; the
+        // long titles count pages, not orders): the contractors by name (on
+        // the extremes the group of names in Polish order), the cash
+        // documents by their contractor (descending on the demo; on the
+        // extremes the register of those names).
+        const bool wgNazw = baza != QLatin1String("dlugie");
+        const std::optional<RapLista> kontrahenciWgNazwy =
+            wgNazw ? listaKontrahentow(demo ? 0 : m_skrajne.grupaNazw, nullptr, QStringLiteral("7")) : std::nullopt;
+        const int kontrahentowWgNazwy =
+            int(demo ? kontrahentow
+                     : liczba(QStringLiteral("SELECT count(*) FROM swkon WHERE indgko = ?"), {m_skrajne.grupaNazw}));
 
         for (const PrintTemplate &t : PrintTemplates()) {
             if (!t.designer)
@@ -969,6 +1119,22 @@ class TstWydrukiWzorcowe : public QObject {
                     Zadanie a{okres(m), job(name, rejestr), dokumentow(m)};
                     const QDate od(rok, m, 1);
                     parametry(a.job, set, rejestr, od, od.addMonths(1).addDays(-1));
+                    out << a;
+                }
+                // Sorted by the contractor, where the template shows it.
+                if (wgNazw && QString::fromUtf8(t.opis).contains(QLatin1String("Kontrahent"))) {
+                    const qint64 rej = demo ? rejestr : m_skrajne.rejestrNazw;
+                    const int m = demo ? kMiesiacDemo : skrajne::kMiesiacDwa;
+                    Zadanie a{QStringLiteral("wg kontrahenta ") + okres(m), job(name, rej),
+                              int(liczba(QStringLiteral("SELECT count(*) FROM kadok WHERE indrka = ? AND rok = ? AND "
+                                                        "miesiac = ?"),
+                                         {rej, rok, m})),
+                              QStringLiteral("Nazkon"), demo};
+                    if (demo)
+                        a.opis += QStringLiteral(" malejąco");
+                    const QDate od(rok, m, 1);
+                    parametry(a.job, set, rej, od, od.addMonths(1).addDays(-1),
+                              demo ? Sort::KontrahentMalejaco : Sort::Kontrahent);
                     out << a;
                 }
             } else if (set == QLatin1String("RPZES")) {
@@ -1019,9 +1185,16 @@ class TstWydrukiWzorcowe : public QObject {
                 Zadanie a{QStringLiteral("kontrahenci"), job(name, rejestr), kontrahentow};
                 a.job.lista = kontrahenci;
                 out << a;
+                if (wgNazw) {
+                    Zadanie b{QStringLiteral("kontrahenci wg nazwy"), job(name, rejestr), kontrahentowWgNazwy,
+                              QStringLiteral("swkon.Nazwa")};
+                    b.job.lista = kontrahenciWgNazwy;
+                    out << b;
+                }
             } else if (set == QLatin1String("KAROZ")) {
+                // The list's own order: the document's number, a text in Polish order.
                 for (const int m : miesiace) {
-                    Zadanie a{okres(m), job(name, rejestr)};
+                    Zadanie a{okres(m), job(name, rejestr), -1, QStringLiteral("Numdok")};
                     a.job.lista = listaRozrachunkow(rejestr, m, rok);
                     out << a;
                 }
@@ -1383,6 +1556,18 @@ private slots:
                             : QStringLiteral("%1 / %2 / %3: %4, ").arg(baza, szablon, z.opis, QString::fromLatin1(opis))
                                   + found.join(QStringLiteral("; "))};
                 }
+            }
+            // A printout sorted by a name shows its names in Polish order.
+            if (!z.kolejnosc.isEmpty()) {
+                int nazw = 0;
+                const QStringList zle = zlaKolejnosc(r, odczyt, z.kolejnosc, z.malejaco, &nazw);
+                qInfo("%s / %s / %s: %d names read in the order of %s", qPrintable(baza), qPrintable(szablon),
+                      qPrintable(z.opis), nazw, qPrintable(z.kolejnosc));
+                sprawdzenia << Sprawdzenie{
+                    z.opis, QStringLiteral("kolejnosc"),
+                    zle.isEmpty() ? QString()
+                                  : QStringLiteral("%1 / %2 / %3: out of Polish order, ").arg(baza, szablon, z.opis)
+                                        + zle.join(QStringLiteral("; "))};
             }
             if (r.rows().rowCount() > 0) {
                 std::set<const ReportObject *> szczegoly;
