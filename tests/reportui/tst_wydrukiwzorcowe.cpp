@@ -49,6 +49,13 @@
 // after "@" or before its marks, never after its own "-"); each amount as one phrase of one
 // line under its column's caption; every word must be found by a search (no
 // ligature glyphs), and every document of the chosen range must be counted.
+// A printout sorted by a text (the contractors by name, the cash documents
+// by their contractor, ascending and descending, the settlements by
+// number; on the extremes names whose Polish order is not their bytes')
+// shows its names, read from the PDF row by row, a wrapped one whole, in
+// the order of the collation PL the query sorts by, an empty name first
+// (last descending); "kolejnosc" refuses one that comes before the name
+// above it.
 // What the program does not do yet is marked by kZnaneBraki with its reason
 // ("cut by the layout: …", "left out by the query: …") and checked as an
 // expected failure.
