@@ -25,8 +25,9 @@
 // names, with its reason, is written, as the program prints it today). On
 // both fixtures: every page shows some text of its own (no blank sheet);
 // no line ends with a phone's label ("tel.", "fax", "kom.", "wew."); in
-// each text the layout wrapped no unit (a phone number, an account, an
-// amount, a postal code with its town, a name with its numeral) is broken
+// each text the layout wrapped, as poppler reads the PDF in its lines'
+// places, no unit (a phone number, an account, an amount, a postal code
+// with its town, a name with its numeral) is broken
 // inside where it fits its box, no label in any of its forms ("Tel.",
 // "kom.:", "(tel.", "NIP:") ends a line holding anything else, no line holds
 // a short word alone ("w", "lub", "ul.") and no compound is hyphenated
@@ -803,6 +804,35 @@ QString czytaj(const Odczyt &odczyt, int page, const QVector<QRectF> &places)
     return out;
 }
 
+// The lines the layout drew on a page as the PDF shows them: each line's
+// text replaced by the words poppler reads in its place (a word whose
+// middle lies within the line's height and its width), left to right, so
+// that the checks of line breaks read what a reader reads.
+std::vector<PageText> czytaneLinie(std::vector<PageText> texts, const Odczyt &odczyt, int page)
+{
+    QVector<Fraza> strona;
+    for (const Fraza &f : odczyt.slowa)
+        if (f.page == page)
+            strona << f;
+    for (PageText &t : texts) {
+        if (!t.object)
+            continue;
+        const QRectF place(t.rect.topLeft() / TwipsPerPoint, t.rect.size() / TwipsPerPoint);
+        QVector<Fraza> in;
+        for (const Fraza &f : strona) {
+            const double x = (f.x0 + f.x1) / 2, y = (f.y0 + f.y1) / 2;
+            if (y >= place.top() && y < place.bottom() && x >= place.left() - 3 && x <= place.right() + 3)
+                in << f;
+        }
+        std::stable_sort(in.begin(), in.end(), [](const Fraza &a, const Fraza &b) { return a.x0 < b.x0; });
+        QStringList words;
+        for (const Fraza &f : in)
+            words << f.text;
+        t.text = words.join(QLatin1Char(' '));
+    }
+    return texts;
+}
+
 // The names of a printout sorted by a text, in the order a reader meets
 // them, against the order its query sorts them by (porzadekPolski;
 // descending: the other way, an empty name last). Each row of the details
@@ -1505,7 +1535,8 @@ private slots:
                         : QStringLiteral("%1 / %2 / %3: a phone's label ends a line, ").arg(baza, szablon, z.opis)
                               + konce.join(QStringLiteral("; "))};
             }
-            // Each text the layout wrapped, read line after line: no unit
+            // Each text the layout wrapped, read line after line as poppler
+            // reads the PDF in the places of its lines (czytaneLinie): no unit
             // (a phone number, an account, an amount, a postal code with its
             // town, a street's name with its numeral) broken inside where it
             // fits its box at the object's own size, no label ("Tel.", "kom.:",
@@ -1519,7 +1550,7 @@ private slots:
                         found << QStringLiteral("page %1: „%2” | „%3”").arg(page).arg(lines.at(k), lines.value(k + 1));
                 };
                 for (int page = 1; page <= r.pageCount(); ++page)
-                    for (const Blok &blok : bloki(PageTexts(r, page))) {
+                    for (const Blok &blok : bloki(czytaneLinie(PageTexts(r, page), odczyt, page))) {
                         const QStringList &l = blok.linie;
                         if (l.size() < 2)
                             continue;
