@@ -551,12 +551,13 @@ int main(int argc, char **argv)
                 const auto [f, b] = withStation(path, dir.path(), elsewhere);
                 const auto [bf, bb] = withStation(path, dir.path(), elsewhere, QStringLiteral("bare"));
                 std::printf("  %s: B saving every 20 ms into register 2: the preview %s, click -> \"z N\" %.0f ms, "
-                            "bare preview's count %.0f ms, %.2fx; longest turn %.0f ms (of the count %.0f ms); B %d saves, %d failed, "
+                            "bare preview's count %.0f ms, %.2fx; longest turn %.0f ms (of the count %.0f ms); B %d "
+                            "saves, %d failed, "
                             "longest wait %.0f ms (behind the bare count %.0f ms)\n",
                             loaded ? "load 2x cores" : "idle",
                             f.refused.isEmpty() ? "whole" : qPrintable(QStringLiteral("refused: ") + f.refused),
-                            f.countedMs, bf.countedMs, f.countedMs / bf.countedMs, f.freezeMs, f.countTurnMs, b.saves, b.failed,
-                            b.longestMs, bb.longestMs);
+                            f.countedMs, bf.countedMs, f.countedMs / bf.countedMs, f.freezeMs, f.countTurnMs, b.saves,
+                            b.failed, b.longestMs, bb.longestMs);
                 std::fflush(stdout);
             }
         }
