@@ -508,6 +508,15 @@ void RowSet::Store::read(int upTo)
     // the schema until the read ends, so the file's version read now is
     // that of every row this read takes (a commit waiting for the read
     // comes after it, and is seen by the next read's version).
+    // A piece that does not wait (the preview's turn) leaves the read for
+    // a later turn rather than wait here for a writer behind.
+    if (noWait && pending && pending->rows > 0) {
+        std::lock_guard<std::mutex> lock(mx);
+        if (queued.size() >= QueuedBatches && writeCode == SQLITE_OK) {
+            fileHeld = true;
+            return;
+        }
+    }
     flush(); // waiting for the writer, the file not held
     patchQueued = false;
     std::optional<Statement> anchored;

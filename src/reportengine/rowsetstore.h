@@ -265,8 +265,9 @@ struct RowSet::Store {
     bool patchQueued = false;
     bool letGo = false; // the read lets the file go when the writer is behind (short, or patched)
     // A piece of the take that does not wait for another station (the
-    // preview's turn): the file found held, the read gave up before taking
-    // anything (`fileHeld`), to be tried again on the next turn.
+    // preview's turn): the file found held (or the writer's queue full),
+    // the read gave up before taking anything (`fileHeld`), to be tried
+    // again on the next turn.
     bool noWait = false;
     bool fileHeld = false;
     // A long read (after another station's commits made the set begin
