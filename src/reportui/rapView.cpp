@@ -367,12 +367,17 @@ void rapView::showProgress()
     if (m_progressShown.isValid() && m_progressShown.elapsed() < ProgressEveryMs)
         return;
     m_progressShown.start();
+    // Short beside the page box (the toolbar fits 800 pixels), whole to a
+    // screen reader.
     const auto set = m_report->rowSet();
-    const QString what = set && !set->taken()
-                             ? QStringLiteral("odczyt danych...")
-                             : lumo::LongWorkText(QStringLiteral("liczenie stron"), m_report->pages().known(), -1);
-    m_pageCount->setText(QStringLiteral("z … (%1)").arg(what));
-    m_pageCount->setAccessibleName(QStringLiteral("Liczba stron: %1").arg(what));
+    const bool taking = set && !set->taken();
+    const qint64 known = m_report->pages().known();
+    const QString shown =
+        taking ? QStringLiteral("odczyt danych...") : lumo::LongWorkText(QStringLiteral("liczenie"), known, -1);
+    m_pageCount->setText(QStringLiteral("z … (%1)").arg(shown));
+    m_pageCount->setAccessibleName(QStringLiteral("Liczba stron: %1")
+                                       .arg(taking ? QStringLiteral("odczyt danych wydruku...")
+                                                   : lumo::LongWorkText(QStringLiteral("liczenie stron"), known, -1)));
 }
 
 rapView::~rapView()
