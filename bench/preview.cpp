@@ -18,10 +18,14 @@
 //   the query's first rows, and a bare preview's count: that window, then
 //   every row of the query read and its pages counted by hand as the bare
 //   count does;
-// - station B (a child process) saving a document every 20 ms while the
-//   window takes the set and counts, idle and with busy loops on twice the
-//   cores: B's longest wait, its saves and failures, and what the preview
-//   came to (whole, or refused in plain words).
+// - station B (a child process) saving a document every 20 ms into the
+//   printout's register 1 while the window takes the set and counts, idle
+//   and with busy loops on twice the cores: B's longest wait, its saves and
+//   failures, and what the preview came to (whole, or refused in plain
+//   words); then B saving every 20 ms into register 2 (nothing the printout
+//   shows) behind the window and behind the bare preview's count: click ->
+//   "z N" beside the bare count, the longest turn (and the count's own,
+//   once the set is whole), B's longest wait.
 //
 //   bench_preview [documents...]      (default 100000 1000000)
 //
