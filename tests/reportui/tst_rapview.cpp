@@ -268,6 +268,65 @@ private slots:
         QCOMPARE(v.findChild<QLabel *>(QStringLiteral("labStron"))->text(), QStringLiteral("z %1").arg(pages));
     }
 
+    // Another station commits into the set's rows between every two reads
+    // of the rest, never stopping, after page 1 is shown: the set is
+    // refused in plain words, said once, the preview closes and no count
+    // passes as whole.
+    void aSetChangedWithoutEndIsRefused()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("zmieniany.db"));
+        lumo::OpenOptions o;
+        o.create = true;
+        auto db = lumo::Database::open(file, o);
+        db->executeScript(QStringLiteral(
+            "CREATE TABLE docs (id INTEGER PRIMARY KEY, Numer TEXT, Data TEXT, Grupa TEXT, Nazkon TEXT, Ma INTEGER, "
+            "Wn INTEGER, Dotyczy TEXT);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO docs (Numer, Data, Grupa, Nazkon, Ma) SELECT 'KP/' || i, '2024-03-01', 'Grupa ' || (i / 40), "
+            "'Kontrahent ' || i, i * 10000 FROM n"));
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+        struct Close {
+            sqlite3 *h;
+            ~Close() { sqlite3_close(h); }
+        } closeOther{other};
+        bool armed = false;
+        int commits = 0;
+        RowSetReads reads;
+        reads.rows = 100;
+        reads.lastRows = 100;
+        reads.between = [&](int) {
+            if (armed
+                && sqlite3_exec(other, "UPDATE docs SET Nazkon = Nazkon || '.' WHERE id = 1", nullptr, nullptr, nullptr)
+                       == SQLITE_OK)
+                ++commits;
+        };
+        std::shared_ptr<Report> r = listing();
+        r->bind(*db, docsQuery(*db, QStringLiteral("docs.rowid")), 1, reads);
+        const auto set = r->rowSet();
+        lumotest::ScriptedGuiDesktop door;
+        door.expectMessage(QStringLiteral("Nie można przygotować wydruku: inne stanowisko wciąż zapisuje zmiany w tych "
+                                          "danych, a wydruk musi pokazać jeden ich stan. Spróbuj ponownie za chwilę."),
+                           QString(), lumo::MsgAnswer::Ok);
+        lumotest::ErrorCapture errors;
+        rapView v(r);
+        v.show();
+        armed = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!v.isVisible(), 30000);
+        door.verifyDone();
+        QVERIFY(errors.reports.isEmpty());
+        QVERIFY(commits > 0);
+        QVERIFY(set->failed());
+        QVERIFY(!r->pages().complete());
+        try {
+            set->check();
+            QFAIL("a refused set passed as whole");
+        } catch (const lumo::Error &e) {
+            QCOMPARE(lumo::KindOf(e), lumo::ErrorKind::Changed);
+        }
+        QCOMPARE(v.findChild<QLabel *>(QStringLiteral("labStron"))->text().left(3), QStringLiteral("z …"));
+    }
+
     // The count failing part-way (a section's code failing on a row far
     // down) is told once, and no half count stays: no number of pages is
     // shown, the pages counted so far are dropped, the window stays on page
