@@ -18,10 +18,14 @@
 //   the query's first rows, and a bare preview's count: that window, then
 //   every row of the query read and its pages counted by hand as the bare
 //   count does;
-// - station B (a child process) saving a document every 20 ms while the
-//   window takes the set and counts, idle and with busy loops on twice the
-//   cores: B's longest wait, its saves and failures, and what the preview
-//   came to (whole, or refused in plain words).
+// - station B (a child process) saving a document every 20 ms into the
+//   printout's register 1 while the window takes the set and counts, idle
+//   and with busy loops on twice the cores: B's longest wait, its saves and
+//   failures, and what the preview came to (whole, or refused in plain
+//   words); then B saving every 20 ms into register 2 (nothing the printout
+//   shows) behind the window and behind the bare preview's count: click ->
+//   "z N" beside the bare count, the longest turn (and the count's own,
+//   once the set is whole), B's longest wait.
 //
 //   bench_preview [documents...]      (default 100000 1000000)
 //
@@ -180,6 +184,7 @@ int bareCount(Report &r)
 
 struct Figures {
     double announcedMs = 0, firstMs = 0, countedMs = 0, freezeMs = 0, peakMb = 0, pages = 0;
+    double countTurnMs = 0; // the longest turn once the set was whole (the count's own)
     bool announcedBeforeCount = false;
     QString refused;
 };
@@ -323,9 +328,13 @@ Figures window(const QString &kind, const QString &path)
     }
     f.firstMs = ms(t);
     while (!report->pages().complete() && view.isVisible()) {
+        const auto set = report->rowSet();
+        const bool counting = !set || set->taken();
         turn.start();
         QCoreApplication::processEvents();
         f.freezeMs = std::max(f.freezeMs, ms(turn));
+        if (counting)
+            f.countTurnMs = std::max(f.countTurnMs, ms(turn));
     }
     if (!report->pages().complete()) {
         const auto set = report->rowSet();
@@ -342,9 +351,11 @@ Figures window(const QString &kind, const QString &path)
     return f;
 }
 
-// Station B: saves until the stop file appears, then prints its saves,
-// failures and longest wait.
-int station(const QString &path, const QString &stop)
+// Station B: saves (into the register, as often as the pace says) until
+// the stop file appears, then prints its saves, failures and longest wait.
+// Into register 1 a document of the printout's own register; into another a
+// KP numbered next after that register's last.
+int station(const QString &path, const QString &stop, benchutil::StationPace pace)
 {
     auto db = lumo::Database::open(path);
     qint64 longest = 0;
@@ -356,9 +367,17 @@ int station(const QString &path, const QString &stop)
         t.start();
         try {
             lumo::Transaction tr(*db);
-            db->execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma) "
-                                       "VALUES (1, ?, '2024-12-31', 12, 2024, 'KP', 1, 10000)"),
-                        {QStringLiteral("B%1-%2").arg(QCoreApplication::applicationPid()).arg(saves + failed)});
+            if (pace.registerKey == 1)
+                db->execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma) "
+                                           "VALUES (1, ?, '2024-12-31', 12, 2024, 'KP', 1, 10000)"),
+                            {QStringLiteral("B%1-%2").arg(QCoreApplication::applicationPid()).arg(saves + failed)});
+            else
+                db->execute(
+                    QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma, Uwagi) "
+                                   "VALUES (?1, ifnull((SELECT CAST(Numer AS INTEGER) + 1 FROM kadok WHERE indrka = ?1 "
+                                   "AND rok = 2024 AND miesiac = 12 ORDER BY CAST(Numer AS INTEGER) DESC LIMIT 1), 1), "
+                                   "'2024-12-31', 12, 2024, 'KP', 1, 10000, 'B')"),
+                    {pace.registerKey});
             tr.commit();
             ++saves;
         } catch (const lumo::Error &e) {
@@ -367,7 +386,7 @@ int station(const QString &path, const QString &stop)
             ++failed;
         }
         longest = std::max(longest, t.elapsed());
-        QThread::msleep(20);
+        QThread::msleep(pace.everyMs);
     }
     std::printf("%d %d %lld\n", saves, failed, static_cast<long long>(longest));
     return 0;
@@ -384,7 +403,7 @@ Figures child(const QString &kind, const QString &path)
     const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split('\n');
     Figures f;
     const QList<QByteArray> n = v.value(0).split(' ');
-    if (n.size() == 7) {
+    if (n.size() == 8) {
         f.announcedMs = n[0].toDouble();
         f.firstMs = n[1].toDouble();
         f.countedMs = n[2].toDouble();
@@ -392,19 +411,23 @@ Figures child(const QString &kind, const QString &path)
         f.peakMb = n[4].toDouble();
         f.pages = n[5].toDouble();
         f.announcedBeforeCount = n[6] == "1";
+        f.countTurnMs = n[7].toDouble();
     }
     f.refused = QString::fromUtf8(v.value(1));
     return f;
 }
 
-// A preview window while station B saves every 20 ms.
-std::pair<Figures, benchutil::StationB::Said> withStation(const QString &path, const QString &dir)
+// A preview window (ours, or the bare preview's count) while station B
+// saves as the pace says.
+std::pair<Figures, benchutil::StationB::Said> withStation(const QString &path, const QString &dir,
+                                                          benchutil::StationPace pace = {},
+                                                          const QString &kind = QStringLiteral("ours"))
 {
-    benchutil::StationB b(path, dir);
-    const Figures f = child(QStringLiteral("ours"), path);
+    benchutil::StationB b(path, dir, pace);
+    const Figures f = child(kind, path);
     const benchutil::StationB::Said st = b.finish();
     auto db = lumo::Database::open(path);
-    db->execute(QStringLiteral("DELETE FROM kadok WHERE substr(Numer, 1, 1) = 'B'"));
+    db->execute(QStringLiteral("DELETE FROM kadok WHERE substr(Numer, 1, 1) = 'B' OR (Uwagi = 'B' AND indrka <> 1)"));
     return {f, st};
 }
 
@@ -412,9 +435,10 @@ std::pair<Figures, benchutil::StationB::Said> withStation(const QString &path, c
 
 int main(int argc, char **argv)
 {
-    if (argc == 4 && qstrcmp(argv[1], "--station") == 0) {
+    if (argc >= 4 && qstrcmp(argv[1], "--station") == 0) {
         QCoreApplication app(argc, argv);
-        return station(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        return station(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                       benchutil::StationPaceOf(argc, argv));
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -422,8 +446,8 @@ int main(int argc, char **argv)
     if (argc >= 4 && qstrcmp(argv[1], "--one") == 0) {
         g_order = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
         const Figures f = window(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-        std::printf("%f %f %f %f %f %f %d\n%s\n", f.announcedMs, f.firstMs, f.countedMs, f.freezeMs, f.peakMb, f.pages,
-                    f.announcedBeforeCount ? 1 : 0, qPrintable(f.refused));
+        std::printf("%f %f %f %f %f %f %d %f\n%s\n", f.announcedMs, f.firstMs, f.countedMs, f.freezeMs, f.peakMb,
+                    f.pages, f.announcedBeforeCount ? 1 : 0, f.countTurnMs, qPrintable(f.refused));
         return 0;
     }
     std::vector<int> sizes;
@@ -502,23 +526,42 @@ int main(int argc, char **argv)
             show("click -> pages counted (z N)", &Figures::countedMs);
             const auto [counted, countedWorst] = med(ours, &Figures::countedMs);
             const auto [turn, turnWorst] = med(ours, &Figures::freezeMs);
+            const auto [countTurn, countTurnWorst] = med(ours, &Figures::countTurnMs);
             int before = 0;
             for (const Figures &f : ours)
                 before += f.announcedBeforeCount ? 1 : 0;
-            std::printf("  click -> pages counted %.1f (%.1f), %0.f pages; longest turn %.1f (%.1f); announced "
-                        "before the count in %d of 3 (%s)\n",
-                        counted, countedWorst, ours.back().pages, turn, turnWorst, before,
+            std::printf("  click -> pages counted %.1f (%.1f), %0.f pages; longest turn %.1f (%.1f), of the count "
+                        "(the set whole) %.1f (%.1f); announced before the count in %d of 3 (%s)\n",
+                        counted, countedWorst, ours.back().pages, turn, turnWorst, countTurn, countTurnWorst, before,
                         QAccessible::isActive() ? "DialogStart" : "no accessibility here: the window's Show");
             std::printf("  peak MB %.1f, bare window %.1f\n", med(ours, &Figures::peakMb).first,
                         med(bare, &Figures::peakMb).first);
             for (const bool loaded : {false, true}) {
                 Load load(loaded);
                 const auto [f, b] = withStation(path, dir.path());
-                std::printf("  %s: B saving every 20 ms behind the preview: %d saves, %d failed, longest wait %.0f ms; "
-                            "the preview %s (page 1 %.0f ms, announced %.0f ms, until %.0f ms, longest turn %.0f ms)\n",
+                std::printf("  %s: B saving every 20 ms into register 1 behind the preview: %d saves, %d failed, "
+                            "longest wait %.0f ms; the preview %s (page 1 %.0f ms, announced %.0f ms, until %.0f ms, "
+                            "longest turn %.0f ms)\n",
                             loaded ? "load 2x cores" : "idle", b.saves, b.failed, b.longestMs,
                             f.refused.isEmpty() ? "whole" : qPrintable(QStringLiteral("refused: ") + f.refused),
                             f.firstMs, f.announcedMs, f.countedMs, f.freezeMs);
+                std::fflush(stdout);
+            }
+            // A colleague at another register saving every 20 ms: the
+            // window beside the bare preview's count under the same saves.
+            for (const bool loaded : {false, true}) {
+                Load load(loaded);
+                const benchutil::StationPace elsewhere{2, 20};
+                const auto [f, b] = withStation(path, dir.path(), elsewhere);
+                const auto [bf, bb] = withStation(path, dir.path(), elsewhere, QStringLiteral("bare"));
+                std::printf("  %s: B saving every 20 ms into register 2: the preview %s, click -> \"z N\" %.0f ms, "
+                            "bare preview's count %.0f ms, %.2fx; longest turn %.0f ms (of the count %.0f ms); B %d "
+                            "saves, %d failed, "
+                            "longest wait %.0f ms (behind the bare count %.0f ms)\n",
+                            loaded ? "load 2x cores" : "idle",
+                            f.refused.isEmpty() ? "whole" : qPrintable(QStringLiteral("refused: ") + f.refused),
+                            f.countedMs, bf.countedMs, f.countedMs / bf.countedMs, f.freezeMs, f.countTurnMs, b.saves,
+                            b.failed, b.longestMs, bb.longestMs);
                 std::fflush(stdout);
             }
         }

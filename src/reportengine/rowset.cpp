@@ -508,10 +508,38 @@ void RowSet::Store::read(int upTo)
     // the schema until the read ends, so the file's version read now is
     // that of every row this read takes (a commit waiting for the read
     // comes after it, and is seen by the next read's version).
+    // A piece that does not wait (the preview's turn) leaves the read for
+    // a later turn rather than wait here for a writer behind.
+    if (noWait && pending && pending->rows > 0) {
+        std::lock_guard<std::mutex> lock(mx);
+        if (queued.size() >= QueuedBatches && writeCode == SQLITE_OK) {
+            fileHeld = true;
+            return;
+        }
+    }
     flush(); // waiting for the writer, the file not held
     patchQueued = false;
-    Statement anchor(*shared, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
-    anchor.step();
+    std::optional<Statement> anchored;
+    const auto anchorRead = [&] {
+        anchored.emplace(*shared, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+        anchored->step();
+    };
+    if (noWait) {
+        // Tried once: another station holding the file (committing) is
+        // waited for between two turns, not inside one.
+        DatabaseAction once(BusyVerb::Read, DatabaseAction::Scope::TryOnce);
+        try {
+            anchorRead();
+        } catch (const Error &e) {
+            if (!IsDatabaseBusy(e.error()))
+                throw;
+            fileHeld = true;
+            return;
+        }
+    } else {
+        anchorRead();
+    }
+    Statement &anchor = *anchored;
     auto now = fileState();
     // Another station's commit that left the set's rows as they were
     // (their scope's stamp unchanged, nothing written on this
@@ -745,7 +773,22 @@ bool RowSet::failed() const { return bool(d->failure); }
 void RowSet::check() const { d->check(); }
 void RowSet::takeRows(int upTo) const { d->take(upTo); }
 bool RowSet::takeFor(int ms) const { return d->takeFor(ms); }
-bool RowSet::takeStep(int waitMs) const { return d->takeFor(waitMs, true); }
+bool RowSet::takeStep(int waitMs, bool *held) const
+{
+    d->noWait = held != nullptr;
+    d->fileHeld = false;
+    bool whole = false;
+    try {
+        whole = d->takeFor(waitMs, true);
+    } catch (...) {
+        d->noWait = false;
+        throw;
+    }
+    d->noWait = false;
+    if (held)
+        *held = d->fileHeld;
+    return whole;
+}
 void RowSet::settle() const
 {
     d->check();

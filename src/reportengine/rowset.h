@@ -114,7 +114,12 @@ public:
     // One piece of the take: one read of the shared file, or, once the last
     // row is read, a wait of at most `waitMs` for the store's sort (the
     // preview's event loop turns between two); true when the set is whole.
-    bool takeStep(int waitMs) const;
+    // Given `held`, the piece does not wait for another station: when
+    // another station holds the shared file (or the store's writer is too
+    // far behind to take another read's rows), nothing is read, *held is
+    // set and the caller turns and tries again (nothing fails; a piece
+    // without `held` waits as any read does, within its budget).
+    bool takeStep(int waitMs, bool *held = nullptr) const;
     // The store is this thread's again: every row taken is written (a piece
     // of the take leaves its last batches to the store's writer while the
     // caller turns). A reader of the store calls it before each use of its

@@ -264,6 +264,12 @@ struct RowSet::Store {
     // last, which must take the set whole).
     bool patchQueued = false;
     bool letGo = false; // the read lets the file go when the writer is behind (short, or patched)
+    // A piece of the take that does not wait for another station (the
+    // preview's turn): the file found held (or the writer's queue full),
+    // the read gave up before taking anything (`fileHeld`), to be tried
+    // again on the next turn.
+    bool noWait = false;
+    bool fileHeld = false;
     // A long read (after another station's commits made the set begin
     // again, and the last): its batches queue for the writer beyond the
     // short reads' bound, so that it neither stops nor (but for a writer

@@ -1,6 +1,7 @@
 #include "reportui/rapView.h"
 
 #include "core/apperror.h"
+#include "controls/longworkshown.h"
 #include "core/database.h"
 #include "dialogs/errordialog.h"
 #include "engine/reports/expopcje.h"
@@ -301,7 +302,22 @@ void rapView::countMore()
         }
         if (set && !set->taken()) {
             const int generation = set->generation();
-            const bool whole = set->takeStep(SliceMs);
+            // Another station holding the file (committing) is waited for
+            // between turns, a few milliseconds apart; held that long in a
+            // row, the next piece waits for it as any read does (within its
+            // budget, refused past it).
+            bool held = false;
+            const bool tryOnly = !m_heldFor.isValid() || m_heldFor.elapsed() < HeldTriesMs;
+            const bool whole = set->takeStep(SliceMs, tryOnly ? &held : nullptr);
+            if (held) {
+                if (!m_heldFor.isValid())
+                    m_heldFor.start();
+                m_counting->setInterval(HeldRetryMs);
+                return;
+            }
+            m_heldFor.invalidate();
+            m_counting->setInterval(0);
+            showProgress();
             // Taken again because the file changed after page 1 was drawn:
             // the pages are laid out anew from the set as it is now, and
             // the page shown drawn again once the set is whole.
@@ -326,11 +342,42 @@ void rapView::countMore()
         if (pages.complete()) {
             m_counting->stop();
             render();
+        } else {
+            showProgress();
         }
     } catch (const lumo::Error &e) {
         m_counting->stop();
+        // No half count stays: the pages laid out so far are dropped (a
+        // page asked for later is laid out anew), and "z …" says no number.
+        if (m_report && !m_report->pages().complete()) {
+            m_report->pages().closeQueries();
+            m_countFailed = true;
+        }
         failed(QStringLiteral("RepPrint:Podglad"), e);
+        render();
     }
+}
+
+// How far the take and the count are, beside "z …", as long work says it
+// ("liczenie stron: 1 200..."); at most every ProgressEveryMs.
+void rapView::showProgress()
+{
+    if (m_countFailed)
+        return;
+    if (m_progressShown.isValid() && m_progressShown.elapsed() < ProgressEveryMs)
+        return;
+    m_progressShown.start();
+    // Short beside the page box (the toolbar fits 800 pixels), whole to a
+    // screen reader.
+    const auto set = m_report->rowSet();
+    const bool taking = set && !set->taken();
+    const qint64 known = m_report->pages().known();
+    const QString shown =
+        taking ? QStringLiteral("odczyt danych...") : lumo::LongWorkText(QStringLiteral("liczenie"), known, -1);
+    m_pageCount->setText(QStringLiteral("z … (%1)").arg(shown));
+    m_pageCount->setAccessibleName(QStringLiteral("Liczba stron: %1")
+                                       .arg(taking ? QStringLiteral("odczyt danych wydruku...")
+                                                   : lumo::LongWorkText(QStringLiteral("liczenie stron"), known, -1)));
 }
 
 rapView::~rapView()
@@ -447,10 +494,12 @@ void rapView::render()
         m_drawn = drawn;
     }
     m_pageBox->setText(QString::number(m_page));
-    // How many pages, once they are counted (the count goes on after page 1).
+    // How many pages, once they are counted (the count goes on after page 1;
+    // a count that failed gives no number).
     const QString count = pages.complete() ? QString::number(pages.known()) : QStringLiteral("…");
     m_pageCount->setText(QStringLiteral("z %1").arg(count));
     m_pageCount->setAccessibleName(pages.complete() ? QStringLiteral("Liczba stron: %1").arg(count)
+                                   : m_countFailed  ? QStringLiteral("Liczba stron: nieznana")
                                                     : QStringLiteral("Liczba stron: liczenie stron"));
     // The window tells a screen reader what it shows from its first page
     // on, not only once the pages are counted.
@@ -482,7 +531,7 @@ void rapView::showEvent(QShowEvent *e)
 
 void rapView::startCounting()
 {
-    if (m_report && !m_dataFailure && !m_report->pages().complete() && !m_counting->isActive())
+    if (m_report && !m_dataFailure && !m_countFailed && !m_report->pages().complete() && !m_counting->isActive())
         m_counting->start();
 }
 

@@ -10,6 +10,7 @@
 #include "reportengine/reportlayout.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -81,6 +82,7 @@ private:
     void showPreparing();
     void preparePageOne();
     void failed(const QString &label, const lumo::Error &e);
+    void showProgress();
 
     std::shared_ptr<lumo::report::Report> m_report;
     int m_page = 1;
@@ -99,6 +101,7 @@ private:
     QTimer *m_counting = nullptr;
     bool m_dataFailure = false; // the printout cannot be whole: said once, nothing more shown
     bool m_preparing = false;   // no row of the set taken yet: page 1 comes once its rows do
+    bool m_countFailed = false; // the count failed (told): no number of pages is shown
     int m_shownGeneration = 0;  // the set's generation the pages were laid out from
     bool m_redraw = false;      // the pages were laid out anew: the page shown is drawn on the next tick
     // The page image shown: which page, at what resolution, from which
@@ -121,4 +124,12 @@ private:
     static constexpr int MaxSlicePages = 2000;
     int m_slicePages = 4;
     static constexpr int PaintWaitMs = 200;
+    // A piece of the take that found the file held by another station is
+    // tried again HeldRetryMs later; held HeldTriesMs in a row, the next
+    // piece waits for the file.
+    static constexpr int HeldRetryMs = 4;
+    static constexpr int HeldTriesMs = 300;
+    QElapsedTimer m_heldFor;
+    static constexpr int ProgressEveryMs = 200;
+    QElapsedTimer m_progressShown;
 };

@@ -3,6 +3,8 @@
 // QPrinter), and the report it owns outliving its maker.
 #include "common/errorcapture.h"
 #include "common/gui/scriptedguidesktop.h"
+#include "common/hookguard.h"
+#include "common/otherstation.h"
 #include "core/database.h"
 #include "common/testregistry.h"
 #include "reportengine/reporttestutil.h"
@@ -192,6 +194,179 @@ private slots:
         }
         QCOMPARE(errors.reports.size(), 1);
         QVERIFY(r->rowSet()->failed());
+    }
+
+    // Another station holding the file (a commit under way: nothing can
+    // be read) while the preview takes its set: each piece of the take
+    // tries the file once and gives up at once, the window turning between
+    // tries, nothing said and nothing failed; once the station lets go the
+    // set is taken whole and the pages are those of the same query taken at
+    // once, with "z N" beside the page box.
+    void aHeldFileIsWaitedForBetweenTurns()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("trzymany.db"));
+        lumo::OpenOptions o;
+        o.create = true;
+        auto db = lumo::Database::open(file, o);
+        db->executeScript(QStringLiteral(
+            "CREATE TABLE docs (id INTEGER PRIMARY KEY, Numer TEXT, Data TEXT, Grupa TEXT, Nazkon TEXT, Ma INTEGER, "
+            "Wn INTEGER, Dotyczy TEXT); CREATE TABLE inna (x);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO docs (Numer, Data, Grupa, Nazkon, Ma) SELECT 'KP/' || i, '2024-03-01', 'Grupa ' || (i / 40), "
+            "'Kontrahent ' || i, i * 10000 FROM n"));
+        std::shared_ptr<Report> r = listing();
+        // Page 1 taken now, the rest a read a turn.
+        RowSetReads reads;
+        reads.rows = 100;
+        r->bind(*db, docsQuery(*db, QStringLiteral("docs.rowid")), 1, reads);
+        const auto set = r->rowSet();
+        QList<lumo::DatabaseWait> told;
+        lumotest::HookGuard hook(lumo::setDatabaseWaitHook, [&](lumo::DatabaseWait w) { told << w; });
+        lumotest::ErrorCapture errors;
+        rapView v(r); // page 1 laid out, its rows taken
+        const int taken = set->takenCount();
+        QVERIFY(!set->taken());
+        {
+            lumotest::OtherStation other(file, QStringLiteral("INSERT INTO inna VALUES (1)"),
+                                         lumotest::OtherStation::UntilLetGo, QString(),
+                                         lumotest::OtherStation::Hold::Exclusive);
+            QVERIFY2(other.started(), qPrintable(other.output()));
+            v.show();
+            // The window's own tries, and the turns between them: a zero
+            // timer's ticks.
+            int turns = 0;
+            QTimer ticker;
+            ticker.setInterval(0);
+            connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+            ticker.start();
+            while (turns < 20)
+                QCoreApplication::processEvents();
+            ticker.stop();
+            QVERIFY(v.isVisible());
+            QVERIFY(!set->failed());
+            QCOMPARE(set->takenCount(), taken);
+            QVERIFY(told.isEmpty());
+            QVERIFY2(errors.reports.isEmpty(), qPrintable(errors.reports.value(0).error.description));
+            QVERIFY2(other.finish(), qPrintable(other.output()));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(r->pages().complete(), 30000);
+        QVERIFY(set->taken());
+        QVERIFY(errors.reports.isEmpty());
+        std::shared_ptr<Report> whole = listing();
+        whole->bind(*db, docsQuery(*db, QStringLiteral("docs.rowid")));
+        const int pages = whole->pages().count();
+        QVERIFY(pages > 10);
+        QCOMPARE(r->pages().known(), pages);
+        for (const int page : {1, pages / 2, pages}) {
+            QStringList a, b;
+            for (const PageText &t : PageTexts(*r, page))
+                a << t.text;
+            for (const PageText &t : PageTexts(*whole, page))
+                b << t.text;
+            QCOMPARE(a, b);
+        }
+        QCOMPARE(v.findChild<QLabel *>(QStringLiteral("labStron"))->text(), QStringLiteral("z %1").arg(pages));
+    }
+
+    // Another station commits into the set's rows between every two reads
+    // of the rest, never stopping, after page 1 is shown: the set is
+    // refused in plain words, said once, the preview closes and no count
+    // passes as whole.
+    void aSetChangedWithoutEndIsRefused()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("zmieniany.db"));
+        lumo::OpenOptions o;
+        o.create = true;
+        auto db = lumo::Database::open(file, o);
+        db->executeScript(QStringLiteral(
+            "CREATE TABLE docs (id INTEGER PRIMARY KEY, Numer TEXT, Data TEXT, Grupa TEXT, Nazkon TEXT, Ma INTEGER, "
+            "Wn INTEGER, Dotyczy TEXT);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO docs (Numer, Data, Grupa, Nazkon, Ma) SELECT 'KP/' || i, '2024-03-01', 'Grupa ' || (i / 40), "
+            "'Kontrahent ' || i, i * 10000 FROM n"));
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+        struct Close {
+            sqlite3 *h;
+            ~Close() { sqlite3_close(h); }
+        } closeOther{other};
+        bool armed = false;
+        int commits = 0;
+        RowSetReads reads;
+        reads.rows = 100;
+        reads.lastRows = 100;
+        reads.between = [&](int) {
+            if (armed
+                && sqlite3_exec(other, "UPDATE docs SET Nazkon = Nazkon || '.' WHERE id = 1", nullptr, nullptr, nullptr)
+                       == SQLITE_OK)
+                ++commits;
+        };
+        std::shared_ptr<Report> r = listing();
+        r->bind(*db, docsQuery(*db, QStringLiteral("docs.rowid")), 1, reads);
+        const auto set = r->rowSet();
+        lumotest::ScriptedGuiDesktop door;
+        door.expectMessage(QStringLiteral("Nie można przygotować wydruku: inne stanowisko wciąż zapisuje zmiany w tych "
+                                          "danych, a wydruk musi pokazać jeden ich stan. Spróbuj ponownie za chwilę."),
+                           QString(), lumo::MsgAnswer::Ok);
+        lumotest::ErrorCapture errors;
+        rapView v(r);
+        v.show();
+        armed = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!v.isVisible(), 30000);
+        door.verifyDone();
+        QVERIFY(errors.reports.isEmpty());
+        QVERIFY(commits > 0);
+        QVERIFY(set->failed());
+        QVERIFY(!r->pages().complete());
+        try {
+            set->check();
+            QFAIL("a refused set passed as whole");
+        } catch (const lumo::Error &e) {
+            QCOMPARE(lumo::KindOf(e), lumo::ErrorKind::Changed);
+        }
+        QCOMPARE(v.findChild<QLabel *>(QStringLiteral("labStron"))->text().left(3), QStringLiteral("z …"));
+    }
+
+    // The count failing part-way (a section's code failing on a row far
+    // down) is told once, and no half count stays: no number of pages is
+    // shown, the pages counted so far are dropped, the window stays on page
+    // 1 and the count does not start again by itself.
+    void aFailedCountIsToldAndLeavesNoHalfCount()
+    {
+        std::shared_ptr<Report> r = thirtyPages();
+        int formatted = 0;
+        r->onFormat(QStringLiteral("Section4"), [&](FormatContext &c) {
+            ++formatted;
+            if (c.row == 1200)
+                lumo::Raise(lumo::ErrNo::General, QStringLiteral("Kod sekcji nie powiódł się w wierszu 1201."));
+        });
+        lumotest::ErrorCapture errors;
+        rapView v(r);
+        v.show();
+        QTRY_VERIFY(!errors.reports.isEmpty());
+        QCOMPARE(errors.reports.size(), 1);
+        QCOMPARE(errors.reports[0].error.description, QStringLiteral("Kod sekcji nie powiódł się w wierszu 1201."));
+        Pages &pages = v.report()->pages();
+        QVERIFY(!pages.complete());
+        QCOMPARE(pages.known(), 0);
+        auto *count = v.findChild<QLabel *>(QStringLiteral("labStron"));
+        QCOMPARE(count->text(), QStringLiteral("z …"));
+        QCOMPARE(count->accessibleName(), QStringLiteral("Liczba stron: nieznana"));
+        QVERIFY(v.isVisible());
+        QCOMPARE(v.currentPage(), 1);
+        // Painted and turned again, the window counts nothing more.
+        const int after = formatted;
+        v.update();
+        int turns = 0;
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+        ticker.start();
+        while (turns < 50)
+            QCoreApplication::processEvents();
+        QCOMPARE(formatted, after);
+        QCOMPARE(errors.reports.size(), 1);
+        QCOMPARE(pages.known(), 0);
     }
 
     // A screen reader learns of the window with its first page, before the
