@@ -12,7 +12,7 @@
 // - the CSV export beside a bare writer of the same query's rows;
 // - the preview's page 1 from the click (prepared, laid out and drawn).
 //
-//   bench_printset [documents...] [colleagues|byname|patch]      (default 100000 1000000)
+//   bench_printset [documents...] [colleagues|byname|patch|elsewhere [idle]] (default 100000 1000000)
 //
 // "byname" times only the set sorted by the contractor's name (taken, and
 // its CSV as the print dialog writes it) beside the bare sorted read and
@@ -28,6 +28,11 @@
 // how often the set was begun again and how many rows taken it brought up
 // to date instead, and the colleague's longest wait, idle and with busy
 // loops on twice the cores.
+//
+// "elsewhere" times only the take and the CSV while station B saves every
+// 20 ms into register 2 (not the printout's), beside the same on a quiet file
+// and the bare read and writer, with B's longest wait beside his save alone
+// ("elsewhere idle": without the busy loops).
 //
 // "patch" times only a colleague's save (station B, every 20 ms into
 // register 2) behind a preview brought up to date for a document it took
@@ -331,6 +336,88 @@ void patchRuns(lumo::Database &db, const QString &path, const QString &dir, int 
                 benchutil::Median(hold), rows, retaken, failure.isEmpty() ? "" : "; failed: ", qPrintable(failure));
 }
 
+// The take and the CSV while station B saves every 20 ms into another
+// register (register 2) than the printout's, beside the same on a quiet
+// file and beside the bare read and the bare writer; B's longest wait
+// beside his longest save with nothing else running. Three runs
+// interleaved, idle (the machine as it is) and with busy loops on twice the
+// cores.
+void elsewhereRuns(lumo::Database &db, const QString &path, const QString &dir, int docs, bool idleOnly)
+{
+    db.execute(QStringLiteral("INSERT OR IGNORE INTO swrka (indrka, nazwa, rodzaj, waluta) VALUES (2, 'Kasa 2', 'S', "
+                              "'PLN')"));
+    const auto *row = lumo::report::FindPrintTemplate(QStringLiteral("rapRPDOK1"));
+    const lumo::RapZrodlo z = lumo::RapRecordSource(db, job(QStringLiteral("Drukuj")), row->source);
+    QStringList fields;
+    {
+        lumo::report::PreparedPrintout p = lumo::report::PreparePrintout(&db, job(QStringLiteral("Drukuj")), row);
+        fields = p.report->printedFields();
+    }
+    const benchutil::StationPace pace{2, 20};
+    const auto takeIt = [&] {
+        lumo::report::PreparedPrintout p = lumo::report::PreparePrintout(&db, job(QStringLiteral("Drukuj")), row);
+        p.report->rowCount();
+    };
+    const auto csvIt = [&] {
+        lumo::report::PreparedPrintout p = lumo::report::PreparePrintout(&db, job(QStringLiteral("Export")), row);
+        lumo::ExpOpcje o;
+        o.CharFieldDelimiter = QStringLiteral(",");
+        o.CharStringDelimiter = QStringLiteral("\"");
+        lumo::report::ExportReport(*p.report, o, lumo::ExpFormat::CSV, dir + QStringLiteral("/e.csv"));
+    };
+    const auto timed = [](const std::function<void()> &f) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        return ms(t);
+    };
+    std::printf("%d documents: take and CSV, station B saving every 20 ms into register 2\n", docs);
+    for (const bool loaded : {false, true}) {
+        if (loaded && idleOnly)
+            break;
+        Load load(loaded);
+        const char *at = loaded ? "load 2x cores" : "idle";
+        std::vector<double> take, takeB, bare, csv, csvB, csvBare, waitTake, waitCsv, alone;
+        for (int run = 0; run < 3; ++run) {
+            take.push_back(timed(takeIt));
+            bare.push_back(bareRead(db, z.sql, z.params, int(fields.size())));
+            csv.push_back(timed(csvIt));
+            csvBare.push_back(bareCsv(db, z.sql, z.params, dir + QStringLiteral("/eb.csv")));
+            struct Step {
+                std::function<void()> work;
+                std::vector<double> *times, *waits;
+                const char *what;
+            };
+            for (const Step &s : {Step{takeIt, &takeB, &waitTake, "take"}, Step{csvIt, &csvB, &waitCsv, "CSV"}}) {
+                const auto &[work, times, waits, what] = s;
+                const Wait w = whileSaving(db, path, dir, work, pace);
+                times->push_back(w.printoutMs);
+                waits->push_back(w.longestMs);
+                std::printf("  %s, run %d, %s with B saving: %.0f ms (%d reads, longest read %.0f ms)%s%s; B: %d "
+                            "saves, %d failed, longest wait %.0f ms\n",
+                            at, run + 1, what, w.printoutMs, w.reads + 1, w.holdMs, w.failure.isEmpty() ? "" : ": ",
+                            qPrintable(w.failure), w.saves, w.failed, w.longestMs);
+            }
+            const Wait a = whileSaving(
+                db, path, dir, [] { QThread::msleep(2000); }, pace);
+            alone.push_back(a.longestMs);
+            std::printf("  %s, run %d: take %.0f / with B %.0f / bare read %.0f ms; CSV %.0f / with B %.0f / bare "
+                        "writer %.0f ms; B's longest save alone %.0f ms\n",
+                        at, run + 1, take.back(), takeB.back(), bare.back(), csv.back(), csvB.back(), csvBare.back(),
+                        alone.back());
+            std::fflush(stdout);
+        }
+        const auto med = [](const std::vector<double> &v) { return benchutil::Median(v); };
+        std::printf("  %s medians: take with B %.0f / quiet %.0f ms (%.2fx; bare read %.0f, %.2fx); CSV with B %.0f / "
+                    "quiet %.0f ms (%.2fx; bare writer %.0f, %.2fx); B's longest wait behind the take %.0f, behind "
+                    "the CSV %.0f, his save alone %.0f ms\n",
+                    at, med(takeB), med(take), med(takeB) / med(take), med(bare), med(takeB) / med(bare), med(csvB),
+                    med(csv), med(csvB) / med(csv), med(csvBare), med(csvB) / med(csvBare), med(waitTake), med(waitCsv),
+                    med(alone));
+        std::fflush(stdout);
+    }
+}
+
 void byNameRuns(lumo::Database &db, const QString &dir, int docs)
 {
     const auto *row = lumo::report::FindPrintTemplate(QStringLiteral("rapRPDOK1"));
@@ -421,7 +508,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::vector<int> sizes;
-    bool colleagues = false, byNameOnly = false, patchOnly = false;
+    bool colleagues = false, byNameOnly = false, patchOnly = false, elsewhere = false, idleOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "colleagues") == 0)
             colleagues = true;
@@ -429,6 +516,10 @@ int main(int argc, char **argv)
             byNameOnly = true;
         else if (qstrcmp(argv[i], "patch") == 0)
             patchOnly = true;
+        else if (qstrcmp(argv[i], "elsewhere") == 0)
+            elsewhere = true;
+        else if (qstrcmp(argv[i], "idle") == 0)
+            idleOnly = true;
         else
             sizes.push_back(QByteArray(argv[i]).toInt());
     }
@@ -454,6 +545,10 @@ int main(int argc, char **argv)
         }
         if (patchOnly) {
             patchRuns(*db, path, dir.path(), docs);
+            continue;
+        }
+        if (elsewhere) {
+            elsewhereRuns(*db, path, dir.path(), docs, idleOnly);
             continue;
         }
         std::vector<double> take, bare, page1, pageN, csv, csvBare, preview;

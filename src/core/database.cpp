@@ -781,7 +781,7 @@ void Database::addWaited(qint64 ms)
 
 // Called by the engine while another station holds the lock this connection
 // needs: 1 sleeps and tries again, 0 gives up (the call fails with BUSY).
-int Database::busyWait(int count)
+int Database::busyWait(int)
 {
     if (!m_waiting) {
         // Outside an action a statement outside a transaction waits on its
@@ -808,10 +808,15 @@ int Database::busyWait(int count)
         tellWait(m_waitShown ? DatabaseWait::Continues : DatabaseWait::Begins);
         m_waitShown = true;
     }
-    // Short sleeps first (a station's short read ends in a few milliseconds),
-    // then 50 ms apart, so that the hook repaints the wait that often.
-    static constexpr int kSleeps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50};
-    const int sleep = count < int(std::size(kSleeps)) ? kSleeps[count] : 50;
+    // A millisecond at a time while another station's short read or commit
+    // may end any moment (a short read lasts up to 40 ms): the lock is taken
+    // as soon as it is free. A longer sleep there would keep this station's
+    // commit (holding the file's pending lock, which lets no new read in)
+    // asleep after the read it waited for ended, and every other station's
+    // next read waiting with it. Then longer, and 50 ms apart, so that the
+    // hook repaints the wait that often.
+    const qint64 sofar = steadyMs() - m_waitStartMs;
+    const int sleep = sofar < 60 ? 1 : sofar < 150 ? 5 : sofar < 250 ? 25 : 50;
     const qint64 left = limit - waited();
     if (left <= 0 || DatabaseAction::cancelled())
         return giveUp();

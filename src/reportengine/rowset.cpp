@@ -482,7 +482,8 @@ QString RowSet::Store::rangeSql(const WalkRange *range, bool inOrder)
 }
 
 // One read of the shared file: rows until `upTo` are held, the read
-// has lasted ReadMs or the query ends; then the file is let go. The
+// has lasted its time (ReadMs; longer after a wait for another
+// station's commit) or the query ends; then the file is let go. The
 // reads of one set see one state of the file: when another station
 // (or this connection) committed between two of them, the set is
 // taken again from its first row.
@@ -519,6 +520,8 @@ void RowSet::Store::read(int upTo)
     }
     flush(); // waiting for the writer, the file not held
     patchQueued = false;
+    QElapsedTimer locked;
+    locked.start();
     std::optional<Statement> anchored;
     const auto anchorRead = [&] {
         anchored.emplace(*shared, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
@@ -541,6 +544,9 @@ void RowSet::Store::read(int upTo)
     }
     Statement &anchor = *anchored;
     auto now = fileState();
+    // How long the read waited for the file: another station's commit
+    // that came in after the last read.
+    const qint64 waited = begun && now.first != state.first ? locked.elapsed() : 0;
     // Another station's commit that left the set's rows as they were
     // (their scope's stamp unchanged, nothing written on this
     // connection) is taken as the state the set shows: the rows read
@@ -575,7 +581,9 @@ void RowSet::Store::read(int upTo)
     shortRead = retakes < LongReadsAfter;
     longRead = !shortRead;
     letGo = shortRead || (patchQueued && !lastTry);
-    const qint64 limit = lastTry ? LastReadMs : shortRead ? ReadMs : LongReadMs;
+    const qint64 limit = lastTry     ? LastReadMs
+                         : shortRead ? std::clamp(CommitShare * waited, ReadMs, CommittedReadMs)
+                                     : LongReadMs;
     const int rowsLimit = lastTry && limits.lastRows >= 0 ? limits.lastRows : limits.rows;
     const bool inOrder = walk == Walk::Order;
     const std::vector<SetOrderItem> items = walkItems();

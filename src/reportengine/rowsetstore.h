@@ -133,6 +133,13 @@ inline void skipValue(std::string_view block, size_t &at)
 // be one state of the file while the commits go on and another station
 // must never wait for a whole take.
 constexpr qint64 ReadMs = 40;
+// A short read that first waited for another station's commit (which the
+// file's lock lets in between two reads) lasts CommitShare times that wait,
+// up to CommittedReadMs: while commits keep coming from elsewhere, waiting
+// for them takes at most about a fifth of the take, and the other station's
+// next save still waits a fraction of a second.
+constexpr qint64 CommitShare = 4;
+constexpr qint64 CommittedReadMs = 160;
 constexpr qint64 LongReadMs = 500;
 constexpr qint64 LastReadMs = 600;
 constexpr int LongReadsAfter = 2;
