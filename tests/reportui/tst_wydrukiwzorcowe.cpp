@@ -146,14 +146,15 @@ const std::array<ZnanyBrak, 0> kZnaneBraki{};
 // (skrajne::Pisane: contractors' names up to 255 characters with their
 // addresses and phones, Polish titles): what it takes now that the
 // landscape listings stack the type and the date under the number and
-// share the width it left between the contractor and "Za co", and those
-// with remarks print them under the title. Each is at or below what the
-// template took with the designers before the number columns were widened
-// (measured with LUMO_DESIGNERS, lines broken as now: on "dlugie"
-// rapKADOK2 81, rapKADOK3 108, rapKADOK6 161, rapRPDOK2 51, rapRPDOK5 101,
-// rapDOKRK2 83, rapDOKRK4 109, rapDOKRK5 164; on "pisane" rapKADOK2 55,
-// rapKADOK6 86, rapRPDOK2 31, rapDOKRK2 59, rapDOKRK5 93; rapDOKRK1 25 for
-// the widest numbering with the lines broken as then). A change that takes
+// share the width it left between the contractor and "Za co", those with
+// remarks print them under the title, and rapDOKRK6 gives "Za co" some of
+// its contractor's width. Each is at or below what the template took with
+// the designers before the number columns were widened (measured with
+// LUMO_DESIGNERS, lines broken as now: on "dlugie" rapKADOK2 81, rapKADOK3
+// 108, rapKADOK6 161, rapRPDOK2 51, rapRPDOK5 101, rapDOKRK2 83, rapDOKRK4
+// 109, rapDOKRK5 164, rapDOKRK6 109; on "pisane" rapKADOK2 55, rapKADOK6
+// 86, rapRPDOK2 31, rapDOKRK2 59, rapDOKRK5 93; rapDOKRK1 25 for the
+// widest numbering with the lines broken as then). A change that takes
 // more paper fails here; one that takes less lowers the budget.
 struct BudzetStron {
     const char *baza, *szablon, *wydruki;
@@ -172,7 +173,7 @@ const BudzetStron kBudzetStron[] = {
     {"dlugie", "rapDOKRK1", "", 56},  {"dlugie", "rapDOKRK1", "z przyrostkiem 12.2025", 21},
     {"dlugie", "rapDOKRK3", "", 16},  {"dlugie", "rapDOKRK2", "", 56},
     {"dlugie", "rapDOKRK4", "", 67},  {"dlugie", "rapDOKRK5", "", 78},
-    {"dlugie", "rapDOKRK6", "", 109}, {"dlugie", "rapKARAP1", "", 2},
+    {"dlugie", "rapDOKRK6", "", 83},  {"dlugie", "rapKARAP1", "", 2},
     {"dlugie", "rapWIKON1", "", 1},   {"dlugie", "rapWIKON2", "", 1},
     {"dlugie", "rapKOKON1", "", 1},   {"dlugie", "rapSWKON1", "", 1},
     {"dlugie", "rapSWKON2", "", 1},   {"dlugie", "rapSWKON3", "", 1},
