@@ -870,7 +870,11 @@ private:
             const double dy = grows.empty() ? 0 : shiftAt(o.left, o.right(), o.top);
             const QRectF box(o.left, o.top + dy, o.width, o.height);
             designed = std::max(designed, std::max(o.top, o.bottom()));
-            placed = std::max(placed, box.bottom() + p.grow);
+            // In a row whose columns grow on their own, an empty value
+            // pushed down below a grown text (a remark under its title)
+            // draws nothing and takes no room of its own.
+            if (!(columns && o.kind == ObjectKind::Field && p.text.trimmed().isEmpty()))
+                placed = std::max(placed, box.bottom() + p.grow);
             switch (o.kind) {
             case ObjectKind::Line:
             case ObjectKind::Box: {

@@ -120,6 +120,55 @@ private slots:
             QCOMPARE(all.count(QRegularExpression(QStringLiteral("słowo%1\\b").arg(w))), 1);
     }
 
+    // A remark under its title in one column (a listing's "Za co" over
+    // "Uwagi"): a long title pushes the remark down, and a row without a
+    // remark ends with its title, the next row right below it, not a blank
+    // line lower.
+    void aRemarkUnderItsTitleTakesRoomOnlyWhenGiven()
+    {
+        auto r = LoadDesignerJson(
+            R"({"name": "rapUwagi", "page": {"size": "A4", "margins": [567, 567, 567, 567]},
+  "fields": [{"name": "Numer", "kind": "text"}, {"name": "Dotyczy", "kind": "text"}, {"name": "Uwagi", "kind": "text"}],
+  "sections": [{"name": "Section3", "kind": "details", "height": 540, "growInColumns": true, "objects": [
+    {"type": "field", "name": "txtNumer", "field": "Numer", "left": 0, "top": 20, "width": 1500, "height": 240},
+    {"type": "field", "name": "txtDotyczy", "field": "Dotyczy", "left": 1600, "top": 20, "width": 2500, "height": 240,
+     "canGrow": true},
+    {"type": "field", "name": "uwaUwagi", "field": "Uwagi", "left": 1600, "top": 270, "width": 2500, "height": 240,
+     "canGrow": true}]}]})",
+            QStringLiteral("rapUwagi"));
+        RowTable rows;
+        rows.setColumns({QStringLiteral("Numer"), QStringLiteral("Dotyczy"), QStringLiteral("Uwagi")});
+        const QString title = words(20, QStringLiteral("tytuł"));
+        rows.appendRow({QStringLiteral("N1"), title, QString()});
+        rows.appendRow({QStringLiteral("N2"), title, QStringLiteral("uwaga")});
+        rows.appendRow({QStringLiteral("N3"), QStringLiteral("krótki"), QString()});
+        r->bind(rows);
+        const std::vector<PageText> page = PageTexts(*r, 1);
+        const auto numbers = textsOf(page, QStringLiteral("txtNumer"));
+        const auto titles = textsOf(page, QStringLiteral("txtDotyczy"));
+        std::vector<PageText> remarks;
+        for (const PageText &t : textsOf(page, QStringLiteral("uwaUwagi")))
+            if (!t.text.trimmed().isEmpty())
+                remarks.push_back(t);
+        QCOMPARE(numbers.size(), size_t(3));
+        QCOMPARE(remarks.size(), size_t(1));
+        const auto lastLine = [&](double before) {
+            double bottom = 0;
+            for (const PageText &t : titles)
+                if (t.rect.top() < before)
+                    bottom = std::max(bottom, t.rect.bottom());
+            return bottom;
+        };
+        // Row 1: the title grew over several lines; row 2 begins the 30
+        // twips the row keeps below its lowest object after its last line.
+        const double end1 = lastLine(numbers[1].rect.top());
+        QVERIFY(end1 - numbers[0].rect.top() > 3 * 240);
+        QCOMPARE(qRound(numbers[1].rect.top() - 20 - end1), 30);
+        // Row 2: its remark under the last line of its title, row 3 below the remark.
+        QCOMPARE(qRound(remarks[0].rect.top()), qRound(lastLine(numbers[2].rect.top())) + 10);
+        QCOMPARE(qRound(numbers[2].rect.top() - 20 - (remarks[0].rect.top() + 240)), 30);
+    }
+
     // A caption is left out with its empty value; a section of empty fields
     // is left out whole; a record's first section never ends a page without
     // the second.

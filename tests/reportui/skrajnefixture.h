@@ -492,4 +492,60 @@ inline QString Zbuduj(Database &db, Skrajne &s)
     return QString();
 }
 
+// Data as people type it, for the paper the listings take: December's
+// documents of the first register with contractors typed by hand, their
+// names up to 255 characters with the address and phones on the second
+// line, and Polish titles with addresses, phone numbers and hours written
+// as people write them ("tel. 33 812 34 56 w godz. 8-16", "kom. +48
+// 600-100-200", "47-220 Kędzierzyn-Koźle"), every fourth with a remark.
+inline QString Pisane(Database &db, const Skrajne &s)
+{
+    static const char *const nazwy[] = {
+        // 255 characters, the column's full length.
+        "Przedsiębiorstwo Produkcyjno-Handlowo-Usługowe „Kowalscy i Wspólnicy” Spółka z ograniczoną "
+        "odpowiedzialnością Spółka komandytowa\r\nul. Jana Pawła II 12/34 m. 5, 43-502 Czechowice-Dziedzice, tel. "
+        "33 812 34 56 wew. 12, kom. +48 600-100-200, NIP 547-000-11-22",
+        "Jan Kowalski\r\nul. Długa 5, 00-950 Warszawa",
+        "Spółdzielnia Mieszkaniowa „Zielone Wzgórze” w Bielsku-Białej, Zarząd Nieruchomości Wspólnych nr "
+        "3\r\npl. Wolności 3, 43-300 Bielsko-Biała, tel. 33 812 34 56, 33 812 34 57, faks 33 812 34 58, e-mail: "
+        "czynsze@zielone-wzgorze.bielsko.pl",
+        "Zakład Usług Remontowo-Budowlanych Stanisław Wiśniewski-Grabowski\r\nal. Niepodległości 221/15, 47-220 "
+        "Kędzierzyn-Koźle, tel./fax (77) 482 11 22",
+        "Gminny Ośrodek Pomocy Społecznej w Łęczycach\r\nul. Chrząszczyrzewoszycka 18a, 84-218 Łęczyce",
+    };
+    static const char *const tytuly[] = {
+        "Zapłata za fakturę FV/2025/12/0042 za przegląd instalacji gazowej w lokalu przy ul. Jana Pawła II 12/34 "
+        "m. 5, 43-502 Czechowice-Dziedzice; w sprawie terminu tel. 33 812 34 56 w godz. 8-16 lub kom. +48 "
+        "600-100-200",
+        "Wpłata czynszu za grudzień 2025 r. za lokal nr 5",
+        "Zwrot kaucji za wynajem sali w Kędzierzynie-Koźlu; faks: 33 812 34 58, kom. +48 600-100-200 do 16:00",
+        "Zaliczka na zakup materiałów biurowych",
+        "Opłata za wywóz nieczystości stałych z posesji przy al. Niepodległości 221/15, umowa nr 12/2025 z dnia "
+        "2 stycznia 2025 r., NIP 547-000-11-22",
+        "Zapłata za usługę transportową na trasie Bielsko-Biała – Szczecin, zlecenie nr 2025/12/118",
+        "Delegacja służbowa do Łęczyc (ul. Chrząszczyrzewoszycka 18a), zwrot kosztów podróży",
+    };
+    try {
+        QList<qint64> dokumenty;
+        {
+            Statement st(db, QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND rok = ? AND miesiac = ? "
+                                            "ORDER BY Data, rowid"));
+            st.bindAll({s.rejestr, kRok, kMiesiacDwiescie});
+            while (st.step())
+                dokumenty << st.value(0).toLongLong();
+        }
+        for (int i = 0; i < dokumenty.size(); ++i)
+            db.execute(QStringLiteral("UPDATE kadok SET Indkon = NULL, Nazkon = ?, Dotyczy = ?, Uwagi = ? WHERE rowid "
+                                      "= ?"),
+                       {QString::fromUtf8(nazwy[i % 5]), QString::fromUtf8(tytuly[i % 7]),
+                        i % 4 == 3 ? QStringLiteral("Wpłata w imieniu najemcy; potwierdzenie na "
+                                                    "biuro@zielone-wzgorze.bielsko.pl, tel. 33 812 34 56")
+                                   : QString(),
+                        dokumenty.at(i)});
+    } catch (const Error &e) {
+        return e.error().description;
+    }
+    return QString();
+}
+
 } // namespace skrajne

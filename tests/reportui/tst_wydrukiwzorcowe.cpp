@@ -62,8 +62,9 @@
 // expected failure.
 //
 // Each printout's page count is logged ("pages demo rapKADOK1 2.2025: 3");
-// on the long titles (the extremes with every December title long) every
-// template keeps a page budget (kBudzetStron) and fails past it;
+// on the long titles (the extremes with every December title long) and on
+// data as people type it (skrajne::Pisane) every template keeps a page
+// budget (kBudzetStron) and fails past it;
 // with LUMO_DESIGNERS=<folder> the designers are read from that folder (the
 // former widths from git history, to compare the paper they take), with
 // LUMO_LONG_TITLES=1 every December title of the extremes is long (see
@@ -152,28 +153,59 @@ struct ZnanyBrak {
 // counts every document: nothing is known to fail.
 const std::array<ZnanyBrak, 0> kZnaneBraki{};
 
-// The pages each template may take on the long data ("dlugie": the
-// extremes with every December title long), its printouts' pages added up
-// (or of the one printout named): what it takes now that the lines break
-// as a reader expects without leaving a line half empty and the landscape
-// listings give "Za co" the room their contractor column did not use. Each
-// is below what the template took before its number columns were widened
-// (rapKADOK1 55, rapKADOK3 and rapKADOK6 161, rapRPDOK3 101, rapDOKRK5 164,
-// rapDOKRK1 25 for the widest numbering). A change that takes more paper
-// fails here; one that takes less lowers the budget.
+// The pages each template may take on the long data, its printouts' pages
+// added up (or of the one printout named), on "dlugie" (the extremes with
+// every December title long beside a usual contractor) and "pisane"
+// (skrajne::Pisane: contractors' names up to 255 characters with their
+// addresses and phones, Polish titles): what it takes now that the
+// landscape listings stack the type and the date under the number and
+// share the width it left between the contractor and "Za co", those with
+// remarks print them under the title, and rapDOKRK6 gives "Za co" some of
+// its contractor's width. Each is at or below what the template took with
+// the designers before the number columns were widened (measured with
+// LUMO_DESIGNERS, lines broken as now: on "dlugie" rapKADOK2 81, rapKADOK3
+// 108, rapKADOK6 161, rapRPDOK2 51, rapRPDOK5 101, rapDOKRK2 83, rapDOKRK4
+// 109, rapDOKRK5 164, rapDOKRK6 109; on "pisane" rapKADOK2 55, rapKADOK6
+// 86, rapRPDOK2 31, rapDOKRK2 59, rapDOKRK5 93; rapDOKRK1 25 for the
+// widest numbering with the lines broken as then). A change that takes
+// more paper fails here; one that takes less lowers the budget.
 struct BudzetStron {
-    const char *szablon, *wydruki;
+    const char *baza, *szablon, *wydruki;
     int strony;
 };
+// The long-data fixtures the budgets are counted on.
+const char *const kBazyBudzetu[] = {"dlugie", "pisane"};
 const BudzetStron kBudzetStron[] = {
-    {"rapDOKKP1", "", 4},   {"rapDOKKP2", "", 4},  {"rapDOKKP3", "", 4},   {"rapKADOK1", "", 48},
-    {"rapKADOK4", "", 108}, {"rapKADOK2", "", 65}, {"rapKADOK3", "", 108}, {"rapKADOK6", "", 108},
-    {"rapRPDOK1", "", 30},  {"rapRPDOK4", "", 68}, {"rapRPDOK2", "", 41},  {"rapRPDOK5", "", 68},
-    {"rapRPDOK3", "", 68},  {"rapKAZRK1", "", 2},  {"rapDOKRK1", "", 56},  {"rapDOKRK1", "z przyrostkiem 12.2025", 21},
-    {"rapDOKRK3", "", 16},  {"rapDOKRK2", "", 67}, {"rapDOKRK4", "", 109}, {"rapDOKRK5", "", 110},
-    {"rapDOKRK6", "", 109}, {"rapKARAP1", "", 2},  {"rapWIKON1", "", 1},   {"rapWIKON2", "", 1},
-    {"rapKOKON1", "", 1},   {"rapSWKON1", "", 1},  {"rapSWKON2", "", 1},   {"rapSWKON3", "", 1},
-    {"rapSWKON4", "", 1},   {"rapKAROZ1", "", 2},
+    {"dlugie", "rapDOKKP1", "", 4},   {"dlugie", "rapDOKKP2", "", 4},
+    {"dlugie", "rapDOKKP3", "", 4},   {"dlugie", "rapKADOK1", "", 48},
+    {"dlugie", "rapKADOK4", "", 108}, {"dlugie", "rapKADOK2", "", 55},
+    {"dlugie", "rapKADOK3", "", 65},  {"dlugie", "rapKADOK6", "", 75},
+    {"dlugie", "rapRPDOK1", "", 30},  {"dlugie", "rapRPDOK4", "", 68},
+    {"dlugie", "rapRPDOK2", "", 35},  {"dlugie", "rapRPDOK5", "", 39},
+    {"dlugie", "rapRPDOK3", "", 41},  {"dlugie", "rapKAZRK1", "", 2},
+    {"dlugie", "rapDOKRK1", "", 56},  {"dlugie", "rapDOKRK1", "z przyrostkiem 12.2025", 21},
+    {"dlugie", "rapDOKRK3", "", 16},  {"dlugie", "rapDOKRK2", "", 56},
+    {"dlugie", "rapDOKRK4", "", 67},  {"dlugie", "rapDOKRK5", "", 78},
+    {"dlugie", "rapDOKRK6", "", 83},  {"dlugie", "rapKARAP1", "", 2},
+    {"dlugie", "rapWIKON1", "", 1},   {"dlugie", "rapWIKON2", "", 1},
+    {"dlugie", "rapKOKON1", "", 1},   {"dlugie", "rapSWKON1", "", 1},
+    {"dlugie", "rapSWKON2", "", 1},   {"dlugie", "rapSWKON3", "", 1},
+    {"dlugie", "rapSWKON4", "", 1},   {"dlugie", "rapKAROZ1", "", 2},
+    {"pisane", "rapDOKKP1", "", 4},   {"pisane", "rapDOKKP2", "", 4},
+    {"pisane", "rapDOKKP3", "", 4},   {"pisane", "rapKADOK1", "", 19},
+    {"pisane", "rapKADOK4", "", 51},  {"pisane", "rapKADOK2", "", 52},
+    {"pisane", "rapKADOK3", "", 66},  {"pisane", "rapKADOK6", "", 69},
+    {"pisane", "rapRPDOK1", "", 14},  {"pisane", "rapRPDOK4", "", 30},
+    {"pisane", "rapRPDOK2", "", 28},  {"pisane", "rapRPDOK5", "", 29},
+    {"pisane", "rapRPDOK3", "", 37},  {"pisane", "rapKAZRK1", "", 2},
+    {"pisane", "rapDOKRK1", "", 20},  {"pisane", "rapDOKRK3", "", 45},
+    {"pisane", "rapDOKRK2", "", 56},  {"pisane", "rapDOKRK4", "", 73},
+    {"pisane", "rapDOKRK5", "", 74},  {"pisane", "rapDOKRK6", "", 67},
+    {"pisane", "rapKARAP1", "", 2},   {"pisane", "rapWIKON1", "", 1},
+    {"pisane", "rapWIKON2", "", 1},   {"pisane", "rapKOKON1", "", 1},
+    {"pisane", "rapSWKON1", "", 1},   {"pisane", "rapSWKON2", "", 1},
+    {"pisane", "rapSWKON3", "", 1},   {"pisane", "rapSWKON4", "", 1},
+    {"pisane", "rapKAROZ1", "", 2},
 };
 
 bool wymienia(const char *list, const QString &name)
@@ -1334,7 +1366,16 @@ private slots:
                                 "https://portal.dzierzawczyni-szczesciarz.com.pl/?klient=K-00"),
                  skrajne::kMiesiacDwiescie});
         }
-        for (const char *baza : {"demo", "skrajne", "dlugie"}) {
+        // Data as people type it (skrajne::Pisane): contractors' names up to
+        // 255 characters with their addresses and phones, Polish titles.
+        QVERIFY(QFile::copy(m_dir.filePath(sciezka(QStringLiteral("skrajne"))),
+                            m_dir.filePath(sciezka(QStringLiteral("pisane")))));
+        {
+            auto db = Database::open(m_dir.filePath(sciezka(QStringLiteral("pisane"))));
+            const QString why = skrajne::Pisane(*db, m_skrajne);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        }
+        for (const char *baza : {"demo", "skrajne", "dlugie", "pisane"}) {
             QVERIFY(polacz(QString::fromLatin1(baza)));
             zadania(QString::fromLatin1(baza));
         }
@@ -1350,40 +1391,43 @@ private slots:
         QVERIFY(lumotest::RestoreRunSettings());
     }
 
-    // The paper a template takes on long data: the printouts of the long
-    // titles (every printout of the template on that fixture, its pages
-    // added up) never take more pages than the template's budget, which is
-    // what it took before its number columns were widened (or, for a
-    // template that did not take more then, what it takes now).
+    // The paper a template takes on long data: the printouts of each
+    // long-data fixture (every printout of the template on it, its pages
+    // added up) never take more pages than the template's budget there,
+    // which is what it takes now, at or below what it took before its
+    // number columns were widened.
     void strony_data()
     {
+        QTest::addColumn<QString>("baza");
         QTest::addColumn<QString>("szablon");
         QTest::addColumn<QString>("wydruki"); // the printouts counted (empty: all)
         QTest::addColumn<int>("budzet");
-        // Every template with a designer has its budget.
-        for (const PrintTemplate &t : PrintTemplates()) {
-            if (!t.designer)
-                continue;
-            bool any = false;
-            for (const BudzetStron &b : kBudzetStron)
-                if (t.name() == QLatin1String(b.szablon)) {
-                    any = true;
-                    const QString wydruki = QString::fromUtf8(b.wydruki);
-                    QTest::addRow("%s",
-                                  qPrintable(wydruki.isEmpty() ? t.name() : t.name() + QStringLiteral(" / ") + wydruki))
-                        << t.name() << wydruki << b.strony;
-                }
-            if (!any)
-                QTest::addRow("%s", t.key) << t.name() << QString() << -1;
-        }
+        // Every template with a designer has its budget on each long-data fixture.
+        for (const char *baza : kBazyBudzetu)
+            for (const PrintTemplate &t : PrintTemplates()) {
+                if (!t.designer)
+                    continue;
+                bool any = false;
+                for (const BudzetStron &b : kBudzetStron)
+                    if (QLatin1String(b.baza) == QLatin1String(baza) && t.name() == QLatin1String(b.szablon)) {
+                        any = true;
+                        const QString wydruki = QString::fromUtf8(b.wydruki);
+                        QTest::addRow("%s/%s%s", baza, t.key,
+                                      qPrintable(wydruki.isEmpty() ? QString() : QStringLiteral(" / ") + wydruki))
+                            << QString::fromLatin1(baza) << t.name() << wydruki << b.strony;
+                    }
+                if (!any)
+                    QTest::addRow("%s/%s", baza, t.key) << QString::fromLatin1(baza) << t.name() << QString() << -1;
+            }
     }
     void strony()
     {
+        QFETCH(QString, baza);
         QFETCH(QString, szablon);
         QFETCH(QString, wydruki);
         QFETCH(int, budzet);
-        QVERIFY(polacz(QStringLiteral("dlugie")));
-        const QVector<Zadanie> &zadania = m_zadania[QStringLiteral("dlugie")][szablon];
+        QVERIFY(polacz(baza));
+        const QVector<Zadanie> &zadania = m_zadania[baza][szablon];
         QVERIFY(!zadania.isEmpty());
         int stron = 0;
         QStringList policzone;
@@ -1394,22 +1438,24 @@ private slots:
             QVERIFY2(p, qPrintable(z.opis + QStringLiteral(": ") + (p.refusal ? p.refusal->text : QString())));
             p.report->printTime = kWydruk;
             const int n = p.report->pageCount();
-            qInfo("pages dlugie %s %s: %d", qPrintable(szablon), qPrintable(z.opis), n);
+            qInfo("pages %s %s %s: %d", qPrintable(baza), qPrintable(szablon), qPrintable(z.opis), n);
             if (!qEnvironmentVariableIsEmpty("LUMO_CONTACT_SHEET")) {
                 const QString pdf =
-                    m_dir.filePath(QStringLiteral("dlugie-%1-%2.pdf").arg(szablon).arg(policzone.size()));
+                    m_dir.filePath(QStringLiteral("%1-%2-%3.pdf").arg(baza, szablon).arg(policzone.size()));
                 WritePdf(*p.report, pdf);
-                obrazki(QStringLiteral("dlugie/") + szablon + QLatin1Char(' ') + z.opis, pdf, n);
+                obrazki(baza + QLatin1Char('/') + szablon + QLatin1Char(' ') + z.opis, pdf, n);
             }
             stron += n;
             policzone << QStringLiteral("%1: %2").arg(z.opis).arg(n);
         }
         QVERIFY2(!policzone.isEmpty(), qPrintable(QStringLiteral("no printout „%1”").arg(wydruki)));
-        QVERIFY2(budzet >= 0,
-                 qPrintable(szablon + QStringLiteral(" has no page budget; it takes %1 pages").arg(stron)));
-        QVERIFY2(stron <= budzet, qPrintable(QStringLiteral("%1 takes %2 pages on the long data, its budget is %3 (%4)")
+        QVERIFY2(
+            budzet >= 0,
+            qPrintable(QStringLiteral("%1 has no page budget on %2; it takes %3 pages").arg(szablon, baza).arg(stron)));
+        QVERIFY2(stron <= budzet, qPrintable(QStringLiteral("%1 takes %2 pages on %3, its budget is %4 (%5)")
                                                  .arg(szablon)
                                                  .arg(stron)
+                                                 .arg(baza)
                                                  .arg(budzet)
                                                  .arg(policzone.join(QStringLiteral(", ")))));
     }
