@@ -167,7 +167,10 @@ const std::array<ZnanyBrak, 0> kZnaneBraki{};
 // 108, rapKADOK6 161, rapRPDOK2 51, rapRPDOK5 101, rapDOKRK2 83, rapDOKRK4
 // 109, rapDOKRK5 164, rapDOKRK6 109; on "pisane" rapKADOK2 55, rapKADOK6
 // 86, rapRPDOK2 31, rapDOKRK2 59, rapDOKRK5 93; rapDOKRK1 25 for the
-// widest numbering with the lines broken as then). A change that takes
+// widest numbering with the lines broken as then). On "pisane" the
+// printouts sorted by a name count too (rapRPDOK2-5 2 pages each by the
+// contractor, the contractors' lists 1-2 by name), which those figures of
+// before do not hold. A change that takes
 // more paper fails here; one that takes less lowers the budget.
 struct BudzetStron {
     const char *baza, *szablon, *wydruki;
@@ -195,16 +198,16 @@ const BudzetStron kBudzetStron[] = {
     {"pisane", "rapDOKKP3", "", 4},   {"pisane", "rapKADOK1", "", 19},
     {"pisane", "rapKADOK4", "", 51},  {"pisane", "rapKADOK2", "", 52},
     {"pisane", "rapKADOK3", "", 66},  {"pisane", "rapKADOK6", "", 69},
-    {"pisane", "rapRPDOK1", "", 14},  {"pisane", "rapRPDOK4", "", 30},
-    {"pisane", "rapRPDOK2", "", 28},  {"pisane", "rapRPDOK5", "", 29},
-    {"pisane", "rapRPDOK3", "", 37},  {"pisane", "rapKAZRK1", "", 2},
+    {"pisane", "rapRPDOK1", "", 14},  {"pisane", "rapRPDOK4", "", 32},
+    {"pisane", "rapRPDOK2", "", 30},  {"pisane", "rapRPDOK5", "", 31},
+    {"pisane", "rapRPDOK3", "", 39},  {"pisane", "rapKAZRK1", "", 2},
     {"pisane", "rapDOKRK1", "", 20},  {"pisane", "rapDOKRK3", "", 45},
     {"pisane", "rapDOKRK2", "", 56},  {"pisane", "rapDOKRK4", "", 73},
     {"pisane", "rapDOKRK5", "", 74},  {"pisane", "rapDOKRK6", "", 67},
     {"pisane", "rapKARAP1", "", 2},   {"pisane", "rapWIKON1", "", 1},
     {"pisane", "rapWIKON2", "", 1},   {"pisane", "rapKOKON1", "", 1},
-    {"pisane", "rapSWKON1", "", 1},   {"pisane", "rapSWKON2", "", 1},
-    {"pisane", "rapSWKON3", "", 1},   {"pisane", "rapSWKON4", "", 1},
+    {"pisane", "rapSWKON1", "", 2},   {"pisane", "rapSWKON2", "", 3},
+    {"pisane", "rapSWKON3", "", 2},   {"pisane", "rapSWKON4", "", 3},
     {"pisane", "rapKAROZ1", "", 2},
 };
 
