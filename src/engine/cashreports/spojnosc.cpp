@@ -4,6 +4,7 @@
 #include "core/apperror.h"
 #include "core/currency.h"
 #include "core/database.h"
+#include "core/longwork.h"
 #include "engine/registers/balances.h"
 #include "engine/registers/reportsums.h"
 
@@ -70,6 +71,8 @@ std::vector<Raport> czytajRaporty(Database &db, qint64 rejestr, std::unordered_m
 
 } // namespace
 
+QString TestSpojnosciTekst() { return QStringLiteral("Test spójności rejestru"); }
+
 QString TekstBrakNieprawidlowosci() { return QStringLiteral("Nie znaleziono nieprawidłowości."); }
 
 qint64 ObliczLiczRek(Database &db, qint64 rejestr)
@@ -91,7 +94,12 @@ SpojnoscWynik SprawdzSpojnosc(Database &db, qint64 rejestr, const SpojnoscZakres
         return w;
     const qint64 razem = n + 2;
     qint64 licznik = 0;
+    // The window answers between slices of the reading, its progress shown
+    // as long work's (core/longwork.h); the read stays open meanwhile, so
+    // the findings are of one state of the register.
+    LongWorkProgress dalej(db, TestSpojnosciTekst(), razem);
     auto krok = [&](bool koniec) {
+        dalej.step(licznik);
         if (postep && (koniec || (licznik & 1023) == 0) && !postep(licznik, razem))
             w.przerwany = true;
         return !w.przerwany;
