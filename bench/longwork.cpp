@@ -275,7 +275,10 @@ int main(int argc, char **argv)
     Figures fix[2], bareFix[2], close[2], bareClose[2];
     int told = 0;
     for (int round = 0; round < rounds; ++round) {
-        for (int f = 0; f < 2; ++f) {
+        // The files take turns at going first, so that neither always meets
+        // the cache the other left.
+        for (int i = 0; i < 2; ++i) {
+            const int f = (i + round) % 2;
             Database &db = *files[f];
             // Correction of document 2 through the engine's save.
             DokumentKasowy d;
