@@ -75,7 +75,7 @@ struct Figures {
 // The stretches between the turns the long work gives, timed.
 struct Turns {
     QElapsedTimer clock;
-    qint64 lastNs = 0, longestNs = 0;
+    qint64 lastNs = 0, longestNs = 0, firstNs = 0;
     int count = 0;
     void start()
     {
@@ -85,6 +85,8 @@ struct Turns {
     void turn()
     {
         const qint64 now = clock.nsecsElapsed();
+        if (lastNs == 0)
+            firstNs = std::max(firstNs, now);
         longestNs = std::max(longestNs, now - lastNs);
         lastNs = now;
         ++count;
@@ -186,8 +188,8 @@ Figures measure(const QString &path, const int documents)
     Figures f{ours[rounds / 2], bare[rounds / 2], turns.longestNs / 1e6, turns.count / rounds, !findings.isEmpty()};
     std::printf("consistency test, all checks: %8.1f ms (median of %d; %s)\n", f.ours, rounds,
                 f.findings ? "FINDINGS" : "no findings");
-    std::printf("its longest stretch without a turn: %.1f ms (of %d rounds; %d turns a test)\n", f.longestTurn, rounds,
-                f.turns);
+    std::printf("its longest stretch without a turn: %.1f ms (of %d rounds; %d turns a test; the first %.1f ms)\n",
+                f.longestTurn, rounds, f.turns, turns.firstNs / 1e6);
     std::printf("bare ordered reads, same rows: %7.1f ms (median of %d; %lld)\n", f.bare, rounds, sink % 1000);
     std::printf("ratio: %.2fx (goal 2x)\n", f.ours / f.bare);
     return f;

@@ -169,7 +169,7 @@ private slots:
         const int sliceBefore = setLongWorkSlice(0);
         QStringList told;
         const LongWorkHook hookBefore = setLongWorkHook([&](const QString &what, qint64 done, qint64 total) {
-            if (done >= 0 && told.isEmpty()) // the first turn delivers the key
+            if (done >= 0 && told.isEmpty()) // the first turn (the count done) delivers the key
                 QCoreApplication::postEvent(&d, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
             told << LongWorkText(what, done, total);
             ShowLongWork(what, done, total);
@@ -179,7 +179,7 @@ private slots:
         setLongWorkSlice(sliceBefore);
         setWorkingContext(oldReg);
         QVERIFY(told.size() >= 2);
-        QCOMPARE(told.first(), QStringLiteral("Test spójności rejestru: 64 z 3002..."));
+        QCOMPARE(told.first(), QStringLiteral("Test spójności rejestru: 0 z 3002..."));
         QVERIFY(d.wynik().przerwany);
         QVERIFY(d.txtOpis()->toPlainText().endsWith(QStringLiteral("Test przerwano.")));
         QVERIFY(d.isVisible());

@@ -37,6 +37,8 @@ struct SpojnoscWynik {
 
 // The number of cash documents plus the number of cash reports of the register.
 qint64 ObliczLiczRek(Database &db, qint64 rejestr);
+// Whether the register holds any cash document or report (no count).
+bool RejestrMaZapisy(Database &db, qint64 rejestr);
 
 // Called as the test goes on with the records done so far and their total
 // (documents plus reports plus 2); returning false stops the test.
