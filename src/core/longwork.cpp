@@ -2,6 +2,8 @@
 
 #include "core/database.h"
 
+#include <QFile>
+
 #include <fcntl.h>
 #include <unistd.h>
 #include <utility>
@@ -60,7 +62,7 @@ void LongWorkProgress::writeBack()
     if (!m_db.inTransaction())
         return;
     if (m_file == -1) {
-        const QByteArray path = m_db.path().toLocal8Bit();
+        const QByteArray path = QFile::encodeName(m_db.path());
         m_file = path.isEmpty() ? -2 : ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         if (m_file < 0)
             m_file = -2;

@@ -1,9 +1,10 @@
 #pragma once
 // A long write of many rows of one table (the balance walk in one register,
 // a month's closing in every register) counts its change stamps itself,
-// once, instead of through the table's triggers row by row (core/changestamp.h, core/schema.h): while it lives the
-// connection runs no trigger, and finish() adds the rows to the register's
-// counter and logs their keys as the triggers would have, leaving `dbzmi`
+// once, instead of through the table's triggers row by row
+// (core/changestamp.h, core/schema.h): while it lives the connection runs no
+// trigger, and finish() adds the rows to each register's counter and logs
+// their keys as the triggers would have, leaving `dbzmi`
 // and `dbzmw` exactly as a row-by-row write would. Only when the triggers of
 // the table and of the log are the schema's own (structure 2.8 or 2.9): a
 // file with other triggers, or none, keeps its triggers on and nothing is
