@@ -219,6 +219,9 @@ int main(int argc, char **argv)
     if (argc > 1 && QByteArray(argv[1]).toInt() > 0)
         kDocs = QByteArray(argv[1]).toInt();
     const int rounds = argc > 2 && QByteArray(argv[2]).toInt() > 0 ? QByteArray(argv[2]).toInt() : 3;
+    // "closing" as the third argument: the program's closing (and reopening)
+    // alone, so that both files see only the program's own writes.
+    const bool closingOnly = argc > 3 && QByteArray(argv[3]) == "closing";
     benchutil::YesDesktop yes;
     setDesktop(&yes);
 
@@ -280,6 +283,15 @@ int main(int argc, char **argv)
         for (int i = 0; i < 2; ++i) {
             const int f = (i + round) % 2;
             Database &db = *files[f];
+            if (closingOnly) {
+                turns.start();
+                ZamknijMiesiac(db, 12, 2024);
+                const double cbefore = turns.beforeCommit(), ccommit = turns.fromCommit();
+                const double cms = turns.end();
+                close[f].add(cms, turns.longestNs / 1e6, peakMb(), cbefore, ccommit);
+                OtworzMiesiac(db, 12, 2024);
+                continue;
+            }
             // Correction of document 2 through the engine's save.
             DokumentKasowy d;
             d.indrka = 1;
@@ -330,6 +342,18 @@ int main(int argc, char **argv)
         }
     }
     const char *names[2] = {"with the stamps' triggers", "without them"};
+    if (closingOnly) {
+        for (int f = 0; f < 2; ++f) {
+            std::printf("%s:\n", names[f]);
+            print("month closing", close[f]);
+        }
+        std::printf("with the stamps / without: closing %.2fx\n",
+                    benchutil::Median(close[0].ms) / benchutil::Median(close[1].ms));
+        setLongWorkHook({});
+        setMainFrame(nullptr);
+        setDesktop(nullptr);
+        return 0;
+    }
     for (int f = 0; f < 2; ++f) {
         std::printf("%s:\n", names[f]);
         print("correction of document 2", fix[f]);
