@@ -4,13 +4,17 @@
 // (one ordered scan of the documents, one of the reports), in the same run.
 // The test reads the documents once and the reports once, so its goal is
 // within twice the bare reads at each size, and growing with the register
-// no faster than they do.
+// no faster than they do. The test tells its progress through the long
+// work's hook between slices of its reading (where the window gets its
+// turn): the longest stretch between two such turns, from its start to its
+// end, is printed beside (goal: none over 100 ms).
 //
 //   bench_consistency [documents...]
 #include "benchutil.h"
 #include "engine/cashreports/spojnosc.h"
 #include "core/currency.h"
 #include "core/database.h"
+#include "core/longwork.h"
 #include "core/schema.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -63,8 +67,30 @@ long long bareScan(Database &lumoDb, qint64 reg)
 }
 
 struct Figures {
-    double ours = 0, bare = 0;
+    double ours = 0, bare = 0, longestTurn = 0;
+    int turns = 0;
     bool findings = false;
+};
+
+// The stretches between the turns the long work gives, timed.
+struct Turns {
+    QElapsedTimer clock;
+    qint64 lastNs = 0, longestNs = 0, firstNs = 0;
+    int count = 0;
+    void start()
+    {
+        clock.start();
+        lastNs = 0;
+    }
+    void turn()
+    {
+        const qint64 now = clock.nsecsElapsed();
+        if (lastNs == 0)
+            firstNs = std::max(firstNs, now);
+        longestNs = std::max(longestNs, now - lastNs);
+        lastNs = now;
+        ++count;
+    }
 };
 
 Figures measure(const QString &path, const int documents)
@@ -138,24 +164,32 @@ Figures measure(const QString &path, const int documents)
     // The two take turns so that neither meets a warmer cache than the other.
     const int rounds = 5;
     std::vector<double> ours, bare;
+    Turns turns;
+    const LongWorkHook hookBefore = setLongWorkHook([&](const QString &, qint64, qint64) { turns.turn(); });
     QString findings;
     long long sink = 0;
     for (int round = 0; round < rounds; ++round) {
         for (bool useBare : {false, true}) {
             QElapsedTimer t;
             t.start();
-            if (useBare)
+            if (useBare) {
                 sink += bareScan(*db, reg);
-            else
+            } else {
+                turns.start();
                 findings = SprawdzSpojnosc(*db, reg, SpojnoscZakres(), [](qint64, qint64) { return true; }).opis;
+                turns.turn(); // the end
+            }
             (useBare ? bare : ours).push_back(double(t.nsecsElapsed()) / 1e6);
         }
     }
+    setLongWorkHook(hookBefore);
     std::sort(ours.begin(), ours.end());
     std::sort(bare.begin(), bare.end());
-    Figures f{ours[rounds / 2], bare[rounds / 2], !findings.isEmpty()};
+    Figures f{ours[rounds / 2], bare[rounds / 2], turns.longestNs / 1e6, turns.count / rounds, !findings.isEmpty()};
     std::printf("consistency test, all checks: %8.1f ms (median of %d; %s)\n", f.ours, rounds,
                 f.findings ? "FINDINGS" : "no findings");
+    std::printf("its longest stretch without a turn: %.1f ms (of %d rounds; %d turns a test; the first %.1f ms)\n",
+                f.longestTurn, rounds, f.turns, turns.firstNs / 1e6);
     std::printf("bare ordered reads, same rows: %7.1f ms (median of %d; %lld)\n", f.bare, rounds, sink % 1000);
     std::printf("ratio: %.2fx (goal 2x)\n", f.ours / f.bare);
     return f;

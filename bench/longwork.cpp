@@ -8,7 +8,10 @@
 // click to the work's end) and the peak resident memory of the step, on the
 // file with the change stamps' triggers and on a copy without them, beside
 // the bare form (plain SQLite, one transaction, the same writes; no turn) on
-// the same file, with the ratios.
+// the same file, with the ratios. The last stretch of each step (from its
+// last turn to its end, where the longest turn of a large walk lies) is
+// split at the start of its commit (SQLite's commit hook): the work before
+// the commit, and the commit itself with what follows it.
 #include "benchutil.h"
 #include "controls/longworkshown.h"
 #include "controls/windows.h"
@@ -157,14 +160,19 @@ struct Turns {
     QElapsedTimer clock;
     qint64 lastNs = 0;
     qint64 longestNs = 0;
+    qint64 commitNs = -1; // the last commit's start
     int count = 0;
     void start()
     {
         clock.start();
         lastNs = 0;
         longestNs = 0;
+        commitNs = -1;
         count = 0;
     }
+    // The last stretch before its commit, and from its commit on (ms).
+    double beforeCommit() const { return commitNs < lastNs ? -1 : (commitNs - lastNs) / 1e6; }
+    double fromCommit() const { return commitNs < lastNs ? -1 : (clock.nsecsElapsed() - commitNs) / 1e6; }
     void turn()
     {
         const qint64 now = clock.nsecsElapsed();
@@ -180,19 +188,25 @@ struct Turns {
 };
 
 struct Figures {
-    std::vector<double> ms, turnMs, peak;
-    void add(double t, double turn, double p)
+    std::vector<double> ms, turnMs, peak, before, commit;
+    void add(double t, double turn, double p, double b = -1, double c = -1)
     {
         ms.push_back(t);
         turnMs.push_back(turn);
         peak.push_back(p);
+        before.push_back(b);
+        commit.push_back(c);
     }
 };
 
 void print(const char *what, const Figures &f)
 {
-    std::printf("  %-34s %9.1f ms, longest turn %8.1f ms, peak %7.1f MB\n", what, benchutil::Median(f.ms),
+    std::printf("  %-34s %9.1f ms, longest turn %8.1f ms, peak %7.1f MB", what, benchutil::Median(f.ms),
                 benchutil::Median(f.turnMs), benchutil::Median(f.peak));
+    if (benchutil::Median(f.before) >= 0)
+        std::printf("; last stretch %.1f ms before the commit + %.1f ms the commit on", benchutil::Median(f.before),
+                    benchutil::Median(f.commit));
+    std::printf("\n");
 }
 
 } // namespace
@@ -205,6 +219,9 @@ int main(int argc, char **argv)
     if (argc > 1 && QByteArray(argv[1]).toInt() > 0)
         kDocs = QByteArray(argv[1]).toInt();
     const int rounds = argc > 2 && QByteArray(argv[2]).toInt() > 0 ? QByteArray(argv[2]).toInt() : 3;
+    // "closing" as the third argument: the program's closing (and reopening)
+    // alone, so that both files see only the program's own writes.
+    const bool closingOnly = argc > 3 && QByteArray(argv[3]) == "closing";
     benchutil::YesDesktop yes;
     setDesktop(&yes);
 
@@ -216,6 +233,10 @@ int main(int argc, char **argv)
     setMainFrame(&frame);
     Turns turns;
     setLongWorkHook([&](const QString &what, qint64 done, qint64 total) {
+        if (done < 0) { // the work over: its line goes, no turn
+            ShowLongWork(what, done, total);
+            return;
+        }
         turns.turn();
         ShowLongWork(what, done, total);
         turns.turned();
@@ -241,6 +262,14 @@ int main(int argc, char **argv)
         for (const QString &t : triggers)
             files[1]->executeScript(QStringLiteral("DROP TRIGGER \"%1\"").arg(t));
     }
+    for (auto &file : files)
+        sqlite3_commit_hook(
+            file->handle(),
+            [](void *t) {
+                static_cast<Turns *>(t)->commitNs = static_cast<Turns *>(t)->clock.nsecsElapsed();
+                return 0;
+            },
+            &turns);
     std::printf("register of %d cash documents in one month (filled or copied in %.1f s), %d rounds, medians\n", kDocs,
                 filling.elapsed() / 1000.0, rounds);
 
@@ -249,8 +278,20 @@ int main(int argc, char **argv)
     Figures fix[2], bareFix[2], close[2], bareClose[2];
     int told = 0;
     for (int round = 0; round < rounds; ++round) {
-        for (int f = 0; f < 2; ++f) {
+        // The files take turns at going first, so that neither always meets
+        // the cache the other left.
+        for (int i = 0; i < 2; ++i) {
+            const int f = (i + round) % 2;
             Database &db = *files[f];
+            if (closingOnly) {
+                turns.start();
+                ZamknijMiesiac(db, 12, 2024);
+                const double cbefore = turns.beforeCommit(), ccommit = turns.fromCommit();
+                const double cms = turns.end();
+                close[f].add(cms, turns.longestNs / 1e6, peakMb(), cbefore, ccommit);
+                OtworzMiesiac(db, 12, 2024);
+                continue;
+            }
             // Correction of document 2 through the engine's save.
             DokumentKasowy d;
             d.indrka = 1;
@@ -263,17 +304,19 @@ int main(int argc, char **argv)
             d.SaldoPocz = Currency::fromInt(1);
             d.Kwota = *Currency::parse(QString::number(5 + 2 * round));
             d.SaldoKonc = *d.SaldoPocz + *d.Kwota;
+            d.odczyt = ObrazDokumentuKasowego(db, 1, QStringLiteral("2")); // as the editor read it
             resetPeak();
             turns.start();
             const ZapisWynik w =
                 AskUntilAnswered(nullptr, [&](const Answers &a) { return ZapiszDokumentKasowy(db, d, env, a); });
+            const double before = turns.beforeCommit(), commit = turns.fromCommit();
             const double ms = turns.end();
             if (w.status != ZapisStatus::Zapisano) {
                 std::fprintf(stderr, "refused: %s\n", qPrintable(w.message));
                 return 1;
             }
             told += turns.count;
-            fix[f].add(ms, turns.longestNs / 1e6, peakMb());
+            fix[f].add(ms, turns.longestNs / 1e6, peakMb(), before, commit);
 
             resetPeak();
             turns.start();
@@ -285,8 +328,9 @@ int main(int argc, char **argv)
             resetPeak();
             turns.start();
             ZamknijMiesiac(db, 12, 2024);
+            const double cbefore = turns.beforeCommit(), ccommit = turns.fromCommit();
             const double cms = turns.end();
-            close[f].add(cms, turns.longestNs / 1e6, peakMb());
+            close[f].add(cms, turns.longestNs / 1e6, peakMb(), cbefore, ccommit);
             OtworzMiesiac(db, 12, 2024);
 
             resetPeak();
@@ -298,6 +342,18 @@ int main(int argc, char **argv)
         }
     }
     const char *names[2] = {"with the stamps' triggers", "without them"};
+    if (closingOnly) {
+        for (int f = 0; f < 2; ++f) {
+            std::printf("%s:\n", names[f]);
+            print("month closing", close[f]);
+        }
+        std::printf("with the stamps / without: closing %.2fx\n",
+                    benchutil::Median(close[0].ms) / benchutil::Median(close[1].ms));
+        setLongWorkHook({});
+        setMainFrame(nullptr);
+        setDesktop(nullptr);
+        return 0;
+    }
     for (int f = 0; f < 2; ++f) {
         std::printf("%s:\n", names[f]);
         print("correction of document 2", fix[f]);

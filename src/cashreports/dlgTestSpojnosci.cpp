@@ -127,7 +127,7 @@ void dlgTestSpojnosci::sprawdz(qint64 rejestr)
     bool blad = false;
     try {
         const SpojnoscZakres z = zakres();
-        if (ObliczLiczRek(*baza(), rejestr) > 0) {
+        if (RejestrMaZapisy(*baza(), rejestr)) {
             napraw = false;
             m_opis->setPlainText(z.saldaDokumentow ? QStringLiteral("Sprawdzanie sald dokumentów...")
                                  : z.saldaRaportow ? QStringLiteral("Sprawdzanie sald raportów...")

@@ -47,7 +47,15 @@ private:
     bool m_pressSeen = false;
 };
 
+EscapeWatch *g_running = nullptr; // the innermost watch
+
 } // namespace
+
+void TellEscapeWatch(QEvent *e)
+{
+    if (g_running && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease))
+        g_running->eventFilter(nullptr, e);
+}
 
 void ConsumeEscapeUntilReleased(bool pressSeen)
 {
@@ -55,8 +63,9 @@ void ConsumeEscapeUntilReleased(bool pressSeen)
         app->installEventFilter(new StopKeyEater(app, pressSeen));
 }
 
-EscapeWatch::EscapeWatch()
+EscapeWatch::EscapeWatch() : m_outer(g_running)
 {
+    g_running = this;
     if (qApp)
         qApp->installEventFilter(this);
     m_timer.start();
@@ -64,6 +73,8 @@ EscapeWatch::EscapeWatch()
 
 EscapeWatch::~EscapeWatch()
 {
+    if (g_running == this)
+        g_running = m_outer;
     if (qApp)
         qApp->removeEventFilter(this);
     // Still held: what follows the step does not get its repeats.

@@ -24,11 +24,18 @@ protected:
     bool eventFilter(QObject *, QEvent *e) override;
 
 private:
+    friend void TellEscapeWatch(QEvent *e);
+    EscapeWatch *m_outer = nullptr; // the watch running before this one
     bool m_pressed = false;
     bool m_held = false; // Escape down: its repeats and release are the watch's
 
     QElapsedTimer m_timer;
 };
+
+// Long work's turn (controls/longworkshown.h), which holds back the user's
+// input itself, hands each key event to the watch running (the innermost),
+// if any: an Escape pressed during the turn stops the step that watches.
+void TellEscapeWatch(QEvent *e);
 
 // The Escape that stopped something (a wait, a long step) is taken from
 // whatever comes after it: its press (unless already seen), the repeats of the

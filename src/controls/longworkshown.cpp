@@ -1,6 +1,7 @@
 #include "controls/longworkshown.h"
 
 #include "controls/databasewait.h"
+#include "controls/escapewatch.h"
 #include "controls/windows.h"
 #include "core/database.h"
 #include "platform/busy.h"
@@ -22,8 +23,10 @@ class SliceGate : public QObject {
 protected:
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (IsUserInput(e->type()) || e->type() == QEvent::Timer)
+        if (IsUserInput(e->type()) || e->type() == QEvent::Timer) {
+            TellEscapeWatch(e); // a step watching for Escape (the consistency test) hears it
             return true;
+        }
         if (e->type() == QEvent::Close) {
             e->ignore();
             return true;

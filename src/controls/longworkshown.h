@@ -5,7 +5,8 @@
 // dokumentów kasowych: 120 000 dokumentów..."), and between the work's
 // slices one turn of the event loop, so that the windows paint and the
 // desktop sees the program answer. Nothing the user does meanwhile starts
-// anything: the user's input and a window's close are thrown away, as during
+// anything: the user's input and a window's close are thrown away (a key
+// told first to a step that watches for Escape, controls/escapewatch.h), as during
 // a wait for another station (controls/databasewait.h), and timers' ticks
 // are held back (a timer's tick comes again after its interval). A queued
 // call or a repaint that reads meets the connection refused (DatabaseYield)

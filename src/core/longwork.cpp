@@ -2,6 +2,10 @@
 
 #include "core/database.h"
 
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <utility>
 
 namespace lumo {
@@ -34,6 +38,8 @@ LongWorkProgress::LongWorkProgress(Database &db, QString what, qint64 total)
 
 LongWorkProgress::~LongWorkProgress()
 {
+    if (m_file >= 0)
+        ::close(m_file);
     if (m_told == 0 || !hook())
         return;
     try {
@@ -51,9 +57,24 @@ void LongWorkProgress::check(qint64 done)
     tell(done);
 }
 
+void LongWorkProgress::writeBack()
+{
+    if (!m_db.inTransaction())
+        return;
+    if (m_file == -1) {
+        const QByteArray path = QFile::encodeName(m_db.path());
+        m_file = path.isEmpty() ? -2 : ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (m_file < 0)
+            m_file = -2;
+    }
+    if (m_file >= 0)
+        ::sync_file_range(m_file, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void LongWorkProgress::tell(qint64 done)
 {
     m_sinceCheck = 0;
+    writeBack();
     if (hook()) {
         ++m_told;
         // Whatever the hook lets run meets the connection refused.

@@ -35,7 +35,10 @@ int setLongWorkSlice(int ms);
 // One piece of long work on `db`: step() as each unit is done; the hook is
 // told whenever a slice has run LongWorkSliceMs (setLongWorkSlice) (the clock is read every few
 // units only: work shorter than a slice tells nothing), and that the work is
-// over when the object goes, if it told anything.
+// over when the object goes, if it told anything. Between the slices of a
+// write the system is asked to begin writing the file's pages the work has
+// written so far (it does not wait for them): the commit then waits for few
+// pages, not for all the work wrote, in one long turn.
 class LongWorkProgress {
 public:
     LongWorkProgress(Database &db, QString what, qint64 total = -1);
@@ -58,7 +61,9 @@ public:
 private:
     static constexpr int kCheckEvery = 64;
     void check(qint64 done);
+    void writeBack();
     Database &m_db;
+    int m_file = -1; // the file, for its write-back (-2: none)
     QString m_what;
     qint64 m_total = -1;
     int m_sinceCheck = 0;

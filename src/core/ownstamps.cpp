@@ -33,6 +33,8 @@ OwnStamps::OwnStamps(Database &db, const QString &table, qint64 registerKey)
     : m_db(db), m_table(table), m_register(registerKey)
 {}
 
+OwnStamps::OwnStamps(Database &db, const QString &table) : m_db(db), m_table(table), m_register(StampNoRegister) {}
+
 void OwnStamps::look()
 {
     m_looked = true;
@@ -70,13 +72,14 @@ void OwnStamps::triggersOn(bool on)
     m_off = !on;
 }
 
-void OwnStamps::changed(qint64 rowid)
+void OwnStamps::changed(qint64 rowid, qint64 registerKey)
 {
     if (!m_own)
         return;
     ++m_count;
+    ++m_counts[registerKey];
     if (m_logged) {
-        m_last.push_back(rowid);
+        m_last.push_back({rowid, registerKey});
         if (qint64(m_last.size()) > SchemaLogKept + kTrimEvery)
             m_last.pop_front();
     }
@@ -93,9 +96,15 @@ void OwnStamps::finish()
     const QString name = m_table;
     // An update that stays in its register counts it (its counter made by
     // the row's insert; none there, none counted).
-    m_db.execute(
-        QStringLiteral("UPDATE %1 SET licznik = licznik + ? WHERE tabela = ? AND rejestr = ?").arg(SchemaStampTable()),
-        {m_count, name, m_register});
+    {
+        Statement up(m_db, QStringLiteral("UPDATE %1 SET licznik = licznik + ? WHERE tabela = ? AND rejestr = ?")
+                               .arg(SchemaStampTable()));
+        for (const auto &[registerKey, count] : m_counts) {
+            up.reset();
+            up.bindAll({count, name, registerKey});
+            up.step();
+        }
+    }
     if (!m_logged)
         return;
     // The log's rows follow its last one; each 256th trims it to its last
@@ -113,12 +122,12 @@ void OwnStamps::finish()
     Statement ins(
         m_db, QStringLiteral("INSERT INTO %1 (nr, tabela, rejestr, klucz) VALUES (?, ?, ?, ?)").arg(SchemaLogTable()));
     qint64 nr = end - qint64(m_last.size());
-    for (const qint64 key : m_last) {
+    for (const Key &key : m_last) {
         ++nr;
         if (nr <= keptFrom)
             continue;
         ins.reset();
-        ins.bindAll({nr, name, m_register, key});
+        ins.bindAll({nr, name, key.registerKey, key.rowid});
         ins.step();
     }
     if (keptFrom > 0)

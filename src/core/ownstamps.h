@@ -1,9 +1,10 @@
 #pragma once
-// A long write of many rows of one table in one register (the balance walk)
-// counts its change stamps itself, once, instead of through the table's
-// triggers row by row (core/changestamp.h, core/schema.h): while it lives the
-// connection runs no trigger, and finish() adds the rows to the register's
-// counter and logs their keys as the triggers would have, leaving `dbzmi`
+// A long write of many rows of one table (the balance walk in one register,
+// a month's closing in every register) counts its change stamps itself,
+// once, instead of through the table's triggers row by row
+// (core/changestamp.h, core/schema.h): while it lives the connection runs no
+// trigger, and finish() adds the rows to each register's counter and logs
+// their keys as the triggers would have, leaving `dbzmi`
 // and `dbzmw` exactly as a row-by-row write would. Only when the triggers of
 // the table and of the log are the schema's own (structure 2.8 or 2.9): a
 // file with other triggers, or none, keeps its triggers on and nothing is
@@ -12,6 +13,7 @@
 #include <QtGlobal>
 
 #include <deque>
+#include <map>
 
 namespace lumo {
 
@@ -23,6 +25,8 @@ public:
     // written belongs to and stays in. Nothing is read or changed before the
     // first write.
     OwnStamps(Database &db, const QString &table, qint64 registerKey);
+    // Rows of any register, each told with its own (changed(rowid, register)).
+    OwnStamps(Database &db, const QString &table);
     // The triggers on again (never throws).
     ~OwnStamps();
     OwnStamps(const OwnStamps &) = delete;
@@ -36,8 +40,11 @@ public:
             look();
     }
     bool own() const { return m_own; }
-    // One row updated (each update counts, a row written twice twice).
-    void changed(qint64 rowid);
+    // One row updated (each update counts, a row written twice twice), in
+    // the register given at the start, or in `registerKey` (the row's
+    // register, StampNoRegister for a row without one), which it stays in.
+    void changed(qint64 rowid) { changed(rowid, m_register); }
+    void changed(qint64 rowid, qint64 registerKey);
     // The rows counted and logged, the triggers on again: before any other
     // write of the work. Throws Error.
     void finish();
@@ -53,7 +60,11 @@ private:
     bool m_logged = false; // the file keeps the log (structure 2.9)
     bool m_off = false;    // the connection's triggers are off now
     qint64 m_count = 0;
-    std::deque<qint64> m_last; // the last keys, as many as the log can keep
+    std::map<qint64, qint64> m_counts; // rows counted per register
+    struct Key {
+        qint64 rowid, registerKey;
+    };
+    std::deque<Key> m_last; // the last keys, as many as the log can keep
 };
 
 } // namespace lumo

@@ -10,9 +10,12 @@
 #include "common/testregistry.h"
 #include "common/zamknieciefixture.h"
 #include "controls/kvllist.h"
+#include "controls/longworkshown.h"
 #include "controls/workingcontext.h"
 #include "core/database.h"
+#include "core/longwork.h"
 
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -143,6 +146,56 @@ private slots:
         // A stopped test repairs nothing.
         NaprawRejestr(k.db, d.wynik());
         QCOMPARE(k.db.scalar(QStringLiteral("SELECT count(*) FROM kadok WHERE SaldoKonc IS NULL")).toLongLong(), 3000);
+    }
+
+    // The test shows its progress as long work does (the status line, a
+    // turn of the event loop between slices of its reading), and an Escape
+    // that comes during such a turn, where the user's input is thrown
+    // away, still stops it.
+    void escapeDuringLongWorksTurnStopsTheTest()
+    {
+        Kasa k;
+        const qint64 r = k.rejestr(QStringLiteral("Kasa"));
+        {
+            Transaction t(k.db);
+            for (int i = 1; i <= 3000; ++i)
+                k.dok(r, QStringLiteral("KP"), QString::number(i), 1, nullptr, "1", nullptr);
+            t.commit();
+        }
+        FixedWorkingContext biezacy(r, 0, 0);
+        WorkingContext *const oldReg = setWorkingContext(&biezacy);
+        dlgTestSpojnosci d(nullptr, &k.db);
+        d.show();
+        const int sliceBefore = setLongWorkSlice(0);
+        QStringList told;
+        const LongWorkHook hookBefore = setLongWorkHook([&](const QString &what, qint64 done, qint64 total) {
+            if (done >= 0 && told.isEmpty()) // the first turn (the count done) delivers the key
+                QCoreApplication::postEvent(&d, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            told << LongWorkText(what, done, total);
+            ShowLongWork(what, done, total);
+        });
+        d.cmdSprawdz()->click();
+        setLongWorkHook(hookBefore);
+        setLongWorkSlice(sliceBefore);
+        setWorkingContext(oldReg);
+        QVERIFY(told.size() >= 2);
+        QCOMPARE(told.first(), QStringLiteral("Test spójności rejestru: 0 z 3002..."));
+        QVERIFY(d.wynik().przerwany);
+        QVERIFY(d.txtOpis()->toPlainText().endsWith(QStringLiteral("Test przerwano.")));
+        QVERIFY(d.isVisible());
+        // Run whole, the same test finds what it found before, told as it goes.
+        told.clear();
+        setLongWorkSlice(0);
+        setLongWorkHook([&](const QString &what, qint64 done, qint64 total) {
+            told << LongWorkText(what, done, total);
+            ShowLongWork(what, done, total);
+        });
+        const SpojnoscWynik w = SprawdzSpojnosc(k.db, r, SpojnoscZakres());
+        setLongWorkHook(hookBefore);
+        setLongWorkSlice(sliceBefore);
+        QVERIFY(!w.przerwany);
+        QCOMPARE(w.opis.count(QStringLiteral("\r\n")), 3000); // every closing balance missing
+        QVERIFY(told.size() >= 3000 / 64);
     }
 
     void emptyRegisterHasNoFindings()

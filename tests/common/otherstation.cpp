@@ -4,6 +4,7 @@
 #include "core/currency.h"
 #include "core/database.h"
 #include "engine/cashdocs/zapiszdokument.h"
+#include "engine/cashreports/zamkniecie.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -54,6 +55,7 @@ OtherStation::OtherStation(const QString &path, const StationSave &save, int cou
     e.insert(QString::fromLatin1(kJob), path);
     e.insert(QStringLiteral("LUMO_OTHER_STATION_SAVES"), QString::number(count));
     e.insert(QStringLiteral("LUMO_OTHER_STATION_SQL"), save.sql);
+    e.insert(QStringLiteral("LUMO_OTHER_STATION_CLOSE"), save.closing.toString(Qt::ISODate));
     e.insert(QStringLiteral("LUMO_OTHER_STATION_DOC"),
              QStringList{save.kind, save.amount, save.date.toString(Qt::ISODate), save.note}.join(QLatin1Char('|')));
     launch(e);
@@ -268,7 +270,15 @@ class TstOtherStation : public QObject {
     static QString saveOne(lumo::Database &db, int ordinal)
     {
         const QString sql = qEnvironmentVariable("LUMO_OTHER_STATION_SQL");
+        const QDate closing = QDate::fromString(qEnvironmentVariable("LUMO_OTHER_STATION_CLOSE"), Qt::ISODate);
         try {
+            if (closing.isValid()) {
+                if (ordinal % 2)
+                    lumo::ZamknijMiesiac(db, closing.month(), closing.year());
+                else
+                    lumo::OtworzMiesiac(db, closing.month(), closing.year());
+                return QString();
+            }
             if (!sql.isEmpty()) {
                 lumo::Transaction t(db);
                 db.execute(sql, QVariantList(sql.count(QLatin1Char('?')), ordinal));

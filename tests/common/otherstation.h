@@ -42,6 +42,9 @@ struct StationSave {
     // Or, when set, this SQL in a transaction of its own, each "?" bound to
     // the save's ordinal.
     QString sql;
+    // Or, when valid, the month of this day closed through the program's
+    // closing (the first save; the second reopens it, and so on by turns).
+    QDate closing;
 };
 
 // What a saving station did.

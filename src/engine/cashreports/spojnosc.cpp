@@ -4,6 +4,7 @@
 #include "core/apperror.h"
 #include "core/currency.h"
 #include "core/database.h"
+#include "core/longwork.h"
 #include "engine/registers/balances.h"
 #include "engine/registers/reportsums.h"
 
@@ -70,7 +71,18 @@ std::vector<Raport> czytajRaporty(Database &db, qint64 rejestr, std::unordered_m
 
 } // namespace
 
+QString TestSpojnosciTekst() { return QStringLiteral("Test spójności rejestru"); }
+
 QString TekstBrakNieprawidlowosci() { return QStringLiteral("Nie znaleziono nieprawidłowości."); }
+
+bool RejestrMaZapisy(Database &db, qint64 rejestr)
+{
+    return db
+        .scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM kadok WHERE indrka = ?1) OR "
+                               "EXISTS (SELECT 1 FROM karap WHERE indrka = ?1)"),
+                {rejestr})
+        .toBool();
+}
 
 qint64 ObliczLiczRek(Database &db, qint64 rejestr)
 {
@@ -86,12 +98,20 @@ SpojnoscWynik SprawdzSpojnosc(Database &db, qint64 rejestr, const SpojnoscZakres
     SpojnoscWynik w;
     w.rejestr = rejestr;
     w.zakres = zakres;
+    // The window answers between slices of the reading, its progress shown
+    // as long work's (core/longwork.h); the read stays open meanwhile, so
+    // the findings are of one state of the register. The count of a large
+    // register is a slice of its own.
+    LongWorkProgress dalej(db, TestSpojnosciTekst());
     const qint64 n = ObliczLiczRek(db, rejestr);
     if (n < 1 || !(zakres.saldaDokumentow || zakres.saldaRaportow || zakres.raporty))
         return w;
     const qint64 razem = n + 2;
     qint64 licznik = 0;
+    dalej.setTotal(razem);
+    dalej.sliceDone(0);
     auto krok = [&](bool koniec) {
+        dalej.step(licznik);
         if (postep && (koniec || (licznik & 1023) == 0) && !postep(licznik, razem))
             w.przerwany = true;
         return !w.przerwany;

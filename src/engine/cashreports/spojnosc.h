@@ -37,12 +37,17 @@ struct SpojnoscWynik {
 
 // The number of cash documents plus the number of cash reports of the register.
 qint64 ObliczLiczRek(Database &db, qint64 rejestr);
+// Whether the register holds any cash document or report (no count).
+bool RejestrMaZapisy(Database &db, qint64 rejestr);
 
 // Called as the test goes on with the records done so far and their total
 // (documents plus reports plus 2); returning false stops the test.
 using SpojnoscPostep = std::function<bool(qint64 zrobione, qint64 razem)>;
 
-// Tests the register: reads it, changes nothing. Throws lumo::Error.
+// Tests the register: reads it, changes nothing. The reading tells its
+// progress through the long work's hook (core/longwork.h: the window answers
+// between its slices, TestSpojnosciTekst), the read kept open meanwhile:
+// the findings are of one state of the register. Throws lumo::Error.
 SpojnoscWynik SprawdzSpojnosc(Database &db, qint64 rejestr, const SpojnoscZakres &zakres,
                               const SpojnoscPostep &postep = {});
 
@@ -56,6 +61,9 @@ SpojnoscWynik SprawdzSpojnosc(Database &db, qint64 rejestr, const SpojnoscZakres
 // lumo::Error.
 using NaprawaStatus = std::function<void(const QString &opis)>;
 void NaprawRejestr(Database &db, const SpojnoscWynik &test, const NaprawaStatus &status = {});
+
+// What the long work's line says the test is.
+QString TestSpojnosciTekst();
 
 // The text shown when a test finds nothing.
 QString TekstBrakNieprawidlowosci();

@@ -3,10 +3,14 @@
 #include "core/apperror.h"
 #include "core/database.h"
 #include "core/longwork.h"
+#include "core/ownstamps.h"
+#include "core/schema.h"
 
 #include <sqlcipher/sqlite3.h>
 
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace lumo {
 
@@ -50,31 +54,48 @@ void oznacz(Database &db, int miesiac, int rok, bool zamknij)
     const QVariantList p{zamknij ? 1 : 0, rok, miesiac};
     // The month's documents are marked in slices along the index on year
     // and month (its rows by rowid), the window answering between them.
+    // Each slice's rows are read first (their rowids and registers): the
+    // rows are counted in the change stamps once, at the end, not by the
+    // triggers row by row (core/ownstamps.h).
     LongWorkProgress progress(db, zamknij ? ZamykanieTekst() : OtwieranieTekst());
+    OwnStamps stamps(db, QStringLiteral("kadok"));
     {
-        Statement upTo(db, QStringLiteral("SELECT rowid FROM kadok WHERE rok = ? AND miesiac = ? AND rowid > ? "
-                                          "ORDER BY rowid LIMIT 1 OFFSET ?"));
+        Statement slice(db, QStringLiteral("SELECT rowid, ifnull(indrka, ?) FROM kadok WHERE rok = ? AND miesiac = ? "
+                                           "AND rowid > ? ORDER BY rowid LIMIT ?"));
         Statement mark(db, QStringLiteral("UPDATE kadok SET wskzam = ? WHERE rok = ? AND miesiac = ? AND rowid > ? "
                                           "AND rowid <= ?"));
         constexpr qint64 kSlice = 1000;
         qint64 after = std::numeric_limits<qint64>::min();
         qint64 done = 0;
+        std::vector<std::pair<qint64, qint64>> rows; // rowid, register
+        rows.reserve(kSlice);
         for (;;) {
-            upTo.reset();
-            upTo.bindAll({rok, miesiac, after, kSlice - 1});
-            const bool more = upTo.step();
-            const qint64 last = more ? upTo.value(0).toLongLong() : std::numeric_limits<qint64>::max();
-            upTo.reset();
+            rows.clear();
+            slice.reset();
+            slice.bindAll({StampNoRegister, rok, miesiac, after, kSlice});
+            while (slice.step())
+                rows.emplace_back(sqlite3_column_int64(slice.handle(), 0), sqlite3_column_int64(slice.handle(), 1));
+            slice.reset();
+            if (rows.empty())
+                break;
+            const qint64 last = rows.back().first;
+            stamps.writing();
             mark.reset();
             mark.bindAll({p[0], rok, miesiac, after, last});
             mark.step();
-            done += sqlite3_changes(db.handle());
-            if (!more)
+            if (sqlite3_changes(db.handle()) != qint64(rows.size()))
+                Raise(ErrNo::NoCurrentRecord,
+                      QStringLiteral("Nie oznaczono dokumentów kasowych miesiąca %1.%2.").arg(miesiac).arg(rok));
+            for (const auto &[rowid, registerKey] : rows)
+                stamps.changed(rowid, registerKey);
+            done += qint64(rows.size());
+            if (qint64(rows.size()) < kSlice)
                 break;
             after = last;
             progress.sliceDone(done);
         }
     }
+    stamps.finish();
     db.execute(QStringLiteral("UPDATE karap SET wskzam = ? WHERE rok = ? AND miesiac = ?"), p);
     t.commit();
 }

@@ -27,6 +27,23 @@ QStringList teksty(const QList<OkresMiesiaca> &l)
     return out;
 }
 
+// The change stamps: every counter, every row of the log.
+QString stamps(Database &db)
+{
+    QStringList rows;
+    for (const char *sql : {"SELECT tabela, rejestr, licznik FROM dbzmi ORDER BY tabela, rejestr",
+                            "SELECT nr, tabela, rejestr, klucz FROM dbzmw ORDER BY nr"}) {
+        Statement st(db, QString::fromLatin1(sql));
+        while (st.step()) {
+            QStringList cells;
+            for (int i = 0; i < st.columnCount(); ++i)
+                cells << st.value(i).toString();
+            rows << cells.join(QLatin1Char('|'));
+        }
+    }
+    return rows.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 class TstZamkniecie : public QObject {
@@ -105,6 +122,50 @@ private slots:
         QVERIFY(!k.db.inTransaction());
         setLongWorkHook(hookBefore);
         setLongWorkSlice(sliceBefore);
+    }
+
+    // The closing counts the documents it marks in the change stamps itself,
+    // once at its end: the counters of every register (a document without
+    // one in its own) and the log come out as the triggers would leave them
+    // row by row (a file with a trigger of its own on the table keeps them
+    // row by row), for a few documents, across a trim of the log and for
+    // more than the log keeps; the reports are counted by their triggers
+    // after the documents. The connection's triggers are on again after it.
+    void closingCountsItsStampsAsTheTriggersWould_data()
+    {
+        QTest::addColumn<int>("documents");
+        QTest::newRow("few") << 5;
+        QTest::newRow("across a trim") << 300;
+        QTest::newRow("more than the log keeps") << 4500;
+    }
+    void closingCountsItsStampsAsTheTriggersWould()
+    {
+        QFETCH(int, documents);
+        Kasa own, rowByRow;
+        for (Kasa *k : {&own, &rowByRow}) {
+            qint64 a, b;
+            k->dwaMiesiace(a, b);
+            Transaction t(k->db);
+            for (int i = 1; i <= documents; ++i)
+                k->dok(i % 3 ? a : b, QStringLiteral("KP"), QStringLiteral("m%1").arg(i), 1, nullptr, "1", nullptr);
+            k->db.execute(QStringLiteral("INSERT INTO kadok (Numer, miesiac, rok, Inddok) VALUES ('bez', 1, 2024, "
+                                         "'KP')"));
+            t.commit();
+        }
+        rowByRow.db.executeScript(QStringLiteral("CREATE TRIGGER own_rule AFTER INSERT ON kadok BEGIN SELECT 1; END"));
+        QCOMPARE(stamps(own.db), stamps(rowByRow.db));
+        for (Kasa *k : {&own, &rowByRow})
+            ZamknijMiesiac(k->db, 1, 2024);
+        QCOMPARE(own.zamkniete(QStringLiteral("kadok"), 1), documents + 4);
+        const QString closed = stamps(own.db);
+        QCOMPARE(closed, stamps(rowByRow.db));
+        for (Kasa *k : {&own, &rowByRow})
+            OtworzMiesiac(k->db, 1, 2024);
+        QCOMPARE(stamps(own.db), stamps(rowByRow.db));
+        // An ordinary write after it is counted by the triggers again.
+        own.db.execute(QStringLiteral("UPDATE kadok SET wskzam = 0 WHERE Numer = 'bez'"));
+        QCOMPARE(own.db.scalar(QStringLiteral("SELECT klucz FROM dbzmw ORDER BY nr DESC LIMIT 1")),
+                 own.db.scalar(QStringLiteral("SELECT rowid FROM kadok WHERE Numer = 'bez'")));
     }
 
     void closingOnlyTheOldestOpenMonth()
