@@ -808,9 +808,10 @@ int Database::busyWait(int count)
         tellWait(m_waitShown ? DatabaseWait::Continues : DatabaseWait::Begins);
         m_waitShown = true;
     }
-    // Short sleeps first (a station's short read ends in a few milliseconds),
+    // Short sleeps first (a station's short read or commit ends in a few
+    // milliseconds: a coarser step would overshoot each end by as much),
     // then 50 ms apart, so that the hook repaints the wait that often.
-    static constexpr int kSleeps[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50};
+    static constexpr int kSleeps[] = {1, 1, 2, 2, 3, 3, 5, 5, 10, 10, 15, 20, 25, 25, 50};
     const int sleep = count < int(std::size(kSleeps)) ? kSleeps[count] : 50;
     const qint64 left = limit - waited();
     if (left <= 0 || DatabaseAction::cancelled())
