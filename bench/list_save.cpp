@@ -28,7 +28,8 @@
 //    repair the list makes at its first opening in a file's life.
 // 3. "colleague": the same actions of this station, each timed, with nobody
 //    saving and while a colleague saves once a second into another register
-//    (register 2), idle and with busy loops on twice the cores.
+//    (register 2; or as `colleague <register> <ms>` says), idle and with busy
+//    loops on twice the cores.
 //
 // 4. "sorted": the list sorted by "Nazwa kontrahenta" (no index serves it;
 //    a file of its own whose documents have 900,000 distinct names),
@@ -40,7 +41,7 @@
 //    re-read sorted inside the call and the bare sorted read of the list's
 //    keys (one ORDER BY Nazkon COLLATE PL). Three runs, medians.
 //
-//   bench_list_save [documents] [save|stations|colleague|sorted]
+//   bench_list_save [documents] [save|stations|colleague [register ms]|sorted]
 //
 // The register is kept in $LUMO_BENCH_DATA when it is set (the one
 // bench_kadok_paint keeps).
@@ -768,10 +769,11 @@ void stations(lumo::Database &db, const QString &path, const QString &dir)
 }
 
 // This station's actions with nobody saving, then while a colleague saves
-// once a second into register 2, side by side.
-void colleague(lumo::Database &db, const QString &path, const QString &dir)
+// once a second into register 2 (or at the pace given), side by side.
+void colleague(lumo::Database &db, const QString &path, const QString &dir, benchutil::StationPace pace)
 {
-    std::printf("This station's actions, nobody saving / a colleague saving once a second into register 2:\n");
+    std::printf("This station's actions, nobody saving / a colleague saving every %d ms into register %d:\n",
+                pace.everyMs, pace.registerKey);
     db.execute(QStringLiteral("INSERT OR IGNORE INTO swrka (indrka, nazwa, rodzaj, waluta) VALUES (2, 'Kasa 2', 'S', "
                               "'PLN')"));
     for (const bool loaded : {false, true}) {
@@ -779,7 +781,8 @@ void colleague(lumo::Database &db, const QString &path, const QString &dir)
         for (int run = 0; run < 3; ++run) {
             const std::vector<Phase> alone = listActions(db, 10000);
             std::vector<Phase> with;
-            const Wait w = whileSaving(db, path, dir, [&] { with = listActions(db, 10000); }, {2, 1000});
+            const Wait w = whileSaving(
+                db, path, dir, [&] { with = listActions(db, 10000); }, pace);
             std::printf("  %s, run %d: the colleague %d saves, %d refused, longest wait %.0f ms\n",
                         loaded ? "load 2x cores" : "idle", run + 1, w.saves, w.failed, w.longestMs);
             for (size_t i = 0; i < alone.size() && i < with.size(); ++i)
@@ -967,7 +970,9 @@ int main(int argc, char **argv)
     if (part.isEmpty() || part == "stations")
         stations(*db, path, dir.path());
     if (part == "colleague")
-        colleague(*db, path, dir.path());
+        colleague(*db, path, dir.path(),
+                  argc > 4 ? benchutil::StationPace{std::atoi(argv[3]), std::atoi(argv[4])}
+                           : benchutil::StationPace{2, 1000});
     if (part == "sorted")
         sortedSaves(*db);
     lumo::setDesktop(nullptr);

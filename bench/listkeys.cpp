@@ -19,6 +19,14 @@
 //   own peak;
 // - resident memory after opening and the process's peak.
 // `busy` after the size runs it all beside busy loops on twice the cores.
+// `colleague [register] [ms]` after the size: the list's keys read in the
+// background, a click on "Nazwa kontrahenta" to the new order and "Znajdź"
+// to the middle document, each on a quiet file and while station B (a
+// child process) saves every `ms` (20) into `register` (2, another than the
+// list's), beside the bare read of the keys, the bare sorted read and the
+// bare find, each quiet and with B; B's longest wait behind the list beside
+// his longest with this station idle for as long (his own save's time), B's
+// waits over 100 ms put beside the action that ran then. Three rounds.
 // Prints the figures and their ratios. With LUMO_BENCH_DATA set the filled
 // files are kept (benchutil.h).
 #include "benchutil.h"
@@ -32,11 +40,13 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <QThread>
 #include <sqlcipher/sqlite3.h>
 
 namespace {
@@ -72,6 +82,9 @@ public:
                               {QStringLiteral("kadok.miesiac = ? AND kadok.rok = ?"), {12, 2024}}};
         s.defaultOrder = lumo::DocumentOrderDesc(lumo::OrderScope::Register, QStringLiteral("kadok"));
         s.specialColumn = kNumer;
+        // As the cash documents list counts its rows: its register's
+        // documents and the operations' names.
+        s.query.scope = lumo::ChangeScope().table(QStringLiteral("kadok"), 1).table(QStringLiteral("swopk"));
         setup(s);
         KarOpen();
     }
@@ -340,10 +353,249 @@ void run(int docs, const QString &folder)
     std::printf("  %-46s %10.1f MB\n", "VmHWM after the bare sorted read", statusKb("VmHWM:") / 1024.0);
 }
 
+// ---- a colleague saving beside the list --------------------------------
+
+qint64 now() { return QDateTime::currentMSecsSinceEpoch(); }
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().split(' ').value(0)) : QString();
+}
+
+// Station B: a KP saved into the pace's register as often as it says until
+// the stop file appears; a wait over 100 ms is printed as "wait <start>
+// <ms>", then the summary (benchutil.h, StationB).
+int station(const QString &path, const QString &stop, benchutil::StationPace pace)
+{
+    auto db = lumo::Database::open(path);
+    qint64 longest = 0;
+    int saves = 0, failed = 0;
+    const QString prefix = QStringLiteral("B%1-").arg(QCoreApplication::applicationPid());
+    std::printf("saving\n");
+    std::fflush(stdout);
+    while (!QFile::exists(stop)) {
+        const qint64 start = now();
+        QElapsedTimer t;
+        t.start();
+        try {
+            lumo::Transaction tr(*db);
+            db->execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma) "
+                                       "VALUES (?, ?, '2024-12-31', 12, 2024, 'KP', 1, 10000)"),
+                        {pace.registerKey, prefix + QString::number(saves + failed)});
+            tr.commit();
+            ++saves;
+        } catch (const lumo::Error &e) {
+            if (!failed)
+                std::printf("error: %s\n", e.what());
+            ++failed;
+        }
+        const qint64 waited = t.elapsed();
+        if (waited > 100)
+            std::printf("wait %lld %lld\n", static_cast<long long>(start), static_cast<long long>(waited));
+        longest = std::max(longest, waited);
+        QThread::msleep(pace.everyMs);
+    }
+    std::printf("%d %d %lld\n", saves, failed, static_cast<long long>(longest));
+    return 0;
+}
+
+struct Action {
+    const char *what;
+    double bare = 0, list = 0;
+    qint64 from = 0, to = 0;
+    QString note;
+};
+
+// One round of the actions: the bare reads and the list's, each timed.
+std::vector<Action> colleagueRound(lumo::Database &db, karBENCH &w, const QString &where, const QString &listSql,
+                                   const QString &middle)
+{
+    lumo::ListModel *m = w.DataSource();
+    std::vector<Action> out;
+    QElapsedTimer t, turn;
+    const auto keysRead = [&] {
+        while (!m->keysComplete())
+            QCoreApplication::processEvents();
+    };
+    // The keys in the background.
+    {
+        Action a;
+        a.what = "keys in the background";
+        t.start();
+        bareRead(db,
+                 QStringLiteral("SELECT kadok.rowid") + where + QStringLiteral(" ORDER BY ")
+                     + lumo::DocumentOrderDesc(lumo::OrderScope::Register, QStringLiteral("kadok")),
+                 [](const QVector<QVariant> &) { return false; });
+        a.bare = ms(t);
+        a.from = now();
+        const int held = m->heldTries();
+        t.restart();
+        m->reread();
+        double longest = 0;
+        int turns = 0;
+        while (!m->keysComplete()) {
+            turn.start();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, ms(turn));
+            ++turns;
+        }
+        a.list = ms(t);
+        a.to = now();
+        a.note = QStringLiteral("%1 turns, the longest %2 ms, the file found held %3 times")
+                     .arg(turns)
+                     .arg(longest, 0, 'f', 1)
+                     .arg(m->heldTries() - held);
+        out.push_back(a);
+    }
+    // The click on the contractor's name's caption to the new order.
+    {
+        Action a;
+        a.what = "sorted by Nazwa kontrahenta";
+        t.restart();
+        bareRead(db,
+                 QStringLiteral("SELECT kadok.rowid") + where
+                     + QStringLiteral(" ORDER BY kadok.Nazkon COLLATE PL, kadok.rowid"),
+                 [](const QVector<QVariant> &) { return false; });
+        a.bare = ms(t);
+        a.from = now();
+        const int held = m->heldTries();
+        t.restart();
+        w.headerClicked(kNazkon, false);
+        double longest = ms(t);
+        while (m->sorting()) {
+            turn.start();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, ms(turn));
+        }
+        a.list = ms(t);
+        a.to = now();
+        a.note = QStringLiteral("%1 short reads, begun again %2 times, the file found held %3 times, the longest "
+                                "turn %4 ms")
+                     .arg(m->sortAsideReads())
+                     .arg(m->sortRestarts())
+                     .arg(m->heldTries() - held)
+                     .arg(longest, 0, 'f', 1);
+        out.push_back(a);
+        w.headerClicked(kNumer, false);
+        keysRead();
+    }
+    // "Znajdź": every column's shown text of each row from the top.
+    {
+        Action a;
+        a.what = "Znajdź to the middle document";
+        t.restart();
+        bareRead(db, listSql, [m](const QVector<QVariant> &r) {
+            for (int c = 0; c < r.size(); ++c)
+                if (lumo::FormatCell(r[c], m->kind(c)).toUpper().contains(QLatin1String("SZUKANY")))
+                    return true;
+            return false;
+        });
+        a.bare = ms(t);
+        a.from = now();
+        t.restart();
+        int found = -1;
+        for (int r = 0; r < m->totalRows() && found < 0; ++r)
+            for (int c = 0; c < m->columnCount(); ++c)
+                if (m->cellText(r, c).toUpper().contains(QLatin1String("SZUKANY"))) {
+                    found = r;
+                    break;
+                }
+        a.list = ms(t);
+        a.to = now();
+        a.note = found >= 0 && m->value(found, kNumer).toString() == middle
+                     ? QStringLiteral("found at row %1").arg(found)
+                     : QStringLiteral("NOT FOUND");
+        out.push_back(a);
+    }
+    return out;
+}
+
+void colleague(int docs, const QString &folder, benchutil::StationPace pace)
+{
+    const QString path = folder + QStringLiteral("/lista-%1.mdb").arg(docs);
+    auto db = benchutil::CachedDatabase(
+        path, QStringLiteral("listkeys-named-%1").arg(docs),
+        [docs](lumo::Database &d) {
+            benchutil::FillRegister(d, docs, false);
+            benchutil::exec(d.handle(), "INSERT INTO swopk (nazwa, rodzaj) VALUES ('Wypłata', 'KW')");
+            benchutil::FillContractorNames(d);
+        },
+        nullptr);
+    db->execute(QStringLiteral("INSERT OR IGNORE INTO swrka (indrka, nazwa, rodzaj, waluta) VALUES (2, 'Kasa 2', "
+                               "'S', 'PLN')"));
+    const QString middle = QString::number(docs / 2);
+    db->execute(QStringLiteral("UPDATE kadok SET Uwagi = NULL WHERE Uwagi = 'SZUKANY'"));
+    db->execute(QStringLiteral("UPDATE kadok SET Uwagi = 'SZUKANY' WHERE Numer = ?"), {middle});
+    const QString where = QStringLiteral(" FROM ") + QString::fromLatin1(kFrom)
+                          + QStringLiteral(" WHERE kadok.indrka = 1 AND kadok.miesiac = 12 AND kadok.rok = 2024");
+    const QString listSql = QStringLiteral("SELECT ") + QString::fromLatin1(kSelect) + where
+                            + QStringLiteral(" ORDER BY ")
+                            + lumo::DocumentOrderDesc(lumo::OrderScope::Register, QStringLiteral("kadok"));
+    bareRead(*db, listSql, [](const QVector<QVariant> &) { return false; });
+    std::printf("\n%d documents in one month; station B saving every %d ms into register %d\n", docs, pace.everyMs,
+                pace.registerKey);
+    karBENCH w(db.get());
+    w.resize(1024, 700);
+    w.show();
+    while (!w.DataSource()->keysComplete())
+        QCoreApplication::processEvents();
+    std::vector<std::vector<double>> ratios(8);
+    for (int round = 0; round < 3; ++round) {
+        const std::vector<Action> quiet = colleagueRound(*db, w, where, listSql, middle);
+        QElapsedTimer t;
+        t.start();
+        std::vector<Action> with;
+        benchutil::StationB::Said said;
+        {
+            benchutil::StationB b(path, folder, pace);
+            with = colleagueRound(*db, w, where, listSql, middle);
+            said = b.finish();
+        }
+        const double busyMs = ms(t);
+        benchutil::StationB::Said alone;
+        {
+            benchutil::StationB b(path, folder, pace);
+            QThread::msleep(std::max<ulong>(1000, ulong(busyMs / 2)));
+            alone = b.finish();
+        }
+        db->execute(QStringLiteral("DELETE FROM kadok WHERE substr(Numer, 1, 1) = 'B'"));
+        std::printf("  round %d (load %s)\n", round + 1, qPrintable(loadAverage()));
+        std::printf("    %-30s %9s %9s %9s %9s  %6s %6s %6s\n", "", "bare", "list", "bare+B", "list+B", "list/b",
+                    "+B/qt", "+B/b+B");
+        for (size_t i = 0; i < quiet.size() && i < with.size(); ++i) {
+            const Action &q = quiet[i], &b = with[i];
+            qint64 worst = 0;
+            for (const auto &[start, waited] : said.waits)
+                if (start >= b.from && start <= b.to)
+                    worst = std::max(worst, waited);
+            std::printf("    %-30s %9.1f %9.1f %9.1f %9.1f  %6.2f %6.2f %6.2f  B's longest wait begun in the list's "
+                        "part %lld (over 100 ms)\n",
+                        q.what, q.bare, q.list, b.bare, b.list, q.list / q.bare, b.list / q.list, b.list / b.bare,
+                        static_cast<long long>(worst));
+            std::printf("      quiet: %s\n      with B: %s\n", qPrintable(q.note), qPrintable(b.note));
+            ratios[i * 2].push_back(b.list / q.list);
+            ratios[i * 2 + 1].push_back(b.list / b.bare);
+        }
+        std::printf("    B behind the list: %d saves, %d refused, longest wait %.0f ms; B alone: %d saves, longest "
+                    "%.0f ms\n",
+                    said.saves, said.failed, said.longestMs, alone.saves, alone.longestMs);
+    }
+    std::printf("  medians of 3: keys +B/quiet %.2fx, +B/bare+B %.2fx; sort +B/quiet %.2fx, +B/bare+B %.2fx; "
+                "Znajdź +B/quiet %.2fx, +B/bare+B %.2fx\n",
+                benchutil::Median(ratios[0]), benchutil::Median(ratios[1]), benchutil::Median(ratios[2]),
+                benchutil::Median(ratios[3]), benchutil::Median(ratios[4]), benchutil::Median(ratios[5]));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc >= 4 && qstrcmp(argv[1], "--station") == 0) {
+        QCoreApplication app(argc, argv);
+        return station(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                       benchutil::StationPaceOf(argc, argv));
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -351,6 +603,13 @@ int main(int argc, char **argv)
     lumo::OpenSettingsStore(dir.filePath(QStringLiteral("settings.db")));
     // One size per process when given ("100000" or "1000000"), so that the
     // peak memory is that size's own.
+    if (argc >= 3 && QByteArray(argv[2]) == "colleague") {
+        benchutil::StationPace pace{2, 20};
+        if (argc >= 5)
+            pace = {std::atoi(argv[3]), std::atoi(argv[4])};
+        colleague(QByteArray(argv[1]).toInt(), dir.path(), pace);
+        return 0;
+    }
     const bool busy = argc == 3 && QByteArray(argv[2]) == "busy";
     benchutil::BusyLoad load(busy);
     if (argc >= 2) {

@@ -14,9 +14,66 @@
 #include <QTimer>
 #include <algorithm>
 #include <sqlcipher/sqlite3.h>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace lumo {
+
+namespace {
+
+// The order's values of the row last stepped, kept as the engine gives
+// them (no QVariant or QString made per row: only the last row's values
+// are wanted, as the reading's next start), made values as Statement::value
+// makes them.
+class LastStepped {
+public:
+    void take(sqlite3_stmt *st, int n)
+    {
+        m_values.resize(size_t(n));
+        for (int c = 0; c < n; ++c) {
+            Raw &v = m_values[size_t(c)];
+            v.type = sqlite3_column_type(st, c);
+            switch (v.type) {
+            case SQLITE_INTEGER: v.integer = sqlite3_column_int64(st, c); break;
+            case SQLITE_FLOAT: v.real = sqlite3_column_double(st, c); break;
+            case SQLITE_TEXT:
+                v.bytes.assign(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                               size_t(sqlite3_column_bytes(st, c)));
+                break;
+            case SQLITE_BLOB: {
+                const char *p = static_cast<const char *>(sqlite3_column_blob(st, c));
+                v.bytes.assign(p ? p : "", size_t(sqlite3_column_bytes(st, c)));
+                break;
+            }
+            default: break;
+            }
+        }
+    }
+    QVariant value(int c) const
+    {
+        const Raw &v = m_values[size_t(c)];
+        switch (v.type) {
+        case SQLITE_INTEGER: return QVariant(v.integer);
+        case SQLITE_FLOAT: return QVariant(v.real);
+        case SQLITE_TEXT: return QVariant(QString::fromUtf8(v.bytes.data(), qsizetype(v.bytes.size())));
+        case SQLITE_BLOB: return QVariant(QByteArray(v.bytes.data(), qsizetype(v.bytes.size())));
+        default: return QVariant();
+        }
+    }
+
+private:
+    struct Raw {
+        int type = SQLITE_NULL;
+        qint64 integer = 0;
+        double real = 0;
+        std::string bytes;
+    };
+    std::vector<Raw> m_values;
+};
+
+} // namespace
+
 void ListModel::awaitPaintThenReadKeys()
 {
     if (!m_readsAfterPaint) {
@@ -121,12 +178,15 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
                 QVariantList values = q.params();
                 values << qint64(asked);
                 st.bindAll(values);
+                LastStepped stepped;
                 while (st.step()) {
                     got.push_back(sqlite3_column_int64(st.handle(), n - 1));
-                    for (int c = 0; c < n; ++c)
-                        last[c] = st.value(c);
+                    stepped.take(st.handle(), n);
                     ++rows;
                 }
+                if (rows > 0)
+                    for (int c = 0; c < n; ++c)
+                        last[c] = stepped.value(c);
             };
             if (m_keysFrom.isEmpty()) {
                 read(m_source.from);
@@ -433,7 +493,12 @@ void ListModel::moreKeysDue(quint64 generation)
         setRowsWaiting(true);
     else
         rowsWaitOverIfRead();
-    scheduleMoreKeys(read ? 0 : kRetryMs);
+    if (read) {
+        m_heldTries = 0;
+    } else {
+        ++m_heldTriesAll;
+    }
+    scheduleMoreKeys(read ? 0 : RetryAfter(m_heldTries++));
 }
 
 int ListModel::onwardChunk() const

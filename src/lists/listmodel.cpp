@@ -378,6 +378,7 @@ struct ListModel::Sorting {
     std::optional<AppError> failure; // the sort's thread failed (set before its end is posted)
     int restarts = 0;
     int reads = 0;
+    int heldTries = 0; // in a row, the file found held
     ~Sorting()
     {
         abandoned = true;
@@ -709,12 +710,14 @@ void ListModel::sortReadDue(quint64 id)
         return;
     }
     if (!read) {
-        QTimer::singleShot(kRetryMs, this, [this, id] {
+        ++m_heldTriesAll;
+        QTimer::singleShot(RetryAfter(s.heldTries++), this, [this, id] {
             if (m_sort && m_sort->id == id)
                 scheduleSortRead();
         });
         return;
     }
+    s.heldTries = 0;
     if (!all) {
         scheduleSortRead();
         return;

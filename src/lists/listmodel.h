@@ -188,7 +188,7 @@ public:
     // last key read by the order's values and the key (NULL-aware), the file
     // let go between them, one per turn of the event loop, as work the user
     // did not start (it tries once and, finding the file held, tries again
-    // kRetryMs later). Rows are added as their keys arrive (rowsInserted).
+    // a little later: RetryAfter). Rows are added as their keys arrive (rowsInserted).
     // Anything that needs the whole list (allKeys, totalRows) reads the rest
     // inside the user's action, in readings of twice keyChunk keys, the file
     // let go between two. Each reading is a range of the index that serves
@@ -332,6 +332,15 @@ public:
     // are read again when next drawn).
     void dropPages();
     static constexpr int kRetryMs = 200;
+    // A reading in the background (the keys, a sort's values) that found
+    // the file held tries again soon: another station's save holds it for
+    // the few milliseconds of its commit. Each try that finds it held again
+    // waits twice as long, up to kRetryMs (a long write elsewhere).
+    static constexpr int kFirstRetryMs = 5;
+    static int RetryAfter(int heldTries) { return qMin(kRetryMs, kFirstRetryMs << qMin(heldTries, 8)); }
+    // How often a reading in the background found the file held (tests,
+    // benchmarks).
+    int heldTries() const { return m_heldTriesAll; }
     bool hasRefused() const { return !m_refused.isEmpty(); }
     // Whether the row is shown as not read (RowsNotReadText in each of its
     // cells, controls/databasewait.h): its key is not read yet (a row
@@ -448,6 +457,8 @@ private:
     std::function<void()> m_betweenSortReadings;
     std::function<void()> m_beforeSortAside;
     int m_chunksRead = 0;
+    int m_heldTries = 0;    // in a row: the next try's delay (RetryAfter)
+    int m_heldTriesAll = 0; // all of them
     bool m_morePending = false;
     bool m_readsAfterPaint = false;
     bool m_paintAwaited = false;

@@ -1637,6 +1637,60 @@ private slots:
         LUMO_VERIFY_NOTHING_BUSY(m_db.get());
     }
 
+    // Another station holding the file while the list reads its keys in
+    // the background: each reading tries once and, finding the file held,
+    // leaves it for a little later (nothing read, nothing held, the rows
+    // read so far shown); once the station lets go the readings go on by
+    // themselves to the list's end, every document once in its order.
+    void aHeldFileIsTriedAgainUntilLetGo()
+    {
+        constexpr int kRows = 600;
+        // (Sorted by the contractor's name along an index: the keys read
+        // a short reading at a time.)
+        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
+        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+        m_db->execute(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma, "
+                           "wskzam) SELECT 7, i, '2024-01-02', 1, 2024, 'KP', 1, CASE WHEN i % 5 = 0 THEN "
+                           "NULL ELSE 'Firma ' || (i % 23) END, 100, 0 FROM n")
+                .arg(kRows));
+        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 7")); });
+        karTEST w(m_db.get(), QStringLiteral("karTEST"), 7);
+        w.resize(800, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        lumo::ListModel *m = w.DataSource();
+        m->setKeyChunk(37);
+        m->setStepBudget(0);
+        w.setOrder(QStringLiteral("3 ASC"));
+        w.reread();
+        QVERIFY(!m->readsKeysAtOnce());
+        QVERIFY(!m->keysComplete());
+        lumotest::OtherStation other(m_dir.filePath(QStringLiteral("lista.mdb")),
+                                     QStringLiteral("UPDATE kadok SET Ma = Ma WHERE indrka = 7 AND Numer = '1'"),
+                                     lumotest::OtherStation::UntilLetGo, QString(),
+                                     lumotest::OtherStation::Hold::Exclusive);
+        QVERIFY2(other.started(), qPrintable(other.output()));
+        const int held = m->heldTries();
+        const int rows = m->rowCount();
+        QTRY_VERIFY(m->heldTries() >= held + 3);
+        QCOMPARE(m->rowCount(), rows);
+        QVERIFY(!m->keysComplete());
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+        QVERIFY(other.finish());
+        QTRY_VERIFY(m->keysComplete());
+        QList<qint64> whole;
+        for (lumo::Statement st(*m_db, QStringLiteral("SELECT ") + m->query().select
+                                           + QStringLiteral(", kadok.rowid FROM kadok WHERE kadok.indrka = 7 ORDER BY ")
+                                           + m->query().orderBy);
+             st.step();)
+            whole << st.value(m->columnCount()).toLongLong();
+        QCOMPARE(whole.size(), kRows);
+        QCOMPARE(QList<qint64>(m->keys().begin(), m->keys().end()), whole);
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+    }
+
     // After this station's own save the list follows it without reading
     // itself again: the keys kept, the saved document placed by comparing
     // it with the keys held (Nulls, repeated values, either direction), the
