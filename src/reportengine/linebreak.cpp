@@ -362,6 +362,14 @@ void wordJoints(const QString &t, const Word &w, Unit &u, bool town)
 // 4. a single word of a number written with dashes ("600-100-200").
 // What ties outside units comes after them (TiedBlanks): a label to the
 // unit after it, then a short word to the word after it, never into a unit.
+// Where a label, the short words before it and its unit do not fit one
+// line, they part in this order: the short words end the line above where
+// it has room ("Zadzwoń lub" | "kom. +48 600-100-200"); then the label from
+// its unit, standing alone on its line above it, where the unit fits a
+// line of its own ("kom." | "+48 600-100-200", never "lub kom." | "+48 …");
+// then the unit at its own joints, the label with its first part ("kom. +48
+// 600" | "-100-200"); only where nothing else fits does a line end with the
+// label after short words ("z NIP:" | "547-000-11-22" at a paragraph's start).
 std::vector<Unit> findUnits(const QString &t, const std::vector<Word> &words)
 {
     std::vector<Unit> units;
@@ -773,19 +781,56 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
         return true;
     };
 
-    // The break that ends the line from `start`: its place and kind, and
-    // whether the line is short words alone.
+    // Whether the characters [from, to) are labels alone ("kom.", "Tel.
+    // kom.:"): a caption above the number they label.
+    const auto onlyLabels = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to;) {
+            const qsizetype s = i;
+            while (i < to && !isBlank(text[i]))
+                ++i;
+            if (!isLabel(text.mid(s, i - s)))
+                return false;
+            while (i < to && isBlank(text[i]))
+                ++i;
+        }
+        return true;
+    };
+    // Whether the unit a label's break at `at` leaves to the next line (past
+    // more labels: "Tel." | "kom.: +48 …") fits a line of its own.
+    const auto unitFitsAfter = [&](qsizetype at) {
+        qsizetype ws = at;
+        while (ws < n) {
+            while (ws < n && isBlank(text[ws]))
+                ++ws;
+            qsizetype we = ws;
+            while (we < n && !isBlank(text[we]))
+                ++we;
+            if (we == ws || !isLabel(text.mid(ws, we - ws)))
+                break;
+            ws = we;
+        }
+        for (const Unit &u : ties.units)
+            if (u.from == ws)
+                return width(u.from, u.to) <= maxWidth + Eps;
+        return true;
+    };
+
+    // The break that ends the line from `start`: its place and kind, whether
+    // the line is short words alone, and the break after the short words the
+    // line begins with, which the line above takes where it has room ("lub"
+    // before "kom." | "+48 …").
     struct Choice {
         qsizetype at = -1;
         Kind kind = None;
         bool lonely = false;
+        qsizetype pull = -1;
     };
     const auto choose = [&](qsizetype start, bool lead) {
         const double leadWidth = lead ? hyphenWidth : 0;
         // The breaks that fit, the best of them: a break inside a word only
         // where the line is not left shorter than two fifths of its width,
         // unless no other fits.
-        qsizetype best = -1, bestShort = -1, lonely = -1;
+        qsizetype best = -1, bestShort = -1, lonely = -1, caption = -1;
         Kind bestKind = None, bestShortKind = None;
         for (qsizetype i = start + 1; i < n; ++i) {
             const Kind k = kind[size_t(i)];
@@ -807,12 +852,23 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
                 lonely = i;
                 continue;
             }
-            // A label parts from its unit only standing alone on its line
-            // above it ("kom." | "+48 601 234 567", "z NIP:" | "547-…"), never
-            // at the end of a line holding something before it ("+48 33 812
-            // 34 56, fax" | "+48 …").
-            if (k == AtLabelTie && mode == BreakMode::Text && !onlyShortWords(start, e, true))
-                continue;
+            // A label parts from its unit only where the unit fits a line of
+            // its own, the label standing alone on its line above it ("kom."
+            // | "+48 601 234 567"), never at the end of a line holding
+            // something before it ("+48 33 812 34 56, fax" | "+48 …", "lub
+            // kom." | "+48 …"). Where the unit does not fit its line, the
+            // label stays with the unit's first part ("kom. +48 600" |
+            // "-100-200"). Only where nothing else fits, the label with the
+            // short words before it ("z NIP:" | "547-…") or above a unit wider
+            // than the line is the caption.
+            if (k == AtLabelTie && mode == BreakMode::Text) {
+                if (!onlyShortWords(start, e, true))
+                    continue;
+                if (!onlyLabels(start, e) || !unitFitsAfter(i)) {
+                    caption = i;
+                    continue;
+                }
+            }
             if (k == AtLabelTie && mode == BreakMode::Value
                 && std::any_of(text.begin() + start, text.begin() + e, isBlank))
                 continue;
@@ -830,9 +886,12 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
             best = bestShort;
             bestKind = bestShortKind;
         }
-        // Short words alone rather than a word cut where its reader expects no break.
+        // A caption of short words and labels, or short words alone, rather
+        // than a word cut where its reader expects no break.
+        if (caption >= 0 && (best < 0 || insideWord(bestKind)))
+            return Choice{caption, AtLabelTie, false, lonely};
         if (lonely >= 0 && (best < 0 || bestKind == Anywhere))
-            return Choice{lonely, AtShortTie, true};
+            return Choice{lonely, AtShortTie, true, lonely};
         // What follows the blank chosen that no line holds whole (an address,
         // an account, a long word, a unit, with the short words tied to it)
         // breaks inside anyway: it begins on this line, up to a break its reader expects,
@@ -913,11 +972,11 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
             const qsizetype next = skipBlanks(c.at);
             if (next < n && !fitsFrom(next, false)) {
                 const Choice below = choose(next, false);
-                qsizetype e = below.at;
+                qsizetype e = below.pull;
                 while (e > next && isBlank(text[e - 1]))
                     --e;
-                if (below.lonely && width(start, e) + leadWidth <= maxWidth + Eps)
-                    c = Choice{below.at, AtShortTie, false};
+                if (below.pull > next && width(start, e) + leadWidth <= maxWidth + Eps)
+                    c = Choice{below.pull, AtShortTie, false};
             }
         }
         qsizetype best = c.at;

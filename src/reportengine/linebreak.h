@@ -9,8 +9,12 @@
 // one that does not breaks at its own joints (its groups, its dashes, a
 // town's hyphen; the strongest first) and nowhere else. A label ("tel.",
 // "Tel.", "kom.:", "(tel.", "tel./fax", "faks", "wew.", "NIP:") goes with the
-// unit after it: a line never ends with one holding anything else before it
-// (alone, or after short words and labels, it captions the number below).
+// unit after it: a line never ends with one holding anything else before it.
+// Where the label and its unit do not fit one line, the unit stays whole on
+// a line of its own where it fits one, the label alone on the line above it
+// (a short word before the label ends the line above that); where the unit
+// does not fit its line, the label stays with its first part ("kom. +48
+// 600" | "-100-200").
 // A short word ("z", "w", "na", "Sp.", "ul.", "lub") ties to the word after
 // it, never into a unit: "34 58 w godz." keeps "34 58" whole. A paragraph of
 // three words or more never leaves its last word of up to five characters

@@ -193,7 +193,26 @@ private slots:
         row("mobile with dashes, wide", "kom.: +48 600-100-200 lub 33 812 34 56", 26,
             "kom.: +48 600-100-200|lub 33 812 34 56");
         row("mobile wider than its line", "kom.: +48 600-100-200 lub 33 812 34 56", 10,
-            "kom.:|+48 600|-100-200|lub 33 812|34 56");
+            "kom.: +48|600-100|-200|lub 33 812|34 56");
+        // A label with a short word before it where the label and its unit
+        // do not fit one line: the unit whole where it fits a line of its
+        // own, the label alone above it, the short word at the end of the
+        // line above; where the unit does not fit its line, the label with
+        // its first part, broken at the unit's joints only.
+        row("short word, label, mobile fitting alone", "Zadzwoń lub kom. +48 600-100-200", 16,
+            "Zadzwoń lub|kom.|+48 600-100-200");
+        row("short word, capital colon label, mobile fitting alone", "Zadzwoń lub Kom.: +48 600-100-200", 16,
+            "Zadzwoń lub|Kom.:|+48 600-100-200");
+        row("short word, parenthesis label, phone fitting alone", "biuro lub (tel. 33 812 34 56)", 14,
+            "biuro lub|(tel.|33 812 34 56)");
+        row("short word, label, mobile wider than its line", "Zadzwoń lub kom. +48 600-100-200", 13,
+            "Zadzwoń|lub kom. +48|600-100-200");
+        row("short word, capital colon label, mobile wider than its line", "Zadzwoń lub Kom.: +48 600-100-200", 14,
+            "Zadzwoń|lub Kom.: +48|600-100-200");
+        row("two labels, mobile wider than its line", "Tel. kom.: +48 600-100-200 lub faks", 14,
+            "Tel. kom.: +48|600-100-200|lub faks");
+        row("short word, parenthesis label, phone wider than its line", "biuro lub (tel. 33 812 34 56)", 12,
+            "biuro|lub (tel. 33|812 34 56)");
         row("phone, parenthesis label, narrow", "(tel. 33 812 34 56) i e-mail", 14, "(tel.|33 812 34 56)|i e-mail");
         row("phone, parenthesis label, wide", "(tel. 33 812 34 56) i e-mail", 22, "(tel. 33 812 34 56)|i e-mail");
         row("extension, then a parenthesis label", "biuro 33 812 34 50 wew. 12, (tel. 33 812 34 56)", 26,
