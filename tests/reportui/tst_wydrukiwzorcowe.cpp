@@ -1,6 +1,7 @@
 // Reference printouts. Every template with a designer is prepared from its
-// print job alone, on two fixtures: the demo database made as on a fixed day,
-// and a database of extremes (skrajnefixture.h: texts at their column's full
+// print job alone, on three fixtures: the demo database made as on a fixed
+// day, data as people type it (skrajne::Pisane, see initTestCase) and a
+// database of extremes (skrajnefixture.h: texts at their column's full
 // length, the largest and smallest amounts, a contractor typed by hand, a
 // month of 2 documents and one of 200 numbered "Numer/Miesiąc/Rok[4]", a
 // register numbering "Numer/Rok[4]/Rok[4]/WWWWW" past 1,000, a company
@@ -23,7 +24,7 @@
 // The checks read the page as a reader does, and an update of the
 // references refuses a printout that fails one (only a failure kZnaneBraki
 // names, with its reason, is written, as the program prints it today). On
-// both fixtures: every page shows some text of its own (no blank sheet);
+// every fixture: every page shows some text of its own (no blank sheet);
 // no line ends with a phone's label ("tel.", "fax", "kom.", "wew."); in
 // each text the layout wrapped, as poppler reads the PDF in its lines'
 // places, no unit (a phone number, an account, an amount, a postal code
@@ -1467,7 +1468,7 @@ private slots:
     {
         QTest::addColumn<QString>("baza");
         QTest::addColumn<QString>("szablon");
-        for (const char *baza : {"demo", "skrajne"})
+        for (const char *baza : {"demo", "skrajne", "pisane"})
             for (const PrintTemplate &t : PrintTemplates())
                 if (t.designer)
                     QTest::addRow("%s/%s", baza, t.key) << QString::fromLatin1(baza) << t.name();
