@@ -796,7 +796,8 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
         return true;
     };
     // Whether the unit a label's break at `at` leaves to the next line (past
-    // more labels: "Tel." | "kom.: +48 …") fits a line of its own.
+    // more labels: "Tel." | "kom.: +48 …") fits a line of its own, or its
+    // part before its strongest joint does.
     const auto unitFitsAfter = [&](qsizetype at) {
         qsizetype ws = at;
         while (ws < n) {
@@ -809,9 +810,21 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
                 break;
             ws = we;
         }
-        for (const Unit &u : ties.units)
-            if (u.from == ws)
-                return width(u.from, u.to) <= maxWidth + Eps;
+        for (const Unit &u : ties.units) {
+            if (u.from != ws)
+                continue;
+            if (width(u.from, u.to) <= maxWidth + Eps)
+                return true;
+            // A number with its extension ("601-234-567 wew. 12") fits where
+            // the number does: it breaks before "wew." first.
+            qsizetype first = u.to;
+            for (const auto &[at, strength] : u.joints)
+                if (strength == JointStrong && at > u.from)
+                    first = std::min(first, at);
+            while (first > u.from && isBlank(text[first - 1]))
+                --first;
+            return first < u.to && width(u.from, first) <= maxWidth + Eps;
+        }
         return true;
     };
 

@@ -209,6 +209,8 @@ private slots:
             "Zadzwoń|lub kom. +48|600-100-200");
         row("short word, capital colon label, mobile wider than its line", "Zadzwoń lub Kom.: +48 600-100-200", 14,
             "Zadzwoń|lub Kom.: +48|600-100-200");
+        row("label, number with its extension wider than its line", "tel. 601-234-567 wew. 12", 13,
+            "tel.|601-234-567|wew. 12");
         row("two labels, mobile wider than its line", "Tel. kom.: +48 600-100-200 lub faks", 14,
             "Tel. kom.: +48|600-100-200|lub faks");
         row("short word, parenthesis label, phone wider than its line", "biuro lub (tel. 33 812 34 56)", 12,
