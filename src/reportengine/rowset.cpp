@@ -104,8 +104,8 @@ std::optional<QDate> isoDate(const Raw &r)
     if (r.type != SQLITE_TEXT || r.bytes < 10)
         return std::nullopt;
     const auto digit = [p](int at) { return p[at] >= '0' && p[at] <= '9'; };
-    if (!(digit(0) && digit(1) && digit(2) && digit(3) && p[4] == '-' && digit(5) && digit(6) && p[7] == '-'
-          && digit(8) && digit(9)))
+    if (!(digit(0) && digit(1) && digit(2) && digit(3) && p[4] == '-' && digit(5) && digit(6) && p[7] == '-' && digit(8)
+          && digit(9)))
         return std::nullopt;
     const auto number = [p](int at, int len) {
         int n = 0;
