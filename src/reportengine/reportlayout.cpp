@@ -938,11 +938,15 @@ private:
         if (s.suppressBlank || (row >= 0 && (!m_rows.has(row) || row < m_rows.first())))
             return false;
         static const int currencyType = QMetaType::fromType<Currency>().id();
-        for (const auto &op : s.objects) {
-            const ReportObject &o = *op;
+        // The years 1000 to 9999 as days: a date's bound without its year.
+        static const qint64 firstDay = QDate(1000, 1, 1).toJulianDay();
+        static const qint64 lastDay = QDate(9999, 12, 31).toJulianDay();
+        std::vector<Plain> &plains = plainsOf(s);
+        for (size_t oi = 0; oi < s.objects.size(); ++oi) {
+            const ReportObject &o = *s.objects[oi];
             if (o.suppressed || (o.kind != ObjectKind::Text && o.kind != ObjectKind::Field))
                 continue;
-            const Plain &pl = plainOf(o);
+            const Plain &pl = plainOf(plains[oi], o);
             const FontEntry &fe = *pl.font;
             const bool one = pl.one;
             if (!one && o.canGrow && fe.lineHeight > o.height + Eps)
@@ -971,11 +975,14 @@ private:
                         ++digits;
                     bound = (digits + 2) * fe.widestDigit + (digits - 1) / 3 * adv(u' ') + adv(u',') + adv(u'-');
                 } else if (pl.date && (type == QMetaType::UnknownType || type == QMetaType::QDate)) {
-                    const QDate d = v.toDate();
-                    if (type == QMetaType::UnknownType)
+                    if (type == QMetaType::UnknownType) {
                         bound = 0;
-                    else if (d.isValid() && d.year() >= 1000 && d.year() <= 9999)
-                        bound = 8 * fe.widestDigit + 2 * adv(u'.');
+                    } else {
+                        const QDate &d = *static_cast<const QDate *>(v.constData());
+                        const qint64 day = d.toJulianDay();
+                        if (d.isValid() && day >= firstDay && day <= lastDay)
+                            bound = 8 * fe.widestDigit + 2 * adv(u'.');
+                    }
                 }
                 if (bound >= 0) {
                     if (bound <= o.width + Eps)
@@ -1008,6 +1015,7 @@ private:
     // column in the rows and whether its text is an amount, a date or a
     // text as stored: found once for the object as it is.
     struct Plain {
+        const ReportObject *object = nullptr;
         QString field;
         ValueFormat format = ValueFormat::Auto;
         FontSpec fontAsSet;
@@ -1018,12 +1026,30 @@ private:
         int column = -1;
         bool amount = false, date = false, text = false;
     };
-    const Plain &plainOf(const ReportObject &o)
+    // The section's objects' entries, one per object in its order (looked
+    // up once a section, not once an object of every row).
+    std::vector<Plain> &plainsOf(const Section &s)
     {
-        Plain &p = m_plain[&o];
-        if (p.font && p.field == o.field && p.format == o.format && p.fontAsSet == o.font && p.whole == o.whole
-            && p.summary == o.summary)
+        if (m_plainSection != &s) {
+            m_plainSection = &s;
+            m_plains = &m_plain[&s];
+        }
+        if (m_plains->size() != s.objects.size())
+            m_plains->resize(s.objects.size());
+        return *m_plains;
+    }
+    static bool same(const QString &a, const QString &b)
+    {
+        return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+    }
+    const Plain &plainOf(Plain &p, const ReportObject &o)
+    {
+        if (p.font && p.object == &o && same(p.field, o.field) && p.format == o.format && p.whole == o.whole
+            && p.summary == o.summary && p.fontAsSet.size == o.font.size && p.fontAsSet.bold == o.font.bold
+            && p.fontAsSet.italic == o.font.italic && p.fontAsSet.underline == o.font.underline
+            && same(p.fontAsSet.family, o.font.family))
             return p;
+        p.object = &o;
         p.field = o.field;
         p.format = o.format;
         p.fontAsSet = o.font;
@@ -1152,7 +1178,9 @@ private:
     };
     QHash<const ReportObject *, Measure> m_measures;
     QHash<const ReportObject *, std::pair<QString, bool>> m_oneLine;
-    QHash<const ReportObject *, Plain> m_plain;
+    std::unordered_map<const Section *, std::vector<Plain>> m_plain;
+    const Section *m_plainSection = nullptr;
+    std::vector<Plain> *m_plains = nullptr;
 
 public:
     Fonts &m_fonts = sharedFonts();

@@ -20,6 +20,7 @@
 #include <sqlcipher/sqlite3.h>
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <cstring>
 #include <chrono>
 #include <condition_variable>
@@ -96,6 +97,25 @@ namespace {
 // The value of a set's column as CellOf makes it, made straight from the
 // stored value for the usual stored forms (an amount or a whole number as
 // an integer, a date as "yyyy-MM-dd..." text, a text as text).
+// A date stored as "yyyy-MM-dd..." text; nullopt for any other form.
+std::optional<QDate> isoDate(const Raw &r)
+{
+    const char *p = r.p;
+    if (r.type != SQLITE_TEXT || r.bytes < 10)
+        return std::nullopt;
+    const auto digit = [p](int at) { return p[at] >= '0' && p[at] <= '9'; };
+    if (!(digit(0) && digit(1) && digit(2) && digit(3) && p[4] == '-' && digit(5) && digit(6) && p[7] == '-' && digit(8)
+          && digit(9)))
+        return std::nullopt;
+    const auto number = [p](int at, int len) {
+        int n = 0;
+        for (int k = 0; k < len; ++k)
+            n = n * 10 + (p[at + k] - '0');
+        return n;
+    };
+    return QDate(number(0, 4), number(5, 2), number(8, 2));
+}
+
 QVariant cellOf(const Raw &r, FieldKind kind, const QString &name)
 {
     const char *p = r.p;
@@ -112,24 +132,45 @@ QVariant cellOf(const Raw &r, FieldKind kind, const QString &name)
     case SQLITE_TEXT: {
         if (kind == FieldKind::Text)
             return QVariant(QString::fromUtf8(p, bytes));
-        if (kind == FieldKind::Date && bytes >= 10) {
-            const auto digit = [p](int at) { return p[at] >= '0' && p[at] <= '9'; };
-            if (digit(0) && digit(1) && digit(2) && digit(3) && p[4] == '-' && digit(5) && digit(6) && p[7] == '-'
-                && digit(8) && digit(9)) {
-                const auto number = [p](int at, int len) {
-                    int n = 0;
-                    for (int k = 0; k < len; ++k)
-                        n = n * 10 + (p[at + k] - '0');
-                    return n;
-                };
-                return QVariant(QDate(number(0, 4), number(5, 2), number(8, 2)));
-            }
-        }
+        if (kind == FieldKind::Date)
+            if (const std::optional<QDate> d = isoDate(r))
+                return QVariant(*d);
         return detail::CellOf(QVariant(QString::fromUtf8(p, bytes)), kind, name);
     }
     default: break;
     }
     return detail::CellOf(QVariant(QByteArray(p, bytes)), kind, name);
+}
+
+// A text column's stored text of plain ASCII written into a cell that holds
+// a text already (its room used again, no new string made), an amount or
+// a date into one holding an amount or a date: the value cellOf gives;
+// false where cellOf must make it.
+bool asciiTextInto(QVariant &cell, const Raw &r, FieldKind kind)
+{
+    // An amount stored as an integer into a cell holding an amount.
+    static const int currencyType = QMetaType::fromType<Currency>().id();
+    if (kind == FieldKind::Amount && r.type == SQLITE_INTEGER && cell.typeId() == currencyType) {
+        *static_cast<Currency *>(cell.data()) = Currency::fromRaw(r.i);
+        return true;
+    }
+    if (kind == FieldKind::Date && cell.typeId() == QMetaType::QDate) {
+        const std::optional<QDate> d = isoDate(r);
+        if (d)
+            *static_cast<QDate *>(cell.data()) = *d;
+        return d.has_value();
+    }
+    if (kind != FieldKind::Text || r.type != SQLITE_TEXT || r.bytes <= 0 || cell.typeId() != QMetaType::QString)
+        return false;
+    for (int i = 0; i < r.bytes; ++i)
+        if (static_cast<unsigned char>(r.p[i]) >= 0x80)
+            return false;
+    QString &s = *static_cast<QString *>(cell.data());
+    s.resize(r.bytes);
+    char16_t *out = reinterpret_cast<char16_t *>(s.data());
+    for (int i = 0; i < r.bytes; ++i)
+        out[i] = char16_t(static_cast<unsigned char>(r.p[i]));
+    return true;
 }
 
 // The rows of a set from a row on, converted as they are read; the rows let
@@ -199,12 +240,18 @@ public:
                     cells = std::move(m_spare.back());
                     m_spare.pop_back();
                 }
-                cells.assign(m_kinds.size(), QVariant());
+                // Every cell is written below: a row let go lends its cells
+                // (and its texts' room) to the next.
+                if (cells.size() != m_kinds.size())
+                    cells.assign(m_kinds.size(), QVariant());
             }
             for (const int c : m_blockColumns) {
                 const Raw v = valueAt(m_block, m_at);
-                if (wanted && c >= 0)
-                    cells[size_t(c)] = cellOf(v, m_kinds[size_t(c)], m_names[c]);
+                if (wanted && c >= 0) {
+                    QVariant &cell = cells[size_t(c)];
+                    if (!asciiTextInto(cell, v, m_kinds[size_t(c)]))
+                        cell = cellOf(v, m_kinds[size_t(c)], m_names[c]);
+                }
             }
             if (wanted)
                 for (const auto &[from, to] : m_twice)

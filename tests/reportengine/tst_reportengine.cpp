@@ -264,6 +264,48 @@ private slots:
                      qPrintable(fonts));
     }
 
+    // The count sets no text of a row where nothing of it can grow and lays
+    // the others out as they are drawn; a page drawn is laid out whole from
+    // the count's start. On rows of every kind (names that wrap, break into
+    // paragraphs or are Null, amounts too wide for their column, Null dates
+    // and amounts) every row is drawn once, in order, on the pages counted:
+    // a height the count took wrongly would draw a row twice or not at all.
+    void theCountedPagesDrawEveryRowOnce()
+    {
+        RowTable t;
+        t.setColumns({QStringLiteral("Numer"), QStringLiteral("Data"), QStringLiteral("Grupa"),
+                      QStringLiteral("Nazkon"), QStringLiteral("Ma"), QStringLiteral("Wn"), QStringLiteral("Dotyczy")});
+        const int n = 400;
+        for (int i = 1; i <= n; ++i) {
+            QVariant name = QStringLiteral("Kontrahent %1").arg(i);
+            if (i % 7 == 0)
+                name = QStringLiteral("Przedsiębiorstwo Handlowo Usługowe Zażółć ").repeated(i % 5 + 1);
+            else if (i % 11 == 0)
+                name = QVariant();
+            else if (i % 13 == 0)
+                name = QStringLiteral("Łódź\nul. Długa %1").arg(i);
+            const QVariant ma = i % 17 == 0   ? QVariant::fromValue(lumo::Currency::fromParts(123456789012, 34))
+                                : i % 23 == 0 ? QVariant()
+                                              : QVariant::fromValue(lumo::Currency::fromParts(i, 50));
+            const QVariant data = i % 19 == 0 ? QVariant() : QVariant(QDate(2024, 3, 1).addDays(i % 28));
+            t.appendRow({QStringLiteral("KP/%1").arg(i), data, QStringLiteral("Grupa ") + QChar(u'A' + (i - 1) / 90),
+                         name, ma, QVariant(), QStringLiteral("za towar")});
+        }
+        auto r = listing();
+        r->bind(t);
+        const int pages = r->pageCount();
+        QVERIFY(pages > 5);
+        QStringList drawn;
+        for (int page = 1; page <= pages; ++page)
+            for (const PageText &pt : PageTexts(*r, page))
+                if (pt.object && pt.object->name == QLatin1String("txtNumer"))
+                    drawn << pt.text;
+        QStringList want;
+        for (int i = 1; i <= n; ++i)
+            want << QStringLiteral("KP/%1").arg(i);
+        QCOMPARE(drawn, want);
+    }
+
     void canGrowTextCrossesPageEnd()
     {
         QStringList words{QStringLiteral("Początek")};

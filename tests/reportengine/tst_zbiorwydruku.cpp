@@ -14,6 +14,7 @@
 #include "engine/registers/documentorder.h"
 #include "engine/reports/katalog.h"
 #include "engine/reports/raprecordsource.h"
+#include "reportengine/reporttestutil.h"
 #include "reportengine/rowset.h"
 
 #include <QMap>
@@ -21,6 +22,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace lumo::report;
@@ -1055,6 +1057,58 @@ private slots:
         QCOMPARE(said([&] { set->count(); }), first);
         QCOMPARE(said([&] { setRows(*set, reg.names); }), first);
         LUMO_VERIFY_FILE_FREE(reg.file);
+    }
+
+    // A reader going forward lends the cells of the rows it let go to the
+    // rows it reads next: each row read so equals the same row read first
+    // by a reader of its own, whatever the row before held (an amount, a
+    // date, a text of plain letters or Polish ones, empty, Null, a date
+    // that is no date) and however many rows a read of the set took.
+    void aRowReadOnEqualsTheRowReadAlone()
+    {
+        QTemporaryDir dir;
+        lumo::OpenOptions o;
+        o.create = true;
+        auto db = lumo::Database::open(dir.filePath(QStringLiteral("cells.db")), o);
+        db->executeScript(QStringLiteral(
+            "CREATE TABLE docs (id INTEGER PRIMARY KEY, Ma INTEGER, Data TEXT, Dotyczy TEXT, Numer TEXT);"
+            "INSERT INTO docs (Ma, Data, Dotyczy, Numer) VALUES "
+            "(150000, '2024-03-01', 'za towar', 'KP/1'), (NULL, NULL, NULL, NULL), "
+            "(-25000, '2024-02-30', 'Łódź', 'KP/22'), (7, 'wczoraj', '', 'KP/3'), "
+            "(123456789, '2023-12-31 10:00:00', 'za długi tytuł', '4'), (0, '1999-01-02', 'x', NULL), "
+            "(NULL, '2024-03-05', 'za usługę', 'KP/100'), (1, '2024-03-06', 'ab', 'KP/1'), "
+            "(2, '2024-03-07', 'abc', ''), (3, NULL, 'ą', 'KW/1');"));
+        const QStringList names{QStringLiteral("Ma"), QStringLiteral("Data"), QStringLiteral("Dotyczy"),
+                                QStringLiteral("Numer")};
+        Report r;
+        r.name = QStringLiteral("komórki");
+        r.fields = {{names[0], FieldKind::Amount},
+                    {names[1], FieldKind::Date},
+                    {names[2], FieldKind::Text},
+                    {names[3], FieldKind::Text}};
+        const auto shownCell = [](const QVariant &v) {
+            return QStringLiteral("%1:%2:%3").arg(v.typeName() ? v.typeName() : "-").arg(v.isNull()).arg(shown(v));
+        };
+        for (int rows : {1, 3, 100}) {
+            std::shared_ptr<RowSet> set = RowSet::take(*db, reporttest::docsQuery(*db, QStringLiteral("docs.rowid")),
+                                                       names, r.name, -1, {rows, {}});
+            QCOMPARE(set->count(), 10);
+            auto on = set->read(r, names, 0);
+            for (int i = 0; i < 10; ++i) {
+                QVERIFY(on->has(i));
+                auto alone = set->read(r, names, i);
+                QVERIFY(alone->has(i));
+                for (int c = 0; c < names.size(); ++c)
+                    QVERIFY2(shownCell(on->at(i, c)) == shownCell(alone->at(i, c)),
+                             qPrintable(QStringLiteral("row %1, %2, %3 rows a read: %4 / %5")
+                                            .arg(i)
+                                            .arg(names[c])
+                                            .arg(rows)
+                                            .arg(shownCell(on->at(i, c)), shownCell(alone->at(i, c)))));
+                on->keepFrom(i + 1);
+            }
+            QVERIFY(!on->has(10));
+        }
     }
 };
 
