@@ -238,9 +238,18 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
         if (!complete) {
             sorted = fresh;
             std::sort(sorted.begin(), sorted.end());
-            const qsizetype mid = qsizetype(m_held.size());
-            m_held.insert(m_held.end(), sorted.begin(), sorted.end());
-            std::inplace_merge(m_held.begin(), m_held.begin() + mid, m_held.end());
+            // Put in where they belong: the held keys they pass over do
+            // not move (keys read in descending order go before the first
+            // one, into the room kept there; in ascending, after the last).
+            if (!sorted.empty() && !m_held.empty() && sorted.back() < *m_held.begin()) {
+                m_held.insert(m_held.begin(), sorted.begin(), sorted.end());
+            } else if (!sorted.empty()) {
+                const size_t below =
+                    size_t(std::lower_bound(m_held.begin(), m_held.end(), sorted.front()) - m_held.begin());
+                const size_t mid = m_held.size();
+                m_held.insert(m_held.end(), sorted.begin(), sorted.end());
+                std::inplace_merge(m_held.begin() + below, m_held.begin() + mid, m_held.end());
+            }
         }
     }
     got = std::move(fresh);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -65,10 +66,21 @@ public:
     void resize(size_t n, qint64 value) { m_buf.resize(m_head + n, value); }
     void reserve(size_t n) { m_buf.reserve(m_head + n); }
 
-    // Many keys: put in or taken out like a vector's (the later keys move).
+    // Many keys: put in or taken out like a vector's (the later keys move),
+    // but put before the first key into the room kept there (made again,
+    // larger, when it is short), so that keys coming in descending order
+    // move the others only now and then.
     template <class It>
     void insert(const_iterator at, It first, It last)
     {
+        const size_t count = size_t(std::distance(first, last));
+        if (at == begin() && count > 0 && !empty()) {
+            if (m_head < count)
+                makeRoom(count);
+            m_head -= count;
+            std::copy(first, last, begin());
+            return;
+        }
         m_buf.insert(m_buf.begin() + std::ptrdiff_t(m_head + offset(at)), first, last);
     }
     void erase(const_iterator first, const_iterator last)
@@ -107,9 +119,9 @@ public:
 private:
     // Room before the first key for the next keys put near the top; made
     // when the keys are first given (a page of them), again when it is used.
-    void makeRoom()
+    void makeRoom(size_t atLeast = 0)
     {
-        const size_t room = std::max<size_t>(1024, size() / 8);
+        const size_t room = std::max<size_t>(1024, size() / 8) + atLeast;
         m_buf.insert(m_buf.begin(), room, 0);
         m_head += room;
     }

@@ -616,7 +616,7 @@ void ListModel::install(Database &db, Reading &&r)
     m_keysFrom = r.keysFrom;
     m_resumeItem = -1;
     if (!m_complete) {
-        m_held.assign(m_keys.begin(), m_keys.end());
+        m_held = std::vector<qint64>(m_keys.begin(), m_keys.end());
         std::sort(m_held.begin(), m_held.end());
     }
     if (!m_keyExpr.isEmpty()) {

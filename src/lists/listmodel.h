@@ -478,11 +478,11 @@ private:
     ListQuery m_query;  // as run
     ListQuery m_source; // as given
     QString m_keyExpr;
-    QString m_pageSql;          // the rows of up to pageRows keys
-    QVariantList m_params;      // the conditions' values
-    ListKeys m_keys;            // the rows' keys in the list's order
-    std::vector<qint64> m_held; // the same, sorted by key, while keys are still read
-    QVector<QVariant> m_whole;  // a list without a key: every row, read with the keys
+    QString m_pageSql;         // the rows of up to pageRows keys
+    QVariantList m_params;     // the conditions' values
+    ListKeys m_keys;           // the rows' keys in the list's order
+    ListKeys m_held;           // the same, sorted by key, while keys are still read
+    QVector<QVariant> m_whole; // a list without a key: every row, read with the keys
     int m_rows = 0;
     int m_cols = 0;
     QStringList m_names;
