@@ -10,7 +10,9 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -91,6 +93,44 @@ inline StationPace StationPaceOf(int argc, char **argv)
         pace.everyMs = std::atoi(argv[5]);
     }
     return pace;
+}
+
+// Station B's own loop (each benchmark's station(), run as "--station"):
+// opens the file, says "saving", then saves through `save` (the save's
+// ordinal given, in a transaction of its own) as often as the pace says
+// until the stop file appears; prints the first failure ("error: ..."),
+// with `printWaits` each save over 100 ms ("wait <start> <ms>"), and last
+// "<saves> <failed> <longest ms>" (StationB::finish reads them).
+inline int RunStation(const QString &path, const QString &stop, const StationPace &pace,
+                      const std::function<void(lumo::Database &, int ordinal)> &save, bool printWaits)
+{
+    auto db = lumo::Database::open(path);
+    qint64 longest = 0;
+    int saves = 0, failed = 0;
+    std::printf("saving\n");
+    std::fflush(stdout);
+    while (!QFile::exists(stop)) {
+        const qint64 start = QDateTime::currentMSecsSinceEpoch();
+        QElapsedTimer t;
+        t.start();
+        try {
+            lumo::Transaction tr(*db);
+            save(*db, saves + failed);
+            tr.commit();
+            ++saves;
+        } catch (const lumo::Error &e) {
+            if (!failed)
+                std::printf("error: %s\n", e.what());
+            ++failed;
+        }
+        const qint64 waited = t.elapsed();
+        if (printWaits && waited > 100)
+            std::printf("wait %lld %lld\n", static_cast<long long>(start), static_cast<long long>(waited));
+        longest = std::max(longest, waited);
+        QThread::msleep(pace.everyMs);
+    }
+    std::printf("%d %d %lld\n", saves, failed, static_cast<long long>(longest));
+    return 0;
 }
 
 // Station B: this benchmark's own program run as "--station <file> <stop>"

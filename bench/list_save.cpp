@@ -586,36 +586,15 @@ void saves(lumo::Database &db)
 // summary.
 int station(const QString &path, const QString &stop, benchutil::StationPace pace)
 {
-    auto db = lumo::Database::open(path);
-    qint64 longest = 0;
-    int saves = 0, failed = 0;
     const QString prefix = QStringLiteral("B%1-").arg(QCoreApplication::applicationPid());
-    std::printf("saving\n");
-    std::fflush(stdout);
-    while (!QFile::exists(stop)) {
-        const qint64 start = now();
-        QElapsedTimer t;
-        t.start();
-        try {
-            lumo::Transaction tr(*db);
-            db->execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma) "
-                                       "VALUES (?, ?, '2024-12-31', 12, 2024, 'KP', 1, 10000)"),
-                        {pace.registerKey, prefix + QString::number(saves + failed)});
-            tr.commit();
-            ++saves;
-        } catch (const lumo::Error &e) {
-            if (!failed)
-                std::printf("error: %s\n", e.what());
-            ++failed;
-        }
-        const qint64 waited = t.elapsed();
-        if (waited > 100)
-            std::printf("wait %lld %lld\n", static_cast<long long>(start), static_cast<long long>(waited));
-        longest = std::max(longest, waited);
-        QThread::msleep(pace.everyMs);
-    }
-    std::printf("%d %d %lld\n", saves, failed, static_cast<long long>(longest));
-    return 0;
+    return benchutil::RunStation(
+        path, stop, pace,
+        [&](lumo::Database &db, int ordinal) {
+            db.execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma) "
+                                      "VALUES (?, ?, '2024-12-31', 12, 2024, 'KP', 1, 10000)"),
+                       {pace.registerKey, prefix + QString::number(ordinal)});
+        },
+        true);
 }
 
 struct Phase {

@@ -357,39 +357,22 @@ Figures window(const QString &kind, const QString &path)
 // KP numbered next after that register's last.
 int station(const QString &path, const QString &stop, benchutil::StationPace pace)
 {
-    auto db = lumo::Database::open(path);
-    qint64 longest = 0;
-    int saves = 0, failed = 0;
-    std::printf("saving\n");
-    std::fflush(stdout);
-    while (!QFile::exists(stop)) {
-        QElapsedTimer t;
-        t.start();
-        try {
-            lumo::Transaction tr(*db);
+    return benchutil::RunStation(
+        path, stop, pace,
+        [&](lumo::Database &db, int ordinal) {
             if (pace.registerKey == 1)
-                db->execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma) "
-                                           "VALUES (1, ?, '2024-12-31', 12, 2024, 'KP', 1, 10000)"),
-                            {QStringLiteral("B%1-%2").arg(QCoreApplication::applicationPid()).arg(saves + failed)});
+                db.execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma) "
+                                          "VALUES (1, ?, '2024-12-31', 12, 2024, 'KP', 1, 10000)"),
+                           {QStringLiteral("B%1-%2").arg(QCoreApplication::applicationPid()).arg(ordinal)});
             else
-                db->execute(
+                db.execute(
                     QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma, Uwagi) "
                                    "VALUES (?1, ifnull((SELECT CAST(Numer AS INTEGER) + 1 FROM kadok WHERE indrka = ?1 "
                                    "AND rok = 2024 AND miesiac = 12 ORDER BY CAST(Numer AS INTEGER) DESC LIMIT 1), 1), "
                                    "'2024-12-31', 12, 2024, 'KP', 1, 10000, 'B')"),
                     {pace.registerKey});
-            tr.commit();
-            ++saves;
-        } catch (const lumo::Error &e) {
-            if (!failed)
-                std::printf("error: %s\n", e.what());
-            ++failed;
-        }
-        longest = std::max(longest, t.elapsed());
-        QThread::msleep(pace.everyMs);
-    }
-    std::printf("%d %d %lld\n", saves, failed, static_cast<long long>(longest));
-    return 0;
+        },
+        false);
 }
 
 using Load = benchutil::BusyLoad;

@@ -91,45 +91,28 @@ void resetPeak()
 // the stop file appears, then prints its longest wait.
 int station(const QString &path, const QString &stop, benchutil::StationPace pace)
 {
-    auto db = lumo::Database::open(path);
-    qint64 longest = 0;
-    int saves = 0, failed = 0;
-    std::printf("saving\n");
-    std::fflush(stdout);
-    while (!QFile::exists(stop)) {
-        QElapsedTimer t;
-        t.start();
-        try {
-            lumo::Transaction tr(*db);
+    return benchutil::RunStation(
+        path, stop, pace,
+        [&](lumo::Database &db, int ordinal) {
             // Register -1: a correction of the month's first 1,000 documents
             // of register 1 (rows a printout takes first). Else a new KP
             // numbered as the save numbers it: the next after the
             // register's last, found along the number's index (marked by its
             // remark for the cleanup).
             if (pace.registerKey < 0)
-                db->execute(QStringLiteral("UPDATE kadok SET Uwagi = 'C' || ? WHERE rowid IN (SELECT rowid FROM kadok "
-                                           "WHERE indrka = 1 AND rok = 2024 AND miesiac = 12 ORDER BY CAST(Numer AS "
-                                           "INTEGER) LIMIT 1000)"),
-                            {saves});
+                db.execute(QStringLiteral("UPDATE kadok SET Uwagi = 'C' || ? WHERE rowid IN (SELECT rowid FROM kadok "
+                                          "WHERE indrka = 1 AND rok = 2024 AND miesiac = 12 ORDER BY CAST(Numer AS "
+                                          "INTEGER) LIMIT 1000)"),
+                           {ordinal});
             else
-                db->execute(
+                db.execute(
                     QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma, Uwagi) "
                                    "VALUES (?1, ifnull((SELECT CAST(Numer AS INTEGER) + 1 FROM kadok WHERE indrka = ?1 "
                                    "AND rok = 2024 AND miesiac = 12 ORDER BY CAST(Numer AS INTEGER) DESC LIMIT 1), 1), "
                                    "'2024-12-31', 12, 2024, 'KP', 1, 10000, 'B')"),
                     {pace.registerKey});
-            tr.commit();
-            ++saves;
-        } catch (const lumo::Error &e) {
-            if (!failed)
-                std::printf("error: %s\n", e.what());
-            ++failed;
-        }
-        longest = std::max(longest, t.elapsed());
-        QThread::msleep(pace.everyMs);
-    }
-    std::printf("%d %d %lld\n", saves, failed, static_cast<long long>(longest));
-    return 0;
+        },
+        false);
 }
 
 struct Wait {
