@@ -31,6 +31,18 @@ const QString kPytanie = QStringLiteral(
     "końcowych dokumentów oraz raportów kasowych. Operacja ta jest NIEODWRACALNA. Naprawić rejestr dokumentów i "
     "raportów kasowych?");
 
+// A register of 3,000 receipts without their closing balances: a test long
+// enough to stop, every document a finding.
+qint64 rejestrBezSald(Kasa &k)
+{
+    const qint64 r = k.rejestr(QStringLiteral("Kasa"));
+    Transaction t(k.db);
+    for (int i = 1; i <= 3000; ++i)
+        k.dok(r, QStringLiteral("KP"), QString::number(i), 1, nullptr, "1", nullptr);
+    t.commit();
+    return r;
+}
+
 } // namespace
 
 class TstZamkniecieOkna : public QObject {
@@ -118,13 +130,7 @@ private slots:
     void escapeStopsALongTest()
     {
         Kasa k;
-        const qint64 r = k.rejestr(QStringLiteral("Kasa"));
-        {
-            Transaction t(k.db);
-            for (int i = 1; i <= 3000; ++i)
-                k.dok(r, QStringLiteral("KP"), QString::number(i), 1, nullptr, "1", nullptr);
-            t.commit();
-        }
+        const qint64 r = rejestrBezSald(k);
         FixedWorkingContext biezacy(r, 0, 0);
         WorkingContext *const oldReg = setWorkingContext(&biezacy);
         int pytania = 0;
@@ -155,13 +161,7 @@ private slots:
     void escapeDuringLongWorksTurnStopsTheTest()
     {
         Kasa k;
-        const qint64 r = k.rejestr(QStringLiteral("Kasa"));
-        {
-            Transaction t(k.db);
-            for (int i = 1; i <= 3000; ++i)
-                k.dok(r, QStringLiteral("KP"), QString::number(i), 1, nullptr, "1", nullptr);
-            t.commit();
-        }
+        const qint64 r = rejestrBezSald(k);
         FixedWorkingContext biezacy(r, 0, 0);
         WorkingContext *const oldReg = setWorkingContext(&biezacy);
         dlgTestSpojnosci d(nullptr, &k.db);

@@ -24,4 +24,20 @@ void MakeSchemaDatabase(const QString &path, const QString &script)
         db->executeScript(script);
 }
 
+QString ChangeStamps(lumo::Database &db)
+{
+    QStringList rows;
+    for (const char *sql : {"SELECT tabela, rejestr, licznik FROM dbzmi ORDER BY tabela, rejestr",
+                            "SELECT nr, tabela, rejestr, klucz FROM dbzmw ORDER BY nr"}) {
+        lumo::Statement st(db, QString::fromLatin1(sql));
+        while (st.step()) {
+            QStringList cells;
+            for (int i = 0; i < st.columnCount(); ++i)
+                cells << st.value(i).toString();
+            rows << cells.join(QLatin1Char('|'));
+        }
+    }
+    return rows.join(QLatin1Char('\n'));
+}
+
 } // namespace lumotest

@@ -19,4 +19,8 @@ struct SchemaDatabase {
 // Creates a file with the real schema at path (closed again), then runs script.
 void MakeSchemaDatabase(const QString &path, const QString &script = QString());
 
+// The change stamps of the file: every counter, then every row of the log
+// of changed rows, a line each ("kadok|3|12"), to compare two files' stamps.
+QString ChangeStamps(lumo::Database &db);
+
 } // namespace lumotest

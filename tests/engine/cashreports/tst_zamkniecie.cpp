@@ -3,6 +3,7 @@
 // schema, without windows (the dialogs: cashreports/tst_zamkniecieokna.cpp).
 #include "engine/cashreports/spojnosc.h"
 #include "engine/cashreports/zamkniecie.h"
+#include "common/schemadb.h"
 #include "common/testregistry.h"
 #include "common/zamknieciefixture.h"
 #include "core/apperror.h"
@@ -25,23 +26,6 @@ QStringList teksty(const QList<OkresMiesiaca> &l)
     for (const OkresMiesiaca &o : l)
         out << o.tekst;
     return out;
-}
-
-// The change stamps: every counter, every row of the log.
-QString stamps(Database &db)
-{
-    QStringList rows;
-    for (const char *sql : {"SELECT tabela, rejestr, licznik FROM dbzmi ORDER BY tabela, rejestr",
-                            "SELECT nr, tabela, rejestr, klucz FROM dbzmw ORDER BY nr"}) {
-        Statement st(db, QString::fromLatin1(sql));
-        while (st.step()) {
-            QStringList cells;
-            for (int i = 0; i < st.columnCount(); ++i)
-                cells << st.value(i).toString();
-            rows << cells.join(QLatin1Char('|'));
-        }
-    }
-    return rows.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -153,15 +137,15 @@ private slots:
             t.commit();
         }
         rowByRow.db.executeScript(QStringLiteral("CREATE TRIGGER own_rule AFTER INSERT ON kadok BEGIN SELECT 1; END"));
-        QCOMPARE(stamps(own.db), stamps(rowByRow.db));
+        QCOMPARE(lumotest::ChangeStamps(own.db), lumotest::ChangeStamps(rowByRow.db));
         for (Kasa *k : {&own, &rowByRow})
             ZamknijMiesiac(k->db, 1, 2024);
         QCOMPARE(own.zamkniete(QStringLiteral("kadok"), 1), documents + 4);
-        const QString closed = stamps(own.db);
-        QCOMPARE(closed, stamps(rowByRow.db));
+        const QString closed = lumotest::ChangeStamps(own.db);
+        QCOMPARE(closed, lumotest::ChangeStamps(rowByRow.db));
         for (Kasa *k : {&own, &rowByRow})
             OtworzMiesiac(k->db, 1, 2024);
-        QCOMPARE(stamps(own.db), stamps(rowByRow.db));
+        QCOMPARE(lumotest::ChangeStamps(own.db), lumotest::ChangeStamps(rowByRow.db));
         // An ordinary write after it is counted by the triggers again.
         own.db.execute(QStringLiteral("UPDATE kadok SET wskzam = 0 WHERE Numer = 'bez'"));
         QCOMPARE(own.db.scalar(QStringLiteral("SELECT klucz FROM dbzmw ORDER BY nr DESC LIMIT 1")),
