@@ -872,8 +872,11 @@ private:
             designed = std::max(designed, std::max(o.top, o.bottom()));
             // In a row whose columns grow on their own, an empty value
             // pushed down below a grown text (a remark under its title)
-            // draws nothing and takes no room of its own.
-            if (!(columns && o.kind == ObjectKind::Field && p.text.trimmed().isEmpty()))
+            // draws nothing and takes no room of its own; one in a frame
+            // draws its frame and keeps its room.
+            const bool framed = o.border[0] != LineStyle::None || o.border[1] != LineStyle::None
+                                || o.border[2] != LineStyle::None || o.border[3] != LineStyle::None;
+            if (!(columns && o.kind == ObjectKind::Field && !framed && p.text.trimmed().isEmpty()))
                 placed = std::max(placed, box.bottom() + p.grow);
             switch (o.kind) {
             case ObjectKind::Line:
@@ -912,9 +915,7 @@ private:
                     const FontEntry *smaller = p.font && p.font != &m_fonts.of(o) ? p.font : nullptr;
                     f.items.push_back({ItemType::Text, &o, box, std::move(p.text), std::move(g), smaller});
                 }
-                if (m_out
-                    && (o.border[0] != LineStyle::None || o.border[1] != LineStyle::None
-                        || o.border[2] != LineStyle::None || o.border[3] != LineStyle::None))
+                if (m_out && framed)
                     f.items.push_back({ItemType::Frame, &o, QRectF(o.left, box.top(), o.width, h), {}});
                 break;
             }

@@ -169,6 +169,35 @@ private slots:
         QCOMPARE(qRound(numbers[2].rect.top() - 20 - (remarks[0].rect.top() + 240)), 30);
     }
 
+    // A remark drawn in a frame keeps its room when empty: its frame is
+    // drawn under the title, and the next row begins below the frame, not
+    // across it (rows 1 and 2 alike but for the remark's text).
+    void aFramedEmptyRemarkKeepsItsRoom()
+    {
+        auto r = LoadDesignerJson(
+            R"({"name": "rapUwagi", "page": {"size": "A4", "margins": [567, 567, 567, 567]},
+  "fields": [{"name": "Numer", "kind": "text"}, {"name": "Dotyczy", "kind": "text"}, {"name": "Uwagi", "kind": "text"}],
+  "sections": [{"name": "Section3", "kind": "details", "height": 540, "growInColumns": true, "objects": [
+    {"type": "field", "name": "txtNumer", "field": "Numer", "left": 0, "top": 20, "width": 1500, "height": 240},
+    {"type": "field", "name": "txtDotyczy", "field": "Dotyczy", "left": 1600, "top": 20, "width": 2500, "height": 240,
+     "canGrow": true},
+    {"type": "field", "name": "uwaUwagi", "field": "Uwagi", "left": 1600, "top": 270, "width": 2500, "height": 240,
+     "canGrow": true, "border": "single"}]}]})",
+            QStringLiteral("rapUwagi"));
+        RowTable rows;
+        rows.setColumns({QStringLiteral("Numer"), QStringLiteral("Dotyczy"), QStringLiteral("Uwagi")});
+        const QString title = words(20, QStringLiteral("tytuł"));
+        rows.appendRow({QStringLiteral("N1"), title, QString()});
+        rows.appendRow({QStringLiteral("N2"), title, QStringLiteral("uwaga")});
+        rows.appendRow({QStringLiteral("N3"), QStringLiteral("krótki"), QString()});
+        r->bind(rows);
+        const auto numbers = textsOf(PageTexts(*r, 1), QStringLiteral("txtNumer"));
+        QCOMPARE(numbers.size(), size_t(3));
+        QVERIFY(numbers[1].rect.top() - numbers[0].rect.top() > 3 * 240);
+        QCOMPARE(qRound(numbers[1].rect.top() - numbers[0].rect.top()),
+                 qRound(numbers[2].rect.top() - numbers[1].rect.top()));
+    }
+
     // A caption is left out with its empty value; a section of empty fields
     // is left out whole; a record's first section never ends a page without
     // the second.
