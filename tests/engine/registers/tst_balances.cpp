@@ -1,5 +1,7 @@
 // Running balances of a register, payment marking of settled documents and
 // the automatic daily cash report, on real database files.
+#include "common/otherstation.h"
+#include "common/schemadb.h"
 #include "common/scripteddesktop.h"
 #include "common/statementsteps.h"
 #include "common/testregistry.h"
@@ -14,6 +16,7 @@
 #include "engine/registers/documentorder.h"
 #include "engine/registers/settlement.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <sqlcipher/sqlite3.h>
 #include <QTest>
@@ -105,21 +108,7 @@ struct Fixture {
         return rows.join(QLatin1Char('\n'));
     }
     // The change stamps: every counter, every row of the log.
-    QString stamps()
-    {
-        QStringList rows;
-        for (const char *sql : {"SELECT tabela, rejestr, licznik FROM dbzmi ORDER BY tabela, rejestr",
-                                "SELECT nr, tabela, rejestr, klucz FROM dbzmw ORDER BY nr"}) {
-            Statement st(*db, QString::fromLatin1(sql));
-            while (st.step()) {
-                QStringList cells;
-                for (int i = 0; i < st.columnCount(); ++i)
-                    cells << st.value(i).toString();
-                rows << cells.join(QLatin1Char('|'));
-            }
-        }
-        return rows.join(QLatin1Char('\n'));
-    }
+    QString stamps() { return lumotest::ChangeStamps(*db); }
     // `count` receipts of one register, the first opening with 100.
     void fill(qint64 reg, int count)
     {
@@ -415,6 +404,46 @@ private slots:
         QCOMPARE(f.snapshot() + f.stamps(), before);
         setLongWorkHook(hookBefore);
         setLongWorkSlice(sliceBefore);
+    }
+
+    // A walk inside a save that told its progress (the file's pages handed
+    // to the system between its slices) leaves the save holding the file as
+    // before: until the save commits, another station writes nothing.
+    void walkLeavesTheSaveHoldingTheFile()
+    {
+        Fixture f;
+        const qint64 reg = f.addRegister();
+        f.fill(reg, 300);
+        const int sliceBefore = setLongWorkSlice(0);
+        int told = 0;
+        const LongWorkHook hookBefore = setLongWorkHook([&](const QString &, qint64 done, qint64) {
+            if (done >= 0)
+                ++told;
+        });
+        const auto restore = qScopeGuard([&] {
+            setLongWorkHook(hookBefore);
+            setLongWorkSlice(sliceBefore);
+        });
+        Transaction t(*f.db);
+        f.db->execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE indrka = ? AND Numer = '1'"),
+                      {money("7"), reg});
+        QCOMPARE(PrzeliczDokKasy(*f.db, reg, "1", true), qint64(300));
+        QVERIFY(told > 0);
+        {
+            // Another station tries to save: it must wait for this save (and
+            // give up at its limit), never write inside it.
+            lumotest::OtherStation other(f.dir.filePath(QStringLiteral("kasa.mdb")),
+                                         QStringLiteral("UPDATE kadok SET Wn = 1 WHERE Numer = '2'"), 0);
+            QEXPECT_FAIL("",
+                         "the write-back's own descriptor of the file, closed as the walk ends, lets go of every "
+                         "lock this process holds on it (core/longwork.cpp)",
+                         Abort);
+            QVERIFY2(!other.started(), "another station wrote into the file while this save was open");
+        }
+        t.commit();
+        QCOMPARE(f.field(QStringLiteral("SELECT SaldoKonc FROM kadok WHERE indrka = ? AND Numer = '300'"), {reg}),
+                 QStringLiteral("307"));
+        QCOMPARE(f.field(QStringLiteral("SELECT Wn FROM kadok WHERE Numer = '2'")), QStringLiteral("Null"));
     }
 
     // ---- payment marking ---------------------------------------------------
