@@ -133,6 +133,33 @@ inline int RunStation(const QString &path, const QString &stop, const StationPac
     return 0;
 }
 
+// Station B's usual save: a KP into the pace's register, numbered by the
+// station's process and the save's ordinal ("B1234-7").
+inline int RunKpStation(const QString &path, const QString &stop, const StationPace &pace)
+{
+    const QString prefix = QStringLiteral("B%1-").arg(QCoreApplication::applicationPid());
+    return RunStation(
+        path, stop, pace,
+        [&](lumo::Database &db, int ordinal) {
+            db.execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma) "
+                                      "VALUES (?, ?, '2024-12-31', 12, 2024, 'KP', 1, 10000)"),
+                       {pace.registerKey, prefix + QString::number(ordinal)});
+        },
+        true);
+}
+
+// A KP into the register numbered as the save numbers it: the next after
+// the register's last in December 2024, found along the number's index
+// (marked by its remark "B" for the cleanup).
+inline void SaveNextKp(lumo::Database &db, int registerKey)
+{
+    db.execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma, Uwagi) "
+                              "VALUES (?1, ifnull((SELECT CAST(Numer AS INTEGER) + 1 FROM kadok WHERE indrka = ?1 "
+                              "AND rok = 2024 AND miesiac = 12 ORDER BY CAST(Numer AS INTEGER) DESC LIMIT 1), 1), "
+                              "'2024-12-31', 12, 2024, 'KP', 1, 10000, 'B')"),
+               {registerKey});
+}
+
 // Station B: this benchmark's own program run as "--station <file> <stop>"
 // (and the pace, when not the default), saving into the file until the stop
 // file appears (each benchmark's station() answers that). Made, it has said

@@ -586,15 +586,7 @@ void saves(lumo::Database &db)
 // summary.
 int station(const QString &path, const QString &stop, benchutil::StationPace pace)
 {
-    const QString prefix = QStringLiteral("B%1-").arg(QCoreApplication::applicationPid());
-    return benchutil::RunStation(
-        path, stop, pace,
-        [&](lumo::Database &db, int ordinal) {
-            db.execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma) "
-                                      "VALUES (?, ?, '2024-12-31', 12, 2024, 'KP', 1, 10000)"),
-                       {pace.registerKey, prefix + QString::number(ordinal)});
-        },
-        true);
+    return benchutil::RunKpStation(path, stop, pace);
 }
 
 struct Phase {

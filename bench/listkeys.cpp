@@ -368,15 +368,7 @@ QString loadAverage()
 // <ms>", then the summary (benchutil.h, StationB).
 int station(const QString &path, const QString &stop, benchutil::StationPace pace)
 {
-    const QString prefix = QStringLiteral("B%1-").arg(QCoreApplication::applicationPid());
-    return benchutil::RunStation(
-        path, stop, pace,
-        [&](lumo::Database &db, int ordinal) {
-            db.execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma) "
-                                      "VALUES (?, ?, '2024-12-31', 12, 2024, 'KP', 1, 10000)"),
-                       {pace.registerKey, prefix + QString::number(ordinal)});
-        },
-        true);
+    return benchutil::RunKpStation(path, stop, pace);
 }
 
 struct Action {

@@ -365,12 +365,7 @@ int station(const QString &path, const QString &stop, benchutil::StationPace pac
                                           "VALUES (1, ?, '2024-12-31', 12, 2024, 'KP', 1, 10000)"),
                            {QStringLiteral("B%1-%2").arg(QCoreApplication::applicationPid()).arg(ordinal)});
             else
-                db.execute(
-                    QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma, Uwagi) "
-                                   "VALUES (?1, ifnull((SELECT CAST(Numer AS INTEGER) + 1 FROM kadok WHERE indrka = ?1 "
-                                   "AND rok = 2024 AND miesiac = 12 ORDER BY CAST(Numer AS INTEGER) DESC LIMIT 1), 1), "
-                                   "'2024-12-31', 12, 2024, 'KP', 1, 10000, 'B')"),
-                    {pace.registerKey});
+                benchutil::SaveNextKp(db, pace.registerKey);
         },
         false);
 }

@@ -51,6 +51,34 @@ QString words(int n, const QString &stem)
     return w.join(QLatin1Char(' '));
 }
 
+// A listing's row with a remark ("Uwagi", in a frame when `framed`) under
+// its title ("Dotyczy") in one column and the number beside them, bound to
+// three rows: a long title without a remark, the same title with one, and
+// a short title without one.
+std::unique_ptr<Report> remarkUnderTitle(bool framed)
+{
+    auto r = LoadDesignerJson(QStringLiteral(
+                                  R"({"name": "rapUwagi", "page": {"size": "A4", "margins": [567, 567, 567, 567]},
+  "fields": [{"name": "Numer", "kind": "text"}, {"name": "Dotyczy", "kind": "text"}, {"name": "Uwagi", "kind": "text"}],
+  "sections": [{"name": "Section3", "kind": "details", "height": 540, "growInColumns": true, "objects": [
+    {"type": "field", "name": "txtNumer", "field": "Numer", "left": 0, "top": 20, "width": 1500, "height": 240},
+    {"type": "field", "name": "txtDotyczy", "field": "Dotyczy", "left": 1600, "top": 20, "width": 2500, "height": 240,
+     "canGrow": true},
+    {"type": "field", "name": "uwaUwagi", "field": "Uwagi", "left": 1600, "top": 270, "width": 2500, "height": 240,
+     "canGrow": true%1}]}]})")
+                                  .arg(framed ? QStringLiteral(", \"border\": \"single\"") : QString())
+                                  .toUtf8(),
+                              QStringLiteral("rapUwagi"));
+    RowTable rows;
+    rows.setColumns({QStringLiteral("Numer"), QStringLiteral("Dotyczy"), QStringLiteral("Uwagi")});
+    const QString title = words(20, QStringLiteral("tytuł"));
+    rows.appendRow({QStringLiteral("N1"), title, QString()});
+    rows.appendRow({QStringLiteral("N2"), title, QStringLiteral("uwaga")});
+    rows.appendRow({QStringLiteral("N3"), QStringLiteral("krótki"), QString()});
+    r->bind(rows);
+    return r;
+}
+
 } // namespace
 
 class TstLayoutRule : public QObject {
@@ -126,23 +154,7 @@ private slots:
     // line lower.
     void aRemarkUnderItsTitleTakesRoomOnlyWhenGiven()
     {
-        auto r = LoadDesignerJson(
-            R"({"name": "rapUwagi", "page": {"size": "A4", "margins": [567, 567, 567, 567]},
-  "fields": [{"name": "Numer", "kind": "text"}, {"name": "Dotyczy", "kind": "text"}, {"name": "Uwagi", "kind": "text"}],
-  "sections": [{"name": "Section3", "kind": "details", "height": 540, "growInColumns": true, "objects": [
-    {"type": "field", "name": "txtNumer", "field": "Numer", "left": 0, "top": 20, "width": 1500, "height": 240},
-    {"type": "field", "name": "txtDotyczy", "field": "Dotyczy", "left": 1600, "top": 20, "width": 2500, "height": 240,
-     "canGrow": true},
-    {"type": "field", "name": "uwaUwagi", "field": "Uwagi", "left": 1600, "top": 270, "width": 2500, "height": 240,
-     "canGrow": true}]}]})",
-            QStringLiteral("rapUwagi"));
-        RowTable rows;
-        rows.setColumns({QStringLiteral("Numer"), QStringLiteral("Dotyczy"), QStringLiteral("Uwagi")});
-        const QString title = words(20, QStringLiteral("tytuł"));
-        rows.appendRow({QStringLiteral("N1"), title, QString()});
-        rows.appendRow({QStringLiteral("N2"), title, QStringLiteral("uwaga")});
-        rows.appendRow({QStringLiteral("N3"), QStringLiteral("krótki"), QString()});
-        r->bind(rows);
+        auto r = remarkUnderTitle(false);
         const std::vector<PageText> page = PageTexts(*r, 1);
         const auto numbers = textsOf(page, QStringLiteral("txtNumer"));
         const auto titles = textsOf(page, QStringLiteral("txtDotyczy"));
@@ -174,23 +186,7 @@ private slots:
     // across it (rows 1 and 2 alike but for the remark's text).
     void aFramedEmptyRemarkKeepsItsRoom()
     {
-        auto r = LoadDesignerJson(
-            R"({"name": "rapUwagi", "page": {"size": "A4", "margins": [567, 567, 567, 567]},
-  "fields": [{"name": "Numer", "kind": "text"}, {"name": "Dotyczy", "kind": "text"}, {"name": "Uwagi", "kind": "text"}],
-  "sections": [{"name": "Section3", "kind": "details", "height": 540, "growInColumns": true, "objects": [
-    {"type": "field", "name": "txtNumer", "field": "Numer", "left": 0, "top": 20, "width": 1500, "height": 240},
-    {"type": "field", "name": "txtDotyczy", "field": "Dotyczy", "left": 1600, "top": 20, "width": 2500, "height": 240,
-     "canGrow": true},
-    {"type": "field", "name": "uwaUwagi", "field": "Uwagi", "left": 1600, "top": 270, "width": 2500, "height": 240,
-     "canGrow": true, "border": "single"}]}]})",
-            QStringLiteral("rapUwagi"));
-        RowTable rows;
-        rows.setColumns({QStringLiteral("Numer"), QStringLiteral("Dotyczy"), QStringLiteral("Uwagi")});
-        const QString title = words(20, QStringLiteral("tytuł"));
-        rows.appendRow({QStringLiteral("N1"), title, QString()});
-        rows.appendRow({QStringLiteral("N2"), title, QStringLiteral("uwaga")});
-        rows.appendRow({QStringLiteral("N3"), QStringLiteral("krótki"), QString()});
-        r->bind(rows);
+        auto r = remarkUnderTitle(true);
         const auto numbers = textsOf(PageTexts(*r, 1), QStringLiteral("txtNumer"));
         QCOMPARE(numbers.size(), size_t(3));
         QVERIFY(numbers[1].rect.top() - numbers[0].rect.top() > 3 * 240);
