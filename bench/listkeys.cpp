@@ -92,6 +92,33 @@ public:
 
 double ms(const QElapsedTimer &t) { return t.nsecsElapsed() / 1e6; }
 
+// "Znajdź" as the bare way does it: a row's values formatted as the list
+// shows them, the first that holds the text marked in the middle document.
+bool rowHoldsMark(const lumo::ListModel *m, const QVector<QVariant> &r)
+{
+    for (int c = 0; c < r.size(); ++c)
+        if (lumo::FormatCell(r[c], m->kind(c)).toUpper().contains(QLatin1String("SZUKANY")))
+            return true;
+    return false;
+}
+
+// "Znajdź" through the list: the row of the first cell holding the mark, -1 for none.
+int listFindsMark(lumo::ListModel *m)
+{
+    for (int r = 0; r < m->totalRows(); ++r)
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->cellText(r, c).toUpper().contains(QLatin1String("SZUKANY")))
+                return r;
+    return -1;
+}
+
+// The middle document alone holds the mark "Znajdź" looks for.
+void markMiddle(lumo::Database &db, const QString &middle)
+{
+    db.execute(QStringLiteral("UPDATE kadok SET Uwagi = NULL WHERE Uwagi = 'SZUKANY'"));
+    db.execute(QStringLiteral("UPDATE kadok SET Uwagi = 'SZUKANY' WHERE Numer = ?"), {middle});
+}
+
 // The process's peak resident memory starts again from what it holds now.
 void resetPeak()
 {
@@ -148,8 +175,7 @@ void run(int docs, const QString &folder)
         },
         &filled);
     const QString middle = QString::number(docs / 2);
-    db->execute(QStringLiteral("UPDATE kadok SET Uwagi = NULL WHERE Uwagi = 'SZUKANY'"));
-    db->execute(QStringLiteral("UPDATE kadok SET Uwagi = 'SZUKANY' WHERE Numer = ?"), {middle});
+    markMiddle(*db, middle);
     std::printf("\n%d documents in one month%s\n", docs, filled ? " (filled now)" : "");
     std::printf("  %-46s %13s %13s %8s\n", "", "bare", "list", "ratio");
 
@@ -288,22 +314,13 @@ void run(int docs, const QString &folder)
     // "Znajdź": every column's shown text of each row from the top, as the
     // find dialog compares them; bare: the same texts of the bare rows.
     t.restart();
-    bareRead(*db, listSql, [m](const QVector<QVariant> &r) {
-        for (int c = 0; c < r.size(); ++c)
-            if (lumo::FormatCell(r[c], m->kind(c)).toUpper().contains(QLatin1String("SZUKANY")))
-                return true;
-        return false;
-    });
+    bareRead(*db, listSql, [m](const QVector<QVariant> &r) { return rowHoldsMark(m, r); });
     const double bareFind = ms(t);
     t.restart();
-    int found = -1;
-    for (int r = 0; r < m->totalRows() && found < 0; ++r)
-        for (int c = 0; c < m->columnCount(); ++c)
-            if (m->cellText(r, c).toUpper().contains(QLatin1String("SZUKANY"))) {
-                found = r;
-                break;
-            }
+    const bool found = listFindsMark(m) >= 0;
     const double find = ms(t);
+    if (!found)
+        std::printf("  (the list did not find the marked document)\n");
     line("Znajdź to the middle document", bareFind, find);
 
     t.restart();
@@ -456,22 +473,11 @@ std::vector<Action> colleagueRound(lumo::Database &db, karBENCH &w, const QStrin
         Action a;
         a.what = "Znajdź to the middle document";
         t.restart();
-        bareRead(db, listSql, [m](const QVector<QVariant> &r) {
-            for (int c = 0; c < r.size(); ++c)
-                if (lumo::FormatCell(r[c], m->kind(c)).toUpper().contains(QLatin1String("SZUKANY")))
-                    return true;
-            return false;
-        });
+        bareRead(db, listSql, [m](const QVector<QVariant> &r) { return rowHoldsMark(m, r); });
         a.bare = ms(t);
         a.from = now();
         t.restart();
-        int found = -1;
-        for (int r = 0; r < m->totalRows() && found < 0; ++r)
-            for (int c = 0; c < m->columnCount(); ++c)
-                if (m->cellText(r, c).toUpper().contains(QLatin1String("SZUKANY"))) {
-                    found = r;
-                    break;
-                }
+        const int found = listFindsMark(m);
         a.list = ms(t);
         a.to = now();
         a.note = found >= 0 && m->value(found, kNumer).toString() == middle
@@ -496,8 +502,7 @@ void colleague(int docs, const QString &folder, benchutil::StationPace pace)
     db->execute(QStringLiteral("INSERT OR IGNORE INTO swrka (indrka, nazwa, rodzaj, waluta) VALUES (2, 'Kasa 2', "
                                "'S', 'PLN')"));
     const QString middle = QString::number(docs / 2);
-    db->execute(QStringLiteral("UPDATE kadok SET Uwagi = NULL WHERE Uwagi = 'SZUKANY'"));
-    db->execute(QStringLiteral("UPDATE kadok SET Uwagi = 'SZUKANY' WHERE Numer = ?"), {middle});
+    markMiddle(*db, middle);
     const QString where = QStringLiteral(" FROM ") + QString::fromLatin1(kFrom)
                           + QStringLiteral(" WHERE kadok.indrka = 1 AND kadok.miesiac = 12 AND kadok.rok = 2024");
     const QString listSql = QStringLiteral("SELECT ") + QString::fromLatin1(kSelect) + where
