@@ -2,10 +2,12 @@
 
 #include "core/database.h"
 
-#include <QFile>
+#include <sqlcipher/sqlite3.h>
 
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 #include <utility>
 
 namespace lumo {
@@ -24,6 +26,34 @@ int &sliceMs()
     return ms;
 }
 
+// The descriptor through which the connection itself has the file `want`
+// open, found among the process's own (-2: none). The write-back never
+// opens a descriptor of its own: closing any descriptor of the file would
+// let go every lock this process holds on it, and another station could
+// write into the file under our open transaction.
+int ConnectionsDescriptor(const struct stat &want)
+{
+    DIR *dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return -2;
+    const int own = ::dirfd(dir);
+    int found = -2;
+    while (const dirent *e = ::readdir(dir)) {
+        char *end = nullptr;
+        const long n = std::strtol(e->d_name, &end, 10);
+        if (end == e->d_name || *end != '\0' || n == own)
+            continue;
+        struct stat st {};
+        if (::fstat(int(n), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == want.st_dev &&
+            st.st_ino == want.st_ino) {
+            found = int(n);
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
 } // namespace
 
 int setLongWorkSlice(int ms) { return std::exchange(sliceMs(), ms); }
@@ -38,8 +68,6 @@ LongWorkProgress::LongWorkProgress(Database &db, QString what, qint64 total)
 
 LongWorkProgress::~LongWorkProgress()
 {
-    if (m_file >= 0)
-        ::close(m_file);
     if (m_told == 0 || !hook())
         return;
     try {
@@ -59,14 +87,20 @@ void LongWorkProgress::check(qint64 done)
 
 void LongWorkProgress::writeBack()
 {
-    if (!m_db.inTransaction())
+    if (!m_db.inTransaction() || m_file == -2)
         return;
-    if (m_file == -1) {
-        const QByteArray path = QFile::encodeName(m_db.path());
-        m_file = path.isEmpty() ? -2 : ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        if (m_file < 0)
-            m_file = -2;
+    // The file as the connection names it (a full path, whatever the
+    // current folder is now), and the connection's own descriptor of it,
+    // looked for once and checked before each use.
+    struct stat want {};
+    const char *name = m_db.handle() ? sqlite3_db_filename(m_db.handle(), "main") : nullptr;
+    if (!name || !*name || ::stat(name, &want) != 0) {
+        m_file = -2;
+        return;
     }
+    struct stat st {};
+    if (m_file < 0 || ::fstat(m_file, &st) != 0 || st.st_dev != want.st_dev || st.st_ino != want.st_ino)
+        m_file = ConnectionsDescriptor(want);
     if (m_file >= 0)
         ::sync_file_range(m_file, 0, 0, SYNC_FILE_RANGE_WRITE);
 }

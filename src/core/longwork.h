@@ -63,7 +63,7 @@ private:
     void check(qint64 done);
     void writeBack();
     Database &m_db;
-    int m_file = -1; // the file, for its write-back (-2: none)
+    int m_file = -1; // the connection's descriptor of the file, for its write-back (-2: none)
     QString m_what;
     qint64 m_total = -1;
     int m_sinceCheck = 0;

@@ -434,10 +434,6 @@ private slots:
             // give up at its limit), never write inside it.
             lumotest::OtherStation other(f.dir.filePath(QStringLiteral("kasa.mdb")),
                                          QStringLiteral("UPDATE kadok SET Wn = 1 WHERE Numer = '2'"), 0);
-            QEXPECT_FAIL("",
-                         "the write-back's own descriptor of the file, closed as the walk ends, lets go of every "
-                         "lock this process holds on it (core/longwork.cpp)",
-                         Abort);
             QVERIFY2(!other.started(), "another station wrote into the file while this save was open");
         }
         t.commit();
