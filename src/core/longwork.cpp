@@ -44,8 +44,7 @@ int ConnectionsDescriptor(const struct stat &want)
         if (end == e->d_name || *end != '\0' || n == own)
             continue;
         struct stat st {};
-        if (::fstat(int(n), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == want.st_dev &&
-            st.st_ino == want.st_ino) {
+        if (::fstat(int(n), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == want.st_dev && st.st_ino == want.st_ino) {
             found = int(n);
             break;
         }
