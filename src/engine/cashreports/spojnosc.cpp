@@ -119,11 +119,10 @@ SpojnoscWynik SprawdzSpojnosc(Database &db, qint64 rejestr, const SpojnoscZakres
 
     // The reports first (few), so that one read of the documents serves all
     // three checks: balances, report sums, and report numbers without a report.
+    // The documents' read has begun when the reports are read: both are of
+    // the one state that read holds, no commit elsewhere between them.
     std::unordered_map<std::string, size_t> indeks;
     std::vector<Raport> raporty;
-    if (zakres.saldaRaportow || zakres.raporty)
-        raporty = czytajRaporty(db, rejestr, indeks);
-
     QString opisA, opisC;
     {
         Statement st(db, QStringLiteral("SELECT Inddok, Numer, SaldoPocz, SaldoKonc, Wn, Ma, Numrap FROM kadok "
@@ -131,13 +130,16 @@ SpojnoscWynik SprawdzSpojnosc(Database &db, qint64 rejestr, const SpojnoscZakres
                              + QStringLiteral(" ORDER BY ") + DocumentOrder());
         st.bind(1, rejestr);
         sqlite3_stmt *h = st.handle();
+        const bool pierwszy = st.step();
+        if (zakres.saldaRaportow || zakres.raporty)
+            raporty = czytajRaporty(db, rejestr, indeks);
         const bool liczRaporty = zakres.saldaRaportow || zakres.raporty;
         std::optional<Currency> poprzedni; // the computed closing of the document before
         std::string ostatniKlucz;
         Raport *ostatni = nullptr;
         bool ostatniBrak = false;
         auto nazwa = [h] { return tekst(h, 0) + QLatin1Char(' ') + tekst(h, 1); };
-        while (st.step()) {
+        for (bool wiersz = pierwszy; wiersz; wiersz = st.step()) {
             const Kwota wn = st.money(4);
             const Kwota ma = st.money(5);
             if (zakres.saldaDokumentow) {

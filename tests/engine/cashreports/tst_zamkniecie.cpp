@@ -10,7 +10,12 @@
 #include "core/database.h"
 #include "core/longwork.h"
 
+#include <QFile>
+#include <QScopeGuard>
 #include <QTest>
+#include <sqlcipher/sqlite3.h>
+
+#include <cstring>
 
 using namespace lumo;
 using namespace zamkniecietest;
@@ -186,6 +191,55 @@ private slots:
         QCOMPARE(k.pole(p, r, QStringLiteral("1/01/24"), QStringLiteral("SaldoKonc")), QStringLiteral("70"));
         QCOMPARE(k.pole(p, r, QStringLiteral("2/01/24"), QStringLiteral("SaldoPocz")), QStringLiteral("70"));
         QCOMPARE(k.pole(p, r, QStringLiteral("2/01/24"), QStringLiteral("SaldoKonc")), QStringLiteral("80"));
+    }
+
+    // Another station's commit as the documents' read begins (it deletes
+    // the last report and clears its documents' links, leaving the register
+    // sound): the reports and the documents are read as of one state, so
+    // the test finds nothing, neither before nor after that commit.
+    void findingsAreOfOneState()
+    {
+        Kasa k;
+        const qint64 r = k.rejestr(QStringLiteral("Kasa"));
+        k.dok(r, QStringLiteral("KP"), QStringLiteral("1/01/24"), 1, "0", "100", "100", QStringLiteral("1/01/24"));
+        k.dok(r, QStringLiteral("KW"), QStringLiteral("2/01/24"), 1, "100", "30", "70", QStringLiteral("2/01/24"));
+        k.raport(r, QStringLiteral("1/01/24"), 1, "0", nullptr, "100", "100");
+        k.raport(r, QStringLiteral("2/01/24"), 1, "100", "30", nullptr, "70");
+        QCOMPARE(SprawdzSpojnosc(k.db, r, SpojnoscZakres()).opis, QString());
+
+        struct Other {
+            sqlite3 *db = nullptr;
+            bool done = false;
+            QString error;
+        } other;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(k.sd.path).constData(), &other.db, SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        const auto closeOther = qScopeGuard([&] { sqlite3_close(other.db); });
+        const auto onStatement = [](unsigned, void *ctx, void *stmt, void *) -> int {
+            auto *o = static_cast<Other *>(ctx);
+            const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(stmt));
+            if (o->done || !sql || !std::strstr(sql, "FROM kadok") || !std::strstr(sql, "Numrap"))
+                return 0;
+            o->done = true;
+            char *err = nullptr;
+            if (sqlite3_exec(o->db,
+                             "BEGIN IMMEDIATE; DELETE FROM karap WHERE Numer = '2/01/24'; "
+                             "UPDATE kadok SET Numrap = NULL WHERE Numer = '2/01/24'; COMMIT",
+                             nullptr, nullptr, &err)
+                != SQLITE_OK) {
+                o->error = QString::fromUtf8(err ? err : "?");
+                sqlite3_exec(o->db, "ROLLBACK", nullptr, nullptr, nullptr);
+            }
+            sqlite3_free(err);
+            return 0;
+        };
+        sqlite3_trace_v2(k.db.handle(), SQLITE_TRACE_STMT, onStatement, &other);
+        const auto noTrace = qScopeGuard([&] { sqlite3_trace_v2(k.db.handle(), 0, nullptr, nullptr); });
+        const SpojnoscWynik w = SprawdzSpojnosc(k.db, r, SpojnoscZakres());
+        QVERIFY(other.done);
+        QCOMPARE(other.error, QString());
+        QCOMPARE(w.opis, QString());
+        QCOMPARE(k.db.scalar(QStringLiteral("SELECT count(*) FROM karap WHERE indrka = ?"), {r}).toInt(), 1);
     }
 
     void checksChosenAlone_data()
