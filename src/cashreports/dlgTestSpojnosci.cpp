@@ -137,7 +137,8 @@ void dlgTestSpojnosci::sprawdz(qint64 rejestr)
             if (m_bar->maximum() != razem)
                 m_bar->setRange(0, int(qMin<qint64>(razem, INT_MAX)));
             m_bar->setValue(int(qMin<qint64>(zrobione, INT_MAX)));
-            return !(g_probe ? g_probe() : watch->pressed());
+            // The window turns in the test's long-work slices; Escape heard then stops it.
+            return !(g_probe ? g_probe() : watch->heard());
         });
     } catch (const Error &e) {
         blad = true;

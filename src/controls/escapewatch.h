@@ -19,6 +19,11 @@ public:
     // The same, but the press is forgotten once told (the step asks the user
     // and may go on).
     bool takePressed();
+    // Whether Escape was pressed, letting nothing through: for a step whose
+    // turns of the event loop are long work's own (core/longwork.h), taken
+    // with the database refused to whatever runs then, so that nothing runs
+    // a statement inside the step's open read.
+    bool heard() const { return m_pressed; }
 
 protected:
     bool eventFilter(QObject *, QEvent *e) override;
