@@ -83,6 +83,12 @@ public:
     }
     void give(QByteArray sql, sqlite3_stmt *st, int version)
     {
+        if (m_aside) {
+            // The connection is another thread's now (a long work's
+            // commit): the statement is reset once it is back.
+            m_later.push_back(Kept{std::move(sql), st, version});
+            return;
+        }
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
         clearCounters(st);
@@ -96,9 +102,24 @@ public:
             m_kept.pop_back();
         }
     }
+    // The connection is used by another thread meanwhile (a long work's
+    // commit, Database::commitAside): statements given back wait.
+    void setAside(bool aside)
+    {
+        m_aside = aside;
+        if (aside)
+            return;
+        std::vector<Kept> later = std::move(m_later);
+        m_later.clear();
+        for (Kept &k : later)
+            give(std::move(k.sql), k.st, k.version);
+    }
     // Before the connection closes.
     void clear()
     {
+        for (Kept &k : m_later)
+            sqlite3_finalize(k.st);
+        m_later.clear();
         for (Kept &k : m_kept)
             sqlite3_finalize(k.st);
         m_kept.clear();
@@ -126,6 +147,8 @@ private:
     int m_known = -1; // the version last read
     bool m_busy = false;
     std::vector<Kept> m_kept;
+    std::vector<Kept> m_later; // given back while the connection was aside
+    bool m_aside = false;
 };
 
 namespace {
@@ -1004,7 +1027,11 @@ bool Database::commitAside()
     // journal deleted. Once it has begun the work is done (or failed whole).
     int rc = SQLITE_OK;
     m_commitAside = true;
+    if (m_statements)
+        m_statements->setAside(true);
     CommitTurning(*this, [this, &rc] { rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr); });
+    if (m_statements)
+        m_statements->setAside(false);
     m_commitAside = false;
     if (rc != SQLITE_OK)
         raise(rc);

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include <sqlcipher/sqlite3.h>
@@ -693,6 +694,9 @@ private slots:
             &c);
         int refused = 0;
         QList<qint64> told; // what the hook heard once the commit began
+        // A statement let go of in the turn (its owner gone) goes back to
+        // the connection's kept statements once the commit is over.
+        std::optional<lumo::Statement> held(std::in_place, *db, QStringLiteral("SELECT count(*) FROM t"));
         const int sliceBefore = lumo::setLongWorkSlice(0);
         lumo::LongWorkHook hookBefore = lumo::setLongWorkHook({});
         if (hook)
@@ -700,6 +704,7 @@ private slots:
                 if (!c.begun)
                     return;
                 told << done;
+                held.reset();
                 if (done < 0)
                     return;
                 // What the turn delivers meets the connection refused.
@@ -733,6 +738,8 @@ private slots:
         } else {
             QVERIFY(told.isEmpty());
         }
+        held.reset();
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM t")).toLongLong(), fails ? 2 : 3);
         // The connection goes on as before: the next transaction commits here.
         db->begin();
         db->execute(QStringLiteral("DELETE FROM t WHERE id = 1"));
