@@ -11,7 +11,9 @@
 // the same file, with the ratios. The last stretch of each step (from its
 // last turn to its end, where the longest turn of a large walk lies) is
 // split at the start of its commit (SQLite's commit hook): the work before
-// the commit, and the commit itself with what follows it.
+// the commit, and the commit itself with what follows it; the commit of long
+// work writes the file on a thread of its own while the window turns: the
+// turns given meanwhile, and the longest stretch that reaches into it.
 #include "benchutil.h"
 #include "controls/longworkshown.h"
 #include "controls/windows.h"
@@ -31,6 +33,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -160,8 +163,10 @@ struct Turns {
     QElapsedTimer clock;
     qint64 lastNs = 0;
     qint64 longestNs = 0;
-    qint64 commitNs = -1; // the last commit's start
+    std::atomic<qint64> commitNs{-1}; // the last commit's start (told from the thread that commits)
     int count = 0;
+    int commitTurns = 0;        // turns since the commit began
+    qint64 longestCommitNs = 0; // the longest stretch that ends after the commit began
     void start()
     {
         clock.start();
@@ -169,6 +174,8 @@ struct Turns {
         longestNs = 0;
         commitNs = -1;
         count = 0;
+        commitTurns = 0;
+        longestCommitNs = 0;
     }
     // The last stretch before its commit, and from its commit on (ms).
     double beforeCommit() const { return commitNs < lastNs ? -1 : (commitNs - lastNs) / 1e6; }
@@ -178,6 +185,10 @@ struct Turns {
         const qint64 now = clock.nsecsElapsed();
         longestNs = std::max(longestNs, now - lastNs);
         ++count;
+        if (commitNs >= 0) {
+            ++commitTurns;
+            longestCommitNs = std::max(longestCommitNs, now - lastNs);
+        }
     }
     void turned() { lastNs = clock.nsecsElapsed(); }
     double end()
@@ -188,7 +199,7 @@ struct Turns {
 };
 
 struct Figures {
-    std::vector<double> ms, turnMs, peak, before, commit;
+    std::vector<double> ms, turnMs, peak, before, commit, commitTurns, commitLongest;
     void add(double t, double turn, double p, double b = -1, double c = -1)
     {
         ms.push_back(t);
@@ -196,6 +207,12 @@ struct Figures {
         peak.push_back(p);
         before.push_back(b);
         commit.push_back(c);
+    }
+    // The commit's turns (the stretch to the step's end counted as one).
+    void addCommit(const Turns &t)
+    {
+        commitTurns.push_back(t.commitTurns);
+        commitLongest.push_back(t.longestCommitNs / 1e6);
     }
 };
 
@@ -206,6 +223,10 @@ void print(const char *what, const Figures &f)
     if (benchutil::Median(f.before) >= 0)
         std::printf("; last stretch %.1f ms before the commit + %.1f ms the commit on", benchutil::Median(f.before),
                     benchutil::Median(f.commit));
+    if (!f.commitTurns.empty())
+        std::printf("; from the commit on %.0f turns, the longest stretch into it %.1f ms (largest %.1f)",
+                    benchutil::Median(f.commitTurns), benchutil::Median(f.commitLongest),
+                    *std::max_element(f.commitLongest.begin(), f.commitLongest.end()));
     std::printf("\n");
 }
 
@@ -289,6 +310,7 @@ int main(int argc, char **argv)
                 const double cbefore = turns.beforeCommit(), ccommit = turns.fromCommit();
                 const double cms = turns.end();
                 close[f].add(cms, turns.longestNs / 1e6, peakMb(), cbefore, ccommit);
+                close[f].addCommit(turns);
                 OtworzMiesiac(db, 12, 2024);
                 continue;
             }
@@ -317,6 +339,7 @@ int main(int argc, char **argv)
             }
             told += turns.count;
             fix[f].add(ms, turns.longestNs / 1e6, peakMb(), before, commit);
+            fix[f].addCommit(turns);
 
             resetPeak();
             turns.start();
@@ -331,6 +354,7 @@ int main(int argc, char **argv)
             const double cbefore = turns.beforeCommit(), ccommit = turns.fromCommit();
             const double cms = turns.end();
             close[f].add(cms, turns.longestNs / 1e6, peakMb(), cbefore, ccommit);
+            close[f].addCommit(turns);
             OtworzMiesiac(db, 12, 2024);
 
             resetPeak();

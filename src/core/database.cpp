@@ -1,6 +1,7 @@
 #include "core/database.h"
 
 #include "core/currency.h"
+#include "core/longwork.h"
 #include "core/sqlfunctions.h"
 
 #include <QDate>
@@ -82,6 +83,12 @@ public:
     }
     void give(QByteArray sql, sqlite3_stmt *st, int version)
     {
+        if (m_aside) {
+            // The connection is another thread's now (a long work's
+            // commit): the statement is reset once it is back.
+            m_later.push_back(Kept{std::move(sql), st, version});
+            return;
+        }
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
         clearCounters(st);
@@ -95,9 +102,24 @@ public:
             m_kept.pop_back();
         }
     }
+    // The connection is used by another thread meanwhile (a long work's
+    // commit, Database::commitAside): statements given back wait.
+    void setAside(bool aside)
+    {
+        m_aside = aside;
+        if (aside)
+            return;
+        std::vector<Kept> later = std::move(m_later);
+        m_later.clear();
+        for (Kept &k : later)
+            give(std::move(k.sql), k.st, k.version);
+    }
     // Before the connection closes.
     void clear()
     {
+        for (Kept &k : m_later)
+            sqlite3_finalize(k.st);
+        m_later.clear();
         for (Kept &k : m_kept)
             sqlite3_finalize(k.st);
         m_kept.clear();
@@ -125,6 +147,8 @@ private:
     int m_known = -1; // the version last read
     bool m_busy = false;
     std::vector<Kept> m_kept;
+    std::vector<Kept> m_later; // given back while the connection was aside
+    bool m_aside = false;
 };
 
 namespace {
@@ -783,6 +807,10 @@ void Database::addWaited(qint64 ms)
 // needs: 1 sleeps and tries again, 0 gives up (the call fails with BUSY).
 int Database::busyWait(int)
 {
+    // (A long work's commit on a thread of its own holds the file's lock
+    // already: nothing to wait for, and no wait is shown from there.)
+    if (m_commitAside)
+        return 0;
     if (!m_waiting) {
         // Outside an action a statement outside a transaction waits on its
         // own account; the waits of one transaction add up (begin() starts
@@ -958,6 +986,7 @@ void Database::begin()
     if (inTransaction())
         throw Error(ErrNo::General, kSource, QStringLiteral("Transakcja jest już rozpoczęta."));
     m_waitSpentMs = 0; // the transaction's waits add up from here
+    m_longWorkTold = false;
     executeScript(m_readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     m_joinedFailed.assign(1, false);
 }
@@ -974,12 +1003,44 @@ void Database::commit()
         throw Error(ErrNo::General, kSource,
                     QStringLiteral("Nie można zatwierdzić: część zmian transakcji nie została wykonana."));
     }
-    executeScript(QStringLiteral("COMMIT"));
+    if (!std::exchange(m_longWorkTold, false) || !commitAside())
+        executeScript(QStringLiteral("COMMIT"));
     m_joinedFailed.clear();
+}
+
+bool Database::commitAside()
+{
+    if (!LongWorkShown())
+        return false;
+    // The file's lock, and every page of the work not yet handed to the
+    // system written into the file, here: a wait for another station is
+    // the action's as in any commit (shown, within its limit, stopped by
+    // the user), and a commit that cannot have the file fails here, the
+    // transaction open for its guard to undo.
+    refuseWhileWaiting();
+    const int flushed = sqlite3_db_cacheflush(m_db);
+    waitOver();
+    m_busyWrites = true;
+    if (flushed != SQLITE_OK)
+        raise(flushed);
+    // The commit proper: the journal and the file written to the disk, the
+    // journal deleted. Once it has begun the work is done (or failed whole).
+    int rc = SQLITE_OK;
+    m_commitAside = true;
+    if (m_statements)
+        m_statements->setAside(true);
+    CommitTurning(*this, [this, &rc] { rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr); });
+    if (m_statements)
+        m_statements->setAside(false);
+    m_commitAside = false;
+    if (rc != SQLITE_OK)
+        raise(rc);
+    return true;
 }
 
 void Database::rollback()
 {
+    m_longWorkTold = false;
     m_joinedFailed.clear();
     if (m_db && inTransaction())
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -209,7 +209,15 @@ public:
     // Transactions by hand (nested begin is refused with an error). Code that
     // writes uses the Transaction guard below instead. commit() refuses (rolls
     // everything back and throws) when a joined part of the transaction
-    // failed and was not undone by a savepoint around it.
+    // failed and was not undone by a savepoint around it. The commit of a
+    // transaction in which long work told its progress (core/longwork.h)
+    // lets the window answer while the file is written: the file's lock is
+    // taken here, waiting for another station as every commit does, then
+    // the commit itself (the file's and the journal's writing to the disk)
+    // runs on a thread of its own while this one turns as between the
+    // work's slices, the connection refused meanwhile (DatabaseYield); its
+    // outcome is this call's, as of any commit. Without the long work's
+    // hook every commit runs here.
     void begin();
     void commit();
     void rollback(); // never throws; no-op without a transaction
@@ -250,6 +258,10 @@ private:
     bool m_keyed = false; // opened with a key
     int m_yielding = 0;   // long work on it lets the window answer now (DatabaseYield)
     friend class DatabaseYield;
+    bool m_longWorkTold = false; // long work told its progress in this transaction
+    bool m_commitAside = false;  // its commit runs on a thread of its own now
+    friend class LongWorkProgress;
+    bool commitAside();
     // The wait for another station (see DatabaseWaitLimitMs).
     bool m_waiting = false;    // the current engine call has waited
     bool m_waitShown = false;  // ... and the hook was told

@@ -4,7 +4,12 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,7 +58,65 @@ int ConnectionsDescriptor(const struct stat &want)
     return found;
 }
 
+// The progress long work told last (shown again during its commit).
+struct LastTold {
+    QString what;
+    qint64 done = 0;
+    qint64 total = -1;
+};
+
+LastTold &lastTold()
+{
+    static LastTold t;
+    return t;
+}
+
 } // namespace
+
+bool LongWorkShown() { return bool(hook()); }
+
+void CommitTurning(Database &db, const std::function<void()> &commit)
+{
+    if (!hook()) {
+        commit();
+        return;
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    bool over = false;
+    std::thread aside;
+    try {
+        aside = std::thread([&] {
+            commit();
+            const std::lock_guard<std::mutex> lock(m);
+            over = true;
+            cv.notify_one();
+        });
+    } catch (...) {
+        commit(); // no thread to be had
+        return;
+    }
+    const LastTold told = lastTold();
+    bool telling = true;
+    const auto tell = [&](qint64 done) {
+        if (!telling)
+            return;
+        try {
+            const DatabaseYield yield(db);
+            hook()(told.what, done, told.total);
+        } catch (...) {
+            telling = false; // the commit goes on: the work is done
+        }
+    };
+    for (;;) {
+        tell(told.done);
+        std::unique_lock<std::mutex> lock(m);
+        if (cv.wait_for(lock, std::chrono::milliseconds(10), [&] { return over; }))
+            break;
+    }
+    aside.join();
+    tell(-1);
+}
 
 int setLongWorkSlice(int ms) { return std::exchange(sliceMs(), ms); }
 
@@ -110,6 +173,11 @@ void LongWorkProgress::tell(qint64 done)
     writeBack();
     if (hook()) {
         ++m_told;
+        if (m_db.inTransaction()) {
+            // Its transaction's commit lets the window answer too.
+            m_db.m_longWorkTold = true;
+            lastTold() = {m_what, done, m_total};
+        }
         // Whatever the hook lets run meets the connection refused.
         const DatabaseYield yield(m_db);
         hook()(m_what, done, m_total);

@@ -32,6 +32,19 @@ constexpr int LongWorkSliceMs = 40;
 // Sets the slice's time (tests: 0, every few units told); returns the one before.
 int setLongWorkSlice(int ms);
 
+// A hook is installed (the window shows long work).
+bool LongWorkShown();
+
+// The commit of a transaction in which long work told its progress
+// (Database::commit): `commit` runs on a thread of its own while this one
+// tells the hook again and again, about every 10 ms, the last progress of
+// that work (the window paints and answers without the user's input, the
+// connection refused to everything else: DatabaseYield), then that the work
+// is over; returns once `commit` has returned. Once begun it is not stopped:
+// a hook that throws is not told again. Without a hook, or where no thread
+// can be had, `commit` runs here. `commit` throws nothing.
+void CommitTurning(Database &db, const std::function<void()> &commit);
+
 // One piece of long work on `db`: step() as each unit is done; the hook is
 // told whenever a slice has run LongWorkSliceMs (setLongWorkSlice) (the clock is read every few
 // units only: work shorter than a slice tells nothing), and that the work is

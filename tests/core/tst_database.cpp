@@ -1,6 +1,7 @@
 #include "common/testregistry.h"
 #include "core/currency.h"
 #include "core/database.h"
+#include "core/longwork.h"
 #include "dbtestutil.h"
 
 #include <QDir>
@@ -8,6 +9,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
 
 #include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
@@ -632,6 +638,158 @@ private slots:
         db->execute(QStringLiteral("INSERT INTO t (id, name) VALUES (15, 'g')"));
         db->commit();
         QCOMPARE(ids(), QStringLiteral("1,2,3,6,11,15"));
+    }
+
+    // The commit of a transaction in which long work told its progress runs
+    // on a thread of its own while the window turns (the hook told again,
+    // the connection refused to what it delivers), and gives its outcome
+    // as any commit: a commit the engine refuses (an injected failure in
+    // its commit hook) leaves every row as it was. Without the hook, or
+    // when the work told nothing, it runs on the calling thread.
+    void longWorkCommitLetsTheWindowTurn_data()
+    {
+        QTest::addColumn<bool>("hook");
+        QTest::addColumn<bool>("tells");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<bool>("aside");
+        QTest::newRow("long work") << true << true << false << true;
+        QTest::newRow("long work, the commit refused") << true << true << true << true;
+        QTest::newRow("work that told nothing") << true << false << false << false;
+        QTest::newRow("no hook (tests, tools)") << false << true << false << false;
+        QTest::newRow("no hook, the commit refused") << false << true << true << false;
+    }
+    void longWorkCommitLetsTheWindowTurn()
+    {
+        QFETCH(bool, hook);
+        QFETCH(bool, tells);
+        QFETCH(bool, fails);
+        QFETCH(bool, aside);
+        const QString p = path(QStringLiteral("aside-%1.mdb").arg(QTest::currentDataTag()).replace(' ', '_'));
+        makeDb(p);
+        auto db = Database::open(p);
+        auto rows = [&] {
+            return db->scalar(QStringLiteral("SELECT group_concat(id || ':' || amount) FROM t")).toString();
+        };
+        struct Commit {
+            std::atomic<bool> begun{false};
+            std::atomic<int> turns{0}; // the window's turns since it began
+            std::thread::id thread;
+            bool waitForTurns = false;
+            bool fails = false;
+        } c;
+        c.waitForTurns = aside;
+        c.fails = fails;
+        sqlite3_commit_hook(
+            db->handle(),
+            [](void *arg) -> int {
+                auto *c = static_cast<Commit *>(arg);
+                c->thread = std::this_thread::get_id();
+                c->begun = true;
+                // Holds the commit until the window has turned twice (a
+                // bound only against a hang: the test judges the turns).
+                for (int i = 0; c->waitForTurns && c->turns < 2 && i < 10000; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return c->fails ? 1 : 0;
+            },
+            &c);
+        int refused = 0;
+        QList<qint64> told; // what the hook heard once the commit began
+        // A statement let go of in the turn (its owner gone) goes back to
+        // the connection's kept statements once the commit is over.
+        std::optional<lumo::Statement> held(std::in_place, *db, QStringLiteral("SELECT count(*) FROM t"));
+        const int sliceBefore = lumo::setLongWorkSlice(0);
+        lumo::LongWorkHook hookBefore = lumo::setLongWorkHook({});
+        if (hook)
+            lumo::setLongWorkHook([&](const QString &, qint64 done, qint64) {
+                if (!c.begun)
+                    return;
+                told << done;
+                held.reset();
+                if (done < 0)
+                    return;
+                // What the turn delivers meets the connection refused.
+                refused += errorOf([&] { db->scalar(QStringLiteral("SELECT count(*) FROM t")); }) == 3260L;
+                ++c.turns;
+            });
+        long error = 0;
+        {
+            lumo::Transaction t(*db);
+            db->execute(QStringLiteral("UPDATE t SET amount = amount + 1"));
+            {
+                lumo::LongWorkProgress progress(*db, QStringLiteral("Praca"), 2);
+                if (tells)
+                    progress.tell(1);
+            }
+            db->execute(QStringLiteral("INSERT INTO t (id, name, amount) VALUES (3, 'c', 30)"));
+            error = errorOf([&] { t.commit(); });
+        }
+        lumo::setLongWorkHook(hookBefore);
+        lumo::setLongWorkSlice(sliceBefore);
+        sqlite3_commit_hook(db->handle(), nullptr, nullptr);
+        QVERIFY(!db->inTransaction());
+        QCOMPARE(error != 0, fails);
+        QCOMPARE(rows(), fails ? QStringLiteral("1:10,2:20") : QStringLiteral("1:11,2:21,3:30"));
+        QVERIFY(c.begun);
+        QCOMPARE(c.thread != std::this_thread::get_id(), aside);
+        if (aside) {
+            QVERIFY(c.turns >= 2);
+            QCOMPARE(refused, int(c.turns));
+            QCOMPARE(told.last(), -1); // the line goes at the end
+        } else {
+            QVERIFY(told.isEmpty());
+        }
+        held.reset();
+        QCOMPARE(db->scalar(QStringLiteral("SELECT count(*) FROM t")).toLongLong(), fails ? 2 : 3);
+        // The connection goes on as before: the next transaction commits here.
+        db->begin();
+        db->execute(QStringLiteral("DELETE FROM t WHERE id = 1"));
+        db->commit();
+        QCOMPARE(rows(), fails ? QStringLiteral("2:20") : QStringLiteral("2:21,3:30"));
+    }
+
+    // Another station's read holds the file when the long work commits: the
+    // commit waits for it here as any commit does (trying once: refused at
+    // once, as a wait that gave up), the window not turned, every row as
+    // it was; once the read is over the same work commits aside.
+    void longWorkCommitBehindAnotherRead()
+    {
+        const QString p = path(QStringLiteral("aside-busy.mdb"));
+        makeDb(p);
+        auto db = Database::open(p);
+        auto other = Database::open(p);
+        auto rows = [&] {
+            return db->scalar(QStringLiteral("SELECT group_concat(id || ':' || amount) FROM t")).toString();
+        };
+        int turns = 0;
+        const int sliceBefore = lumo::setLongWorkSlice(0);
+        lumo::LongWorkHook hookBefore = lumo::setLongWorkHook([&](const QString &, qint64 done, qint64) {
+            if (done >= 0)
+                ++turns;
+        });
+        auto work = [&](lumo::DatabaseAction::Scope scope) {
+            const lumo::DatabaseAction action(lumo::BusyVerb::Save, scope);
+            lumo::Transaction t(*db);
+            db->execute(QStringLiteral("UPDATE t SET amount = amount + 1"));
+            {
+                lumo::LongWorkProgress progress(*db, QStringLiteral("Praca"), 2);
+                progress.tell(1);
+            }
+            turns = 0;
+            return errorOf([&] { t.commit(); });
+        };
+        {
+            lumo::Statement read(*other, QStringLiteral("SELECT id FROM t"));
+            QVERIFY(read.step()); // its read lock held
+            QCOMPARE(work(lumo::DatabaseAction::Scope::TryOnce), 3260L);
+            QCOMPARE(turns, 0);
+            QVERIFY(!db->inTransaction());
+        }
+        QCOMPARE(rows(), QStringLiteral("1:10,2:20"));
+        QCOMPARE(work(lumo::DatabaseAction::Scope::New), 0L);
+        QVERIFY(turns >= 1);
+        QCOMPARE(rows(), QStringLiteral("1:11,2:21"));
+        lumo::setLongWorkHook(hookBefore);
+        lumo::setLongWorkSlice(sliceBefore);
     }
 
     // A statement run again is not prepared again: the database keeps it

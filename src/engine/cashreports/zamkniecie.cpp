@@ -47,9 +47,21 @@ void oznacz(Database &db, int miesiac, int rok, bool zamknij)
 {
     Transaction t(db);
     // Read inside the transaction: the month must still be the one the
-    // order allows, whatever the caller's list showed.
-    const QList<OkresMiesiaca> lista = zamknij ? OkresyOtwarte(db) : OkresyZamkniete(db);
-    if (lista.isEmpty() || lista.first().miesiac != miesiac || lista.first().rok != rok)
+    // order allows, whatever the caller's list showed. Closing: the oldest
+    // period with an open document (one look into the index on the closed
+    // mark per period, not the months' documents counted); reopening: the
+    // newest closed month of the list.
+    bool wolno = false;
+    if (zamknij) {
+        Statement st(db, QStringLiteral("SELECT d.rok, d.miesiac FROM dboko AS d WHERE EXISTS (SELECT 1 FROM kadok "
+                                        "WHERE wskzam = 0 AND rok = d.rok AND miesiac = d.miesiac) "
+                                        "ORDER BY d.rok, d.miesiac LIMIT 1"));
+        wolno = st.step() && st.value(0).toLongLong() == rok && st.value(1).toLongLong() == miesiac;
+    } else {
+        const QList<OkresMiesiaca> lista = OkresyZamkniete(db);
+        wolno = !lista.isEmpty() && lista.first().miesiac == miesiac && lista.first().rok == rok;
+    }
+    if (!wolno)
         Raise(ErrorKind::Changed, ErrNo::NoCurrentRecord, OkresyChronologicznie());
     const QVariantList p{zamknij ? 1 : 0, rok, miesiac};
     // The month's documents are marked in slices along the index on year

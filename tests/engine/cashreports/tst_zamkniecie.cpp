@@ -17,6 +17,8 @@
 
 #include <cstring>
 
+#include <algorithm>
+
 using namespace lumo;
 using namespace zamkniecietest;
 
@@ -95,6 +97,9 @@ private slots:
         ZamknijMiesiac(k.db, 1, 2024);
         QCOMPARE(k.zamkniete(QStringLiteral("kadok"), 1), 1300);
         QCOMPARE(k.zamkniete(QStringLiteral("kadok"), 2), 0);
+        // (The commit tells the last progress again as the window turns,
+        // as often as the disk takes.)
+        told.erase(std::unique(told.begin(), told.end()), told.end());
         QCOMPARE(told, QList<qint64>({1000, -1}));
         OtworzMiesiac(k.db, 1, 2024);
         QCOMPARE(k.zamkniete(QStringLiteral("kadok"), 1), 0);

@@ -383,10 +383,16 @@ private slots:
             t.commit();
         }
         QCOMPARE(what, BalanceWalkText());
-        QVERIFY2(told.size() >= 1000 / 64, qPrintable(QString::number(told.size())));
-        QCOMPARE(told.last(), qint64(-1)); // over
-        for (int i = 1; i + 1 < told.size(); ++i)
+        // The walk's progress to its end, then its transaction's commit:
+        // the last progress again as the window turns, then the end.
+        const qsizetype walked = told.indexOf(-1);
+        QVERIFY2(walked >= 1000 / 64, qPrintable(QString::number(walked)));
+        for (qsizetype i = 1; i < walked; ++i)
             QVERIFY(told[i] > told[i - 1]);
+        QVERIFY(told.size() >= walked + 3);
+        for (qsizetype i = walked + 1; i + 1 < told.size(); ++i)
+            QCOMPARE(told[i], told[walked - 1]);
+        QCOMPARE(told.last(), qint64(-1)); // over
         QCOMPARE(refused, told.size());
         QCOMPARE(f.field(QStringLiteral("SELECT SaldoKonc FROM kadok WHERE Numer = '1000'")), QStringLiteral("1007"));
 
