@@ -186,6 +186,7 @@ int bareCount(Report &r)
 struct Figures {
     double announcedMs = 0, firstMs = 0, countedMs = 0, freezeMs = 0, peakMb = 0, pages = 0;
     double countTurnMs = 0; // the longest turn once the set was whole (the count's own)
+    double wholeMs = 0;     // click -> the set whole (the count begins)
     bool announcedBeforeCount = false;
     QString refused;
 };
@@ -331,6 +332,8 @@ Figures window(const QString &kind, const QString &path)
     while (!report->pages().complete() && view.isVisible()) {
         const auto set = report->rowSet();
         const bool counting = !set || set->taken();
+        if (counting && f.wholeMs == 0)
+            f.wholeMs = ms(t);
         turn.start();
         QCoreApplication::processEvents();
         f.freezeMs = std::max(f.freezeMs, ms(turn));
@@ -404,7 +407,7 @@ Figures child(const QString &kind, const QString &path)
     const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split('\n');
     Figures f;
     const QList<QByteArray> n = v.value(0).split(' ');
-    if (n.size() == 8) {
+    if (n.size() == 9) {
         f.announcedMs = n[0].toDouble();
         f.firstMs = n[1].toDouble();
         f.countedMs = n[2].toDouble();
@@ -413,6 +416,7 @@ Figures child(const QString &kind, const QString &path)
         f.pages = n[5].toDouble();
         f.announcedBeforeCount = n[6] == "1";
         f.countTurnMs = n[7].toDouble();
+        f.wholeMs = n[8].toDouble();
     }
     f.refused = QString::fromUtf8(v.value(1));
     return f;
@@ -447,8 +451,8 @@ int main(int argc, char **argv)
     if (argc >= 4 && qstrcmp(argv[1], "--one") == 0) {
         g_order = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
         const Figures f = window(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-        std::printf("%f %f %f %f %f %f %d %f\n%s\n", f.announcedMs, f.firstMs, f.countedMs, f.freezeMs, f.peakMb,
-                    f.pages, f.announcedBeforeCount ? 1 : 0, f.countTurnMs, qPrintable(f.refused));
+        std::printf("%f %f %f %f %f %f %d %f %f\n%s\n", f.announcedMs, f.firstMs, f.countedMs, f.freezeMs, f.peakMb,
+                    f.pages, f.announcedBeforeCount ? 1 : 0, f.countTurnMs, f.wholeMs, qPrintable(f.refused));
         return 0;
     }
     // "--part count|window|own|elsewhere" (repeatable) runs only those
@@ -550,6 +554,9 @@ int main(int argc, char **argv)
                             counted, countedWorst, ours.back().pages, turn, turnWorst, countTurn, countTurnWorst,
                             before,
                             QAccessible::isActive() ? "DialogStart" : "no accessibility here: the window's Show");
+                const auto [whole, wholeWorst] = med(ours, &Figures::wholeMs);
+                std::printf("  click -> the set whole (the count begins) %.1f (%.1f): the take; the count %.1f\n",
+                            whole, wholeWorst, counted - whole);
                 std::printf("  peak MB %.1f, bare window %.1f\n", med(ours, &Figures::peakMb).first,
                             med(bare, &Figures::peakMb).first);
             }
