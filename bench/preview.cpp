@@ -27,7 +27,8 @@
 //   "z N" beside the bare count, the longest turn (and the count's own,
 //   once the set is whole), B's longest wait.
 //
-//   bench_preview [documents...]      (default 100000 1000000)
+//   bench_preview [--part count|window|own|elsewhere]... [--by number|name] [documents...]
+//                                     (default every part, both orders, 100000 1000000)
 //
 // Medians of three (the count: of seven, by the wall clock and by the
 // processor time), each window in a fresh process. The registers are kept
@@ -185,6 +186,7 @@ int bareCount(Report &r)
 struct Figures {
     double announcedMs = 0, firstMs = 0, countedMs = 0, freezeMs = 0, peakMb = 0, pages = 0;
     double countTurnMs = 0; // the longest turn once the set was whole (the count's own)
+    double wholeMs = 0;     // click -> the set whole (the count begins)
     bool announcedBeforeCount = false;
     QString refused;
 };
@@ -330,6 +332,8 @@ Figures window(const QString &kind, const QString &path)
     while (!report->pages().complete() && view.isVisible()) {
         const auto set = report->rowSet();
         const bool counting = !set || set->taken();
+        if (counting && f.wholeMs == 0)
+            f.wholeMs = ms(t);
         turn.start();
         QCoreApplication::processEvents();
         f.freezeMs = std::max(f.freezeMs, ms(turn));
@@ -381,7 +385,7 @@ Figures child(const QString &kind, const QString &path)
     const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split('\n');
     Figures f;
     const QList<QByteArray> n = v.value(0).split(' ');
-    if (n.size() == 8) {
+    if (n.size() == 9) {
         f.announcedMs = n[0].toDouble();
         f.firstMs = n[1].toDouble();
         f.countedMs = n[2].toDouble();
@@ -390,6 +394,7 @@ Figures child(const QString &kind, const QString &path)
         f.pages = n[5].toDouble();
         f.announcedBeforeCount = n[6] == "1";
         f.countTurnMs = n[7].toDouble();
+        f.wholeMs = n[8].toDouble();
     }
     f.refused = QString::fromUtf8(v.value(1));
     return f;
@@ -424,97 +429,118 @@ int main(int argc, char **argv)
     if (argc >= 4 && qstrcmp(argv[1], "--one") == 0) {
         g_order = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
         const Figures f = window(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-        std::printf("%f %f %f %f %f %f %d %f\n%s\n", f.announcedMs, f.firstMs, f.countedMs, f.freezeMs, f.peakMb,
-                    f.pages, f.announcedBeforeCount ? 1 : 0, f.countTurnMs, qPrintable(f.refused));
+        std::printf("%f %f %f %f %f %f %d %f %f\n%s\n", f.announcedMs, f.firstMs, f.countedMs, f.freezeMs, f.peakMb,
+                    f.pages, f.announcedBeforeCount ? 1 : 0, f.countTurnMs, f.wholeMs, qPrintable(f.refused));
         return 0;
     }
+    // "--part count|window|own|elsewhere" (repeatable) runs only those
+    // parts, "--by number|name" only that order.
+    QStringList parts, orders{QString(), QStringLiteral("8")};
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(std::max(1000, std::atoi(argv[i])));
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--part") == 0 && i + 1 < argc) {
+            parts << QString::fromLocal8Bit(argv[++i]);
+        } else if (qstrcmp(argv[i], "--by") == 0 && i + 1 < argc) {
+            orders = {qstrcmp(argv[++i], "name") == 0 ? QStringLiteral("8") : QString()};
+        } else {
+            sizes.push_back(std::max(1000, std::atoi(argv[i])));
+        }
+    }
+    const auto part = [&](const char *name) { return parts.isEmpty() || parts.contains(QLatin1String(name)); };
     if (sizes.empty())
         sizes = {100000, 1000000};
     QTemporaryDir dir;
     std::printf("rapRPDOK1, ms, medians of 3 (worst in brackets)\n");
     for (int docs : sizes)
-        for (const QString &order : {QString(), QStringLiteral("8")}) {
+        for (const QString &order : orders) {
             g_order = order;
             std::printf("%s\n", order.isEmpty() ? "by number (an index serves the order)"
                                                 : "by the contractor's name (no index serves the order)");
             const QString path = dir.filePath(QStringLiteral("r%1.mdb").arg(docs));
-            if (order.isEmpty()) {
+            if (order.isEmpty() || !QFile::exists(path)) {
                 auto db = benchutil::CachedDatabase(path, QStringLiteral("printset-named-%1").arg(docs),
                                                     [&](lumo::Database &d) {
                                                         benchutil::FillRegister(d, docs, false);
                                                         benchutil::FillContractorNames(d);
                                                     });
-                // The count, from the set taken whole: seven times each way,
-                // one after the other, as the wall clock has it (what the user
-                // waits) and as the thread's processor time (what a machine
-                // loaded by others does not change much).
-                PreparedPrintout p = PreparePrintout(db.get(), job(QStringLiteral("Drukuj")), row());
-                std::vector<double> ours, bare, oursCpu, bareCpu;
-                int pagesOurs = 0, pagesBare = 0;
-                const auto cpuMs = [] {
-                    timespec ts{};
-                    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-                    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-                };
-                for (int run = 0; run < 7; ++run) {
-                    p.report->relayout();
-                    QElapsedTimer t;
-                    t.start();
-                    double c = cpuMs();
-                    pagesOurs = p.report->pages().count();
-                    ours.push_back(ms(t));
-                    oursCpu.push_back(cpuMs() - c);
-                    t.start();
-                    c = cpuMs();
-                    pagesBare = bareCount(*p.report);
-                    bare.push_back(ms(t));
-                    bareCpu.push_back(cpuMs() - c);
+                if (order.isEmpty() && part("count")) {
+                    // The count, from the set taken whole: seven times each way,
+                    // one after the other, as the wall clock has it (what the user
+                    // waits) and as the thread's processor time (what a machine
+                    // loaded by others does not change much).
+                    PreparedPrintout p = PreparePrintout(db.get(), job(QStringLiteral("Drukuj")), row());
+                    std::vector<double> ours, bare, oursCpu, bareCpu;
+                    int pagesOurs = 0, pagesBare = 0;
+                    const auto cpuMs = [] {
+                        timespec ts{};
+                        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+                        return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+                    };
+                    for (int run = 0; run < 7; ++run) {
+                        p.report->relayout();
+                        QElapsedTimer t;
+                        t.start();
+                        double c = cpuMs();
+                        pagesOurs = p.report->pages().count();
+                        ours.push_back(ms(t));
+                        oursCpu.push_back(cpuMs() - c);
+                        t.start();
+                        c = cpuMs();
+                        pagesBare = bareCount(*p.report);
+                        bare.push_back(ms(t));
+                        bareCpu.push_back(cpuMs() - c);
+                    }
+                    const double o = benchutil::Median(ours), b = benchutil::Median(bare);
+                    const double oc = benchutil::Median(oursCpu), bc = benchutil::Median(bareCpu);
+                    std::printf("%d documents\n  %-34s %9.1f   %-28s %9.1f   %.2fx   (pages %d / %d)\n"
+                                "  %-34s %9.1f   %-28s %9.1f   %.2fx\n",
+                                docs, "page count (set taken)", o, "bare count", b, o / b, pagesOurs, pagesBare,
+                                "  the same, processor time", oc, "bare count", bc, oc / bc);
+                    std::fflush(stdout);
                 }
-                const double o = benchutil::Median(ours), b = benchutil::Median(bare);
-                const double oc = benchutil::Median(oursCpu), bc = benchutil::Median(bareCpu);
-                std::printf("%d documents\n  %-34s %9.1f   %-28s %9.1f   %.2fx   (pages %d / %d)\n"
-                            "  %-34s %9.1f   %-28s %9.1f   %.2fx\n",
-                            docs, "page count (set taken)", o, "bare count", b, o / b, pagesOurs, pagesBare,
-                            "  the same, processor time", oc, "bare count", bc, oc / bc);
-                std::fflush(stdout);
             }
-            child(QStringLiteral("ours"), path); // the first run warms the caches
-            std::vector<Figures> ours, bare;
-            for (int run = 0; run < 3; ++run) {
-                ours.push_back(child(QStringLiteral("ours"), path));
-                bare.push_back(child(QStringLiteral("bare"), path));
+            if (part("window")) {
+                child(QStringLiteral("ours"), path); // the first run warms the caches
+                std::vector<Figures> ours, bare;
+                for (int run = 0; run < 3; ++run) {
+                    ours.push_back(child(QStringLiteral("ours"), path));
+                    bare.push_back(child(QStringLiteral("bare"), path));
+                }
+                const auto med = [](const std::vector<Figures> &v, double Figures::*m) {
+                    std::vector<double> x;
+                    for (const Figures &f : v)
+                        x.push_back(f.*m);
+                    return std::pair{benchutil::Median(x), *std::max_element(x.begin(), x.end())};
+                };
+                const auto show = [&](const char *what, double Figures::*m) {
+                    const auto [o, ow] = med(ours, m);
+                    const auto [b, bw] = med(bare, m);
+                    std::printf("  %-34s %9.1f (%.1f)   %-28s %9.1f (%.1f)   %.2fx\n", what, o, ow, "bare window", b,
+                                bw, o / b);
+                };
+                show("click -> window announced", &Figures::announcedMs);
+                show("click -> page 1 painted", &Figures::firstMs);
+                show("click -> pages counted (z N)", &Figures::countedMs);
+                const auto [counted, countedWorst] = med(ours, &Figures::countedMs);
+                const auto [turn, turnWorst] = med(ours, &Figures::freezeMs);
+                const auto [countTurn, countTurnWorst] = med(ours, &Figures::countTurnMs);
+                int before = 0;
+                for (const Figures &f : ours)
+                    before += f.announcedBeforeCount ? 1 : 0;
+                std::printf("  click -> pages counted %.1f (%.1f), %0.f pages; longest turn %.1f (%.1f), of the count "
+                            "(the set whole) %.1f (%.1f); announced before the count in %d of 3 (%s)\n",
+                            counted, countedWorst, ours.back().pages, turn, turnWorst, countTurn, countTurnWorst,
+                            before,
+                            QAccessible::isActive() ? "DialogStart" : "no accessibility here: the window's Show");
+                const auto [whole, wholeWorst] = med(ours, &Figures::wholeMs);
+                std::printf("  click -> the set whole (the count begins) %.1f (%.1f): the take; the count %.1f\n",
+                            whole, wholeWorst, counted - whole);
+                std::printf("  peak MB %.1f, bare window %.1f\n", med(ours, &Figures::peakMb).first,
+                            med(bare, &Figures::peakMb).first);
             }
-            const auto med = [](const std::vector<Figures> &v, double Figures::*m) {
-                std::vector<double> x;
-                for (const Figures &f : v)
-                    x.push_back(f.*m);
-                return std::pair{benchutil::Median(x), *std::max_element(x.begin(), x.end())};
-            };
-            const auto show = [&](const char *what, double Figures::*m) {
-                const auto [o, ow] = med(ours, m);
-                const auto [b, bw] = med(bare, m);
-                std::printf("  %-34s %9.1f (%.1f)   %-28s %9.1f (%.1f)   %.2fx\n", what, o, ow, "bare window", b, bw,
-                            o / b);
-            };
-            show("click -> window announced", &Figures::announcedMs);
-            show("click -> page 1 painted", &Figures::firstMs);
-            show("click -> pages counted (z N)", &Figures::countedMs);
-            const auto [counted, countedWorst] = med(ours, &Figures::countedMs);
-            const auto [turn, turnWorst] = med(ours, &Figures::freezeMs);
-            const auto [countTurn, countTurnWorst] = med(ours, &Figures::countTurnMs);
-            int before = 0;
-            for (const Figures &f : ours)
-                before += f.announcedBeforeCount ? 1 : 0;
-            std::printf("  click -> pages counted %.1f (%.1f), %0.f pages; longest turn %.1f (%.1f), of the count "
-                        "(the set whole) %.1f (%.1f); announced before the count in %d of 3 (%s)\n",
-                        counted, countedWorst, ours.back().pages, turn, turnWorst, countTurn, countTurnWorst, before,
-                        QAccessible::isActive() ? "DialogStart" : "no accessibility here: the window's Show");
-            std::printf("  peak MB %.1f, bare window %.1f\n", med(ours, &Figures::peakMb).first,
-                        med(bare, &Figures::peakMb).first);
             for (const bool loaded : {false, true}) {
+                if (!part("own"))
+                    break;
                 Load load(loaded);
                 const auto [f, b] = withStation(path, dir.path());
                 std::printf("  %s: B saving every 20 ms into register 1 behind the preview: %d saves, %d failed, "
@@ -528,6 +554,8 @@ int main(int argc, char **argv)
             // A colleague at another register saving every 20 ms: the
             // window beside the bare preview's count under the same saves.
             for (const bool loaded : {false, true}) {
+                if (!part("elsewhere"))
+                    break;
                 Load load(loaded);
                 const benchutil::StationPace elsewhere{2, 20};
                 const auto [f, b] = withStation(path, dir.path(), elsewhere);

@@ -447,7 +447,7 @@ void RowSet::Store::copyRow(sqlite3_stmt *h, int extra)
     if (walk != Walk::Key || placed)
         count = held;
     if (pending->rows >= BatchRows)
-        flush(!letGo);
+        flush(!letGo && !inPiece);
 }
 
 // A key met twice is no key (the source's fault): the reads going on
@@ -497,9 +497,7 @@ void RowSet::Store::again()
 {
     if (++retakes > Retakes)
         refuseChanging();
-    drain();
-    exec("DELETE FROM zbior.w");
-    order.clear();
+    emptyStore();
     count = 0;
     held = 0;
     hasLastKey = false;
@@ -534,7 +532,14 @@ QString RowSet::Store::rangeSql(const WalkRange *range, bool inOrder)
 // reads of one set see one state of the file: when another station
 // (or this connection) committed between two of them, the set is
 // taken again from its first row.
-void RowSet::Store::read(int upTo)
+//
+// Given `pieceMs` (a piece of the take, the caller's event loop
+// turning between two), a read that would last longer stays open when
+// the piece has read that long: its anchor keeps the file's state and
+// its statement stands on the last row copied, and the next piece goes
+// on with it. The file is held all along, as by one read, within the
+// read's own time; only the caller's turns come between.
+void RowSet::Store::read(int upTo, qint64 pieceMs)
 {
     if (walk == Walk::OneRead) {
         // One read, held until the last row.
@@ -552,44 +557,197 @@ void RowSet::Store::read(int upTo)
     // Each read waits for another station on a budget of its own: the
     // waits of many reads never add up against the click that asked.
     DatabaseAction own(BusyVerb::Read, DatabaseAction::Scope::Step);
-    // The read is one state of the file: a statement stands on a row of
-    // the schema until the read ends, so the file's version read now is
-    // that of every row this read takes (a commit waiting for the read
-    // comes after it, and is seen by the next read's version).
+    QElapsedTimer piece;
+    piece.start();
+    // This connection wrote between two pieces of a read left open: the
+    // read ends where it stands, and the next one sees the write (the
+    // set begins again, as after any write of its own).
+    if (reading && sqlite3_total_changes(shared->handle()) != reading->changes)
+        reading.reset();
+    if (reading) {
+        // The writer as far behind as the read lets it be: a piece that
+        // does not wait leaves the rest for a later turn.
+        if (behind()) {
+            if (noWait) {
+                flush(false);
+                if (behind()) {
+                    fileHeld = true;
+                    return;
+                }
+            } else {
+                flush();
+            }
+        }
+    } else if (!beginRead()) {
+        return;
+    }
+    OpenRead &r = *reading;
+    inPiece = pieceMs >= 0;
+    const auto pieceEnds = qScopeGuard([this] { inPiece = false; });
+    int pieceRows = 0;
+    const auto pieceOver = [&] {
+        return inPiece
+               && (piece.elapsed() >= pieceMs || behind() || (limits.pieceRows > 0 && pieceRows >= limits.pieceRows));
+    };
+    // The read stops on the row its statement stands on (copied): the
+    // next read goes on after that row's values.
+    bool stopped = false;
+    const auto stopHere = [&] {
+        sqlite3_stmt *h = r.st->handle();
+        if (r.lastTry)
+            refuseChanging();
+        last.clear();
+        for (size_t i = 0; i < r.items.size(); ++i)
+            last << ColumnValue(h, r.extra + r.walkFrom + int(i));
+        // A row standing level with the last one would be passed over by
+        // the next read, which goes on after it.
+        if (r.st->step())
+            checkKey(h, r.extra + int(q.order.size()), false);
+        stopped = true;
+    };
+    const auto timeUp = [&] {
+        return (count >= upTo && !r.lastTry) || r.t.elapsed() >= r.limit || (behind() && letGo)
+               || (r.rowsLimit > 0 && r.got >= r.rowsLimit);
+    };
+    bool paused = false;
+    // Left open by a piece whose caller turned past the read's time.
+    if (r.st && r.got > 0 && timeUp())
+        stopHere();
+    while (!stopped) {
+        if (!r.st) {
+            if (r.arm >= int(r.ranges.size()))
+                break;
+            const WalkRange *range = r.arm < 0 ? nullptr : &r.ranges[size_t(r.arm)];
+            r.st.emplace(*shared, rangeSql(range, r.inOrder));
+            QVariantList values = params;
+            if (range)
+                values += range->values;
+            r.st->bindAll(values);
+            if (columns.empty())
+                columns = detail::QueryColumns(*r.st, names, report);
+            r.extra = r.st->columnCount() - int(q.order.size()) - int(q.key.size());
+        }
+        sqlite3_stmt *h = r.st->handle();
+        // A row copied, then the read stops when its time is up: the
+        // statement stands on that row, whose values the next read goes
+        // on after.
+        while (r.st->step()) {
+            copyRow(h, r.extra);
+            if (patch.can)
+                noteTaken(h, r.extra);
+            ++r.got;
+            ++pieceRows;
+            if (timeUp()) {
+                stopHere();
+                break;
+            }
+            if (pieceOver()) {
+                paused = true;
+                break;
+            }
+        }
+        if (stopped || paused)
+            break;
+        r.st.reset();
+        if (r.arm < 0)
+            break;
+        ++r.arm;
+    }
+    if (paused)
+        return;
+    reading.reset(); // the file is let go before anything else runs
+    shortRead = false;
+    longRead = false;
+    letGo = false;
+    ++reads;
+    if (!stopped) {
+        finish(); // every read saw the state the first saw
+    } else {
+        if (limits.between)
+            limits.between(reads);
+        if (watch())
+            watch()(reads);
+    }
+}
+
+// A read left open between two pieces of the take ends where it stands
+// (its statement on the last row copied), the file let go: the next read
+// goes on after that row, as after any read (a commit meanwhile is seen
+// then). Nothing is refused here: the set is taken on when used again.
+void RowSet::Store::endOpenRead()
+{
+    if (!reading)
+        return;
+    guarded(
+        [&] {
+            // A read left open stands on a row it copied (a piece pauses
+            // only after copying one).
+            OpenRead &r = *reading;
+            sqlite3_stmt *h = r.st->handle();
+            last.clear();
+            for (size_t i = 0; i < r.items.size(); ++i)
+                last << ColumnValue(h, r.extra + r.walkFrom + int(i));
+            // A row standing level with the last one would be passed over
+            // by the next read.
+            if (r.st->step())
+                checkKey(h, r.extra + int(q.order.size()), false);
+            reading.reset();
+            shortRead = false;
+            longRead = false;
+            letGo = false;
+            ++reads;
+        },
+        false);
+}
+
+// The beginning of a read: the file's state looked at under the read's
+// anchor (the set begun again, or its rows brought up to date, after a
+// commit since the last read), and how long the read may last. False when
+// nothing is read now: a piece that does not wait found the file held or
+// the writer too far behind (`fileHeld`).
+bool RowSet::Store::beginRead()
+{
     // A piece that does not wait (the preview's turn) leaves the read for
     // a later turn rather than wait here for a writer behind.
     if (noWait && pending && pending->rows > 0) {
         std::lock_guard<std::mutex> lock(mx);
         if (queued.size() >= QueuedBatches && writeCode == SQLITE_OK) {
             fileHeld = true;
-            return;
+            return false;
         }
     }
     flush(); // waiting for the writer, the file not held
     patchQueued = false;
     QElapsedTimer locked;
     locked.start();
-    std::optional<Statement> anchored;
+    // The read is one state of the file: a statement stands on a row of
+    // the schema until the read ends, so the file's version read now is
+    // that of every row this read takes (a commit waiting for the read
+    // comes after it, and is seen by the next read's version).
+    // A piece that does not wait tries the file once: another station
+    // holding it (committing) is waited for between two turns, not inside
+    // one (also once the set began again below: it begins on the next).
+    auto open = std::make_unique<OpenRead>();
     const auto anchorRead = [&] {
-        anchored.emplace(*shared, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
-        anchored->step();
-    };
-    if (noWait) {
-        // Tried once: another station holding the file (committing) is
-        // waited for between two turns, not inside one.
-        DatabaseAction once(BusyVerb::Read, DatabaseAction::Scope::TryOnce);
+        std::optional<DatabaseAction> once;
+        if (noWait)
+            once.emplace(BusyVerb::Read, DatabaseAction::Scope::TryOnce);
         try {
-            anchorRead();
+            if (!open->anchor)
+                open->anchor.emplace(*shared, QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 1"));
+            open->anchor->step();
         } catch (const Error &e) {
-            if (!IsDatabaseBusy(e.error()))
+            if (!noWait || !IsDatabaseBusy(e.error()))
                 throw;
+            open->anchor.reset();
             fileHeld = true;
-            return;
+            return false;
         }
-    } else {
-        anchorRead();
-    }
-    Statement &anchor = *anchored;
+        return true;
+    };
+    if (!anchorRead())
+        return false;
+    Statement &anchor = *open->anchor;
     auto now = fileState();
     // How long the read waited for the file: another station's commit
     // that came in after the last read.
@@ -611,7 +769,8 @@ void RowSet::Store::read(int upTo)
             // begins from the first row.
             anchor.reset();
             again();
-            anchor.step();
+            if (!anchorRead())
+                return false;
             now = fileState();
         }
     }
@@ -621,76 +780,28 @@ void RowSet::Store::read(int upTo)
     }
     begun = true;
     state = now;
-    QElapsedTimer t;
-    t.start();
+    open->changes = now.second;
+    open->t.start();
     // The last try: the whole set in this one read, or refused.
-    const bool lastTry = retakes >= Retakes;
+    open->lastTry = retakes >= Retakes;
     shortRead = retakes < LongReadsAfter;
     longRead = !shortRead;
-    letGo = shortRead || (patchQueued && !lastTry);
-    const qint64 limit = lastTry     ? LastReadMs
-                         : shortRead ? std::clamp(CommitShare * waited, ReadMs, CommittedReadMs)
-                                     : LongReadMs;
-    const int rowsLimit = lastTry && limits.lastRows >= 0 ? limits.lastRows : limits.rows;
-    const bool inOrder = walk == Walk::Order;
-    const std::vector<SetOrderItem> items = walkItems();
-    const int walkFrom = inOrder ? 0 : int(q.order.size()); // among the extra columns
-    const std::vector<WalkRange> ranges = last.isEmpty() ? std::vector<WalkRange>() : WalkRangesAfter(items, last);
-    int got = 0;
-    bool stopped = false;
-    for (int a = last.isEmpty() ? -1 : 0; a < int(ranges.size()) && !stopped; ++a) {
-        const WalkRange *range = a < 0 ? nullptr : &ranges[size_t(a)];
-        Statement st(*shared, rangeSql(range, inOrder));
-        QVariantList values = params;
-        if (range)
-            values += range->values;
-        st.bindAll(values);
-        if (columns.empty())
-            columns = detail::QueryColumns(st, names, report);
-        sqlite3_stmt *h = st.handle();
-        const int extra = st.columnCount() - int(q.order.size()) - int(q.key.size());
-        // A row copied, then the read stops when its time is up: the
-        // statement stands on that row, whose values the next read
-        // goes on after.
-        while (st.step()) {
-            copyRow(h, extra);
-            if (patch.can)
-                noteTaken(h, extra);
-            ++got;
-            if ((count >= upTo && !lastTry) || t.elapsed() >= limit || (behind() && letGo)
-                || (rowsLimit > 0 && got >= rowsLimit)) {
-                if (lastTry)
-                    refuseChanging();
-                last.clear();
-                for (size_t i = 0; i < items.size(); ++i)
-                    last << ColumnValue(h, extra + walkFrom + int(i));
-                // A row standing level with the last one would be
-                // passed over by the next read, which goes on after it.
-                if (st.step())
-                    checkKey(h, extra + int(q.order.size()), false);
-                stopped = true;
-                break;
-            }
-        }
-        if (a < 0)
-            break;
-    }
-    shortRead = false;
-    longRead = false;
-    letGo = false;
-    ++reads;
-    if (!stopped) {
-        // The file is let go before the writer is waited for: a long
-        // read's rows may still be queued for it.
-        anchor.reset();
-        finish(); // every read saw the state the first saw
-    } else if (limits.between || watch()) {
-        anchor.reset(); // the file is let go before anything else runs
-        if (limits.between)
-            limits.between(reads);
-        if (watch())
-            watch()(reads);
-    }
+    letGo = shortRead || (patchQueued && !open->lastTry);
+    open->limit = open->lastTry ? (limits.lastWhole ? std::numeric_limits<qint64>::max() : LastReadMs)
+                  : shortRead   ? std::clamp(CommitShare * waited, ReadMs, CommittedReadMs)
+                                : LongReadMs;
+    open->rowsLimit = !open->lastTry         ? limits.rows
+                      : limits.lastWhole     ? 0
+                      : limits.lastRows >= 0 ? limits.lastRows
+                                             : limits.rows;
+    open->inOrder = walk == Walk::Order;
+    open->items = walkItems();
+    open->walkFrom = open->inOrder ? 0 : int(q.order.size()); // among the extra columns
+    if (!last.isEmpty())
+        open->ranges = WalkRangesAfter(open->items, last);
+    open->arm = last.isEmpty() ? -1 : 0;
+    reading = std::move(open);
+    return true;
 }
 
 // A set to be sorted in the store, tried first in one read sorted by
@@ -803,8 +914,10 @@ bool RowSet::Store::takeFor(int ms, bool oneRead)
             }
             if (sortedFirst(std::min<qint64>(ms, ReadMs)))
                 return;
+            // A piece reads at most as long as a short read (a longer read
+            // stays open for the next piece).
             do
-                read(std::numeric_limits<int>::max());
+                read(std::numeric_limits<int>::max(), oneRead ? std::max<qint64>(ms, ReadMs) : -1);
             while (!whole && !sortPending() && !oneRead && t.elapsed() < ms);
             if (sortPending())
                 waitSorted(int(std::max<qint64>(0, ms - t.elapsed())));
@@ -859,6 +972,8 @@ int RowSet::generation() const { return d->generation; }
 int RowSet::retaken() const { return d->retakes; }
 int RowSet::patchedRows() const { return d->patch.rows; }
 bool RowSet::holdsFile() const { return d->query && sqlite3_stmt_busy(d->query->handle()); }
+bool RowSet::readOpen() const { return bool(d->reading); }
+void RowSet::letGo() const { d->endOpenRead(); }
 bool RowSet::placesAsTaken() const { return d->walk != Store::Walk::Key || d->placed; }
 
 bool RowSet::empty() const

@@ -25,7 +25,8 @@
 // needs nothing; one taken is read again by its key; the order's walk
 // begins again for a row that would now stand behind its last row
 // elsewhere than it was); when the commits do not stop, it is tried once more in one read that
-// another station waits under a second for, and refused (the error's kind
+// another station waits under a second for (a piece a turn of the caller's
+// event loop when taken by takeStep, the file held between), and refused (the error's kind
 // ErrorKind::Changed) when that read cannot take it whole: never printed
 // short. A query without a key (a union
 // of the sibling programs' invoices, a test's query) is taken in one read.
@@ -74,6 +75,13 @@ struct RowSetReads {
     // speed).
     enum class SortedRead { Timed, Never, Whole };
     SortedRead sortedRead = SortedRead::Timed;
+    // A piece of the take (takeStep) reads at most `pieceRows` rows of a
+    // read before its caller turns (0: as long as a short read lasts), and
+    // the last read, with `lastWhole`, goes on until the set is whole
+    // however long it lasts (tests that must know how the last read ends,
+    // whatever the machine's speed).
+    int pieceRows = 0;
+    bool lastWhole = false;
 };
 
 class RowSet {
@@ -114,6 +122,9 @@ public:
     // One piece of the take: one read of the shared file, or, once the last
     // row is read, a wait of at most `waitMs` for the store's sort (the
     // preview's event loop turns between two); true when the set is whole.
+    // A read allowed longer than the piece (max(waitMs, a short read's
+    // time): after another station's commits, and the last try) stays open
+    // and goes on in the next piece, the file held as by one read.
     // Given `held`, the piece does not wait for another station: when
     // another station holds the shared file (or the store's writer is too
     // far behind to take another read's rows), nothing is read, *held is
@@ -144,6 +155,12 @@ public:
     // Whether a read of the shared file stays open (a set taken in one read,
     // not yet whole).
     bool holdsFile() const;
+    // Whether a read of the shared file is left open between two pieces
+    // of the take (takeStep): a read longer than a piece goes on in the
+    // next, the file held meanwhile. letGo ends it where it stands (the
+    // next read goes on after its last row; throws the set's failure).
+    bool readOpen() const;
+    void letGo() const;
     // How the set is read: "jeden odczyt" (one read), "porządek" (short
     // reads in the order), "klucz" (short reads in the key's order, sorted
     // in the store); for tests and benchmarks.

@@ -26,6 +26,7 @@ RowSet::Store::~Store()
         if (sorting)
             sqlite3_interrupt(db);
     }
+    reading.reset();
     stopWriter();
     query.reset();
     sqlite3_finalize(insert);

@@ -12,6 +12,7 @@
 #include "core/database.h"
 #include "core/orderedwalk.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <sqlcipher/sqlite3.h>
 #include <atomic>
@@ -213,6 +214,26 @@ struct RowSet::Store {
         int rows = 0; // rows replaced, added or left out so far
     };
     Patching patch;
+    // A read of the shared file left open between two pieces of the take
+    // (the caller's event loop turning between them): its anchor holds
+    // the file's state, its statement stands on the last row it copied.
+    struct OpenRead {
+        std::optional<Statement> anchor;
+        std::optional<Statement> st; // the arm being read
+        std::vector<SetOrderItem> items;
+        std::vector<WalkRange> ranges;
+        int arm = -1; // -1: from the first row (one arm)
+        int walkFrom = 0, extra = 0;
+        QElapsedTimer t; // since the read began
+        qint64 limit = 0;
+        int rowsLimit = 0;
+        bool lastTry = false;
+        bool inOrder = false;
+        int got = 0;
+        qint64 changes = 0; // this connection's changes when it began
+    };
+    std::unique_ptr<OpenRead> reading;
+    bool inPiece = false; // a piece's read: it pauses rather than wait for the writer
     std::optional<Error> failure;
     RowSetReads limits; // how long a read of the shared file may go on, as the caller asked
 
@@ -248,8 +269,10 @@ struct RowSet::Store {
         std::vector<Cell> cells; // row by row: its columns (in the key's walk, then its order's values)
         std::string bytes;
         std::vector<Change> changes; // a patch of the rows taken instead of rows
+        bool emptied = false;        // instead of rows: every row taken goes (the set begins again)
         void clear()
         {
+            emptied = false;
             rows = 0;
             cells.clear();
             bytes.clear();
@@ -408,16 +431,19 @@ struct RowSet::Store {
                 drain();
         } catch (const Error &e) {
             failure = e;
+            reading.reset();
             query.reset();
             quiet();
             throw;
         } catch (const std::bad_alloc &) {
             failure = noMemory;
+            reading.reset();
             query.reset();
             quiet();
             throw *failure;
         } catch (const std::exception &e) {
             failure = Error(ErrNo::General, ProductName(), QString::fromLocal8Bit(e.what()));
+            reading.reset();
             query.reset();
             quiet();
             throw *failure;
@@ -448,7 +474,9 @@ struct RowSet::Store {
     [[noreturn]] void refuseChanging() const;
     void again();
     QString rangeSql(const WalkRange *range, bool inOrder);
-    void read(int upTo);
+    void read(int upTo, qint64 pieceMs = -1);
+    bool beginRead();
+    void endOpenRead();
     bool sortedInOneRead(qint64 ms = setstore::SortedReadMs);
     bool sortedFirst(qint64 ms);
     void take(int upTo);
@@ -460,6 +488,8 @@ struct RowSet::Store {
     void writerLoop();
     void raiseWritten(std::unique_lock<std::mutex> &lock);
     void flush(bool wait = true);
+    void emptyStore();
+    bool emptyRows();
     void drain();
     void quiet();
     void stopWriter();

@@ -89,8 +89,13 @@ void RowSet::Store::writerLoop()
         writing = true;
         lock.unlock();
         if (write)
-            safely([&] { return b->changes.empty() ? writeBatch(*b, code, why) : applyChanges(b->changes); }, code, why,
-                   error);
+            safely(
+                [&] {
+                    return b->emptied           ? emptyRows()
+                           : b->changes.empty() ? writeBatch(*b, code, why)
+                                                : applyChanges(b->changes);
+                },
+                code, why, error);
         lock.lock();
         writing = false;
         keepFailure(code, why, error);
@@ -136,6 +141,47 @@ void RowSet::Store::flush(bool wait)
     if (!writer.joinable())
         writer = std::thread([this] { writerLoop(); });
     cv.notify_all();
+}
+
+// Every row taken goes (the set begins again): the batches not written
+// yet are dropped, and the writer empties the store in its turn, after
+// the batch it holds, while this thread goes on (the rows it takes next
+// are written after). Raises the writer's failure.
+void RowSet::Store::emptyStore()
+{
+    if (pending)
+        pending->clear();
+    std::unique_lock<std::mutex> lock(mx);
+    raiseWritten(lock);
+    std::unique_ptr<Batch> b;
+    for (std::unique_ptr<Batch> &dropped : queued) {
+        if (!b)
+            b = std::move(dropped);
+        else if (spare.size() < QueuedBatches + 2)
+            spare.push_back(std::move(dropped));
+    }
+    queued.clear();
+    if (!b && !spare.empty()) {
+        b = std::move(spare.front());
+        spare.pop_front();
+    }
+    if (!b)
+        b = std::make_unique<Batch>();
+    b->clear();
+    b->emptied = true;
+    queued.push_back(std::move(b));
+    if (!writer.joinable())
+        writer = std::thread([this] { writerLoop(); });
+    cv.notify_all();
+}
+
+// The writer's part of emptyStore: the store's rows and the order kept
+// beside them.
+bool RowSet::Store::emptyRows()
+{
+    exec("DELETE FROM zbior.w");
+    order.clear();
+    return true;
 }
 
 // Every row copied is in the store and the writer is idle: the store's

@@ -393,12 +393,16 @@ rapView::~rapView()
 void rapView::takeRest()
 {
     // Only a set taken in one read holds the file until it is whole; a set
-    // taken in short reads holds nothing and is taken on when used again.
-    // A set that failed was said already.
+    // taken in short reads holds nothing once its read left open between
+    // two turns is ended, and is taken on when used again. A set that
+    // failed was said already.
     const auto set = m_report->rowSet();
-    if (!set || set->failed() || !set->holdsFile())
+    if (!set || set->failed())
         return;
     try {
+        set->letGo();
+        if (!set->holdsFile())
+            return;
         m_report->rowCount();
     } catch (const lumo::Error &e) {
         lumo::ErrorReport(QStringLiteral("RepPrint:Podglad"), e);

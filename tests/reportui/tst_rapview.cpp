@@ -1,6 +1,7 @@
 // The preview window on a 30-page listing: paging, the page box, every zoom
 // mode and a clamped zoom, printing pages 2-3 from it (to a PDF file through
 // QPrinter), and the report it owns outliving its maker.
+#include "common/busystatements.h"
 #include "common/errorcapture.h"
 #include "common/gui/scriptedguidesktop.h"
 #include "common/hookguard.h"
@@ -325,6 +326,130 @@ private slots:
             QCOMPARE(lumo::KindOf(e), lumo::ErrorKind::Changed);
         }
         QCOMPARE(v.findChild<QLabel *>(QStringLiteral("labStron"))->text().left(3), QStringLiteral("z …"));
+    }
+
+    // Another station (another process) commits into the set's rows after
+    // each read of the rest until the set was begun again four times; its
+    // last try, the set in one read, is read a piece a turn: the window
+    // turns while that read holds the file (no other station could commit
+    // between its pieces), and it comes whole, the pages those of the file
+    // as it is, or, allowed fewer rows than the set has, it is refused in
+    // plain words once and nothing is counted. Closed while the read is
+    // open, the window lets the file go, and the set is taken on later
+    // whole. The station's saves all go through; afterwards nothing of
+    // this station is busy and the file is free.
+    void theLastTryIsReadBetweenTurns_data()
+    {
+        QTest::addColumn<bool>("whole");  // the last read may take the whole set
+        QTest::addColumn<bool>("closed"); // the window is closed while the last read is open
+        QTest::newRow("the last read takes the set") << true << false;
+        QTest::newRow("the last read cannot take it, refused") << false << false;
+        QTest::newRow("closed while the last read is open") << true << true;
+    }
+    void theLastTryIsReadBetweenTurns()
+    {
+        QFETCH(bool, whole);
+        QFETCH(bool, closed);
+        const QString file = m_dir.filePath(QStringLiteral("ostatni%1.db").arg(QTest::currentDataTag()[0]));
+        lumo::OpenOptions o;
+        o.create = true;
+        auto db = lumo::Database::open(file, o);
+        db->executeScript(QStringLiteral(
+            "DROP TABLE IF EXISTS docs; CREATE TABLE docs (id INTEGER PRIMARY KEY, Numer TEXT, Data TEXT, Grupa TEXT, "
+            "Nazkon TEXT, Ma INTEGER, Wn INTEGER, Dotyczy TEXT);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO docs (Numer, Data, Grupa, Nazkon, Ma) SELECT 'KP/' || i, '2024-03-01', 'Grupa ' || (i / 40), "
+            "'Kontrahent ' || i, i * 10000 FROM n"));
+        lumotest::StationSave save;
+        save.sql = QStringLiteral("UPDATE docs SET Nazkon = 'Zapis ' || ? WHERE id = 1");
+        lumotest::OtherStation other(file, save, 0);
+        QVERIFY2(other.started(), qPrintable(other.output()));
+        bool armed = false;
+        int made = 0;
+        RowSetReads reads;
+        reads.rows = 100;
+        reads.pieceRows = 100;
+        reads.lastWhole = whole;
+        reads.lastRows = 1000;
+        reads.between = [&](int) {
+            if (!armed)
+                return;
+            QString why;
+            QVERIFY2(other.saveOnce(&why), qPrintable(why));
+            ++made;
+        };
+        std::shared_ptr<Report> r = listing();
+        r->bind(*db, docsQuery(*db, QStringLiteral("docs.rowid")), 1, reads);
+        const auto set = r->rowSet();
+        lumotest::ScriptedGuiDesktop door;
+        if (!whole)
+            door.expectMessage(QStringLiteral("Nie można przygotować wydruku: inne stanowisko wciąż zapisuje zmiany w "
+                                              "tych danych, a wydruk musi pokazać jeden ich stan. Spróbuj ponownie za "
+                                              "chwilę."),
+                               QString(), lumo::MsgAnswer::Ok);
+        lumotest::ErrorCapture errors;
+        auto v = std::make_unique<rapView>(r);
+        // The turns of the window while the last try's read is open, and
+        // whether the file could be taken then.
+        int turnsInLastRead = 0;
+        QString heldBy;
+        QTimer ticker;
+        ticker.setInterval(0);
+        connect(&ticker, &QTimer::timeout, [&] {
+            if (!v || !set->readOpen() || set->retaken() < 4)
+                return;
+            if (++turnsInLastRead == 2) {
+                heldBy = lumotest::FileHeldBy(file);
+                if (closed)
+                    v->reject();
+            }
+        });
+        ticker.start();
+        v->show();
+        armed = true;
+        while (v->isVisible() && !r->pages().complete())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ticker.stop();
+        armed = false;
+        QCOMPARE(made, 4);
+        QCOMPARE(set->retaken(), 4);
+        QVERIFY2(turnsInLastRead >= 2, qPrintable(QString::number(turnsInLastRead)));
+        QVERIFY2(!heldBy.isEmpty(), "the last read let the file go between two turns");
+        QVERIFY(!set->readOpen());
+        LUMO_VERIFY_NOTHING_BUSY(db.get());
+        LUMO_VERIFY_FILE_FREE(file);
+        const lumotest::StationReport station = other.stop();
+        QVERIFY2(station.ended && station.refused == 0 && station.saved == 4, qPrintable(station.output));
+        if (!whole) {
+            QVERIFY(!v->isVisible());
+            door.verifyDone();
+            QVERIFY(errors.reports.isEmpty());
+            QVERIFY(set->failed());
+            QVERIFY(!r->pages().complete());
+            QCOMPARE(v->findChild<QLabel *>(QStringLiteral("labStron"))->text().left(3), QStringLiteral("z …"));
+            return;
+        }
+        QVERIFY2(errors.reports.isEmpty(), qPrintable(errors.reports.value(0).error.description));
+        QCOMPARE(v->isVisible(), !closed);
+        // Closed: the rest is taken when the report is used again.
+        const int pages = r->pages().count();
+        QVERIFY(set->taken());
+        std::shared_ptr<Report> now = listing();
+        now->bind(*db, docsQuery(*db, QStringLiteral("docs.rowid")));
+        QCOMPARE(pages, now->pages().count());
+        for (const int page : {1, pages / 2, pages}) {
+            QStringList a, b;
+            for (const PageText &t : PageTexts(*r, page))
+                a << t.text;
+            for (const PageText &t : PageTexts(*now, page))
+                b << t.text;
+            QCOMPARE(a, b);
+        }
+        QVERIFY(PageTexts(*r, 1).size() > 0);
+        QString first;
+        for (const PageText &t : PageTexts(*r, 1))
+            first += t.text + QLatin1Char('\n');
+        QVERIFY2(first.contains(QLatin1String("Zapis 4")), qPrintable(first));
     }
 
     // The count failing part-way (a section's code failing on a row far
