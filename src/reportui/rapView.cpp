@@ -30,6 +30,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 using namespace lumo::report;
 
@@ -281,6 +282,18 @@ void rapView::failed(const QString &label, const lumo::Error &e)
 // read), the page shown drawn again once the pages were laid out anew, or,
 // once the set is whole, a slice of the count bounded by pages and by time;
 // the window paints and answers between two ticks.
+namespace {
+
+int &heldTriesMs()
+{
+    static int ms = rapView::HeldTriesDefaultMs;
+    return ms;
+}
+
+} // namespace
+
+int rapView::setHeldTriesMs(int ms) { return std::exchange(heldTriesMs(), ms); }
+
 void rapView::countMore()
 {
     if (!m_report || m_dataFailure) {
@@ -307,11 +320,12 @@ void rapView::countMore()
             // row, the next piece waits for it as any read does (within its
             // budget, refused past it).
             bool held = false;
-            const bool tryOnly = !m_heldFor.isValid() || m_heldFor.elapsed() < HeldTriesMs;
+            const bool tryOnly = !m_heldFor.isValid() || m_heldFor.elapsed() < heldTriesMs();
             const bool whole = set->takeStep(SliceMs, tryOnly ? &held : nullptr);
             if (held) {
                 if (!m_heldFor.isValid())
                     m_heldFor.start();
+                ++m_heldTries;
                 m_counting->setInterval(HeldRetryMs);
                 return;
             }

@@ -59,6 +59,14 @@ public:
     // Runs a toolbar command by its tag ("Print", "Eksport", "First", "Prev",
     // "Next", "Last", "Page", "Width").
     void command(const QString &tag);
+    // How often a piece of the take found the file held by another station
+    // and left it for a later turn.
+    int heldTries() const { return m_heldTries; }
+    // How long the take goes on trying between turns before a piece waits
+    // for the file (HeldTriesDefaultMs; tests: longer than any machine's pace, so
+    // that only the window's tries are seen); returns the one before.
+    static int setHeldTriesMs(int ms);
+    static constexpr int HeldTriesDefaultMs = 300;
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
@@ -125,11 +133,11 @@ private:
     int m_slicePages = 4;
     static constexpr int PaintWaitMs = 200;
     // A piece of the take that found the file held by another station is
-    // tried again HeldRetryMs later; held HeldTriesMs in a row, the next
-    // piece waits for the file.
+    // tried again HeldRetryMs later; held HeldTriesDefaultMs in a row
+    // (setHeldTriesMs), the next piece waits for the file.
     static constexpr int HeldRetryMs = 4;
-    static constexpr int HeldTriesMs = 300;
     QElapsedTimer m_heldFor;
+    int m_heldTries = 0;
     static constexpr int ProgressEveryMs = 200;
     QElapsedTimer m_progressShown;
 };

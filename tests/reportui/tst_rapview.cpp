@@ -21,6 +21,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <condition_variable>
@@ -232,17 +233,14 @@ private slots:
                                          lumotest::OtherStation::UntilLetGo, QString(),
                                          lumotest::OtherStation::Hold::Exclusive);
             QVERIFY2(other.started(), qPrintable(other.output()));
+            // The window tries on between turns however slow the machine
+            // is (it never comes to wait for the file here): it found the
+            // file held several times, read nothing, waited for nothing.
+            const int triesBefore = rapView::setHeldTriesMs(24 * 3600 * 1000);
+            const auto restoreTries = qScopeGuard([&] { rapView::setHeldTriesMs(triesBefore); });
             v.show();
-            // The window's own tries, and the turns between them: a zero
-            // timer's ticks.
-            int turns = 0;
-            QTimer ticker;
-            ticker.setInterval(0);
-            connect(&ticker, &QTimer::timeout, [&] { ++turns; });
-            ticker.start();
-            while (turns < 20)
-                QCoreApplication::processEvents();
-            ticker.stop();
+            while (v.heldTries() < 5 && v.isVisible() && !set->failed() && told.isEmpty())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             QVERIFY(v.isVisible());
             QVERIFY(!set->failed());
             QCOMPARE(set->takenCount(), taken);
