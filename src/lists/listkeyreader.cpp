@@ -259,22 +259,37 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
         fillGap(got, complete);
         return;
     }
-    if (!got.empty()) {
-        // A page kept short (the last one, read before its keys came) is
-        // read again with them.
-        if (m_rows % pageRows != 0)
-            m_pages.remove(m_rows / pageRows);
-        beginInsertRows(QModelIndex(), m_rows, m_rows + int(got.size()) - 1);
-        m_keys.insert(m_keys.end(), got.begin(), got.end());
-        m_rows = int(m_keys.size());
-        endInsertRows();
-    }
+    if (m_unshown.empty() && m_count > 0 && size_t(m_count) > m_keys.size())
+        m_keys.reserve(size_t(m_count) + size_t(limit)); // (grown once, not doubled over and over)
+    m_unshown.insert(m_unshown.end(), got.begin(), got.end());
+    // The rows read in the background are given to the view now and then,
+    // not after each reading: each time it lays the grid out again and
+    // repaints it, its header and its scroll bar. What the user's action
+    // reads is shown at once.
+    if (complete || budgetMs < 0 || !m_shownAt.isValid() || m_shownAt.elapsed() >= m_showRowsMs)
+        showReadKeys();
     if (complete) {
         m_complete = true;
         m_held.clear();
         m_held.shrink_to_fit();
         emit keysCompleted();
     }
+}
+
+void ListModel::showReadKeys()
+{
+    m_shownAt.start();
+    if (m_unshown.empty())
+        return;
+    // A page kept short (the last one, read before its keys came) is read
+    // again with them.
+    if (m_rows % pageRows != 0)
+        m_pages.remove(m_rows / pageRows);
+    beginInsertRows(QModelIndex(), m_rows, m_rows + int(m_unshown.size()) - 1);
+    m_keys.insert(m_keys.end(), m_unshown.begin(), m_unshown.end());
+    m_rows = int(m_keys.size());
+    m_unshown.clear();
+    endInsertRows();
 }
 
 void ListModel::fillGap(const std::vector<qint64> &got, bool complete)
@@ -365,6 +380,7 @@ bool ListModel::readLastPage()
     // Pressed again before the keys between came: the last page is there.
     if (m_gapAt >= 0)
         return true;
+    showReadKeys();
     if (m_complete || !m_db || m_keyExpr.isEmpty() || m_order.empty())
         return completeKeys();
     qint64 total = 0;
@@ -506,6 +522,7 @@ void ListModel::moreKeysDue(quint64 generation)
         m_heldTries = 0;
     } else {
         ++m_heldTriesAll;
+        showReadKeys(); // (the rows read so far, while the file is held)
     }
     scheduleMoreKeys(read ? 0 : RetryAfter(m_heldTries++));
 }
@@ -526,6 +543,10 @@ bool ListModel::readNextKeys() const
         return false;
     if (m_gapAt >= 0)
         return completeKeys(); // the rows without a key are given theirs, all at once
+    if (!m_unshown.empty()) {
+        const_cast<ListModel *>(this)->showReadKeys();
+        return true;
+    }
     const size_t before = m_keys.size();
     return completeKeys(1) && m_keys.size() > before;
 }
@@ -533,6 +554,7 @@ bool ListModel::readNextKeys() const
 bool ListModel::completeKeys(int readings) const
 {
     auto *self = const_cast<ListModel *>(this);
+    self->showReadKeys();
     try {
         for (int i = 0; !m_complete && (readings < 0 || i < readings); ++i)
             self->readMoreKeys(onwardChunk());
@@ -554,6 +576,7 @@ int ListModel::rowOfKey(qint64 key) const
 {
     if (key == kUnknown)
         return -1;
+    const_cast<ListModel *>(this)->showReadKeys();
     size_t from = 0;
     for (;;) {
         const auto it = std::find(m_keys.begin() + qsizetype(from), m_keys.end(), key);

@@ -68,15 +68,16 @@ public:
 
     // Many keys: put in or taken out like a vector's (the later keys move),
     // but put before the first key into the room kept there (made again,
-    // larger, when it is short), so that keys coming in descending order
-    // move the others only now and then.
+    // as large as the keys held, when it is short), so that keys coming in
+    // descending order move the others only now and then (a million keys
+    // read in order some ten times).
     template <class It>
     void insert(const_iterator at, It first, It last)
     {
         const size_t count = size_t(std::distance(first, last));
         if (at == begin() && count > 0 && !empty()) {
             if (m_head < count)
-                makeRoom(count);
+                makeRoom(size() + count);
             m_head -= count;
             std::copy(first, last, begin());
             return;

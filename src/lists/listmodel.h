@@ -27,6 +27,7 @@
 #include <functional>
 #include <QAbstractTableModel>
 #include <QEvent>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -174,7 +175,8 @@ public:
     // rowOfKey reads on the keys not yet read until it meets the key.
     qint64 keyAt(int row) const;
     int rowOfKey(qint64 key) const;
-    // The keys read so far, in the list's order (rowCount of them).
+    // The keys of the rows the view has, in the list's order (rowCount of
+    // them; keys read since in the background come kShowRowsMs later).
     const ListKeys &keys() const { return m_keys; }
     // Every key of the list: those not yet read are read first.
     const ListKeys &allKeys() const
@@ -243,6 +245,14 @@ public:
     // statement per reading.)
     static constexpr int kStepBudgetMs = 20;
     void setStepBudget(int ms) { m_stepBudgetMs = qMax(0, ms); }
+    // The keys read in the background are given to the view (rowsInserted,
+    // the rows added) at most this often, and when the last is read: each
+    // time the view lays out and repaints the grid and its scroll bar. What
+    // needs the keys (keys(), rowOfKey, readNextKeys, Ctrl+End, marking
+    // all, this station's own save) is given them first. (Tests set 0:
+    // after every reading.)
+    static constexpr int kShowRowsMs = 100;
+    void setShowRowsEvery(int ms) { m_showRowsMs = qMax(0, ms); }
     int keyChunk() const { return m_keyChunk; }
     // A list in an order no index serves: the short readings its keys were
     // last read in before they were sorted (0: sorted by the engine in one
@@ -416,6 +426,9 @@ private:
     // rows; with a budget (ms) it stops between two of its statements once
     // the budget is spent (the next reading resumes there). Throws Error.
     void readMoreKeys(int limit, int budgetMs = -1);
+    // The keys read in the background and not yet given to the view, given
+    // (rowsInserted).
+    void showReadKeys();
     // The keys read put into the rows without one (see readLastPage).
     void fillGap(const std::vector<qint64> &got, bool complete);
     // The next reading of keys as work the user did not start: delayMs
@@ -482,6 +495,12 @@ private:
     QVariantList m_params;     // the conditions' values
     ListKeys m_keys;           // the rows' keys in the list's order
     ListKeys m_held;           // the same, sorted by key, while keys are still read
+    // Keys read in the background after m_keys, not yet given to the view
+    // (held in m_held): given kShowRowsMs after the last ones, at the end,
+    // and before anything else looks at the keys.
+    std::vector<qint64> m_unshown;
+    QElapsedTimer m_shownAt;
+    int m_showRowsMs = kShowRowsMs;
     QVector<QVariant> m_whole; // a list without a key: every row, read with the keys
     int m_rows = 0;
     int m_cols = 0;
