@@ -491,10 +491,10 @@ private:
     ListQuery m_query;  // as run
     ListQuery m_source; // as given
     QString m_keyExpr;
-    QString m_pageSql;         // the rows of up to pageRows keys
-    QVariantList m_params;     // the conditions' values
-    ListKeys m_keys;           // the rows' keys in the list's order
-    ListKeys m_held;           // the same, sorted by key, while keys are still read
+    QString m_pageSql;     // the rows of up to pageRows keys
+    QVariantList m_params; // the conditions' values
+    ListKeys m_keys;       // the rows' keys in the list's order
+    ListKeys m_held;       // the same, sorted by key, while keys are still read
     // Keys read in the background after m_keys, not yet given to the view
     // (held in m_held): given kShowRowsMs after the last ones, at the end,
     // and before anything else looks at the keys.
