@@ -629,19 +629,24 @@ void keysOnly(int docs, const QString &folder, int rounds)
             readBare();
         t.start();
         m->reread();
+        int longestAt = -1;
         while (!m->keysComplete()) {
             turn.start();
             QCoreApplication::processEvents();
-            longest = std::max(longest, ms(turn));
+            if (ms(turn) > longest) {
+                longest = ms(turn);
+                longestAt = turns;
+            }
             ++turns;
         }
         list = ms(t);
         if (round % 2 == 1)
             readBare();
         ratios.push_back(list / bare);
-        std::printf("  round %d (load %s): bare %.1f ms, list %.1f ms, %.2fx; %d turns, the longest %.1f ms, "
-                    "%d rows\n",
-                    round + 1, qPrintable(loadAverage()), bare, list, list / bare, turns, longest, m->rowCount());
+        std::printf("  round %d (load %s): bare %.1f ms, list %.1f ms, %.2fx; %d turns, the longest %.1f ms "
+                    "(turn %d), %d rows\n",
+                    round + 1, qPrintable(loadAverage()), bare, list, list / bare, turns, longest, longestAt + 1,
+                    m->rowCount());
     }
     std::sort(ratios.begin(), ratios.end());
     std::printf("  median %.2fx (%.2f-%.2fx)\n", benchutil::Median(ratios), ratios.front(), ratios.back());

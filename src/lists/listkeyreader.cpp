@@ -152,12 +152,40 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
                                         : !m_last[same].isNull() && m_lastRow[same] == m_last[same]))
         ++same;
     const bool resumes = m_resumeItem >= 0 && m_resumeItem < n;
+    // The order's values of the last row read are stepped into values only
+    // for the row a statement ends at by its limit (the reading's next
+    // start), while the statement still stands on it. A part read to its
+    // end leaves its last row's key and the file's data version before its
+    // statement; should the reading stop after it, that row's values are
+    // read by its key, and are its values as read when no other station
+    // committed since (the version the same); else the reading goes on to
+    // the next part.
+    qint64 unvalued = kUnknown, unvaluedVersion = -1;
+    const auto valuesOf = [&](qint64 key, qint64 version) {
+        if (version < 0)
+            return false;
+        ListQuery q = m_source;
+        q.conditions.append(ListCondition{m_keyExpr + QStringLiteral(" = ?"), {key}});
+        Statement st(*m_db, q.sqlWithSelect(select));
+        st.bindAll(q.params());
+        if (!st.step())
+            return false;
+        QVariantList values;
+        for (int c = 0; c < n; ++c)
+            values << st.value(c);
+        st.reset();
+        if (dataVersion() != version)
+            return false;
+        last = values;
+        return true;
+    };
     for (const WalkRange &range : WalkRangesAfter(m_order, m_last)) {
         if (range.item < same)
             break;
         if (resumes && (range.item > m_resumeItem || (range.item == m_resumeItem && range.part < m_resumeAfter)))
             continue; // read before the budget ran out
-        if (budgetMs >= 0 && statements > 0 && took.elapsed() >= budgetMs) {
+        if (budgetMs >= 0 && statements > 0 && took.elapsed() >= budgetMs
+            && (unvalued == kUnknown || valuesOf(unvalued, unvaluedVersion))) {
             stopped = true;
             m_resumeItem = range.item;
             m_resumeAfter = range.part;
@@ -171,6 +199,9 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
             q.conditions.append(ListCondition{plain ? range.plain : range.condition, range.values});
             const int asked = limit - int(got.size());
             int rows = 0;
+            // (A reading in the background only: one the user's action
+            // asked for never stops between its parts.)
+            const qint64 version = budgetMs >= 0 ? dataVersion() : -1;
             const auto read = [&](const QString &from) {
                 q.from = from;
                 Statement st(*m_db, q.sqlWithSelect(select) + QStringLiteral(" ORDER BY ") + m_orderText
@@ -178,15 +209,18 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
                 QVariantList values = q.params();
                 values << qint64(asked);
                 st.bindAll(values);
-                LastStepped stepped;
+                sqlite3_stmt *h = st.handle();
                 while (st.step()) {
-                    got.push_back(sqlite3_column_int64(st.handle(), n - 1));
-                    stepped.take(st.handle(), n);
-                    ++rows;
+                    got.push_back(sqlite3_column_int64(h, n - 1));
+                    if (++rows == asked) {
+                        // The statement's last row (its limit): the next
+                        // reading's start.
+                        LastStepped stepped;
+                        stepped.take(h, n);
+                        for (int c = 0; c < n; ++c)
+                            last[c] = stepped.value(c);
+                    }
                 }
-                if (rows > 0)
-                    for (int c = 0; c < n; ++c)
-                        last[c] = stepped.value(c);
             };
             if (m_keysFrom.isEmpty()) {
                 read(m_source.from);
@@ -208,6 +242,12 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
                 filled = true;
                 m_resumeItem = -1;
                 break;
+            }
+            if (rows > 0) {
+                unvalued = got.back();
+                unvaluedVersion = version;
+                if (m_afterKeyPart)
+                    m_afterKeyPart(unvalued);
             }
         }
     }
@@ -240,10 +280,16 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
             std::sort(sorted.begin(), sorted.end());
             // Put in where they belong: the held keys they pass over do
             // not move (keys read in descending order go before the first
-            // one, into the room kept there; in ascending, after the last).
+            // one, into the room kept there; in ascending, after the last),
+            // room made once for the rows counted.
+            const size_t counted = m_count > qint64(m_held.size()) ? size_t(m_count) - m_held.size() : 0;
             if (!sorted.empty() && !m_held.empty() && sorted.back() < *m_held.begin()) {
+                if (counted > 0)
+                    m_held.reserveFront(counted + sorted.size());
                 m_held.insert(m_held.begin(), sorted.begin(), sorted.end());
             } else if (!sorted.empty()) {
+                if (counted > 0)
+                    m_held.reserve(m_held.size() + counted + sorted.size());
                 const size_t below =
                     size_t(std::lower_bound(m_held.begin(), m_held.end(), sorted.front()) - m_held.begin());
                 const size_t mid = m_held.size();

@@ -65,6 +65,12 @@ public:
     }
     void resize(size_t n, qint64 value) { m_buf.resize(m_head + n, value); }
     void reserve(size_t n) { m_buf.reserve(m_head + n); }
+    // Room for n keys before the first one.
+    void reserveFront(size_t n)
+    {
+        if (m_head < n)
+            makeRoom(n - m_head);
+    }
 
     // Many keys: put in or taken out like a vector's (the later keys move),
     // but put before the first key into the room kept there (made again,

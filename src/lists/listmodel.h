@@ -264,6 +264,9 @@ public:
     // that finishes it (tests: a failure injected there, memory refused, is
     // the sort's failure).
     void setBeforeSortAside(std::function<void()> f) { m_beforeSortAside = std::move(f); }
+    // What runs after a part of a reading of keys read to its end, given
+    // the last key it read (tests: another station's commit there).
+    void setAfterKeyPart(std::function<void(qint64)> f) { m_afterKeyPart = std::move(f); }
     // Readings of keys after the first page (for tests).
     int keyChunksRead() const { return m_chunksRead; }
     // The keys of the list's rows that also meet the condition, in no
@@ -469,6 +472,7 @@ private:
     int m_sortReadings = 0;
     std::function<void()> m_betweenSortReadings;
     std::function<void()> m_beforeSortAside;
+    std::function<void(qint64)> m_afterKeyPart;
     int m_chunksRead = 0;
     int m_heldTries = 0;    // in a row: the next try's delay (RetryAfter)
     int m_heldTriesAll = 0; // all of them

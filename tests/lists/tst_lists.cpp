@@ -1501,6 +1501,80 @@ private slots:
         LUMO_VERIFY_NOTHING_BUSY(m_db.get());
     }
 
+    // A reading in the background that stops after a part of the order read
+    // to its end goes on, next time, after that part's last row, by the
+    // order's values it had when read: another station moving that row (its
+    // name changed to the last of the list) between the part and the
+    // reading's end skips no row and lists the row once, where it was read.
+    void keysGoOnAfterTheValuesTheLastRowHadWhenRead()
+    {
+        constexpr int kRows = 1200;
+        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
+        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+        {
+            lumo::Transaction t(*m_db);
+            lumo::Statement ins(*m_db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, "
+                                                      "Indopk, Nazkon, Ma, wskzam) VALUES (9, ?, '2024-01-02', 1, "
+                                                      "2024, 'KP', 1, ?, 100, 0)"));
+            // Runs of equal names (and Nulls) shorter than a reading: most
+            // readings read one run to its end and stop after it.
+            for (int i = 1; i <= kRows; ++i) {
+                ins.reset();
+                const QVariant name =
+                    i % 7 == 0 ? QVariant() : QVariant(QStringLiteral("N%1").arg(i / 10, 3, 10, QLatin1Char('0')));
+                ins.bindAll({QString::number(i), name});
+                ins.step();
+            }
+            t.commit();
+        }
+        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
+        auto other = lumo::Database::open(m_dir.filePath(QStringLiteral("lista.mdb")), lumo::OpenOptions{});
+
+        for (const QString &order : {QStringLiteral("3 ASC"), QStringLiteral("3 DESC")}) {
+            karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
+            w.resize(800, 500);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            lumo::ListModel *m = w.DataSource();
+            m->setKeyChunk(37);
+            m->setStepBudget(0); // (a reading stops after each part)
+            w.setOrder(order);
+            w.grid()->setCurrentIndex(QModelIndex());
+            w.reread();
+            QVERIFY(!m->keysComplete());
+            QList<qint64> whole;
+            for (lumo::Statement st(*m_db, QStringLiteral("SELECT ") + m->query().select
+                                               + QStringLiteral(", kadok.rowid FROM kadok WHERE kadok.indrka = 9 "
+                                                                "ORDER BY ")
+                                               + m->query().orderBy);
+                 st.step();)
+                whole << st.value(m->columnCount()).toLongLong();
+            QCOMPARE(whole.size(), kRows);
+            int moves = 0;
+            QSet<qint64> moved;
+            m->setAfterKeyPart([&](qint64 key) {
+                other->execute(QStringLiteral("UPDATE kadok SET Nazkon = 'Zz %1' WHERE rowid = ?").arg(moves++), {key});
+                moved << key;
+            });
+            while (!m->keysComplete())
+                QCoreApplication::processEvents();
+            m->setAfterKeyPart({});
+            // Every document once; those not moved in their order.
+            const QList<qint64> keys(m->keys().begin(), m->keys().end());
+            QCOMPARE(QSet<qint64>(keys.begin(), keys.end()).size(), keys.size());
+            QCOMPARE(QSet<qint64>(keys.begin(), keys.end()), QSet<qint64>(whole.begin(), whole.end()));
+            QVERIFY2(moves > 10, qPrintable(QString::number(moves)));
+            QList<qint64> kept = whole;
+            kept.removeIf([&](qint64 k) { return moved.contains(k); });
+            QList<qint64> keptListed = keys;
+            keptListed.removeIf([&](qint64 k) { return moved.contains(k); });
+            QCOMPARE(keptListed, kept);
+            LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+            m_db->execute(QStringLiteral("UPDATE kadok SET Nazkon = 'N' || substr('000' || (CAST(Numer AS INTEGER) / "
+                                         "10), -3) WHERE indrka = 9 AND Nazkon LIKE 'Zz %'"));
+        }
+    }
+
     // What a sibling program (plain SQL, another process) commits into the
     // file while a list of one register is open: plain writes, a REPLACE
     // by the documents' key and by a rowid (a row copied with its rowid
