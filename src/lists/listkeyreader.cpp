@@ -20,60 +20,6 @@
 
 namespace lumo {
 
-namespace {
-
-// The order's values of the row last stepped, kept as the engine gives
-// them (no QVariant or QString made per row: only the last row's values
-// are wanted, as the reading's next start), made values as Statement::value
-// makes them.
-class LastStepped {
-public:
-    void take(sqlite3_stmt *st, int n)
-    {
-        m_values.resize(size_t(n));
-        for (int c = 0; c < n; ++c) {
-            Raw &v = m_values[size_t(c)];
-            v.type = sqlite3_column_type(st, c);
-            switch (v.type) {
-            case SQLITE_INTEGER: v.integer = sqlite3_column_int64(st, c); break;
-            case SQLITE_FLOAT: v.real = sqlite3_column_double(st, c); break;
-            case SQLITE_TEXT:
-                v.bytes.assign(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                               size_t(sqlite3_column_bytes(st, c)));
-                break;
-            case SQLITE_BLOB: {
-                const char *p = static_cast<const char *>(sqlite3_column_blob(st, c));
-                v.bytes.assign(p ? p : "", size_t(sqlite3_column_bytes(st, c)));
-                break;
-            }
-            default: break;
-            }
-        }
-    }
-    QVariant value(int c) const
-    {
-        const Raw &v = m_values[size_t(c)];
-        switch (v.type) {
-        case SQLITE_INTEGER: return QVariant(v.integer);
-        case SQLITE_FLOAT: return QVariant(v.real);
-        case SQLITE_TEXT: return QVariant(QString::fromUtf8(v.bytes.data(), qsizetype(v.bytes.size())));
-        case SQLITE_BLOB: return QVariant(QByteArray(v.bytes.data(), qsizetype(v.bytes.size())));
-        default: return QVariant();
-        }
-    }
-
-private:
-    struct Raw {
-        int type = SQLITE_NULL;
-        qint64 integer = 0;
-        double real = 0;
-        std::string bytes;
-    };
-    std::vector<Raw> m_values;
-};
-
-} // namespace
-
 void ListModel::awaitPaintThenReadKeys()
 {
     if (!m_readsAfterPaint) {
@@ -152,31 +98,25 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
                                         : !m_last[same].isNull() && m_lastRow[same] == m_last[same]))
         ++same;
     const bool resumes = m_resumeItem >= 0 && m_resumeItem < n;
-    // The order's values of the last row read are stepped into values only
-    // for the row a statement ends at by its limit (the reading's next
-    // start), while the statement still stands on it. A part read to its
-    // end leaves its last row's key and the file's data version before its
-    // statement; should the reading stop after it, that row's values are
-    // read by its key, and are its values as read when no other station
-    // committed since (the version the same); else the reading goes on to
-    // the next part.
-    qint64 unvalued = kUnknown, unvaluedVersion = -1;
-    const auto valuesOf = [&](qint64 key, qint64 version) {
-        if (version < 0)
-            return false;
+    // The statements step the key alone (as a bare read of the keys). The
+    // order's values of the row a statement ends at by its limit (the
+    // reading's next start) are read by its key while that statement still
+    // stands on it (the same read of the file). A part read to its end
+    // leaves its last row's key; should the reading stop after it, that
+    // row's values are read by its key, and are its values as read when no
+    // other station committed since the reading began (the file's data
+    // version the same); else the reading goes on to the next part.
+    const qint64 version = budgetMs >= 0 ? dataVersion() : -1;
+    qint64 unvalued = kUnknown;
+    const auto valuesOf = [&](qint64 key) {
         ListQuery q = m_source;
         q.conditions.append(ListCondition{m_keyExpr + QStringLiteral(" = ?"), {key}});
         Statement st(*m_db, q.sqlWithSelect(select));
         st.bindAll(q.params());
         if (!st.step())
             return false;
-        QVariantList values;
         for (int c = 0; c < n; ++c)
-            values << st.value(c);
-        st.reset();
-        if (dataVersion() != version)
-            return false;
-        last = values;
+            last[c] = st.value(c);
         return true;
     };
     for (const WalkRange &range : WalkRangesAfter(m_order, m_last)) {
@@ -185,7 +125,7 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
         if (resumes && (range.item > m_resumeItem || (range.item == m_resumeItem && range.part < m_resumeAfter)))
             continue; // read before the budget ran out
         if (budgetMs >= 0 && statements > 0 && took.elapsed() >= budgetMs
-            && (unvalued == kUnknown || valuesOf(unvalued, unvaluedVersion))) {
+            && (unvalued == kUnknown || (version >= 0 && valuesOf(unvalued) && dataVersion() == version))) {
             stopped = true;
             m_resumeItem = range.item;
             m_resumeAfter = range.part;
@@ -199,27 +139,23 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
             q.conditions.append(ListCondition{plain ? range.plain : range.condition, range.values});
             const int asked = limit - int(got.size());
             int rows = 0;
-            // (A reading in the background only: one the user's action
-            // asked for never stops between its parts.)
-            const qint64 version = budgetMs >= 0 ? dataVersion() : -1;
             const auto read = [&](const QString &from) {
                 q.from = from;
-                Statement st(*m_db, q.sqlWithSelect(select) + QStringLiteral(" ORDER BY ") + m_orderText
-                                        + QStringLiteral(" LIMIT ?"));
-                QVariantList values = q.params();
-                values << qint64(asked);
-                st.bindAll(values);
+                // (No LIMIT: stepped no further than the rows asked. With
+                // one, an order an index serves but for its last items has
+                // the engine keep each run of rows equal in the first ones
+                // in a table of its own, made anew for every run: a third
+                // more than the steps themselves.)
+                Statement st(*m_db, q.sqlWithSelect(m_order.back().expr) + QStringLiteral(" ORDER BY ") + m_orderText);
+                st.bindAll(q.params());
                 sqlite3_stmt *h = st.handle();
-                while (st.step()) {
-                    got.push_back(sqlite3_column_int64(h, n - 1));
-                    if (++rows == asked) {
-                        // The statement's last row (its limit): the next
-                        // reading's start.
-                        LastStepped stepped;
-                        stepped.take(h, n);
-                        for (int c = 0; c < n; ++c)
-                            last[c] = stepped.value(c);
-                    }
+                while (rows < asked && st.step()) {
+                    got.push_back(sqlite3_column_int64(h, 0));
+                    // The statement's last row (as far as asked): the next
+                    // reading's start. (Read by the key it just gave, in
+                    // the same read: never missing.)
+                    if (++rows == asked && !valuesOf(got.back()))
+                        throw Error(3021, QStringLiteral("Lumo"), QStringLiteral("Brak bieżącego rekordu."));
                 }
             };
             if (m_keysFrom.isEmpty()) {
@@ -245,7 +181,6 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
             }
             if (rows > 0) {
                 unvalued = got.back();
-                unvaluedVersion = version;
                 if (m_afterKeyPart)
                     m_afterKeyPart(unvalued);
             }
