@@ -102,18 +102,19 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
     // order's values of the row a statement ends at by its limit (the
     // reading's next start) are read by its key while that statement still
     // stands on it (the same read of the file). A part read to its end
-    // leaves its last row's key; should the reading stop after it, that
-    // row's values are read by its key, and are its values as read when no
-    // other station committed since the reading began (the file's data
-    // version the same); else the reading goes on to the next part.
-    const qint64 version = budgetMs >= 0 ? dataVersion() : -1;
-    qint64 unvalued = kUnknown;
-    const auto valuesOf = [&](qint64 key) {
+    // leaves its last row's key and the file's data version its statement
+    // read at (asked while it stood on its first row: no read of its own);
+    // should the reading stop after it, that row's values are read by its
+    // key, and are its values as read when no other station committed
+    // since (the version, asked in the same read, the same); else the
+    // reading goes on to the next part.
+    qint64 unvalued = kUnknown, unvaluedVersion = -1;
+    const auto valuesOf = [&](qint64 key, qint64 version) {
         ListQuery q = m_source;
         q.conditions.append(ListCondition{m_keyExpr + QStringLiteral(" = ?"), {key}});
         Statement st(*m_db, q.sqlWithSelect(select));
         st.bindAll(q.params());
-        if (!st.step())
+        if (!st.step() || (version >= 0 && dataVersion() != version))
             return false;
         for (int c = 0; c < n; ++c)
             last[c] = st.value(c);
@@ -125,7 +126,7 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
         if (resumes && (range.item > m_resumeItem || (range.item == m_resumeItem && range.part < m_resumeAfter)))
             continue; // read before the budget ran out
         if (budgetMs >= 0 && statements > 0 && took.elapsed() >= budgetMs
-            && (unvalued == kUnknown || (version >= 0 && valuesOf(unvalued) && dataVersion() == version))) {
+            && (unvalued == kUnknown || (unvaluedVersion >= 0 && valuesOf(unvalued, unvaluedVersion)))) {
             stopped = true;
             m_resumeItem = range.item;
             m_resumeAfter = range.part;
@@ -139,6 +140,7 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
             q.conditions.append(ListCondition{plain ? range.plain : range.condition, range.values});
             const int asked = limit - int(got.size());
             int rows = 0;
+            qint64 partVersion = -1;
             const auto read = [&](const QString &from) {
                 q.from = from;
                 // (No LIMIT: stepped no further than the rows asked. With
@@ -150,11 +152,13 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
                 st.bindAll(q.params());
                 sqlite3_stmt *h = st.handle();
                 while (rows < asked && st.step()) {
+                    if (rows == 0 && budgetMs >= 0)
+                        partVersion = dataVersion();
                     got.push_back(sqlite3_column_int64(h, 0));
                     // The statement's last row (as far as asked): the next
                     // reading's start. (Read by the key it just gave, in
                     // the same read: never missing.)
-                    if (++rows == asked && !valuesOf(got.back()))
+                    if (++rows == asked && !valuesOf(got.back(), -1))
                         throw Error(3021, QStringLiteral("Lumo"), QStringLiteral("Brak bieżącego rekordu."));
                 }
             };
@@ -181,6 +185,7 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
             }
             if (rows > 0) {
                 unvalued = got.back();
+                unvaluedVersion = partVersion;
                 if (m_afterKeyPart)
                     m_afterKeyPart(unvalued);
             }
