@@ -27,6 +27,8 @@
 // bare find, each quiet and with B; B's longest wait behind the list beside
 // his longest with this station idle for as long (his own save's time), B's
 // waits over 100 ms put beside the action that ran then. Three rounds.
+// `keys [rounds]` after the size: the keys read in the background alone,
+// beside the bare read of them, several rounds, with the median ratio.
 // Prints the figures and their ratios. With LUMO_BENCH_DATA set the filled
 // files are kept (benchutil.h).
 #include "benchutil.h"
@@ -563,6 +565,69 @@ void colleague(int docs, const QString &folder, benchutil::StationPace pace)
                 benchutil::Median(ratios[3]), benchutil::Median(ratios[4]), benchutil::Median(ratios[5]));
 }
 
+// `keys [rounds]` after the size: the reading of the keys in the background
+// alone, beside the bare read of the keys, alternately (several rounds, the
+// bare first in odd rounds and second in even ones), with the median ratio.
+void keysOnly(int docs, const QString &folder, int rounds)
+{
+    const QString path = folder + QStringLiteral("/lista-%1.mdb").arg(docs);
+    auto db = benchutil::CachedDatabase(
+        path, QStringLiteral("listkeys-named-%1").arg(docs),
+        [docs](lumo::Database &d) {
+            benchutil::FillRegister(d, docs, false);
+            benchutil::exec(d.handle(), "INSERT INTO swopk (nazwa, rodzaj) VALUES ('Wypłata', 'KW')");
+            benchutil::FillContractorNames(d);
+        },
+        nullptr);
+    const QString where = QStringLiteral(" FROM ") + QString::fromLatin1(kFrom)
+                          + QStringLiteral(" WHERE kadok.indrka = 1 AND kadok.miesiac = 12 AND kadok.rok = 2024");
+    const QString bareSql = QStringLiteral("SELECT kadok.rowid") + where + QStringLiteral(" ORDER BY ")
+                            + lumo::DocumentOrderDesc(lumo::OrderScope::Register, QStringLiteral("kadok"));
+    bareRead(*db, bareSql, [](const QVector<QVariant> &) { return false; });
+    karBENCH w(db.get());
+    w.resize(1024, 700);
+    w.show();
+    lumo::ListModel *m = w.DataSource();
+    while (!m->keysComplete())
+        QCoreApplication::processEvents();
+    std::printf("\n%d documents in one month: the keys in the background beside a bare read of them\n", docs);
+    std::vector<double> ratios;
+    QElapsedTimer t, turn;
+    for (int round = 0; round < rounds; ++round) {
+        double bare = 0, list = 0, longest = 0;
+        int turns = 0;
+        const auto readBare = [&] {
+            t.start();
+            bareRead(*db, bareSql, [](const QVector<QVariant> &) { return false; });
+            bare = ms(t);
+        };
+        if (round % 2 == 0)
+            readBare();
+        t.start();
+        m->reread();
+        int longestAt = -1;
+        while (!m->keysComplete()) {
+            turn.start();
+            QCoreApplication::processEvents();
+            if (ms(turn) > longest) {
+                longest = ms(turn);
+                longestAt = turns;
+            }
+            ++turns;
+        }
+        list = ms(t);
+        if (round % 2 == 1)
+            readBare();
+        ratios.push_back(list / bare);
+        std::printf("  round %d (load %s): bare %.1f ms, list %.1f ms, %.2fx; %d turns, the longest %.1f ms "
+                    "(turn %d), %d rows\n",
+                    round + 1, qPrintable(loadAverage()), bare, list, list / bare, turns, longest, longestAt + 1,
+                    m->rowCount());
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("  median %.2fx (%.2f-%.2fx)\n", benchutil::Median(ratios), ratios.front(), ratios.back());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -584,6 +649,10 @@ int main(int argc, char **argv)
         if (argc >= 5)
             pace = {std::atoi(argv[3]), std::atoi(argv[4])};
         colleague(QByteArray(argv[1]).toInt(), dir.path(), pace);
+        return 0;
+    }
+    if (argc >= 3 && QByteArray(argv[2]) == "keys") {
+        keysOnly(QByteArray(argv[1]).toInt(), dir.path(), argc >= 4 ? std::atoi(argv[3]) : 6);
         return 0;
     }
     const bool busy = argc == 3 && QByteArray(argv[2]) == "busy";

@@ -20,60 +20,6 @@
 
 namespace lumo {
 
-namespace {
-
-// The order's values of the row last stepped, kept as the engine gives
-// them (no QVariant or QString made per row: only the last row's values
-// are wanted, as the reading's next start), made values as Statement::value
-// makes them.
-class LastStepped {
-public:
-    void take(sqlite3_stmt *st, int n)
-    {
-        m_values.resize(size_t(n));
-        for (int c = 0; c < n; ++c) {
-            Raw &v = m_values[size_t(c)];
-            v.type = sqlite3_column_type(st, c);
-            switch (v.type) {
-            case SQLITE_INTEGER: v.integer = sqlite3_column_int64(st, c); break;
-            case SQLITE_FLOAT: v.real = sqlite3_column_double(st, c); break;
-            case SQLITE_TEXT:
-                v.bytes.assign(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                               size_t(sqlite3_column_bytes(st, c)));
-                break;
-            case SQLITE_BLOB: {
-                const char *p = static_cast<const char *>(sqlite3_column_blob(st, c));
-                v.bytes.assign(p ? p : "", size_t(sqlite3_column_bytes(st, c)));
-                break;
-            }
-            default: break;
-            }
-        }
-    }
-    QVariant value(int c) const
-    {
-        const Raw &v = m_values[size_t(c)];
-        switch (v.type) {
-        case SQLITE_INTEGER: return QVariant(v.integer);
-        case SQLITE_FLOAT: return QVariant(v.real);
-        case SQLITE_TEXT: return QVariant(QString::fromUtf8(v.bytes.data(), qsizetype(v.bytes.size())));
-        case SQLITE_BLOB: return QVariant(QByteArray(v.bytes.data(), qsizetype(v.bytes.size())));
-        default: return QVariant();
-        }
-    }
-
-private:
-    struct Raw {
-        int type = SQLITE_NULL;
-        qint64 integer = 0;
-        double real = 0;
-        std::string bytes;
-    };
-    std::vector<Raw> m_values;
-};
-
-} // namespace
-
 void ListModel::awaitPaintThenReadKeys()
 {
     if (!m_readsAfterPaint) {
@@ -152,12 +98,35 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
                                         : !m_last[same].isNull() && m_lastRow[same] == m_last[same]))
         ++same;
     const bool resumes = m_resumeItem >= 0 && m_resumeItem < n;
+    // The statements step the key alone (as a bare read of the keys). The
+    // order's values of the row a statement ends at by its limit (the
+    // reading's next start) are read by its key while that statement still
+    // stands on it (the same read of the file). A part read to its end
+    // leaves its last row's key and the file's data version its statement
+    // read at (asked while it stood on its first row: no read of its own);
+    // should the reading stop after it, that row's values are read by its
+    // key, and are its values as read when no other station committed
+    // since (the version, asked in the same read, the same); else the
+    // reading goes on to the next part.
+    qint64 unvalued = kUnknown, unvaluedVersion = -1;
+    const auto valuesOf = [&](qint64 key, qint64 version) {
+        ListQuery q = m_source;
+        q.conditions.append(ListCondition{m_keyExpr + QStringLiteral(" = ?"), {key}});
+        Statement st(*m_db, q.sqlWithSelect(select));
+        st.bindAll(q.params());
+        if (!st.step() || (version >= 0 && dataVersion() != version))
+            return false;
+        for (int c = 0; c < n; ++c)
+            last[c] = st.value(c);
+        return true;
+    };
     for (const WalkRange &range : WalkRangesAfter(m_order, m_last)) {
         if (range.item < same)
             break;
         if (resumes && (range.item > m_resumeItem || (range.item == m_resumeItem && range.part < m_resumeAfter)))
             continue; // read before the budget ran out
-        if (budgetMs >= 0 && statements > 0 && took.elapsed() >= budgetMs) {
+        if (budgetMs >= 0 && statements > 0 && took.elapsed() >= budgetMs
+            && (unvalued == kUnknown || (unvaluedVersion >= 0 && valuesOf(unvalued, unvaluedVersion)))) {
             stopped = true;
             m_resumeItem = range.item;
             m_resumeAfter = range.part;
@@ -171,22 +140,27 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
             q.conditions.append(ListCondition{plain ? range.plain : range.condition, range.values});
             const int asked = limit - int(got.size());
             int rows = 0;
+            qint64 partVersion = -1;
             const auto read = [&](const QString &from) {
                 q.from = from;
-                Statement st(*m_db, q.sqlWithSelect(select) + QStringLiteral(" ORDER BY ") + m_orderText
-                                        + QStringLiteral(" LIMIT ?"));
-                QVariantList values = q.params();
-                values << qint64(asked);
-                st.bindAll(values);
-                LastStepped stepped;
-                while (st.step()) {
-                    got.push_back(sqlite3_column_int64(st.handle(), n - 1));
-                    stepped.take(st.handle(), n);
-                    ++rows;
+                // (No LIMIT: stepped no further than the rows asked. With
+                // one, an order an index serves but for its last items has
+                // the engine keep each run of rows equal in the first ones
+                // in a table of its own, made anew for every run: a third
+                // more than the steps themselves.)
+                Statement st(*m_db, q.sqlWithSelect(m_order.back().expr) + QStringLiteral(" ORDER BY ") + m_orderText);
+                st.bindAll(q.params());
+                sqlite3_stmt *h = st.handle();
+                while (rows < asked && st.step()) {
+                    if (rows == 0 && budgetMs >= 0)
+                        partVersion = dataVersion();
+                    got.push_back(sqlite3_column_int64(h, 0));
+                    // The statement's last row (as far as asked): the next
+                    // reading's start. (Read by the key it just gave, in
+                    // the same read: never missing.)
+                    if (++rows == asked && !valuesOf(got.back(), -1))
+                        throw Error(3021, QStringLiteral("Lumo"), QStringLiteral("Brak bieżącego rekordu."));
                 }
-                if (rows > 0)
-                    for (int c = 0; c < n; ++c)
-                        last[c] = stepped.value(c);
             };
             if (m_keysFrom.isEmpty()) {
                 read(m_source.from);
@@ -208,6 +182,12 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
                 filled = true;
                 m_resumeItem = -1;
                 break;
+            }
+            if (rows > 0) {
+                unvalued = got.back();
+                unvaluedVersion = partVersion;
+                if (m_afterKeyPart)
+                    m_afterKeyPart(unvalued);
             }
         }
     }
@@ -240,10 +220,16 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
             std::sort(sorted.begin(), sorted.end());
             // Put in where they belong: the held keys they pass over do
             // not move (keys read in descending order go before the first
-            // one, into the room kept there; in ascending, after the last).
+            // one, into the room kept there; in ascending, after the last),
+            // room made once for the rows counted.
+            const size_t counted = m_count > qint64(m_held.size()) ? size_t(m_count) - m_held.size() : 0;
             if (!sorted.empty() && !m_held.empty() && sorted.back() < *m_held.begin()) {
+                if (counted > 0)
+                    m_held.reserveFront(counted + sorted.size());
                 m_held.insert(m_held.begin(), sorted.begin(), sorted.end());
             } else if (!sorted.empty()) {
+                if (counted > 0)
+                    m_held.reserve(m_held.size() + counted + sorted.size());
                 const size_t below =
                     size_t(std::lower_bound(m_held.begin(), m_held.end(), sorted.front()) - m_held.begin());
                 const size_t mid = m_held.size();
@@ -259,22 +245,37 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
         fillGap(got, complete);
         return;
     }
-    if (!got.empty()) {
-        // A page kept short (the last one, read before its keys came) is
-        // read again with them.
-        if (m_rows % pageRows != 0)
-            m_pages.remove(m_rows / pageRows);
-        beginInsertRows(QModelIndex(), m_rows, m_rows + int(got.size()) - 1);
-        m_keys.insert(m_keys.end(), got.begin(), got.end());
-        m_rows = int(m_keys.size());
-        endInsertRows();
-    }
+    if (m_unshown.empty() && m_count > 0 && size_t(m_count) > m_keys.size())
+        m_keys.reserve(size_t(m_count) + size_t(limit)); // (grown once, not doubled over and over)
+    m_unshown.insert(m_unshown.end(), got.begin(), got.end());
+    // The rows read in the background are given to the view now and then,
+    // not after each reading: each time it lays the grid out again and
+    // repaints it, its header and its scroll bar. What the user's action
+    // reads is shown at once.
+    if (complete || budgetMs < 0 || !m_shownAt.isValid() || m_shownAt.elapsed() >= m_showRowsMs)
+        showReadKeys();
     if (complete) {
         m_complete = true;
         m_held.clear();
         m_held.shrink_to_fit();
         emit keysCompleted();
     }
+}
+
+void ListModel::showReadKeys()
+{
+    m_shownAt.start();
+    if (m_unshown.empty())
+        return;
+    // A page kept short (the last one, read before its keys came) is read
+    // again with them.
+    if (m_rows % pageRows != 0)
+        m_pages.remove(m_rows / pageRows);
+    beginInsertRows(QModelIndex(), m_rows, m_rows + int(m_unshown.size()) - 1);
+    m_keys.insert(m_keys.end(), m_unshown.begin(), m_unshown.end());
+    m_rows = int(m_keys.size());
+    m_unshown.clear();
+    endInsertRows();
 }
 
 void ListModel::fillGap(const std::vector<qint64> &got, bool complete)
@@ -365,6 +366,7 @@ bool ListModel::readLastPage()
     // Pressed again before the keys between came: the last page is there.
     if (m_gapAt >= 0)
         return true;
+    showReadKeys();
     if (m_complete || !m_db || m_keyExpr.isEmpty() || m_order.empty())
         return completeKeys();
     qint64 total = 0;
@@ -506,6 +508,7 @@ void ListModel::moreKeysDue(quint64 generation)
         m_heldTries = 0;
     } else {
         ++m_heldTriesAll;
+        showReadKeys(); // (the rows read so far, while the file is held)
     }
     scheduleMoreKeys(read ? 0 : RetryAfter(m_heldTries++));
 }
@@ -526,6 +529,10 @@ bool ListModel::readNextKeys() const
         return false;
     if (m_gapAt >= 0)
         return completeKeys(); // the rows without a key are given theirs, all at once
+    if (!m_unshown.empty()) {
+        const_cast<ListModel *>(this)->showReadKeys();
+        return true;
+    }
     const size_t before = m_keys.size();
     return completeKeys(1) && m_keys.size() > before;
 }
@@ -533,6 +540,7 @@ bool ListModel::readNextKeys() const
 bool ListModel::completeKeys(int readings) const
 {
     auto *self = const_cast<ListModel *>(this);
+    self->showReadKeys();
     try {
         for (int i = 0; !m_complete && (readings < 0 || i < readings); ++i)
             self->readMoreKeys(onwardChunk());
@@ -554,6 +562,7 @@ int ListModel::rowOfKey(qint64 key) const
 {
     if (key == kUnknown)
         return -1;
+    const_cast<ListModel *>(this)->showReadKeys();
     size_t from = 0;
     for (;;) {
         const auto it = std::find(m_keys.begin() + qsizetype(from), m_keys.end(), key);

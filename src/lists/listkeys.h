@@ -65,18 +65,25 @@ public:
     }
     void resize(size_t n, qint64 value) { m_buf.resize(m_head + n, value); }
     void reserve(size_t n) { m_buf.reserve(m_head + n); }
+    // Room for n keys before the first one.
+    void reserveFront(size_t n)
+    {
+        if (m_head < n)
+            makeRoom(n - m_head);
+    }
 
     // Many keys: put in or taken out like a vector's (the later keys move),
     // but put before the first key into the room kept there (made again,
-    // larger, when it is short), so that keys coming in descending order
-    // move the others only now and then.
+    // as large as the keys held, when it is short), so that keys coming in
+    // descending order move the others only now and then (a million keys
+    // read in order some ten times).
     template <class It>
     void insert(const_iterator at, It first, It last)
     {
         const size_t count = size_t(std::distance(first, last));
         if (at == begin() && count > 0 && !empty()) {
             if (m_head < count)
-                makeRoom(count);
+                makeRoom(size() + count);
             m_head -= count;
             std::copy(first, last, begin());
             return;

@@ -284,6 +284,9 @@ void ListModel::reset()
     m_keys.shrink_to_fit();
     m_held.clear();
     m_held.shrink_to_fit();
+    m_unshown.clear();
+    m_unshown.shrink_to_fit();
+    m_shownAt.invalidate();
     m_whole.clear();
     m_pageSql.clear();
     m_keyExpr.clear();

@@ -27,6 +27,7 @@
 #include <functional>
 #include <QAbstractTableModel>
 #include <QEvent>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QStringList>
@@ -174,7 +175,8 @@ public:
     // rowOfKey reads on the keys not yet read until it meets the key.
     qint64 keyAt(int row) const;
     int rowOfKey(qint64 key) const;
-    // The keys read so far, in the list's order (rowCount of them).
+    // The keys of the rows the view has, in the list's order (rowCount of
+    // them; keys read since in the background come kShowRowsMs later).
     const ListKeys &keys() const { return m_keys; }
     // Every key of the list: those not yet read are read first.
     const ListKeys &allKeys() const
@@ -243,6 +245,14 @@ public:
     // statement per reading.)
     static constexpr int kStepBudgetMs = 20;
     void setStepBudget(int ms) { m_stepBudgetMs = qMax(0, ms); }
+    // The keys read in the background are given to the view (rowsInserted,
+    // the rows added) at most this often, and when the last is read: each
+    // time the view lays out and repaints the grid and its scroll bar. What
+    // needs the keys (keys(), rowOfKey, readNextKeys, Ctrl+End, marking
+    // all, this station's own save) is given them first. (Tests set 0:
+    // after every reading.)
+    static constexpr int kShowRowsMs = 100;
+    void setShowRowsEvery(int ms) { m_showRowsMs = qMax(0, ms); }
     int keyChunk() const { return m_keyChunk; }
     // A list in an order no index serves: the short readings its keys were
     // last read in before they were sorted (0: sorted by the engine in one
@@ -254,6 +264,9 @@ public:
     // that finishes it (tests: a failure injected there, memory refused, is
     // the sort's failure).
     void setBeforeSortAside(std::function<void()> f) { m_beforeSortAside = std::move(f); }
+    // What runs after a part of a reading of keys read to its end, given
+    // the last key it read (tests: another station's commit there).
+    void setAfterKeyPart(std::function<void(qint64)> f) { m_afterKeyPart = std::move(f); }
     // Readings of keys after the first page (for tests).
     int keyChunksRead() const { return m_chunksRead; }
     // The keys of the list's rows that also meet the condition, in no
@@ -416,6 +429,9 @@ private:
     // rows; with a budget (ms) it stops between two of its statements once
     // the budget is spent (the next reading resumes there). Throws Error.
     void readMoreKeys(int limit, int budgetMs = -1);
+    // The keys read in the background and not yet given to the view, given
+    // (rowsInserted).
+    void showReadKeys();
     // The keys read put into the rows without one (see readLastPage).
     void fillGap(const std::vector<qint64> &got, bool complete);
     // The next reading of keys as work the user did not start: delayMs
@@ -456,6 +472,7 @@ private:
     int m_sortReadings = 0;
     std::function<void()> m_betweenSortReadings;
     std::function<void()> m_beforeSortAside;
+    std::function<void(qint64)> m_afterKeyPart;
     int m_chunksRead = 0;
     int m_heldTries = 0;    // in a row: the next try's delay (RetryAfter)
     int m_heldTriesAll = 0; // all of them
@@ -478,10 +495,16 @@ private:
     ListQuery m_query;  // as run
     ListQuery m_source; // as given
     QString m_keyExpr;
-    QString m_pageSql;         // the rows of up to pageRows keys
-    QVariantList m_params;     // the conditions' values
-    ListKeys m_keys;           // the rows' keys in the list's order
-    ListKeys m_held;           // the same, sorted by key, while keys are still read
+    QString m_pageSql;     // the rows of up to pageRows keys
+    QVariantList m_params; // the conditions' values
+    ListKeys m_keys;       // the rows' keys in the list's order
+    ListKeys m_held;       // the same, sorted by key, while keys are still read
+    // Keys read in the background after m_keys, not yet given to the view
+    // (held in m_held): given kShowRowsMs after the last ones, at the end,
+    // and before anything else looks at the keys.
+    std::vector<qint64> m_unshown;
+    QElapsedTimer m_shownAt;
+    int m_showRowsMs = kShowRowsMs;
     QVector<QVariant> m_whole; // a list without a key: every row, read with the keys
     int m_rows = 0;
     int m_cols = 0;

@@ -39,6 +39,7 @@ bool ListModel::followOwnSave(const OwnSave &s, int &row)
     if (!m_db || m_keyExpr.isEmpty() || !m_whole.isEmpty() || (m_sortsWhole && !m_complete) || m_gapAt >= 0
         || m_order.empty() || m_version < 0 || m_sort)
         return false;
+    showReadKeys();
     // This connection wrote nothing but the save since the keys were read.
     if (s.writesBefore < 0 || s.writesBefore != m_writes || writesOf(*m_db) != s.writesAfter)
         return false;

@@ -1329,6 +1329,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         lumo::ListModel *m = w.DataSource();
         m->setKeyChunk(37);
+        // (Each reading's keys given to the view at once: the document
+        // deleted below is one no reading met.)
+        m->setShowRowsEvery(0);
         w.setOrder(QStringLiteral("3 ASC"));
         w.grid()->setCurrentIndex(QModelIndex());
         w.reread();
@@ -1420,6 +1423,156 @@ private slots:
         QCOMPARE(m->keyAt(g->currentRow()), current);
         QVERIFY(!m->fileChanged());
         LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+    }
+
+    // The keys read in the background are given to the view now and then,
+    // not after each reading; what needs them is given them first, without
+    // a reading. A document read but not yet given, moved by another
+    // station after the last key read, is still listed once, where it was
+    // read.
+    void keysReadInTheBackgroundGivenToTheViewNowAndThen()
+    {
+        constexpr int kRows = 1000;
+        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
+        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+        {
+            lumo::Transaction t(*m_db);
+            lumo::Statement ins(*m_db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, "
+                                                      "Indopk, Nazkon, Ma, wskzam) VALUES (9, ?, '2024-01-02', 1, "
+                                                      "2024, 'KP', 1, ?, 100, 0)"));
+            const QVariant names[] = {QVariant(), QStringLiteral("Adam"), QStringLiteral("Bank"),
+                                      QStringLiteral("Celina")};
+            for (int i = 1; i <= kRows; ++i) {
+                ins.reset();
+                ins.bindAll({QString::number(i), names[i % 4]});
+                ins.step();
+            }
+            t.commit();
+        }
+        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
+        auto other = lumo::Database::open(m_dir.filePath(QStringLiteral("lista.mdb")), lumo::OpenOptions{});
+
+        karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
+        w.resize(800, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        lumo::ListModel *m = w.DataSource();
+        m->setKeyChunk(37);
+        m->setStepBudget(0);
+        m->setShowRowsEvery(24 * 3600 * 1000); // (not within this test: only when needed, and at the end)
+        w.setOrder(QStringLiteral("3 ASC"));
+        w.grid()->setCurrentIndex(QModelIndex());
+        w.reread();
+        QVERIFY(!m->keysComplete());
+        QList<qint64> whole;
+        for (lumo::Statement st(*m_db, QStringLiteral("SELECT ") + m->query().select
+                                           + QStringLiteral(", kadok.rowid FROM kadok WHERE kadok.indrka = 9 ORDER BY ")
+                                           + m->query().orderBy);
+             st.step();)
+            whole << st.value(m->columnCount()).toLongLong();
+        QCOMPARE(whole.size(), kRows);
+        QSignalSpy given(m, &QAbstractItemModel::rowsInserted);
+        // The first background reading is given at once; the next ones wait.
+        const int first = m->keyChunksRead();
+        while (m->keyChunksRead() < first + 6 && !m->keysComplete())
+            QCoreApplication::processEvents();
+        QVERIFY(!m->keysComplete());
+        QCOMPARE(given.count(), 1);
+        const int shown = m->rowCount();
+        QCOMPARE(shown, int(lumo::ListModel::pageRows) + 37);
+        // A document read and not yet given moved to the list's end.
+        const qint64 moved = whole[shown + 40];
+        other->execute(QStringLiteral("UPDATE kadok SET Nazkon = 'Zmieniony' WHERE rowid = ?"), {moved});
+        // Reading on inside the user's action gives the keys read first,
+        // reading nothing.
+        const int chunks = m->keyChunksRead();
+        QVERIFY(m->readNextKeys());
+        QCOMPARE(m->keyChunksRead(), chunks);
+        QCOMPARE(given.count(), 2);
+        QVERIFY(m->rowCount() > shown + 40);
+        QCOMPARE(QList<qint64>(m->keys().begin(), m->keys().end()), whole.mid(0, m->rowCount()));
+        // The rest, given at the end in one insert.
+        while (!m->keysComplete())
+            QCoreApplication::processEvents();
+        QCOMPARE(given.count(), 3);
+        QCOMPARE(m->rowCount(), kRows);
+        QCOMPARE(QList<qint64>(m->keys().begin(), m->keys().end()), whole);
+        QCOMPARE(m->rowOfKey(moved), shown + 40);
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+    }
+
+    // A reading in the background that stops after a part of the order read
+    // to its end goes on, next time, after that part's last row, by the
+    // order's values it had when read: another station moving that row (its
+    // name changed to the last of the list) between the part and the
+    // reading's end skips no row and lists the row once, where it was read.
+    void keysGoOnAfterTheValuesTheLastRowHadWhenRead()
+    {
+        constexpr int kRows = 1200;
+        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
+        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+        {
+            lumo::Transaction t(*m_db);
+            lumo::Statement ins(*m_db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, "
+                                                      "Indopk, Nazkon, Ma, wskzam) VALUES (9, ?, '2024-01-02', 1, "
+                                                      "2024, 'KP', 1, ?, 100, 0)"));
+            // Runs of equal names (and Nulls) shorter than a reading: most
+            // readings read one run to its end and stop after it.
+            for (int i = 1; i <= kRows; ++i) {
+                ins.reset();
+                const QVariant name =
+                    i % 7 == 0 ? QVariant() : QVariant(QStringLiteral("N%1").arg(i / 10, 3, 10, QLatin1Char('0')));
+                ins.bindAll({QString::number(i), name});
+                ins.step();
+            }
+            t.commit();
+        }
+        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
+        auto other = lumo::Database::open(m_dir.filePath(QStringLiteral("lista.mdb")), lumo::OpenOptions{});
+
+        for (const QString &order : {QStringLiteral("3 ASC"), QStringLiteral("3 DESC")}) {
+            karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
+            w.resize(800, 500);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            lumo::ListModel *m = w.DataSource();
+            m->setKeyChunk(37);
+            m->setStepBudget(0); // (a reading stops after each part)
+            w.setOrder(order);
+            w.grid()->setCurrentIndex(QModelIndex());
+            w.reread();
+            QVERIFY(!m->keysComplete());
+            QList<qint64> whole;
+            for (lumo::Statement st(*m_db, QStringLiteral("SELECT ") + m->query().select
+                                               + QStringLiteral(", kadok.rowid FROM kadok WHERE kadok.indrka = 9 "
+                                                                "ORDER BY ")
+                                               + m->query().orderBy);
+                 st.step();)
+                whole << st.value(m->columnCount()).toLongLong();
+            QCOMPARE(whole.size(), kRows);
+            int moves = 0;
+            QSet<qint64> moved;
+            m->setAfterKeyPart([&](qint64 key) {
+                other->execute(QStringLiteral("UPDATE kadok SET Nazkon = 'Zz %1' WHERE rowid = ?").arg(moves++), {key});
+                moved << key;
+            });
+            while (!m->keysComplete())
+                QCoreApplication::processEvents();
+            m->setAfterKeyPart({});
+            // Every document once; those not moved in their order.
+            const QList<qint64> keys(m->keys().begin(), m->keys().end());
+            QCOMPARE(QSet<qint64>(keys.begin(), keys.end()).size(), keys.size());
+            QCOMPARE(QSet<qint64>(keys.begin(), keys.end()), QSet<qint64>(whole.begin(), whole.end()));
+            QVERIFY2(moves > 10, qPrintable(QString::number(moves)));
+            QList<qint64> kept = whole;
+            kept.removeIf([&](qint64 k) { return moved.contains(k); });
+            QList<qint64> keptListed = keys;
+            keptListed.removeIf([&](qint64 k) { return moved.contains(k); });
+            QCOMPARE(keptListed, kept);
+            LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+            m_db->execute(QStringLiteral("UPDATE kadok SET Nazkon = 'N' || substr('000' || (CAST(Numer AS INTEGER) / "
+                                         "10), -3) WHERE indrka = 9 AND Nazkon LIKE 'Zz %'"));
+        }
     }
 
     // What a sibling program (plain SQL, another process) commits into the
