@@ -347,10 +347,18 @@ public:
     static constexpr int kRetryMs = 200;
     // A reading in the background (the keys, a sort's values) that found
     // the file held tries again soon: another station's save holds it for
-    // the few milliseconds of its commit. Each try that finds it held again
-    // waits twice as long, up to kRetryMs (a long write elsewhere).
-    static constexpr int kFirstRetryMs = 5;
-    static int RetryAfter(int heldTries) { return qMin(kRetryMs, kFirstRetryMs << qMin(heldTries, 8)); }
+    // the few milliseconds of its commit, and a colleague saving often holds
+    // it again and again while the reading goes on: each held try waits the
+    // same short pause, and only after kShortRetries held tries in a row
+    // (a long write elsewhere) twice as long as the one before, up to
+    // kRetryMs.
+    static constexpr int kFirstRetryMs = 2;
+    static constexpr int kShortRetries = 8;
+    static int RetryAfter(int heldTries)
+    {
+        return heldTries < kShortRetries ? kFirstRetryMs
+                                         : qMin(kRetryMs, kFirstRetryMs << qMin(heldTries - kShortRetries + 1, 8));
+    }
     // How often a reading in the background found the file held (tests,
     // benchmarks).
     int heldTries() const { return m_heldTriesAll; }
