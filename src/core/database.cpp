@@ -1026,16 +1026,19 @@ bool Database::commitAside()
     // The commit proper: the journal and the file written to the disk, the
     // journal deleted. Once it has begun the work is done (or failed whole).
     int rc = SQLITE_OK;
-    m_commitAside = true;
-    if (m_statements)
-        m_statements->setAside(true);
+    setUsedAside(true);
     CommitTurning(*this, [this, &rc] { rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr); });
-    if (m_statements)
-        m_statements->setAside(false);
-    m_commitAside = false;
+    setUsedAside(false);
     if (rc != SQLITE_OK)
         raise(rc);
     return true;
+}
+
+void Database::setUsedAside(bool aside)
+{
+    m_commitAside = aside;
+    if (m_statements)
+        m_statements->setAside(aside);
 }
 
 void Database::rollback()

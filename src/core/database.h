@@ -259,9 +259,12 @@ private:
     int m_yielding = 0;   // long work on it lets the window answer now (DatabaseYield)
     friend class DatabaseYield;
     bool m_longWorkTold = false; // long work told its progress in this transaction
-    bool m_commitAside = false;  // its commit runs on a thread of its own now
+    bool m_commitAside = false;  // a thread of its own uses the connection now (long work's commit or pages)
     friend class LongWorkProgress;
     bool commitAside();
+    // The connection given to a thread of its own (`aside`) or back: no
+    // wait for another station there, statements given back here wait.
+    void setUsedAside(bool aside);
     // The wait for another station (see DatabaseWaitLimitMs).
     bool m_waiting = false;    // the current engine call has waited
     bool m_waitShown = false;  // ... and the hook was told

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -71,6 +72,46 @@ LastTold &lastTold()
     return t;
 }
 
+// Runs `aside` on a thread of its own while this one tells the hook, about
+// every 10 ms, `what, done, total` (the window paints and answers, the
+// connection refused to everything else); returns once `aside` has
+// returned, with the hook's first exception (it is not told again after
+// one). Without a thread to be had `aside` runs here. `aside` throws nothing.
+std::exception_ptr TurnWhile(Database &db, const std::function<void()> &aside, LastTold told)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool over = false;
+    std::thread thread;
+    try {
+        thread = std::thread([&] {
+            aside();
+            const std::lock_guard<std::mutex> lock(m);
+            over = true;
+            cv.notify_one();
+        });
+    } catch (...) {
+        aside(); // no thread to be had
+        return nullptr;
+    }
+    std::exception_ptr thrown;
+    for (;;) {
+        if (!thrown) {
+            try {
+                const DatabaseYield yield(db);
+                hook()(told.what, told.done, told.total);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+        }
+        std::unique_lock<std::mutex> lock(m);
+        if (cv.wait_for(lock, std::chrono::milliseconds(10), [&] { return over; }))
+            break;
+    }
+    thread.join();
+    return thrown;
+}
+
 } // namespace
 
 bool LongWorkShown() { return bool(hook()); }
@@ -81,41 +122,15 @@ void CommitTurning(Database &db, const std::function<void()> &commit)
         commit();
         return;
     }
-    std::mutex m;
-    std::condition_variable cv;
-    bool over = false;
-    std::thread aside;
-    try {
-        aside = std::thread([&] {
-            commit();
-            const std::lock_guard<std::mutex> lock(m);
-            over = true;
-            cv.notify_one();
-        });
-    } catch (...) {
-        commit(); // no thread to be had
-        return;
-    }
-    const LastTold told = lastTold();
-    bool telling = true;
-    const auto tell = [&](qint64 done) {
-        if (!telling)
-            return;
+    // The commit goes on whatever the hook threw: the work is done.
+    const bool telling = !TurnWhile(db, commit, lastTold());
+    if (telling) {
         try {
             const DatabaseYield yield(db);
-            hook()(told.what, done, told.total);
+            hook()(lastTold().what, -1, lastTold().total);
         } catch (...) {
-            telling = false; // the commit goes on: the work is done
         }
-    };
-    for (;;) {
-        tell(told.done);
-        std::unique_lock<std::mutex> lock(m);
-        if (cv.wait_for(lock, std::chrono::milliseconds(10), [&] { return over; }))
-            break;
     }
-    aside.join();
-    tell(-1);
 }
 
 int setLongWorkSlice(int ms) { return std::exchange(sliceMs(), ms); }
@@ -126,10 +141,27 @@ LongWorkProgress::LongWorkProgress(Database &db, QString what, qint64 total)
     : m_db(db), m_what(std::move(what)), m_total(total)
 {
     m_slice.start();
+    // Shown work in a transaction keeps the pages it writes in the cache
+    // (up to kHeldPages) instead of spilling them into the file inside a
+    // slice, where a spill first syncs the journal: they are written
+    // between the slices, aside while the window turns (tell()).
+    if (hook() && db.handle() && db.inTransaction()) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db.handle(), "PRAGMA main.cache_spill", -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) > 0) {
+            sqlite3_finalize(st);
+            st = nullptr;
+            const QByteArray held = "PRAGMA main.cache_spill = " + QByteArray::number(kHeldPages);
+            m_spillHeld = sqlite3_exec(db.handle(), held.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+        sqlite3_finalize(st);
+    }
 }
 
 LongWorkProgress::~LongWorkProgress()
 {
+    if (m_spillHeld) // the connection's own threshold again (the cache's size)
+        sqlite3_exec(m_db.handle(), "PRAGMA main.cache_spill = 1", nullptr, nullptr, nullptr);
     if (m_told == 0 || !hook())
         return;
     try {
@@ -147,10 +179,10 @@ void LongWorkProgress::check(qint64 done)
     tell(done);
 }
 
-void LongWorkProgress::writeBack()
+int LongWorkProgress::fileToWriteBack()
 {
     if (!m_db.inTransaction() || m_file == -2)
-        return;
+        return -1;
     // The file as the connection names it (a full path, whatever the
     // current folder is now), and the connection's own descriptor of it,
     // looked for once and checked before each use.
@@ -158,26 +190,51 @@ void LongWorkProgress::writeBack()
     const char *name = m_db.handle() ? sqlite3_db_filename(m_db.handle(), "main") : nullptr;
     if (!name || !*name || ::stat(name, &want) != 0) {
         m_file = -2;
-        return;
+        return -1;
     }
     struct stat st {};
     if (m_file < 0 || ::fstat(m_file, &st) != 0 || st.st_dev != want.st_dev || st.st_ino != want.st_ino)
         m_file = ConnectionsDescriptor(want);
-    if (m_file >= 0)
-        ::sync_file_range(m_file, 0, 0, SYNC_FILE_RANGE_WRITE);
+    return m_file >= 0 ? m_file : -1;
 }
 
 void LongWorkProgress::tell(qint64 done)
 {
     m_sinceCheck = 0;
-    writeBack();
-    if (hook()) {
-        ++m_told;
-        if (m_db.inTransaction()) {
-            // Its transaction's commit lets the window answer too.
-            m_db.m_longWorkTold = true;
-            lastTold() = {m_what, done, m_total};
-        }
+    const int file = fileToWriteBack();
+    if (!hook()) {
+        if (file >= 0)
+            ::sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE);
+        m_slice.start();
+        return;
+    }
+    ++m_told;
+    if (m_db.inTransaction()) {
+        // Its transaction's commit lets the window answer too.
+        m_db.m_longWorkTold = true;
+        lastTold() = {m_what, done, m_total};
+        // The pages written so far go into the file (the journal synced
+        // first), and the system is asked to begin writing them to the disk,
+        // on a thread of its own while the window turns: the waits for the
+        // disk are not the window's. Another station reading the file
+        // meanwhile: nothing waits, the pages stay in the cache for later.
+        int rc = SQLITE_OK;
+        sqlite3 *handle = m_db.handle();
+        m_db.setUsedAside(true);
+        const std::exception_ptr thrown = TurnWhile(
+            m_db,
+            [&] {
+                rc = sqlite3_db_cacheflush(handle);
+                if (file >= 0)
+                    ::sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE);
+            },
+            lastTold());
+        m_db.setUsedAside(false);
+        if (thrown)
+            std::rethrow_exception(thrown);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+            m_db.raise(rc);
+    } else {
         // Whatever the hook lets run meets the connection refused.
         const DatabaseYield yield(m_db);
         hook()(m_what, done, m_total);

@@ -73,14 +73,16 @@ public:
 
 private:
     static constexpr int kCheckEvery = 64;
+    static constexpr int kHeldPages = 4096;
     void check(qint64 done);
-    void writeBack();
+    int fileToWriteBack(); // the connection's descriptor of its file, or -1
     Database &m_db;
     int m_file = -1; // the connection's descriptor of the file, for its write-back (-2: none)
     QString m_what;
     qint64 m_total = -1;
     int m_sinceCheck = 0;
     int m_told = 0;
+    bool m_spillHeld = false; // the cache holds the work's pages (kHeldPages)
     QElapsedTimer m_slice;
 };
 

@@ -118,6 +118,79 @@ private slots:
         setLongWorkSlice(sliceBefore);
     }
 
+    // Shown, the closing keeps the pages it writes in the cache inside its
+    // slices and writes them into the file between them (aside, as the
+    // window turns), long before its commit: with a cache far smaller than
+    // the month, the rows come out marked whole, or, failing after pages
+    // went into the file, every row open again from the journal; the file
+    // whole both times, and the connection's spill threshold as it was. A
+    // reader of another connection open across the first turns (the pages
+    // cannot go into the file meanwhile) stops nothing: the closing ends
+    // whole once it lets go.
+    void closingWritesItsPagesBetweenSlicesAllOrNothing()
+    {
+        Kasa k;
+        const qint64 a = k.rejestr(QStringLiteral("A"));
+        {
+            Transaction t(k.db);
+            for (int i = 1; i <= 4001; ++i)
+                k.dok(a, QStringLiteral("KP"), QString::number(i), 1 + i % 2, nullptr, "1", nullptr);
+            t.commit();
+        }
+        k.db.executeScript(QStringLiteral("PRAGMA cache_size = 20"));
+        const auto spill = [&] {
+            Statement st(k.db, QStringLiteral("PRAGMA cache_spill"));
+            return st.step() ? st.value(0).toLongLong() : -1;
+        };
+        const qint64 spillBefore = spill();
+        const auto whole = [&] {
+            Statement st(k.db, QStringLiteral("PRAGMA integrity_check"));
+            return st.step() ? st.value(0).toString() : QString();
+        };
+        const auto written = [&] {
+            int now = 0, high = 0;
+            sqlite3_db_status(k.db.handle(), SQLITE_DBSTATUS_CACHE_WRITE, &now, &high, 1);
+            return now;
+        };
+        const int sliceBefore = setLongWorkSlice(0);
+        int calls = 0;
+        LongWorkHook hookBefore = setLongWorkHook([&](const QString &, qint64 done, qint64) {
+            if (done > 1000)
+                throw Error(ErrNo::General, QStringLiteral("test"), QStringLiteral("przerwano"));
+            ++calls;
+        });
+        written();
+        QVERIFY_THROWS_EXCEPTION(Error, ZamknijMiesiac(k.db, 1, 2024));
+        QVERIFY(written() > 0); // pages went into the file before the failure
+        QVERIFY(!k.db.inTransaction());
+        QCOMPARE(k.zamkniete(QStringLiteral("kadok"), 1), 0);
+        QCOMPARE(whole(), QStringLiteral("ok"));
+        QCOMPARE(spill(), spillBefore);
+
+        // Another connection reads across the first two turns.
+        auto other = Database::open(k.sd.path);
+        Statement reading(*other, QStringLiteral("SELECT rowid FROM kadok"));
+        QVERIFY(reading.step());
+        calls = 0;
+        setLongWorkHook([&](const QString &, qint64, qint64) {
+            if (++calls == 2)
+                reading.reset();
+        });
+        ZamknijMiesiac(k.db, 1, 2024);
+        QVERIFY(calls > 2);
+        QCOMPARE(k.zamkniete(QStringLiteral("kadok"), 1), 2000);
+        QCOMPARE(k.zamkniete(QStringLiteral("kadok"), 2), 0);
+        QCOMPARE(whole(), QStringLiteral("ok"));
+        QCOMPARE(spill(), spillBefore);
+        {
+            Statement st(*other, QStringLiteral("SELECT count(*) FROM kadok WHERE wskzam = 1 AND miesiac = 1"));
+            QVERIFY(st.step());
+            QCOMPARE(st.value(0).toLongLong(), 2000);
+        }
+        setLongWorkHook(hookBefore);
+        setLongWorkSlice(sliceBefore);
+    }
+
     // The closing counts the documents it marks in the change stamps itself,
     // once at its end: the counters of every register (a document without
     // one in its own) and the log come out as the triggers would leave them
