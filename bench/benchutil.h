@@ -27,10 +27,16 @@
 #include <vector>
 
 #include <csignal>
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 namespace benchutil {
+
+// Before a timed part: the heap's freed blocks merged and given back, so
+// that what the part before freed (a bare sorted read leaves a million
+// small blocks) is not paid by the next part's first allocation.
+inline void SettleHeap() { malloc_trim(0); }
 
 // A child process of the benchmark (a busy loop, another station) dies with
 // it, even when the benchmark is killed: the kernel sends it SIGKILL when

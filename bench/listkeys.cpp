@@ -193,9 +193,11 @@ void run(int docs, const QString &folder)
     QElapsedTimer t;
     const long peakBefore = statusKb("VmHWM:");
     const long before = statusKb("VmRSS:");
+    benchutil::SettleHeap();
     t.start();
     bareRead(*db, listSql, [n = 0](const QVector<QVariant> &) mutable { return ++n >= 256; });
     const double bareFirst = ms(t);
+    benchutil::SettleHeap();
     t.restart();
     karBENCH w(db.get());
     w.resize(1024, 700);
@@ -214,6 +216,7 @@ void run(int docs, const QString &folder)
     // by, as before a user's first key.)
     while (m->keyChunksRead() < 1)
         QCoreApplication::processEvents();
+    benchutil::SettleHeap();
     t.restart();
     {
         // As the user gives it: the key to the grid, then its paint.
@@ -225,6 +228,7 @@ void run(int docs, const QString &folder)
     const double ctrlEnd = ms(t);
     if (w.grid()->currentRow() != docs - 1 || m->rowCount() != docs)
         std::printf("  (Ctrl+End did not reach the last row: %d of %d)\n", w.grid()->currentRow(), m->rowCount());
+    benchutil::SettleHeap();
     t.restart();
     bareRead(*db, QStringLiteral("SELECT count(*)") + where, [](const QVector<QVariant> &) { return false; });
     bareRead(*db,
@@ -240,6 +244,7 @@ void run(int docs, const QString &folder)
     std::vector<double> sortTurns;
     resetPeak();
     const long sortBase = statusKb("VmRSS:");
+    benchutil::SettleHeap();
     t.restart();
     w.headerClicked(kNazkon, false);
     const double clickTurn = ms(t);
@@ -254,6 +259,7 @@ void run(int docs, const QString &folder)
     const long sortPeak = statusKb("VmHWM:");
     resetPeak();
     const long bareBase = statusKb("VmRSS:");
+    benchutil::SettleHeap();
     t.restart();
     bareRead(*db,
              QStringLiteral("SELECT kadok.rowid") + where
@@ -276,12 +282,14 @@ void run(int docs, const QString &folder)
     // reading of the same keys: the first page, then every other key in its
     // short readings, one per turn of the event loop (the longest turn
     // printed: the longest the file is read at a time).
+    benchutil::SettleHeap();
     t.restart();
     bareRead(*db,
              QStringLiteral("SELECT kadok.rowid") + where + QStringLiteral(" ORDER BY ")
                  + lumo::DocumentOrderDesc(lumo::OrderScope::Register, QStringLiteral("kadok")),
              [](const QVector<QVariant> &) { return false; });
     const double bareKeys = ms(t);
+    benchutil::SettleHeap();
     t.restart();
     m->reread();
     const double reread = ms(t);
@@ -299,12 +307,15 @@ void run(int docs, const QString &folder)
                 "the longest %.1f ms; %d rows)\n",
                 int(turnMs.size()), reread, nth(0.5), nth(0.95), nth(1.0), m->rowCount());
 
+    benchutil::SettleHeap();
+
     t.restart();
     const int passed = bareRead(*db, listSql, toMiddle);
     const double bareMiddle = ms(t);
     const auto isMiddle = [&](lumo::ListModel &mm, int r) { return mm.value(r, kNumer).toString() == middle; };
     const lumo::ListCondition byNumber{QStringLiteral("kadok.Numer = ?"), {middle}};
     w.grid()->setCurrentRow(0);
+    benchutil::SettleHeap();
     t.restart();
     w.selectRow(isMiddle, byNumber);
     const double current = ms(t);
@@ -315,15 +326,19 @@ void run(int docs, const QString &folder)
 
     // "Znajdź": every column's shown text of each row from the top, as the
     // find dialog compares them; bare: the same texts of the bare rows.
+    benchutil::SettleHeap();
     t.restart();
     bareRead(*db, listSql, [m](const QVector<QVariant> &r) { return rowHoldsMark(m, r); });
     const double bareFind = ms(t);
+    benchutil::SettleHeap();
     t.restart();
     const bool found = listFindsMark(m) >= 0;
     const double find = ms(t);
     if (!found)
         std::printf("  (the list did not find the marked document)\n");
     line("Znajdź to the middle document", bareFind, find);
+
+    benchutil::SettleHeap();
 
     t.restart();
     w.refreshToRow(true, QStringLiteral("Popraw"), [&] { return w.selectRow(isMiddle, byNumber); });
@@ -332,9 +347,11 @@ void run(int docs, const QString &folder)
 
     // A page anywhere: by its keys, against by its position.
     const int at = docs * 3 / 4;
+    benchutil::SettleHeap();
     t.restart();
     m->value(at, 0);
     const double page = ms(t);
+    benchutil::SettleHeap();
     t.restart();
     bareRead(*db, listSql + QStringLiteral(" LIMIT 256 OFFSET %1").arg(at),
              [](const QVector<QVariant> &) { return false; });
@@ -346,6 +363,7 @@ void run(int docs, const QString &folder)
     // the keys, then 40 pages on from the middle, a page at a time; then the
     // bare sorted read of the rows passed (after the list's peak is taken:
     // its sort of whole rows weighs more).
+    benchutil::SettleHeap();
     t.restart();
     w.headerClicked(kDotyczy, false);
     while (m->sorting()) // (sorted aside)
@@ -355,6 +373,7 @@ void run(int docs, const QString &folder)
         m->value(docs / 2 + p * lumo::ListModel::pageRows, 0);
     const double sorted = ms(t);
     const long peakSorted = statusKb("VmHWM:");
+    benchutil::SettleHeap();
     t.restart();
     const int sortedPassed = docs / 2 + 40 * lumo::ListModel::pageRows;
     bareRead(*db,
@@ -412,6 +431,7 @@ std::vector<Action> colleagueRound(lumo::Database &db, karBENCH &w, const QStrin
     {
         Action a;
         a.what = "keys in the background";
+        benchutil::SettleHeap();
         t.start();
         bareRead(db,
                  QStringLiteral("SELECT kadok.rowid") + where + QStringLiteral(" ORDER BY ")
@@ -420,6 +440,7 @@ std::vector<Action> colleagueRound(lumo::Database &db, karBENCH &w, const QStrin
         a.bare = ms(t);
         a.from = now();
         const int held = m->heldTries();
+        benchutil::SettleHeap();
         t.restart();
         m->reread();
         double longest = 0;
@@ -442,6 +463,7 @@ std::vector<Action> colleagueRound(lumo::Database &db, karBENCH &w, const QStrin
     {
         Action a;
         a.what = "sorted by Nazwa kontrahenta";
+        benchutil::SettleHeap();
         t.restart();
         bareRead(db,
                  QStringLiteral("SELECT kadok.rowid") + where
@@ -450,6 +472,7 @@ std::vector<Action> colleagueRound(lumo::Database &db, karBENCH &w, const QStrin
         a.bare = ms(t);
         a.from = now();
         const int held = m->heldTries();
+        benchutil::SettleHeap();
         t.restart();
         w.headerClicked(kNazkon, false);
         double longest = ms(t);
@@ -474,10 +497,12 @@ std::vector<Action> colleagueRound(lumo::Database &db, karBENCH &w, const QStrin
     {
         Action a;
         a.what = "Znajdź to the middle document";
+        benchutil::SettleHeap();
         t.restart();
         bareRead(db, listSql, [m](const QVector<QVariant> &r) { return rowHoldsMark(m, r); });
         a.bare = ms(t);
         a.from = now();
+        benchutil::SettleHeap();
         t.restart();
         const int found = listFindsMark(m);
         a.list = ms(t);
@@ -522,6 +547,7 @@ void colleague(int docs, const QString &folder, benchutil::StationPace pace)
     for (int round = 0; round < 3; ++round) {
         const std::vector<Action> quiet = colleagueRound(*db, w, where, listSql, middle);
         QElapsedTimer t;
+        benchutil::SettleHeap();
         t.start();
         std::vector<Action> with;
         benchutil::StationB::Said said;
@@ -597,12 +623,14 @@ void keysOnly(int docs, const QString &folder, int rounds)
         double bare = 0, list = 0, longest = 0;
         int turns = 0;
         const auto readBare = [&] {
+            benchutil::SettleHeap();
             t.start();
             bareRead(*db, bareSql, [](const QVector<QVariant> &) { return false; });
             bare = ms(t);
         };
         if (round % 2 == 0)
             readBare();
+        benchutil::SettleHeap();
         t.start();
         m->reread();
         int longestAt = -1;

@@ -360,6 +360,10 @@ struct ListModel::Reading {
     ChangeStamp stamp;
     std::vector<WalkItem> items;
     std::vector<qint64> keys;
+    // The same keys already held as the list holds them (with their room
+    // before the first one): a sort aside's, made on its own thread, so
+    // that a million keys are not copied in the turn that shows them.
+    ListKeys held;
     QVector<QVariant> whole;
     Page first;
     QVariantList last, firstValues, lastRow;
@@ -378,6 +382,7 @@ struct ListModel::Sorting {
     std::thread worker;
     std::atomic<bool> abandoned{false};
     bool sorted = false;
+    ListKeys keys; // sorted, given their room on the sort's thread
     std::optional<AppError> failure; // the sort's thread failed (set before its end is posted)
     int restarts = 0;
     int reads = 0;
@@ -600,7 +605,10 @@ void ListModel::install(Database &db, Reading &&r)
     m_params = r.params;
     m_cols = r.cols;
     m_names = r.names;
-    m_keys = std::move(r.keys);
+    if (!r.held.empty())
+        m_keys = std::move(r.held);
+    else
+        m_keys = std::move(r.keys);
     m_whole = std::move(r.whole);
     m_rows = int(m_keys.size());
     m_version = r.version;
@@ -734,6 +742,8 @@ void ListModel::sortReadDue(quint64 id)
             if (before)
                 before();
             s.sorted = s.sorter.sort(&s.abandoned);
+            if (s.sorted)
+                s.keys = s.sorter.takeKeys();
         } catch (...) {
             s.sorted = false;
             s.failure = sortFailure(std::current_exception());
@@ -817,7 +827,10 @@ void ListModel::showSorted()
     m_lastSortRestarts = s->restarts;
     m_sortReadings = qMax(0, s->sorter.reads() - 1); // (the first one asks where the keys are)
     Reading r = std::move(s->reading);
-    r.keys = s->sorter.takeKeys();
+    if (!s->keys.empty())
+        r.held = std::move(s->keys);
+    else
+        r.keys = s->sorter.takeKeys();
     Database &db = *s->db;
     s.reset();
     emit sortAboutToShow();
