@@ -382,7 +382,7 @@ struct ListModel::Sorting {
     std::thread worker;
     std::atomic<bool> abandoned{false};
     bool sorted = false;
-    ListKeys keys; // sorted, given their room on the sort's thread
+    ListKeys keys;                   // sorted, given their room on the sort's thread
     std::optional<AppError> failure; // the sort's thread failed (set before its end is posted)
     int restarts = 0;
     int reads = 0;
