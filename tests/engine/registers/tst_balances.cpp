@@ -383,12 +383,16 @@ private slots:
             t.commit();
         }
         QCOMPARE(what, BalanceWalkText());
-        // The walk's progress to its end, then its transaction's commit:
-        // the last progress again as the window turns, then the end.
+        // The walk's progress to its end (a slice's told again while its
+        // pages are written and the window turns), then its transaction's
+        // commit: the last progress again as the window turns, then the end.
         const qsizetype walked = told.indexOf(-1);
-        QVERIFY2(walked >= 1000 / 64, qPrintable(QString::number(walked)));
-        for (qsizetype i = 1; i < walked; ++i)
-            QVERIFY(told[i] > told[i - 1]);
+        qsizetype steps = walked > 0 ? 1 : 0;
+        for (qsizetype i = 1; i < walked; ++i) {
+            QVERIFY(told[i] >= told[i - 1]);
+            steps += told[i] > told[i - 1] ? 1 : 0;
+        }
+        QVERIFY2(steps >= 1000 / 64, qPrintable(QString::number(steps)));
         QVERIFY(told.size() >= walked + 3);
         for (qsizetype i = walked + 1; i + 1 < told.size(); ++i)
             QCOMPARE(told[i], told[walked - 1]);
