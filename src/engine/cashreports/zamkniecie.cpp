@@ -82,8 +82,8 @@ std::optional<Miesiac> sasiedni(Database &db, const QVariant &wskzam, Miesiac od
     if (wRoku.step())
         return Miesiac{od.rok, wRoku.value(0).toLongLong()};
     wRoku.reset();
-    Statement rok(db,
-                  QStringLiteral("SELECT rok FROM kadok WHERE wskzam = ? AND rok %1 ? ORDER BY rok%2 LIMIT 1").arg(w, kier));
+    Statement rok(
+        db, QStringLiteral("SELECT rok FROM kadok WHERE wskzam = ? AND rok %1 ? ORDER BY rok%2 LIMIT 1").arg(w, kier));
     for (;;) {
         rok.reset();
         rok.bindAll({wskzam, od.rok});
