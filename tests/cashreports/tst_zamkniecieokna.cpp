@@ -84,6 +84,61 @@ private slots:
         setWorkingContext(old);
     }
 
+    // The lists and the buttons on a file with old closed marks say what
+    // they said when each list was one counting statement ("M.RRRR - nazwa
+    // [n]", the closed months newest first); while the documents are
+    // counted (the window turning) the months are shown with "[...]"; after
+    // a reopening both lists are read again.
+    void dialogListsTheMonthsAsBefore()
+    {
+        Kasa k;
+        k.stareZnaczniki();
+        FixedWorkingContext kontekst;
+        WorkingContext *const old = setWorkingContext(&kontekst);
+        const auto teksty = [](KvlList *l) {
+            QStringList out;
+            for (int i = 0; i < l->ListCount(); ++i)
+                out << l->ItemText(i);
+            return out;
+        };
+        const int sliceBefore = setLongWorkSlice(0);
+        dlgZamMies *okno = nullptr;
+        QStringList wTurze;
+        LongWorkHook hookBefore = setLongWorkHook([&](const QString &co, qint64 done, qint64) {
+            if (done >= 0 && okno && wTurze.isEmpty())
+                wTurze = QStringList{co} + teksty(okno->lstOtwMies()) + teksty(okno->lstZamMies());
+        });
+        {
+            dlgZamMies d(nullptr, &k.db);
+            QCOMPARE(teksty(d.lstOtwMies()),
+                     QStringList({QStringLiteral("1.2024 - Styczeń [1]"), QStringLiteral("3.2024 - Marzec [2]")}));
+            QCOMPARE(teksty(d.lstZamMies()),
+                     QStringList({QStringLiteral("2.2024 - Luty [1]"), QStringLiteral("1.2024 - Styczeń [3]"),
+                                  QStringLiteral("12.2023 - Grudzień [2]")}));
+            QCOMPARE(d.lstOtwMies()->ItemValue(0).toString(), QStringLiteral("1.2024"));
+            QCOMPARE(d.cmdZamknij()->text(), QStringLiteral("&Zamknij 1.2024 ->"));
+            QCOMPARE(d.cmdOtworz()->text(), QStringLiteral("<- &Otwórz 2.2024"));
+
+            okno = &d;
+            d.cmdOtworz()->click();
+            QCOMPARE(
+                wTurze,
+                QStringList({OkresyLiczenieTekst(), QStringLiteral("1.2024 - Styczeń [...]"),
+                             QStringLiteral("2.2024 - Luty [...]"), QStringLiteral("3.2024 - Marzec [...]"),
+                             QStringLiteral("1.2024 - Styczeń [...]"), QStringLiteral("12.2023 - Grudzień [...]")}));
+            QCOMPARE(teksty(d.lstOtwMies()),
+                     QStringList({QStringLiteral("1.2024 - Styczeń [1]"), QStringLiteral("2.2024 - Luty [1]"),
+                                  QStringLiteral("3.2024 - Marzec [2]")}));
+            QCOMPARE(teksty(d.lstZamMies()),
+                     QStringList({QStringLiteral("1.2024 - Styczeń [3]"), QStringLiteral("12.2023 - Grudzień [2]")}));
+            QCOMPARE(d.cmdOtworz()->text(), QStringLiteral("<- &Otwórz 1.2024"));
+            okno = nullptr;
+        }
+        setLongWorkHook(hookBefore);
+        setLongWorkSlice(sliceBefore);
+        setWorkingContext(old);
+    }
+
     void dialogRepairsTheRegisterItTested()
     {
         Kasa k;

@@ -35,30 +35,6 @@ QStringList teksty(const QList<OkresMiesiaca> &l)
     return out;
 }
 
-// A file whose documents carry the closed marks old files hold (-1, 2, 5
-// besides 0 and 1): December 2023 closed with 5; January 2024 closed with
-// -1 and 2 and one document open; February closed with 2; March open; April
-// (no period row) closed with 5; May and June 2025 (no period rows) one
-// closed, one open.
-void stareZnaczniki(Kasa &k)
-{
-    k.db.execute(QStringLiteral("INSERT INTO dboko (miesiac, rok, nazwa) VALUES (12, 2023, 'Grudzień')"));
-    const qint64 a = k.rejestr(QStringLiteral("A"));
-    const qint64 b = k.rejestr(QStringLiteral("B"));
-    struct D {
-        qint64 reg;
-        int rok, miesiac, wskzam;
-    };
-    const QList<D> docs{{a, 2023, 12, 5}, {b, 2023, 12, 5}, {a, 2024, 1, -1}, {b, 2024, 1, 2},
-                        {a, 2024, 1, 2},  {b, 2024, 1, 0},  {a, 2024, 2, 2},  {a, 2024, 3, 0},
-                        {b, 2024, 3, 0},  {b, 2024, 4, 5},  {a, 2025, 5, 1},  {a, 2025, 6, 0}};
-    int nr = 0;
-    for (const D &d : docs)
-        k.db.execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, wskzam) "
-                                    "VALUES (?, ?, '2024-01-10', ?, ?, 'KP', 1, ?)"),
-                     {d.reg, QString::number(++nr), d.miesiac, d.rok, d.wskzam});
-}
-
 // The lists as the dialog read them before it counted in pieces: one
 // statement each, counting the documents of every month.
 QStringList dawneTeksty(Database &db, bool zamkniete)
@@ -417,7 +393,7 @@ private slots:
     void listsAsTheOneStatementSaidThem()
     {
         Kasa k;
-        stareZnaczniki(k);
+        k.stareZnaczniki();
         const QStringList zamkniete{QStringLiteral("2.2024 - Luty [1]"), QStringLiteral("1.2024 - Styczeń [3]"),
                                     QStringLiteral("12.2023 - Grudzień [2]")};
         const QStringList otwarte{QStringLiteral("1.2024 - Styczeń [1]"), QStringLiteral("3.2024 - Marzec [2]")};
@@ -448,7 +424,7 @@ private slots:
     void reopeningOnlyTheNewestClosedMonthWhateverTheMarks()
     {
         Kasa k;
-        stareZnaczniki(k);
+        k.stareZnaczniki();
         struct Proba {
             int miesiac, rok;
             bool wolno;
@@ -491,7 +467,7 @@ private slots:
     void countsAreOfOneStateWhateverCommitsBetweenPieces()
     {
         Kasa k;
-        stareZnaczniki(k);
+        k.stareZnaczniki();
         auto other = Database::open(k.sd.path);
         sqlite3_busy_timeout(other->handle(), 0);
         const int sliceBefore = setLongWorkSlice(0); // the hook told after every piece
