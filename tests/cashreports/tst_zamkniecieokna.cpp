@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <memory>
+
 using namespace lumo;
 using namespace zamkniecietest;
 
@@ -137,6 +139,41 @@ private slots:
         setLongWorkHook(hookBefore);
         setLongWorkSlice(sliceBefore);
         setWorkingContext(old);
+    }
+
+    // The dialog fits an 800x600 screen. With LUMO_SHOTS naming a folder
+    // it is pictured there as it counts (at its first turn) and once it has
+    // counted; LUMO_ZAMMIES_FILE names another file to open it on (the demo,
+    // a file of a million documents).
+    void dialogFitsAndIsPictured()
+    {
+        Kasa k;
+        k.stareZnaczniki();
+        const QString plik = qEnvironmentVariable("LUMO_ZAMMIES_FILE");
+        std::unique_ptr<Database> inny = plik.isEmpty() ? nullptr : Database::open(plik);
+        const QString out = qEnvironmentVariable("LUMO_SHOTS");
+        dlgZamMies *okno = nullptr;
+        bool wTurze = false;
+        LongWorkHook hookBefore = setLongWorkHook([&](const QString &, qint64 done, qint64) {
+            if (done >= 0 && okno && !wTurze && !out.isEmpty()) {
+                wTurze = true;
+                okno->grab().save(out + QStringLiteral("/zammies-liczenie.png"));
+            }
+        });
+        {
+            dlgZamMies d(nullptr, inny ? inny.get() : &k.db);
+            d.adjustSize();
+            QVERIFY2(d.width() <= 800 && d.height() <= 560,
+                     qPrintable(QStringLiteral("%1x%2").arg(d.width()).arg(d.height())));
+            d.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&d));
+            okno = &d;
+            d.OdswiezOkresy();
+            if (!out.isEmpty())
+                QVERIFY(d.grab().save(out + QStringLiteral("/zammies.png")));
+            okno = nullptr;
+        }
+        setLongWorkHook(hookBefore);
     }
 
     void dialogRepairsTheRegisterItTested()
