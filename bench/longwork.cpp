@@ -260,7 +260,7 @@ double bareMs(sqlite3 *db, const char *sql)
 // reopening, its first stretch (the check of the newest closed month inside
 // its transaction, then the first slice of marks) and its longest turn,
 // beside the closed list's statement the check ran before.
-int months(Database &db, int rounds, Turns &turns)
+int months(Database &db, int rounds, Turns &turns, const QString &dir)
 {
     sqlite3 *h = db.handle();
     const char *bareOpen = "SELECT count(*) FROM kadok WHERE wskzam = 0";
@@ -314,6 +314,33 @@ int months(Database &db, int rounds, Turns &turns)
                 "check ran before %.1f ms (%.2fx)\n",
                 benchutil::Median(first), benchutil::Median(oldCheck),
                 benchutil::Median(first) / benchutil::Median(oldCheck));
+    // Station B saving a document into the month every 20 ms: the counts
+    // move under the dialog's reads, which begin again and the last time
+    // hold the file to their end.
+    {
+        Figures withB;
+        std::vector<double> waits;
+        QString text;
+        bareMark(h, 1);
+        for (int round = 0; round < rounds; ++round) {
+            benchutil::StationB b(db.path(), dir);
+            turns.start();
+            {
+                dlgZamMies d(nullptr, &db);
+                const double ms = turns.end();
+                withB.add(ms, turns.longestNs / 1e6, peakMb());
+                text = d.lstOtwMies()->ItemText(0) + QStringLiteral(" / ") + d.lstZamMies()->ItemText(0);
+            }
+            const benchutil::StationB::Said said = b.finish();
+            waits.push_back(said.longestMs);
+            std::printf("  with station B, round %d: %d saves, %d failed, its longest wait %.0f ms\n", round + 1,
+                        said.saves, said.failed, said.longestMs);
+        }
+        bareMark(h, 0);
+        std::printf("month closed, station B saving into it every 20 ms (\"%s\"):\n", qPrintable(text));
+        print("dialog opened", withB);
+        std::printf("  station B's longest wait %.0f ms (median of the rounds)\n", benchutil::Median(waits));
+    }
     return 0;
 }
 
@@ -321,6 +348,11 @@ int months(Database &db, int rounds, Turns &turns)
 
 int main(int argc, char **argv)
 {
+    if (argc >= 4 && QByteArray(argv[1]) == "--station") {
+        QCoreApplication app(argc, argv);
+        return benchutil::RunKpStation(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                       benchutil::StationPaceOf(argc, argv));
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -384,7 +416,7 @@ int main(int argc, char **argv)
                 filling.elapsed() / 1000.0, rounds);
 
     if (monthsOnly) {
-        const int rc = months(*files[0], rounds, turns);
+        const int rc = months(*files[0], rounds, turns, dir.path());
         setLongWorkHook({});
         setMainFrame(nullptr);
         setDesktop(nullptr);

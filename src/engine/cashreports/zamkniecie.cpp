@@ -52,8 +52,9 @@ QVariantList wartosciZnacznika(Database &db)
 {
     QVariantList out;
     {
-        Statement st(db, QStringLiteral("SELECT wskzam FROM kadok WHERE wskzam IS NOT NULL ORDER BY wskzam LIMIT 1"));
-        if (!st.step())
+        // (min() passes over Null by the index, as the looks below do.)
+        Statement st(db, QStringLiteral("SELECT min(wskzam) FROM kadok"));
+        if (!st.step() || st.value(0).isNull())
             return out;
         out << st.value(0);
     }
