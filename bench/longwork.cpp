@@ -14,7 +14,11 @@
 // the commit, and the commit itself with what follows it; the commit of long
 // work writes the file on a thread of its own while the window turns: the
 // turns given meanwhile, and the longest stretch that reaches into it.
+// "months" as the third argument: the month dialog's opening and the
+// reopening alone (months() below).
 #include "benchutil.h"
+#include "cashreports/dlgZamMies.h"
+#include "controls/kvllist.h"
 #include "controls/longworkshown.h"
 #include "controls/windows.h"
 #include "core/currency.h"
@@ -165,6 +169,7 @@ struct Turns {
     qint64 longestNs = 0;
     std::atomic<qint64> commitNs{-1}; // the last commit's start (told from the thread that commits)
     int count = 0;
+    qint64 firstNs = -1;        // the stretch from the start to the first turn
     int commitTurns = 0;        // turns since the commit began
     qint64 longestCommitNs = 0; // the longest stretch that ends after the commit began
     void start()
@@ -174,6 +179,7 @@ struct Turns {
         longestNs = 0;
         commitNs = -1;
         count = 0;
+        firstNs = -1;
         commitTurns = 0;
         longestCommitNs = 0;
     }
@@ -184,6 +190,8 @@ struct Turns {
     {
         const qint64 now = clock.nsecsElapsed();
         longestNs = std::max(longestNs, now - lastNs);
+        if (count == 0)
+            firstNs = now - lastNs;
         ++count;
         if (commitNs >= 0) {
             ++commitTurns;
@@ -230,10 +238,121 @@ void print(const char *what, const Figures &f)
     std::printf("\n");
 }
 
+// The time of one bare statement that steps to its end (ms).
+double bareMs(sqlite3 *db, const char *sql)
+{
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt *st = nullptr;
+    check(db, sqlite3_prepare_v2(db, sql, -1, &st, nullptr));
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    check(db, rc);
+    sqlite3_finalize(st);
+    return t.nsecsElapsed() / 1e6;
+}
+
+// The month dialog at kDocs documents in one month: its opening (the lists
+// read and counted, the window turning) with the month closed and open,
+// beside the bare count of the open and the closed documents (one statement
+// each) and the two statements the dialog counted with before; and the
+// reopening, its first stretch (the check of the newest closed month inside
+// its transaction, then the first slice of marks) and its longest turn,
+// beside the closed list's statement the check ran before.
+int months(Database &db, int rounds, Turns &turns, const QString &dir)
+{
+    sqlite3 *h = db.handle();
+    const char *bareOpen = "SELECT count(*) FROM kadok WHERE wskzam = 0";
+    const char *bareClosed = "SELECT count(*) FROM kadok WHERE wskzam > 0 OR wskzam < 0";
+    const char *oldOpen = "SELECT k.miesiac, k.rok, IFNULL(dboko.nazwa, ''), k.n FROM (SELECT rok, miesiac, count(*) "
+                          "AS n FROM kadok WHERE wskzam = 0 GROUP BY rok, miesiac) AS k, dboko WHERE dboko.rok = "
+                          "k.rok AND dboko.miesiac = k.miesiac ORDER BY k.rok ASC, k.miesiac ASC";
+    const char *oldClosed = "SELECT k.miesiac, k.rok, IFNULL(dboko.nazwa, ''), k.n FROM (SELECT rok, miesiac, count(*) "
+                            "AS n FROM kadok WHERE wskzam > 0 OR wskzam < 0 GROUP BY rok, miesiac) AS k, dboko WHERE "
+                            "dboko.rok = k.rok AND dboko.miesiac = k.miesiac ORDER BY k.rok DESC, k.miesiac DESC";
+    Figures open[2], reopen;
+    std::vector<double> bare[2], old[2], oldCheck, first;
+    QString shown[2];
+    for (int round = 0; round < rounds; ++round) {
+        for (int closed = 1; closed >= 0; --closed) {
+            bareMark(h, closed);
+            (void)bareMs(h, bareOpen); // the same cache for every form
+            turns.start();
+            {
+                dlgZamMies d(nullptr, &db);
+                const double ms = turns.end();
+                open[closed].add(ms, turns.longestNs / 1e6, peakMb());
+                shown[closed] = (closed ? d.lstZamMies() : d.lstOtwMies())->ItemText(0);
+            }
+            bare[closed].push_back(bareMs(h, bareOpen) + bareMs(h, bareClosed));
+            old[closed].push_back(bareMs(h, oldOpen) + bareMs(h, oldClosed));
+        }
+        bareMark(h, 1);
+        oldCheck.push_back(bareMs(h, oldClosed));
+        turns.start();
+        OtworzMiesiac(db, 12, 2024);
+        const double ms = turns.end();
+        reopen.add(ms, turns.longestNs / 1e6, peakMb());
+        first.push_back(turns.firstNs / 1e6);
+    }
+    bareMark(h, 0);
+    std::printf("the month dialog at %d documents in one month, %d rounds, medians\n", kDocs, rounds);
+    for (int closed = 1; closed >= 0; --closed) {
+        std::printf("month %s (\"%s\"):\n", closed ? "closed" : "open", qPrintable(shown[closed]));
+        print("dialog opened", open[closed]);
+        std::printf("  bare counts (open + closed)         %9.1f ms\n", benchutil::Median(bare[closed]));
+        std::printf("  the dialog's statements before      %9.1f ms\n", benchutil::Median(old[closed]));
+        std::printf("  ratios: opening / bare counts %.2fx, longest turn / bare counts %.2fx, opening / before "
+                    "%.2fx\n",
+                    benchutil::Median(open[closed].ms) / benchutil::Median(bare[closed]),
+                    benchutil::Median(open[closed].turnMs) / benchutil::Median(bare[closed]),
+                    benchutil::Median(open[closed].ms) / benchutil::Median(old[closed]));
+    }
+    print("reopening", reopen);
+    std::printf("  reopening's first stretch (its check and first slice) %.1f ms; the closed list's statement the "
+                "check ran before %.1f ms (%.2fx)\n",
+                benchutil::Median(first), benchutil::Median(oldCheck),
+                benchutil::Median(first) / benchutil::Median(oldCheck));
+    // Station B saving a document into the month every 20 ms: the counts
+    // move under the dialog's reads, which begin again and the last time
+    // hold the file to their end.
+    {
+        Figures withB;
+        std::vector<double> waits;
+        QString text;
+        bareMark(h, 1);
+        for (int round = 0; round < rounds; ++round) {
+            benchutil::StationB b(db.path(), dir);
+            turns.start();
+            {
+                dlgZamMies d(nullptr, &db);
+                const double ms = turns.end();
+                withB.add(ms, turns.longestNs / 1e6, peakMb());
+                text = d.lstOtwMies()->ItemText(0) + QStringLiteral(" / ") + d.lstZamMies()->ItemText(0);
+            }
+            const benchutil::StationB::Said said = b.finish();
+            waits.push_back(said.longestMs);
+            std::printf("  with station B, round %d: %d saves, %d failed, its longest wait %.0f ms\n", round + 1,
+                        said.saves, said.failed, said.longestMs);
+        }
+        bareMark(h, 0);
+        std::printf("month closed, station B saving into it every 20 ms (\"%s\"):\n", qPrintable(text));
+        print("dialog opened", withB);
+        std::printf("  station B's longest wait %.0f ms (median of the rounds)\n", benchutil::Median(waits));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc >= 4 && QByteArray(argv[1]) == "--station") {
+        QCoreApplication app(argc, argv);
+        return benchutil::RunKpStation(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                       benchutil::StationPaceOf(argc, argv));
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -243,6 +362,8 @@ int main(int argc, char **argv)
     // "closing" as the third argument: the program's closing (and reopening)
     // alone, so that both files see only the program's own writes.
     const bool closingOnly = argc > 3 && QByteArray(argv[3]) == "closing";
+    // "months": the month dialog and the reopening's check alone.
+    const bool monthsOnly = argc > 3 && QByteArray(argv[3]) == "months";
     benchutil::YesDesktop yes;
     setDesktop(&yes);
 
@@ -293,6 +414,14 @@ int main(int argc, char **argv)
             &turns);
     std::printf("register of %d cash documents in one month (filled or copied in %.1f s), %d rounds, medians\n", kDocs,
                 filling.elapsed() / 1000.0, rounds);
+
+    if (monthsOnly) {
+        const int rc = months(*files[0], rounds, turns, dir.path());
+        setLongWorkHook({});
+        setMainFrame(nullptr);
+        setDesktop(nullptr);
+        return rc;
+    }
 
     ZapisOtoczenie env;
     env.userKey = QStringLiteral("AD");

@@ -116,17 +116,25 @@ Database *dlgZamMies::baza() const { return m_db ? m_db : DaoDatabase(); }
 
 void dlgZamMies::OdswiezOkresy()
 {
-    QList<OkresMiesiaca> otwarte, zamkniete;
     // Only the group of all cash registers ("K") exists.
-    if (m_rejestry->Value().toString() == QLatin1String("K") && baza()) {
-        try {
-            otwarte = OkresyOtwarte(*baza());
-            zamkniete = OkresyZamkniete(*baza());
-        } catch (const Error &e) {
-            ErrorReport(windowTitle() + QStringLiteral(":OdswiezOkresy"), e);
-            return;
-        }
+    if (m_rejestry->Value().toString() != QLatin1String("K") || !baza()) {
+        pokaz(OkresyMiesiecy());
+        return;
     }
+    // The months are shown as soon as they are found, their counts once
+    // they are known (at a million documents the window turns meanwhile, as
+    // during long work).
+    try {
+        pokaz(CzytajOkresy(*baza(), [this](const OkresyMiesiecy &znane) { pokaz(znane); }));
+    } catch (const Error &e) {
+        ErrorReport(windowTitle() + QStringLiteral(":OdswiezOkresy"), e);
+    }
+}
+
+void dlgZamMies::pokaz(const OkresyMiesiecy &okresy)
+{
+    const QList<OkresMiesiaca> &otwarte = okresy.otwarte;
+    const QList<OkresMiesiaca> &zamkniete = okresy.zamkniete;
     auto wypelnij = [](KvlList *l, const QList<OkresMiesiaca> &lista) {
         l->setBlockClick(true);
         l->Clear();

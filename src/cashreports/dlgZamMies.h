@@ -35,6 +35,7 @@ public:
 
 private:
     bool wykonaj(bool zamknij);
+    void pokaz(const OkresyMiesiecy &okresy);
     Database *baza() const;
 
     Database *m_db = nullptr;

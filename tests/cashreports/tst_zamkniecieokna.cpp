@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <memory>
+
 using namespace lumo;
 using namespace zamkniecietest;
 
@@ -82,6 +84,96 @@ private slots:
             QCOMPARE(odswiezenia, 1);
         }
         setWorkingContext(old);
+    }
+
+    // The lists and the buttons on a file with old closed marks say what
+    // they said when each list was one counting statement ("M.RRRR - nazwa
+    // [n]", the closed months newest first); while the documents are
+    // counted (the window turning) the months are shown with "[...]"; after
+    // a reopening both lists are read again.
+    void dialogListsTheMonthsAsBefore()
+    {
+        Kasa k;
+        k.stareZnaczniki();
+        FixedWorkingContext kontekst;
+        WorkingContext *const old = setWorkingContext(&kontekst);
+        const auto teksty = [](KvlList *l) {
+            QStringList out;
+            for (int i = 0; i < l->ListCount(); ++i)
+                out << l->ItemText(i);
+            return out;
+        };
+        const int sliceBefore = setLongWorkSlice(0);
+        dlgZamMies *okno = nullptr;
+        QStringList wTurze;
+        LongWorkHook hookBefore = setLongWorkHook([&](const QString &co, qint64 done, qint64) {
+            if (done >= 0 && okno && wTurze.isEmpty())
+                wTurze = QStringList{co} + teksty(okno->lstOtwMies()) + teksty(okno->lstZamMies());
+        });
+        {
+            dlgZamMies d(nullptr, &k.db);
+            QCOMPARE(teksty(d.lstOtwMies()),
+                     QStringList({QStringLiteral("1.2024 - Styczeń [1]"), QStringLiteral("3.2024 - Marzec [2]")}));
+            QCOMPARE(teksty(d.lstZamMies()),
+                     QStringList({QStringLiteral("2.2024 - Luty [1]"), QStringLiteral("1.2024 - Styczeń [3]"),
+                                  QStringLiteral("12.2023 - Grudzień [2]")}));
+            QCOMPARE(d.lstOtwMies()->ItemValue(0).toString(), QStringLiteral("1.2024"));
+            QCOMPARE(d.cmdZamknij()->text(), QStringLiteral("&Zamknij 1.2024 ->"));
+            QCOMPARE(d.cmdOtworz()->text(), QStringLiteral("<- &Otwórz 2.2024"));
+
+            okno = &d;
+            d.cmdOtworz()->click();
+            QCOMPARE(
+                wTurze,
+                QStringList({OkresyLiczenieTekst(), QStringLiteral("1.2024 - Styczeń [...]"),
+                             QStringLiteral("2.2024 - Luty [...]"), QStringLiteral("3.2024 - Marzec [...]"),
+                             QStringLiteral("1.2024 - Styczeń [...]"), QStringLiteral("12.2023 - Grudzień [...]")}));
+            QCOMPARE(teksty(d.lstOtwMies()),
+                     QStringList({QStringLiteral("1.2024 - Styczeń [1]"), QStringLiteral("2.2024 - Luty [1]"),
+                                  QStringLiteral("3.2024 - Marzec [2]")}));
+            QCOMPARE(teksty(d.lstZamMies()),
+                     QStringList({QStringLiteral("1.2024 - Styczeń [3]"), QStringLiteral("12.2023 - Grudzień [2]")}));
+            QCOMPARE(d.cmdOtworz()->text(), QStringLiteral("<- &Otwórz 1.2024"));
+            okno = nullptr;
+        }
+        setLongWorkHook(hookBefore);
+        setLongWorkSlice(sliceBefore);
+        setWorkingContext(old);
+    }
+
+    // The dialog fits an 800x600 screen. With LUMO_SHOTS naming a folder
+    // it is pictured there as it counts (at its first turn) and once it has
+    // counted; LUMO_ZAMMIES_FILE names another file to open it on (the demo,
+    // a file of a million documents).
+    void dialogFitsAndIsPictured()
+    {
+        Kasa k;
+        k.stareZnaczniki();
+        const QString plik = qEnvironmentVariable("LUMO_ZAMMIES_FILE");
+        std::unique_ptr<Database> inny = plik.isEmpty() ? nullptr : Database::open(plik);
+        const QString out = qEnvironmentVariable("LUMO_SHOTS");
+        dlgZamMies *okno = nullptr;
+        bool wTurze = false;
+        LongWorkHook hookBefore = setLongWorkHook([&](const QString &, qint64 done, qint64) {
+            if (done >= 0 && okno && !wTurze && !out.isEmpty()) {
+                wTurze = true;
+                okno->grab().save(out + QStringLiteral("/zammies-liczenie.png"));
+            }
+        });
+        {
+            dlgZamMies d(nullptr, inny ? inny.get() : &k.db);
+            d.adjustSize();
+            QVERIFY2(d.width() <= 800 && d.height() <= 560,
+                     qPrintable(QStringLiteral("%1x%2").arg(d.width()).arg(d.height())));
+            d.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&d));
+            okno = &d;
+            d.OdswiezOkresy();
+            if (!out.isEmpty())
+                QVERIFY(d.grab().save(out + QStringLiteral("/zammies.png")));
+            okno = nullptr;
+        }
+        setLongWorkHook(hookBefore);
     }
 
     void dialogRepairsTheRegisterItTested()

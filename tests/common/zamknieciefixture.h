@@ -75,6 +75,29 @@ struct Kasa {
         return kolumna == QLatin1String("Numrap") ? (v.isNull() ? QStringLiteral("Null") : v.toString())
                                                   : kwotaTekst(v);
     }
+    // A file whose documents carry the closed marks old files hold (-1, 2, 5
+    // besides 0 and 1): December 2023 closed with 5; January 2024 closed with
+    // -1 and 2 and one document open; February closed with 2; March open; April
+    // (no period row) closed with 5; May and June 2025 (no period rows) one
+    // closed, one open.
+    void stareZnaczniki()
+    {
+        db.execute(QStringLiteral("INSERT INTO dboko (miesiac, rok, nazwa) VALUES (12, 2023, 'Grudzień')"));
+        const qint64 a = rejestr(QStringLiteral("A"));
+        const qint64 b = rejestr(QStringLiteral("B"));
+        struct D {
+            qint64 reg;
+            int rok, miesiac, wskzam;
+        };
+        const QList<D> docs{{a, 2023, 12, 5}, {b, 2023, 12, 5}, {a, 2024, 1, -1}, {b, 2024, 1, 2},
+                            {a, 2024, 1, 2},  {b, 2024, 1, 0},  {a, 2024, 2, 2},  {a, 2024, 3, 0},
+                            {b, 2024, 3, 0},  {b, 2024, 4, 5},  {a, 2025, 5, 1},  {a, 2025, 6, 0}};
+        int nr = 0;
+        for (const D &d : docs)
+            db.execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, wskzam) "
+                                      "VALUES (?, ?, '2024-01-10', ?, ?, 'KP', 1, ?)"),
+                       {d.reg, QString::number(++nr), d.miesiac, d.rok, d.wskzam});
+    }
     // Two registers with documents in January and February, reports in January.
     void dwaMiesiace(qint64 &a, qint64 &b)
     {

@@ -9,27 +9,45 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace lumo {
 
 class Database;
 
 // One month as the closing dialog lists it: value "3.2024", text
 // "3.2024 - Marzec [12]" (the period's name from dboko and the number of
-// cash documents of all registers with that state).
+// cash documents of all registers with that state; "[...]" while they are
+// not counted yet).
 struct OkresMiesiaca {
     int miesiac = 0;
     int rok = 0;
     QString wartosc;
+    QString nazwa;
+    qint64 liczba = -1; // -1: not counted yet
     QString tekst;
     bool operator==(const OkresMiesiaca &o) const { return miesiac == o.miesiac && rok == o.rok; }
 };
+QString TekstOkresu(const OkresMiesiaca &o);
 
 // The months with open documents, oldest first, and with closed documents,
 // newest first. A month is listed only when it has cash documents and a row
 // in dboko; a month whose documents are partly closed is in both lists.
-// Throw lumo::Error.
+struct OkresyMiesiecy {
+    QList<OkresMiesiaca> otwarte;
+    QList<OkresMiesiaca> zamkniete;
+};
+// Both lists, of one state of the file. The months are found first, by a
+// few looks into the index on the closed mark, year and month, and told to
+// `miesiaceZnane` uncounted (a window shows them at once); their documents
+// are then counted in short reads along that index, as long work (its
+// progress told between them, core/longwork.h: OkresyLiczenieTekst), read
+// again when another station changed them meanwhile, and after a second
+// change in one read held to the end. Throws lumo::Error.
+OkresyMiesiecy CzytajOkresy(Database &db, const std::function<void(const OkresyMiesiecy &)> &miesiaceZnane = {});
 QList<OkresMiesiaca> OkresyOtwarte(Database &db);
 QList<OkresMiesiaca> OkresyZamkniete(Database &db);
+QString OkresyLiczenieTekst();
 
 // Closes (reopens) the month: every cash document and cash report of it, in
 // every register, in one transaction. The month must be the first of

@@ -35,6 +35,26 @@ QStringList teksty(const QList<OkresMiesiaca> &l)
     return out;
 }
 
+// The lists as the dialog read them before it counted in pieces: one
+// statement each, counting the documents of every month.
+QStringList dawneTeksty(Database &db, bool zamkniete)
+{
+    Statement st(db, QStringLiteral("SELECT k.miesiac, k.rok, IFNULL(dboko.nazwa, ''), k.n FROM (SELECT rok, "
+                                    "miesiac, count(*) AS n FROM kadok WHERE %1 GROUP BY rok, miesiac) AS k, dboko "
+                                    "WHERE dboko.rok = k.rok AND dboko.miesiac = k.miesiac ORDER BY k.rok %2, "
+                                    "k.miesiac %2")
+                         .arg(zamkniete ? QStringLiteral("wskzam > 0 OR wskzam < 0") : QStringLiteral("wskzam = 0"),
+                              zamkniete ? QStringLiteral("DESC") : QStringLiteral("ASC")));
+    QStringList out;
+    while (st.step())
+        out << QStringLiteral("%1.%2 - %3 [%4]")
+                   .arg(st.value(0).toLongLong())
+                   .arg(st.value(1).toLongLong())
+                   .arg(st.value(2).toString())
+                   .arg(st.value(3).toLongLong());
+    return out;
+}
+
 } // namespace
 
 class TstZamkniecie : public QObject {
@@ -365,6 +385,137 @@ private slots:
     }
 
     // The texts the user reads, as written.
+    // The lists read by looks into the index and counted in pieces say what
+    // the one statement each said before, whatever the closed marks: old
+    // nonzero marks count as closed, a month in both lists, the months of
+    // several years in order, months without their period rows left out;
+    // and they are told uncounted first.
+    void listsAsTheOneStatementSaidThem()
+    {
+        Kasa k;
+        k.stareZnaczniki();
+        const QStringList zamkniete{QStringLiteral("2.2024 - Luty [1]"), QStringLiteral("1.2024 - Styczeń [3]"),
+                                    QStringLiteral("12.2023 - Grudzień [2]")};
+        const QStringList otwarte{QStringLiteral("1.2024 - Styczeń [1]"), QStringLiteral("3.2024 - Marzec [2]")};
+        QCOMPARE(dawneTeksty(k.db, true), zamkniete);
+        QCOMPARE(dawneTeksty(k.db, false), otwarte);
+        QStringList znane;
+        const OkresyMiesiecy o = CzytajOkresy(k.db, [&](const OkresyMiesiecy &m) {
+            for (const OkresMiesiaca &x : m.otwarte + m.zamkniete)
+                znane << x.tekst;
+        });
+        QCOMPARE(teksty(o.zamkniete), zamkniete);
+        QCOMPARE(teksty(o.otwarte), otwarte);
+        QCOMPARE(znane, QStringList({QStringLiteral("1.2024 - Styczeń [...]"), QStringLiteral("3.2024 - Marzec [...]"),
+                                     QStringLiteral("2.2024 - Luty [...]"), QStringLiteral("1.2024 - Styczeń [...]"),
+                                     QStringLiteral("12.2023 - Grudzień [...]")}));
+        QCOMPARE(teksty(OkresyZamkniete(k.db)), zamkniete);
+        QCOMPARE(teksty(OkresyOtwarte(k.db)), otwarte);
+        // An empty file: both lists empty.
+        Kasa pusta;
+        const OkresyMiesiecy p = CzytajOkresy(pusta.db);
+        QVERIFY(p.otwarte.isEmpty() && p.zamkniete.isEmpty());
+    }
+
+    // Reopening takes only the newest closed month the list shows, whatever
+    // old nonzero marks its documents carry (-1, 2, 5), across years; a
+    // month closed under one mark is not passed over for an older one under
+    // another, and a closed month without its period row is not the newest.
+    void reopeningOnlyTheNewestClosedMonthWhateverTheMarks()
+    {
+        Kasa k;
+        k.stareZnaczniki();
+        struct Proba {
+            int miesiac, rok;
+            bool wolno;
+        };
+        const QList<Proba> kolejno{{1, 2024, false}, {4, 2024, false}, {3, 2024, false},  {12, 2023, false},
+                                   {2, 2024, true},  {2, 2024, false}, {12, 2023, false}, {1, 2024, true},
+                                   {12, 2023, true}, {4, 2024, false}};
+        for (const Proba &p : kolejno) {
+            const QString co = QStringLiteral("%1.%2").arg(p.miesiac).arg(p.rok);
+            const QStringList przed = dawneTeksty(k.db, true);
+            if (p.wolno) {
+                OtworzMiesiac(k.db, p.miesiac, p.rok);
+                const qint64 zostalo = k.db.scalar(QStringLiteral("SELECT count(*) FROM kadok WHERE rok = ? AND "
+                                                                  "miesiac = ? AND (wskzam > 0 OR wskzam < 0)"),
+                                                   {p.rok, p.miesiac})
+                                           .toLongLong();
+                QVERIFY2(zostalo == 0, qPrintable(co));
+                QCOMPARE(dawneTeksty(k.db, true), przed.mid(1));
+            } else {
+                try {
+                    OtworzMiesiac(k.db, p.miesiac, p.rok);
+                    QFAIL(qPrintable(QStringLiteral("otwarto ") + co));
+                } catch (const Error &e) {
+                    QCOMPARE(KindOf(e), ErrorKind::Changed);
+                    QCOMPARE(e.error().description, kChronologicznie);
+                }
+                QCOMPARE(dawneTeksty(k.db, true), przed);
+            }
+        }
+        QVERIFY(OkresyZamkniete(k.db).isEmpty());
+        // April's documents (no period row) keep their mark.
+        QCOMPARE(
+            k.db.scalar(QStringLiteral("SELECT count(*) FROM kadok WHERE miesiac = 4 AND wskzam = 5")).toLongLong(), 1);
+    }
+
+    // Another station committing between the pieces: the lists are read
+    // again and show the state after it; when it commits between every two
+    // pieces, the last reading holds the file to its end (the station's
+    // saves refused meanwhile), so the lists are of one state all the same.
+    void countsAreOfOneStateWhateverCommitsBetweenPieces()
+    {
+        Kasa k;
+        k.stareZnaczniki();
+        auto other = Database::open(k.sd.path);
+        sqlite3_busy_timeout(other->handle(), 0);
+        const int sliceBefore = setLongWorkSlice(0); // the hook told after every piece
+        int nr = 100, zapisane = 0, odmowy = 0, tury = 0;
+        int ile = 1; // commits to make, one per turn
+        const auto zapisz = [&] {
+            // A document of January 2024 open, then one of December 2023 closed.
+            ++nr;
+            const int rc = sqlite3_exec(
+                other->handle(),
+                qPrintable(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
+                                          "wskzam) VALUES (1, '%1', '2024-01-10', %2, %3, 'KP', 1, %4)")
+                               .arg(nr)
+                               .arg(nr % 2 ? 1 : 12)
+                               .arg(nr % 2 ? 2024 : 2023)
+                               .arg(nr % 2 ? 0 : -1)),
+                nullptr, nullptr, nullptr);
+            (rc == SQLITE_OK ? zapisane : odmowy)++;
+        };
+        LongWorkHook hookBefore = setLongWorkHook([&](const QString &, qint64 done, qint64) {
+            if (done < 0)
+                return;
+            ++tury;
+            if (ile > 0) {
+                --ile;
+                zapisz();
+            }
+        });
+        // One commit after the first piece: read again, the state after it.
+        OkresyMiesiecy o = CzytajOkresy(k.db);
+        QCOMPARE(zapisane, 1);
+        QCOMPARE(teksty(o.otwarte), dawneTeksty(k.db, false));
+        QCOMPARE(teksty(o.zamkniete), dawneTeksty(k.db, true));
+        QCOMPARE(teksty(o.otwarte).first(), QStringLiteral("1.2024 - Styczeń [2]"));
+        // A commit at every turn: held at the last reading.
+        ile = 1000;
+        zapisane = odmowy = tury = 0;
+        o = CzytajOkresy(k.db);
+        QVERIFY(zapisane >= 2);
+        QVERIFY(odmowy >= 1); // held: the station's saves refused at once
+        QVERIFY(!k.db.inTransaction());
+        ile = 0;
+        QCOMPARE(teksty(o.otwarte), dawneTeksty(k.db, false));
+        QCOMPARE(teksty(o.zamkniete), dawneTeksty(k.db, true));
+        setLongWorkHook(hookBefore);
+        setLongWorkSlice(sliceBefore);
+    }
+
     void textsAsWritten()
     {
         QCOMPARE(OkresyChronologicznie(), kChronologicznie);
