@@ -272,6 +272,7 @@ void ListModel::reset()
     m_tailAt = 0;
     m_tail.clear();
     m_pages.clear();
+    m_aheadFrom = -1;
     m_refused.clear();
     m_keysHeld = false;
     rowsWaitOverIfRead();
