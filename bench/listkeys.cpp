@@ -107,6 +107,7 @@ bool rowHoldsMark(const lumo::ListModel *m, const QVector<QVariant> &r)
 // "Znajdź" through the list: the row of the first cell holding the mark, -1 for none.
 int listFindsMark(lumo::ListModel *m)
 {
+    lumo::ListModel::ReadingAhead ahead(m); // as the find dialog reads
     for (int r = 0; r < m->totalRows(); ++r)
         for (int c = 0; c < m->columnCount(); ++c)
             if (m->cellText(r, c).toUpper().contains(QLatin1String("SZUKANY")))
@@ -502,6 +503,7 @@ std::vector<Action> colleagueRound(lumo::Database &db, karBENCH &w, const QStrin
         bareRead(db, listSql, [m](const QVector<QVariant> &r) { return rowHoldsMark(m, r); });
         a.bare = ms(t);
         a.from = now();
+        const int ahead = m->pagesReadAhead(), aheadHeld = m->aheadHeld();
         benchutil::SettleHeap();
         t.restart();
         const int found = listFindsMark(m);
@@ -510,6 +512,9 @@ std::vector<Action> colleagueRound(lumo::Database &db, karBENCH &w, const QStrin
         a.note = found >= 0 && m->value(found, kNumer).toString() == middle
                      ? QStringLiteral("found at row %1").arg(found)
                      : QStringLiteral("NOT FOUND");
+        a.note += QStringLiteral(", %1 pages read ahead, the file found held %2 times reading ahead")
+                      .arg(m->pagesReadAhead() - ahead)
+                      .arg(m->aheadHeld() - aheadHeld);
         out.push_back(a);
     }
     return out;

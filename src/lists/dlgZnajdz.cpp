@@ -172,6 +172,9 @@ bool dlgZnajdz::cmdSzukaj_Click()
         for (int c = 0; c < model->columnCount(); ++c)
             columns << c;
 
+    // The pages after the one searched are read ahead while the file is
+    // free, so that another station's commit does not stop the search.
+    ListModel::ReadingAhead ahead(model);
     QElapsedTimer slice;
     slice.start();
     bool longRun = false;

@@ -272,6 +272,7 @@ void ListModel::reset()
     m_tailAt = 0;
     m_tail.clear();
     m_pages.clear();
+    m_aheadFrom = -1;
     m_refused.clear();
     m_keysHeld = false;
     rowsWaitOverIfRead();
@@ -991,15 +992,7 @@ const ListModel::Page *ListModel::pageOf(int row) const
             }
             return nullptr;
         }
-        // (Only when another station changed the file: a row that never
-        // answers otherwise would have the list read again on every paint.)
-        if (page.present.contains(0) && !m_gonePending && fileChanged()) {
-            m_gonePending = true;
-            QTimer::singleShot(0, const_cast<ListModel *>(this), [this] {
-                m_gonePending = false;
-                emit const_cast<ListModel *>(this)->rowsGone();
-            });
-        }
+        noteGone(page);
         keep(index, std::move(page));
         it = m_pages.find(index);
         if (m_refused.remove(index))
@@ -1016,7 +1009,64 @@ const ListModel::Page *ListModel::pageOf(int row) const
         rowsWaitOverIfRead();
     }
     it.value().used = ++m_clock;
+    if (m_readingAhead > 0 && index != m_aheadFrom && !DatabaseAction::triesOnce()) {
+        m_aheadFrom = index;
+        readAhead(index);
+        it = m_pages.find(index); // (the pages read ahead moved the table)
+        if (it == m_pages.end())
+            return nullptr;
+    }
     return &it.value();
+}
+
+void ListModel::noteGone(const Page &page) const
+{
+    // (Only when another station changed the file: a row that never
+    // answers otherwise would have the list read again on every paint.)
+    if (page.present.contains(0) && !m_gonePending && fileChanged()) {
+        m_gonePending = true;
+        QTimer::singleShot(0, const_cast<ListModel *>(this), [this] {
+            m_gonePending = false;
+            emit const_cast<ListModel *>(this)->rowsGone();
+        });
+    }
+}
+
+void ListModel::readAhead(int index) const
+{
+    const int pages = (m_rows + pageRows - 1) / pageRows;
+    const int last = qMin(pages - 1, index + kReadAheadPages);
+    DatabaseAction once(BusyVerb::Read, DatabaseAction::Scope::TryOnce);
+    for (int i = index + 1; i <= last; ++i) {
+        if (m_pages.contains(i) || m_refused.contains(i))
+            continue;
+        if (m_pages.size() >= pagesKept) {
+            // Room made by a page outside the walk's pages (the page it is
+            // on and those ahead), the one used longest ago: the pages the
+            // walk passed were used after those read ahead of it.
+            auto oldest = m_pages.end();
+            for (auto p = m_pages.begin(); p != m_pages.end(); ++p)
+                if ((p.key() < index || p.key() > last)
+                    && (oldest == m_pages.end() || p.value().used < oldest.value().used))
+                    oldest = p;
+            if (oldest == m_pages.end())
+                return;
+            m_pages.erase(oldest);
+        }
+        Page page;
+        try {
+            page = readPage(i);
+        } catch (const Error &e) {
+            // Held: left to the walk's own reading, when it gets there. Any
+            // other failure is met and told by that reading too.
+            if (IsDatabaseBusy(e.error()))
+                ++m_aheadHeld;
+            return;
+        }
+        ++m_pagesReadAhead;
+        noteGone(page);
+        keep(i, std::move(page));
+    }
 }
 
 void ListModel::retryRefused()

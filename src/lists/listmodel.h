@@ -29,6 +29,7 @@
 #include <QEvent>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QVariantList>
@@ -362,6 +363,40 @@ public:
     // How often a reading in the background found the file held (tests,
     // benchmarks).
     int heldTries() const { return m_heldTriesAll; }
+
+    // ---- a walk through the rows in their order (Znajdź) ----
+    // While one lives, each page the walk enters is followed by the next
+    // kReadAheadPages pages that are not kept, each read only while the
+    // file is free: tried once, the first that finds it held (another
+    // station's commit) ends it without a wait or a word. The walk then
+    // goes on through the rows read ahead while the other station commits,
+    // and waits, within its action, only when it reaches a page nobody
+    // read. Each page is one short reading of its rows by their keys, the
+    // file let go between two, as any page's. A repaint (work that tries
+    // once) reads nothing ahead.
+    class ReadingAhead {
+    public:
+        explicit ReadingAhead(ListModel *m) : m_model(m)
+        {
+            if (m_model)
+                ++m_model->m_readingAhead;
+        }
+        ~ReadingAhead()
+        {
+            if (m_model && --m_model->m_readingAhead == 0)
+                m_model->m_aheadFrom = -1;
+        }
+        ReadingAhead(const ReadingAhead &) = delete;
+        ReadingAhead &operator=(const ReadingAhead &) = delete;
+
+    private:
+        QPointer<ListModel> m_model;
+    };
+    static constexpr int kReadAheadPages = 24;
+    // Pages read ahead, and tries to read ahead that found the file held,
+    // since the model was made (tests, benchmarks).
+    int pagesReadAhead() const { return m_pagesReadAhead; }
+    int aheadHeld() const { return m_aheadHeld; }
     bool hasRefused() const { return !m_refused.isEmpty(); }
     // Whether the row is shown as not read (RowsNotReadText in each of its
     // cells, controls/databasewait.h): its key is not read yet (a row
@@ -427,6 +462,14 @@ private:
     // reading fails).
     const Page *pageOf(int row) const;
     Page readPage(int index) const;
+    // The pages after index read ahead for a walk (ReadingAhead), tried once.
+    void readAhead(int index) const;
+    // A page read that misses rows while the file changed: rowsGone told.
+    void noteGone(const Page &page) const;
+    int m_readingAhead = 0;
+    mutable int m_aheadFrom = -1; // the page the last reading ahead followed
+    mutable int m_pagesReadAhead = 0;
+    mutable int m_aheadHeld = 0;
     void keep(int index, Page &&page) const;
     void detectKinds(sqlite3_stmt *st);
     void reset();

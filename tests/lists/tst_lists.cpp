@@ -4,6 +4,7 @@
 // screen width.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QHeaderView>
@@ -31,6 +32,7 @@
 #include "core/reg.h"
 #include "core/schema.h"
 #include "core/settingsstore.h"
+#include "lists/dlgZnajdz.h"
 #include "lists/listcommands.h"
 #include "lists/listgrid.h"
 #include "lists/listhost.h"
@@ -1842,6 +1844,96 @@ private slots:
         QCOMPARE(whole.size(), kRows);
         QCOMPARE(QList<qint64>(m->keys().begin(), m->keys().end()), whole);
         LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+    }
+
+    // "Znajdź" reads the pages after the one it searches while the file is
+    // free, so that another station's commit does not stop it: with the
+    // station holding the file (a commit under way: nobody may read) from
+    // the search's first row on, the search goes through the pages read
+    // ahead and finds its document without waiting, each try to read
+    // further finding the file held gives up at once without a word; a
+    // search past the pages read ahead waits for the station within its
+    // action, as before, and finds its document. Every hit is the marked
+    // document by its key. A walk outside a search (a repaint) reads
+    // nothing ahead.
+    void findReadsAheadWhileTheFileIsFree()
+    {
+        constexpr int kPages = 30;
+        constexpr int kRows = kPages * lumo::ListModel::pageRows;
+        const int nearRow = 5 * lumo::ListModel::pageRows + 17; // among the pages read ahead at the start
+        const int farRow = (lumo::ListModel::kReadAheadPages + 3) * lumo::ListModel::pageRows + 9; // past them
+        m_db->execute(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma, "
+                           "wskzam) SELECT 7, i, '2024-01-02', 1, 2024, 'KP', 1, CASE WHEN i % 5 = 0 THEN "
+                           "NULL ELSE 'Firma ' || (i % 23) END, 100, 0 FROM n")
+                .arg(kRows));
+        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 7")); });
+        // (Numbered 1.. in the list's order: row r is document r + 1.)
+        m_db->execute(QStringLiteral("UPDATE kadok SET Nazkon = 'Szukany blisko' WHERE indrka = 7 AND Numer = ?"),
+                      {QString::number(nearRow + 1)});
+        m_db->execute(QStringLiteral("UPDATE kadok SET Nazkon = 'Szukany daleko' WHERE indrka = 7 AND Numer = ?"),
+                      {QString::number(farRow + 1)});
+        const auto keyOf = [&](int number) { // (before the station holds the file)
+            lumo::Statement st(*m_db, QStringLiteral("SELECT rowid FROM kadok WHERE indrka = 7 AND Numer = ?"));
+            st.bindAll({QString::number(number)});
+            return st.step() ? st.value(0).toLongLong() : -1;
+        };
+        const qint64 nearKey = keyOf(nearRow + 1), farKey = keyOf(farRow + 1);
+        karTEST w(m_db.get(), QStringLiteral("karTEST"), 7);
+        w.resize(800, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        lumo::ListModel *m = w.DataSource();
+        lumo::ListGrid *g = w.grid();
+        QVERIFY(m->completeKeys());
+        QCOMPARE(m->rowCount(), kRows);
+        QSignalSpy refused(m, &lumo::ListModel::readRefused);
+
+        // A walk outside a search reads no page ahead.
+        m->dropPages();
+        const int aheadBefore = m->pagesReadAhead();
+        for (int r = 0; r < 3 * lumo::ListModel::pageRows; ++r)
+            QVERIFY(m->value(r, 0).isValid());
+        QCOMPARE(m->pagesReadAhead(), aheadBefore);
+
+        m->dropPages();
+        g->setCurrentRow(0);
+        lumo::dlgZnajdz d(w);
+        d.cbUkryj->setChecked(true); // the current row stays until the hit
+        d.setSliceMs(0);
+        std::unique_ptr<lumotest::OtherStation> other;
+        std::unique_ptr<lumotest::LetGoWhenWaitedFor> letGo; // a wait for it lets it go: judged below
+        const QString path = m_dir.filePath(QStringLiteral("lista.mdb"));
+        d.setSliceHook([&] {
+            if (other)
+                return;
+            other = std::make_unique<lumotest::OtherStation>(
+                path, QStringLiteral("UPDATE kadok SET Ma = Ma WHERE indrka = 1"), lumotest::OtherStation::UntilLetGo,
+                QString(), lumotest::OtherStation::Hold::Exclusive);
+            letGo = std::make_unique<lumotest::LetGoWhenWaitedFor>(*other);
+        });
+        const int heldBefore = m->aheadHeld();
+        d.txtSzukaj->setText(QStringLiteral("szukany"));
+        QVERIFY(d.cmdSzukaj_Click());
+        QVERIFY(other);
+        QVERIFY2(other->started(), qPrintable(other->output()));
+        QCOMPARE(m->keyAt(g->currentRow()), nearKey);
+        QVERIFY(!letGo->waited()); // found among the pages read ahead, the station still holding
+        QVERIFY(m->aheadHeld() > heldBefore);
+        QCOMPARE(refused.count(), 0);
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+
+        // On past the pages read ahead: the search waits for the station
+        // within its action (and lets it go) and finds the next document.
+        QVERIFY(d.cmdSzukaj_Click());
+        QVERIFY(letGo->waited());
+        QCOMPARE(m->keyAt(g->currentRow()), farKey);
+        QCOMPARE(refused.count(), 0);
+        letGo.reset();
+        QVERIFY(other->finish());
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+        LUMO_VERIFY_FILE_FREE(path);
     }
 
     // After this station's own save the list follows it without reading
