@@ -314,6 +314,10 @@ void rapView::countMore()
             return;
         }
         if (set && !set->taken()) {
+            // Every other turn, the pages are counted as far as the rows
+            // taken allow: "z N" follows the last row closely.
+            if (std::exchange(m_countTurn, false) && countSlice(set.get()))
+                return;
             const int generation = set->generation();
             // Another station holding the file (committing) is waited for
             // between turns, a few milliseconds apart; held that long in a
@@ -331,6 +335,7 @@ void rapView::countMore()
             }
             m_heldFor.invalidate();
             m_counting->setInterval(0);
+            m_countTurn = true;
             showProgress();
             // Taken again because the file changed after page 1 was drawn:
             // the pages are laid out anew from the set as it is now, and
@@ -343,17 +348,8 @@ void rapView::countMore()
             }
             return;
         }
-        Pages &pages = m_report->pages();
-        const int from = pages.known();
-        QElapsedTimer t;
-        t.start();
-        while (!pages.complete() && pages.known() - from < m_slicePages && t.elapsed() < SliceMs)
-            pages.reach(pages.known() + 1);
-        // The next slice: as many pages as fit in SliceMs at this pace.
-        const int done = pages.known() - from;
-        const double ms = std::max(t.nsecsElapsed() / 1e6, 0.01);
-        m_slicePages = std::clamp(int(done * SliceMs / ms), 1, std::clamp(2 * done, 1, int(MaxSlicePages)));
-        if (pages.complete()) {
+        countSlice();
+        if (m_report->pages().complete()) {
             m_counting->stop();
             render();
         } else {
@@ -370,6 +366,45 @@ void rapView::countMore()
         failed(QStringLiteral("RepPrint:Podglad"), e);
         render();
     }
+}
+
+// A slice of the count: at most m_slicePages pages, at most SliceMs. While
+// the set is still being taken (`taking`), only pages whose rows are held
+// already, with room for the largest page so far twice over and a batch
+// of the store: the count never takes rows itself (a read of the shared
+// file stays the take's, tried once a turn). A set read in its key's
+// order has no row in its place before it is sorted: nothing is counted
+// then. True when a page was laid out.
+bool rapView::countSlice(const RowSet *taking)
+{
+    Pages &pages = m_report->pages();
+    if (taking && (m_preparing || m_redraw || !taking->placesAsTaken()))
+        return false;
+    const int held = taking ? taking->takenCount() : 0;
+    const int generation = taking ? taking->generation() : 0;
+    const auto roomFor = [&] { return !taking || pages.nextRow() + 2 * m_pageRows + TakenAhead <= held; };
+    const int from = pages.known();
+    QElapsedTimer t;
+    t.start();
+    while (!pages.complete() && pages.known() - from < m_slicePages && t.elapsed() < SliceMs && roomFor()) {
+        const int row = pages.nextRow();
+        pages.reach(pages.known() + 1);
+        m_pageRows = std::max(m_pageRows, pages.nextRow() - row);
+    }
+    // Should a page have needed rows past those held, its reader took them;
+    // the set begun again meanwhile, the pages are laid out anew from it.
+    if (taking && taking->generation() != generation) {
+        m_report->relayout();
+        ++m_layout;
+        return true;
+    }
+    // The next slice: as many pages as fit in SliceMs at this pace.
+    const int done = pages.known() - from;
+    if (done > 0) {
+        const double ms = std::max(t.nsecsElapsed() / 1e6, 0.01);
+        m_slicePages = std::clamp(int(done * SliceMs / ms), 1, std::clamp(2 * done, 1, int(MaxSlicePages)));
+    }
+    return done > 0;
 }
 
 // How far the take and the count are, beside "z …", as long work says it

@@ -78,6 +78,7 @@ protected:
 private:
     void render();
     void countMore();
+    bool countSlice(const lumo::report::RowSet *taking = nullptr);
     void startCounting();
     void pageBoxEntered();
     void zoomBoxEntered();
@@ -131,6 +132,13 @@ private:
     static constexpr int SliceMs = 25;
     static constexpr int MaxSlicePages = 2000;
     int m_slicePages = 4;
+    // While the set is being taken, every other turn counts the pages its
+    // rows taken so far allow (the set's last row, a page's worth and a
+    // batch of the store past the count, stays unread by it: TakenAhead and
+    // the most rows a page held, twice).
+    bool m_countTurn = false;
+    int m_pageRows = 0;
+    static constexpr int TakenAhead = 256;
     static constexpr int PaintWaitMs = 200;
     // A piece of the take that found the file held by another station is
     // tried again HeldRetryMs later; held HeldTriesDefaultMs in a row
