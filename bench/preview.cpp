@@ -533,8 +533,8 @@ int main(int argc, char **argv)
                             before,
                             QAccessible::isActive() ? "DialogStart" : "no accessibility here: the window's Show");
                 const auto [whole, wholeWorst] = med(ours, &Figures::wholeMs);
-                std::printf("  click -> the set whole %.1f (%.1f): the take; the count after it %.1f\n",
-                            whole, wholeWorst, counted - whole);
+                std::printf("  click -> the set whole %.1f (%.1f): the take; the count after it %.1f\n", whole,
+                            wholeWorst, counted - whole);
                 std::printf("  peak MB %.1f, bare window %.1f\n", med(ours, &Figures::peakMb).first,
                             med(bare, &Figures::peakMb).first);
             }

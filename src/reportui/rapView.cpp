@@ -318,7 +318,6 @@ void rapView::countMore()
             // taken allow: "z N" follows the last row closely.
             if (std::exchange(m_countTurn, false) && countSlice(set.get()))
                 return;
-            const int generation = set->generation();
             // Another station holding the file (committing) is waited for
             // between turns, a few milliseconds apart; held that long in a
             // row, the next piece waits for it as any read does (within its
@@ -326,27 +325,37 @@ void rapView::countMore()
             bool held = false;
             const bool tryOnly = !m_heldFor.isValid() || m_heldFor.elapsed() < heldTriesMs();
             const bool whole = set->takeStep(SliceMs, tryOnly ? &held : nullptr);
+            // Taken again because the file changed (also by a piece that
+            // found the file held once the set began again): the pages are
+            // laid out anew from the set as it is now, and the page shown
+            // drawn again once the set is whole.
+            if (set->generation() != m_shownGeneration) {
+                m_report->relayout();
+                ++m_layout;
+                m_shownGeneration = set->generation();
+                m_redraw = whole;
+            }
             if (held) {
                 if (!m_heldFor.isValid())
                     m_heldFor.start();
                 ++m_heldTries;
-                m_counting->setInterval(HeldRetryMs);
+                // The turns the file is held are the count's: the next try
+                // comes at once after a slice of it, else a moment later.
+                m_counting->setInterval(countSlice(set.get()) ? 0 : HeldRetryMs);
                 return;
             }
             m_heldFor.invalidate();
             m_counting->setInterval(0);
             m_countTurn = true;
             showProgress();
-            // Taken again because the file changed after page 1 was drawn:
-            // the pages are laid out anew from the set as it is now, and
-            // the page shown drawn again once the set is whole.
-            if (set->generation() != generation || (whole && set->generation() != m_shownGeneration)) {
-                m_report->relayout();
-                ++m_layout;
-                m_shownGeneration = set->generation();
-                m_redraw = whole;
-            }
             return;
+        }
+        // A set made whole by a page's reader after it began again (the
+        // page shown took the rows it needed): laid out anew from it.
+        if (set && set->generation() != m_shownGeneration) {
+            m_report->relayout();
+            ++m_layout;
+            m_shownGeneration = set->generation();
         }
         countSlice();
         if (m_report->pages().complete()) {
@@ -378,7 +387,7 @@ void rapView::countMore()
 bool rapView::countSlice(const RowSet *taking)
 {
     Pages &pages = m_report->pages();
-    if (taking && (m_preparing || m_redraw || !taking->placesAsTaken()))
+    if (taking && (m_preparing || m_redraw || !taking->placesAsTaken() || taking->generation() != m_shownGeneration))
         return false;
     const int held = taking ? taking->takenCount() : 0;
     const int generation = taking ? taking->generation() : 0;

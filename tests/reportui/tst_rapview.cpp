@@ -281,6 +281,74 @@ private slots:
             QVERIFY(other->stop().ended);
     }
 
+    // While another station holds the file the take reads nothing, and the
+    // turns go to the count instead: pages are laid out from the rows held,
+    // never past them (no row is taken meanwhile), and the count comes to
+    // the whole set's once the file is let go.
+    void heldTurnsCountThePagesHeld()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("trzymany-liczony.db"));
+        lumo::OpenOptions o;
+        o.create = true;
+        auto db = lumo::Database::open(file, o);
+        db->executeScript(QStringLiteral(
+            "CREATE TABLE docs (id INTEGER PRIMARY KEY, Numer TEXT, Data TEXT, Grupa TEXT, Nazkon TEXT, Ma INTEGER, "
+            "Wn INTEGER, Dotyczy TEXT); CREATE TABLE inna (x);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO docs (Numer, Data, Grupa, Nazkon, Ma) SELECT 'KP/' || i, '2024-03-01', 'Grupa ' || (i / 40), "
+            "'Kontrahent ' || i, i * 10000 FROM n"));
+        std::shared_ptr<Report> r = listing();
+        // 1,500 rows taken now, the rest a read a turn.
+        RowSetReads reads;
+        reads.rows = 100;
+        r->bind(*db, docsQuery(*db, QStringLiteral("docs.rowid")), 1500, reads);
+        const auto set = r->rowSet();
+        lumotest::ErrorCapture errors;
+        rapView v(r);
+        const int taken = set->takenCount();
+        QVERIFY(!set->taken());
+        {
+            lumotest::OtherStation other(file, QStringLiteral("INSERT INTO inna VALUES (1)"),
+                                         lumotest::OtherStation::UntilLetGo, QString(),
+                                         lumotest::OtherStation::Hold::Exclusive);
+            QVERIFY2(other.started(), qPrintable(other.output()));
+            const int triesBefore = rapView::setHeldTriesMs(24 * 3600 * 1000);
+            const auto restoreTries = qScopeGuard([&] { rapView::setHeldTriesMs(triesBefore); });
+            v.show();
+            // The pages the rows held make, less the room left before their
+            // end (a page's worth twice and a batch of the store).
+            while (r->pages().known() < 10 && v.heldTries() < 500 && v.isVisible() && !set->failed())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QVERIFY(v.isVisible());
+            QVERIFY(v.heldTries() > 0);
+            QVERIFY2(r->pages().known() >= 10, qPrintable(QString::number(r->pages().known())));
+            QCOMPARE(set->takenCount(), taken);
+            QVERIFY(!r->pages().complete());
+            QVERIFY(r->pages().nextRow() < taken);
+            QVERIFY2(errors.reports.isEmpty(), qPrintable(errors.reports.value(0).error.description));
+            QVERIFY2(other.finish(), qPrintable(other.output()));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(r->pages().complete(), 30000);
+        QVERIFY(set->taken());
+        // The station's commit began the set again (this file keeps no log
+        // of changed rows), and the count with it: the pages counted while
+        // it held the file went, and the count came to the set taken after.
+        QCOMPARE(set->generation(), 1);
+        std::shared_ptr<Report> whole = listing();
+        whole->bind(*db, docsQuery(*db, QStringLiteral("docs.rowid")));
+        const int pages = whole->pages().count();
+        QCOMPARE(r->pages().known(), pages);
+        for (int page = 1; page <= pages; ++page) {
+            QStringList a, b;
+            for (const PageText &t : PageTexts(*r, page))
+                a << t.text;
+            for (const PageText &t : PageTexts(*whole, page))
+                b << t.text;
+            QCOMPARE(a, b);
+        }
+        QCOMPARE(v.findChild<QLabel *>(QStringLiteral("labStron"))->text(), QStringLiteral("z %1").arg(pages));
+    }
+
     // A set whose take fails after page 1 is shown (a query failing at a
     // row) is said once and the preview closes: no part of a printout
     // passes as whole.
