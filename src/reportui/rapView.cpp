@@ -380,8 +380,9 @@ void rapView::countMore()
 // A slice of the count: at most m_slicePages pages, at most SliceMs. While
 // the set is still being taken (`taking`), only pages whose rows are held
 // already, with room for the largest page so far twice over and a batch
-// of the store: the count never takes rows itself (a read of the shared
-// file stays the take's, tried once a turn). A set read in its key's
+// of the store: the count does not take rows itself (a read of the shared
+// file stays the take's, tried once a turn; only a page larger than that
+// room would have its reader take the rows it lacks, as a page drawn does). A set read in its key's
 // order has no row in its place before it is sorted: nothing is counted
 // then. True when a page was laid out.
 bool rapView::countSlice(const RowSet *taking)
@@ -405,6 +406,7 @@ bool rapView::countSlice(const RowSet *taking)
     if (taking && taking->generation() != generation) {
         m_report->relayout();
         ++m_layout;
+        m_shownGeneration = taking->generation();
         return true;
     }
     // The next slice: as many pages as fit in SliceMs at this pace.

@@ -132,10 +132,10 @@ private:
     static constexpr int SliceMs = 25;
     static constexpr int MaxSlicePages = 2000;
     int m_slicePages = 4;
-    // While the set is being taken, every other turn counts the pages its
-    // rows taken so far allow (the set's last row, a page's worth and a
-    // batch of the store past the count, stays unread by it: TakenAhead and
-    // the most rows a page held, twice).
+    // While the set is being taken, every other turn (and every turn that
+    // finds the file held) counts the pages its rows taken so far allow:
+    // the count stays TakenAhead rows and twice the most rows a page held
+    // before the last row taken.
     bool m_countTurn = false;
     int m_pageRows = 0;
     static constexpr int TakenAhead = 256;
