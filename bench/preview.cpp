@@ -186,7 +186,7 @@ int bareCount(Report &r)
 struct Figures {
     double announcedMs = 0, firstMs = 0, countedMs = 0, freezeMs = 0, peakMb = 0, pages = 0;
     double countTurnMs = 0; // the longest turn once the set was whole (the count's own)
-    double wholeMs = 0;     // click -> the set whole (the count begins)
+    double wholeMs = 0;     // click -> the set whole (the count goes on after it)
     bool announcedBeforeCount = false;
     QString refused;
 };
@@ -533,8 +533,8 @@ int main(int argc, char **argv)
                             before,
                             QAccessible::isActive() ? "DialogStart" : "no accessibility here: the window's Show");
                 const auto [whole, wholeWorst] = med(ours, &Figures::wholeMs);
-                std::printf("  click -> the set whole (the count begins) %.1f (%.1f): the take; the count %.1f\n",
-                            whole, wholeWorst, counted - whole);
+                std::printf("  click -> the set whole %.1f (%.1f): the take; the count after it %.1f\n", whole,
+                            wholeWorst, counted - whole);
                 std::printf("  peak MB %.1f, bare window %.1f\n", med(ours, &Figures::peakMb).first,
                             med(bare, &Figures::peakMb).first);
             }

@@ -1385,6 +1385,13 @@ bool Pages::reach(int page)
     return int(m_starts.size()) >= page;
 }
 
+int Pages::nextRow() const
+{
+    if (d->counter)
+        return d->counter->state().row;
+    return m_starts.empty() ? -1 : m_starts.back().row;
+}
+
 int Pages::count()
 {
     // The rows are taken whole before the layout goes through them; pages

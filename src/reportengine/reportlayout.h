@@ -61,6 +61,12 @@ public:
     // Whether every page is laid out, and how many are known so far.
     bool complete() const { return m_complete; }
     int known() const { return int(m_starts.size()); }
+    // The row the next page to lay out begins at (-1: the report's header,
+    // before any row): how far into the rows the count has read. A caller
+    // counting while the set is still being taken lays out the next page
+    // only while enough rows past it are held, so that the count never
+    // takes rows itself.
+    int nextRow() const;
     // Lays every page out; the number of pages.
     int count();
     // Draws page n (1-based) in twips from the paper's top-left corner.

@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace lumo::report {
@@ -84,22 +85,36 @@ void RowSet::Store::keepLogMark()
 // hashed: whether a row changed since keeps its place.
 quint64 RowSet::Store::orderHash(sqlite3_stmt *h, int extra) const
 {
+    // Eight bytes a step (a row's hash is taken for every row taken): each
+    // word mixed in with a multiply and a shift, a text's tail and its
+    // length last.
     quint64 x = 14695981039346656037ull;
-    const auto mix = [&x](const void *p, size_t n) {
-        const auto *b = static_cast<const unsigned char *>(p);
-        for (size_t i = 0; i < n; ++i)
-            x = (x ^ b[i]) * 1099511628211ull;
+    const auto word = [&x](quint64 w) {
+        x = (x ^ w) * 0x9E3779B97F4A7C15ull;
+        x ^= x >> 29;
     };
     for (int i = 0; i < int(q.order.size()); ++i) {
         const Raw r = rawAt(h, extra + i);
-        mix(&r.type, sizeof r.type);
-        if (r.type == SQLITE_INTEGER)
-            mix(&r.i, sizeof r.i);
-        else if (r.type == SQLITE_FLOAT)
-            mix(&r.f, sizeof r.f);
-        else if (r.p) {
-            mix(&r.bytes, sizeof r.bytes);
-            mix(r.p, size_t(r.bytes));
+        word(quint64(r.type));
+        if (r.type == SQLITE_INTEGER) {
+            word(quint64(r.i));
+        } else if (r.type == SQLITE_FLOAT) {
+            quint64 w = 0;
+            std::memcpy(&w, &r.f, sizeof w);
+            word(w);
+        } else if (r.p) {
+            const auto *b = static_cast<const char *>(r.p);
+            const size_t n = size_t(r.bytes);
+            size_t at = 0;
+            for (; at + 8 <= n; at += 8) {
+                quint64 w = 0;
+                std::memcpy(&w, b + at, 8);
+                word(w);
+            }
+            quint64 tail = 0;
+            std::memcpy(&tail, b + at, n - at);
+            word(tail);
+            word(quint64(n));
         }
     }
     return x;

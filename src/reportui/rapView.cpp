@@ -314,7 +314,10 @@ void rapView::countMore()
             return;
         }
         if (set && !set->taken()) {
-            const int generation = set->generation();
+            // Every other turn, the pages are counted as far as the rows
+            // taken allow: "z N" follows the last row closely.
+            if (std::exchange(m_countTurn, false) && countSlice(set.get()))
+                return;
             // Another station holding the file (committing) is waited for
             // between turns, a few milliseconds apart; held that long in a
             // row, the next piece waits for it as any read does (within its
@@ -322,38 +325,40 @@ void rapView::countMore()
             bool held = false;
             const bool tryOnly = !m_heldFor.isValid() || m_heldFor.elapsed() < heldTriesMs();
             const bool whole = set->takeStep(SliceMs, tryOnly ? &held : nullptr);
-            if (held) {
-                if (!m_heldFor.isValid())
-                    m_heldFor.start();
-                ++m_heldTries;
-                m_counting->setInterval(HeldRetryMs);
-                return;
-            }
-            m_heldFor.invalidate();
-            m_counting->setInterval(0);
-            showProgress();
-            // Taken again because the file changed after page 1 was drawn:
-            // the pages are laid out anew from the set as it is now, and
-            // the page shown drawn again once the set is whole.
-            if (set->generation() != generation || (whole && set->generation() != m_shownGeneration)) {
+            // Taken again because the file changed (also by a piece that
+            // found the file held once the set began again): the pages are
+            // laid out anew from the set as it is now, and the page shown
+            // drawn again once the set is whole.
+            if (set->generation() != m_shownGeneration) {
                 m_report->relayout();
                 ++m_layout;
                 m_shownGeneration = set->generation();
                 m_redraw = whole;
             }
+            if (held) {
+                if (!m_heldFor.isValid())
+                    m_heldFor.start();
+                ++m_heldTries;
+                // The turns the file is held are the count's: the next try
+                // comes at once after a slice of it, else a moment later.
+                m_counting->setInterval(countSlice(set.get()) ? 0 : HeldRetryMs);
+                return;
+            }
+            m_heldFor.invalidate();
+            m_counting->setInterval(0);
+            m_countTurn = true;
+            showProgress();
             return;
         }
-        Pages &pages = m_report->pages();
-        const int from = pages.known();
-        QElapsedTimer t;
-        t.start();
-        while (!pages.complete() && pages.known() - from < m_slicePages && t.elapsed() < SliceMs)
-            pages.reach(pages.known() + 1);
-        // The next slice: as many pages as fit in SliceMs at this pace.
-        const int done = pages.known() - from;
-        const double ms = std::max(t.nsecsElapsed() / 1e6, 0.01);
-        m_slicePages = std::clamp(int(done * SliceMs / ms), 1, std::clamp(2 * done, 1, int(MaxSlicePages)));
-        if (pages.complete()) {
+        // A set made whole by a page's reader after it began again (the
+        // page shown took the rows it needed): laid out anew from it.
+        if (set && set->generation() != m_shownGeneration) {
+            m_report->relayout();
+            ++m_layout;
+            m_shownGeneration = set->generation();
+        }
+        countSlice();
+        if (m_report->pages().complete()) {
             m_counting->stop();
             render();
         } else {
@@ -370,6 +375,47 @@ void rapView::countMore()
         failed(QStringLiteral("RepPrint:Podglad"), e);
         render();
     }
+}
+
+// A slice of the count: at most m_slicePages pages, at most SliceMs. While
+// the set is still being taken (`taking`), only pages whose rows are held
+// already, with room for the largest page so far twice over and a batch
+// of the store: the count does not take rows itself (a read of the shared
+// file stays the take's, tried once a turn; only a page larger than that
+// room would have its reader take the rows it lacks, as a page drawn does). A set read in its key's
+// order has no row in its place before it is sorted: nothing is counted
+// then. True when a page was laid out.
+bool rapView::countSlice(const RowSet *taking)
+{
+    Pages &pages = m_report->pages();
+    if (taking && (m_preparing || m_redraw || !taking->placesAsTaken() || taking->generation() != m_shownGeneration))
+        return false;
+    const int held = taking ? taking->takenCount() : 0;
+    const int generation = taking ? taking->generation() : 0;
+    const auto roomFor = [&] { return !taking || pages.nextRow() + 2 * m_pageRows + TakenAhead <= held; };
+    const int from = pages.known();
+    QElapsedTimer t;
+    t.start();
+    while (!pages.complete() && pages.known() - from < m_slicePages && t.elapsed() < SliceMs && roomFor()) {
+        const int row = pages.nextRow();
+        pages.reach(pages.known() + 1);
+        m_pageRows = std::max(m_pageRows, pages.nextRow() - row);
+    }
+    // Should a page have needed rows past those held, its reader took them;
+    // the set begun again meanwhile, the pages are laid out anew from it.
+    if (taking && taking->generation() != generation) {
+        m_report->relayout();
+        ++m_layout;
+        m_shownGeneration = taking->generation();
+        return true;
+    }
+    // The next slice: as many pages as fit in SliceMs at this pace.
+    const int done = pages.known() - from;
+    if (done > 0) {
+        const double ms = std::max(t.nsecsElapsed() / 1e6, 0.01);
+        m_slicePages = std::clamp(int(done * SliceMs / ms), 1, std::clamp(2 * done, 1, int(MaxSlicePages)));
+    }
+    return done > 0;
 }
 
 // How far the take and the count are, beside "z …", as long work says it

@@ -78,6 +78,7 @@ protected:
 private:
     void render();
     void countMore();
+    bool countSlice(const lumo::report::RowSet *taking = nullptr);
     void startCounting();
     void pageBoxEntered();
     void zoomBoxEntered();
@@ -131,6 +132,13 @@ private:
     static constexpr int SliceMs = 25;
     static constexpr int MaxSlicePages = 2000;
     int m_slicePages = 4;
+    // While the set is being taken, every other turn (and every turn that
+    // finds the file held) counts the pages its rows taken so far allow:
+    // the count stays TakenAhead rows and twice the most rows a page held
+    // before the last row taken.
+    bool m_countTurn = false;
+    int m_pageRows = 0;
+    static constexpr int TakenAhead = 256;
     static constexpr int PaintWaitMs = 200;
     // A piece of the take that found the file held by another station is
     // tried again HeldRetryMs later; held HeldTriesDefaultMs in a row

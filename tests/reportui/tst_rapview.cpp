@@ -167,6 +167,188 @@ private slots:
         QVERIFY(image->pixmap().toImage() != before);
     }
 
+    // The pages are counted while the set is taken, from the rows taken so
+    // far, and come to the count of the whole set as it is at its end;
+    // another station's commit (a process of its own) or a write on the
+    // preview's own connection mid-way begins the set again and the count
+    // with it: no page counted from the rows before stays.
+    void countedWhileTaken_data()
+    {
+        QTest::addColumn<QString>("change"); // "", "station" or "own"
+        QTest::newRow("nobody writes") << QString();
+        QTest::newRow("another station commits mid-way") << QStringLiteral("station");
+        QTest::newRow("a write on the preview's connection mid-way") << QStringLiteral("own");
+    }
+    void countedWhileTaken()
+    {
+        QFETCH(QString, change);
+        const QString file = m_dir.filePath(QStringLiteral("liczone-%1.db").arg(change));
+        lumo::OpenOptions o;
+        o.create = true;
+        auto db = lumo::Database::open(file, o);
+        db->executeScript(QStringLiteral(
+            "DROP TABLE IF EXISTS docs; CREATE TABLE docs (id INTEGER PRIMARY KEY, Numer TEXT, Data TEXT, Grupa TEXT, "
+            "Nazkon TEXT, Ma INTEGER, Wn INTEGER, Dotyczy TEXT);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO docs (Numer, Data, Grupa, Nazkon, Ma) SELECT 'KP/' || i, '2024-03-01', 'Grupa ' || (i / 40), "
+            "'Kontrahent ' || i, i * 10000 FROM n"));
+        // The change: each of the first 300 rows a group of its own, so the
+        // pages before it and after it differ in number.
+        const QString regroup = QStringLiteral("UPDATE docs SET Grupa = 'Osobna ' || id || '-' || ? WHERE id <= 300");
+        const auto wholeCount = [&](std::shared_ptr<Report> &into) {
+            into = listing();
+            into->bind(*db, docsQuery(*db, QStringLiteral("docs.rowid")));
+            return into->pages().count();
+        };
+        std::shared_ptr<Report> before;
+        const int pagesBefore = wholeCount(before);
+        lumotest::StationSave save;
+        save.sql = regroup;
+        std::unique_ptr<lumotest::OtherStation> other;
+        if (change == QLatin1String("station")) {
+            other = std::make_unique<lumotest::OtherStation>(file, save, 0);
+            QVERIFY2(other->started(), qPrintable(other->output()));
+        }
+        std::shared_ptr<Report> r = listing();
+        // What the pages counted were at each read's end: before the change,
+        // and at the second read after it (the first is the one that finds
+        // the change; the window lays the pages out anew after it).
+        int countedBefore = 0, countedAfter = -1, changedAt = 0, readsAfter = 0;
+        RowSetReads reads;
+        reads.rows = 100;
+        reads.pieceRows = 100;
+        reads.between = [&](int read) {
+            const Pages &pages = r->pages();
+            if (changedAt > 0 && ++readsAfter == 2)
+                countedAfter = pages.known();
+            if (changedAt > 0 || change.isEmpty())
+                return;
+            countedBefore = std::max(countedBefore, pages.known());
+            if (read < 20)
+                return;
+            changedAt = read;
+            if (other) {
+                QString why;
+                QVERIFY2(other->saveOnce(&why), qPrintable(why));
+            } else {
+                db->execute(regroup, {1});
+            }
+        };
+        r->bind(*db, docsQuery(*db, QStringLiteral("docs.rowid")), 1, reads);
+        const auto set = r->rowSet();
+        // Pages counted while the set was still being taken, and how many
+        // rows were held then.
+        int countedTaking = 0;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, [&] {
+            if (!set->taken())
+                countedTaking = std::max(countedTaking, r->pages().known());
+        });
+        rapView v(r);
+        v.show();
+        watch.start();
+        QTRY_VERIFY_WITH_TIMEOUT(r->pages().complete() || !v.isVisible(), 60000);
+        watch.stop();
+        QVERIFY(v.isVisible());
+        QVERIFY(set->taken());
+        // Counted as the rows came, not only once the set was whole.
+        QVERIFY2(countedTaking > 5, qPrintable(QString::number(countedTaking)));
+        std::shared_ptr<Report> now;
+        const int pagesNow = wholeCount(now);
+        if (change.isEmpty()) {
+            QCOMPARE(pagesNow, pagesBefore);
+            QCOMPARE(set->generation(), 0);
+        } else {
+            QVERIFY(pagesNow > pagesBefore);
+            QCOMPARE(set->generation(), 1);
+            // The pages counted from the rows before the change went with
+            // them: two reads after it, the count stood at its beginning.
+            QVERIFY2(countedBefore > 5, qPrintable(QString::number(countedBefore)));
+            QCOMPARE(countedAfter, 0);
+        }
+        QCOMPARE(r->pages().known(), pagesNow);
+        QCOMPARE(v.findChild<QLabel *>(QStringLiteral("labStron"))->text(), QStringLiteral("z %1").arg(pagesNow));
+        // Every page as the whole set lays it out (its sums, its group
+        // headers, its page numbers "z N").
+        for (int page = 1; page <= pagesNow; ++page) {
+            const std::vector<PageText> got = PageTexts(*r, page), want = PageTexts(*now, page);
+            QCOMPARE(got.size(), want.size());
+            for (size_t i = 0; i < got.size(); ++i)
+                QCOMPARE(got[i].text, want[i].text);
+        }
+        if (other)
+            QVERIFY(other->stop().ended);
+    }
+
+    // While another station holds the file the take reads nothing, and the
+    // turns go to the count instead: pages are laid out from the rows held,
+    // never past them (no row is taken meanwhile), and the count comes to
+    // the whole set's once the file is let go.
+    void heldTurnsCountThePagesHeld()
+    {
+        const QString file = m_dir.filePath(QStringLiteral("trzymany-liczony.db"));
+        lumo::OpenOptions o;
+        o.create = true;
+        auto db = lumo::Database::open(file, o);
+        db->executeScript(QStringLiteral(
+            "CREATE TABLE docs (id INTEGER PRIMARY KEY, Numer TEXT, Data TEXT, Grupa TEXT, Nazkon TEXT, Ma INTEGER, "
+            "Wn INTEGER, Dotyczy TEXT); CREATE TABLE inna (x);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO docs (Numer, Data, Grupa, Nazkon, Ma) SELECT 'KP/' || i, '2024-03-01', 'Grupa ' || (i / 40), "
+            "'Kontrahent ' || i, i * 10000 FROM n"));
+        std::shared_ptr<Report> r = listing();
+        // 1,500 rows taken now, the rest a read a turn.
+        RowSetReads reads;
+        reads.rows = 100;
+        r->bind(*db, docsQuery(*db, QStringLiteral("docs.rowid")), 1500, reads);
+        const auto set = r->rowSet();
+        lumotest::ErrorCapture errors;
+        rapView v(r);
+        const int taken = set->takenCount();
+        QVERIFY(!set->taken());
+        {
+            lumotest::OtherStation other(file, QStringLiteral("INSERT INTO inna VALUES (1)"),
+                                         lumotest::OtherStation::UntilLetGo, QString(),
+                                         lumotest::OtherStation::Hold::Exclusive);
+            QVERIFY2(other.started(), qPrintable(other.output()));
+            const int triesBefore = rapView::setHeldTriesMs(24 * 3600 * 1000);
+            const auto restoreTries = qScopeGuard([&] { rapView::setHeldTriesMs(triesBefore); });
+            v.show();
+            // The pages the rows held make, less the room left before their
+            // end (a page's worth twice and a batch of the store).
+            while (r->pages().known() < 10 && v.heldTries() < 500 && v.isVisible() && !set->failed())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QVERIFY(v.isVisible());
+            QVERIFY(v.heldTries() > 0);
+            QVERIFY2(r->pages().known() >= 10, qPrintable(QString::number(r->pages().known())));
+            QCOMPARE(set->takenCount(), taken);
+            QVERIFY(!r->pages().complete());
+            QVERIFY(r->pages().nextRow() < taken);
+            QVERIFY2(errors.reports.isEmpty(), qPrintable(errors.reports.value(0).error.description));
+            QVERIFY2(other.finish(), qPrintable(other.output()));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(r->pages().complete(), 30000);
+        QVERIFY(set->taken());
+        // The station's commit began the set again (this file keeps no log
+        // of changed rows), and the count with it: the pages counted while
+        // it held the file went, and the count came to the set taken after.
+        QCOMPARE(set->generation(), 1);
+        std::shared_ptr<Report> whole = listing();
+        whole->bind(*db, docsQuery(*db, QStringLiteral("docs.rowid")));
+        const int pages = whole->pages().count();
+        QCOMPARE(r->pages().known(), pages);
+        for (int page = 1; page <= pages; ++page) {
+            QStringList a, b;
+            for (const PageText &t : PageTexts(*r, page))
+                a << t.text;
+            for (const PageText &t : PageTexts(*whole, page))
+                b << t.text;
+            QCOMPARE(a, b);
+        }
+        QCOMPARE(v.findChild<QLabel *>(QStringLiteral("labStron"))->text(), QStringLiteral("z %1").arg(pages));
+    }
+
     // A set whose take fails after page 1 is shown (a query failing at a
     // row) is said once and the preview closes: no part of a printout
     // passes as whole.
