@@ -384,15 +384,18 @@ private slots:
         }
         QCOMPARE(what, BalanceWalkText());
         // The walk's progress to its end, then its transaction's commit:
-        // the last progress again as the window turns, then the end.
-        const qsizetype walked = told.indexOf(-1);
-        QVERIFY2(walked >= 1000 / 64, qPrintable(QString::number(walked)));
-        for (qsizetype i = 1; i < walked; ++i)
+        // the last progress again as the window turns (the line stays from
+        // the walk's end until the file is written), then the end, once.
+        QCOMPARE(told.count(-1), qsizetype(1));
+        QCOMPARE(told.last(), qint64(-1)); // over
+        QVERIFY(told.size() >= 3);
+        const qsizetype walked = told.indexOf(told[told.size() - 2]); // the walk's last progress
+        QVERIFY2(walked + 1 >= 1000 / 64, qPrintable(QString::number(walked)));
+        for (qsizetype i = 1; i <= walked; ++i)
             QVERIFY(told[i] > told[i - 1]);
         QVERIFY(told.size() >= walked + 3);
         for (qsizetype i = walked + 1; i + 1 < told.size(); ++i)
-            QCOMPARE(told[i], told[walked - 1]);
-        QCOMPARE(told.last(), qint64(-1)); // over
+            QCOMPARE(told[i], told[walked]);
         QCOMPARE(refused, told.size());
         QCOMPARE(f.field(QStringLiteral("SELECT SaldoKonc FROM kadok WHERE Numer = '1000'")), QStringLiteral("1007"));
 
