@@ -203,6 +203,22 @@ bool SortAsideEnded(lumo::ListModel *m)
     return !m->sorting();
 }
 
+// The index on the contractor's name in the register (the Polish order) a
+// list's order by name reads its keys by; dropped when the guard goes.
+[[nodiscard]] auto NameIndex(lumo::Database &db)
+{
+    db.execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
+    return qScopeGuard([&db] { db.execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+}
+
+// The list shown at 800x500 as a user has it; false when it never shows.
+bool ShownAsUsed(QWidget &w)
+{
+    w.resize(800, 500);
+    w.show();
+    return QTest::qWaitForWindowExposed(&w);
+}
+
 // One document as a test fills a register with it: its contractor's name
 // and its receipt ("Ma"), an invalid QVariant for Null.
 struct NameAndMa {
@@ -530,8 +546,7 @@ private slots:
         QFETCH(bool, opening);
         QFETCH(bool, shown);
         constexpr int kRows = 1000;
-        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
-        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+        auto dropIndex = NameIndex(*m_db);
         const QVariant names[] = {QVariant(), QStringLiteral("Adam"), QStringLiteral("Bank")};
         auto removeRows = FillRegister(*m_db, 9, kRows, [&](int i) {
             return NameAndMa{names[i % 3], QVariant(qint64(100))};
@@ -710,9 +725,7 @@ private slots:
         sqlite3_busy_timeout(other->handle(), 0);
 
         karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
-        w.resize(800, 500);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(ShownAsUsed(w));
         lumo::ListModel *m = w.DataSource();
         m->setKeyChunk(37);
         // Each background reading stops after one statement and the next
@@ -1234,17 +1247,14 @@ private slots:
     void keysGoOnWhenTheirIndexIsDropped()
     {
         constexpr int kRows = 600;
-        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
-        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+        auto dropIndex = NameIndex(*m_db);
         auto removeRows = FillRegister(*m_db, 9, kRows, [&](int i) {
             return NameAndMa{i % 7 ? QVariant(QStringLiteral("Nazwa %1").arg(i % 50)) : QVariant(), QVariant()};
         });
         auto other = lumo::Database::open(m_dir.filePath(QStringLiteral("lista.mdb")), lumo::OpenOptions{});
 
         karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
-        w.resize(800, 500);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(ShownAsUsed(w));
         lumo::ListModel *m = w.DataSource();
         m->setKeyChunk(37);
         m->setStepBudget(0);
@@ -1286,8 +1296,7 @@ private slots:
     void keysReadOnThroughAnotherStationsCommits()
     {
         constexpr int kRows = 1000;
-        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
-        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+        auto dropIndex = NameIndex(*m_db);
         const QVariant names[] = {QVariant(), QStringLiteral("Adam"), QStringLiteral("Bank"), QStringLiteral("Celina")};
         auto removeRows = FillRegister(*m_db, 9, kRows, [&](int i) {
             return NameAndMa{names[i % 4], QVariant(qint64(100))};
@@ -1299,9 +1308,7 @@ private slots:
         sqlite3_busy_timeout(other->handle(), 0);
 
         karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
-        w.resize(800, 500);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(ShownAsUsed(w));
         lumo::ListModel *m = w.DataSource();
         m->setKeyChunk(37);
         // (Each reading's keys given to the view at once: the document
@@ -1408,8 +1415,7 @@ private slots:
     void keysReadInTheBackgroundGivenToTheViewNowAndThen()
     {
         constexpr int kRows = 1000;
-        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
-        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+        auto dropIndex = NameIndex(*m_db);
         const QVariant names[] = {QVariant(), QStringLiteral("Adam"), QStringLiteral("Bank"), QStringLiteral("Celina")};
         auto removeRows = FillRegister(*m_db, 9, kRows, [&](int i) {
             return NameAndMa{names[i % 4], QVariant(qint64(100))};
@@ -1417,9 +1423,7 @@ private slots:
         auto other = lumo::Database::open(m_dir.filePath(QStringLiteral("lista.mdb")), lumo::OpenOptions{});
 
         karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
-        w.resize(800, 500);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(ShownAsUsed(w));
         lumo::ListModel *m = w.DataSource();
         m->setKeyChunk(37);
         m->setStepBudget(0);
@@ -1473,8 +1477,7 @@ private slots:
     void keysGoOnAfterTheValuesTheLastRowHadWhenRead()
     {
         constexpr int kRows = 1200;
-        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
-        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+        auto dropIndex = NameIndex(*m_db);
         // Runs of equal names (and Nulls) shorter than a reading: most
         // readings read one run to its end and stop after it.
         auto removeRows = FillRegister(*m_db, 9, kRows, [&](int i) {
@@ -1486,9 +1489,7 @@ private slots:
 
         for (const QString &order : {QStringLiteral("3 ASC"), QStringLiteral("3 DESC")}) {
             karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
-            w.resize(800, 500);
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(ShownAsUsed(w));
             lumo::ListModel *m = w.DataSource();
             m->setKeyChunk(37);
             m->setStepBudget(0); // (a reading stops after each part)
@@ -1686,9 +1687,7 @@ private slots:
         };
 
         karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
-        w.resize(800, 500);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(ShownAsUsed(w));
         lumo::ListModel *m = w.DataSource();
         m->setKeyChunk(37);
         m->setStepBudget(0);
@@ -1754,8 +1753,7 @@ private slots:
         constexpr int kRows = 600;
         // (Sorted by the contractor's name along an index: the keys read
         // a short reading at a time.)
-        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
-        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+        auto dropIndex = NameIndex(*m_db);
         m_db->execute(
             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                            "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma, "
@@ -1764,9 +1762,7 @@ private slots:
                 .arg(kRows));
         auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 7")); });
         karTEST w(m_db.get(), QStringLiteral("karTEST"), 7);
-        w.resize(800, 500);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(ShownAsUsed(w));
         lumo::ListModel *m = w.DataSource();
         m->setKeyChunk(37);
         m->setStepBudget(0);
@@ -1887,9 +1883,7 @@ private slots:
         };
 
         karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
-        w.resize(800, 500);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(ShownAsUsed(w));
         lumo::ListModel *m = w.DataSource();
         m->setKeyChunk(37);
         w.setOrder(order);
@@ -2039,8 +2033,7 @@ private slots:
     // was pending since before the save (and before any posted after it).
     void repaintComesBeforeTheKeysReading()
     {
-        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
-        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+        auto dropIndex = NameIndex(*m_db);
         const QString insert = QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
                                               "Nazkon, Ma, wskzam) VALUES (9, ?, '2024-01-02', 1, 2024, 'KP', 1, "
                                               "?, 100, 0)");
@@ -2056,9 +2049,7 @@ private slots:
         }
         auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
         karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
-        w.resize(800, 500);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(ShownAsUsed(w));
         lumo::ListModel *m = w.DataSource();
         m->setKeyChunk(5);
         w.setOrder(QStringLiteral("3 ASC"));
@@ -2194,13 +2185,10 @@ private slots:
         const QString insert = QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
                                               "Nazkon, Ma, wskzam) VALUES (9, ?, '2024-01-02', 1, 2024, 'KP', 1, "
                                               "'Nowak', 100, 0)");
-        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
-        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+        auto dropIndex = NameIndex(*m_db);
         auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
         karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
-        w.resize(800, 500);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(ShownAsUsed(w));
         QScrollBar *bar = w.grid()->verticalScrollBar();
         const int fit = w.grid()->viewport()->height() / w.grid()->verticalHeader()->defaultSectionSize();
         QVERIFY(fit > 3);
@@ -2282,9 +2270,7 @@ private slots:
         sqlite3_busy_timeout(other->handle(), 0);
 
         karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
-        w.resize(800, 500);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(ShownAsUsed(w));
         lumo::ListModel *m = w.DataSource();
         m->setKeyChunk(37);
         w.setOrder(order);
@@ -2417,9 +2403,7 @@ private slots:
             return NameAndMa{i % 3 ? QVariant(QStringLiteral("Nowak")) : QVariant(), QVariant(qint64(i % 7) * 10000)};
         });
         karTEST w(m_db.get(), QStringLiteral("karTEST"), 7);
-        w.resize(800, 500);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(ShownAsUsed(w));
         lumo::ListModel *m = w.DataSource();
         w.headerClicked(3, false); // Wpłata ascending: 7 amounts, ties everywhere
         QCOMPARE(w.order(), QStringLiteral("4 ASC"));
