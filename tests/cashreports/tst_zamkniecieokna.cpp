@@ -10,6 +10,7 @@
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "common/zamknieciefixture.h"
+#include "controls/databasewait.h"
 #include "controls/kvllist.h"
 #include "controls/longworkshown.h"
 #include "controls/windows.h"
@@ -268,6 +269,27 @@ private slots:
                                     .arg(i + 1)
                                     .arg(frame.lines.size())));
         QCOMPARE(frame.lines.last(), qMakePair(QString(), false)); // gone once the transaction ended
+    }
+
+    // A wait for another station during long work (its commit waiting for
+    // a reader elsewhere) leaves the work's progress on the line when it is
+    // over, not an empty line; after the work, nothing.
+    void aWaitInLongWorkGivesItsLineBack()
+    {
+        LineFrame frame;
+        const lumotest::HookGuard frameGuard(setMainFrame, static_cast<MainFrame *>(&frame));
+        const QString progress = LongWorkText(BalanceWalkText(), 640, -1);
+        ShowLongWork(BalanceWalkText(), 640, -1);
+        QCOMPARE(frame.lines.last().first, progress);
+        ShowDatabaseWait(DatabaseWait::Begins);
+        QCOMPARE(frame.lines.last().first, DatabaseWaitText());
+        ShowDatabaseWait(DatabaseWait::Ends);
+        QCOMPARE(frame.lines.last().first, progress);
+        ShowLongWork(BalanceWalkText(), -1, -1);
+        QCOMPARE(frame.lines.last().first, QString());
+        ShowDatabaseWait(DatabaseWait::Begins);
+        ShowDatabaseWait(DatabaseWait::Ends);
+        QCOMPARE(frame.lines.last().first, QString());
     }
 
     void emptyRegisterHasNoFindings()
