@@ -164,26 +164,38 @@ void line(const char *what, double bare, double ours)
     std::printf("  %-46s %10.1f ms %10.1f ms %7.2fx\n", what, bare, ours, ours / bare);
 }
 
-void run(int docs, const QString &folder)
+// The file of `docs` documents in one month with contractors' names as a
+// firm's book has them (filled once, then kept in the bench data folder);
+// `filled`, when given, says whether it was filled now.
+std::unique_ptr<lumo::Database> namedFile(int docs, const QString &folder, bool *filled = nullptr)
 {
-    const QString path = folder + QStringLiteral("/lista-%1.mdb").arg(docs);
-    bool filled = false;
-    auto db = benchutil::CachedDatabase(
-        path, QStringLiteral("listkeys-named-%1").arg(docs),
+    return benchutil::CachedDatabase(
+        folder + QStringLiteral("/lista-%1.mdb").arg(docs), QStringLiteral("listkeys-named-%1").arg(docs),
         [docs](lumo::Database &d) {
             benchutil::FillRegister(d, docs, false);
             benchutil::exec(d.handle(), "INSERT INTO swopk (nazwa, rodzaj) VALUES ('Wypłata', 'KW')");
-            // Contractors' names as a firm's book has them.
             benchutil::FillContractorNames(d);
         },
-        &filled);
+        filled);
+}
+
+// The list's rows: its sources and conditions (" FROM ... WHERE ...").
+QString listWhere()
+{
+    return QStringLiteral(" FROM ") + QString::fromLatin1(kFrom)
+           + QStringLiteral(" WHERE kadok.indrka = 1 AND kadok.miesiac = 12 AND kadok.rok = 2024");
+}
+
+void run(int docs, const QString &folder)
+{
+    bool filled = false;
+    auto db = namedFile(docs, folder, &filled);
     const QString middle = QString::number(docs / 2);
     markMiddle(*db, middle);
     std::printf("\n%d documents in one month%s\n", docs, filled ? " (filled now)" : "");
     std::printf("  %-46s %13s %13s %8s\n", "", "bare", "list", "ratio");
 
-    const QString where = QStringLiteral(" FROM ") + QString::fromLatin1(kFrom)
-                          + QStringLiteral(" WHERE kadok.indrka = 1 AND kadok.miesiac = 12 AND kadok.rok = 2024");
+    const QString where = listWhere();
     const QString listSql = QStringLiteral("SELECT ") + QString::fromLatin1(kSelect) + where
                             + QStringLiteral(" ORDER BY ")
                             + lumo::DocumentOrderDesc(lumo::OrderScope::Register, QStringLiteral("kadok"));
@@ -523,20 +535,12 @@ std::vector<Action> colleagueRound(lumo::Database &db, karBENCH &w, const QStrin
 void colleague(int docs, const QString &folder, benchutil::StationPace pace)
 {
     const QString path = folder + QStringLiteral("/lista-%1.mdb").arg(docs);
-    auto db = benchutil::CachedDatabase(
-        path, QStringLiteral("listkeys-named-%1").arg(docs),
-        [docs](lumo::Database &d) {
-            benchutil::FillRegister(d, docs, false);
-            benchutil::exec(d.handle(), "INSERT INTO swopk (nazwa, rodzaj) VALUES ('Wypłata', 'KW')");
-            benchutil::FillContractorNames(d);
-        },
-        nullptr);
+    auto db = namedFile(docs, folder);
     db->execute(QStringLiteral("INSERT OR IGNORE INTO swrka (indrka, nazwa, rodzaj, waluta) VALUES (2, 'Kasa 2', "
                                "'S', 'PLN')"));
     const QString middle = QString::number(docs / 2);
     markMiddle(*db, middle);
-    const QString where = QStringLiteral(" FROM ") + QString::fromLatin1(kFrom)
-                          + QStringLiteral(" WHERE kadok.indrka = 1 AND kadok.miesiac = 12 AND kadok.rok = 2024");
+    const QString where = listWhere();
     const QString listSql = QStringLiteral("SELECT ") + QString::fromLatin1(kSelect) + where
                             + QStringLiteral(" ORDER BY ")
                             + lumo::DocumentOrderDesc(lumo::OrderScope::Register, QStringLiteral("kadok"));
@@ -601,17 +605,8 @@ void colleague(int docs, const QString &folder, benchutil::StationPace pace)
 // bare first in odd rounds and second in even ones), with the median ratio.
 void keysOnly(int docs, const QString &folder, int rounds)
 {
-    const QString path = folder + QStringLiteral("/lista-%1.mdb").arg(docs);
-    auto db = benchutil::CachedDatabase(
-        path, QStringLiteral("listkeys-named-%1").arg(docs),
-        [docs](lumo::Database &d) {
-            benchutil::FillRegister(d, docs, false);
-            benchutil::exec(d.handle(), "INSERT INTO swopk (nazwa, rodzaj) VALUES ('Wypłata', 'KW')");
-            benchutil::FillContractorNames(d);
-        },
-        nullptr);
-    const QString where = QStringLiteral(" FROM ") + QString::fromLatin1(kFrom)
-                          + QStringLiteral(" WHERE kadok.indrka = 1 AND kadok.miesiac = 12 AND kadok.rok = 2024");
+    auto db = namedFile(docs, folder);
+    const QString where = listWhere();
     const QString bareSql = QStringLiteral("SELECT kadok.rowid") + where + QStringLiteral(" ORDER BY ")
                             + lumo::DocumentOrderDesc(lumo::OrderScope::Register, QStringLiteral("kadok"));
     bareRead(*db, bareSql, [](const QVector<QVariant> &) { return false; });

@@ -1,6 +1,7 @@
 #include "controls/databasewait.h"
 
 #include "controls/escapewatch.h"
+#include "controls/longworkshown.h"
 #include "controls/windows.h"
 #include "platform/busy.h"
 #include "platform/qt/keyboard.h"
@@ -147,14 +148,15 @@ QString RowsWaitText()
 
 namespace {
 
-// The wait line: while a wait is on or a list waits for its rows.
+// The wait line: while a wait is on or a list waits for its rows; after
+// them the long work's progress while its work is on.
 void showWaitLine()
 {
     const Shown &s = shown();
     if (mainFrame())
         mainFrame()->setWaitText(s.depth > 0                ? DatabaseWaitText()
                                  : !s.rowsWaiting.isEmpty() ? RowsWaitText()
-                                                            : QString());
+                                                            : LongWorkLineShown());
 }
 
 } // namespace

@@ -37,6 +37,7 @@ protected:
 
 struct Shown {
     std::unique_ptr<BusyCursor> busy;
+    QString line; // the progress shown, until the work is over
     bool turning = false;
 };
 
@@ -61,14 +62,16 @@ void ShowLongWork(const QString &what, qint64 done, qint64 total)
     Shown &s = shown();
     if (done < 0) {
         s.busy.reset();
+        s.line.clear();
         if (mainFrame())
             mainFrame()->setWaitText(RowsWaitingShown() ? RowsWaitText() : QString());
         return;
     }
     if (!s.busy)
         s.busy = std::make_unique<BusyCursor>();
+    s.line = LongWorkText(what, done, total);
     if (mainFrame())
-        mainFrame()->setWaitText(LongWorkText(what, done, total));
+        mainFrame()->setWaitText(s.line);
     QCoreApplication *app = QCoreApplication::instance();
     if (s.turning || !app || QThread::currentThread() != app->thread())
         return;
@@ -84,5 +87,7 @@ void ShowLongWork(const QString &what, qint64 done, qint64 total)
     app->removeEventFilter(&gate);
     s.turning = false;
 }
+
+QString LongWorkLineShown() { return shown().line; }
 
 } // namespace lumo

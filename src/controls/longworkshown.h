@@ -21,5 +21,8 @@ namespace lumo {
 QString LongWorkText(const QString &what, qint64 done, qint64 total);
 // The hook itself.
 void ShowLongWork(const QString &what, qint64 done, qint64 total);
+// The long work's line while its work is on (empty: none): the line a wait
+// for another station or a list's rows leave when they are over.
+QString LongWorkLineShown();
 
 } // namespace lumo

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QMessageAuthenticationCode>
+#include <QScopeGuard>
 #include <QTime>
 
 #include <algorithm>
@@ -619,6 +620,7 @@ Database::~Database()
 {
     // A wait that gave up as the file was opened or closed is over.
     waitOver();
+    endLongWorkLine();
     // The kept statements go first; close_v2: statements still held by
     // recordsets are finalized later (they find the cache gone).
     m_statements.reset();
@@ -986,6 +988,7 @@ void Database::begin()
     if (inTransaction())
         throw Error(ErrNo::General, kSource, QStringLiteral("Transakcja jest już rozpoczęta."));
     m_waitSpentMs = 0; // the transaction's waits add up from here
+    endLongWorkLine(); // (a transaction ended by plain SQL)
     m_longWorkTold = false;
     executeScript(m_readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
     m_joinedFailed.assign(1, false);
@@ -1003,9 +1006,18 @@ void Database::commit()
         throw Error(ErrNo::General, kSource,
                     QStringLiteral("Nie można zatwierdzić: część zmian transakcji nie została wykonana."));
     }
+    // Long work's line kept shown goes once the commit has ended, whatever
+    // its outcome.
+    const auto lineOver = qScopeGuard([this] { endLongWorkLine(); });
     if (!std::exchange(m_longWorkTold, false) || !commitAside())
         executeScript(QStringLiteral("COMMIT"));
     m_joinedFailed.clear();
+}
+
+void Database::endLongWorkLine()
+{
+    if (std::exchange(m_longWorkLineKept, false))
+        LongWorkLineOver(*this);
 }
 
 bool Database::commitAside()
@@ -1027,7 +1039,8 @@ bool Database::commitAside()
     // journal deleted. Once it has begun the work is done (or failed whole).
     int rc = SQLITE_OK;
     setUsedAside(true);
-    CommitTurning(*this, [this, &rc] { rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr); });
+    if (CommitTurning(*this, [this, &rc] { rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr); }))
+        m_longWorkLineKept = false; // (told over there)
     setUsedAside(false);
     if (rc != SQLITE_OK)
         raise(rc);
@@ -1047,6 +1060,7 @@ void Database::rollback()
     m_joinedFailed.clear();
     if (m_db && inTransaction())
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    endLongWorkLine();
 }
 
 bool Database::joinedPartFailed() const
@@ -1111,8 +1125,10 @@ void Transaction::rollback()
         return;
     m_done = true;
     --m_db.m_guardDepth;
-    if (!m_db.handle() || !m_db.inTransaction())
+    if (!m_db.handle() || !m_db.inTransaction()) {
+        m_db.endLongWorkLine();
         return; // the engine already ended it (a failed COMMIT, a full disk)
+    }
     if (m_joined) {
         // Undone with the part of the transaction it ran in.
         if (m_db.m_joinedFailed.empty())

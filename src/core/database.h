@@ -258,8 +258,10 @@ private:
     bool m_keyed = false; // opened with a key
     int m_yielding = 0;   // long work on it lets the window answer now (DatabaseYield)
     friend class DatabaseYield;
-    bool m_longWorkTold = false; // long work told its progress in this transaction
-    bool m_commitAside = false;  // a thread of its own uses the connection now (long work's commit or pages)
+    bool m_longWorkTold = false;     // long work told its progress in this transaction
+    bool m_longWorkLineKept = false; // ... ended, its line shown until the transaction ends
+    void endLongWorkLine();          // that line told over (LongWorkLineOver), if kept
+    bool m_commitAside = false;      // a thread of its own uses the connection now (long work's commit or pages)
     friend class LongWorkProgress;
     bool commitAside();
     // The connection given to a thread of its own (`aside`) or back: no

@@ -116,20 +116,27 @@ std::exception_ptr TurnWhile(Database &db, const std::function<void()> &aside, L
 
 bool LongWorkShown() { return bool(hook()); }
 
-void CommitTurning(Database &db, const std::function<void()> &commit)
+bool CommitTurning(Database &db, const std::function<void()> &commit)
 {
     if (!hook()) {
         commit();
-        return;
+        return false;
     }
     // The commit goes on whatever the hook threw: the work is done.
     const bool telling = !TurnWhile(db, commit, lastTold());
-    if (telling) {
-        try {
-            const DatabaseYield yield(db);
-            hook()(lastTold().what, -1, lastTold().total);
-        } catch (...) {
-        }
+    if (telling)
+        LongWorkLineOver(db);
+    return telling;
+}
+
+void LongWorkLineOver(Database &db)
+{
+    if (!hook())
+        return;
+    try {
+        const DatabaseYield yield(db);
+        hook()(lastTold().what, -1, lastTold().total);
+    } catch (...) {
     }
 }
 
@@ -164,6 +171,14 @@ LongWorkProgress::~LongWorkProgress()
         sqlite3_exec(m_db.handle(), "PRAGMA main.cache_spill = 1", nullptr, nullptr, nullptr);
     if (m_told == 0 || !hook())
         return;
+    // Work inside a transaction that it told in: the line stays until the
+    // transaction has ended, written whole (its commit tells the last
+    // progress again as the window turns) or undone; the user never sees
+    // an empty line while the file is not yet whole.
+    if (m_db.m_longWorkTold && m_db.inTransaction()) {
+        m_db.m_longWorkLineKept = true;
+        return;
+    }
     try {
         const DatabaseYield yield(m_db);
         hook()(m_what, -1, m_total);

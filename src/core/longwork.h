@@ -42,13 +42,23 @@ bool LongWorkShown();
 // connection refused to everything else: DatabaseYield), then that the work
 // is over; returns once `commit` has returned. Once begun it is not stopped:
 // a hook that throws is not told again. Without a hook, or where no thread
-// can be had, `commit` runs here. `commit` throws nothing.
-void CommitTurning(Database &db, const std::function<void()> &commit);
+// can be had, `commit` runs here. `commit` throws nothing. True when the
+// hook was told that the work is over.
+bool CommitTurning(Database &db, const std::function<void()> &commit);
+
+// The hook told that the work whose progress it showed last is over
+// (Database: a transaction ended in which long work kept its line shown,
+// see LongWorkProgress). Throws nothing.
+void LongWorkLineOver(Database &db);
 
 // One piece of long work on `db`: step() as each unit is done; the hook is
 // told whenever a slice has run LongWorkSliceMs (setLongWorkSlice) (the clock is read every few
 // units only: work shorter than a slice tells nothing), and that the work is
-// over when the object goes, if it told anything. Between the slices of a
+// over when the object goes, if it told anything; work that told its
+// progress inside a transaction keeps its line shown until that transaction
+// has ended (the save's rest, the file's writing at its commit, or its
+// undoing), the transaction's end telling the hook (Database::commit,
+// rollback). Between the slices of a
 // write the system is asked to begin writing the file's pages the work has
 // written so far (it does not wait for them): the commit then waits for few
 // pages, not for all the work wrote, in one long turn.

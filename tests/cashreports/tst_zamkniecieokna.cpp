@@ -6,15 +6,20 @@
 #include "cashreports/dlgZamMies.h"
 #include "engine/cashreports/spojnosc.h"
 #include "engine/cashreports/zamkniecie.h"
+#include "common/hookguard.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
 #include "common/zamknieciefixture.h"
+#include "controls/databasewait.h"
 #include "controls/kvllist.h"
 #include "controls/longworkshown.h"
+#include "controls/windows.h"
 #include "controls/workingcontext.h"
 #include "core/database.h"
 #include "core/longwork.h"
+#include "engine/registers/balances.h"
 
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -38,12 +43,23 @@ const QString kPytanie = QStringLiteral(
 qint64 rejestrBezSald(Kasa &k)
 {
     const qint64 r = k.rejestr(QStringLiteral("Kasa"));
-    Transaction t(k.db);
-    for (int i = 1; i <= 3000; ++i)
-        k.dok(r, QStringLiteral("KP"), QString::number(i), 1, nullptr, "1", nullptr);
-    t.commit();
+    k.wplaty(r, 3000, [](int) { return 1; });
     return r;
 }
+
+// The main window's line over its status bar, each text it was given with
+// whether the file's rollback journal was there then (the work's
+// transaction not yet written whole or undone).
+struct LineFrame : MainFrame {
+    QString journal;
+    QList<QPair<QString, bool>> lines;
+    QWidget *frameWindow() override { return nullptr; }
+    bool holdsChild(QWidget *) override { return false; }
+    void addChild(QWidget *) override {}
+    void raiseChild(QWidget *) override {}
+    void setStatusText(const QString &) override {}
+    void setWaitText(const QString &text) override { lines.append({text, QFileInfo::exists(journal)}); }
+};
 
 } // namespace
 
@@ -288,6 +304,84 @@ private slots:
         QVERIFY(!w.przerwany);
         QCOMPARE(w.opis.count(QStringLiteral("\r\n")), 3000); // every closing balance missing
         QVERIFY(told.size() >= 3000 / 64);
+    }
+
+    // Long work that writes shows its progress until its transaction is
+    // written whole: the line never goes empty while the file's rollback
+    // journal is there (the commit's writing of the file, on its thread as
+    // the window turns, or anything the save does after the work), and it
+    // goes once the transaction has ended, committed or undone. The
+    // month's closing, and a correction's balance walk (whose progress ends
+    // before the save commits).
+    void progressLineStaysUntilTheFileIsWritten_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("closing") << QStringLiteral("closing") << false;
+        QTest::newRow("balance walk") << QStringLiteral("walk") << false;
+        QTest::newRow("balance walk, the save failing after it") << QStringLiteral("walk") << true;
+    }
+    void progressLineStaysUntilTheFileIsWritten()
+    {
+        QFETCH(QString, work);
+        QFETCH(bool, fails);
+        Kasa k;
+        const qint64 r = k.rejestr(QStringLiteral("Kasa"));
+        k.wplaty(r, 1500, [](int) { return 1; });
+        LineFrame frame;
+        frame.journal = k.sd.path + QStringLiteral("-journal");
+        const lumotest::HookGuard frameGuard(setMainFrame, static_cast<MainFrame *>(&frame));
+        const int sliceBefore = setLongWorkSlice(0);
+        const lumotest::HookGuard hook(setLongWorkHook, LongWorkHook(ShowLongWork));
+        if (work == QLatin1String("closing")) {
+            ZamknijMiesiac(k.db, 1, 2024);
+            QCOMPARE(k.zamkniete(QStringLiteral("kadok"), 1), 1500);
+        } else {
+            try {
+                Transaction t(k.db);
+                k.db.execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE Numer = '1'"), {kwota("7")});
+                QCOMPARE(PrzeliczDokKasy(k.db, r, QStringLiteral("1"), true), qint64(1500));
+                if (fails)
+                    throw Error(ErrNo::General, QStringLiteral("test"), QStringLiteral("przerwano"));
+                t.commit();
+            } catch (const Error &) {
+                QVERIFY(fails);
+            }
+            QCOMPARE(k.pole(QStringLiteral("kadok"), r, QStringLiteral("1500"), QStringLiteral("SaldoKonc")),
+                     fails ? QStringLiteral("Null") : QStringLiteral("1507"));
+        }
+        setLongWorkSlice(sliceBefore);
+        QVERIFY(!k.db.inTransaction());
+        QVERIFY(!QFileInfo::exists(frame.journal));
+        QVERIFY(frame.lines.size() >= 3);
+        QVERIFY(frame.lines.first().second); // shown as the work writes
+        for (qsizetype i = 0; i < frame.lines.size(); ++i)
+            QVERIFY2(!frame.lines[i].first.isEmpty() || !frame.lines[i].second,
+                     qPrintable(QStringLiteral("line %1 of %2 empty while the journal is there")
+                                    .arg(i + 1)
+                                    .arg(frame.lines.size())));
+        QCOMPARE(frame.lines.last(), qMakePair(QString(), false)); // gone once the transaction ended
+    }
+
+    // A wait for another station during long work (its commit waiting for
+    // a reader elsewhere) leaves the work's progress on the line when it is
+    // over, not an empty line; after the work, nothing.
+    void aWaitInLongWorkGivesItsLineBack()
+    {
+        LineFrame frame;
+        const lumotest::HookGuard frameGuard(setMainFrame, static_cast<MainFrame *>(&frame));
+        const QString progress = LongWorkText(BalanceWalkText(), 640, -1);
+        ShowLongWork(BalanceWalkText(), 640, -1);
+        QCOMPARE(frame.lines.last().first, progress);
+        ShowDatabaseWait(DatabaseWait::Begins);
+        QCOMPARE(frame.lines.last().first, DatabaseWaitText());
+        ShowDatabaseWait(DatabaseWait::Ends);
+        QCOMPARE(frame.lines.last().first, progress);
+        ShowLongWork(BalanceWalkText(), -1, -1);
+        QCOMPARE(frame.lines.last().first, QString());
+        ShowDatabaseWait(DatabaseWait::Begins);
+        ShowDatabaseWait(DatabaseWait::Ends);
+        QCOMPARE(frame.lines.last().first, QString());
     }
 
     void emptyRegisterHasNoFindings()

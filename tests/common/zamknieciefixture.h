@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 namespace zamkniecietest {
 
 // An amount as stored ("10,50"); Null for nullptr.
@@ -97,6 +99,15 @@ struct Kasa {
             db.execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, wskzam) "
                                       "VALUES (?, ?, '2024-01-10', ?, ?, 'KP', 1, ?)"),
                        {d.reg, QString::number(++nr), d.miesiac, d.rok, d.wskzam});
+    }
+    // `n` receipts of 1.00 in register `reg`, numbered 1, 2, ..., without
+    // balances, document i in month `miesiac(i)`, in one transaction.
+    void wplaty(qint64 reg, int n, const std::function<int(int)> &miesiac)
+    {
+        lumo::Transaction t(db);
+        for (int i = 1; i <= n; ++i)
+            dok(reg, QStringLiteral("KP"), QString::number(i), miesiac(i), nullptr, "1", nullptr);
+        t.commit();
     }
     // Two registers with documents in January and February, reports in January.
     void dwaMiesiace(qint64 &a, qint64 &b)

@@ -205,6 +205,50 @@ bool SortAsideEnded(lumo::ListModel *m)
     return !m->sorting();
 }
 
+// The index on the contractor's name in the register (the Polish order) a
+// list's order by name reads its keys by; dropped when the guard goes.
+[[nodiscard]] auto NameIndex(lumo::Database &db)
+{
+    db.execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
+    return qScopeGuard([&db] { db.execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+}
+
+// The list shown at 800x500 as a user has it; false when it never shows.
+bool ShownAsUsed(QWidget &w)
+{
+    w.resize(800, 500);
+    w.show();
+    return QTest::qWaitForWindowExposed(&w);
+}
+
+// One document as a test fills a register with it: its contractor's name
+// and its receipt ("Ma"), an invalid QVariant for Null.
+struct NameAndMa {
+    QVariant name;
+    QVariant ma;
+};
+
+// Register `reg` filled with `rows` receipts of 2 January 2024, open,
+// numbered 1, 2, ..., document i's name and amount as `row(i)` gives
+// them, in one transaction; they go again when the returned guard goes.
+[[nodiscard]] auto FillRegister(lumo::Database &db, qint64 reg, int rows, const std::function<NameAndMa(int)> &row)
+{
+    {
+        lumo::Transaction t(db);
+        lumo::Statement ins(db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
+                                               "Nazkon, Ma, wskzam) VALUES (?, ?, '2024-01-02', 1, 2024, 'KP', 1, ?, "
+                                               "?, 0)"));
+        for (int i = 1; i <= rows; ++i) {
+            const NameAndMa r = row(i);
+            ins.reset();
+            ins.bindAll({reg, QString::number(i), r.name, r.ma});
+            ins.step();
+        }
+        t.commit();
+    }
+    return qScopeGuard([&db, reg] { db.execute(QStringLiteral("DELETE FROM kadok WHERE indrka = ?"), {reg}); });
+}
+
 } // namespace
 
 class TstLists : public QObject {
@@ -504,22 +548,11 @@ private slots:
         QFETCH(bool, opening);
         QFETCH(bool, shown);
         constexpr int kRows = 1000;
-        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
-        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
-        {
-            lumo::Transaction t(*m_db);
-            lumo::Statement ins(*m_db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, "
-                                                      "Indopk, Nazkon, Ma, wskzam) VALUES (9, ?, '2024-01-02', 1, "
-                                                      "2024, 'KP', 1, ?, 100, 0)"));
-            const QVariant names[] = {QVariant(), QStringLiteral("Adam"), QStringLiteral("Bank")};
-            for (int i = 1; i <= kRows; ++i) {
-                ins.reset();
-                ins.bindAll({QString::number(i), names[i % 3]});
-                ins.step();
-            }
-            t.commit();
-        }
-        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
+        auto dropIndex = NameIndex(*m_db);
+        const QVariant names[] = {QVariant(), QStringLiteral("Adam"), QStringLiteral("Bank")};
+        auto removeRows = FillRegister(*m_db, 9, kRows, [&](int i) {
+            return NameAndMa{names[i % 3], QVariant(qint64(100))};
+        });
         // Opening: the order the user left the list in is one an index serves.
         const QString orderName = QStringLiteral("Order Lista testowa");
         const QString stored = lumo::RegParProgRead(orderName, QStringLiteral("Val(kadok.Numer) "));
@@ -679,34 +712,22 @@ private slots:
             m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_MaNazkon"));
             m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_NazkonMa"));
         });
-        {
-            lumo::Transaction t(*m_db);
-            lumo::Statement ins(*m_db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, "
-                                                      "Indopk, Nazkon, Ma, wskzam) VALUES (9, ?, '2024-01-02', 1, "
-                                                      "2024, 'KP', 1, ?, ?, 0)"));
-            // Repeated names, which the file's, the Polish and a byte order
-            // each sort apart.
-            const QVariant names[] = {QVariant(),
-                                      QStringLiteral("Łukasz"),
-                                      QStringLiteral("bank"),
-                                      QStringLiteral("Łukasz"),
-                                      QStringLiteral("Zenon"),
-                                      QStringLiteral("Lech")};
-            for (int i = 1; i <= kRows; ++i) {
-                ins.reset();
-                ins.bindAll({QString::number(i), names[i % 6], i % 5 ? QVariant(qint64(i % 5) * 100) : QVariant()});
-                ins.step();
-            }
-            t.commit();
-        }
-        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
+        // Repeated names, which the file's, the Polish and a byte order
+        // each sort apart.
+        const QVariant names[] = {QVariant(),
+                                  QStringLiteral("Łukasz"),
+                                  QStringLiteral("bank"),
+                                  QStringLiteral("Łukasz"),
+                                  QStringLiteral("Zenon"),
+                                  QStringLiteral("Lech")};
+        auto removeRows = FillRegister(*m_db, 9, kRows, [&](int i) {
+            return NameAndMa{names[i % 6], i % 5 ? QVariant(qint64(i % 5) * 100) : QVariant()};
+        });
         auto other = lumo::Database::open(m_dir.filePath(QStringLiteral("lista.mdb")), lumo::OpenOptions{});
         sqlite3_busy_timeout(other->handle(), 0);
 
         karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
-        w.resize(800, 500);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(ShownAsUsed(w));
         lumo::ListModel *m = w.DataSource();
         m->setKeyChunk(37);
         // Each background reading stops after one statement and the next
@@ -859,20 +880,9 @@ private slots:
     {
         const char *names[] = {"Zenon", "żaneta", "Ab",     nullptr, "Łukasz", "ćma",   "Lukasz",
                                "Ąb",    "Cma",    "Źdźbło", "ab",    "Łukasz", nullptr, "Żaneta"};
-        {
-            lumo::Transaction t(*m_db);
-            lumo::Statement ins(*m_db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, "
-                                                      "Indopk, Nazkon, wskzam) VALUES (11, ?, '2024-01-02', 1, 2024, "
-                                                      "'KP', 1, ?, 0)"));
-            int n = 0;
-            for (const char *name : names) {
-                ins.reset();
-                ins.bindAll({QString::number(++n), name ? QVariant(QString::fromUtf8(name)) : QVariant()});
-                ins.step();
-            }
-            t.commit();
-        }
-        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 11")); });
+        auto removeRows = FillRegister(*m_db, 11, int(std::size(names)), [&](int i) {
+            return NameAndMa{names[i - 1] ? QVariant(QString::fromUtf8(names[i - 1])) : QVariant(), QVariant()};
+        });
         karTEST w(m_db.get(), QStringLiteral("karTEST"), 11);
         lumo::ListModel *m = w.DataSource();
         m->setKeyChunk(3);
@@ -1239,28 +1249,14 @@ private slots:
     void keysGoOnWhenTheirIndexIsDropped()
     {
         constexpr int kRows = 600;
-        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
-        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
-        {
-            lumo::Transaction t(*m_db);
-            lumo::Statement ins(*m_db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, "
-                                                      "Indopk, Nazkon, wskzam) VALUES (9, ?, '2024-01-02', 1, 2024, "
-                                                      "'KP', 1, ?, 0)"));
-            for (int i = 1; i <= kRows; ++i) {
-                ins.reset();
-                ins.bindAll(
-                    {QString::number(i), i % 7 ? QVariant(QStringLiteral("Nazwa %1").arg(i % 50)) : QVariant()});
-                ins.step();
-            }
-            t.commit();
-        }
-        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
+        auto dropIndex = NameIndex(*m_db);
+        auto removeRows = FillRegister(*m_db, 9, kRows, [&](int i) {
+            return NameAndMa{i % 7 ? QVariant(QStringLiteral("Nazwa %1").arg(i % 50)) : QVariant(), QVariant()};
+        });
         auto other = lumo::Database::open(m_dir.filePath(QStringLiteral("lista.mdb")), lumo::OpenOptions{});
 
         karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
-        w.resize(800, 500);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(ShownAsUsed(w));
         lumo::ListModel *m = w.DataSource();
         m->setKeyChunk(37);
         m->setStepBudget(0);
@@ -1302,23 +1298,11 @@ private slots:
     void keysReadOnThroughAnotherStationsCommits()
     {
         constexpr int kRows = 1000;
-        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
-        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
-        {
-            lumo::Transaction t(*m_db);
-            lumo::Statement ins(*m_db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, "
-                                                      "Indopk, Nazkon, Ma, wskzam) VALUES (9, ?, '2024-01-02', 1, "
-                                                      "2024, 'KP', 1, ?, 100, 0)"));
-            const QVariant names[] = {QVariant(), QStringLiteral("Adam"), QStringLiteral("Bank"),
-                                      QStringLiteral("Celina")};
-            for (int i = 1; i <= kRows; ++i) {
-                ins.reset();
-                ins.bindAll({QString::number(i), names[i % 4]});
-                ins.step();
-            }
-            t.commit();
-        }
-        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
+        auto dropIndex = NameIndex(*m_db);
+        const QVariant names[] = {QVariant(), QStringLiteral("Adam"), QStringLiteral("Bank"), QStringLiteral("Celina")};
+        auto removeRows = FillRegister(*m_db, 9, kRows, [&](int i) {
+            return NameAndMa{names[i % 4], QVariant(qint64(100))};
+        });
         QSet<qint64> documents;
         for (lumo::Statement st(*m_db, QStringLiteral("SELECT rowid FROM kadok WHERE indrka = 9")); st.step();)
             documents << st.value(0).toLongLong();
@@ -1326,9 +1310,7 @@ private slots:
         sqlite3_busy_timeout(other->handle(), 0);
 
         karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
-        w.resize(800, 500);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(ShownAsUsed(w));
         lumo::ListModel *m = w.DataSource();
         m->setKeyChunk(37);
         // (Each reading's keys given to the view at once: the document
@@ -1435,29 +1417,15 @@ private slots:
     void keysReadInTheBackgroundGivenToTheViewNowAndThen()
     {
         constexpr int kRows = 1000;
-        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
-        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
-        {
-            lumo::Transaction t(*m_db);
-            lumo::Statement ins(*m_db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, "
-                                                      "Indopk, Nazkon, Ma, wskzam) VALUES (9, ?, '2024-01-02', 1, "
-                                                      "2024, 'KP', 1, ?, 100, 0)"));
-            const QVariant names[] = {QVariant(), QStringLiteral("Adam"), QStringLiteral("Bank"),
-                                      QStringLiteral("Celina")};
-            for (int i = 1; i <= kRows; ++i) {
-                ins.reset();
-                ins.bindAll({QString::number(i), names[i % 4]});
-                ins.step();
-            }
-            t.commit();
-        }
-        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
+        auto dropIndex = NameIndex(*m_db);
+        const QVariant names[] = {QVariant(), QStringLiteral("Adam"), QStringLiteral("Bank"), QStringLiteral("Celina")};
+        auto removeRows = FillRegister(*m_db, 9, kRows, [&](int i) {
+            return NameAndMa{names[i % 4], QVariant(qint64(100))};
+        });
         auto other = lumo::Database::open(m_dir.filePath(QStringLiteral("lista.mdb")), lumo::OpenOptions{});
 
         karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
-        w.resize(800, 500);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(ShownAsUsed(w));
         lumo::ListModel *m = w.DataSource();
         m->setKeyChunk(37);
         m->setStepBudget(0);
@@ -1511,32 +1479,19 @@ private slots:
     void keysGoOnAfterTheValuesTheLastRowHadWhenRead()
     {
         constexpr int kRows = 1200;
-        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
-        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
-        {
-            lumo::Transaction t(*m_db);
-            lumo::Statement ins(*m_db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, "
-                                                      "Indopk, Nazkon, Ma, wskzam) VALUES (9, ?, '2024-01-02', 1, "
-                                                      "2024, 'KP', 1, ?, 100, 0)"));
-            // Runs of equal names (and Nulls) shorter than a reading: most
-            // readings read one run to its end and stop after it.
-            for (int i = 1; i <= kRows; ++i) {
-                ins.reset();
-                const QVariant name =
-                    i % 7 == 0 ? QVariant() : QVariant(QStringLiteral("N%1").arg(i / 10, 3, 10, QLatin1Char('0')));
-                ins.bindAll({QString::number(i), name});
-                ins.step();
-            }
-            t.commit();
-        }
-        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
+        auto dropIndex = NameIndex(*m_db);
+        // Runs of equal names (and Nulls) shorter than a reading: most
+        // readings read one run to its end and stop after it.
+        auto removeRows = FillRegister(*m_db, 9, kRows, [&](int i) {
+            return NameAndMa{i % 7 == 0 ? QVariant()
+                                        : QVariant(QStringLiteral("N%1").arg(i / 10, 3, 10, QLatin1Char('0'))),
+                             QVariant(qint64(100))};
+        });
         auto other = lumo::Database::open(m_dir.filePath(QStringLiteral("lista.mdb")), lumo::OpenOptions{});
 
         for (const QString &order : {QStringLiteral("3 ASC"), QStringLiteral("3 DESC")}) {
             karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
-            w.resize(800, 500);
-            w.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(ShownAsUsed(w));
             lumo::ListModel *m = w.DataSource();
             m->setKeyChunk(37);
             m->setStepBudget(0); // (a reading stops after each part)
@@ -1734,9 +1689,7 @@ private slots:
         };
 
         karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
-        w.resize(800, 500);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(ShownAsUsed(w));
         lumo::ListModel *m = w.DataSource();
         m->setKeyChunk(37);
         m->setStepBudget(0);
@@ -1802,8 +1755,7 @@ private slots:
         constexpr int kRows = 600;
         // (Sorted by the contractor's name along an index: the keys read
         // a short reading at a time.)
-        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
-        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+        auto dropIndex = NameIndex(*m_db);
         m_db->execute(
             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                            "INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Nazkon, Ma, "
@@ -1812,9 +1764,7 @@ private slots:
                 .arg(kRows));
         auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 7")); });
         karTEST w(m_db.get(), QStringLiteral("karTEST"), 7);
-        w.resize(800, 500);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(ShownAsUsed(w));
         lumo::ListModel *m = w.DataSource();
         m->setKeyChunk(37);
         m->setStepBudget(0);
@@ -2025,9 +1975,7 @@ private slots:
         };
 
         karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
-        w.resize(800, 500);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(ShownAsUsed(w));
         lumo::ListModel *m = w.DataSource();
         m->setKeyChunk(37);
         w.setOrder(order);
@@ -2177,8 +2125,7 @@ private slots:
     // was pending since before the save (and before any posted after it).
     void repaintComesBeforeTheKeysReading()
     {
-        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
-        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+        auto dropIndex = NameIndex(*m_db);
         const QString insert = QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
                                               "Nazkon, Ma, wskzam) VALUES (9, ?, '2024-01-02', 1, 2024, 'KP', 1, "
                                               "?, 100, 0)");
@@ -2194,9 +2141,7 @@ private slots:
         }
         auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
         karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
-        w.resize(800, 500);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(ShownAsUsed(w));
         lumo::ListModel *m = w.DataSource();
         m->setKeyChunk(5);
         w.setOrder(QStringLiteral("3 ASC"));
@@ -2332,13 +2277,10 @@ private slots:
         const QString insert = QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, "
                                               "Nazkon, Ma, wskzam) VALUES (9, ?, '2024-01-02', 1, 2024, 'KP', 1, "
                                               "'Nowak', 100, 0)");
-        m_db->execute(QStringLiteral("CREATE INDEX tst_Nazkon ON kadok (indrka, Nazkon COLLATE PL)"));
-        auto dropIndex = qScopeGuard([&] { m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Nazkon")); });
+        auto dropIndex = NameIndex(*m_db);
         auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
         karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
-        w.resize(800, 500);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(ShownAsUsed(w));
         QScrollBar *bar = w.grid()->verticalScrollBar();
         const int fit = w.grid()->viewport()->height() / w.grid()->verticalHeader()->defaultSectionSize();
         QVERIFY(fit > 3);
@@ -2412,28 +2354,15 @@ private slots:
             m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_Ma"));
             m_db->execute(QStringLiteral("DROP INDEX IF EXISTS tst_MaNazkon"));
         });
-        {
-            lumo::Transaction t(*m_db);
-            lumo::Statement ins(*m_db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, "
-                                                      "Indopk, Nazkon, Ma, wskzam) VALUES (9, ?, '2024-01-02', 1, "
-                                                      "2024, 'KP', 1, ?, ?, 0)"));
-            const QVariant names[] = {QVariant(), QStringLiteral("Adam"), QStringLiteral("Bank"),
-                                      QStringLiteral("Celina")};
-            for (int i = 1; i <= kRows; ++i) {
-                ins.reset();
-                ins.bindAll({QString::number(i), names[i % 4], i % 5 ? QVariant(qint64(i % 5) * 100) : QVariant()});
-                ins.step();
-            }
-            t.commit();
-        }
-        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
+        const QVariant names[] = {QVariant(), QStringLiteral("Adam"), QStringLiteral("Bank"), QStringLiteral("Celina")};
+        auto removeRows = FillRegister(*m_db, 9, kRows, [&](int i) {
+            return NameAndMa{names[i % 4], i % 5 ? QVariant(qint64(i % 5) * 100) : QVariant()};
+        });
         auto other = lumo::Database::open(m_dir.filePath(QStringLiteral("lista.mdb")), lumo::OpenOptions{});
         sqlite3_busy_timeout(other->handle(), 0);
 
         karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
-        w.resize(800, 500);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(ShownAsUsed(w));
         lumo::ListModel *m = w.DataSource();
         m->setKeyChunk(37);
         w.setOrder(order);
@@ -2562,24 +2491,11 @@ private slots:
     void endReachedWithoutEveryRow()
     {
         constexpr int kRows = 12000;
-        {
-            lumo::Transaction t(*m_db);
-            lumo::Statement ins(*m_db, QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, "
-                                                      "Indopk, Nazkon, Ma, wskzam) VALUES (7, ?, '2024-01-02', 1, "
-                                                      "2024, 'KP', 1, ?, ?, 0)"));
-            for (int i = 1; i <= kRows; ++i) {
-                ins.reset();
-                ins.bindAll({QString::number(i), i % 3 ? QVariant(QStringLiteral("Nowak")) : QVariant(),
-                             qint64(i % 7) * 10000});
-                ins.step();
-            }
-            t.commit();
-        }
-        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 7")); });
+        auto removeRows = FillRegister(*m_db, 7, kRows, [&](int i) {
+            return NameAndMa{i % 3 ? QVariant(QStringLiteral("Nowak")) : QVariant(), QVariant(qint64(i % 7) * 10000)};
+        });
         karTEST w(m_db.get(), QStringLiteral("karTEST"), 7);
-        w.resize(800, 500);
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(ShownAsUsed(w));
         lumo::ListModel *m = w.DataSource();
         w.headerClicked(3, false); // Wpłata ascending: 7 amounts, ties everywhere
         QCOMPARE(w.order(), QStringLiteral("4 ASC"));

@@ -74,6 +74,28 @@ private:
     QAccessible::UpdateHandler before;
 };
 
+// The preview's test file `path` (made when missing): a table docs of
+// 3,000 documents of March 2024 in groups of 40, numbered "KP/1" on, the
+// contractor's name `nazkon` (an SQL expression of the document's i), the
+// receipt i * 1.00; then `more` (SQL: the rest a test needs).
+std::unique_ptr<lumo::Database> DocsFile(const QString &path,
+                                         const QString &nazkon = QStringLiteral("'Kontrahent ' || i"),
+                                         const QString &more = QString())
+{
+    lumo::OpenOptions o;
+    o.create = true;
+    auto db = lumo::Database::open(path, o);
+    db->executeScript(
+        QStringLiteral("DROP TABLE IF EXISTS docs; CREATE TABLE docs (id INTEGER PRIMARY KEY, Numer TEXT, Data TEXT, "
+                       "Grupa TEXT, Nazkon TEXT, Ma INTEGER, Wn INTEGER, Dotyczy TEXT);"
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                       "INSERT INTO docs (Numer, Data, Grupa, Nazkon, Ma) SELECT 'KP/' || i, '2024-03-01', "
+                       "'Grupa ' || (i / 40), %1, i * 10000 FROM n;")
+            .arg(nazkon)
+        + more);
+    return db;
+}
+
 } // namespace
 
 class TstRapView : public QObject {
@@ -119,14 +141,7 @@ private slots:
     void pageOneShownAgainFromASetTakenAgain()
     {
         const QString file = m_dir.filePath(QStringLiteral("zapis.db"));
-        lumo::OpenOptions o;
-        o.create = true;
-        auto db = lumo::Database::open(file, o);
-        db->execute(QStringLiteral("CREATE TABLE docs (id INTEGER PRIMARY KEY, Numer TEXT, Data TEXT, Grupa TEXT, "
-                                   "Nazkon TEXT, Ma INTEGER, Wn INTEGER, Dotyczy TEXT)"));
-        db->execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-                                   "INSERT INTO docs (Numer, Data, Grupa, Nazkon, Ma) SELECT 'KP/' || i, "
-                                   "'2024-03-01', 'Grupa ' || (i / 40), 'Kontrahent ' || i, i * 10000 FROM n"));
+        auto db = DocsFile(file);
         std::shared_ptr<Report> r = listing();
         // The other station: a connection of its own, committing once
         // between two reads of the rest.
@@ -354,14 +369,7 @@ private slots:
     // passes as whole.
     void aFailedSetIsSaidOnceAndCloses()
     {
-        lumo::OpenOptions o;
-        o.create = true;
-        auto db = lumo::Database::open(m_dir.filePath(QStringLiteral("awaria.db")), o);
-        db->execute(QStringLiteral("CREATE TABLE docs (id INTEGER PRIMARY KEY, Numer TEXT, Data TEXT, Grupa TEXT, "
-                                   "Nazkon TEXT, Ma INTEGER, Wn INTEGER, Dotyczy TEXT)"));
-        db->execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-                                   "INSERT INTO docs (Numer, Data, Grupa, Nazkon, Ma) SELECT 'KP/' || i, "
-                                   "'2024-03-01', 'Grupa ' || (i / 40), 'Kontrahent ' || i, i * 10000 FROM n"));
+        auto db = DocsFile(m_dir.filePath(QStringLiteral("awaria.db")));
         sqlite3_create_function(db->handle(), "awaria", 1, SQLITE_UTF8, nullptr, failingRow, nullptr, nullptr);
         std::shared_ptr<Report> r = listing();
         r->bind(*db, docsQuery(*db, QStringLiteral("docs.rowid"), QStringLiteral("*, awaria(id) AS awaria")), 1);
@@ -389,15 +397,7 @@ private slots:
     void aHeldFileIsWaitedForBetweenTurns()
     {
         const QString file = m_dir.filePath(QStringLiteral("trzymany.db"));
-        lumo::OpenOptions o;
-        o.create = true;
-        auto db = lumo::Database::open(file, o);
-        db->executeScript(QStringLiteral(
-            "CREATE TABLE docs (id INTEGER PRIMARY KEY, Numer TEXT, Data TEXT, Grupa TEXT, Nazkon TEXT, Ma INTEGER, "
-            "Wn INTEGER, Dotyczy TEXT); CREATE TABLE inna (x);"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-            "INSERT INTO docs (Numer, Data, Grupa, Nazkon, Ma) SELECT 'KP/' || i, '2024-03-01', 'Grupa ' || (i / 40), "
-            "'Kontrahent ' || i, i * 10000 FROM n"));
+        auto db = DocsFile(file, QStringLiteral("'Kontrahent ' || i"), QStringLiteral("CREATE TABLE inna (x);"));
         std::shared_ptr<Report> r = listing();
         // Page 1 taken now, the rest a read a turn.
         RowSetReads reads;
@@ -456,15 +456,7 @@ private slots:
     void aSetChangedWithoutEndIsRefused()
     {
         const QString file = m_dir.filePath(QStringLiteral("zmieniany.db"));
-        lumo::OpenOptions o;
-        o.create = true;
-        auto db = lumo::Database::open(file, o);
-        db->executeScript(QStringLiteral(
-            "CREATE TABLE docs (id INTEGER PRIMARY KEY, Numer TEXT, Data TEXT, Grupa TEXT, Nazkon TEXT, Ma INTEGER, "
-            "Wn INTEGER, Dotyczy TEXT);"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-            "INSERT INTO docs (Numer, Data, Grupa, Nazkon, Ma) SELECT 'KP/' || i, '2024-03-01', 'Grupa ' || (i / 40), "
-            "'Kontrahent ' || i, i * 10000 FROM n"));
+        auto db = DocsFile(file);
         sqlite3 *other = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
         struct Close {
@@ -531,15 +523,7 @@ private slots:
         QFETCH(bool, whole);
         QFETCH(bool, closed);
         const QString file = m_dir.filePath(QStringLiteral("ostatni%1.db").arg(QTest::currentDataTag()[0]));
-        lumo::OpenOptions o;
-        o.create = true;
-        auto db = lumo::Database::open(file, o);
-        db->executeScript(QStringLiteral(
-            "DROP TABLE IF EXISTS docs; CREATE TABLE docs (id INTEGER PRIMARY KEY, Numer TEXT, Data TEXT, Grupa TEXT, "
-            "Nazkon TEXT, Ma INTEGER, Wn INTEGER, Dotyczy TEXT);"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-            "INSERT INTO docs (Numer, Data, Grupa, Nazkon, Ma) SELECT 'KP/' || i, '2024-03-01', 'Grupa ' || (i / 40), "
-            "'Kontrahent ' || i, i * 10000 FROM n"));
+        auto db = DocsFile(file);
         lumotest::StationSave save;
         save.sql = QStringLiteral("UPDATE docs SET Nazkon = 'Zapis ' || ? WHERE id = 1");
         lumotest::OtherStation other(file, save, 0);
@@ -734,15 +718,8 @@ private slots:
     {
         QFETCH(QString, order);
         QFETCH(QString, walk);
-        lumo::OpenOptions o;
-        o.create = true;
-        auto db = lumo::Database::open(m_dir.filePath(QStringLiteral("najpierw.db")), o);
-        db->executeScript(QStringLiteral(
-            "DROP TABLE IF EXISTS docs; CREATE TABLE docs (id INTEGER PRIMARY KEY, Numer TEXT, Data TEXT, Grupa TEXT, "
-            "Nazkon TEXT, Ma INTEGER, Wn INTEGER, Dotyczy TEXT);"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-            "INSERT INTO docs (Numer, Data, Grupa, Nazkon, Ma) SELECT 'KP/' || i, '2024-03-01', 'Grupa ' || (i / 40), "
-            "'Kontrahent ' || ((i * 7919) % 3001), i * 10000 FROM n"));
+        auto db = DocsFile(m_dir.filePath(QStringLiteral("najpierw.db")),
+                           QStringLiteral("'Kontrahent ' || ((i * 7919) % 3001)"));
         const PreviewEvents caught;
         const auto &events = PreviewEvents::caught();
 

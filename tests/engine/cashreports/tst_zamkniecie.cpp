@@ -105,12 +105,7 @@ private slots:
     {
         Kasa k;
         const qint64 a = k.rejestr(QStringLiteral("A"));
-        {
-            Transaction t(k.db);
-            for (int i = 1; i <= 2601; ++i)
-                k.dok(a, QStringLiteral("KP"), QString::number(i), 1 + i % 2, nullptr, "1", nullptr);
-            t.commit();
-        }
+        k.wplaty(a, 2601, [](int i) { return 1 + i % 2; }); // between another month's
         const int sliceBefore = setLongWorkSlice(0);
         QList<qint64> told;
         LongWorkHook hookBefore = setLongWorkHook([&](const QString &, qint64 done, qint64) { told << done; });
@@ -151,12 +146,7 @@ private slots:
     {
         Kasa k;
         const qint64 a = k.rejestr(QStringLiteral("A"));
-        {
-            Transaction t(k.db);
-            for (int i = 1; i <= 4001; ++i)
-                k.dok(a, QStringLiteral("KP"), QString::number(i), 1 + i % 2, nullptr, "1", nullptr);
-            t.commit();
-        }
+        k.wplaty(a, 4001, [](int i) { return 1 + i % 2; }); // between another month's
         k.db.executeScript(QStringLiteral("PRAGMA cache_size = 20"));
         const auto spill = [&] {
             Statement st(k.db, QStringLiteral("PRAGMA cache_spill"));

@@ -19,6 +19,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <sqlcipher/sqlite3.h>
+#include <algorithm>
 #include <QTest>
 
 using namespace lumo;
@@ -383,20 +384,19 @@ private slots:
             t.commit();
         }
         QCOMPARE(what, BalanceWalkText());
-        // The walk's progress to its end (a slice's told again while its
-        // pages are written and the window turns), then its transaction's
-        // commit: the last progress again as the window turns, then the end.
-        const qsizetype walked = told.indexOf(-1);
-        qsizetype steps = walked > 0 ? 1 : 0;
-        for (qsizetype i = 1; i < walked; ++i) {
-            QVERIFY(told[i] >= told[i - 1]);
-            steps += told[i] > told[i - 1] ? 1 : 0;
-        }
-        QVERIFY2(steps >= 1000 / 64, qPrintable(QString::number(steps)));
-        QVERIFY(told.size() >= walked + 3);
-        for (qsizetype i = walked + 1; i + 1 < told.size(); ++i)
-            QCOMPARE(told[i], told[walked - 1]);
+        // The walk's progress to its end, then its transaction's commit:
+        // the last progress again as the window turns (the line stays from
+        // the walk's end until the file is written), then the end, once.
+        // (Each turn tells its progress as often as the window turns while
+        // the pages written so far go into the file.)
+        QCOMPARE(told.count(-1), qsizetype(1));
         QCOMPARE(told.last(), qint64(-1)); // over
+        QList<qint64> progress = told.mid(0, told.size() - 1);
+        for (qsizetype i = 1; i < progress.size(); ++i)
+            QVERIFY(progress[i] >= progress[i - 1]);
+        QVERIFY(progress.count(progress.last()) >= 2); // the walk's last turn, then the commit's
+        progress.erase(std::unique(progress.begin(), progress.end()), progress.end());
+        QVERIFY2(progress.size() >= 1000 / 64, qPrintable(QString::number(progress.size())));
         QCOMPARE(refused, told.size());
         QCOMPARE(f.field(QStringLiteral("SELECT SaldoKonc FROM kadok WHERE Numer = '1000'")), QStringLiteral("1007"));
 
