@@ -259,6 +259,7 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
         m_held.clear();
         m_held.shrink_to_fit();
         emit keysCompleted();
+        emit keysArrived();
     }
 }
 
@@ -276,6 +277,7 @@ void ListModel::showReadKeys()
     m_rows = int(m_keys.size());
     m_unshown.clear();
     endInsertRows();
+    emit keysArrived();
 }
 
 void ListModel::fillGap(const std::vector<qint64> &got, bool complete)
@@ -334,6 +336,8 @@ void ListModel::fillGap(const std::vector<qint64> &got, bool complete)
         m_held.shrink_to_fit();
         emit keysCompleted();
     }
+    if (joined || moved || fill > 0)
+        emit keysArrived();
 }
 
 bool ListModel::countedRows(qint64 &total) const
@@ -558,17 +562,19 @@ bool ListModel::completeKeys(int readings) const
     return true;
 }
 
-int ListModel::rowOfKey(qint64 key) const
+int ListModel::rowOfKeyWithin(qint64 key, int budgetMs) const
 {
     if (key == kUnknown)
         return -1;
     const_cast<ListModel *>(this)->showReadKeys();
+    QElapsedTimer spent;
+    spent.start();
     size_t from = 0;
     for (;;) {
         const auto it = std::find(m_keys.begin() + qsizetype(from), m_keys.end(), key);
         if (it != m_keys.end())
             return int(it - m_keys.begin());
-        if (m_complete)
+        if (m_complete || (budgetMs >= 0 && spent.elapsed() >= budgetMs))
             return -1;
         // Not among the keys read yet: the next ones (into the rows without
         // a key, when the last page was read first).

@@ -175,7 +175,12 @@ public:
     // the list does not hold it).
     // rowOfKey reads on the keys not yet read until it meets the key.
     qint64 keyAt(int row) const;
-    int rowOfKey(qint64 key) const;
+    int rowOfKey(qint64 key) const { return rowOfKeyWithin(key, -1); }
+    // The same, reading on for at most budgetMs (0: among the keys read
+    // only, reading nothing; below 0: until it meets the key). -1 when the
+    // key was not met: the list does not hold it when keysComplete, else it
+    // may still come with the readings in the background (keysArrived).
+    int rowOfKeyWithin(qint64 key, int budgetMs) const;
     // The keys of the rows the view has, in the list's order (rowCount of
     // them; keys read since in the background come kShowRowsMs later).
     const ListKeys &keys() const { return m_keys; }
@@ -423,6 +428,9 @@ signals:
     void rowsGone();
     // The last key of the list has been read.
     void keysCompleted();
+    // Keys read were given to the view (rows added, or rows without a key
+    // given theirs), or the last key was read.
+    void keysArrived();
     // A sort aside is done: its order is shown right after the first and
     // was shown before the second (the view's current row, selection and
     // scroll are those of the old rows until then).
