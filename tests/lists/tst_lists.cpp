@@ -942,8 +942,8 @@ private slots:
         ActiveSortList::addNamedRows(*m_db, kRows, QStringLiteral("i"));
         auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
         const auto keyOf = [&](int n) {
-            lumo::Statement st(*m_db,
-                               QStringLiteral("SELECT rowid FROM kadok WHERE indrka = 9 AND CAST(Numer AS INTEGER) = ?"));
+            lumo::Statement st(
+                *m_db, QStringLiteral("SELECT rowid FROM kadok WHERE indrka = 9 AND CAST(Numer AS INTEGER) = ?"));
             st.bindAll({n});
             return st.step() ? st.value(0).toLongLong() : qint64(-1);
         };
