@@ -726,6 +726,12 @@ void place(int docs, const QString &folder, int rounds)
         t.start();
         w.headerClicked(kNumer, false);
         r.click = r.longest = ms(t);
+        // LUMO_BENCH_SHOTS: the window as the click left it and with the
+        // document current (the first round's awaited way).
+        const QString shots = qEnvironmentVariable("LUMO_BENCH_SHOTS");
+        const bool shoot = !shots.isEmpty() && w.awaitsPlace() && !QFile::exists(shots + QStringLiteral("/kept.png"));
+        if (shoot)
+            w.grab().save(shots + QStringLiteral("/awaiting.png"));
         while (w.awaitsPlace()) {
             turn.start();
             QCoreApplication::processEvents();
@@ -733,6 +739,10 @@ void place(int docs, const QString &folder, int rounds)
         }
         r.current = ms(t);
         r.kept = g->currentKey() == middleKey && m->value(g->currentRow(), kNumer).toString() == middle;
+        if (shoot) {
+            QCoreApplication::processEvents(); // (painted)
+            w.grab().save(shots + QStringLiteral("/kept.png"));
+        }
         while (!m->keysComplete())
             QCoreApplication::processEvents();
         w.setPlaceReadMs(lumo::ListWindowBase::kPlaceReadMs);

@@ -252,7 +252,8 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
     // not after each reading: each time it lays the grid out again and
     // repaints it, its header and its scroll bar. What the user's action
     // reads is shown at once.
-    if (complete || budgetMs < 0 || !m_shownAt.isValid() || m_shownAt.elapsed() >= m_showRowsMs)
+    if (complete || budgetMs < 0 || !m_shownAt.isValid() || m_shownAt.elapsed() >= m_showRowsMs
+        || (m_awaitedKey >= 0 && std::find(got.begin(), got.end(), m_awaitedKey) != got.end()))
         showReadKeys();
     if (complete) {
         m_complete = true;

@@ -259,6 +259,9 @@ public:
     // after every reading.)
     static constexpr int kShowRowsMs = 100;
     void setShowRowsEvery(int ms) { m_showRowsMs = qMax(0, ms); }
+    // A key awaited (a re-read's current document): the reading that brings
+    // it gives the view its keys at once (keysArrived). -1: none.
+    void awaitKey(qint64 key) { m_awaitedKey = key; }
     int keyChunk() const { return m_keyChunk; }
     // A list in an order no index serves: the short readings its keys were
     // last read in before they were sorted (0: sorted by the engine in one
@@ -528,6 +531,7 @@ private:
     bool m_sortsWhole = false; // no index serves the whole order: every key read as it opened
     QString m_keysFrom;        // the sources, naming the index that serves the order (empty: none named)
     int m_keyChunk = 8192;
+    qint64 m_awaitedKey = -1;
     int m_sortReadings = 0;
     std::function<void()> m_betweenSortReadings;
     std::function<void()> m_beforeSortAside;

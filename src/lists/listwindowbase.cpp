@@ -561,6 +561,7 @@ bool ListWindowBase::standsForAwaited() const
 void ListWindowBase::restorePlace(const Place &p)
 {
     m_awaited.reset();
+    m_model->awaitKey(-1);
     if (m_model->rowCount() == 0)
         return;
     int row = p.key >= 0 ? m_model->rowOfKeyWithin(p.key, m_placeReadMs) : -1;
@@ -571,6 +572,7 @@ void ListWindowBase::restorePlace(const Place &p)
         m_grid->setCurrentRow(0);
         m_grid->setFirstVisibleRow(0);
         m_awaited = p;
+        m_model->awaitKey(p.key);
         m_awaitedRow = m_grid->currentRow();
         m_awaitedStandIn = m_grid->currentKey();
         m_awaitedTop = m_grid->firstVisibleRow();
@@ -592,6 +594,7 @@ void ListWindowBase::placeArrived()
     // The user moved meanwhile: his place wins.
     if (!standsForAwaited()) {
         m_awaited.reset();
+        m_model->awaitKey(-1);
         return;
     }
     // (Among the keys read only: the readings go on in the background.)
