@@ -16,6 +16,7 @@
 #include "lists/widths.h"
 #include "platform/desktop.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHash>
@@ -554,6 +555,10 @@ ListWindowBase::Place ListWindowBase::placeNow() const
 
 bool ListWindowBase::standsForAwaited() const
 {
+    // A dialog or a menu opened since (an action on the row shown current)
+    // is the user's move too.
+    if (QApplication::activeModalWidget() != m_awaitedModal.data() || QApplication::activePopupWidget())
+        return false;
     return m_grid->currentRow() == m_awaitedRow && m_grid->currentKey() == m_awaitedStandIn
            && m_grid->firstVisibleRow() == m_awaitedTop;
 }
@@ -576,6 +581,7 @@ void ListWindowBase::restorePlace(const Place &p)
         m_awaitedRow = m_grid->currentRow();
         m_awaitedStandIn = m_grid->currentKey();
         m_awaitedTop = m_grid->firstVisibleRow();
+        m_awaitedModal = QApplication::activeModalWidget();
         return;
     }
     for (int i = 0; row < 0 && i < p.neighbours.size(); ++i)

@@ -12,6 +12,7 @@
 #include "lists/listwindow.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -242,14 +243,16 @@ private:
     // its key is not among the keys read within kPlaceReadMs, the list
     // stands at its top and the document is made current when the readings
     // in the background bring its key (placeArrived), unless the user moved
-    // (current row or scroll) meanwhile: then his place wins.
+    // (current row or scroll, or opened a dialog or a menu: an action on the
+    // row shown current) meanwhile: then his place wins.
     void restorePlace(const Place &p);
     void placeArrived();
     // Whether the list stands where restorePlace left it while it awaits.
     bool standsForAwaited() const;
     std::optional<Place> m_awaited; // the document a re-read keeps, its key not read yet
     int m_awaitedRow = -1, m_awaitedTop = -1;
-    qint64 m_awaitedStandIn = -1; // the row and key current meanwhile, and the top row
+    qint64 m_awaitedStandIn = -1;     // the row and key current meanwhile, and the top row
+    QPointer<QWidget> m_awaitedModal; // the modal window up when it began (none: nullptr)
     int m_placeReadMs = kPlaceReadMs;
     // The query built and run. fromBoxes: the quick conditions are read from
     // the filter boxes now (a user's action); otherwise the ones in force

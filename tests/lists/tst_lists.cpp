@@ -2,6 +2,7 @@
 // after header clicks, the clipboard text, stopping a copy with Escape, the
 // sum row of a filtered list, the command state and the layout kept per
 // screen width.
+#include <QDialog>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -933,6 +934,7 @@ private slots:
         QTest::newRow("the document deleted") << 2901 << QStringLiteral("deleted");
         QTest::newRow("read again meanwhile") << 2900 << QStringLiteral("reread");
         QTest::newRow("the user moved") << 2901 << QStringLiteral("user");
+        QTest::newRow("a dialog opened") << 2901 << QStringLiteral("dialog");
     }
     void reReadAwaitsTheCurrentDocument()
     {
@@ -988,11 +990,18 @@ private slots:
         }
         int turns = 0;
         bool readAgain = false;
+        std::unique_ptr<QDialog> dialog;
         const QDeadlineTimer never(std::chrono::minutes(2));
         while (!m->keysComplete() && !never.hasExpired()) {
             if (turns == 2 && meanwhile == QLatin1String("user")) {
                 QTest::keyClick(g, Qt::Key_Down);
                 QCOMPARE(g->currentRow(), 1);
+            }
+            if (turns == 2 && meanwhile == QLatin1String("dialog")) {
+                // (An action's dialog on the row shown current.)
+                dialog = std::make_unique<QDialog>(w);
+                dialog->setModal(true);
+                dialog->show();
             }
             if (turns == 2 && meanwhile == QLatin1String("reread")) {
                 w->reread();
@@ -1012,8 +1021,8 @@ private slots:
         QVERIFY(turns > 2);
         QVERIFY(!w->awaitsPlace());
         QCOMPARE(readAgain, meanwhile == QLatin1String("reread"));
-        if (meanwhile == QLatin1String("user")) {
-            QCOMPARE(g->currentRow(), 1);
+        if (meanwhile == QLatin1String("user") || meanwhile == QLatin1String("dialog")) {
+            QCOMPARE(g->currentRow(), meanwhile == QLatin1String("user") ? 1 : 0);
             QCOMPARE(g->firstVisibleRow(), 0);
             return;
         }
