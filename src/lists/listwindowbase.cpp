@@ -115,9 +115,9 @@ ListWindowBase::ListWindowBase(QWidget *parent) : QWidget(parent)
         ErrorReport(m_setup.caption + QStringLiteral(":Odczyt"), e);
         m_model->retryRefused();
     });
-    // (A sort aside under way reads the file as it is now: its rows come.)
     // A document a re-read keeps, its key read in the background.
     connect(m_model, &ListModel::keysArrived, this, &ListWindowBase::placeArrived);
+    // (A sort aside under way reads the file as it is now: its rows come.)
     connect(m_model, &ListModel::rowsGone, this, [this] {
         if (!m_model->sorting())
             reread();
