@@ -27,6 +27,9 @@
 // bare find, each quiet and with B; B's longest wait behind the list beside
 // his longest with this station idle for as long (his own save's time), B's
 // waits over 100 ms put beside the action that ran then. Three rounds.
+// `place [rounds]` after the size: back from the names to "Numer", the
+// middle document kept current (its longest turn, the time to it current,
+// beside the bare read of the keys up to it and the former way).
 // `keys [rounds]` after the size: the keys read in the background alone,
 // beside the bare read of them, several rounds, with the median ratio.
 // Prints the figures and their ratios. With LUMO_BENCH_DATA set the filled
@@ -656,6 +659,126 @@ void keysOnly(int docs, const QString &folder, int rounds)
     std::printf("  median %.2fx (%.2f-%.2fx)\n", benchutil::Median(ratios), ratios.front(), ratios.back());
 }
 
+// `place [rounds]` after the size: the list sorted by the contractor's name
+// (sorted aside), the middle document current, then the click back on
+// "Numer" (an order an index serves), the document kept current: its
+// longest turn of the event loop and the time to the document current,
+// beside the bare read of the keys up to it (one ORDER BY stepped to its
+// rowid); the program's way (the key awaited from the readings in the
+// background) beside the former one (read on inside the click), alternately,
+// several rounds, with the medians.
+void place(int docs, const QString &folder, int rounds)
+{
+    const QString path = folder + QStringLiteral("/lista-%1.mdb").arg(docs);
+    auto db = benchutil::CachedDatabase(
+        path, QStringLiteral("listkeys-named-%1").arg(docs),
+        [docs](lumo::Database &d) {
+            benchutil::FillRegister(d, docs, false);
+            benchutil::exec(d.handle(), "INSERT INTO swopk (nazwa, rodzaj) VALUES ('Wypłata', 'KW')");
+            benchutil::FillContractorNames(d);
+        },
+        nullptr);
+    const QString middle = QString::number(docs / 2);
+    qint64 middleKey = -1;
+    {
+        lumo::Statement st(*db, QStringLiteral("SELECT rowid FROM kadok WHERE indrka = 1 AND Numer = ?"));
+        st.bindAll({middle});
+        if (st.step())
+            middleKey = st.value(0).toLongLong();
+    }
+    const QString bareSql = QStringLiteral("SELECT kadok.rowid FROM ") + QString::fromLatin1(kFrom)
+                            + QStringLiteral(" WHERE kadok.indrka = 1 AND kadok.miesiac = 12 AND kadok.rok = 2024 "
+                                             "ORDER BY ")
+                            + lumo::DocumentOrderDesc(lumo::OrderScope::Register, QStringLiteral("kadok"));
+    karBENCH w(db.get());
+    w.resize(1024, 700);
+    w.show();
+    lumo::ListModel *m = w.DataSource();
+    lumo::ListGrid *g = w.grid();
+    while (!m->keysComplete())
+        QCoreApplication::processEvents();
+    std::printf("\n%d documents in one month: back from the names to \"Numer\", the middle document kept current\n",
+                docs);
+    QElapsedTimer t, turn;
+    // The list sorted by the names, the middle document current.
+    const auto sortedByName = [&] {
+        w.headerClicked(kNazkon, false);
+        while (m->sorting())
+            QCoreApplication::processEvents();
+        const int row = m->rowOfKey(middleKey);
+        g->setCurrentRow(row);
+        g->setFirstVisibleRow(qMax(0, row - 5));
+    };
+    struct Way {
+        double click = 0, longest = 0, current = 0;
+        bool kept = false;
+    };
+    const auto backToNumbers = [&](int placeReadMs) {
+        Way r;
+        w.setPlaceReadMs(placeReadMs);
+        sortedByName();
+        benchutil::SettleHeap();
+        t.start();
+        w.headerClicked(kNumer, false);
+        r.click = r.longest = ms(t);
+        // LUMO_BENCH_SHOTS: the window as the click left it and with the
+        // document current (the first round's awaited way).
+        const QString shots = qEnvironmentVariable("LUMO_BENCH_SHOTS");
+        const bool shoot = !shots.isEmpty() && w.awaitsPlace() && !QFile::exists(shots + QStringLiteral("/kept.png"));
+        if (shoot)
+            w.grab().save(shots + QStringLiteral("/awaiting.png"));
+        while (w.awaitsPlace()) {
+            turn.start();
+            QCoreApplication::processEvents();
+            r.longest = std::max(r.longest, ms(turn));
+        }
+        r.current = ms(t);
+        r.kept = g->currentKey() == middleKey && m->value(g->currentRow(), kNumer).toString() == middle;
+        if (shoot) {
+            QCoreApplication::processEvents(); // (painted)
+            w.grab().save(shots + QStringLiteral("/kept.png"));
+        }
+        while (!m->keysComplete())
+            QCoreApplication::processEvents();
+        w.setPlaceReadMs(lumo::ListWindowBase::kPlaceReadMs);
+        return r;
+    };
+    const auto readBare = [&] {
+        benchutil::SettleHeap();
+        t.start();
+        lumo::Statement st(*db, bareSql);
+        int rows = 0;
+        while (st.step() && sqlite3_column_int64(st.handle(), 0) != middleKey)
+            ++rows;
+        const double took = ms(t);
+        return std::make_pair(took, rows);
+    };
+    std::vector<double> ours, former, longest;
+    for (int round = 0; round < rounds; ++round) {
+        Way now, old;
+        if (round % 2 == 0) {
+            now = backToNumbers(lumo::ListWindowBase::kPlaceReadMs);
+            old = backToNumbers(-1);
+        } else {
+            old = backToNumbers(-1);
+            now = backToNumbers(lumo::ListWindowBase::kPlaceReadMs);
+        }
+        const auto [bare, before] = readBare();
+        ours.push_back(now.current / bare);
+        former.push_back(old.current / bare);
+        longest.push_back(now.longest);
+        std::printf("  round %d (load %s): bare keys up to it %.1f ms (%d rows before it); awaited: click %.1f ms, the "
+                    "longest turn %.1f ms, current after %.1f ms (%.2fx bare)%s; read on in the click (former): %.1f "
+                    "ms (%.2fx bare)%s\n",
+                    round + 1, qPrintable(loadAverage()), bare, before, now.click, now.longest, now.current,
+                    now.current / bare, now.kept ? "" : " NOT KEPT", old.current, old.current / bare,
+                    old.kept ? "" : " NOT KEPT");
+    }
+    std::printf("  medians: the longest turn %.1f ms; to the document current %.2fx bare (former, all in the click: "
+                "%.2fx)\n",
+                benchutil::Median(longest), benchutil::Median(ours), benchutil::Median(former));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -677,6 +800,10 @@ int main(int argc, char **argv)
         if (argc >= 5)
             pace = {std::atoi(argv[3]), std::atoi(argv[4])};
         colleague(QByteArray(argv[1]).toInt(), dir.path(), pace);
+        return 0;
+    }
+    if (argc >= 3 && QByteArray(argv[2]) == "place") {
+        place(QByteArray(argv[1]).toInt(), dir.path(), argc >= 4 ? std::atoi(argv[3]) : 4);
         return 0;
     }
     if (argc >= 3 && QByteArray(argv[2]) == "keys") {

@@ -252,13 +252,15 @@ void ListModel::readMoreKeys(int limit, int budgetMs)
     // not after each reading: each time it lays the grid out again and
     // repaints it, its header and its scroll bar. What the user's action
     // reads is shown at once.
-    if (complete || budgetMs < 0 || !m_shownAt.isValid() || m_shownAt.elapsed() >= m_showRowsMs)
+    if (complete || budgetMs < 0 || !m_shownAt.isValid() || m_shownAt.elapsed() >= m_showRowsMs
+        || (m_awaitedKey >= 0 && std::find(got.begin(), got.end(), m_awaitedKey) != got.end()))
         showReadKeys();
     if (complete) {
         m_complete = true;
         m_held.clear();
         m_held.shrink_to_fit();
         emit keysCompleted();
+        emit keysArrived();
     }
 }
 
@@ -276,6 +278,7 @@ void ListModel::showReadKeys()
     m_rows = int(m_keys.size());
     m_unshown.clear();
     endInsertRows();
+    emit keysArrived();
 }
 
 void ListModel::fillGap(const std::vector<qint64> &got, bool complete)
@@ -334,6 +337,8 @@ void ListModel::fillGap(const std::vector<qint64> &got, bool complete)
         m_held.shrink_to_fit();
         emit keysCompleted();
     }
+    if (joined || moved || fill > 0)
+        emit keysArrived();
 }
 
 bool ListModel::countedRows(qint64 &total) const
@@ -558,17 +563,19 @@ bool ListModel::completeKeys(int readings) const
     return true;
 }
 
-int ListModel::rowOfKey(qint64 key) const
+int ListModel::rowOfKeyWithin(qint64 key, int budgetMs) const
 {
     if (key == kUnknown)
         return -1;
     const_cast<ListModel *>(this)->showReadKeys();
+    QElapsedTimer spent;
+    spent.start();
     size_t from = 0;
     for (;;) {
         const auto it = std::find(m_keys.begin() + qsizetype(from), m_keys.end(), key);
         if (it != m_keys.end())
             return int(it - m_keys.begin());
-        if (m_complete)
+        if (m_complete || (budgetMs >= 0 && spent.elapsed() >= budgetMs))
             return -1;
         // Not among the keys read yet: the next ones (into the rows without
         // a key, when the last page was read first).

@@ -175,7 +175,12 @@ public:
     // the list does not hold it).
     // rowOfKey reads on the keys not yet read until it meets the key.
     qint64 keyAt(int row) const;
-    int rowOfKey(qint64 key) const;
+    int rowOfKey(qint64 key) const { return rowOfKeyWithin(key, -1); }
+    // The same, reading on for at most budgetMs (0: among the keys read
+    // only, reading nothing; below 0: until it meets the key). -1 when the
+    // key was not met: the list does not hold it when keysComplete, else it
+    // may still come with the readings in the background (keysArrived).
+    int rowOfKeyWithin(qint64 key, int budgetMs) const;
     // The keys of the rows the view has, in the list's order (rowCount of
     // them; keys read since in the background come kShowRowsMs later).
     const ListKeys &keys() const { return m_keys; }
@@ -254,6 +259,9 @@ public:
     // after every reading.)
     static constexpr int kShowRowsMs = 100;
     void setShowRowsEvery(int ms) { m_showRowsMs = qMax(0, ms); }
+    // A key awaited (a re-read's current document): the reading that brings
+    // it gives the view its keys at once (keysArrived). -1: none.
+    void awaitKey(qint64 key) { m_awaitedKey = key; }
     int keyChunk() const { return m_keyChunk; }
     // A list in an order no index serves: the short readings its keys were
     // last read in before they were sorted (0: sorted by the engine in one
@@ -423,6 +431,9 @@ signals:
     void rowsGone();
     // The last key of the list has been read.
     void keysCompleted();
+    // Keys read were given to the view (rows added, or rows without a key
+    // given theirs), or the last key was read.
+    void keysArrived();
     // A sort aside is done: its order is shown right after the first and
     // was shown before the second (the view's current row, selection and
     // scroll are those of the old rows until then).
@@ -520,6 +531,7 @@ private:
     bool m_sortsWhole = false; // no index serves the whole order: every key read as it opened
     QString m_keysFrom;        // the sources, naming the index that serves the order (empty: none named)
     int m_keyChunk = 8192;
+    qint64 m_awaitedKey = -1;
     int m_sortReadings = 0;
     std::function<void()> m_betweenSortReadings;
     std::function<void()> m_beforeSortAside;

@@ -16,6 +16,7 @@
 #include "lists/widths.h"
 #include "platform/desktop.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHash>
@@ -114,6 +115,8 @@ ListWindowBase::ListWindowBase(QWidget *parent) : QWidget(parent)
         ErrorReport(m_setup.caption + QStringLiteral(":Odczyt"), e);
         m_model->retryRefused();
     });
+    // A document a re-read keeps, its key read in the background.
+    connect(m_model, &ListModel::keysArrived, this, &ListWindowBase::placeArrived);
     // (A sort aside under way reads the file as it is now: its rows come.)
     connect(m_model, &ListModel::rowsGone, this, [this] {
         if (!m_model->sorting())
@@ -529,6 +532,10 @@ bool ListWindowBase::selectRow(const std::function<bool(ListModel &m, int row)> 
 
 ListWindowBase::Place ListWindowBase::placeNow() const
 {
+    // A document still awaited, the user where the re-read left him: that
+    // document is the one he had.
+    if (m_awaited && standsForAwaited())
+        return *m_awaited;
     Place p;
     p.key = m_grid->currentKey();
     p.row = m_grid->currentRow();
@@ -546,11 +553,37 @@ ListWindowBase::Place ListWindowBase::placeNow() const
     return p;
 }
 
+bool ListWindowBase::standsForAwaited() const
+{
+    // A dialog or a menu opened since (an action on the row shown current)
+    // is the user's move too.
+    if (QApplication::activeModalWidget() != m_awaitedModal.data() || QApplication::activePopupWidget())
+        return false;
+    return m_grid->currentRow() == m_awaitedRow && m_grid->currentKey() == m_awaitedStandIn
+           && m_grid->firstVisibleRow() == m_awaitedTop;
+}
+
 void ListWindowBase::restorePlace(const Place &p)
 {
+    m_awaited.reset();
+    m_model->awaitKey(-1);
     if (m_model->rowCount() == 0)
         return;
-    int row = p.key >= 0 ? m_model->rowOfKey(p.key) : -1;
+    int row = p.key >= 0 ? m_model->rowOfKeyWithin(p.key, m_placeReadMs) : -1;
+    if (row < 0 && p.key >= 0 && !m_model->keysComplete()) {
+        // Deep in the new order: the window answers while the keys before
+        // it are read in the background; the list stands at its top until
+        // the document's key comes (placeArrived).
+        m_grid->setCurrentRow(0);
+        m_grid->setFirstVisibleRow(0);
+        m_awaited = p;
+        m_model->awaitKey(p.key);
+        m_awaitedRow = m_grid->currentRow();
+        m_awaitedStandIn = m_grid->currentKey();
+        m_awaitedTop = m_grid->firstVisibleRow();
+        m_awaitedModal = QApplication::activeModalWidget();
+        return;
+    }
     for (int i = 0; row < 0 && i < p.neighbours.size(); ++i)
         row = m_model->rowOfKey(p.neighbours[i]);
     if (row < 0)
@@ -558,6 +591,25 @@ void ListWindowBase::restorePlace(const Place &p)
     m_grid->setCurrentRow(row);
     if (p.offset >= 0)
         m_grid->setFirstVisibleRow(qMax(0, row - p.offset));
+}
+
+void ListWindowBase::placeArrived()
+{
+    if (!m_awaited)
+        return;
+    // The user moved meanwhile: his place wins.
+    if (!standsForAwaited()) {
+        m_awaited.reset();
+        m_model->awaitKey(-1);
+        return;
+    }
+    // (Among the keys read only: the readings go on in the background.)
+    if (m_model->rowOfKeyWithin(m_awaited->key, 0) < 0 && !m_model->keysComplete())
+        return;
+    // Its key came, or every key was read without it (gone: its nearest
+    // neighbour), all of them held now.
+    const Place p = *m_awaited;
+    restorePlace(p);
 }
 
 ChangeScope ListWindowBase::changeScope() const { return m_setup.query.scope; }

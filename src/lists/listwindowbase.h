@@ -12,6 +12,7 @@
 #include "lists/listwindow.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -132,6 +133,15 @@ public:
 
     // A header click: the new order, then a re-query with the filter kept.
     void headerClicked(int column, bool ctrl);
+    // A re-read (refresh, filter, order) keeps the current document: its key
+    // looked for among the keys read for at most this long inside the
+    // action, then awaited from the readings in the background (restorePlace).
+    static constexpr int kPlaceReadMs = 40;
+    // (Tests, benchmarks: 0 awaits at once; below 0 reads on inside the
+    // action until the key comes, the former way.)
+    void setPlaceReadMs(int ms) { m_placeReadMs = ms; }
+    // Whether a re-read's document is still awaited (tests, benchmarks).
+    bool awaitsPlace() const { return m_awaited.has_value(); }
 
     // The quick filters read again (KarRefresh(false)) when one of these is
     // used: a button clicked, a combo's choice made, Enter in a text field.
@@ -225,8 +235,25 @@ private:
         int offset = -1;
         QList<qint64> neighbours;
     };
+    // The place now; while a document kept by a re-read is awaited (its key
+    // not read yet) and the user has not moved, that document's place.
     Place placeNow() const;
+    // The document made current again, at its distance from the top; when
+    // it is gone, its nearest neighbour; else the row number it had. When
+    // its key is not among the keys read within kPlaceReadMs, the list
+    // stands at its top and the document is made current when the readings
+    // in the background bring its key (placeArrived), unless the user moved
+    // (current row or scroll, or opened a dialog or a menu: an action on the
+    // row shown current) meanwhile: then his place wins.
     void restorePlace(const Place &p);
+    void placeArrived();
+    // Whether the list stands where restorePlace left it while it awaits.
+    bool standsForAwaited() const;
+    std::optional<Place> m_awaited; // the document a re-read keeps, its key not read yet
+    int m_awaitedRow = -1, m_awaitedTop = -1;
+    qint64 m_awaitedStandIn = -1;     // the row and key current meanwhile, and the top row
+    QPointer<QWidget> m_awaitedModal; // the modal window up when it began (none: nullptr)
+    int m_placeReadMs = kPlaceReadMs;
     // The query built and run. fromBoxes: the quick conditions are read from
     // the filter boxes now (a user's action); otherwise the ones in force
     // since the last such reading are kept (a refresh the user did not ask

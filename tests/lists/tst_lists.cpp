@@ -2,6 +2,7 @@
 // after header clicks, the clipboard text, stopping a copy with Escape, the
 // sum row of a filtered list, the command state and the layout kept per
 // screen width.
+#include <QDialog>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -32,6 +33,7 @@
 #include "core/reg.h"
 #include "core/schema.h"
 #include "core/settingsstore.h"
+#include "engine/registers/documentorder.h"
 #include "lists/dlgZnajdz.h"
 #include "lists/listcommands.h"
 #include "lists/listgrid.h"
@@ -51,7 +53,8 @@ const QString kDefault = QStringLiteral("kadok.rok DESC, kadok.miesiac DESC, Val
 // receipts, payments, closed flag; a quick filter on the contractor's name.
 class karTEST : public lumo::ListWindowBase {
 public:
-    explicit karTEST(lumo::Database *db, const QString &name = QStringLiteral("karTEST"), qint64 reg = 1)
+    explicit karTEST(lumo::Database *db, const QString &name = QStringLiteral("karTEST"), qint64 reg = 1,
+                     const QString &defaultOrder = QStringLiteral("Val(kadok.Numer) "))
     {
         setObjectName(name);
         setDatabase(db);
@@ -64,7 +67,7 @@ public:
         s.query.scope = lumo::ChangeScope().table(QStringLiteral("kadok"), reg);
         s.captions = {QStringLiteral("Numer"),  QStringLiteral("Data"),    QStringLiteral("Nazwa kontrahenta"),
                       QStringLiteral("Wpłata"), QStringLiteral("Wypłata"), QStringLiteral("Zamknięty")};
-        s.defaultOrder = QStringLiteral("Val(kadok.Numer) ");
+        s.defaultOrder = defaultOrder;
         s.specialColumn = 0;
         s.sumSelect = QStringLiteral("count(*), NULL, NULL, sum(kadok.Ma), sum(kadok.Wn)");
         s.members |= unsigned(lumo::ListMember::KarSumuj);
@@ -143,9 +146,11 @@ public:
 // A list window over register 9 shown, active under a host of its own,
 // reading the sort's values 37 keys a read, one read a turn.
 struct ActiveSortList {
-    ActiveSortList(lumo::Database *db) : old(lumo::setListHost(&host))
+    // (defaultOrder: the list's own, the special column's.)
+    ActiveSortList(lumo::Database *db, const QString &defaultOrder = QStringLiteral("Val(kadok.Numer) "))
+        : old(lumo::setListHost(&host))
     {
-        w = std::make_unique<karTEST>(db, QStringLiteral("karTEST"), 9);
+        w = std::make_unique<karTEST>(db, QStringLiteral("karTEST"), 9, defaultOrder);
         w->resize(800, 500);
         w->show();
         exposed = QTest::qWaitForWindowExposed(w.get());
@@ -916,6 +921,133 @@ private slots:
         }
         // The order the user chose is stored as he chose it.
         QCOMPARE(w.order(), QStringLiteral("3 DESC"));
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+    }
+
+    // Back from the contractor's names (sorted aside) to the numbers (an
+    // order an index serves): the current document lies deep in the new
+    // order, past the keys read with the first page. The window does not
+    // read on to it inside the click: the list stands at its top, the keys
+    // come in the background, and the document is made current at its old
+    // distance from the top when its key comes. Also with a NULL or a
+    // repeated name, when another station moves or deletes rows before it
+    // or deletes the document itself meanwhile (then its nearest neighbour
+    // in the order it was current in), when the list is read again
+    // meanwhile; a user who moved meanwhile keeps his place.
+    void reReadAwaitsTheCurrentDocument_data()
+    {
+        QTest::addColumn<int>("numer");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("NULL name") << 2900 << QString();
+        QTest::newRow("repeated name") << 2901 << QString();
+        QTest::newRow("rows before it moved and deleted") << 2901 << QStringLiteral("moved");
+        QTest::newRow("the document deleted") << 2901 << QStringLiteral("deleted");
+        QTest::newRow("read again meanwhile") << 2900 << QStringLiteral("reread");
+        QTest::newRow("the user moved") << 2901 << QStringLiteral("user");
+        QTest::newRow("a dialog opened") << 2901 << QStringLiteral("dialog");
+    }
+    void reReadAwaitsTheCurrentDocument()
+    {
+        QFETCH(int, numer);
+        QFETCH(QString, meanwhile);
+        constexpr int kRows = 3000;
+        ActiveSortList::addNamedRows(*m_db, kRows, QStringLiteral("i"));
+        auto removeRows = qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9")); });
+        const auto keyOf = [&](int n) {
+            lumo::Statement st(
+                *m_db, QStringLiteral("SELECT rowid FROM kadok WHERE indrka = 9 AND CAST(Numer AS INTEGER) = ?"));
+            st.bindAll({n});
+            return st.step() ? st.value(0).toLongLong() : qint64(-1);
+        };
+        const qint64 key = keyOf(numer);
+        QVERIFY(key > 0);
+        // The documents' own order, one an index serves: its keys read in
+        // short readings in the background.
+        const QString numbers = lumo::DocumentOrder(lumo::OrderScope::Register, QStringLiteral("kadok"));
+        ActiveSortList list(m_db.get(), numbers);
+        QVERIFY(list.exposed);
+        karTEST *w = list.w.get();
+        lumo::ListModel *m = list.m;
+        lumo::ListGrid *g = list.g;
+        m->setShowRowsEvery(0);
+        w->setPlaceReadMs(0); // (the key awaited at once, whatever the machine's speed)
+        w->headerClicked(2, false);
+        QVERIFY(SortAsideEnded(m));
+        QVERIFY(m->keysComplete());
+        const int sortedRow = m->rowOfKey(key);
+        QVERIFY(sortedRow > 10);
+        g->setCurrentRow(sortedRow);
+        g->setFirstVisibleRow(sortedRow - 4);
+        QCOMPARE(g->currentRow() - g->firstVisibleRow(), 4);
+        const qint64 neighbour = m->keyAt(sortedRow + 1); // (the nearest, should it go)
+        auto other = lumo::Database::open(m_dir.filePath(QStringLiteral("lista.mdb")), lumo::OpenOptions{});
+        w->headerClicked(0, false);
+        QCOMPARE(w->order(), numbers);
+        QVERIFY(!m->sorting());
+        QVERIFY(!m->readsKeysAtOnce());
+        QVERIFY(!m->keysComplete());
+        QVERIFY(w->awaitsPlace());
+        QCOMPARE(g->currentRow(), 0);
+        QCOMPARE(g->firstVisibleRow(), 0);
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+        if (meanwhile == QLatin1String("moved")) {
+            other->execute(QStringLiteral("UPDATE kadok SET Numer = CAST(Numer AS INTEGER) + 5000 WHERE indrka = 9 "
+                                          "AND CAST(Numer AS INTEGER) BETWEEN 1000 AND 1099"));
+            other->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 9 AND CAST(Numer AS INTEGER) BETWEEN "
+                                          "1200 AND 1249"));
+        } else if (meanwhile == QLatin1String("deleted")) {
+            other->execute(QStringLiteral("DELETE FROM kadok WHERE rowid = %1").arg(key));
+        }
+        int turns = 0;
+        bool readAgain = false;
+        std::unique_ptr<QDialog> dialog;
+        const QDeadlineTimer never(std::chrono::minutes(2));
+        while (!m->keysComplete() && !never.hasExpired()) {
+            if (turns == 2 && meanwhile == QLatin1String("user")) {
+                QTest::keyClick(g, Qt::Key_Down);
+                QCOMPARE(g->currentRow(), 1);
+            }
+            if (turns == 2 && meanwhile == QLatin1String("dialog")) {
+                // (An action's dialog on the row shown current.)
+                dialog = std::make_unique<QDialog>(w);
+                dialog->setModal(true);
+                dialog->show();
+            }
+            if (turns == 2 && meanwhile == QLatin1String("reread")) {
+                w->reread();
+                readAgain = true;
+                QVERIFY(w->awaitsPlace());
+                QCOMPARE(g->currentRow(), 0);
+            }
+            // The window is served between the readings, still at its top.
+            if (!m->keysComplete() && w->awaitsPlace() && (turns < 2 || meanwhile != QLatin1String("user"))) {
+                QCOMPARE(g->currentRow(), 0);
+                LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+            }
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            ++turns;
+        }
+        QVERIFY(m->keysComplete());
+        QVERIFY(turns > 2);
+        QVERIFY(!w->awaitsPlace());
+        QCOMPARE(readAgain, meanwhile == QLatin1String("reread"));
+        if (meanwhile == QLatin1String("user") || meanwhile == QLatin1String("dialog")) {
+            QCOMPARE(g->currentRow(), meanwhile == QLatin1String("user") ? 1 : 0);
+            QCOMPARE(g->firstVisibleRow(), 0);
+            return;
+        }
+        const qint64 want = meanwhile == QLatin1String("deleted") ? neighbour : key;
+        QCOMPARE(g->currentKey(), want);
+        QCOMPARE(g->currentRow() - g->firstVisibleRow(), 4);
+        // Its row is its place in the numbers' order as the file has them.
+        QList<qint64> whole;
+        for (lumo::Statement st(*m_db, QStringLiteral("SELECT rowid FROM kadok WHERE indrka = 9 ORDER BY "
+                                                      "CAST(Numer AS INTEGER), rowid"));
+             st.step();)
+            whole << st.value(0).toLongLong();
+        if (meanwhile != QLatin1String("moved")) // (moved behind the reads: shown by the next re-read)
+            QCOMPARE(g->currentRow(), int(whole.indexOf(want)));
+        QCOMPARE(m->keyAt(g->currentRow()), want);
         LUMO_VERIFY_NOTHING_BUSY(m_db.get());
     }
 
