@@ -330,9 +330,7 @@ void rapView::countMore()
             // laid out anew from the set as it is now, and the page shown
             // drawn again once the set is whole.
             if (set->generation() != m_shownGeneration) {
-                m_report->relayout();
-                ++m_layout;
-                m_shownGeneration = set->generation();
+                layOutAnew(set->generation());
                 m_redraw = whole;
             }
             if (held) {
@@ -352,11 +350,8 @@ void rapView::countMore()
         }
         // A set made whole by a page's reader after it began again (the
         // page shown took the rows it needed): laid out anew from it.
-        if (set && set->generation() != m_shownGeneration) {
-            m_report->relayout();
-            ++m_layout;
-            m_shownGeneration = set->generation();
-        }
+        if (set && set->generation() != m_shownGeneration)
+            layOutAnew(set->generation());
         countSlice();
         if (m_report->pages().complete()) {
             m_counting->stop();
@@ -375,6 +370,14 @@ void rapView::countMore()
         failed(QStringLiteral("RepPrint:Podglad"), e);
         render();
     }
+}
+
+// The pages laid out anew from the set as it is in `generation`.
+void rapView::layOutAnew(int generation)
+{
+    m_report->relayout();
+    ++m_layout;
+    m_shownGeneration = generation;
 }
 
 // A slice of the count: at most m_slicePages pages, at most SliceMs. While
@@ -404,9 +407,7 @@ bool rapView::countSlice(const RowSet *taking)
     // Should a page have needed rows past those held, its reader took them;
     // the set begun again meanwhile, the pages are laid out anew from it.
     if (taking && taking->generation() != generation) {
-        m_report->relayout();
-        ++m_layout;
-        m_shownGeneration = taking->generation();
+        layOutAnew(taking->generation());
         return true;
     }
     // The next slice: as many pages as fit in SliceMs at this pace.

@@ -79,6 +79,7 @@ private:
     void render();
     void countMore();
     bool countSlice(const lumo::report::RowSet *taking = nullptr);
+    void layOutAnew(int generation);
     void startCounting();
     void pageBoxEntered();
     void zoomBoxEntered();
