@@ -4,6 +4,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -24,6 +25,12 @@ LongWorkHook &hook()
 {
     static LongWorkHook h;
     return h;
+}
+
+qint64 &heldBytes()
+{
+    static qint64 bytes = LongWorkHeldBytes;
+    return bytes;
 }
 
 int &sliceMs()
@@ -142,24 +149,41 @@ void LongWorkLineOver(Database &db)
 
 int setLongWorkSlice(int ms) { return std::exchange(sliceMs(), ms); }
 
+qint64 setLongWorkHeldBytes(qint64 bytes) { return std::exchange(heldBytes(), bytes); }
+
 LongWorkHook setLongWorkHook(LongWorkHook h) { return std::exchange(hook(), std::move(h)); }
+
+// The memory the cache uses now (its pages, clean and changed, with what
+// the engine keeps beside each).
+static qint64 CacheBytes(Database &db)
+{
+    int now = 0, peak = 0;
+    if (sqlite3_db_status(db.handle(), SQLITE_DBSTATUS_CACHE_USED, &now, &peak, 0) != SQLITE_OK)
+        return 0;
+    return now;
+}
 
 LongWorkProgress::LongWorkProgress(Database &db, QString what, qint64 total)
     : m_db(db), m_what(std::move(what)), m_total(total)
 {
     m_slice.start();
-    // Shown work in a transaction keeps the pages it writes in the cache
-    // (up to kHeldPages) instead of spilling them into the file inside a
-    // slice, where a spill first syncs the journal: they are written
-    // between the slices, aside while the window turns (tell()).
-    if (hook() && db.handle() && db.inTransaction()) {
+    // Shown work in a transaction keeps every page it changes in the cache
+    // until its commit, up to the bound (LongWorkHeldBytes; the engine's threshold of
+    // spilling raised to that size, in KiB), instead of writing them into
+    // the file, which takes the file's exclusive lock: until the commit
+    // other stations read the file as it was. The threshold stays raised
+    // until the transaction ends (Database::endHeldPages): lowered earlier,
+    // the save's rest would spill the held pages at its next read. A
+    // connection that spills nothing already is left as it is.
+    if (hook() && db.handle() && db.inTransaction() && !db.m_pagesHeld) {
         sqlite3_stmt *st = nullptr;
         if (sqlite3_prepare_v2(db.handle(), "PRAGMA main.cache_spill", -1, &st, nullptr) == SQLITE_OK
             && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) > 0) {
             sqlite3_finalize(st);
             st = nullptr;
-            const QByteArray held = "PRAGMA main.cache_spill = " + QByteArray::number(kHeldPages);
-            m_spillHeld = sqlite3_exec(db.handle(), held.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+            const QByteArray held =
+                "PRAGMA main.cache_spill = -" + QByteArray::number(std::max<qint64>(1, heldBytes() / 1024));
+            db.m_pagesHeld = sqlite3_exec(db.handle(), held.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
         }
         sqlite3_finalize(st);
     }
@@ -167,8 +191,6 @@ LongWorkProgress::LongWorkProgress(Database &db, QString what, qint64 total)
 
 LongWorkProgress::~LongWorkProgress()
 {
-    if (m_spillHeld) // the connection's own threshold again (the cache's size)
-        sqlite3_exec(m_db.handle(), "PRAGMA main.cache_spill = 1", nullptr, nullptr, nullptr);
     if (m_told == 0 || !hook())
         return;
     // Work inside a transaction that it told in: the line stays until the
@@ -224,15 +246,26 @@ void LongWorkProgress::tell(qint64 done)
         return;
     }
     ++m_told;
-    if (m_db.inTransaction()) {
+    if (m_db.inTransaction() && CacheBytes(m_db) < heldBytes() / 4 * 3) {
         // Its transaction's commit lets the window answer too.
         m_db.m_longWorkTold = true;
         lastTold() = {m_what, done, m_total};
-        // The pages written so far go into the file (the journal synced
-        // first), and the system is asked to begin writing them to the disk,
-        // on a thread of its own while the window turns: the waits for the
-        // disk are not the window's. Another station reading the file
-        // meanwhile: nothing waits, the pages stay in the cache for later.
+        // The work's pages stay in the cache: nothing is written, the file
+        // is not held; whatever the hook lets run meets the connection
+        // refused.
+        const DatabaseYield yield(m_db);
+        hook()(m_what, done, m_total);
+    } else if (m_db.inTransaction()) {
+        m_db.m_longWorkTold = true;
+        lastTold() = {m_what, done, m_total};
+        // Past three quarters of the cache's bound the pages written so far
+        // go into the file (the journal synced first), so that no spill
+        // writes them inside a slice, and the system is asked to begin
+        // writing them to the disk, on a thread of its own while the window
+        // turns: the waits for the disk are not the window's. From the
+        // first such turn to the commit other stations cannot read the
+        // file. Another station reading the file at that moment: nothing
+        // waits, the pages stay in the cache for later.
         int rc = SQLITE_OK;
         sqlite3 *handle = m_db.handle();
         m_db.setUsedAside(true);
