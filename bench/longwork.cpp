@@ -505,7 +505,7 @@ int colleague(Database &db, int rounds, Turns &turns, const QString &dir, int ev
                 d.data = QDate(2024, 12, 1);
                 d.Indopk = 1;
                 d.SaldoPocz = Currency::fromInt(1);
-                d.Kwota = *Currency::parse(QString::number(5 + 2 * round + step));
+                d.Kwota = *Currency::parse(QString::number(10 + 3 * round + step));
                 d.SaldoKonc = *d.SaldoPocz + *d.Kwota;
                 d.odczyt = ObrazDokumentuKasowego(db, 1, QStringLiteral("2"));
                 const DatabaseAction action(BusyVerb::Save);
@@ -516,7 +516,7 @@ int colleague(Database &db, int rounds, Turns &turns, const QString &dir, int ev
                     done = false;
                 }
             } else if (step == 2) {
-                bareCorrection(bare, qint64(7 + 2 * round) * 10000);
+                bareCorrection(bare, qint64(10 + 3 * round + step) * 10000);
             } else if (step < 5) {
                 const DatabaseAction action(BusyVerb::Save);
                 try {
@@ -530,6 +530,7 @@ int colleague(Database &db, int rounds, Turns &turns, const QString &dir, int ev
             }
             if (step % 3 < 2 && turns.clock.nsecsElapsed() - turns.lastNs > 100000000)
                 ++g_longTurns; // the last stretch, to the step's end
+            const double commitMs = turns.commitNs < 0 ? -1 : (turns.clock.nsecsElapsed() - turns.commitNs) / 1e6;
             const double ms = turns.end();
             const double peak = peakMb();
             const std::string said = c.finish();
@@ -539,9 +540,10 @@ int colleague(Database &db, int rounds, Turns &turns, const QString &dir, int ev
             if (step == 5)
                 bareMark(bare, 0);
             if (step % 3 < 2)
-                std::printf("  %-18s %8.0f ms, longest turn %6.1f ms, turns over 100 ms %d, peak %6.0f MB; "
-                            "colleague: %s; %s\n",
-                            names[step], ms, turns.longestNs / 1e6, g_longTurns, peak, said.c_str(), load().c_str());
+                std::printf("  %-18s %8.0f ms (its commit %5.0f ms), longest turn %6.1f ms, turns over 100 ms %d, peak "
+                            "%6.0f MB; colleague: %s; %s\n",
+                            names[step], ms, commitMs, turns.longestNs / 1e6, g_longTurns, peak, said.c_str(),
+                            load().c_str());
             else
                 std::printf("  %-18s %8.0f ms (no turn), peak %6.0f MB; colleague: %s; %s\n", names[step], ms, peak,
                             said.c_str(), load().c_str());

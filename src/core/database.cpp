@@ -1056,11 +1056,14 @@ void Database::endLongWorkLine()
 
 void Database::endHeldPages()
 {
-    // The engine's own threshold again (spilling once the cache is full),
-    // once the pages held have been written or undone.
+    // The engine's own threshold again (spilling once the cache is full)
+    // and the cache's size before, its pages let go, once the pages held
+    // have been written or undone.
     if (m_pagesHeld && m_db && !inTransaction()) {
         m_pagesHeld = false;
-        sqlite3_exec(m_db, "PRAGMA main.cache_spill = 1", nullptr, nullptr, nullptr);
+        const QByteArray before =
+            "PRAGMA main.cache_spill = 1; PRAGMA main.cache_size = " + QByteArray::number(m_cacheSizeBefore);
+        sqlite3_exec(m_db, before.constData(), nullptr, nullptr, nullptr);
     }
 }
 

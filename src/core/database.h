@@ -278,8 +278,9 @@ private:
     bool m_longWorkTold = false;     // long work told its progress in this transaction
     bool m_longWorkLineKept = false; // ... ended, its line shown until the transaction ends
     void endLongWorkLine();          // that line told over (LongWorkLineOver), if kept
-    bool m_pagesHeld = false;        // long work raised the spill threshold for this transaction (core/longwork.h)
-    void endHeldPages();             // ... lowered again once the transaction has ended
+    bool m_pagesHeld = false;        // long work raised the spill threshold and the cache (core/longwork.h)
+    qint64 m_cacheSizeBefore = 0;    // ... the cache's size before
+    void endHeldPages();             // ... both as before once the transaction has ended
     bool m_commitAside = false;      // a thread of its own uses the connection now (long work's commit or pages)
     friend class LongWorkProgress;
     bool commitAside();

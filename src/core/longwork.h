@@ -95,9 +95,12 @@ public:
 private:
     static constexpr int kCheckEvery = 64;
     void check(qint64 done);
-    int fileToWriteBack(); // the connection's descriptor of its file, or -1
+    // The connection's descriptor of its file (its journal: suffix
+    // "-journal"), or -1; `cached` the one found before.
+    int fileToWriteBack(const char *suffix, int &cached);
     Database &m_db;
-    int m_file = -1; // the connection's descriptor of the file, for its write-back (-2: none)
+    int m_file = -1;    // the connection's descriptor of the file, for its write-back (-2: none)
+    int m_journal = -1; // ... of its journal
     QString m_what;
     qint64 m_total = -1;
     int m_sinceCheck = 0;
