@@ -190,9 +190,13 @@ LongWorkProgress::LongWorkProgress(Database &db, QString what, qint64 total)
         };
         const std::optional<qint64> spill = pragma("PRAGMA main.cache_spill");
         const std::optional<qint64> size = pragma("PRAGMA main.cache_size");
-        if (spill && *spill > 0 && size) {
+        const std::optional<qint64> page = pragma("PRAGMA main.page_size");
+        if (spill && *spill > 0 && size && page) {
+            // (The cache is never made smaller than it is.)
+            const qint64 sizeKib = *size < 0 ? -*size : *size * *page / 1024;
             const QByteArray kib = QByteArray::number(std::max<qint64>(1, heldBytes() / 1024));
-            const QByteArray held = "PRAGMA main.cache_spill = -" + kib + "; PRAGMA main.cache_size = -" + kib;
+            const QByteArray held = "PRAGMA main.cache_spill = -" + kib + "; PRAGMA main.cache_size = -"
+                                    + QByteArray::number(std::max<qint64>(sizeKib, heldBytes() / 1024));
             db.m_pagesHeld = sqlite3_exec(db.handle(), held.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
             db.m_cacheSizeBefore = *size;
         }
