@@ -1767,7 +1767,8 @@ private slots:
             }
             // A row reads as one line: the single words (a number, a date, a
             // code) a details section places on one line (the same top, the
-            // same type) stand on one baseline as the PDF draws them; a value
+            // same type; a type and date beside the number where the row
+            // takes one line) stand on one baseline as the PDF draws them; a value
             // set apart above its row (a number wrapped instead of kept whole)
             // reads as a line of its own. Only a value kept whole that its
             // box cannot hold on one line even at the floor (a 255-character
@@ -1816,8 +1817,13 @@ private slots:
                         if (!wartosc[i].isEmpty() && calosc(r, o)
                             && !jednaLinia(o, wartosc[i].split(lista, Qt::SkipEmptyParts).value(0)))
                             continue;
-                        auto &line = linie[{s->second, qRound64(t.rect.top() - o.top), qRound64(o.top),
-                                            qRound64(o.font.size * 10)}];
+                        // A value stacked under another stands on the row's
+                        // first line where the layout put it beside (inLine).
+                        const bool obok =
+                            o.inLine && std::abs(t.rect.left() - r.effectiveMargins().left() - o.inLine->x()) < 1;
+                        const double top = obok ? o.inLine->y() : o.top;
+                        auto &line =
+                            linie[{s->second, qRound64(t.rect.top() - top), qRound64(top), qRound64(o.font.size * 10)}];
                         if (!line.count(o.name))
                             line[o.name] = QRectF(t.rect.topLeft() / TwipsPerPoint, t.rect.size() / TwipsPerPoint);
                     }
