@@ -63,9 +63,10 @@
 // expected failure.
 //
 // Each printout's page count is logged ("pages demo rapKADOK1 2.2025: 3");
-// on the long titles (the extremes with every December title long) and on
-// data as people type it (skrajne::Pisane) every template keeps a page
-// budget (kBudzetStron) and fails past it;
+// on the demo (with the whole year of the listings for a period, counted
+// only), on the long titles (the extremes with every December title long)
+// and on data as people type it (skrajne::Pisane) every template keeps a
+// page budget (kBudzetStron) and fails past it;
 // with LUMO_DESIGNERS=<folder> the designers are read from that folder (the
 // former widths from git history, to compare the paper they take), with
 // LUMO_LONG_TITLES=1 every December title of the extremes is long (see
@@ -137,6 +138,8 @@ struct Zadanie {
     int wierszy = -1;
     QString kolejnosc{};
     bool malejaco = false;
+    // Counted against its page budget only, not read against a reference.
+    bool tylkoStrony = false;
 };
 
 // What today's code does not print as it must: the fixtures and the
@@ -154,15 +157,21 @@ struct ZnanyBrak {
 // counts every document: nothing is known to fail.
 const std::array<ZnanyBrak, 0> kZnaneBraki{};
 
-// The pages each template may take on the long data, its printouts' pages
-// added up (or of the one printout named), on "dlugie" (the extremes with
-// every December title long beside a usual contractor) and "pisane"
-// (skrajne::Pisane: contractors' names up to 255 characters with their
-// addresses and phones, Polish titles): what it takes now that the
-// landscape listings stack the type and the date under the number and
-// share the width it left between the contractor and "Za co", those with
-// remarks print them under the title, and rapDOKRK6 gives "Za co" some of
-// its contractor's width. Each is at or below what the template took with
+// The pages each template may take, its printouts' pages added up (or of
+// the one printout named). On ordinary data ("demo": a month, and the
+// whole year of the listings for a period) each is at or below what it
+// took before the landscape listings stacked the type and the date under
+// the number (measured with LUMO_DESIGNERS, lines broken as now: the year
+// rapRPDOK2 16, rapRPDOK3 16, rapRPDOK5 17, rapRPDOK4 13; February
+// rapKADOK2, rapKADOK3 and rapRPDOK2, -3, -5 6, rapKADOK4 5, rapKADOK6 7),
+// as a row stacks them only where it takes two lines anyway. On the long
+// data, "dlugie" (the extremes with every December title long beside a
+// usual contractor) and "pisane" (skrajne::Pisane: contractors' names up
+// to 255 characters with their addresses and phones, Polish titles): what
+// it takes now that the landscape listings stack the type and the date
+// under the number and share the width it left between the contractor and
+// "Za co", those with remarks print them under the title, and rapDOKRK6
+// gives "Za co" some of its contractor's width. Each is at or below what the template took with
 // the designers before the number columns were widened (measured with
 // LUMO_DESIGNERS, lines broken as now: on "dlugie" rapKADOK2 81, rapKADOK3
 // 108, rapKADOK6 161, rapRPDOK2 51, rapRPDOK5 101, rapDOKRK2 83, rapDOKRK4
@@ -178,37 +187,104 @@ struct BudzetStron {
     int strony;
 };
 // The long-data fixtures the budgets are counted on.
-const char *const kBazyBudzetu[] = {"dlugie", "pisane"};
+const char *const kBazyBudzetu[] = {"demo", "dlugie", "pisane"};
 const BudzetStron kBudzetStron[] = {
-    {"dlugie", "rapDOKKP1", "", 4},   {"dlugie", "rapDOKKP2", "", 4},
-    {"dlugie", "rapDOKKP3", "", 4},   {"dlugie", "rapKADOK1", "", 48},
-    {"dlugie", "rapKADOK4", "", 108}, {"dlugie", "rapKADOK2", "", 55},
-    {"dlugie", "rapKADOK3", "", 65},  {"dlugie", "rapKADOK6", "", 75},
-    {"dlugie", "rapRPDOK1", "", 30},  {"dlugie", "rapRPDOK4", "", 68},
-    {"dlugie", "rapRPDOK2", "", 35},  {"dlugie", "rapRPDOK5", "", 39},
-    {"dlugie", "rapRPDOK3", "", 41},  {"dlugie", "rapKAZRK1", "", 2},
-    {"dlugie", "rapDOKRK1", "", 56},  {"dlugie", "rapDOKRK1", "z przyrostkiem 12.2025", 21},
-    {"dlugie", "rapDOKRK3", "", 16},  {"dlugie", "rapDOKRK2", "", 56},
-    {"dlugie", "rapDOKRK4", "", 67},  {"dlugie", "rapDOKRK5", "", 78},
-    {"dlugie", "rapDOKRK6", "", 83},  {"dlugie", "rapKARAP1", "", 2},
-    {"dlugie", "rapWIKON1", "", 1},   {"dlugie", "rapWIKON2", "", 1},
-    {"dlugie", "rapKOKON1", "", 1},   {"dlugie", "rapSWKON1", "", 1},
-    {"dlugie", "rapSWKON2", "", 1},   {"dlugie", "rapSWKON3", "", 1},
-    {"dlugie", "rapSWKON4", "", 1},   {"dlugie", "rapKAROZ1", "", 2},
-    {"pisane", "rapDOKKP1", "", 4},   {"pisane", "rapDOKKP2", "", 4},
-    {"pisane", "rapDOKKP3", "", 4},   {"pisane", "rapKADOK1", "", 19},
-    {"pisane", "rapKADOK4", "", 51},  {"pisane", "rapKADOK2", "", 52},
-    {"pisane", "rapKADOK3", "", 66},  {"pisane", "rapKADOK6", "", 69},
-    {"pisane", "rapRPDOK1", "", 14},  {"pisane", "rapRPDOK4", "", 32},
-    {"pisane", "rapRPDOK2", "", 30},  {"pisane", "rapRPDOK5", "", 31},
-    {"pisane", "rapRPDOK3", "", 39},  {"pisane", "rapKAZRK1", "", 2},
-    {"pisane", "rapDOKRK1", "", 20},  {"pisane", "rapDOKRK3", "", 45},
-    {"pisane", "rapDOKRK2", "", 56},  {"pisane", "rapDOKRK4", "", 73},
-    {"pisane", "rapDOKRK5", "", 74},  {"pisane", "rapDOKRK6", "", 67},
-    {"pisane", "rapKARAP1", "", 2},   {"pisane", "rapWIKON1", "", 1},
-    {"pisane", "rapWIKON2", "", 1},   {"pisane", "rapKOKON1", "", 1},
-    {"pisane", "rapSWKON1", "", 2},   {"pisane", "rapSWKON2", "", 3},
-    {"pisane", "rapSWKON3", "", 2},   {"pisane", "rapSWKON4", "", 3},
+    {"demo", "rapDOKKP1", "", 1},
+    {"demo", "rapDOKKP2", "", 1},
+    {"demo", "rapDOKKP3", "", 1},
+    {"demo", "rapKADOK1", "", 3},
+    {"demo", "rapKADOK4", "", 4},
+    {"demo", "rapKADOK2", "", 6},
+    {"demo", "rapKADOK3", "", 6},
+    {"demo", "rapKADOK6", "", 6},
+    {"demo", "rapRPDOK1", "2.2025", 3},
+    {"demo", "rapRPDOK1", "rok 2025", 7},
+    {"demo", "rapRPDOK4", "2.2025", 4},
+    {"demo", "rapRPDOK4", "rok 2025", 11},
+    {"demo", "rapRPDOK4", "wg kontrahenta 2.2025 malejąco", 4},
+    {"demo", "rapRPDOK2", "2.2025", 6},
+    {"demo", "rapRPDOK2", "rok 2025", 16},
+    {"demo", "rapRPDOK2", "wg kontrahenta 2.2025 malejąco", 5},
+    {"demo", "rapRPDOK5", "2.2025", 6},
+    {"demo", "rapRPDOK5", "rok 2025", 16},
+    {"demo", "rapRPDOK5", "wg kontrahenta 2.2025 malejąco", 5},
+    {"demo", "rapRPDOK3", "2.2025", 6},
+    {"demo", "rapRPDOK3", "rok 2025", 16},
+    {"demo", "rapRPDOK3", "wg kontrahenta 2.2025 malejąco", 6},
+    {"demo", "rapKAZRK1", "", 2},
+    {"demo", "rapDOKRK1", "", 1},
+    {"demo", "rapDOKRK3", "", 1},
+    {"demo", "rapDOKRK2", "", 1},
+    {"demo", "rapDOKRK4", "", 1},
+    {"demo", "rapDOKRK5", "", 1},
+    {"demo", "rapDOKRK6", "", 1},
+    {"demo", "rapKARAP1", "", 1},
+    {"demo", "rapWIKON1", "", 1},
+    {"demo", "rapWIKON2", "", 1},
+    {"demo", "rapKOKON1", "", 1},
+    {"demo", "rapSWKON1", "", 6},
+    {"demo", "rapSWKON2", "", 8},
+    {"demo", "rapSWKON3", "", 8},
+    {"demo", "rapSWKON4", "", 8},
+    {"demo", "rapKAROZ1", "", 1},
+    {"dlugie", "rapDOKKP1", "", 4},
+    {"dlugie", "rapDOKKP2", "", 4},
+    {"dlugie", "rapDOKKP3", "", 4},
+    {"dlugie", "rapKADOK1", "", 48},
+    {"dlugie", "rapKADOK4", "", 108},
+    {"dlugie", "rapKADOK2", "", 55},
+    {"dlugie", "rapKADOK3", "", 65},
+    {"dlugie", "rapKADOK6", "", 75},
+    {"dlugie", "rapRPDOK1", "", 30},
+    {"dlugie", "rapRPDOK4", "", 68},
+    {"dlugie", "rapRPDOK2", "", 35},
+    {"dlugie", "rapRPDOK5", "", 39},
+    {"dlugie", "rapRPDOK3", "", 41},
+    {"dlugie", "rapKAZRK1", "", 2},
+    {"dlugie", "rapDOKRK1", "", 56},
+    {"dlugie", "rapDOKRK1", "z przyrostkiem 12.2025", 21},
+    {"dlugie", "rapDOKRK3", "", 16},
+    {"dlugie", "rapDOKRK2", "", 56},
+    {"dlugie", "rapDOKRK4", "", 67},
+    {"dlugie", "rapDOKRK5", "", 78},
+    {"dlugie", "rapDOKRK6", "", 83},
+    {"dlugie", "rapKARAP1", "", 2},
+    {"dlugie", "rapWIKON1", "", 1},
+    {"dlugie", "rapWIKON2", "", 1},
+    {"dlugie", "rapKOKON1", "", 1},
+    {"dlugie", "rapSWKON1", "", 1},
+    {"dlugie", "rapSWKON2", "", 1},
+    {"dlugie", "rapSWKON3", "", 1},
+    {"dlugie", "rapSWKON4", "", 1},
+    {"dlugie", "rapKAROZ1", "", 2},
+    {"pisane", "rapDOKKP1", "", 4},
+    {"pisane", "rapDOKKP2", "", 4},
+    {"pisane", "rapDOKKP3", "", 4},
+    {"pisane", "rapKADOK1", "", 19},
+    {"pisane", "rapKADOK4", "", 51},
+    {"pisane", "rapKADOK2", "", 51},
+    {"pisane", "rapKADOK3", "", 66},
+    {"pisane", "rapKADOK6", "", 69},
+    {"pisane", "rapRPDOK1", "", 14},
+    {"pisane", "rapRPDOK4", "", 31},
+    {"pisane", "rapRPDOK2", "", 29},
+    {"pisane", "rapRPDOK5", "", 31},
+    {"pisane", "rapRPDOK3", "", 39},
+    {"pisane", "rapKAZRK1", "", 2},
+    {"pisane", "rapDOKRK1", "", 20},
+    {"pisane", "rapDOKRK3", "", 45},
+    {"pisane", "rapDOKRK2", "", 55},
+    {"pisane", "rapDOKRK4", "", 73},
+    {"pisane", "rapDOKRK5", "", 74},
+    {"pisane", "rapDOKRK6", "", 67},
+    {"pisane", "rapKARAP1", "", 2},
+    {"pisane", "rapWIKON1", "", 1},
+    {"pisane", "rapWIKON2", "", 1},
+    {"pisane", "rapKOKON1", "", 1},
+    {"pisane", "rapSWKON1", "", 2},
+    {"pisane", "rapSWKON2", "", 3},
+    {"pisane", "rapSWKON3", "", 2},
+    {"pisane", "rapSWKON4", "", 3},
     {"pisane", "rapKAROZ1", "", 2},
 };
 
@@ -1194,6 +1270,13 @@ class TstWydrukiWzorcowe : public QObject {
                     parametry(a.job, set, rejestr, od, od.addMonths(1).addDays(-1));
                     out << a;
                 }
+                // The demo's whole year, for the paper ordinary data takes.
+                if (demo) {
+                    Zadanie a{QStringLiteral("rok %1").arg(rok), job(name, rejestr), -1};
+                    a.tylkoStrony = true;
+                    parametry(a.job, set, rejestr, QDate(rok, 1, 1), QDate(rok, 12, 31));
+                    out << a;
+                }
                 // Sorted by the contractor, where the template shows it.
                 if (wgNazw && QString::fromUtf8(t.opis).contains(QLatin1String("Kontrahent"))) {
                     const qint64 rej = demo ? rejestr : m_skrajne.rejestrNazw;
@@ -1395,11 +1478,13 @@ private slots:
         QVERIFY(lumotest::RestoreRunSettings());
     }
 
-    // The paper a template takes on long data: the printouts of each
-    // long-data fixture (every printout of the template on it, its pages
-    // added up) never take more pages than the template's budget there,
-    // which is what it takes now, at or below what it took before its
-    // number columns were widened.
+    // The paper a template takes on ordinary and on long data: the
+    // printouts of the demo and of each long-data fixture (every printout
+    // of the template on it, its pages added up, or the one named) never
+    // take more pages than the template's budget there, which is what it
+    // takes now: on the demo at or below what it took before the type and
+    // the date were stacked under the number, on the long data at or below
+    // what it took before its number columns were widened.
     void strony_data()
     {
         QTest::addColumn<QString>("baza");
@@ -1490,6 +1575,8 @@ private slots:
         QStringList braki; // every value not whole, for the file in the build folder
         for (int n = 0; n < zadania.size(); ++n) {
             const Zadanie &z = zadania.at(n);
+            if (z.tylkoStrony)
+                continue;
             const PreparedPrintout p = PreparePrintout(DaoDatabase(), z.job, FindPrintTemplate(szablon));
             QVERIFY2(p, qPrintable(z.opis + QStringLiteral(": ") + (p.refusal ? p.refusal->text : QString())));
             Report &r = *p.report;
@@ -1680,7 +1767,8 @@ private slots:
             }
             // A row reads as one line: the single words (a number, a date, a
             // code) a details section places on one line (the same top, the
-            // same type) stand on one baseline as the PDF draws them; a value
+            // same type; a type and date beside the number where the row
+            // takes one line) stand on one baseline as the PDF draws them; a value
             // set apart above its row (a number wrapped instead of kept whole)
             // reads as a line of its own. Only a value kept whole that its
             // box cannot hold on one line even at the floor (a 255-character
@@ -1729,8 +1817,13 @@ private slots:
                         if (!wartosc[i].isEmpty() && calosc(r, o)
                             && !jednaLinia(o, wartosc[i].split(lista, Qt::SkipEmptyParts).value(0)))
                             continue;
-                        auto &line = linie[{s->second, qRound64(t.rect.top() - o.top), qRound64(o.top),
-                                            qRound64(o.font.size * 10)}];
+                        // A value stacked under another stands on the row's
+                        // first line where the layout put it beside (inLine).
+                        const bool obok =
+                            o.inLine && std::abs(t.rect.left() - r.effectiveMargins().left() - o.inLine->x()) < 1;
+                        const double top = obok ? o.inLine->y() : o.top;
+                        auto &line =
+                            linie[{s->second, qRound64(t.rect.top() - top), qRound64(top), qRound64(o.font.size * 10)}];
                         if (!line.count(o.name))
                             line[o.name] = QRectF(t.rect.topLeft() / TwipsPerPoint, t.rect.size() / TwipsPerPoint);
                     }
