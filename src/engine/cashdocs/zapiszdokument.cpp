@@ -338,11 +338,6 @@ qint64 firstDocument(Database &db, qint64 reg, Currency *opening = nullptr)
     return st.value(0).toLongLong();
 }
 
-QString numberOf(Database &db, qint64 rowid)
-{
-    return db.scalar(QStringLiteral("SELECT Numer FROM kadok WHERE rowid = ?"), {rowid}).toString();
-}
-
 // The field check every write passes: the first required field left Null
 // or empty text where the table forbids it, in the table's order; too long
 // a text is refused as well (the engine would keep it).
@@ -680,13 +675,13 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
         start = 0;
     try {
         if (start > 0) {
-            PrzeliczDokKasy(db, reg, numberOf(db, start), false);
+            PrzeliczDokKasy(db, reg, start, false);
         } else {
             // From the first document, which keeps the register's opening balance.
             const qint64 first = firstDocument(db, reg);
             db.execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE rowid = ?"),
                        {QVariant::fromValue(registerOpening), first});
-            PrzeliczDokKasy(db, reg, numberOf(db, first), true);
+            PrzeliczDokKasy(db, reg, first, true);
         }
     } catch (const Error &e) {
         if (e.number() == ErrNo::Overflow)
@@ -702,7 +697,7 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
     ZapisWynik w;
     if (z.AutoRaport) {
         try {
-            w.raport = ZapiszRaportKasowy(db, reg, doc.Inddok, numer, doc.data, env.userKey, env.now).reportNumber;
+            w.raport = ZapiszRaportKasowy(db, reg, rowid, doc.data, env.userKey, env.now).reportNumber;
         } catch (const Error &e) {
             if (e.number() == RaportKasowyOdmowa)
                 throw Refused{refusal(e.error().description, MsgIcon::Information)};

@@ -81,6 +81,14 @@ struct Fixture {
                              {kind, settledRegister, settledNumber, reg, number}),
                  1);
     }
+    // The row of the register's document with this number (the first one).
+    qint64 row(qint64 reg, const QString &number)
+    {
+        const QVariant v =
+            db->scalar(QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND Numer = ? ORDER BY rowid LIMIT 1"),
+                       {reg, number});
+        return v.isValid() ? v.toLongLong() : 0;
+    }
     // "Numer:SaldoPocz>SaldoKonc" of every document, in document order.
     QStringList balances(qint64 reg)
     {
@@ -195,11 +203,11 @@ private slots:
         f.addDoc(reg, "1", "KP", "50", day(1), "100");
         f.addDoc(reg, "2", "KW", "20", day(2));
         f.addDoc(reg, "3", "KP", "30", day(3));
-        QCOMPARE(PrzeliczDokKasy(*f.db, reg, "1", true), 3);
+        QCOMPARE(PrzeliczDokKasy(*f.db, reg, f.row(reg, "1"), true), 3);
         QCOMPARE(f.balances(reg), (QStringList{"1:100>150", "2:150>130", "3:130>160"}));
         if (!change.isEmpty())
             f.db->execute(change);
-        QCOMPARE(PrzeliczDokKasy(*f.db, reg, from, fromStart), rewritten);
+        QCOMPARE(PrzeliczDokKasy(*f.db, reg, f.row(reg, from), fromStart), rewritten);
         QCOMPARE(f.balances(reg), expected);
     }
 
@@ -214,7 +222,7 @@ private slots:
         f.addDoc(reg, "11", "KW", "5", day(11));
         f.addDoc(reg, "9", "KP", "100", day(9), "0");
         f.addDoc(other, "1", "KP", "7", day(1), "3", "3");
-        QCOMPARE(PrzeliczDokKasy(*f.db, reg, "9", true), 4);
+        QCOMPARE(PrzeliczDokKasy(*f.db, reg, f.row(reg, "9"), true), 4);
         QCOMPARE(f.field("SELECT SaldoKonc FROM kadok WHERE indrka = ? AND Numer = '9'", {reg}), "100");
         QCOMPARE(f.field("SELECT SaldoKonc FROM kadok WHERE indrka = ? AND Numer = '10'", {reg}), "110");
         QCOMPARE(f.field("SELECT SaldoKonc FROM kadok WHERE indrka = ? AND Numer = '11'", {reg}), "105");
@@ -224,24 +232,33 @@ private slots:
         QCOMPARE(f.balances(other), QStringList{"1:3>3"});
     }
 
-    void unknownNumberChangesNothing()
+    // A walk starts at a row of the register: no row, a row deleted, a row
+    // of another register fail and change nothing.
+    void unknownRowChangesNothing()
     {
         Fixture f;
         const qint64 reg = f.addRegister();
+        const qint64 other = f.addRegister();
         f.addDoc(reg, "1", "KP", "50", day(1), "100");
         f.addDoc(reg, "2", "KW", "20", day(2));
+        f.addDoc(reg, "7", "KW", "5", day(3));
+        f.addDoc(other, "1", "KP", "7", day(1), "3");
+        const qint64 deleted = f.row(reg, "7");
+        f.db->execute(QStringLiteral("DELETE FROM kadok WHERE rowid = ?"), {deleted});
         const QString before = f.snapshot();
-        for (bool fromStart : {false, true}) {
-            try {
-                PrzeliczDokKasy(*f.db, reg, "7", fromStart);
-                QFAIL("an unknown number must fail");
-            } catch (const Error &e) {
-                QCOMPARE(e.number(), ErrNo::NoCurrentRecord);
-                QCOMPARE(e.error().description,
-                         QStringLiteral("Rejestr kasowy nie zawiera dokumentu o numerze \"7\"."));
+        for (qint64 from : {qint64(0), deleted, f.row(other, "1")}) {
+            for (bool fromStart : {false, true}) {
+                try {
+                    PrzeliczDokKasy(*f.db, reg, from, fromStart);
+                    QFAIL("a row not in the register must fail");
+                } catch (const Error &e) {
+                    QCOMPARE(e.number(), ErrNo::NoCurrentRecord);
+                    QCOMPARE(e.error().description, QStringLiteral("Rejestr kasowy nie zawiera dokumentu, od którego "
+                                                                   "miały być przeliczone salda."));
+                }
             }
         }
-        QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, f.addRegister(), "1", true));
+        QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, f.addRegister(), f.row(reg, "1"), true));
         QCOMPARE(f.snapshot(), before);
     }
 
@@ -254,7 +271,7 @@ private slots:
         f.addDoc(reg, "3", "KP", "30", day(3));
         f.breakDocument("3");
         const QString before = f.snapshot();
-        QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, reg, "1", true));
+        QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, reg, f.row(reg, "1"), true));
         QCOMPARE(f.snapshot(), before);
 
         // Inside the caller's transaction: the failure leaves the caller's
@@ -263,13 +280,13 @@ private slots:
         {
             Transaction t(*f.db);
             f.addDoc(reg, "4", "KP", "1", day(4));
-            QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, reg, "1", true));
+            QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, reg, f.row(reg, "1"), true));
         }
         QCOMPARE(f.snapshot(), before);
         {
             Transaction t(*f.db);
             f.addDoc(reg, "4", "KP", "1", day(4));
-            QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, reg, "1", true));
+            QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, reg, f.row(reg, "1"), true));
             QVERIFY_THROWS_EXCEPTION(Error, t.commit());
             QVERIFY(!f.db->inTransaction());
         }
@@ -302,7 +319,7 @@ private slots:
         f.db->execute(QStringLiteral("UPDATE kadok SET SaldoPocz = 7 WHERE Numer = '1'"));
         sqlite3_int64 now = 0, peak = 0;
         sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &now, &peak, 1);
-        QCOMPARE(PrzeliczDokKasy(*f.db, reg, "1", true), qint64(6000));
+        QCOMPARE(PrzeliczDokKasy(*f.db, reg, f.row(reg, "1"), true), qint64(6000));
         sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &now, &peak, 0);
         save.commit();
         QVERIFY2(peak < 24 * 1024 * 1024, qPrintable(QStringLiteral("the walk held %1 MB").arg(peak / 1048576.0)));
@@ -339,7 +356,7 @@ private slots:
         for (Fixture *f : {&own, &rowByRow}) {
             Transaction t(*f->db);
             f->db->execute(QStringLiteral("UPDATE kadok SET SaldoPocz = 7 WHERE indrka = ? AND Numer = '1'"), {reg});
-            QCOMPARE(PrzeliczDokKasy(*f->db, reg, "1", true), qint64(documents));
+            QCOMPARE(PrzeliczDokKasy(*f->db, reg, f->row(reg, "1"), true), qint64(documents));
             t.commit();
         }
         QCOMPARE(own.balances(reg), rowByRow.balances(reg));
@@ -380,7 +397,7 @@ private slots:
         {
             Transaction t(*f.db);
             f.db->execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE Numer = '1'"), {money("7")});
-            QCOMPARE(PrzeliczDokKasy(*f.db, reg, "1", true), qint64(1000));
+            QCOMPARE(PrzeliczDokKasy(*f.db, reg, f.row(reg, "1"), true), qint64(1000));
             t.commit();
         }
         QCOMPARE(what, BalanceWalkText());
@@ -408,7 +425,7 @@ private slots:
         {
             Transaction t(*f.db);
             f.db->execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE Numer = '1'"), {money("8")});
-            QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, reg, "1", true));
+            QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, reg, f.row(reg, "1"), true));
             QVERIFY_THROWS_EXCEPTION(Error, t.commit());
         }
         QCOMPARE(f.snapshot() + f.stamps(), before);
@@ -437,7 +454,7 @@ private slots:
         Transaction t(*f.db);
         f.db->execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE indrka = ? AND Numer = '1'"),
                       {money("7"), reg});
-        QCOMPARE(PrzeliczDokKasy(*f.db, reg, "1", true), qint64(300));
+        QCOMPARE(PrzeliczDokKasy(*f.db, reg, f.row(reg, "1"), true), qint64(300));
         QVERIFY(told > 0);
         {
             // Another station tries to save: it must wait for this save (and
@@ -699,14 +716,14 @@ private slots:
         {
             lumotest::StatementSteps steps(*f.db);
             QCOMPARE(RaportKasowyOdmowaPrzed(*f.db, reg, day(20), 0), QString());
-            QCOMPARE(ZapiszRaportKasowy(*f.db, reg, "KP", "3001", day(20), "AB").reportNumber, "1");
+            QCOMPARE(ZapiszRaportKasowy(*f.db, reg, f.row(reg, "3001"), day(20), "AB").reportNumber, "1");
             QVERIFY2(steps.most() < kEarlier, qPrintable(steps.heaviest()));
         }
         f.addDoc(reg, "3002", "KW", "2", day(20));
         {
             lumotest::StatementSteps steps(*f.db);
             QCOMPARE(RaportKasowyOdmowaPrzed(*f.db, reg, day(20), 0), QString());
-            QCOMPARE(ZapiszRaportKasowy(*f.db, reg, "KW", "3002", day(20), "AB").reportNumber, "1");
+            QCOMPARE(ZapiszRaportKasowy(*f.db, reg, f.row(reg, "3002"), day(20), "AB").reportNumber, "1");
             QVERIFY2(steps.most() < kEarlier, qPrintable(steps.heaviest()));
         }
         QCOMPARE(
@@ -745,12 +762,12 @@ private slots:
         Fixture f;
         const qint64 reg = f.addRegister();
         f.addDoc(reg, "1", "KP", "100", day(1), "500", "600");
-        RaportDzienny r = ZapiszRaportKasowy(*f.db, reg, "KP", "1", day(1), "AB");
+        RaportDzienny r = ZapiszRaportKasowy(*f.db, reg, f.row(reg, "1"), day(1), "AB");
         QCOMPARE(r.reportNumber, "1");
         f.addDoc(reg, "2", "KW", "30", day(1), "600", "570");
-        QCOMPARE(ZapiszRaportKasowy(*f.db, reg, "KW", "2", day(1), "AB").reportNumber, "1");
+        QCOMPARE(ZapiszRaportKasowy(*f.db, reg, f.row(reg, "2"), day(1), "AB").reportNumber, "1");
         f.addDoc(reg, "3", "KP", "5", day(2), "570", "575");
-        QCOMPARE(ZapiszRaportKasowy(*f.db, reg, "KP", "3", day(2), "AB").reportNumber, "2");
+        QCOMPARE(ZapiszRaportKasowy(*f.db, reg, f.row(reg, "3"), day(2), "AB").reportNumber, "2");
 
         QCOMPARE(f.db->scalar("SELECT group_concat(Numer || '=' || Numrap, ' ') FROM kadok").toString(), "1=1 2=1 3=2");
         Statement st(*f.db, QStringLiteral("SELECT Numer, data, Numerod, Numerdo, SaldoPocz, SumaWn, SumaMa, "
@@ -795,7 +812,7 @@ private slots:
         Fixture f;
         const qint64 reg = f.addRegister();
         f.addDoc(reg, "1", "KP", "100", day(10), "0", "100");
-        ZapiszRaportKasowy(*f.db, reg, "KP", "1", day(10), "AB");
+        ZapiszRaportKasowy(*f.db, reg, f.row(reg, "1"), day(10), "AB");
         f.db->execute(QStringLiteral("UPDATE karap SET Numer = '2'"));
         f.db->execute(QStringLiteral("UPDATE kadok SET Numrap = '2'"));
         if (!setup.isEmpty())
@@ -805,7 +822,7 @@ private slots:
         f.addDoc(reg, "2", "KW", "10", day(docDay), "100", "90");
         const QString before = f.snapshot();
         try {
-            ZapiszRaportKasowy(*f.db, reg, "KW", "2", day(docDay), "AB");
+            ZapiszRaportKasowy(*f.db, reg, f.row(reg, "2"), day(docDay), "AB");
             QFAIL("the document must be refused");
         } catch (const Error &e) {
             QCOMPARE(e.number(), RaportKasowyOdmowa);
@@ -822,13 +839,13 @@ private slots:
         Fixture f;
         const qint64 reg = f.addRegister();
         f.addDoc(reg, "1", "KP", "100", day(10), "0", "100");
-        ZapiszRaportKasowy(*f.db, reg, "KP", "1", day(10), "AB");
+        ZapiszRaportKasowy(*f.db, reg, f.row(reg, "1"), day(10), "AB");
         const QString before = f.snapshot();
         try {
             Transaction save(*f.db);
             f.addDoc(reg, "2", "KW", "10", day(9), "100", "90");
-            PrzeliczDokKasy(*f.db, reg, "2", false);
-            ZapiszRaportKasowy(*f.db, reg, "KW", "2", day(9), "AB");
+            PrzeliczDokKasy(*f.db, reg, f.row(reg, "2"), false);
+            ZapiszRaportKasowy(*f.db, reg, f.row(reg, "2"), day(9), "AB");
             save.commit();
             QFAIL("the document must be refused");
         } catch (const Error &e) {
@@ -843,12 +860,12 @@ private slots:
         const qint64 reg = f.addRegister();
         f.addDoc(reg, "1", "KP", "100", day(1), "0", "100");
         f.addDoc(reg, "2", "KP", "50", day(1), "100", "150");
-        ZapiszRaportKasowy(*f.db, reg, "KP", "1", day(1), "AB");
-        ZapiszRaportKasowy(*f.db, reg, "KP", "2", day(1), "AB");
+        ZapiszRaportKasowy(*f.db, reg, f.row(reg, "1"), day(1), "AB");
+        ZapiszRaportKasowy(*f.db, reg, f.row(reg, "2"), day(1), "AB");
         QCOMPARE(f.field("SELECT SumaMa FROM karap WHERE Numer = '1'"), "150");
         // Document 2 corrected to the next day.
         f.db->execute(QStringLiteral("UPDATE kadok SET data = '2021-03-02' WHERE Numer = '2'"));
-        QCOMPARE(ZapiszRaportKasowy(*f.db, reg, "KP", "2", day(2), "AB").reportNumber, "2");
+        QCOMPARE(ZapiszRaportKasowy(*f.db, reg, f.row(reg, "2"), day(2), "AB").reportNumber, "2");
         QCOMPARE(f.field("SELECT SumaMa FROM karap WHERE Numer = '1'"), "100");
         QCOMPARE(f.field("SELECT SaldoKonc FROM karap WHERE Numer = '1'"), "100");
         QCOMPARE(f.field("SELECT SumaMa FROM karap WHERE Numer = '2'"), "50");
@@ -864,7 +881,7 @@ private slots:
         f.db->executeScript(QStringLiteral("CREATE TRIGGER broken BEFORE INSERT ON karap "
                                            "BEGIN SELECT RAISE(ABORT, 'zablokowany'); END"));
         const QString before = f.snapshot();
-        QVERIFY_THROWS_EXCEPTION(Error, ZapiszRaportKasowy(*f.db, reg, "KP", "1", day(1), "AB"));
+        QVERIFY_THROWS_EXCEPTION(Error, ZapiszRaportKasowy(*f.db, reg, f.row(reg, "1"), day(1), "AB"));
         QCOMPARE(f.snapshot(), before);
         QCOMPARE(f.db->scalar("SELECT count(*) FROM kadok WHERE Numrap IS NOT NULL").toLongLong(), 0);
     }
@@ -876,7 +893,7 @@ private slots:
         f.db->execute(QStringLiteral("UPDATE swrka SET NumAuto = 0"));
         f.addDoc(reg, "1", "KP", "100", day(1), "0", "100");
         const QString before = f.snapshot();
-        QVERIFY_THROWS_EXCEPTION(Error, ZapiszRaportKasowy(*f.db, reg, "KP", "1", day(1), "AB"));
+        QVERIFY_THROWS_EXCEPTION(Error, ZapiszRaportKasowy(*f.db, reg, f.row(reg, "1"), day(1), "AB"));
         QCOMPARE(f.snapshot(), before);
     }
 };

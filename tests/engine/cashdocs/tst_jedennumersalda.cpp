@@ -1,0 +1,172 @@
+// Two documents under one number in two months of one register, as another
+// program of the suite or an older release writes them (the file keeps no
+// unique key on register and number). Correcting or deleting any document
+// carries the balances from the row before it, whichever of the two shares
+// its number: afterwards every balance of the register follows the one
+// before it.
+#include "common/cashdocsfixture.h"
+#include "common/questionscript.h"
+#include "common/testregistry.h"
+
+#include "engine/cashdocs/usundokument.h"
+#include "engine/cashdocs/zapiszdokument.h"
+
+#include <QTest>
+
+using namespace lumo;
+using namespace cashdocstest;
+
+namespace {
+
+struct Dokument {
+    int month, day;
+    const char *numer, *kind, *amount, *opening, *closing;
+};
+
+// Written in this order, so March's "3" is the register's first row: a
+// document found by its number alone may well be that one. Balances chained
+// right, the first opening with 0.
+const Dokument kDokumenty[] = {
+    {3, 5, "3", "KP", "50", "115", "165"}, {1, 10, "1", "KP", "100", "0", "100"},
+    {1, 11, "2", "KW", "20", "100", "80"}, {1, 12, "3", "KP", "30", "80", "110"},
+    {1, 13, "4", "KW", "10", "110", "100"}, {2, 3, "5", "KP", "15", "100", "115"},
+    {3, 6, "6", "KW", "5", "165", "160"},
+};
+
+void dwaMiesiaceJedenNumer(Kasa &k)
+{
+    k.db->execute(QStringLiteral("DROP INDEX kadok_PrimaryKey"));
+    const auto money = [](const char *text) {
+        return QVariant::fromValue(*Currency::parse(QString::fromLatin1(text)));
+    };
+    for (const Dokument &d : kDokumenty) {
+        const bool kp = QLatin1String(d.kind) == QLatin1String("KP");
+        k.db->execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Dotyczy, "
+                                     "Nazkon, SaldoPocz, Ma, Wn, SaldoKonc, Indoso, wskzam) VALUES (?, ?, ?, ?, 2024, "
+                                     "?, ?, 'Zaliczka', 'Jan Nowak', ?, ?, ?, ?, 'AD', 0)"),
+                      {k.reg, QString::fromLatin1(d.numer), QDate(2024, d.month, d.day), d.month,
+                       QString::fromLatin1(d.kind), kp ? 1 : 2, money(d.opening), kp ? money(d.amount) : QVariant(),
+                       kp ? QVariant() : money(d.amount), money(d.closing)});
+    }
+}
+
+// The row of the number in the month.
+qint64 wiersz(Kasa &k, int month, const QString &numer)
+{
+    return k.db->scalar(QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND miesiac = ? AND Numer = ?"),
+                        {k.reg, month, numer})
+        .toLongLong();
+}
+
+// Every break of the register's balance chain, in document order: a
+// document whose opening is not the closing before it (the first: not 0), or
+// whose closing is not its opening + Ma - Wn. Then the last closing against
+// the sum of every receipt less every payment.
+QStringList przerwy(Kasa &k)
+{
+    QStringList out;
+    Statement st(*k.db, QStringLiteral("SELECT miesiac || '/' || Numer, SaldoPocz, SaldoKonc, ifnull(Ma, 0), "
+                                       "ifnull(Wn, 0) FROM kadok WHERE indrka = ? ORDER BY rok, miesiac, "
+                                       "CAST(Numer AS INTEGER), Numer, rowid"));
+    st.bind(1, k.reg);
+    qint64 before = 0, sum = 0;
+    while (st.step()) {
+        const QString which = st.value(0).toString();
+        const qint64 open = st.value(1).toLongLong(), close = st.value(2).toLongLong();
+        const qint64 ma = st.value(3).toLongLong(), wn = st.value(4).toLongLong();
+        if (st.value(1).isNull() || open != before)
+            out << which + QStringLiteral(" otwiera ") + moneyText(st.value(1)) + QStringLiteral(" po ")
+                       + Currency::fromRaw(before).toPlainString();
+        if (st.value(2).isNull() || close != open + ma - wn)
+            out << which + QStringLiteral(" zamyka ") + moneyText(st.value(2));
+        before = close;
+        sum += ma - wn;
+    }
+    if (before != sum)
+        out << QStringLiteral("saldo ") + Currency::fromRaw(before).toPlainString() + QStringLiteral(" zamiast ")
+                   + Currency::fromRaw(sum).toPlainString();
+    return out;
+}
+
+} // namespace
+
+class TstJedenNumerSalda : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Each document corrected (its amount raised by 30) or deleted: the save
+    // says so, the chain holds everywhere, and the other document of the
+    // number is still there as it was.
+    void everyBalanceFollowsTheRowBefore_data()
+    {
+        QTest::addColumn<QString>("akcja");
+        QTest::addColumn<int>("miesiac");
+        QTest::addColumn<QString>("numer");
+        QTest::addColumn<QStringList>("pytania");
+        for (const auto &[month, numer, kind] : {std::tuple{1, "3", "KP"}, std::tuple{1, "4", "KW"},
+                                                 std::tuple{3, "3", "KP"}, std::tuple{3, "6", "KW"}}) {
+            const QString n = QString::fromLatin1(numer);
+            const bool last = month == 3 && n == QLatin1String("6");
+            QStringList correct{ZapisTexts::confirmChange(n)};
+            QStringList remove{UsunTexts::confirm(QString::fromLatin1(kind), n)};
+            if (!last) {
+                correct << ZapisTexts::recalculate();
+                remove.prepend(UsunTexts::numberEditing());
+            }
+            QTest::addRow("correct %d/%s", month, numer) << "popraw" << month << n << correct;
+            QTest::addRow("delete %d/%s", month, numer) << "usun" << month << n << remove;
+        }
+    }
+    void everyBalanceFollowsTheRowBefore()
+    {
+        QFETCH(QString, akcja);
+        QFETCH(int, miesiac);
+        QFETCH(QString, numer);
+        QFETCH(QStringList, pytania);
+        Kasa k(false, akcja == QLatin1String("usun"));
+        dwaMiesiaceJedenNumer(k);
+        QCOMPARE(przerwy(k), QStringList());
+        const qint64 row = wiersz(k, miesiac, numer);
+        const int drugi = miesiac == 1 ? 3 : 1;
+        const qint64 drugiRow = wiersz(k, drugi, QStringLiteral("3"));
+        const QVariant drugiPrzed = k.db->scalar(QStringLiteral("SELECT Dotyczy || Inddok || ifnull(Ma, Wn) FROM kadok "
+                                                                "WHERE rowid = ?"),
+                                                 {drugiRow});
+
+        QStringList asked;
+        const auto yes = [&](const Question &q) {
+            asked << q.request.text;
+            return MsgAnswer::Yes;
+        };
+        if (akcja == QLatin1String("popraw")) {
+            DokumentKasowy doc = k.popraw(numer, row);
+            QCOMPARE(doc.data.month(), miesiac);
+            Kasa::setAmount(doc, *doc.Kwota + amount("30"));
+            const ZapisWynik w = lumotest::QuestionScript::answering(
+                [&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); }, yes);
+            QCOMPARE(w.status, ZapisStatus::Zapisano);
+            QVERIFY(wiersz(k, miesiac, numer) > 0);
+        } else {
+            Recordset rs(*k.db);
+            rs.open(QStringLiteral("SELECT rowid, * FROM kadok WHERE rowid = ?"), {row});
+            const RowImage odczyt = ObrazDokumentuKasowego(rs);
+            rs.close();
+            UsunOtoczenie e;
+            e.now = env().now;
+            const UsunWynik w = lumotest::QuestionScript::answering(
+                [&](const Answers &a) { return UsunDokumentKasowy(*k.db, k.reg, numer, e, a, odczyt); }, yes);
+            QCOMPARE(w.status, UsunStatus::Usunieto);
+            QCOMPARE(wiersz(k, miesiac, numer), qint64(0));
+        }
+        QCOMPARE(asked, pytania);
+        QCOMPARE(przerwy(k), QStringList());
+        // The "3" of the other month as it was (its balances aside).
+        QCOMPARE(k.db->scalar(QStringLiteral("SELECT Dotyczy || Inddok || ifnull(Ma, Wn) FROM kadok WHERE rowid = ?"),
+                              {drugiRow}),
+                 drugiPrzed);
+    }
+};
+
+LUMO_TEST(TstJedenNumerSalda)
+
+#include "tst_jedennumersalda.moc"
