@@ -27,8 +27,8 @@ struct Dokument {
 // document found by its number alone may well be that one. Balances chained
 // right, the first opening with 0.
 const Dokument kDokumenty[] = {
-    {3, 5, "3", "KP", "50", "115", "165"}, {1, 10, "1", "KP", "100", "0", "100"},
-    {1, 11, "2", "KW", "20", "100", "80"}, {1, 12, "3", "KP", "30", "80", "110"},
+    {3, 5, "3", "KP", "50", "115", "165"},  {1, 10, "1", "KP", "100", "0", "100"},
+    {1, 11, "2", "KW", "20", "100", "80"},  {1, 12, "3", "KP", "30", "80", "110"},
     {1, 13, "4", "KW", "10", "110", "100"}, {2, 3, "5", "KP", "15", "100", "115"},
     {3, 6, "6", "KW", "5", "165", "160"},
 };
@@ -53,8 +53,9 @@ void dwaMiesiaceJedenNumer(Kasa &k)
 // The row of the number in the month.
 qint64 wiersz(Kasa &k, int month, const QString &numer)
 {
-    return k.db->scalar(QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND miesiac = ? AND Numer = ?"),
-                        {k.reg, month, numer})
+    return k.db
+        ->scalar(QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND miesiac = ? AND Numer = ?"),
+                 {k.reg, month, numer})
         .toLongLong();
 }
 
@@ -103,8 +104,8 @@ private slots:
         QTest::addColumn<int>("miesiac");
         QTest::addColumn<QString>("numer");
         QTest::addColumn<QStringList>("pytania");
-        for (const auto &[month, numer, kind] : {std::tuple{1, "3", "KP"}, std::tuple{1, "4", "KW"},
-                                                 std::tuple{3, "3", "KP"}, std::tuple{3, "6", "KW"}}) {
+        for (const auto &[month, numer, kind] :
+             {std::tuple{1, "3", "KP"}, std::tuple{1, "4", "KW"}, std::tuple{3, "3", "KP"}, std::tuple{3, "6", "KW"}}) {
             const QString n = QString::fromLatin1(numer);
             const bool last = month == 3 && n == QLatin1String("6");
             QStringList correct{ZapisTexts::confirmChange(n)};

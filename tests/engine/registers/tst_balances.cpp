@@ -7,6 +7,7 @@
 #include "common/testregistry.h"
 
 #include "core/apperror.h"
+#include "core/changestamp.h"
 #include "core/currency.h"
 #include "core/database.h"
 #include "core/longwork.h"
@@ -42,6 +43,25 @@ QVariant money(const QString &s)
 }
 
 QDate day(int d) { return QDate(2021, 3, d); }
+
+// Whether the connection runs triggers now.
+bool triggersOn(Database &db)
+{
+    int on = -1;
+    sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &on);
+    return on == 1;
+}
+
+// "name: sql" of every trigger of the file, as its structure keeps them.
+QStringList triggerSql(Database &db)
+{
+    QStringList out;
+    Statement st(db, QStringLiteral("SELECT name || ': ' || sql FROM sqlite_master WHERE type = 'trigger' "
+                                    "ORDER BY name"));
+    while (st.step())
+        out << st.value(0).toString();
+    return out;
+}
 
 struct Fixture {
     QTemporaryDir dir;
@@ -431,6 +451,92 @@ private slots:
         QCOMPARE(f.snapshot() + f.stamps(), before);
         setLongWorkHook(hookBefore);
         setLongWorkSlice(sliceBefore);
+    }
+
+    // A walk that fails midway, its change stamps' triggers off at that
+    // moment (the window's turn failing between slices, the disk full under
+    // a write), leaves the file's triggers as they were and the connection's
+    // on: the rows and stamps as before, and the next save of this station
+    // is counted and logged, so that another station sees it.
+    void failedWalkLeavesTheStampsKept_data()
+    {
+        QTest::addColumn<QString>("seam");
+        QTest::newRow("the window's turn fails") << "turn";
+        QTest::newRow("the disk is full") << "disk";
+    }
+    void failedWalkLeavesTheStampsKept()
+    {
+        QFETCH(QString, seam);
+        Fixture f;
+        const qint64 reg = f.addRegister();
+        f.fill(reg, 3000); // every balance but the first opening Null: the walk rewrites each
+        OpenOptions o;
+        auto other = Database::open(f.dir.filePath(QStringLiteral("kasa.mdb")), o);
+        const ChangeScope scope = ChangeScope().table(QStringLiteral("kadok"), reg);
+        ChangeStampReader reader(scope);
+        ChangeLogReader log(scope, QStringLiteral("kadok"));
+        const ChangeStamp seen = reader.read(*other);
+        const std::optional<qint64> mark = log.last(*other);
+        QVERIFY(seen && mark);
+        const QStringList triggers = triggerSql(*f.db);
+        QVERIFY(triggers.size() >= 4);
+        const QString before = f.snapshot() + f.stamps();
+
+        const int sliceBefore = setLongWorkSlice(0);
+        qint64 passedOff = 0; // documents passed while the connection's triggers were off
+        const LongWorkHook hookBefore = setLongWorkHook([&](const QString &, qint64 done, qint64) {
+            if (done > 0 && !triggersOn(*f.db))
+                passedOff = done;
+            if (seam == QLatin1String("turn") && done > 1500)
+                throw Error(ErrNo::General, QStringLiteral("test"), QStringLiteral("przerwano"));
+        });
+        const auto restore = qScopeGuard([&] {
+            setLongWorkHook(hookBefore);
+            setLongWorkSlice(sliceBefore);
+        });
+        if (seam == QLatin1String("disk")) {
+            // Room for half the pages the whole walk would add.
+            const qint64 pages = f.db->scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
+            qint64 grown = 0;
+            {
+                Transaction trial(*f.db);
+                PrzeliczDokKasy(*f.db, reg, f.row(reg, "1"), true);
+                grown = f.db->scalar(QStringLiteral("PRAGMA page_count")).toLongLong() - pages;
+            }
+            QVERIFY(grown >= 4);
+            QCOMPARE(f.snapshot() + f.stamps(), before);
+            f.db->scalar(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + grown / 2));
+            passedOff = 0;
+        }
+        try {
+            Transaction t(*f.db);
+            PrzeliczDokKasy(*f.db, reg, f.row(reg, "1"), true);
+            t.commit();
+            QFAIL("the walk must fail");
+        } catch (const Error &e) {
+            if (seam == QLatin1String("disk"))
+                QCOMPARE(int(e.error().kind), int(ErrorKind::NoRoom));
+            else
+                QCOMPARE(e.error().description, QStringLiteral("przerwano"));
+        }
+        f.db->scalar(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+        QVERIFY2(passedOff > 64, qPrintable(QString::number(passedOff))); // midway, the triggers off
+        QVERIFY(passedOff < 3000);
+
+        QCOMPARE(triggerSql(*f.db), triggers);
+        QVERIFY(triggersOn(*f.db));
+        QCOMPARE(f.snapshot() + f.stamps(), before);
+        QCOMPARE(reader.read(*other), seen);
+
+        // The next save of this station: counted once and logged with its row.
+        const qint64 saved = f.row(reg, "2");
+        QCOMPARE(f.db->execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ?, SaldoKonc = ? WHERE rowid = ?"),
+                               {money("100"), money("101"), saved}),
+                 1);
+        QCOMPARE(reader.read(*other), ChangeStamp(*seen + 1));
+        const auto changed = log.changedAfter(*other, *mark, 10);
+        QVERIFY(changed);
+        QCOMPARE(changed->keys, QVector<qint64>{saved});
     }
 
     // A walk inside a save that told its progress (the file's pages handed
