@@ -477,6 +477,12 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
     QString opcja;
     QDate lastDate;
     const QString lastNumber = NumerOstatniKartoteki(db, kDoc, kReg, kDate, reg, lastDate, &errors);
+    // The register's last document is a row: another one may carry its number.
+    const qint64 lastRow =
+        db.scalar(
+              QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? ORDER BY %1 LIMIT 1").arg(DocumentOrderDesc()),
+              {reg})
+            .toLongLong();
 
     // The opening balance of the register before the save, and where the
     // saved document stood: the balance walk starts before both places.
@@ -510,7 +516,7 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
         // put the document into a report since the editor read it.
         if (!z.AutoRaport && !stored->numrap.isEmpty())
             throw Refused{refusal(ZapisTexts::reportLock(stored->numrap), MsgIcon::Information)};
-        if (z.BlokPopraw && lastNumber != stored->numer)
+        if (z.BlokPopraw && lastRow != stored->rowid)
             throw Refused{refusal(ZapisTexts::notLast(doc.PoprawNumer), MsgIcon::Exclamation)};
         // A renamed document must not take the number of another one.
         if (numer.compare(stored->numer, Qt::CaseInsensitive) != 0 && findStored(db, reg, numer))
@@ -535,7 +541,7 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
         if (*zapisac != MsgAnswer::Yes)
             throw Refused{refusal(QString(), MsgIcon::None)};
         const Currency newClosing = doc.SaldoKonc.value_or(Currency());
-        if (lastNumber != numer && newClosing != stored->saldoKonc) {
+        if ((lastRow != stored->rowid || numer != stored->numer) && newClosing != stored->saldoKonc) {
             const std::optional<MsgAnswer> przeliczyc = answers.of(kPrzeliczyc);
             if (!przeliczyc)
                 throw NeedAnswer{MakeQuestion(kPrzeliczyc, ZapisTexts::recalculate(), MsgButtons::YesNoCancel,

@@ -3,7 +3,7 @@
 // unique key on register and number). Correcting or deleting any document
 // carries the balances from the row before it, whichever of the two shares
 // its number: afterwards every balance of the register follows the one
-// before it.
+// before it. The register's last document is a row as well.
 #include "common/cashdocsfixture.h"
 #include "common/questionscript.h"
 #include "common/testregistry.h"
@@ -165,6 +165,55 @@ private slots:
         QCOMPARE(k.db->scalar(QStringLiteral("SELECT Dotyczy || Inddok || ifnull(Ma, Wn) FROM kadok WHERE rowid = ?"),
                               {drugiRow}),
                  drugiPrzed);
+    }
+
+    // March's "3" the register's last document, January's "3" long before
+    // it: the rules about the last document (corrections only of the last
+    // one; a new closing balance of any other asks whether to carry it on)
+    // look at the row, not at its number.
+    void theLastDocumentIsARow_data()
+    {
+        QTest::addColumn<bool>("blokPopraw");
+        QTest::addColumn<int>("miesiac");
+        QTest::addColumn<QStringList>("pytania");
+        QTest::addColumn<QString>("odmowa");
+        const QString three = QStringLiteral("3");
+        const QStringList zapisac{ZapisTexts::confirmChange(three)};
+        QTest::newRow("only the last, January's") << true << 1 << QStringList() << ZapisTexts::notLast(three);
+        QTest::newRow("only the last, March's") << true << 3 << zapisac << QString();
+        QTest::newRow("January's, carried on")
+            << false << 1 << (zapisac + QStringList{ZapisTexts::recalculate()}) << QString();
+        QTest::newRow("March's, nothing after it") << false << 3 << zapisac << QString();
+    }
+    void theLastDocumentIsARow()
+    {
+        QFETCH(bool, blokPopraw);
+        QFETCH(int, miesiac);
+        QFETCH(QStringList, pytania);
+        QFETCH(QString, odmowa);
+        Kasa k(false, false, blokPopraw);
+        dwaMiesiaceJedenNumer(k);
+        k.db->execute(QStringLiteral("DELETE FROM kadok WHERE miesiac = 3 AND Numer = '6'"));
+        const QString before = k.snapshot();
+        DokumentKasowy doc = k.popraw(QStringLiteral("3"), wiersz(k, miesiac, QStringLiteral("3")));
+        Kasa::setAmount(doc, *doc.Kwota + amount("30"));
+        QStringList asked;
+        const ZapisWynik w = lumotest::QuestionScript::answering(
+            [&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); },
+            [&](const Question &q) {
+                asked << q.request.text;
+                return MsgAnswer::Yes;
+            });
+        QCOMPARE(asked, pytania);
+        if (odmowa.isEmpty()) {
+            QCOMPARE(w.status, ZapisStatus::Zapisano);
+            QCOMPARE(przerwy(k), QStringList());
+            QVERIFY(k.snapshot() != before);
+        } else {
+            QCOMPARE(w.status, ZapisStatus::Odmowa);
+            QCOMPARE(w.message, odmowa);
+            QCOMPARE(k.snapshot(), before);
+        }
     }
 };
 
