@@ -3,13 +3,15 @@
 // unique key on register and number). Correcting or deleting any document
 // carries the balances from the row before it, whichever of the two shares
 // its number: afterwards every balance of the register follows the one
-// before it. The register's last document is a row as well.
+// before it. The register's last document is a row as well, and so is each
+// document a report made by hand takes.
 #include "common/cashdocsfixture.h"
 #include "common/questionscript.h"
 #include "common/testregistry.h"
 
 #include "engine/cashdocs/usundokument.h"
 #include "engine/cashdocs/zapiszdokument.h"
+#include "engine/cashreports/raportkasowy.h"
 
 #include <QTest>
 
@@ -214,6 +216,52 @@ private slots:
             QCOMPARE(w.message, odmowa);
             QCOMPARE(k.snapshot(), before);
         }
+    }
+
+    // A report made by hand over every document takes each row once (both
+    // "3"s); one of them deleted by another station after the editor
+    // listed it is told as gone, though a document of its number remains.
+    void aReportByHandTakesEachRow_data()
+    {
+        QTest::addColumn<int>("usuniety"); // the month whose "3" another station deletes; 0: none
+        QTest::addColumn<QString>("odmowa");
+        QTest::newRow("every document") << 0 << QString();
+        QTest::newRow("January's 3 deleted meanwhile") << 1 << RaportTexts::documentGone(QStringLiteral("3"));
+        QTest::newRow("March's 3 deleted meanwhile") << 3 << RaportTexts::documentGone(QStringLiteral("3"));
+    }
+    void aReportByHandTakesEachRow()
+    {
+        QFETCH(int, usuniety);
+        QFETCH(QString, odmowa);
+        Kasa k;
+        dwaMiesiaceJedenNumer(k);
+        RaportKasowy r;
+        r.indrka = k.reg;
+        r.Numer = QStringLiteral("1");
+        r.data = d(31);
+        for (const PozycjaRaportu &p : RaportSklad(*k.db, k.reg, QString(), QString()).pozycje) {
+            r.dokumenty << p.Numer;
+            r.wiersze << p.rowid;
+        }
+        QCOMPARE(r.dokumenty, (QStringList{"1", "2", "3", "4", "5", "3", "6"}));
+        if (usuniety)
+            k.db->execute(QStringLiteral("DELETE FROM kadok WHERE rowid = ?"),
+                          {wiersz(k, usuniety, QStringLiteral("3"))});
+        const QString before = k.snapshot();
+        RaportOtoczenie e;
+        e.userKey = QStringLiteral("AD");
+        e.now = env().now;
+        const RaportWynik w =
+            lumotest::QuestionScript::yesToAll([&](const Answers &a) { return ZapiszRaport(*k.db, r, e, a); });
+        QCOMPARE(w.message, odmowa);
+        if (!odmowa.isEmpty()) {
+            QVERIFY(!w.zapisano);
+            QCOMPARE(k.snapshot(), before);
+            return;
+        }
+        QVERIFY(w.zapisano);
+        QCOMPARE(k.db->scalar(QStringLiteral("SELECT count(*) FROM kadok WHERE Numrap = '1'")).toLongLong(), 7);
+        QCOMPARE(k.reports(), QStringList{QStringLiteral("1 2024-03-31 0 +195 -35 =160 1-6")});
     }
 };
 
