@@ -169,51 +169,81 @@ private slots:
                  drugiPrzed);
     }
 
-    // March's "3" the register's last document, January's "3" long before
-    // it: the rules about the last document (corrections only of the last
-    // one; a new closing balance of any other asks whether to carry it on)
-    // look at the row, not at its number.
+    // March's "3" the register's last document, January's "3" before it,
+    // "3" the year's last number: the rules about the last document's
+    // balances (only the last one corrected; a new closing balance of any
+    // other asks whether to carry it on) look at the row, not at its number.
     void theLastDocumentIsARow_data()
     {
+        QTest::addColumn<QString>("akcja");
         QTest::addColumn<bool>("blokPopraw");
         QTest::addColumn<int>("miesiac");
         QTest::addColumn<QStringList>("pytania");
-        QTest::addColumn<QString>("odmowa");
+        QTest::addColumn<QString>("odmowa"); // empty: done
         const QString three = QStringLiteral("3");
         const QStringList zapisac{ZapisTexts::confirmChange(three)};
-        QTest::newRow("only the last, January's") << true << 1 << QStringList() << ZapisTexts::notLast(three);
-        QTest::newRow("only the last, March's") << true << 3 << zapisac << QString();
-        QTest::newRow("January's, carried on")
-            << false << 1 << (zapisac + QStringList{ZapisTexts::recalculate()}) << QString();
-        QTest::newRow("March's, nothing after it") << false << 3 << zapisac << QString();
+        QTest::newRow("only the last corrected, January's")
+            << "popraw" << true << 1 << QStringList() << ZapisTexts::notLast(three);
+        QTest::newRow("only the last corrected, March's") << "popraw" << true << 3 << zapisac << QString();
+        QTest::newRow("January's corrected, carried on")
+            << "popraw" << false << 1 << (zapisac + QStringList{ZapisTexts::recalculate()}) << QString();
+        QTest::newRow("March's corrected, nothing after it") << "popraw" << false << 3 << zapisac << QString();
+        // A delete keeps the numbering without a gap: the number stays with
+        // the other document, so either may go.
+        QTest::newRow("January's deleted, its number kept by March's")
+            << "usun" << false << 1 << QStringList{UsunTexts::confirm(QStringLiteral("KP"), three)} << QString();
+        QTest::newRow("March's deleted") << "usun" << false << 3
+                                         << QStringList{UsunTexts::confirm(QStringLiteral("KP"), three)} << QString();
     }
     void theLastDocumentIsARow()
     {
+        QFETCH(QString, akcja);
         QFETCH(bool, blokPopraw);
         QFETCH(int, miesiac);
         QFETCH(QStringList, pytania);
         QFETCH(QString, odmowa);
         Kasa k(false, false, blokPopraw);
         dwaMiesiaceJedenNumer(k);
-        k.db->execute(QStringLiteral("DELETE FROM kadok WHERE miesiac = 3 AND Numer = '6'"));
+        // January's 1-3 and March's 3, chained.
+        k.db->execute(QStringLiteral("DELETE FROM kadok WHERE Numer IN ('4', '5', '6')"));
+        k.db->execute(QStringLiteral("UPDATE kadok SET SaldoPocz = 1100000, SaldoKonc = 1600000 WHERE miesiac = 3"));
+        QCOMPARE(przerwy(k), QStringList());
         const QString before = k.snapshot();
-        DokumentKasowy doc = k.popraw(QStringLiteral("3"), wiersz(k, miesiac, QStringLiteral("3")));
-        Kasa::setAmount(doc, *doc.Kwota + amount("30"));
+        const qint64 row = wiersz(k, miesiac, QStringLiteral("3"));
         QStringList asked;
-        const ZapisWynik w = lumotest::QuestionScript::answering(
-            [&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); },
-            [&](const Question &q) {
-                asked << q.request.text;
-                return MsgAnswer::Yes;
-            });
+        const auto yes = [&](const Question &q) {
+            asked << q.request.text;
+            return MsgAnswer::Yes;
+        };
+        bool done = false;
+        QString message;
+        if (akcja == QLatin1String("popraw")) {
+            DokumentKasowy doc = k.popraw(QStringLiteral("3"), row);
+            Kasa::setAmount(doc, *doc.Kwota + amount("30"));
+            const ZapisWynik w = lumotest::QuestionScript::answering(
+                [&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); }, yes);
+            done = w.status == ZapisStatus::Zapisano;
+            message = w.message;
+        } else {
+            Recordset rs(*k.db);
+            rs.open(QStringLiteral("SELECT rowid, * FROM kadok WHERE rowid = ?"), {row});
+            const RowImage odczyt = ObrazDokumentuKasowego(rs);
+            rs.close();
+            UsunOtoczenie e;
+            e.now = env().now;
+            const UsunWynik w = lumotest::QuestionScript::answering(
+                [&](const Answers &a) { return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("3"), e, a, odczyt); },
+                yes);
+            done = w.status == UsunStatus::Usunieto;
+            message = w.message;
+        }
         QCOMPARE(asked, pytania);
+        QCOMPARE(done, odmowa.isEmpty());
         if (odmowa.isEmpty()) {
-            QCOMPARE(w.status, ZapisStatus::Zapisano);
             QCOMPARE(przerwy(k), QStringList());
             QVERIFY(k.snapshot() != before);
         } else {
-            QCOMPARE(w.status, ZapisStatus::Odmowa);
-            QCOMPARE(w.message, odmowa);
+            QCOMPARE(message, odmowa);
             QCOMPARE(k.snapshot(), before);
         }
     }
