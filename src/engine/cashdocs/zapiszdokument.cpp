@@ -338,11 +338,6 @@ qint64 firstDocument(Database &db, qint64 reg, Currency *opening = nullptr)
     return st.value(0).toLongLong();
 }
 
-QString numberOf(Database &db, qint64 rowid)
-{
-    return db.scalar(QStringLiteral("SELECT Numer FROM kadok WHERE rowid = ?"), {rowid}).toString();
-}
-
 // The field check every write passes: the first required field left Null
 // or empty text where the table forbids it, in the table's order; too long
 // a text is refused as well (the engine would keep it).
@@ -482,6 +477,12 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
     QString opcja;
     QDate lastDate;
     const QString lastNumber = NumerOstatniKartoteki(db, kDoc, kReg, kDate, reg, lastDate, &errors);
+    // The register's last document is a row: another one may carry its number.
+    const qint64 lastRow =
+        db.scalar(
+              QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? ORDER BY %1 LIMIT 1").arg(DocumentOrderDesc()),
+              {reg})
+            .toLongLong();
 
     // The opening balance of the register before the save, and where the
     // saved document stood: the balance walk starts before both places.
@@ -515,7 +516,7 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
         // put the document into a report since the editor read it.
         if (!z.AutoRaport && !stored->numrap.isEmpty())
             throw Refused{refusal(ZapisTexts::reportLock(stored->numrap), MsgIcon::Information)};
-        if (z.BlokPopraw && lastNumber != stored->numer)
+        if (z.BlokPopraw && lastRow != stored->rowid)
             throw Refused{refusal(ZapisTexts::notLast(doc.PoprawNumer), MsgIcon::Exclamation)};
         // A renamed document must not take the number of another one.
         if (numer.compare(stored->numer, Qt::CaseInsensitive) != 0 && findStored(db, reg, numer))
@@ -540,7 +541,7 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
         if (*zapisac != MsgAnswer::Yes)
             throw Refused{refusal(QString(), MsgIcon::None)};
         const Currency newClosing = doc.SaldoKonc.value_or(Currency());
-        if (lastNumber != numer && newClosing != stored->saldoKonc) {
+        if ((lastRow != stored->rowid || numer != stored->numer) && newClosing != stored->saldoKonc) {
             const std::optional<MsgAnswer> przeliczyc = answers.of(kPrzeliczyc);
             if (!przeliczyc)
                 throw NeedAnswer{MakeQuestion(kPrzeliczyc, ZapisTexts::recalculate(), MsgButtons::YesNoCancel,
@@ -680,13 +681,13 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
         start = 0;
     try {
         if (start > 0) {
-            PrzeliczDokKasy(db, reg, numberOf(db, start), false);
+            PrzeliczDokKasy(db, reg, start, false);
         } else {
             // From the first document, which keeps the register's opening balance.
             const qint64 first = firstDocument(db, reg);
             db.execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE rowid = ?"),
                        {QVariant::fromValue(registerOpening), first});
-            PrzeliczDokKasy(db, reg, numberOf(db, first), true);
+            PrzeliczDokKasy(db, reg, first, true);
         }
     } catch (const Error &e) {
         if (e.number() == ErrNo::Overflow)
@@ -702,7 +703,7 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
     ZapisWynik w;
     if (z.AutoRaport) {
         try {
-            w.raport = ZapiszRaportKasowy(db, reg, doc.Inddok, numer, doc.data, env.userKey, env.now).reportNumber;
+            w.raport = ZapiszRaportKasowy(db, reg, rowid, doc.data, env.userKey, env.now).reportNumber;
         } catch (const Error &e) {
             if (e.number() == RaportKasowyOdmowa)
                 throw Refused{refusal(e.error().description, MsgIcon::Information)};

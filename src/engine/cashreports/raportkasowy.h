@@ -40,6 +40,7 @@ struct PozycjaRaportu {
     QString Uwagi;
     QString Indwks;
     std::optional<Currency> SaldoPocz;
+    qint64 rowid = 0; // the document's row: another one may carry its number
 };
 
 // The documents of a report and what follows from them.
@@ -78,9 +79,12 @@ struct RaportKasowy {
     bool numerZablokowany = false; // the number box was disabled
     // What the editor read, checked first under the save's write lock: the
     // stored report a correction loaded (ObrazRaportuKasowego), and the
-    // numbers of the documents it listed (a new report's, or a correction's).
+    // numbers of the documents it listed (a new report's, or a correction's)
+    // with their rows, in the same order (a number without its row is
+    // looked up by the number).
     RowImage odczyt;
     QStringList dokumenty;
+    QList<qint64> wiersze;
 };
 
 // The stored report as the correction loaded it: the current row of rs (a

@@ -152,11 +152,12 @@ RejestrSaldoPocz RejestrSaldoPoczOdczyt(Database &db, qint64 registerKey)
 {
     RejestrSaldoPocz r;
     Recordset rs(db);
-    rs.open(
-        QStringLiteral("SELECT SaldoPocz, Numer FROM kadok WHERE indrka = ? ORDER BY %1 LIMIT 1").arg(DocumentOrder()),
-        {registerKey});
+    rs.open(QStringLiteral("SELECT SaldoPocz, Numer, rowid AS wiersz FROM kadok WHERE indrka = ? ORDER BY %1 LIMIT 1")
+                .arg(DocumentOrder()),
+            {registerKey});
     if (!rs.eof() && !rs.isNull(QStringLiteral("SaldoPocz"))) {
         r.pierwszyNumer = rs.text(QStringLiteral("Numer"));
+        r.pierwszyWiersz = rs.integer(QStringLiteral("wiersz"));
         r.saldo = rs.currency(QStringLiteral("SaldoPocz"));
     }
     return r;
@@ -189,7 +190,8 @@ RejestrWynik RejestrParametryZapisz(Database &db, qint64 registerKey, const Reje
         stan = CheckRowImage(db, odczyt.grupa) == RowState::Same ? RowState::Same : RowState::Changed;
     if (stan == RowState::Same && saldo && *saldo != loaded.saldo) {
         const RejestrSaldoPocz now = RejestrSaldoPoczOdczyt(db, registerKey);
-        if (now.pierwszyNumer != loaded.pierwszyNumer || now.saldo != loaded.saldo)
+        if (now.pierwszyWiersz != loaded.pierwszyWiersz || now.pierwszyNumer != loaded.pierwszyNumer
+            || now.saldo != loaded.saldo)
             stan = RowState::Changed;
     }
     if (stan == RowState::Deleted)
@@ -234,12 +236,12 @@ RejestrWynik RejestrParametryZapisz(Database &db, qint64 registerKey, const Reje
         if (loaded.pierwszyNumer.isEmpty()) {
             w.message = RejestrTexts::saldoBezDokumentu();
         } else {
-            const int n = db.execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE indrka = ? AND Numer = ?"),
-                                     {QVariant::fromValue(*saldo), registerKey, loaded.pierwszyNumer});
+            const int n = db.execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE indrka = ? AND rowid = ?"),
+                                     {QVariant::fromValue(*saldo), registerKey, loaded.pierwszyWiersz});
             if (n != 1)
                 Raise(ErrNo::General,
                       QStringLiteral("Nie znaleziono pierwszego dokumentu rejestru: %1.").arg(loaded.pierwszyNumer));
-            PrzeliczDokKasy(db, registerKey, loaded.pierwszyNumer, true);
+            PrzeliczDokKasy(db, registerKey, loaded.pierwszyWiersz, true);
             w.saldaDokumentow = true;
         }
     }

@@ -87,8 +87,9 @@ RejestrWynik RejestrUtworz(Database &db, const RejestrDane &d);
 // What the parameters dialog read of a register to be able to change its
 // opening balance: the first document (document order) and its balance.
 struct RejestrSaldoPocz {
-    QString pierwszyNumer; // empty: the register has no document, or
-    Currency saldo;        // its first one has no opening balance
+    QString pierwszyNumer;     // empty: the register has no document, or
+    Currency saldo;            // its first one has no opening balance
+    qint64 pierwszyWiersz = 0; // that document's rowid (its identity)
 };
 RejestrSaldoPocz RejestrSaldoPoczOdczyt(Database &db, qint64 registerKey);
 

@@ -35,8 +35,10 @@ RaportKasowy raport(Database &db, qint64 reg, const QString &numer, const QStrin
     r.dataod = d(4);
     r.datado = d(6);
     r.PoprawNumer = popraw;
-    for (const PozycjaRaportu &p : RaportSklad(db, reg, popraw, numerdo).pozycje)
+    for (const PozycjaRaportu &p : RaportSklad(db, reg, popraw, numerdo).pozycje) {
         r.dokumenty << p.Numer;
+        r.wiersze << p.rowid;
+    }
     if (!popraw.isEmpty()) {
         Recordset rs(db);
         rs.open(QStringLiteral("SELECT * FROM karap WHERE indrka = ? AND Numer = ?"), {reg, popraw});
