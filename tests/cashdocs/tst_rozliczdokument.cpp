@@ -413,6 +413,8 @@ private slots:
         QTest::newRow("rejestr kółkiem") << "rejestr kółko" << rejestr << ZapisTexts::settledNoDocument() << "cmbZNumer"
                                          << zapis3;
         QTest::newRow("kontrahent wpisany") << "kontrahent wpisany" << -1 << QString() << QString() << zapis3;
+        QTest::newRow("numer (brak)") << "numer brak" << int(ZapisTexts::Odlaczenie::Brak)
+                                      << ZapisTexts::settledNoDocument() << "cmbZNumer" << zapis3;
         QTest::newRow("kontrahent z kartoteki")
             << "kontrahent kartoteka" << int(ZapisTexts::Odlaczenie::KontrahentWybrany)
             << ZapisTexts::settledNoRegister() << "cmbZRejestr" << zapis3;
@@ -503,6 +505,8 @@ private slots:
             QVERIFY(!p->isVisible());
             QVERIFY(w->kontrahentLocked());
             QCOMPARE(w->wybranyIndkon(), 2);
+        } else if (zmiana == QStringLiteral("numer brak")) {
+            QVERIFY(chooseByMouse(w->cmbZNumer, QString()));
         } else if (zmiana == QStringLiteral("numer kółko")) {
             QVERIFY(wheel(w->cmbZNumer, +1));
             QCOMPARE(w->cmbZNumer->Value().toString(), QStringLiteral("2/2024"));
