@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -190,16 +191,21 @@ private slots:
         using O = lumo::ZapisTexts::Odlaczenie;
         lumo::ZapisTexts::Wyczyszczone cleared;
         if (road == QStringLiteral("rodzaj mysz")) {
-            desktop.expectMessage(lumo::ZapisTexts::settledUnlinked(faktura, O::Rodzaj), QString(), lumo::MsgAnswer::Ok);
+            desktop.expectMessage(lumo::ZapisTexts::settledUnlinked(faktura, O::Rodzaj), QString(),
+                                  lumo::MsgAnswer::Ok);
             QVERIFY(chooseByMouse(w->cmbZRodzaj, QString()));
             QVERIFY(chooseByMouse(w->cmbZRodzaj, QStringLiteral("SPR")));
         } else if (road == QStringLiteral("rodzaj kółko")) {
-            desktop.expectMessage(lumo::ZapisTexts::settledUnlinked(faktura, O::Rodzaj), QString(), lumo::MsgAnswer::Ok);
+            desktop.expectMessage(lumo::ZapisTexts::settledUnlinked(faktura, O::Rodzaj), QString(),
+                                  lumo::MsgAnswer::Ok);
             QVERIFY(clickEscapeWheel(w->cmbZRodzaj, +1));
         } else if (road == QStringLiteral("KW")) {
             desktop.expectMessage(lumo::ZapisTexts::settledUnlinked(faktura, O::RodzajDokumentu), QString(),
                                   lumo::MsgAnswer::Ok);
             QVERIFY(chooseByMouse(w->cmbDok, QStringLiteral("KW")));
+            // The payment's caption whole.
+            QCOMPARE(w->labKontrahent->text(), QStringLiteral("Dla kogo (&kontrahent)"));
+            QVERIFY(w->labKontrahent->width() >= w->labKontrahent->sizeHint().width());
         } else if (road == QStringLiteral("kontrahent")) {
             cleared.kontrahent = false;
             desktop.expectMessage(lumo::ZapisTexts::settledUnlinked(faktura, O::KontrahentWybrany, cleared), QString(),
