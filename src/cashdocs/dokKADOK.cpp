@@ -215,12 +215,9 @@ void dokKADOK::build()
     txtUwagi->setMaxLength(255);
 
     labKontrahent = label(QStringLiteral("labKontrahent"), QStringLiteral("&Nazwa kontrahenta"), txtNazKon, this);
-    // The column of labels is as wide as the contractor's longest caption
-    // from the start: a switch to KW cuts nothing of "Dla kogo (kontrahent)".
-    labKontrahent->setMinimumWidth(
-        qMax(labKontrahent->fontMetrics().horizontalAdvance(QStringLiteral("Dla kogo (kontrahent)")),
-             labKontrahent->fontMetrics().horizontalAdvance(QStringLiteral("Od kogo (kontrahent)")))
-        + 2 * labKontrahent->margin() + 2);
+    // Beside a box of three lines the caption may take two: a switch to KW
+    // cuts nothing of "Dla kogo (kontrahent)" in the narrow label column.
+    labKontrahent->setWordWrap(true);
     labSaldoPocz = label(QStringLiteral("labSaldoPocz"), QStringLiteral("Dostępne środki"), txtSaldoPocz, this);
     labKwota = label(QStringLiteral("labKwota"), QStringLiteral("Kwota"), txtKwota, this);
     labBanknot = label(QStringLiteral("labBanknot"), QStringLiteral("Otrzymano kwotę"), txtBanknot, this);

@@ -205,7 +205,7 @@ private slots:
             QVERIFY(chooseByMouse(w->cmbDok, QStringLiteral("KW")));
             // The payment's caption whole.
             QCOMPARE(w->labKontrahent->text(), QStringLiteral("Dla kogo (&kontrahent)"));
-            QVERIFY(w->labKontrahent->width() >= w->labKontrahent->sizeHint().width());
+            QVERIFY(w->labKontrahent->height() >= w->labKontrahent->heightForWidth(w->labKontrahent->width()));
         } else if (road == QStringLiteral("kontrahent")) {
             cleared.kontrahent = false;
             desktop.expectMessage(lumo::ZapisTexts::settledUnlinked(faktura, O::KontrahentWybrany, cleared), QString(),
