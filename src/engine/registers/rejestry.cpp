@@ -7,6 +7,7 @@
 #include "core/database.h"
 #include "core/recordhelpers.h"
 #include "core/recordset.h"
+#include "core/schema.h"
 #include "core/session.h"
 #include "platform/busy.h"
 #include "engine/registers/balances.h"
@@ -48,6 +49,30 @@ RejestrWynik refusal(const QString &text)
     RejestrWynik w;
     w.message = text;
     return w;
+}
+
+// The texts of the register longer than their fields hold (the name more than
+// the 20 characters the windows take): the table check's own refusal, before
+// anything is read or written. A longer name would print over its neighbours.
+QString tooLong(const RejestrDane &d)
+{
+    const TableDef *t = SchemaTable(QStringLiteral("swrka"));
+    if (!t)
+        return QString();
+    const std::pair<const char *, QVariant> texts[] = {{"nazwa", d.nazwa},
+                                                       {"rodzaj", d.rodzaj},
+                                                       {"waluta", d.waluta},
+                                                       {"NumSzablon", d.NumSzablon},
+                                                       {"StartDok", d.StartDok}};
+    for (const auto &[name, value] : texts) {
+        const FieldDef *f = t->field(QString::fromLatin1(name));
+        if (!f || value.isNull())
+            continue;
+        const FieldCheck c = SchemaCheckValue(*t, *f, value);
+        if (c.problem == FieldProblem::TooLong)
+            return FieldCheckMessage(c);
+    }
+    return QString();
 }
 
 } // namespace
@@ -112,6 +137,8 @@ QString RejestrSzablonOdmowa(const QString &templ)
 
 RejestrWynik RejestrUtworz(Database &db, const RejestrDane &d)
 {
+    if (const QString odmowa = tooLong(d); !odmowa.isEmpty())
+        return refusal(odmowa);
     BusyCursor wait;
     if (RejestrNazwaIstnieje(db, d.nazwa))
         return refusal(RejestrTexts::nazwaIstnieje(d.nazwa));
@@ -176,6 +203,8 @@ RejestrWynik RejestrParametryZapisz(Database &db, qint64 registerKey, const Reje
                                     const std::optional<Currency> &saldo, const RejestrSaldoPocz &loaded,
                                     const RejestrParametryOdczyt &odczyt)
 {
+    if (const QString odmowa = tooLong(d); !odmowa.isEmpty())
+        return refusal(odmowa);
     if (const QString odmowa = RejestrSzablonOdmowa(d.NumSzablon); !odmowa.isEmpty())
         return refusal(odmowa);
     BusyCursor wait;

@@ -121,6 +121,46 @@ private slots:
         QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM swrka")).toInt(), 1);
     }
 
+    // A name the register windows would not take (more than 20 characters)
+    // is refused by the create and by the save alike, with the table check's
+    // text, and nothing is written; 20 characters are stored whole.
+    void nameLongerThanWindowsTakeRefused_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("message");
+        const auto refused = [](int n) {
+            return QStringLiteral("Pole 'swrka.nazwa' jest za małe, aby przyjąć wprowadzane dane (najwyżej 20 "
+                                  "znaków, podano %1). Wprowadź mniej danych.")
+                .arg(n);
+        };
+        QTest::newRow("20") << 20 << QString();
+        QTest::newRow("21") << 21 << refused(21);
+        QTest::newRow("28") << 28 << refused(28);
+    }
+    void nameLongerThanWindowsTakeRefused()
+    {
+        QFETCH(int, length);
+        QFETCH(QString, message);
+        const QString nazwa = QStringLiteral("Kasa oddziału Łódź Bałuty Północ").left(length);
+        QCOMPARE(nazwa.size(), length);
+        const qint64 reg = addRegister(QStringLiteral("Kasa D"));
+        const RejestrWynik saved = RejestrParametryZapisz(db(), reg, dane(nazwa), 0, std::nullopt, RejestrSaldoPocz());
+        QString inna = nazwa; // as long, of another register
+        inna[0] = u'B';
+        const RejestrWynik created = RejestrUtworz(db(), dane(inna));
+        QVERIFY(!db().inTransaction());
+        for (const RejestrWynik &w : {saved, created}) {
+            QCOMPARE(w.zapisano, message.isEmpty());
+            QCOMPARE(w.message, message);
+        }
+        const QString stored =
+            db().scalar(QStringLiteral("SELECT nazwa FROM swrka WHERE indrka = ?"), {reg}).toString();
+        QCOMPARE(stored, message.isEmpty() ? nazwa : QStringLiteral("Kasa D"));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM swrka")).toInt(), message.isEmpty() ? 2 : 1);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT MAX(length(nazwa)) FROM swrka")).toInt(),
+                 message.isEmpty() ? 20 : 6);
+    }
+
     // A register deleted meanwhile: refused with its text, nothing written
     // (the group parameter included).
     void parametersOfDeletedRegister()
