@@ -64,9 +64,9 @@ private slots:
     {
         QTest::addColumn<QString>("szablon");
         QTest::addColumn<int>("dlugosc");
-        for (const char *szablon : {"rapDOKKP1", "rapDOKKP2", "rapDOKKP3", "rapKADOK1", "rapKADOK2", "rapKADOK3",
-                                    "rapKADOK4", "rapKADOK6", "rapDOKRK1", "rapDOKRK2", "rapDOKRK3", "rapDOKRK4",
-                                    "rapDOKRK5", "rapDOKRK6"})
+        for (const char *szablon :
+             {"rapDOKKP1", "rapDOKKP2", "rapDOKKP3", "rapKADOK1", "rapKADOK2", "rapKADOK3", "rapKADOK4", "rapKADOK6",
+              "rapDOKRK1", "rapDOKRK2", "rapDOKRK3", "rapDOKRK4", "rapDOKRK5", "rapDOKRK6"})
             for (int n : {20, 28, 100, 255})
                 QTest::addRow("%s %d", szablon, n) << QString::fromLatin1(szablon) << n;
     }
