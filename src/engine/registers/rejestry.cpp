@@ -52,9 +52,12 @@ RejestrWynik refusal(const QString &text)
 }
 
 // The texts of the register longer than their fields hold (the name more than
-// the 20 characters the windows take): the table check's own refusal, before
-// anything is read or written. A longer name would print over its neighbours.
-QString tooLong(const RejestrDane &d)
+// the 20 characters the windows take): the table check's own refusal. A
+// longer name would print over its neighbours. A text the register's row
+// (`stored`, read under the write lock) already holds as it is passes: one
+// written longer by another program of the suite or an older release is
+// kept as stored through a save of the other parameters.
+QString tooLong(const RejestrDane &d, const Recordset *stored = nullptr)
 {
     const TableDef *t = SchemaTable(QStringLiteral("swrka"));
     if (!t)
@@ -67,6 +70,8 @@ QString tooLong(const RejestrDane &d)
     for (const auto &[name, value] : texts) {
         const FieldDef *f = t->field(QString::fromLatin1(name));
         if (!f || value.isNull())
+            continue;
+        if (stored && !stored->isNull(f->name) && stored->text(f->name) == value.toString())
             continue;
         const FieldCheck c = SchemaCheckValue(*t, *f, value);
         if (c.problem == FieldProblem::TooLong)
@@ -203,8 +208,6 @@ RejestrWynik RejestrParametryZapisz(Database &db, qint64 registerKey, const Reje
                                     const std::optional<Currency> &saldo, const RejestrSaldoPocz &loaded,
                                     const RejestrParametryOdczyt &odczyt)
 {
-    if (const QString odmowa = tooLong(d); !odmowa.isEmpty())
-        return refusal(odmowa);
     if (const QString odmowa = RejestrSzablonOdmowa(d.NumSzablon); !odmowa.isEmpty())
         return refusal(odmowa);
     BusyCursor wait;
@@ -232,6 +235,8 @@ RejestrWynik RejestrParametryZapisz(Database &db, qint64 registerKey, const Reje
     rs.openTable(QStringLiteral("swrka"), QStringLiteral("indrka = ?"), {registerKey});
     if (rs.eof())
         return refusal(RejestrTexts::rejestrUsuniety());
+    if (const QString odmowa = tooLong(d, &rs); !odmowa.isEmpty())
+        return refusal(odmowa);
     rs.edit();
     rs.setValue(QStringLiteral("nazwa"), NullIfEmpty(d.nazwa));
     rs.setValue(QStringLiteral("rodzaj"), NullIfEmpty(d.rodzaj));
