@@ -7,6 +7,7 @@
 #include "core/database.h"
 #include "core/recordhelpers.h"
 #include "core/recordset.h"
+#include "core/schema.h"
 #include "core/session.h"
 #include "platform/busy.h"
 #include "engine/registers/balances.h"
@@ -48,6 +49,35 @@ RejestrWynik refusal(const QString &text)
     RejestrWynik w;
     w.message = text;
     return w;
+}
+
+// The texts of the register longer than their fields hold (the name more than
+// the 20 characters the windows take): the table check's own refusal. A
+// longer name would print over its neighbours. A text the register's row
+// (`stored`, read under the write lock) already holds as it is passes: one
+// written longer by another program of the suite or an older release is
+// kept as stored through a save of the other parameters.
+QString tooLong(const RejestrDane &d, const Recordset *stored = nullptr)
+{
+    const TableDef *t = SchemaTable(QStringLiteral("swrka"));
+    if (!t)
+        return QString();
+    const std::pair<const char *, QVariant> texts[] = {{"nazwa", d.nazwa},
+                                                       {"rodzaj", d.rodzaj},
+                                                       {"waluta", d.waluta},
+                                                       {"NumSzablon", d.NumSzablon},
+                                                       {"StartDok", d.StartDok}};
+    for (const auto &[name, value] : texts) {
+        const FieldDef *f = t->field(QString::fromLatin1(name));
+        if (!f || value.isNull())
+            continue;
+        if (stored && !stored->isNull(f->name) && stored->text(f->name) == value.toString())
+            continue;
+        const FieldCheck c = SchemaCheckValue(*t, *f, value);
+        if (c.problem == FieldProblem::TooLong)
+            return FieldCheckMessage(c);
+    }
+    return QString();
 }
 
 } // namespace
@@ -112,6 +142,8 @@ QString RejestrSzablonOdmowa(const QString &templ)
 
 RejestrWynik RejestrUtworz(Database &db, const RejestrDane &d)
 {
+    if (const QString odmowa = tooLong(d); !odmowa.isEmpty())
+        return refusal(odmowa);
     BusyCursor wait;
     if (RejestrNazwaIstnieje(db, d.nazwa))
         return refusal(RejestrTexts::nazwaIstnieje(d.nazwa));
@@ -205,6 +237,8 @@ RejestrWynik RejestrParametryZapisz(Database &db, qint64 registerKey, const Reje
     rs.openTable(QStringLiteral("swrka"), QStringLiteral("indrka = ?"), {registerKey});
     if (rs.eof())
         return refusal(RejestrTexts::rejestrUsuniety());
+    if (const QString odmowa = tooLong(d, &rs); !odmowa.isEmpty())
+        return refusal(odmowa);
     rs.edit();
     rs.setValue(QStringLiteral("nazwa"), NullIfEmpty(d.nazwa));
     rs.setValue(QStringLiteral("rodzaj"), NullIfEmpty(d.rodzaj));

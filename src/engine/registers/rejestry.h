@@ -112,7 +112,9 @@ QString ParametryRejestruTekst();
 // every later balance carried through (PrzeliczDokKasy), all in one
 // transaction. A template without "Numer" or a register that no longer
 // exists is refused with its text and changes nothing; a missing required
-// field shows the table's check. An opening balance asked for a register
+// field shows the table's check, and so does a text longer than its field
+// (the name more than 20 characters) unless the register's row already
+// holds it as it is (written so elsewhere): kept as stored. An opening balance asked for a register
 // without a first document is left out: the rest is stored and the result
 // carries the text telling why. The register's row, its group parameter or
 // (when a new opening balance is asked) the first document's opening balance
