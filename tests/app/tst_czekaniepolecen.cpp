@@ -125,15 +125,15 @@ private slots:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QString>("command");
         QTest::newRow("Narzędzia: Zamknięcie miesiąca") << "mnuParametry"
-                                                       << "mnuNarzZamMies";
+                                                        << "mnuNarzZamMies";
         QTest::newRow("Narzędzia: Parametry programu") << "mnuParametry"
-                                                      << "mnuParPakiet";
+                                                       << "mnuParPakiet";
         QTest::newRow("Narzędzia: Parametry rejestru") << "mnuParametry"
-                                                      << "mnuParRejestr";
+                                                       << "mnuParRejestr";
         QTest::newRow("Baza: Zmień użytkownika") << "mnuBaza"
-                                                << "mnuNarzZmienUzyt";
+                                                 << "mnuNarzZmienUzyt";
         QTest::newRow("Baza: Dane firmy") << "mnuBaza"
-                                         << "mnuBazaNazwa";
+                                          << "mnuBazaNazwa";
     }
     void aCommandOfAMenuWaitsOnce()
     {
