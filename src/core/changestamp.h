@@ -66,15 +66,18 @@ inline bool ScopeMayHaveChanged(const ChangeStamp &before, const ChangeStamp &no
 // The tables a statement reads, as the engine reports them while it
 // prepares it (each once, lower case, in the order first named): the
 // statement is prepared apart from the kept ones, with an authorizer that
-// only listens, and never stepped. None when it cannot be prepared (another
-// station holding the file's structure, a fault in the text). Throws Error
-// as any read does inside a wait that gave up.
+// only listens to the reads of columns, and never stepped. A table read for
+// no column of it (`count(*)` of it alone, `EXISTS (SELECT 1 FROM ...)`) is
+// not reported by the engine and so not among them. None when it cannot be
+// prepared (another station holding the file's structure, a fault in the
+// text). Throws Error as any read does inside a wait that gave up.
 std::optional<QStringList> TablesRead(Database &db, const QString &sql);
 
 // The scope of what `sql` shows: `scope` as its reader wrote it (the
-// registers it keeps to), with every table the statement reads that `scope`
-// does not name added whole, so that no table it reads goes uncounted. An
-// empty scope (every commit counts) when the tables cannot be told.
+// registers it keeps to), with every table TablesRead names that `scope`
+// does not name added whole, so that no table whose columns it reads goes
+// uncounted (a table it reads no column of counts only as `scope` names
+// it). An empty scope (every commit counts) when the tables cannot be told.
 ChangeScope ScopeOfQuery(Database &db, const QString &sql, const ChangeScope &scope);
 
 // True when `scope` names every table of `tables` (whole or by register).

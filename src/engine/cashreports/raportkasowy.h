@@ -147,9 +147,10 @@ RaportWynik ZapiszRaport(Database &db, const RaportKasowy &r, const RaportOtocze
 // or deleted since `odczyt` was read (the list reads it when the user chooses
 // "Usuń"); the row removed is the one the image selects by its rowid (two
 // reports may share a number: the documents stay with the other one);
-// without an image a report that is not there throws. Throws
-// lumo::Error on any failure, leaving every row as it was.
-QString UsunRaport(Database &db, qint64 rejestr, const QString &numer, const RowImage &odczyt = RowImage::Unchecked());
+// with RowImage::Unchecked() (a caller without the list's read) a report
+// that is not there throws. Throws lumo::Error on any failure, leaving every
+// row as it was.
+QString UsunRaport(Database &db, qint64 rejestr, const QString &numer, const RowImage &odczyt);
 
 // The texts of the cash reports.
 namespace RaportTexts {

@@ -124,7 +124,7 @@ QString ParametryRejestruTekst();
 // Failures throw lumo::Error.
 RejestrWynik RejestrParametryZapisz(Database &db, qint64 registerKey, const RejestrDane &d, qint64 group,
                                     const std::optional<Currency> &saldo, const RejestrSaldoPocz &loaded,
-                                    const RejestrParametryOdczyt &odczyt = RejestrParametryOdczyt::Unchecked());
+                                    const RejestrParametryOdczyt &odczyt);
 
 // The texts of the register procedures.
 namespace RejestrTexts {

@@ -779,7 +779,9 @@ private slots:
         bool thrown = false;
         try {
             lumotest::QuestionScript::answering(
-                [&](const Answers &a) { return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("1"), e, a); },
+                [&](const Answers &a) {
+                    return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("1"), e, a, RowImage::Unchecked());
+                },
                 [](const Question &) { return MsgAnswer::Yes; });
         } catch (const Error &) {
             thrown = true;
@@ -805,7 +807,9 @@ private slots:
         UsunOtoczenie e;
         e.userKey = QStringLiteral("AD");
         const UsunWynik w = lumotest::QuestionScript::answering(
-            [&](const Answers &a) { return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("2"), e, a); },
+            [&](const Answers &a) {
+                return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("2"), e, a, RowImage::Unchecked());
+            },
             [&](const Question &q) {
                 asked << q.request.text;
                 return q.request.text.startsWith(QStringLiteral("Usunięty może")) ? MsgAnswer::No : MsgAnswer::Yes;
@@ -833,7 +837,9 @@ private slots:
         QStringList asked;
         UsunOtoczenie e;
         const UsunWynik w = lumotest::QuestionScript::answering(
-            [&](const Answers &a) { return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("2"), e, a); },
+            [&](const Answers &a) {
+                return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("2"), e, a, RowImage::Unchecked());
+            },
             [&](const Question &q) {
                 asked << q.request.text;
                 return MsgAnswer::Yes;
@@ -919,8 +925,9 @@ private slots:
             lumotest::StatementSteps steps(*k.db);
             UsunOtoczenie e;
             e.userKey = QStringLiteral("AD");
-            const UsunWynik w = lumotest::QuestionScript::yesToAll(
-                [&](const Answers &a) { return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("3002"), e, a); });
+            const UsunWynik w = lumotest::QuestionScript::yesToAll([&](const Answers &a) {
+                return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("3002"), e, a, RowImage::Unchecked());
+            });
             QCOMPARE(w.status, UsunStatus::Usunieto);
             QVERIFY2(steps.most() < kEarlier, qPrintable(steps.heaviest()));
         }

@@ -67,7 +67,8 @@ private slots:
     {
         const qint64 reg = addRegister(QStringLiteral("Kasa N"));
         RejestrDane d = dane(QStringLiteral("Kasa N"), QStringLiteral("Miesiąc/Rok[4]"));
-        RejestrWynik w = RejestrParametryZapisz(db(), reg, d, 0, std::nullopt, RejestrSaldoPocz());
+        RejestrWynik w = RejestrParametryZapisz(db(), reg, d, 0, std::nullopt, RejestrSaldoPocz(),
+                                                RejestrParametryOdczyt::Unchecked());
         QVERIFY(!w.zapisano);
         QCOMPARE(w.message, kBezNumeru);
         QCOMPARE(w.icon, MsgIcon::Information);
@@ -217,8 +218,8 @@ private slots:
     {
         const qint64 reg = addRegister(QStringLiteral("Kasa U"));
         db().execute(QStringLiteral("DELETE FROM swrka WHERE indrka = ?"), {reg});
-        const RejestrWynik w =
-            RejestrParametryZapisz(db(), reg, dane(QStringLiteral("Kasa U")), 3, std::nullopt, RejestrSaldoPocz());
+        const RejestrWynik w = RejestrParametryZapisz(db(), reg, dane(QStringLiteral("Kasa U")), 3, std::nullopt,
+                                                      RejestrSaldoPocz(), RejestrParametryOdczyt::Unchecked());
         QVERIFY(!w.zapisano);
         QCOMPARE(w.message, QStringLiteral("Rejestr nie istnieje w bazie: mógł zostać usunięty na innym stanowisku."));
         QVERIFY(!db().inTransaction());
@@ -237,8 +238,9 @@ private slots:
                QStringLiteral("520"), QDate(2024, 4, 2));
         const RejestrSaldoPocz loaded = RejestrSaldoPoczOdczyt(db(), reg);
         QCOMPARE(loaded.pierwszyNumer, QStringLiteral("1/2024"));
-        const RejestrWynik w = RejestrParametryZapisz(db(), reg, dane(QStringLiteral("Kasa S"), "Numer/Rok[4]"), 0,
-                                                      Currency::fromInt(600), loaded);
+        const RejestrWynik w =
+            RejestrParametryZapisz(db(), reg, dane(QStringLiteral("Kasa S"), "Numer/Rok[4]"), 0, Currency::fromInt(600),
+                                   loaded, RejestrParametryOdczyt::Unchecked());
         QVERIFY(w.zapisano);
         QVERIFY(w.message.isEmpty());
         QCOMPARE(balances(reg), (QStringList{"600>650", "650>620"}));
@@ -249,8 +251,9 @@ private slots:
     void openingBalanceWithoutDocument()
     {
         const qint64 reg = addRegister(QStringLiteral("Kasa P"));
-        const RejestrWynik w = RejestrParametryZapisz(db(), reg, dane(QStringLiteral("Kasa P2")), 4,
-                                                      Currency::fromInt(100), RejestrSaldoPocz());
+        const RejestrWynik w =
+            RejestrParametryZapisz(db(), reg, dane(QStringLiteral("Kasa P2")), 4, Currency::fromInt(100),
+                                   RejestrSaldoPocz(), RejestrParametryOdczyt::Unchecked());
         QVERIFY(w.zapisano);
         QCOMPARE(w.klucz, reg);
         QCOMPARE(w.message, QStringLiteral("Zmiana salda początkowego wymaga istnienia przynajmniej jednego "
