@@ -145,7 +145,8 @@ private slots:
         const QString nazwa = QStringLiteral("Kasa oddziału Łódź Bałuty Północ").left(length);
         QCOMPARE(nazwa.size(), length);
         const qint64 reg = addRegister(QStringLiteral("Kasa D"));
-        const RejestrWynik saved = RejestrParametryZapisz(db(), reg, dane(nazwa), 0, std::nullopt, RejestrSaldoPocz());
+        const RejestrWynik saved = RejestrParametryZapisz(db(), reg, dane(nazwa), 0, std::nullopt, RejestrSaldoPocz(),
+                                                          RejestrParametryOdczyt::Unchecked());
         QString inna = nazwa; // as long, of another register
         inna[0] = u'B';
         const RejestrWynik created = RejestrUtworz(db(), dane(inna));
