@@ -26,6 +26,7 @@
 #include <limits>
 
 #include "common/busystatements.h"
+#include "common/gui/listplace.h"
 #include "common/otherstation.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
@@ -209,19 +210,6 @@ bool SortAsideEnded(lumo::ListModel *m)
     while (m->sorting() && !never.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return !m->sorting();
-}
-
-// Lets the event loop turn until a re-read's current document, awaited
-// from the keys read in the background (its key not read within the
-// re-read's own budget, which a busy machine may take up), is current
-// again; with none awaited it returns at once. Fails only a wait that never
-// ends.
-bool PlaceRestored(lumo::ListWindowBase &w)
-{
-    const QDeadlineTimer never(std::chrono::minutes(2));
-    while (w.awaitsPlace() && !never.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return !w.awaitsPlace();
 }
 
 // The index on the contractor's name in the register (the Polish order) a
@@ -835,7 +823,7 @@ private slots:
         const int chunksBefore = m->keyChunksRead();
         w.reread();
         QVERIFY(SortAsideEnded(m));
-        QVERIFY(PlaceRestored(w));
+        QVERIFY(lumotest::PlaceRestored(w));
         if (!indexed) {
             QVERIFY(m->keysComplete());
             QCOMPARE(m->keyChunksRead(), chunksBefore);
