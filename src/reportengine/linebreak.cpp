@@ -26,7 +26,7 @@ enum Kind {
     AtShortTie,
     HyphenAllowed,
     HyphenSyllable,
-    AfterMark,   // an address after "@", "/" or "."; a compound word
+    AfterMark,   // an address at "@", "/" or "."; a compound word
     UnitWeak,    // a unit that does not fit its line at its weakest joints: "+48" | "600…", "ul." | "Długa"
     UnitMiddle,  // … between its groups: "33 812" | "34 56", "600" | "-100-200"
     UnitStrong,  // … at its best: "… 11 22" | "wew. 105", "Długa" | "12/34 m. 5", "Kędzierzyn-" | "-Koźle"
@@ -54,12 +54,14 @@ bool isMark(QChar c)
     }
 }
 
-// Where an address breaks before word[k]: after "/", "." or "@" inside it,
-// the mark ending the line ("portal.zdzblo." | "pl/regulamin"), never right
-// after its "https://" (the host goes with it) unless no line holds them, never
-// between two marks; where a part between those marks is wider than the
-// line, before the query's "?", "&", "=", "#", then before "_", "%", "~",
-// its own "-" last (a "-" at a line's end reads as a hyphenation mark).
+// Where an address breaks before word[k]: at its "/", "." or "@" (after
+// one, the mark ending the line: "portal.zdzblo." | "pl/regulamin", or
+// before "." or "/", the mark beginning the next line: "szczesciarz" |
+// ".com.pl"), never right after its "https://" where a line holds it with
+// its host (AddressScheme: only where none does), never between two marks;
+// where a part between those marks is wider than the line, before the
+// query's "?", "&", "=", "#", then before "_", "%", "~", its own "-" last
+// (a "-" at a line's end reads as a hyphenation mark).
 Kind beforeInAddress(QStringView word, qsizetype k)
 {
     const QChar b = word[k], a = word[k - 1];
@@ -68,11 +70,12 @@ Kind beforeInAddress(QStringView word, qsizetype k)
                || c == QLatin1Char(':');
     };
     if ((a == QLatin1Char('/') || a == QLatin1Char('.') || a == QLatin1Char('@')) && !mark(b))
-        // The scheme stays with the host: only where no line holds them together.
         return word.first(k).endsWith(QLatin1String("://")) ? AddressScheme : AfterMark;
     if (mark(a))
         return None;
     switch (b.unicode()) {
+    case '.': return AfterMark;
+    case '/': return k + 1 < word.size() && word[k + 1] == b ? None : AfterMark;
     case '?':
     case '&':
     case '=':
@@ -697,10 +700,10 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
         for (qsizetype i = 1; letters && i + 1 < word.size(); ++i)
             compound = compound || (word[i] == QLatin1Char('-') && word[i - 1].isLetter() && word[i + 1].isLetter());
         // A postal code never breaks ("43-502"), nor a short word ("albo",
-        // "oraz", any of up to four letters), nor a number or an address
-        // that fits a line whole. A unit's joints inside its words come below.
+        // "oraz", any of up to four letters). A unit's joints inside its
+        // words come below.
         const bool shortWord = letters && (word.size() <= 4 || isShortWordOfList(word.toString().toLower()));
-        if (isPostalCode(word) || shortWord || (!letters && width(ws, we) <= maxWidth + Eps)) {
+        if (isPostalCode(word) || shortWord) {
             ws = we;
             continue;
         }
@@ -910,7 +913,8 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
         qsizetype pull = -1;
     };
     // Whether the word around a break inside it fits a line whole: such a
-    // word goes whole to the next line rather than begin on this one.
+    // word goes whole to the next line rather than begin on this one with a
+    // hyphen.
     const auto wordFits = [&](qsizetype at) {
         qsizetype s = at, e = at;
         while (s > 0 && !isBlank(text[s - 1]))
@@ -1017,9 +1021,11 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
                 for (qsizetype i = ws + 1; i < we; ++i) {
                     const Kind k = kind[size_t(i)];
                     if (k == None || k == Anywhere || k == AddressScheme || k == AtLabelTie || k == AtShortTie
-                        || k < own || neverFirst(text[i]) || (!isBlank(text[i]) && wordFits(i)))
+                        || k < own || neverFirst(text[i]))
                         continue;
                     const bool withHyphen = hyphen[size_t(i)] && (k == HyphenAllowed || k == HyphenSyllable);
+                    if (withHyphen && wordFits(i))
+                        continue;
                     if (width(start, i) + leadWidth + (withHyphen ? hyphenWidth : 0) > maxWidth + Eps)
                         break;
                     if (k >= fillKind) {

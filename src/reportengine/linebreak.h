@@ -22,10 +22,10 @@
 // does not fit its line, the label stays with its first part ("kom. +48
 // 600" | "-100-200").
 // A short word ("z", "w", "na", "Sp.", "ul.", "lub", "albo") ties to the
-// word after it, never into a unit, and never breaks inside (nor does a
-// number or an address that fits a line whole; a word that fits a line
-// whole begins no line it cannot end, and takes a hyphen only where a short
-// word would otherwise stand alone on its line): "34 58 w godz." keeps "34 58" whole. A paragraph of
+// word after it, never into a unit, and never breaks inside; a word of
+// letters that fits a line whole begins no line with a hyphen it would not
+// need on a line of its own, and takes one only where a short word would
+// otherwise stand alone on its line: "34 58 w godz." keeps "34 58" whole. A paragraph of
 // three words or more never leaves its last word of up to five characters
 // ("S.A.") alone on its last line, and no line holds short words alone
 // where the line above has room for them. The rule table and its order:
@@ -35,9 +35,10 @@
 //   only between its groups of four as the account is written ("PL61 1090
 //   1014 | 0000 0712 1981 2874": from the start after the country's letters,
 //   from the end without them), never elsewhere;
-// - an e-mail or web address after "@", "/" or "." inside it, the mark
-//   ending the line ("portal.zdzblo." | "pl/regulamin"), never right after
-//   its "https://" where a line holds it with its host's first part; then
+// - an e-mail or web address at "@", "/" or "." inside it (after one, the
+//   mark ending the line: "portal.zdzblo." | "pl/regulamin", or before "."
+//   or "/": "szczesciarz" | ".com.pl"), never right after its "https://"
+//   where a line holds it with its host's first part; then
 //   before "?", "&", "=", "#", "_", "%" or "~", last before its own "-"
 //   ("dzierzawczyni" | "-szczesciarz.com.pl"), so no "-" at a line's end
 //   reads as a hyphenation mark;

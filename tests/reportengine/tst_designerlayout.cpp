@@ -472,11 +472,11 @@ private slots:
             }
             if (!mailLines.isEmpty()) {
                 QCOMPARE(mailLines.join(QString()), mail);
-                // After "@", "." or "/", or before its own "-" that begins
-                // the next line (never a "-" left at a line's end).
+                // After "@", "." or "/", or before a mark that begins the
+                // next line (never a "-" left at a line's end).
                 for (int k = 0; k + 1 < mailLines.size(); ++k)
                     QVERIFY2(QStringLiteral("@./").contains(mailLines.at(k).back())
-                                 || mailLines.at(k + 1).front() == QLatin1Char('-'),
+                                 || QStringLiteral("./-").contains(mailLines.at(k + 1).front()),
                              qPrintable(mailLines.join(QLatin1Char('|'))));
                 ++mails;
             }

@@ -118,7 +118,8 @@ bool isAddressWord(const QString &w)
 // group boundary of a run of 8 digits or more, as the account is written
 // ("PL61 1090 …" from the country's letters, "61 1090 … 2874" from the end);
 // in an address after "@", "/" or "." (right after its "https://" only
-// where the line cannot hold it with the host's first part), before "?", "&", "=", "_" or its own "-" (never a "-" at the
+// where the line cannot hold it with the host's first part), before ".",
+// "/", "?", "&", "=", "_" or its own "-" (never a "-" at the
 // line's end), elsewhere only inside a part between those marks that the
 // line cannot hold (`fits`).
 QString whyNotThere(const QString &text, qsizetype at, const std::function<bool(const QString &)> &fits)
@@ -146,8 +147,8 @@ QString whyNotThere(const QString &text, qsizetype at, const std::function<bool(
         const QString before = text.mid(from, at - from);
         if (a == QLatin1Char('-'))
             return QStringLiteral("after the address's own \"-\"");
-        if (QStringLiteral("@/.").contains(b))
-            return QStringLiteral("before the address's \"%1\"").arg(b);
+        if (b == QLatin1Char('@'))
+            return QStringLiteral("before the address's \"@\"");
         if (QStringLiteral("@/.").contains(a)) {
             // Right after "https://" only where the line cannot hold it with
             // the host's first part ("https://www.").
@@ -292,9 +293,9 @@ private slots:
         row("web address, narrow", "Regulamin na https://portal.zdzblo.pl/regulamin/2026 do pobrania", 22,
             "Regulamin|na https://portal.|zdzblo.pl/regulamin/|2026 do pobrania");
         row("web address with www, narrow", "https://www.zdzblo-fiolek.com.pl/faktury", 20,
-            "https://www.|zdzblo-fiolek.com.|pl/faktury");
+            "https://www.|zdzblo-fiolek.com.pl|/faktury");
         row("web address, wide", "Regulamin na https://portal.zdzblo.pl/regulamin/2026 do pobrania", 40,
-            "Regulamin na|https://portal.zdzblo.pl/regulamin/2026|do pobrania");
+            "Regulamin na https://portal.zdzblo.pl/|regulamin/2026 do pobrania");
         row("mail address, paragraph's end", "potwierdzenie na ksiegowosc@dzierzawczyni.com.pl", 24,
             "potwierdzenie|na ksiegowosc@|dzierzawczyni.com.pl");
         row("date", "16.12.2026 r. o godz. 12", 14, "16.12.2026 r.|o godz. 12");
