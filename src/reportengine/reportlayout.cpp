@@ -25,6 +25,9 @@ namespace lumo::report {
 namespace {
 
 constexpr double Eps = 0.01;
+// The widest gap (twips) between two texts designed side by side on one
+// line that read as one (a postal code and its town).
+constexpr double LineNeighbourGap = 200;
 
 // The fixed reference every text is measured on: 1440 dots per inch, so a
 // font's pixel size is its size in twips and one unit is one twip.
@@ -869,12 +872,46 @@ private:
         // first line has them there.
         const bool stacked = stacks(s);
         const Stacked in = stacked && growing.empty() ? stackedRow(s, row) : Stacked{};
+        // How far each object moves down. Texts designed on one line side
+        // by side (a postal code and its town), no wider apart than
+        // LineNeighbourGap, move together, as far as the one that moves
+        // furthest: a line of a row is never torn apart by a text above
+        // only part of it.
+        std::vector<double> shift(parts.size(), 0);
+        if (!grows.empty()) {
+            std::vector<size_t> texts;
+            for (size_t i = 0; i < parts.size(); ++i)
+                if (const ReportObject *o = parts[i].o) {
+                    shift[i] = shiftAt(o->left, o->right(), o->top);
+                    if (o->kind == ObjectKind::Text || o->kind == ObjectKind::Field)
+                        texts.push_back(i);
+                }
+            if (columns) {
+                std::sort(texts.begin(), texts.end(), [&](size_t a, size_t b) {
+                    const ReportObject &x = *parts[a].o, &y = *parts[b].o;
+                    return std::abs(x.top - y.top) > Eps ? x.top < y.top : x.left < y.left;
+                });
+                for (size_t a = 0; a < texts.size();) {
+                    size_t b = a + 1;
+                    while (b < texts.size() && std::abs(parts[texts[b]].o->top - parts[texts[a]].o->top) <= Eps
+                           && parts[texts[b]].o->left - parts[texts[b - 1]].o->right() <= LineNeighbourGap)
+                        ++b;
+                    double most = 0;
+                    for (size_t k = a; k < b; ++k)
+                        most = std::max(most, shift[texts[k]]);
+                    for (size_t k = a; k < b; ++k)
+                        shift[texts[k]] = most;
+                    a = b;
+                }
+            }
+        }
         double designed = 0, placed = 0; // the lowest object as designed and as placed
-        for (Part &p : parts) {
+        for (size_t pi = 0; pi < parts.size(); ++pi) {
+            Part &p = parts[pi];
             if (!p.o)
                 continue;
             const ReportObject &o = *p.o;
-            const double dy = grows.empty() ? 0 : shiftAt(o.left, o.right(), o.top);
+            const double dy = shift[pi];
             const QPointF at = in.beside && o.inLine ? *o.inLine : QPointF(o.left, o.top);
             const QRectF box(at.x(), at.y() + dy, o.width, o.height);
             designed = std::max(designed, std::max(o.top, o.bottom()));

@@ -32,7 +32,12 @@
 // inside where it fits its box, no label in any of its forms ("Tel.",
 // "kom.:", "(tel.", "NIP:") ends a line holding anything else, no line holds
 // a short word alone ("w", "lub", "ul.") and no compound is hyphenated
-// inside a part ("Czecho-" | "wice-Dziedzice");
+// inside a part ("Czecho-" | "wice-Dziedzice"); where they fit their line,
+// no street is parted from its name or number ("al. 3" | "Maja 5", "ul. 11
+// Listopada" | "12a"), no web address right after its "https://", no "PL"
+// from its account ("PL" | "61 1090 …"), and no short word takes a hyphen
+// ("al-" | "bo") — the fixture "adresy" (skrajne::Adresy) holds such
+// addresses in the header, titles, remarks and contractors;
 // no text on any page is drawn below 6 pt, as the PDF draws it (pdftohtml's
 // font sizes, not the layout's own numbers); the last page shows a row of
 // the printout where the layout placed its details, never the totals alone
@@ -550,8 +555,12 @@ QString rozbitaJednostka(const QStringList &a, const QStringList &b)
     if (liczba.match(last).hasMatch() && !last.endsWith(QLatin1Char(',')) && ciag.match(first).hasMatch()
         && !kod.match(last).hasMatch() && !kod.match(first).hasMatch()) {
         QStringList unit;
-        for (qsizetype i = a.size() - 1;
-             i >= 0 && liczba.match(a.at(i)).hasMatch() && !a.at(i).endsWith(QLatin1Char(',')); --i)
+        qsizetype i = a.size() - 1;
+        for (; i >= 0 && liczba.match(a.at(i)).hasMatch() && !a.at(i).endsWith(QLatin1Char(',')); --i)
+            unit.prepend(a.at(i));
+        // An account's country written apart goes with it ("PL 61 1090 …").
+        static const QRegularExpression kraj(QStringLiteral("^[A-Z]{2}$"));
+        if (i >= 0 && kraj.match(a.at(i)).hasMatch())
             unit.prepend(a.at(i));
         QString text =
             unit.join(QLatin1Char(' ')) + (first.startsWith(QLatin1Char('-')) ? QString() : QStringLiteral(" "));
@@ -566,6 +575,106 @@ QString rozbitaJednostka(const QStringList &a, const QStringList &b)
         return last + QLatin1Char(' ') + first;
     if (rzymska.match(first).hasMatch() && b.size() > 1 && b.at(1).front().isDigit())
         return last + QLatin1Char(' ') + first + QLatin1Char(' ') + b.at(1);
+    return QString();
+}
+
+// The street a line ends inside (empty: none): its prefix ("ul.", "al.",
+// "os.", …), its whole name with a number of the name ("al. 3 Maja", "ul.
+// 11 Listopada", "os. Armii Krajowej"), its house number and its flat
+// ("12/34 m. 5"), parted anywhere between its prefix and its last word
+// ("al. 3" | "Maja 5", "al. 3 Maja" | "5 we wtorek", "12/34 m." | "5"). A
+// number of the name is a day before a month's name, or a number right
+// after the prefix before a capital. The street as it reads whole.
+QString rozbitaUlica(const QStringList &a, const QStringList &b)
+{
+    static const QStringList prefiksy{QStringLiteral("ul."),   QStringLiteral("al."),     QStringLiteral("pl."),
+                                      QStringLiteral("os."),   QStringLiteral("ulica"),   QStringLiteral("aleja"),
+                                      QStringLiteral("aleje"), QStringLiteral("osiedle"), QStringLiteral("plac"),
+                                      QStringLiteral("rondo"), QStringLiteral("skwer"),   QStringLiteral("bulw.")};
+    static const QStringList mieszkania{QStringLiteral("m."),  QStringLiteral("m"),     QStringLiteral("lok."),
+                                        QStringLiteral("lok"), QStringLiteral("lokal"), QStringLiteral("mieszk.")};
+    static const QRegularExpression dzien(QStringLiteral(R"(^\d{1,3}(?:-go|\.)?$)")), cyfra(QStringLiteral("\\d")),
+        miesiac(QStringLiteral("^(stycznia|lutego|marca|kwietnia|maja|czerwca|lipca|sierpnia|września|"
+                               "października|listopada|grudnia)[,;]?$"),
+                QRegularExpression::CaseInsensitiveOption),
+        rzymska(QStringLiteral("^[IVXL]+[,;]?$"));
+    const auto konczy = [](const QString &w) {
+        return w.endsWith(QLatin1Char(',')) || w.endsWith(QLatin1Char(';')) || w.endsWith(QLatin1Char(':'));
+    };
+    const QStringList w = a + b;
+    const qsizetype granica = a.size(); // the first word of the next line
+    for (qsizetype p = std::max<qsizetype>(0, granica - 9); p < granica; ++p) {
+        if (!prefiksy.contains(w.at(p).toLower()))
+            continue;
+        qsizetype i = p + 1, nazwa = p, koniec = -1;
+        bool zNumerem = false, imie = true;
+        while (i < w.size() && i <= p + 7) {
+            const QString &s = w.at(i);
+            if (s.contains(cyfra)) {
+                const bool numerNazwy = dzien.match(s).hasMatch() && i + 1 < w.size() && w.at(i + 1).front().isUpper()
+                                        && (i == p + 1 || miesiac.match(w.at(i + 1)).hasMatch());
+                if (numerNazwy) {
+                    zNumerem = true;
+                    nazwa = i + 1;
+                    i += 2;
+                    if (konczy(w.at(i - 1)))
+                        break;
+                    continue;
+                }
+                koniec = i;
+                if (!konczy(s) && i + 2 < w.size() && mieszkania.contains(w.at(i + 1).toLower())
+                    && w.at(i + 2).contains(cyfra))
+                    koniec = i + 2;
+                break;
+            }
+            imie = imie
+                   && (s.front().isUpper() || rzymska.match(s).hasMatch()
+                       || (s.endsWith(QLatin1Char('.')) && s.size() <= 5));
+            if (imie)
+                nazwa = i;
+            ++i;
+            if (konczy(s))
+                break;
+        }
+        if (koniec < 0 && zNumerem)
+            koniec = nazwa;
+        if (koniec >= granica)
+            return w.mid(p, koniec - p + 1).join(QLatin1Char(' '));
+    }
+    return QString();
+}
+
+// Where a line ends inside an address, an account or a short word as its
+// reader never expects (empty: nowhere), and what reads whole there: a
+// web address right after its "https://" ("https://" | "www.…"), an
+// account's country parted from it ("PL" | "61 1090 …"), a hyphen inside a
+// short word ("al-" | "bo").
+QString rozdzielone(const QStringList &a, const QStringList &b, QString *co)
+{
+    static const QRegularExpression kraj(QStringLiteral("^[A-Z]{2}$")),
+        konto(QStringLiteral(R"(^\d{2}(\d{24})?[,;.]?$)")), dywiz(QStringLiteral("^\\p{L}+-$")),
+        litery(QStringLiteral("^\\p{Ll}+"));
+    static const QStringList krotkie{QStringLiteral("lub"), QStringLiteral("oraz"), QStringLiteral("albo"),
+                                     QStringLiteral("ani"), QStringLiteral("czy"),  QStringLiteral("ale")};
+    const QString &last = a.last(), &first = b.first();
+    if (last.endsWith(QLatin1String("://"))) {
+        *co = QStringLiteral("adres");
+        qsizetype e = 0;
+        while (e < first.size() && !QStringLiteral("/.@").contains(first[e]))
+            ++e;
+        return last + first.left(e + 1);
+    }
+    if (kraj.match(last).hasMatch() && konto.match(first).hasMatch()) {
+        *co = QStringLiteral("konto");
+        return last + QLatin1Char(' ') + first;
+    }
+    if (const auto m = litery.match(first); dywiz.match(last).hasMatch() && m.hasMatch()) {
+        const QString slowo = last.chopped(1) + m.captured(0);
+        if (slowo.size() <= 4 || krotkie.contains(slowo.toLower())) {
+            *co = QStringLiteral("dywiz");
+            return slowo;
+        }
+    }
     return QString();
 }
 
@@ -677,10 +786,11 @@ bool adres(QString w)
 // of an account or a run of 8 digits or more, as the account is written
 // ("PL61 1090 1014 | 0000 …" from the country's letters, "61 1090 … | 2874"
 // from the end), never inside a shorter number ("2025", "1000"); in an
-// address only after "@" or "//", or before ".", "/", "?", "&", "=", "_" or
-// its own "-", which begins the next line (a "-" at a line's end reads as a
-// hyphenation mark).
-QString zlyPodzial(const QString &word, qsizetype at)
+// address after "@", "/" or "." inside it (right after its "https://" only
+// where the line cannot hold it with the host's first part, `fits`), or
+// before ".", "/", "?", "&", "=", "_" or its own "-", which begins the next
+// line (a "-" at a line's end reads as a hyphenation mark).
+QString zlyPodzial(const QString &word, qsizetype at, const std::function<bool(const QString &)> &fits)
 {
     const QChar a = word[at - 1], b = word[at];
     if (a.isDigit() && b.isDigit()) {
@@ -700,9 +810,17 @@ QString zlyPodzial(const QString &word, qsizetype at)
     if (adres(word)) {
         if (a == QLatin1Char('-'))
             return QStringLiteral("after the address's own „-”");
-        if (a != QLatin1Char('@') && !(a == QLatin1Char('/') && at >= 2 && word[at - 2] == a)
-            && !QStringLiteral("./?&=_-").contains(b))
+        if (b == QLatin1Char('@'))
+            return QStringLiteral("before the address's „@”");
+        if (QStringLiteral("@/.").contains(a)) {
+            qsizetype e = at;
+            while (e < word.size() && !QStringLiteral("@/.").contains(word[e]))
+                ++e;
+            if (word.left(at).endsWith(QLatin1String("://")) && fits(word.left(e + 1)))
+                return QStringLiteral("right after the address's „%1”").arg(word.left(at));
+        } else if (!QStringLiteral("./?&=_-").contains(b)) {
             return QStringLiteral("inside an address, not at its marks");
+        }
     }
     return QString();
 }
@@ -710,8 +828,9 @@ QString zlyPodzial(const QString &word, qsizetype at)
 // How a word with a digit, or an address, stands among the words a reader
 // reads in an object's places (in order): empty where it stands whole in
 // one of them, or where it is found broken over lines only where
-// zlyPodzial allows; else the pieces it was found in and why.
-QString podzialSlowa(const QString &word, const QStringList &words)
+// zlyPodzial allows (`fits`: whether a part fits the object's line); else
+// the pieces it was found in and why.
+QString podzialSlowa(const QString &word, const QStringList &words, const std::function<bool(const QString &)> &fits)
 {
     bool found = false;
     QString why;
@@ -738,7 +857,7 @@ QString podzialSlowa(const QString &word, const QStringList &words)
         found = true;
         QString wrong;
         for (int k = 0; k + 1 < at.size() && wrong.isEmpty(); ++k)
-            wrong = zlyPodzial(word, at.at(k));
+            wrong = zlyPodzial(word, at.at(k), fits);
         if (wrong.isEmpty())
             return QString();
         why = QStringLiteral("„%1” broken %2").arg(pieces.join(QStringLiteral("” | „")), wrong);
@@ -1462,7 +1581,17 @@ private slots:
             const QString why = skrajne::Pisane(*db, m_skrajne);
             QVERIFY2(why.isEmpty(), qPrintable(why));
         }
-        for (const char *baza : {"demo", "skrajne", "dlugie", "pisane"}) {
+        // Polish addresses (skrajne::Adresy): streets named with a number,
+        // web addresses, accounts written "PL 61 1090 …" and "albo" before
+        // one, in the header, titles, remarks and contractors.
+        QVERIFY(QFile::copy(m_dir.filePath(sciezka(QStringLiteral("skrajne"))),
+                            m_dir.filePath(sciezka(QStringLiteral("adresy")))));
+        {
+            auto db = Database::open(m_dir.filePath(sciezka(QStringLiteral("adresy"))));
+            const QString why = skrajne::Adresy(*db, m_skrajne);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        }
+        for (const char *baza : {"demo", "skrajne", "dlugie", "pisane", "adresy"}) {
             QVERIFY(polacz(QString::fromLatin1(baza)));
             zadania(QString::fromLatin1(baza));
         }
@@ -1553,7 +1682,7 @@ private slots:
     {
         QTest::addColumn<QString>("baza");
         QTest::addColumn<QString>("szablon");
-        for (const char *baza : {"demo", "skrajne", "pisane"})
+        for (const char *baza : {"demo", "skrajne", "pisane", "adresy"})
             for (const PrintTemplate &t : PrintTemplates())
                 if (t.designer)
                     QTest::addRow("%s/%s", baza, t.key) << QString::fromLatin1(baza) << t.name();
@@ -1711,6 +1840,16 @@ private slots:
                             const QString unit = rozbitaJednostka(a, b);
                             if (!unit.isEmpty() && TextWidth(blok.obiekt->font, unit) <= blok.obiekt->width)
                                 zle(QStringLiteral("jednostka"), page, l, k);
+                            // A street with its name and number, an address
+                            // with its "https://", an account with its
+                            // letters, a short word: whole where they fit.
+                            const QString ulica = rozbitaUlica(a, b);
+                            if (!ulica.isEmpty() && TextWidth(blok.obiekt->font, ulica) <= blok.obiekt->width)
+                                zle(QStringLiteral("ulica"), page, l, k);
+                            QString co;
+                            const QString razem = rozdzielone(a, b, &co);
+                            if (!razem.isEmpty() && TextWidth(blok.obiekt->font, razem) <= blok.obiekt->width)
+                                zle(co, page, l, k);
                             static const QRegularExpression czesc(QStringLiteral("\\p{L}-$")),
                                 zlozony(QStringLiteral("^\\p{L}+-\\p{L}"));
                             if (czesc.match(a.last()).hasMatch() && zlozony.match(b.first()).hasMatch())
@@ -1721,7 +1860,11 @@ private slots:
                     {"jednostka", "a unit broken inside where it fits its line"},
                     {"etykieta", "a label ends a line away from its number"},
                     {"samotne", "a short word alone below a line that had room for it"},
-                    {"zlozenie", "a compound hyphenated inside a part"}};
+                    {"zlozenie", "a compound hyphenated inside a part"},
+                    {"ulica", "a street parted from its name or number where it fits its line"},
+                    {"adres", "a web address parted right after its \"https://\""},
+                    {"konto", "an account's \"PL\" parted from its number"},
+                    {"dywiz", "a short word hyphenated"}};
                 for (const auto &[check, opis] : opisy) {
                     const QStringList &found = znalezione[QString::fromLatin1(check)];
                     sprawdzenia << Sprawdzenie{
@@ -1908,7 +2051,12 @@ private slots:
                 static const QRegularExpression blank(QStringLiteral("\\s+"));
                 for (const QString &t : value.split(blank, Qt::SkipEmptyParts))
                     if (std::any_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }) || adres(t))
-                        if (const QString why = podzialSlowa(t, listaSlow[obiekt]); !why.isEmpty())
+                        if (const QString why = podzialSlowa(t, listaSlow[obiekt],
+                                                             [&](const QString &part) {
+                                                                 const ReportObject *o = r.findObject(obiekt);
+                                                                 return o && TextWidth(o->font, part) <= o->width;
+                                                             });
+                            !why.isEmpty())
                             return why;
                 return QString();
             };
