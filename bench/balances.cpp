@@ -117,10 +117,10 @@ int main(int argc, char **argv)
         }
         t.commit();
     }
-    const QString firstNumber = db->scalar(QStringLiteral("SELECT Numer FROM kadok WHERE indrka = ? ORDER BY rok, "
-                                                          "miesiac, CAST(Numer AS INTEGER) LIMIT 1"),
-                                           {reg})
-                                    .toString();
+    const qint64 firstRow = db->scalar(QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? ORDER BY rok, "
+                                                      "miesiac, CAST(Numer AS INTEGER) LIMIT 1"),
+                                       {reg})
+                                .toLongLong();
     std::printf("register of %d documents (and %d in another register)\n", documents, documents / 5);
 
     // Every round first moves the opening balance, so that every row of the
@@ -132,8 +132,8 @@ int main(int argc, char **argv)
     qint64 rewritten = 0;
     for (int round = 0; round < rounds; ++round) {
         for (bool useBare : {false, true}) {
-            db->execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE indrka = ? AND Numer = ?"),
-                        {QVariant::fromValue(Currency::fromInt(++opening)), reg, firstNumber});
+            db->execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE rowid = ?"),
+                        {QVariant::fromValue(Currency::fromInt(++opening)), firstRow});
             QElapsedTimer t;
             t.start();
             {
@@ -141,7 +141,7 @@ int main(int argc, char **argv)
                 if (useBare)
                     bareWalk(*db, reg);
                 else
-                    rewritten = PrzeliczDokKasy(*db, reg, firstNumber, true);
+                    rewritten = PrzeliczDokKasy(*db, reg, firstRow, true);
                 tr.commit();
             }
             (useBare ? bare : ours).push_back(double(t.nsecsElapsed()) / 1e6);
@@ -159,7 +159,7 @@ int main(int argc, char **argv)
     // rows after it would change, and none does.
     QElapsedTimer t;
     t.start();
-    const qint64 none = PrzeliczDokKasy(*db, reg, firstNumber, false);
+    const qint64 none = PrzeliczDokKasy(*db, reg, firstRow, false);
     std::printf("walk with nothing to change:    %8.1f ms (%lld rows rewritten)\n", double(t.nsecsElapsed()) / 1e6,
                 static_cast<long long>(none));
     return 0;

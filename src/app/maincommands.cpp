@@ -23,8 +23,10 @@
 #include "controls/formhelpers.h"
 #include "controls/windowopeners.h"
 #include "core/apperror.h"
+#include "core/database.h"
 #include "core/dbadmin.h"
 #include "core/files.h"
+#include "core/login.h"
 #include "core/programsettings.h"
 #include "lists/listreport.h"
 #include "reportui/printersetup.h"
@@ -409,7 +411,23 @@ void UpdateToolsMenu(mdiMenu *w)
         }
         if (CurrentUserLevel().contains(QLatin1Char('D')))
             return;
-        const bool readOnly = CurrentUserReadOnly(QStringLiteral("swrka"), KasaRejestr().indrka);
+        // The items brought up to date are no part of what the user asked
+        // for (he opened the menu to choose a command): the read of his
+        // rights tries once, so that the menu opens at once and the command
+        // chosen has the click's whole wait for another station to itself.
+        // Finding the file held, the items stay as they were: the commands
+        // ask for the rights again when they save. Rights that cannot be
+        // read for any other reason give view only, as everywhere.
+        bool readOnly = true;
+        {
+            const DatabaseAction once(BusyVerb::Read, DatabaseAction::Scope::TryOnce);
+            try {
+                readOnly = RegisterReadOnlyOrRaise(KasaRejestr().indrka, BusyVerb::Read);
+            } catch (const Error &e) {
+                if (IsDatabaseBusy(e.error()))
+                    return;
+            }
+        }
         w->setCommandEnabled(QStringLiteral("mnuParRejestr"), !readOnly);
         w->setCommandEnabled(QStringLiteral("mnuNarzKreRejKasa"), !readOnly);
     });

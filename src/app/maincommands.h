@@ -20,7 +20,9 @@ void InstallMainCommands(mdiMenu *w);
 // the clipboard (run when "Edycja" opens, and when the focus or the clipboard changes).
 void UpdateEditCommands(mdiMenu *w);
 // "Parametry rejestru..." and "Kreator rejestrów kasowych" by the current
-// register and the user's rights (run when "Narzędzia" opens).
+// register and the user's rights (run when "Narzędzia" opens). The rights
+// are read by a read that tries once: another station holding the file
+// leaves the items as they were, and the menu opens without waiting.
 void UpdateToolsMenu(mdiMenu *w);
 
 // A tool of the suite: looked for in "Folder pakiet", then beside the

@@ -215,6 +215,9 @@ void dokKADOK::build()
     txtUwagi->setMaxLength(255);
 
     labKontrahent = label(QStringLiteral("labKontrahent"), QStringLiteral("&Nazwa kontrahenta"), txtNazKon, this);
+    // Beside a box of three lines the caption may take two: a switch to KW
+    // cuts nothing of "Dla kogo (kontrahent)" in the narrow label column.
+    labKontrahent->setWordWrap(true);
     labSaldoPocz = label(QStringLiteral("labSaldoPocz"), QStringLiteral("Dostępne środki"), txtSaldoPocz, this);
     labKwota = label(QStringLiteral("labKwota"), QStringLiteral("Kwota"), txtKwota, this);
     labBanknot = label(QStringLiteral("labBanknot"), QStringLiteral("Otrzymano kwotę"), txtBanknot, this);
@@ -357,6 +360,12 @@ void dokKADOK::build()
         connect(c, &KvlCombo::Click, this, [this] { ramkaZmieniona(); });
     }
     txtNazKon->installEventFilter(this);
+    // A name typed over the contractor taken from the picker or filled in
+    // by a settled document is a typed contractor: the key goes.
+    connect(txtNazKon, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_ustawiaKontrahenta && WybranyIndkon != 0 && txtNazKon->Text() != m_kontrahentKlucza)
+            WybranyIndkon = 0;
+    });
     // Typed or set by code, a changed amount is carried to the balance after it.
     connect(txtKwota, &QLineEdit::textChanged, this, [this] { amountHandling(); });
     connect(txtSaldoPocz, &QLineEdit::textChanged, this, [this] { amountHandling(); });
@@ -536,7 +545,7 @@ void dokKADOK::rozliczRodzaje()
 
 void dokKADOK::cmbZRodzaj_Click(ZapisTexts::Odlaczenie why)
 {
-    const QString odlaczony = odlaczWybor();
+    const Odlaczony odlaczony = odlaczWybor();
     cmbZRejestr->setBlockClick(true);
     cmbZNumer->setBlockClick(true);
     cmbZRejestr->Clear();
@@ -552,20 +561,17 @@ void dokKADOK::cmbZRodzaj_Click(ZapisTexts::Odlaczenie why)
     cmbZRejestr->setBlockClick(false);
     cmbZNumer->setBlockClick(false);
     zapamietajRamke();
-    if (!odlaczony.isEmpty())
-        powiedzOdlaczony(odlaczony, why);
+    powiedzOdlaczony(odlaczony, why);
 }
 
 void dokKADOK::cmbZRejestr_Click()
 {
     // A register chosen starts the choice of the document afresh: the title,
     // the amount and a contractor not taken from the picker are emptied.
-    const QString odlaczony = odlaczWybor();
+    const Odlaczony odlaczony = odlaczWybor();
     txtDotyczy->setEditText(QString());
-    if (!m_kontrahentLocked) {
-        WybranyIndkon = 0;
-        txtNazKon->setText(QString());
-    }
+    if (!m_kontrahentLocked)
+        ustawKontrahenta(0, QString());
     txtKwota->setAmount(std::nullopt);
     cmbZNumer->setBlockClick(true);
     cmbZNumer->Clear();
@@ -582,8 +588,7 @@ void dokKADOK::cmbZRejestr_Click()
     }
     cmbZNumer->setBlockClick(false);
     zapamietajRamke();
-    if (!odlaczony.isEmpty())
-        powiedzOdlaczony(odlaczony, ZapisTexts::Odlaczenie::Rejestr);
+    powiedzOdlaczony(odlaczony, ZapisTexts::Odlaczenie::Rejestr);
 }
 
 void dokKADOK::cmbZNumer_Click()
@@ -591,20 +596,21 @@ void dokKADOK::cmbZNumer_Click()
     const QVariant numer = cmbZNumer->Value();
     zapamietajRamke();
     // The user's own choice: the document chosen before leaves the link
-    // with what it filled in, and the new one fills in its own.
-    odlaczWybor();
+    // with what it filled in, and the new one fills in its own; "(brak)"
+    // empties the amount as well, and the user is told.
+    Odlaczony odlaczony = odlaczWybor();
     if (!numer.isValid() || numer.isNull()) {
+        odlaczony.wyczyszczone.kwota = odlaczony.wyczyszczone.kwota || !txtKwota->isNull();
         txtKwota->setAmount(std::nullopt);
+        powiedzOdlaczony(odlaczony, ZapisTexts::Odlaczenie::Brak);
         return;
     }
     const QVariant rodzaj = cmbZRodzaj->Value();
     if (!rodzaj.isValid() || rodzaj.isNull()) {
         txtDotyczy->setEditText(QString());
         txtKwota->setAmount(std::nullopt);
-        if (!m_kontrahentLocked) {
-            WybranyIndkon = 0;
-            txtNazKon->setText(QString());
-        }
+        if (!m_kontrahentLocked)
+            ustawKontrahenta(0, QString());
         return;
     }
     try {
@@ -615,15 +621,10 @@ void dokKADOK::cmbZNumer_Click()
         RozliczanyDokument r;
         if (RozliczanyDokumentCzytaj(db(), rodzaj.toString(), cmbZRejestr->Value().toLongLong(), numer.toString(), r)) {
             txtKwota->setAmount(r.doZaplaty);
-            WybranyIndkon = qint32(r.indkon);
-            txtNazKon->setText(r.nazwa + QStringLiteral("\r\n") + r.adres);
+            ustawKontrahenta(qint32(r.indkon), r.nazwa + QStringLiteral("\r\n") + r.adres);
             txtNazKon->setDataChanged(true);
             txtDotyczy->setEditText(r.tytul);
-            m_wpisanyNumer = numer.toString();
-            m_wpisanaKwota = typed(txtKwota);
-            m_wpisanyTytul = txtDotyczy->currentText();
-            m_wpisanyKontrahent = txtNazKon->Text();
-            m_wpisanyIndkon = WybranyIndkon;
+            zapamietajWpisane(numer.toString());
         }
     } catch (const Error &e) {
         ErrorReport(caption() + QStringLiteral(":cmbZNumer_Click"), e);
@@ -644,8 +645,7 @@ bool dokKADOK::eventFilter(QObject *o, QEvent *e)
     if (o == txtNazKon && e->type() == QEvent::KeyPress && m_kontrahentLocked) {
         const int key = static_cast<QKeyEvent *>(e)->key();
         if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
-            WybranyIndkon = 0;
-            txtNazKon->setText(QString());
+            ustawKontrahenta(0, QString());
             kontrahentOdblokuj();
             cmbZRodzaj->setBlockClick(true);
             cmbZRodzaj->setValue(QVariant());
@@ -722,29 +722,33 @@ void dokKADOK::WpiszSWKON(const Recordset &rst)
 void dokKADOK::WpiszSWKON(const KontrahentDokumentu &k)
 {
     const bool rozliczenie = !fraRozlicz->isHidden();
-    QString odlaczony;
+    Odlaczony odlaczony;
     {
         BusyCursor busy;
         // The registers are listed anew for this contractor, so a chosen
         // document leaves the link first, with what it filled in.
         if (rozliczenie)
             odlaczony = odlaczWybor();
-        WybranyIndkon = qint32(k.indkon);
-        txtNazKon->setText(k.nazwa + QStringLiteral("\r\n") + k.kod + QLatin1Char(' ') + k.miejscowosc
-                           + QLatin1Char(' ') + k.ulica + QLatin1Char(' ') + k.nrdomu);
+        ustawKontrahenta(qint32(k.indkon), k.nazwa + QStringLiteral("\r\n") + k.kod + QLatin1Char(' ') + k.miejscowosc
+                                               + QLatin1Char(' ') + k.ulica + QLatin1Char(' ') + k.nrdomu);
         txtNazKon->setDataChanged(true);
         if (rozliczenie) {
             // The contractor chosen from the list stays until Delete or
-            // Backspace; the settlement lists only his documents.
+            // Backspace; the settlement lists only his documents. The box
+            // is out of the tab order, but a click still puts the focus
+            // in it, where those keys clear it.
             ControlEnable(txtNazKon, false);
             txtNazKon->setEnabled(true);
             txtNazKon->setReadOnly(true);
+            txtNazKon->setFocusPolicy(Qt::ClickFocus);
             m_kontrahentLocked = true;
             cmbZRodzaj_Click(ZapisTexts::Odlaczenie::KontrahentWybrany);
         }
     }
-    if (!odlaczony.isEmpty())
-        powiedzOdlaczony(odlaczony, ZapisTexts::Odlaczenie::KontrahentWybrany);
+    // The box shows the contractor just taken: the note names only the
+    // amount and the title as emptied.
+    odlaczony.wyczyszczone.kontrahent = false;
+    powiedzOdlaczony(odlaczony, ZapisTexts::Odlaczenie::KontrahentWybrany);
 }
 
 bool dokKADOK::PoprawKADOK(const Recordset &rstDok)
@@ -812,12 +816,21 @@ bool dokKADOK::PoprawKADOK(const Recordset &rstDok)
                                     : std::optional<Currency>(rstDok.currency(QStringLiteral("SaldoKonc"))));
         txtDotyczy->setEditText(rstDok.text(QStringLiteral("Dotyczy")));
         cmbIndfpl->setValue(rstDok.value(QStringLiteral("Indfpl")));
-        if (!rstDok.isNull(QStringLiteral("Indkon")))
-            WybranyIndkon = qint32(rstDok.integer(QStringLiteral("Indkon")));
-        txtNazKon->setText(rstDok.text(QStringLiteral("Nazkon")));
+        ustawKontrahenta(rstDok.isNull(QStringLiteral("Indkon")) ? 0 : qint32(rstDok.integer(QStringLiteral("Indkon"))),
+                         rstDok.text(QStringLiteral("Nazkon")));
         txtUwagi->setText(rstDok.text(QStringLiteral("Uwagi")));
         cmbIndwks->setValue(rstDok.isNull(QStringLiteral("Indwks")) ? QVariant()
                                                                     : rstDok.value(QStringLiteral("Indwks")));
+        // The stored link is the frame's state as a new document's choice
+        // leaves it: what it filled in is the stored amount, title and
+        // contractor, so whatever takes the document out of the link
+        // empties them while unchanged and tells the user. Its image goes
+        // with the save, which refuses a link to a document deleted since.
+        if (!m_zapisanyNumer.isEmpty()) {
+            zapamietajWpisane(m_zapisanyNumer);
+            m_rozliczanyRodzaj = m_zapisanyRodzaj;
+            m_rozliczany = ObrazRozliczanego(db(), m_zapisanyRodzaj, m_zapisanyRejestr, m_zapisanyNumer);
+        }
         FormDataChangedSet(this, false);
         return true;
     } catch (const Error &e) {
@@ -845,6 +858,7 @@ void dokKADOK::WyczyscKADOK()
     m_zapisanyNumer.clear();
     m_zapisanyRejestr = 0;
     WybranyIndkon = 0;
+    m_kontrahentKlucza.clear();
     kontrahentOdblokuj();
     const QDate date = txtData->date();
     PassOver([&] { FormClear(this); });
@@ -971,6 +985,7 @@ bool dokKADOK::ZapiszDokument()
         QWidget *focus = w.focus == ZapisPole::Data       ? static_cast<QWidget *>(txtData)
                          : w.focus == ZapisPole::Kwota    ? static_cast<QWidget *>(txtKwota)
                          : w.focus == ZapisPole::Numer    ? static_cast<QWidget *>(txtNumer)
+                         : w.focus == ZapisPole::Operacja ? static_cast<QWidget *>(cmbOperacja)
                          : w.focus == ZapisPole::ZRejestr ? static_cast<QWidget *>(cmbZRejestr)
                          : w.focus == ZapisPole::ZNumer   ? static_cast<QWidget *>(cmbZNumer)
                                                           : nullptr;
@@ -1105,17 +1120,23 @@ void dokKADOK::ramkaZmieniona()
         cmbZNumer_Click();
 }
 
-QString dokKADOK::odlaczWybor()
+dokKADOK::Odlaczony dokKADOK::odlaczWybor()
 {
-    const QString numer = m_wpisanyNumer;
-    if (m_wpisanaKwota && typed(txtKwota) == m_wpisanaKwota)
+    Odlaczony o;
+    o.numer = m_wpisanyNumer;
+    o.wyczyszczone = ZapisTexts::Wyczyszczone{false, false, false};
+    if (m_wpisanaKwota && typed(txtKwota) == m_wpisanaKwota) {
         txtKwota->setAmount(std::nullopt);
-    if (!m_wpisanyTytul.isEmpty() && txtDotyczy->currentText() == m_wpisanyTytul)
+        o.wyczyszczone.kwota = true;
+    }
+    if (!m_wpisanyTytul.isEmpty() && txtDotyczy->currentText() == m_wpisanyTytul) {
         txtDotyczy->setEditText(QString());
+        o.wyczyszczone.tytul = true;
+    }
     if (!m_kontrahentLocked && !m_wpisanyKontrahent.isEmpty() && WybranyIndkon == m_wpisanyIndkon
         && txtNazKon->Text() == m_wpisanyKontrahent) {
-        WybranyIndkon = 0;
-        txtNazKon->setText(QString());
+        ustawKontrahenta(0, QString());
+        o.wyczyszczone.kontrahent = true;
     }
     m_wpisanyNumer.clear();
     m_wpisanaKwota.reset();
@@ -1123,12 +1144,33 @@ QString dokKADOK::odlaczWybor()
     m_wpisanyKontrahent.clear();
     m_wpisanyIndkon = 0;
     m_rozliczany = RowImage();
-    return numer;
+    return o;
 }
 
-void dokKADOK::powiedzOdlaczony(const QString &numer, ZapisTexts::Odlaczenie why)
+void dokKADOK::zapamietajWpisane(const QString &numer)
 {
-    MsgBox(ZapisTexts::settledUnlinked(numer, why), MsgButtons::Ok, MsgIcon::Information, QString(), 1, this);
+    m_wpisanyNumer = numer;
+    m_wpisanaKwota = typed(txtKwota);
+    m_wpisanyTytul = txtDotyczy->currentText();
+    m_wpisanyKontrahent = txtNazKon->Text();
+    m_wpisanyIndkon = WybranyIndkon;
+}
+
+void dokKADOK::ustawKontrahenta(qint32 indkon, const QString &tekst)
+{
+    m_ustawiaKontrahenta = true;
+    txtNazKon->setText(tekst);
+    m_ustawiaKontrahenta = false;
+    WybranyIndkon = indkon;
+    m_kontrahentKlucza = txtNazKon->Text();
+}
+
+void dokKADOK::powiedzOdlaczony(const Odlaczony &o, ZapisTexts::Odlaczenie why)
+{
+    if (o.numer.isEmpty())
+        return;
+    MsgBox(ZapisTexts::settledUnlinked(o.numer, why, o.wyczyszczone), MsgButtons::Ok, MsgIcon::Information, QString(),
+           1, this);
 }
 
 void dokKADOK::cmdZapisz_Click()

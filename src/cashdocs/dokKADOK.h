@@ -122,8 +122,22 @@ private:
     // station): what choosing it filled in and the user has not changed
     // since goes with it. Returns the document's number when it had filled
     // something in (the caller tells the user), otherwise the empty text.
-    QString odlaczWybor();
-    void powiedzOdlaczony(const QString &numer, ZapisTexts::Odlaczenie why);
+    struct Odlaczony {
+        QString numer; // empty: no chosen document had filled anything in
+        ZapisTexts::Wyczyszczone wyczyszczone;
+    };
+    Odlaczony odlaczWybor();
+    // Tells the user once, naming what was emptied (nothing when no
+    // document had filled anything in).
+    void powiedzOdlaczony(const Odlaczony &o, ZapisTexts::Odlaczenie why);
+    // The frame's state as a choice leaves it: what the link filled in
+    // (the amount, the title, the contractor as they stand now) recorded
+    // for the number; a new document's choice and a correction's stored
+    // link alike.
+    void zapamietajWpisane(const QString &numer);
+    // The contractor's key goes with the text it came with: a name typed
+    // over it is a typed contractor, whose key is 0.
+    void ustawKontrahenta(qint32 indkon, const QString &tekst);
     // The kind, register and document the frame's state was last brought to;
     // a combo showing another value (whatever event changed it) runs its
     // handling.
@@ -159,6 +173,9 @@ private:
     std::optional<Currency> m_wpisanaKwota;
     QString m_wpisanyTytul, m_wpisanyKontrahent;
     qint32 m_wpisanyIndkon = 0;
+    // The contractor box's text the key WybranyIndkon came with.
+    QString m_kontrahentKlucza;
+    bool m_ustawiaKontrahenta = false;
     // The document kind the settlement kinds were listed for: the same kind
     // chosen again keeps them and the link.
     QString m_rodzajeDla;

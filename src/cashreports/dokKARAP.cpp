@@ -256,8 +256,11 @@ void dokKARAP::UstawNumer()
 void dokKARAP::fillRows(const SkladRaportu &s)
 {
     m_dokumenty.clear();
-    for (const PozycjaRaportu &p : s.pozycje)
+    m_wiersze.clear();
+    for (const PozycjaRaportu &p : s.pozycje) {
         m_dokumenty << p.Numer;
+        m_wiersze << p.rowid;
+    }
     gridPoz->clearContents();
     gridPoz->setRowCount(qMax(1, int(s.pozycje.size())));
     int row = 0;
@@ -294,6 +297,7 @@ void dokKARAP::NowyKARAP()
     m_poprawNumer.clear();
     m_odczyt = RowImage();
     m_dokumenty.clear();
+    m_wiersze.clear();
     cmdZapisz->setEnabled(!RegisterReadOnly(m_rejestr));
     setCaption();
     labWaluta->setText(k.registerCurrency());
@@ -430,6 +434,7 @@ bool dokKARAP::ZapiszDokument()
     r.numerZablokowany = !txtNumer->isEnabled();
     r.odczyt = m_odczyt;
     r.dokumenty = m_dokumenty;
+    r.wiersze = m_wiersze;
     RaportOtoczenie env;
     env.userKey = BaseUser().key;
     RaportWynik w;

@@ -81,6 +81,7 @@ private:
     // numbers of the documents it lists now.
     RowImage m_odczyt;
     QStringList m_dokumenty;
+    QList<qint64> m_wiersze; // their rows
     bool m_loading = false;
 };
 

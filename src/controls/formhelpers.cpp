@@ -31,6 +31,8 @@
 #include <QScreen>
 #include <QTextEdit>
 
+#include <algorithm>
+
 namespace lumo {
 
 namespace {
@@ -205,6 +207,41 @@ void ControlEnable(QWidget *w, bool enable)
     pal.setColor(QPalette::Text, app.color(QPalette::Text));
     w->setPalette(pal);
     w->setFocusPolicy(enable ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+namespace {
+
+// The box's own limit, kept once a stored text was shown in it.
+const char *const kOwnMaxLength = "lumoOwnMaxLength";
+
+// The limit a box shown a stored text keeps: its own, or the length of what
+// it holds when that is more (a limit below the text would cut it).
+void followText(QLineEdit *edit)
+{
+    const int limit = std::max(edit->property(kOwnMaxLength).toInt(), int(edit->text().size()));
+    if (edit->maxLength() == limit)
+        return;
+    // A new limit sets the box's text anew: the cursor and the modified mark
+    // are put back.
+    const int cursor = edit->cursorPosition();
+    const bool modified = edit->isModified();
+    edit->setMaxLength(limit);
+    edit->setCursorPosition(cursor);
+    edit->setModified(modified);
+}
+
+} // namespace
+
+void StoredTextShow(QLineEdit *edit, const QString &text)
+{
+    if (!edit)
+        return;
+    if (!edit->property(kOwnMaxLength).isValid()) {
+        edit->setProperty(kOwnMaxLength, edit->maxLength());
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [edit] { followText(edit); });
+    }
+    edit->setMaxLength(std::max(edit->property(kOwnMaxLength).toInt(), int(text.size())));
+    edit->setText(text);
 }
 
 void PrgRefreshBySlownik(const QString &) {}

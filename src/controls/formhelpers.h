@@ -9,6 +9,7 @@
 
 class QBoxLayout;
 class QDialog;
+class QLineEdit;
 class QPushButton;
 
 namespace lumo {
@@ -37,6 +38,15 @@ QColor DisabledBackColor();
 // Enables or disables an edit control with its colours and tab stop; a check
 // box only changes its enabled state.
 void ControlEnable(QWidget *control, bool enable);
+
+// Shows a stored text whole in a box whose length limit is meant for typing:
+// another program of the suite or an older release may have stored it
+// longer, and a box that cut it would have a save of the window's other
+// fields shorten it without a word. The box's limit grows to the text; what
+// the user types still stops at the box's own limit (the one it had at the
+// first call): while it holds more, it takes no character past what it holds,
+// and the limit follows the text down as the user shortens it.
+void StoredTextShow(QLineEdit *edit, const QString &text);
 
 // After a dictionary table changed: every list control bound to it (Slownik,
 // case ignored) in every loaded window re-reads its rows and parameter grids

@@ -2,6 +2,7 @@
 // the text box of the register parameters window.
 #include "controls/numerszablon.h"
 
+#include "controls/formhelpers.h"
 #include "core/cp1250.h"
 
 #include <QComboBox>
@@ -24,19 +25,23 @@ namespace {
 
 // Up to five printable characters of the Polish code page, "/" apart: the
 // template's parts are separated by "/", so a text holding one would be
-// read back as parts of another kind.
+// read back as parts of another kind. The length is the box's limit: five,
+// or a longer stored text shown whole (StoredTextShow).
 class NumerTekstWalidator : public QValidator {
 public:
-    using QValidator::QValidator;
+    explicit NumerTekstWalidator(QLineEdit *text) : QValidator(text), m_text(text) {}
     State validate(QString &input, int &) const override
     {
-        if (input.size() > 5)
+        if (input.size() > m_text->maxLength())
             return Invalid;
         for (const QChar c : input)
             if (c == QLatin1Char('/') || !c.isPrint() || Cp1250Code(c) < 0)
                 return Invalid;
         return Acceptable;
     }
+
+private:
+    QLineEdit *m_text;
 };
 
 } // namespace
@@ -75,11 +80,11 @@ QString comboValue(const QComboBox *combo)
 
 void NumerSzablonPokaz(const QString &templ, QComboBox *component1, QComboBox *component2, QLineEdit *text)
 {
-    // Nothing of a template shown before may remain.
+    // Nothing of a template shown before may remain. The text is shown whole
+    // even when stored longer than the box takes typed.
     setComponent(component1, QString(""));
     setComponent(component2, QString(""));
-    if (text)
-        text->clear();
+    StoredTextShow(text, QString());
     if (templ.isEmpty())
         return;
     QString s = QString(templ).remove(QLatin1String("Numer")) + QLatin1Char('/');
@@ -87,21 +92,18 @@ void NumerSzablonPokaz(const QString &templ, QComboBox *component1, QComboBox *c
     for (QComboBox *combo : components) {
         const int slash = s.indexOf(QLatin1Char('/'), 1);
         if (slash < 0) {
-            if (text)
-                text->setText(withoutSlashes(s));
+            StoredTextShow(text, withoutSlashes(s));
             return;
         }
         const QString part = s.left(slash);
         if (!isComponent(part)) {
-            if (text)
-                text->setText(withoutSlashes(part));
+            StoredTextShow(text, withoutSlashes(part));
             return;
         }
         setComponent(combo, part);
         s = s.mid(slash);
     }
-    if (text)
-        text->setText(withoutSlashes(s));
+    StoredTextShow(text, withoutSlashes(s));
 }
 
 QString NumerSzablonZloz(QComboBox *numer, QComboBox *component1, QComboBox *component2, QLineEdit *text)

@@ -20,7 +20,8 @@ void NumerSkladnikiWypelnij(QComboBox *combo);
 // engine/registers/numbering.h).
 void NumerTekstPrzygotuj(QLineEdit *text);
 
-// Shows a stored template in the two component combos and the text box.
+// Shows a stored template in the two component combos and the text box; a
+// text stored longer than the box takes typed is shown whole (StoredTextShow).
 void NumerSzablonPokaz(const QString &templ, QComboBox *component1, QComboBox *component2, QLineEdit *text);
 
 // Composes the template from the four controls. Never gives a template

@@ -29,8 +29,13 @@ using WindowOpener = std::function<void(const WindowOpenRequest &)>;
 WindowOpener setWindowOpener(const QString &name, WindowOpener opener);
 bool HasWindowOpener(const QString &name);
 
-// Shows the window through its opener and returns true; without one reports
-// the program's error and returns false.
+// Shows the window through its opener. False without one (the program's
+// error reported), and false when, inside an action (DatabaseAction), the
+// opener met another station's hold (the action's wait gave up while it
+// ran, or a refusal was met: told once, no window shown), so that the
+// command does not go on as if the window had opened. Else true: also when
+// the window did not open for a reason of its own (a refusal it said, the
+// user's cancel), and outside an action, where a refusal is not told apart.
 bool OpenWindowCommand(const WindowOpenRequest &request);
 bool OpenWindowCommand(const QString &name, const QString &caption, QWidget *owner = nullptr, bool modal = false);
 

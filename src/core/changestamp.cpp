@@ -151,6 +151,32 @@ int listenToReads(void *tables, int action, const char *table, const char *, con
     return SQLITE_OK;
 }
 
+// The b-trees of the main file the statement's program opens (the root
+// pages of its OpenRead, ReopenIdx and OpenWrite), as EXPLAIN lists them:
+// that program is listed, never run. None when it cannot be listed.
+std::optional<QSet<qint64>> rootPagesOpened(sqlite3 *h, const QByteArray &text)
+{
+    sqlite3_stmt *st = nullptr;
+    const QByteArray explain = QByteArrayLiteral("EXPLAIN ") + text;
+    if (sqlite3_prepare_v2(h, explain.constData(), int(explain.size()), &st, nullptr) != SQLITE_OK || !st) {
+        sqlite3_finalize(st);
+        return std::nullopt;
+    }
+    QSet<qint64> pages;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        // addr, opcode, p1, p2 (the root page), p3 (the file: 0 the main one), ...
+        const char *op = reinterpret_cast<const char *>(sqlite3_column_text(st, 1));
+        if (op && (qstrcmp(op, "OpenRead") == 0 || qstrcmp(op, "ReopenIdx") == 0 || qstrcmp(op, "OpenWrite") == 0)
+            && sqlite3_column_int(st, 4) == 0)
+            pages.insert(sqlite3_column_int64(st, 3));
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
+    return pages;
+}
+
 } // namespace
 
 std::optional<QStringList> TablesRead(Database &db, const QString &sql)
@@ -167,10 +193,30 @@ std::optional<QStringList> TablesRead(Database &db, const QString &sql)
     const QByteArray text = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, nullptr);
     sqlite3_set_authorizer(h, nullptr, nullptr);
+    // The engine tells no column read of a table a statement only counts
+    // or tests for rows (count(*), EXISTS (SELECT 1 ...), SELECT 1 FROM
+    // ...): the tables whose b-trees (the table's own or an index's) the
+    // statement's program opens are read too.
+    const std::optional<QSet<qint64>> pages =
+        rc == SQLITE_OK && st ? rootPagesOpened(h, text) : std::optional<QSet<qint64>>();
     db.waitOver();
     sqlite3_finalize(st);
-    if (rc != SQLITE_OK || !st)
+    if (rc != SQLITE_OK || !st || !pages)
         return std::nullopt;
+    if (!pages->isEmpty()) {
+        // The schema's b-trees by their root pages: a table's own, an
+        // index's under its table.
+        Statement schema(db, QStringLiteral("SELECT rootpage, tbl_name FROM sqlite_master WHERE rootpage > 0"));
+        QStringList opened;
+        while (schema.step())
+            if (pages->contains(schema.value(0).toLongLong()))
+                opened << schema.value(1).toString().toLower();
+        schema.reset();
+        opened.sort();
+        for (const QString &name : opened)
+            if (!name.startsWith(QLatin1String("sqlite_")) && !tables.contains(name))
+                tables << name;
+    }
     return tables;
 }
 

@@ -63,18 +63,23 @@ inline bool ScopeMayHaveChanged(const ChangeStamp &before, const ChangeStamp &no
     return !before || !now || *before != *now;
 }
 
-// The tables a statement reads, as the engine reports them while it
-// prepares it (each once, lower case, in the order first named): the
-// statement is prepared apart from the kept ones, with an authorizer that
-// only listens, and never stepped. None when it cannot be prepared (another
-// station holding the file's structure, a fault in the text). Throws Error
-// as any read does inside a wait that gave up.
+// The tables a statement reads (each once, lower case): those whose columns
+// the engine reports while it prepares it, in the order first named (the
+// statement prepared apart from the kept ones, with an authorizer that only
+// listens, and never stepped), then those whose b-trees (the table's or an
+// index's) its program opens, as EXPLAIN lists them, mapped to their tables
+// by the schema's root pages: a table only counted or tested for rows
+// (count(*), EXISTS (SELECT 1 ...), SELECT 1 FROM ...) has no column read.
+// None when it cannot be prepared (another station holding the file's
+// structure, a fault in the text). Throws Error as any read does inside a
+// wait that gave up.
 std::optional<QStringList> TablesRead(Database &db, const QString &sql);
 
 // The scope of what `sql` shows: `scope` as its reader wrote it (the
-// registers it keeps to), with every table the statement reads that `scope`
-// does not name added whole, so that no table it reads goes uncounted. An
-// empty scope (every commit counts) when the tables cannot be told.
+// registers it keeps to), with every table TablesRead names that `scope`
+// does not name added whole, so that no table whose columns it reads goes
+// uncounted (a table it reads no column of counts only as `scope` names
+// it). An empty scope (every commit counts) when the tables cannot be told.
 ChangeScope ScopeOfQuery(Database &db, const QString &sql, const ChangeScope &scope);
 
 // True when `scope` names every table of `tables` (whole or by register).

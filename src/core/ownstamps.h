@@ -5,10 +5,14 @@
 // (core/changestamp.h, core/schema.h): while it lives the connection runs no
 // trigger, and finish() adds the rows to each register's counter and logs
 // their keys as the triggers would have, leaving `dbzmi`
-// and `dbzmw` exactly as a row-by-row write would. Only when the triggers of
-// the table and of the log are the schema's own (structure 2.8 or 2.9): a
-// file with other triggers, or none, keeps its triggers on and nothing is
-// counted here (own() is false).
+// and `dbzmw` exactly as a row-by-row write would. Only when the table's
+// triggers are exactly those of the program's structure (2.10: the counters,
+// the log, whose own trigger must be the schema's too, and the counts of a
+// row a REPLACE takes by its rowid) or exactly the counters of structure
+// 2.8 (no log: only the counters are added), and the stamps' table has no
+// trigger: a file with other triggers (those of 2.9, the log without the
+// rowid's counts, among them), or none, keeps its triggers on and nothing
+// is counted here (own() is false).
 #include <QString>
 #include <QtGlobal>
 
@@ -57,7 +61,7 @@ private:
     qint64 m_register = 0;
     bool m_looked = false;
     bool m_own = false;
-    bool m_logged = false; // the file keeps the log (structure 2.9)
+    bool m_logged = false; // the file keeps the log (the program's structure, 2.10)
     bool m_off = false;    // the connection's triggers are off now
     qint64 m_count = 0;
     std::map<qint64, qint64> m_counts; // rows counted per register

@@ -143,9 +143,11 @@ void dlgUserLista::Wypelnij()
     QList<Row> rows;
     std::optional<Error> failed;
     {
-        // Filled again on activation (back from a message or the password
-        // box): that tries once, and a list held elsewhere keeps its rows.
-        DatabaseAction action(BusyVerb::Login, m_filled ? DatabaseAction::Scope::TryOnce : DatabaseAction::Scope::New);
+        // The first fill is part of the action that asked for the list (one
+        // wait for another station, with the reads before it). Filled again
+        // on activation (back from a message or the password box): that
+        // tries once, and a list held elsewhere keeps its rows.
+        DatabaseAction action(BusyVerb::Login, m_filled ? DatabaseAction::Scope::TryOnce : DatabaseAction::Scope::Join);
         try {
             // Every user once, even one with rights rows for several programs.
             Statement st(*m_db, QStringLiteral("SELECT o.Indoso, o.nazwisko, o.Imie FROM dboso o WHERE ")
@@ -467,6 +469,10 @@ void InstallLoginDialogs()
         dlgUserLista dlg(mainHooks().mainWidget());
         dlg.setBazaListy(&db);
         dlg.Indoso = userKey;
+        // Read before it is shown, within the action that asked for it.
+        dlg.Wypelnij();
+        if (dlg.Refused())
+            return false;
         RunModal(dlg);
         if (dlg.Tag() != QLatin1String("Ok"))
             return false;

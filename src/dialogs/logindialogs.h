@@ -27,9 +27,14 @@ public:
     QString Tag() const { return m_tag; }
 
     // Fills the list (also each time the window becomes active). The first
-    // fill refused (another station holds the file) is said and closes the
-    // list as cancelled; a later one tries once and keeps the rows it had.
+    // fill is part of the action that asked for the list (its wait for
+    // another station is that action's, the reads before the list's
+    // included; an action of its own when none is under way): the login
+    // prompt fills it before the list is shown. The first fill refused
+    // (another station holds the file) is said and closes the list as
+    // cancelled (Refused()); a later one tries once and keeps the rows it had.
     void Wypelnij();
+    bool Refused() const { return m_refused; }
     void OkClick();
     void AnulujClick();
     void reject() override { AnulujClick(); }

@@ -328,7 +328,9 @@ void dlgParRejKasa::RejestrChange()
         Recordset rs(*db);
         rs.open(QStringLiteral("SELECT * FROM swrka WHERE indrka = ?"), {m_numRejestr});
         if (!rs.eof()) {
-            m_txtNazdzial->setText(rs.text(QStringLiteral("nazwa")));
+            // A name stored longer than the 20 characters typed here is
+            // shown whole, so that a save keeps it.
+            StoredTextShow(m_txtNazdzial, rs.text(QStringLiteral("nazwa")));
             for (auto [c, f] :
                  {std::pair{m_cmbRodzaj, "rodzaj"}, {m_cmbWaluta, "waluta"}, {m_cmbStartDok, "StartDok"}}) {
                 const QString v = rs.text(QString::fromLatin1(f));

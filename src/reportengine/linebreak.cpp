@@ -18,14 +18,15 @@ bool isBlank(QChar c) { return c == QLatin1Char(' ') || c == QChar::Nbsp; }
 enum Kind {
     None,
     Anywhere,
+    AddressScheme,     // an address right after its "https://", where no line holds it with its host
     AddressHyphen,     // an address before its own "-": "dzierzawczyni" | "-szczesciarz.pl"
-    AddressMark,       // an address before "_", "%", "~"
+    AddressMark,       // an address before "?", "&", "=", "#", "_", "%", "~"
     AfterMarkInNumber, // "24/" | "12"
     AtDigitGroup,      // an account between its groups of four: "PL6110901014" | "0000…"
     AtShortTie,
     HyphenAllowed,
     HyphenSyllable,
-    AfterMark,   // an address after "@" or before ".", "/", "?", "&", "=", "#"; a compound word
+    AfterMark,   // an address at "@", "/" or "."; a compound word
     UnitWeak,    // a unit that does not fit its line at its weakest joints: "+48" | "600…", "ul." | "Długa"
     UnitMiddle,  // … between its groups: "33 812" | "34 56", "600" | "-100-200"
     UnitStrong,  // … at its best: "… 11 22" | "wew. 105", "Długa" | "12/34 m. 5", "Kędzierzyn-" | "-Koźle"
@@ -53,32 +54,38 @@ bool isMark(QChar c)
     }
 }
 
-// A mark before which an address breaks, the mark beginning the next line
-// (a reader sees the address goes on): ".", "/" and the query's "?", "&",
-// "=", "#" first, then "_", "%", "~", its own "-" last (a "-" at a line's end
-// reads as a hyphenation mark).
+// Where an address breaks before word[k]: at its "/", "." or "@" (after
+// one, the mark ending the line: "portal.zdzblo." | "pl/regulamin", or
+// before "." or "/", the mark beginning the next line: "szczesciarz" |
+// ".com.pl"), never right after its "https://" where a line holds it with
+// its host (AddressScheme: only where none does), never between two marks;
+// where a part between those marks is wider than the line, before the
+// query's "?", "&", "=", "#", then before "_", "%", "~", its own "-" last
+// (a "-" at a line's end reads as a hyphenation mark).
 Kind beforeInAddress(QStringView word, qsizetype k)
 {
     const QChar b = word[k], a = word[k - 1];
+    const auto mark = [](QChar c) {
+        return c == QLatin1Char('/') || c == QLatin1Char('.') || c == QLatin1Char('@') || c == QLatin1Char('-')
+               || c == QLatin1Char(':');
+    };
+    if ((a == QLatin1Char('/') || a == QLatin1Char('.') || a == QLatin1Char('@')) && !mark(b))
+        return word.first(k).endsWith(QLatin1String("://")) ? AddressScheme : AfterMark;
+    if (mark(a))
+        return None;
     switch (b.unicode()) {
-    case '.': return a == QLatin1Char('.') ? None : AfterMark;
-    case '/':
-        // Never inside "://" or "//"; after them (below) instead.
-        return a == QLatin1Char('/') || a == QLatin1Char(':') || (k + 1 < word.size() && word[k + 1] == b) ? None
-                                                                                                           : AfterMark;
+    case '.': return AfterMark;
+    case '/': return k + 1 < word.size() && word[k + 1] == b ? None : AfterMark;
     case '?':
     case '&':
     case '=':
-    case '#': return AfterMark;
+    case '#':
     case '_':
     case '%':
     case '~': return AddressMark;
-    case '-': return a == QLatin1Char('-') ? None : AddressHyphen;
-    default: break;
+    case '-': return AddressHyphen;
+    default: return None;
     }
-    if (a == QLatin1Char('@') || (a == QLatin1Char('/') && k >= 2 && word[k - 2] == a))
-        return AfterMark;
-    return None;
 }
 
 // Whether a word (trailing punctuation aside) is an e-mail or web address:
@@ -294,6 +301,19 @@ bool isNumeral(const QString &w)
     return roman.match(w).hasMatch();
 }
 
+// A month's name as a street's name holds it after its day ("3 Maja").
+bool isMonth(QString lower)
+{
+    while (!lower.isEmpty() && (lower.back() == QLatin1Char(',') || lower.back() == QLatin1Char(';')))
+        lower.chop(1);
+    static const QStringList months{
+        QStringLiteral("stycznia"),     QStringLiteral("lutego"),    QStringLiteral("marca"),
+        QStringLiteral("kwietnia"),     QStringLiteral("maja"),      QStringLiteral("czerwca"),
+        QStringLiteral("lipca"),        QStringLiteral("sierpnia"),  QStringLiteral("września"),
+        QStringLiteral("października"), QStringLiteral("listopada"), QStringLiteral("grudnia")};
+    return months.contains(lower);
+}
+
 // A town's word after its postal code: a capital ("Kędzierzyn-Koźle",
 // "Nowy Dwór Mazowiecki"), or a joining word before one ("nad", "k.").
 bool isTownWord(const QString &w) { return !w.isEmpty() && w[0].isUpper() && w[0].isLetter(); }
@@ -398,24 +418,61 @@ std::vector<Unit> findUnits(const QString &t, const std::vector<Word> &words)
         }
         return e;
     };
-    static const QStringList streets{QStringLiteral("ul."),   QStringLiteral("al."),    QStringLiteral("pl."),
-                                     QStringLiteral("os."),   QStringLiteral("ulica"),  QStringLiteral("aleja"),
-                                     QStringLiteral("aleje"), QStringLiteral("osiedle")};
+    static const QStringList streets{QStringLiteral("ul."),   QStringLiteral("al."),     QStringLiteral("pl."),
+                                     QStringLiteral("os."),   QStringLiteral("ulica"),   QStringLiteral("aleja"),
+                                     QStringLiteral("aleje"), QStringLiteral("osiedle"), QStringLiteral("plac"),
+                                     QStringLiteral("rondo"), QStringLiteral("skwer"),   QStringLiteral("bulw.")};
+    // A number of a street's name ("3 Maja", "11 Listopada", "1 Dywizji"):
+    // a day before a month's name, or a number right after the prefix
+    // before a word with a capital.
+    const auto nameNumber = [&](size_t k, size_t i) {
+        static const QRegularExpression day(QStringLiteral(R"(^\d{1,3}(?:-go|\.)?$)"));
+        if (i + 1 >= words.size() || !day.match(words[i].text).hasMatch() || !adjacent(words[i], words[i + 1])
+            || !isTownWord(words[i + 1].text))
+            return false;
+        return i == k + 1 || isMonth(words[i + 1].lower);
+    };
+    // A word of a street's name where no house number follows it: a
+    // capital, a numeral, an abbreviation ("gen.", "św.").
+    const auto nameWord = [](const Word &w) {
+        return isTownWord(w.text) || isNumeral(w.text) || (w.text.endsWith(QLatin1Char('.')) && w.text.size() <= 5);
+    };
     // 1. Streets.
     for (size_t k = 0; k < words.size(); ++k) {
         if (!streets.contains(words[k].lower))
             continue;
-        size_t e = k + 1;
-        while (e < words.size() && e <= k + 6 && !words[e].digit && !endsClause(words[e].text)
-               && adjacent(words[e - 1], words[e]))
+        // The name: its words up to the house number, a number of the name
+        // with the word after it.
+        size_t e = k + 1, named = k; // named: the last word of a name without a house number
+        bool numbered = false, inName = true;
+        std::vector<char> ofName(words.size(), 0);
+        while (e < words.size() && e <= k + 7 && adjacent(words[e - 1], words[e])
+               && (e == k + 1 || !endsClause(words[e - 1].text))) {
+            if (words[e].digit) {
+                if (!nameNumber(k, e))
+                    break;
+                numbered = true;
+                ofName[e] = 1;
+                named = e + 1;
+                e += 2;
+                continue;
+            }
+            inName = inName && nameWord(words[e]);
+            if (inName)
+                named = e;
             ++e;
-        if (e >= words.size() || !words[e].digit || !adjacent(words[e - 1], words[e]))
+        }
+        const bool house = e < words.size() && words[e].digit && adjacent(words[e - 1], words[e])
+                           && !endsClause(words[e - 1].text) && !nameNumber(k, e);
+        if (!house && !numbered)
             continue;
-        const size_t number = e;
-        e = flat(e);
+        const size_t number = house ? e : named + 1;
+        e = house ? flat(e) : named;
         add(k, e, [&](size_t b) {
             if (b == k) // "ul." | "Długa"
                 return int(JointShort);
+            if (ofName[b] || (b > k && isFlatMark(words[b].lower))) // "3" | "Maja", "m." | "5"
+                return int(JointNone);
             if (b >= number) // the house number and its flat
                 return int(JointWeak);
             if (isNumeral(words[b + 1].text)) // "Jana Pawła" | "II"
@@ -450,10 +507,22 @@ std::vector<Unit> findUnits(const QString &t, const std::vector<Word> &words)
         k = e;
     }
     // 3. Runs of number words; 4. a number with dashes alone.
+    // An account's country written apart from it ("PL 61 1090 …") goes with it.
+    const auto country = [&](size_t k) {
+        static const QRegularExpression letters(QStringLiteral("^[A-Z]{2}$")),
+            account(QStringLiteral(R"(^\d{2}(?:\d{24})?[,;.]?$)")), group(QStringLiteral(R"(^\d{4}[,;.]?$)"));
+        if (k + 1 >= words.size() || used[k + 1] || !letters.match(words[k].text).hasMatch()
+            || !adjacent(words[k], words[k + 1]) || !account.match(words[k + 1].text).hasMatch())
+            return false;
+        return words[k + 1].text.size() > 3
+               || (k + 2 < words.size() && adjacent(words[k + 1], words[k + 2])
+                   && group.match(words[k + 2].text).hasMatch());
+    };
     for (size_t k = 0; k < words.size(); ++k) {
-        if (used[k] || !isNumberWord(words[k].text))
+        const bool withCountry = !used[k] && country(k);
+        if (used[k] || (!withCountry && !isNumberWord(words[k].text)))
             continue;
-        size_t e = k;
+        size_t e = withCountry ? k + 1 : k;
         while (e + 1 < words.size() && !used[e + 1] && !endsClause(words[e].text) && adjacent(words[e], words[e + 1])
                && isNumberWord(words[e + 1].text))
             ++e;
@@ -477,6 +546,8 @@ std::vector<Unit> findUnits(const QString &t, const std::vector<Word> &words)
         if (e == k && !words[k].text.contains(QLatin1Char('-')))
             continue;
         add(k, e, [&](size_t b) {
+            if ((withCountry && b == k) || isFlatMark(words[b].lower)) // "PL" | "61 …", "m." | "5"
+                return int(JointNone);
             if (b + 1 == ext) // "… 11 22" | "wew. 105"
                 return int(JointStrong);
             if (b == ext || (b == k && isCountryCode(words[b].text)) || !isNumberWord(words[b + 1].text))
@@ -628,8 +699,11 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
         bool compound = false;
         for (qsizetype i = 1; letters && i + 1 < word.size(); ++i)
             compound = compound || (word[i] == QLatin1Char('-') && word[i - 1].isLetter() && word[i + 1].isLetter());
-        // A postal code never breaks ("43-502").
-        if (isPostalCode(word)) {
+        // A postal code never breaks ("43-502"), nor a short word ("albo",
+        // "oraz", any of up to four letters). A unit's joints inside its
+        // words come below.
+        const bool shortWord = letters && (word.size() <= 4 || isShortWordOfList(word.toString().toLower()));
+        if (isPostalCode(word) || shortWord) {
             ws = we;
             continue;
         }
@@ -838,6 +912,17 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
         bool lonely = false;
         qsizetype pull = -1;
     };
+    // Whether the word around a break inside it fits a line whole: such a
+    // word goes whole to the next line rather than begin on this one with a
+    // hyphen.
+    const auto wordFits = [&](qsizetype at) {
+        qsizetype s = at, e = at;
+        while (s > 0 && !isBlank(text[s - 1]))
+            --s;
+        while (e < n && !isBlank(text[e]))
+            ++e;
+        return width(s, e) <= maxWidth + Eps;
+    };
     const auto choose = [&](qsizetype start, bool lead) {
         const double leadWidth = lead ? hyphenWidth : 0;
         // The breaks that fit, the best of them: a break inside a word only
@@ -935,10 +1020,12 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
                 Kind fillKind = None;
                 for (qsizetype i = ws + 1; i < we; ++i) {
                     const Kind k = kind[size_t(i)];
-                    if (k == None || k == Anywhere || k == AtLabelTie || k == AtShortTie || k < own
-                        || neverFirst(text[i]))
+                    if (k == None || k == Anywhere || k == AddressScheme || k == AtLabelTie || k == AtShortTie
+                        || k < own || neverFirst(text[i]))
                         continue;
                     const bool withHyphen = hyphen[size_t(i)] && (k == HyphenAllowed || k == HyphenSyllable);
+                    if (withHyphen && wordFits(i))
+                        continue;
                     if (width(start, i) + leadWidth + (withHyphen ? hyphenWidth : 0) > maxWidth + Eps)
                         break;
                     if (k >= fillKind) {

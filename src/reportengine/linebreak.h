@@ -2,12 +2,18 @@
 // Where a paragraph breaks into lines, by the rules of Polish typesetting.
 //
 // The breaker works on units before words. A unit is a phone number (its
-// country code, groups, dashes and "wew. 12" with it), an account, a NIP,
-// an amount, a date, a postal code with its town ("43-502
-// Kędzierzyn-Koźle") or a street with its name and number ("ul. Jana Pawła
-// II 12/34 m. 5"): a line never breaks inside a unit that fits the line, and
+// country code, groups, dashes and "wew. 12" with it), an account (its
+// country's letters with it: "PL 61 1090 …"), a NIP, an amount, a date, a
+// postal code with its town ("43-502 Kędzierzyn-Koźle") or a street with
+// its prefix, its whole name, its house number and its flat ("ul. Jana
+// Pawła II 12/34 m. 5", "al. 3 Maja 5", "ul. 11 Listopada 12a": a number of
+// the name is no house number): a line never breaks inside a unit that
+// fits the line, and
 // one that does not breaks at its own joints (its groups, its dashes, a
-// town's hyphen; the strongest first) and nowhere else. A label ("tel.",
+// town's hyphen, a street before its house number; the strongest first) and
+// nowhere else, never between the letters of an account and its number,
+// a name's number and its name ("3" | "Maja"), a flat's mark and its number
+// ("m." | "5"). A label ("tel.",
 // "Tel.", "kom.:", "(tel.", "tel./fax", "faks", "wew.", "NIP:") goes with the
 // unit after it: a line never ends with one holding anything else before it.
 // Where the label and its unit do not fit one line, the unit stays whole on
@@ -15,8 +21,11 @@
 // (a short word before the label ends the line above that); where the unit
 // does not fit its line, the label stays with its first part ("kom. +48
 // 600" | "-100-200").
-// A short word ("z", "w", "na", "Sp.", "ul.", "lub") ties to the word after
-// it, never into a unit: "34 58 w godz." keeps "34 58" whole. A paragraph of
+// A short word ("z", "w", "na", "Sp.", "ul.", "lub", "albo") ties to the
+// word after it, never into a unit, and never breaks inside; a word of
+// letters that fits a line whole begins no line with a hyphen it would not
+// need on a line of its own, and takes one only where a short word would
+// otherwise stand alone on its line: "34 58 w godz." keeps "34 58" whole. A paragraph of
 // three words or more never leaves its last word of up to five characters
 // ("S.A.") alone on its last line, and no line holds short words alone
 // where the line above has room for them. The rule table and its order:
@@ -26,10 +35,13 @@
 //   only between its groups of four as the account is written ("PL61 1090
 //   1014 | 0000 0712 1981 2874": from the start after the country's letters,
 //   from the end without them), never elsewhere;
-// - an e-mail or web address after "@" or "//", or before ".", "/", "?",
-//   "&", "=" or "#", then before "_", "%" or "~", last before its own "-": the
-//   mark begins the next line ("dzierzawczyni" | "-szczesciarz.com.pl"), so
-//   no "-" at a line's end reads as a hyphenation mark;
+// - an e-mail or web address at "@", "/" or "." inside it (after one, the
+//   mark ending the line: "portal.zdzblo." | "pl/regulamin", or before "."
+//   or "/": "szczesciarz" | ".com.pl"), never right after its "https://"
+//   where a line holds it with its host's first part; then
+//   before "?", "&", "=", "#", "_", "%" or "~", last before its own "-"
+//   ("dzierzawczyni" | "-szczesciarz.com.pl"), so no "-" at a line's end
+//   reads as a hyphenation mark;
 // - a number written with dashes (an account "61-1090-1014-…", a date) before
 //   its own "-", never after it; a postal code ("43-502") never;
 // - a compound word after its "-", repeated at the next line's start

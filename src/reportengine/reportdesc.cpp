@@ -261,7 +261,7 @@ private:
                  QStringLiteral("lineStyle"), QStringLiteral("lineColor"), QStringLiteral("lineWidth"),
                  QStringLiteral("fill"),      QStringLiteral("shadow"),    QStringLiteral("picture"),
                  QStringLiteral("logo"),      QStringLiteral("labelFor"),  QStringLiteral("heading"),
-                 QStringLiteral("whole"),     QStringLiteral("shrink")},
+                 QStringLiteral("whole"),     QStringLiteral("shrink"),    QStringLiteral("inLine")},
              where);
         if (ob->name.isEmpty() || names.contains(ob->name))
             fail(QStringLiteral("obiekt bez nazwy albo powtórzona nazwa \"%1\".").arg(ob->name));
@@ -292,6 +292,15 @@ private:
         ob->shrink = o.value(QLatin1String("shrink")).toBool();
         ob->labelFor = o.value(QLatin1String("labelFor")).toString();
         ob->heading = o.value(QLatin1String("heading")).toString();
+        if (o.contains(QLatin1String("inLine"))) {
+            const QJsonValue v = o.value(QLatin1String("inLine"));
+            const QString at = QStringLiteral("\"inLine\" w ") + where;
+            if (!v.isObject())
+                fail(QStringLiteral("%1: oczekiwano {\"left\": …, \"top\": …}.").arg(at));
+            const QJsonObject p = v.toObject();
+            keys(p, {QStringLiteral("left"), QStringLiteral("top")}, at);
+            ob->inLine = QPointF(number(p, "left", ob->left, at), number(p, "top", ob->top, at));
+        }
         if (ob->kind == ObjectKind::Field) {
             ob->field = o.value(QLatin1String("field")).toString();
             checkField(r, ob->field, where);

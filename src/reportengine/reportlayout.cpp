@@ -25,6 +25,9 @@ namespace lumo::report {
 namespace {
 
 constexpr double Eps = 0.01;
+// The widest gap (twips) between two texts designed side by side on one
+// line that read as one (a postal code and its town).
+constexpr double LineNeighbourGap = 200;
 
 // The fixed reference every text is measured on: 1440 dots per inch, so a
 // font's pixel size is its size in twips and one unit is one twip.
@@ -757,9 +760,12 @@ private:
         Formatted f;
         f.height = s.height;
         // Only counted, a section nothing of which can grow on this row has
-        // the height it was designed with: no text of it is set.
+        // the height it was designed with (one with stacked values, the
+        // height of what it prints): no text of it is set.
         if (!m_out && !whole && plainSection(s, row)) {
             f.plain = true;
+            if (stacks(s))
+                f.height = stackedRow(s, row).height;
 #ifdef LUMO_CHECK_PLAIN
             const Formatted full = format(s, row, true);
             if (std::abs(full.height - f.height) > 1e-9) {
@@ -862,13 +868,52 @@ private:
                 grows.push_back({o.left, o.right(), o.top, o.bottom(), shiftAt(o.left, o.right(), o.top) + p->grow});
             }
         }
+        // A row that takes one line with its stacked values beside its
+        // first line has them there.
+        const bool stacked = stacks(s);
+        const Stacked in = stacked && growing.empty() ? stackedRow(s, row) : Stacked{};
+        // How far each object moves down. Texts designed on one line side
+        // by side (a postal code and its town), no wider apart than
+        // LineNeighbourGap, move together, as far as the one that moves
+        // furthest: a line of a row is never torn apart by a text above
+        // only part of it.
+        std::vector<double> shift(parts.size(), 0);
+        if (!grows.empty()) {
+            std::vector<size_t> texts;
+            for (size_t i = 0; i < parts.size(); ++i)
+                if (const ReportObject *o = parts[i].o) {
+                    shift[i] = shiftAt(o->left, o->right(), o->top);
+                    if (o->kind == ObjectKind::Text || o->kind == ObjectKind::Field)
+                        texts.push_back(i);
+                }
+            if (columns) {
+                std::sort(texts.begin(), texts.end(), [&](size_t a, size_t b) {
+                    const ReportObject &x = *parts[a].o, &y = *parts[b].o;
+                    return std::abs(x.top - y.top) > Eps ? x.top < y.top : x.left < y.left;
+                });
+                for (size_t a = 0; a < texts.size();) {
+                    size_t b = a + 1;
+                    while (b < texts.size() && std::abs(parts[texts[b]].o->top - parts[texts[a]].o->top) <= Eps
+                           && parts[texts[b]].o->left - parts[texts[b - 1]].o->right() <= LineNeighbourGap)
+                        ++b;
+                    double most = 0;
+                    for (size_t k = a; k < b; ++k)
+                        most = std::max(most, shift[texts[k]]);
+                    for (size_t k = a; k < b; ++k)
+                        shift[texts[k]] = most;
+                    a = b;
+                }
+            }
+        }
         double designed = 0, placed = 0; // the lowest object as designed and as placed
-        for (Part &p : parts) {
+        for (size_t pi = 0; pi < parts.size(); ++pi) {
+            Part &p = parts[pi];
             if (!p.o)
                 continue;
             const ReportObject &o = *p.o;
-            const double dy = grows.empty() ? 0 : shiftAt(o.left, o.right(), o.top);
-            const QRectF box(o.left, o.top + dy, o.width, o.height);
+            const double dy = shift[pi];
+            const QPointF at = in.beside && o.inLine ? *o.inLine : QPointF(o.left, o.top);
+            const QRectF box(at.x(), at.y() + dy, o.width, o.height);
             designed = std::max(designed, std::max(o.top, o.bottom()));
             // In a row whose columns grow on their own, an empty value
             // pushed down below a grown text (a remark under its title)
@@ -900,7 +945,7 @@ private:
                     for (Line &l : p.lines) {
                         f.items.push_back({ItemType::TextLine,
                                            &o,
-                                           QRectF(alignedX(o, l.width), ly, l.width, fe.lineHeight),
+                                           QRectF(alignedX(o, l.width) + at.x() - o.left, ly, l.width, fe.lineHeight),
                                            std::move(l.text),
                                            {},
                                            smaller ? &fe : nullptr});
@@ -916,15 +961,98 @@ private:
                     f.items.push_back({ItemType::Text, &o, box, std::move(p.text), std::move(g), smaller});
                 }
                 if (m_out && framed)
-                    f.items.push_back({ItemType::Frame, &o, QRectF(o.left, box.top(), o.width, h), {}});
+                    f.items.push_back({ItemType::Frame, &o, QRectF(box.left(), box.top(), o.width, h), {}});
                 break;
             }
             }
         }
-        // A grown section keeps the room it had below its lowest object.
-        if (!grows.empty())
+        // A grown section keeps the room it had below its lowest object;
+        // one with stacked values is as high as what it prints.
+        if (stacked)
+            f.height = grows.empty() ? in.height : placed + std::max(0.0, s.height - designed);
+        else if (!grows.empty())
             f.height = std::max(s.height, placed + std::max(0.0, s.height - designed));
         return f;
+    }
+
+    // Whether a section has values stacked under others (ReportObject::inLine).
+    static bool stacks(const Section &s)
+    {
+        for (const auto &op : s.objects)
+            if (!op->suppressed && op->inLine)
+                return true;
+        return false;
+    }
+
+    // A row of a section with stacked values (ReportObject::inLine) where
+    // nothing grows: whether its stacked values stand beside its first line,
+    // and its height. They do where the row takes that one line: every
+    // object beginning at or below the top of the highest stacked value, or
+    // lying where one of them would stand, prints nothing on this row (an
+    // empty field without a frame). The row ends with the lowest object it prints (in a
+    // section that grows in columns an empty field takes no room, as in
+    // `format`), keeping the room the section has below its lowest object.
+    struct Stacked {
+        bool beside = false;
+        double height = 0;
+    };
+    Stacked stackedRow(const Section &s, int row) const
+    {
+        const auto framed = [](const ReportObject &o) {
+            return o.border[0] != LineStyle::None || o.border[1] != LineStyle::None || o.border[2] != LineStyle::None
+                   || o.border[3] != LineStyle::None;
+        };
+        const auto emptyField = [&](const ReportObject &o) {
+            return o.kind == ObjectKind::Field && !framed(o) && textOf(o, row).trimmed().isEmpty();
+        };
+        // A caption of an empty value is left out (as `format` does).
+        const auto shown = [&](const ReportObject &o) {
+            if (o.suppressed)
+                return false;
+            if (o.labelFor.isEmpty())
+                return true;
+            const ReportObject *target = s.findObject(o.labelFor);
+            return target && !(target->isTextual() && textOf(*target, row).trimmed().isEmpty());
+        };
+        double first = std::numeric_limits<double>::max();
+        for (const auto &op : s.objects)
+            if (!op->suppressed && op->inLine)
+                first = std::min(first, op->top);
+        // Whether the box of `o` and a stacked value's place beside share any room.
+        const auto covers = [&s](const ReportObject &o) {
+            const double l = std::min(o.left, o.right()), r = std::max(o.left, o.right());
+            const double t = std::min(o.top, o.bottom()), b = std::max(o.top, o.bottom());
+            for (const auto &op : s.objects) {
+                const ReportObject &v = *op;
+                if (v.suppressed || !v.inLine)
+                    continue;
+                const QRectF p(*v.inLine, QSizeF(v.width, v.height));
+                if (l < p.right() - Eps && r > p.left() + Eps && t < p.bottom() - Eps && b > p.top() + Eps)
+                    return true;
+            }
+            return false;
+        };
+        Stacked st{true, 0};
+        double designed = 0;
+        for (const auto &op : s.objects) {
+            const ReportObject &o = *op;
+            if (!shown(o))
+                continue;
+            designed = std::max(designed, std::max(o.top, o.bottom()));
+            if (st.beside && !o.inLine && (std::min(o.top, o.bottom()) > first - Eps || covers(o)) && !emptyField(o))
+                st.beside = false;
+        }
+        double lowest = 0;
+        for (const auto &op : s.objects) {
+            const ReportObject &o = *op;
+            if (!shown(o))
+                continue;
+            const double top = st.beside && o.inLine ? o.inLine->y() : o.top;
+            if (top + o.height > lowest && !(s.growInColumns && emptyField(o)))
+                lowest = top + o.height;
+        }
+        st.height = lowest + std::max(0.0, s.height - designed);
+        return st;
     }
 
     // Whether nothing of the section grows on this row, shown without

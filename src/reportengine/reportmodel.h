@@ -16,6 +16,7 @@
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPointF>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -117,6 +118,13 @@ struct ReportObject {
     // value, which makes it a column like a field's.
     QString heading;
     std::optional<FieldKind> computed;
+
+    // A value stacked under another of its row (a listing's type and date
+    // under the number): where it stands instead, on the row's first line,
+    // in a row that then takes that one line: nothing of the row grows,
+    // prints below its first line or where the value would stand. A row
+    // that takes two lines anyway keeps it stacked. Unset: always as designed.
+    std::optional<QPointF> inLine;
 
     double right() const { return left + width; }
     double bottom() const { return top + height; }

@@ -7,6 +7,7 @@
 #include "core/database.h"
 #include "core/orderedwalk.h"
 #include "core/recordset.h"
+#include "core/schema.h"
 #include "core/sqlfunctions.h"
 
 #include <QDir>
@@ -342,6 +343,15 @@ RowSetWatch &watch()
     return w;
 }
 
+QString ChangingOlderStructureText()
+{
+    return QStringLiteral("Nie można przygotować wydruku: inne stanowisko wciąż zapisuje zmiany w bazie, a wydruk "
+                          "musi pokazać jeden stan danych. Struktura tej bazy jest starsza niż wymagana, więc każdy "
+                          "zapis w bazie, także w danych spoza wydruku, zaczyna go od nowa. Zaktualizuj strukturę "
+                          "bazy programem Zendor (jego polecenie jest w menu Baza): po aktualizacji wydruk przerywają "
+                          "tylko zmiany jego własnych danych.");
+}
+
 RowSetWatch setRowSetWatch(RowSetWatch w)
 {
     std::swap(watch(), w);
@@ -486,6 +496,17 @@ void RowSet::Store::checkKey(sqlite3_stmt *h, int at, bool remember)
 
 void RowSet::Store::refuseChanging() const
 {
+    // A file whose structure keeps no change stamps for the set's tables
+    // (older than the program's: its triggers missing or written otherwise)
+    // cannot tell a commit elsewhere from one in the set's rows, so every
+    // save anywhere begins the set again. The database tool's structure
+    // update writes the triggers, and then only the set's own rows do: the
+    // user is told so, once, in the refusal itself.
+    bool olderStructure = !seen && !q.scope.isEmpty();
+    for (const ChangeScope::Part &p : q.scope.parts())
+        olderStructure = olderStructure && SchemaTable(p.table) != nullptr;
+    if (olderStructure)
+        Raise(ErrorKind::Changed, ErrNo::RecordLocked, ChangingOlderStructureText());
     Raise(ErrorKind::Changed, ErrNo::RecordLocked,
           QStringLiteral("Nie można przygotować wydruku: inne stanowisko wciąż zapisuje zmiany w tych danych, "
                          "a wydruk musi pokazać jeden ich stan. Spróbuj ponownie za chwilę."));

@@ -181,6 +181,13 @@ private:
     std::unique_ptr<Store> d;
 };
 
+// The refusal of a set that another station's saves kept beginning again
+// on a file whose structure keeps no change stamps for the set's tables
+// (older than the program's): any save anywhere in the file begins it
+// again there, and the text names the remedy, the database tool's
+// structure update, after which only saves of the set's own rows do.
+QString ChangingOlderStructureText();
+
 // For benchmarks: a routine run between two reads of the shared file of
 // every set (given the number of reads made), the file let go; it changes
 // nothing the sets do. Returns the previous one.

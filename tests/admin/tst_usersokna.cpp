@@ -379,7 +379,8 @@ private slots:
         QCOMPARE(d.lstUzytProg->ListCount(), 1);
 
         // No level is ever stored for an administrator, and "<-" leaves him.
-        QVERIFY(!UzytkownikProgramuPoziomZapisz(*f.db, QStringLiteral("AD"), QStringLiteral("P")));
+        QVERIFY(!UzytkownikProgramuPoziomZapisz(*f.db, QStringLiteral("AD"), QStringLiteral("P"),
+                                                lumo::RowImage::Unchecked()));
         choose(d.lstUzytProg, QStringLiteral("AD"));
         d.UsunUzytProg();
         QCOMPARE(d.lstUzytProg->ListCount(), 1);
@@ -541,7 +542,8 @@ private slots:
         f.db->execute(
             QStringLiteral("INSERT INTO swrka (indrka, nazwa, rodzaj, waluta) VALUES (9, 'Kasa nowa', 'S', 'PLN')"));
         UzytkownikProgramuDodaj(*f.db, QStringLiteral("JK"));
-        QVERIFY(UzytkownikProgramuPoziomZapisz(*f.db, QStringLiteral("JK"), QStringLiteral("P+W")));
+        QVERIFY(UzytkownikProgramuPoziomZapisz(*f.db, QStringLiteral("JK"), QStringLiteral("P+W"),
+                                               lumo::RowImage::Unchecked()));
         dlgBazaDostep a;
         a.Odczyt(QStringLiteral("LU"), QStringLiteral("JK"), QStringLiteral("JK\tKowal Jan"));
         setAccess(a, {{"3", "e"}, {"5", "p"}, {"7", "x"}});

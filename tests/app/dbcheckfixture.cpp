@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 #include <QTextStream>
@@ -174,7 +175,12 @@ private:
                 if (held.open(QIODevice::WriteOnly))
                     held.write(QByteArray::number(QCoreApplication::applicationPid()));
                 held.close();
-                QThread::msleep(1500);
+                // Needs longer than the program waits: it holds the file
+                // until the test lets it go (folder/"zendor.go"; no clock,
+                // a loaded machine cannot end the hold first), two minutes
+                // at most against a test that never does.
+                for (int i = 0; i < 6000 && !QFileInfo::exists(dir + QStringLiteral("/zendor.go")); ++i)
+                    QThread::msleep(20);
                 db->execute(QStringLiteral("UPDATE dbprg SET VerMajor = 2, VerMinor = 7 WHERE Indprg = 'LU'"));
             } catch (const lumo::Error &) {
                 lumo::RegValueSave(lumo::ZendorKey(), status, QStringLiteral("Error"));

@@ -22,7 +22,7 @@ using lumotest::versionOf;
 // answers "Ok"), "error" (answers "Error"), "silent" (answers nothing and
 // waits to be stopped), "exit" (ends without answering), "slow" (opens the
 // file exclusively, writes its pid to folder/"zendor.held", raises the row
-// after 1.5 s and answers "Ok"). What it was given
+// once folder/"zendor.go" exists and answers "Ok"). What it was given
 // goes to folder/"zendor.log": its arguments, one a line, then "stdin:" and
 // the first line of its input; "silent" writes its pid to folder/"zendor.pid".
 void writeFakeZendor(const QString &folder, const QString &mode);

@@ -457,7 +457,11 @@ private slots:
         QVERIFY(!check(path).ok);
         QCOMPARE(m_steps.logins, 0);
 
-        // The tool was not stopped: it finishes and answers.
+        // The tool was not stopped: let go, it finishes and answers.
+        {
+            QFile go(tool.filePath(QStringLiteral("zendor.go")));
+            QVERIFY(go.open(QIODevice::WriteOnly));
+        }
         QTRY_COMPARE_WITH_TIMEOUT(lumo::RegKeyValueGet(lumo::ZendorKey(), lumo::ZendorStatusValue()),
                                   std::optional<QString>(QStringLiteral("Ok")), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!lumo::StructUpdateRunning(path), 10000);

@@ -325,6 +325,36 @@ private slots:
         QCOMPARE(m_desktop->messages.size(), 1);
     }
 
+    // A receipt started with the register's receipt operation and switched
+    // to a payment has no operation: "Zapisz" asks the user to choose one
+    // of the payment operations the dictionary holds (the focus on the
+    // list), not to define operations; chosen, the payment is saved.
+    void aPaymentAsksForItsOperation()
+    {
+        Kasa k;
+        k.db->execute(QStringLiteral("UPDATE swrka SET StartDok = 'KP', StartOper = 1"));
+        QPointer<dokKADOK> w = new dokKADOK(nullptr, k.db.get(), k.reg);
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(w->cmbOperacja->Value().toInt(), 1);
+        w->txtData->setDate(d(4));
+        w->cmbDok->setValue(QStringLiteral("KW"));
+        QVERIFY(w->cmbOperacja->Value().isNull());
+        typeInto(w->txtKwota, QStringLiteral("50"));
+        m_desktop->expectMessage(ZapisTexts::chooseOperation(), QString(), MsgAnswer::Ok);
+        QTest::mouseClick(w->cmdZapisz, Qt::LeftButton);
+        m_desktop->verifyDone();
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->cmbOperacja));
+        QCOMPARE(k.rows(), QStringList());
+        w->cmbOperacja->setValue(2);
+        QTest::mouseClick(w->cmdZapisz, Qt::LeftButton);
+        m_desktop->verifyDone();
+        QCOMPARE(k.rows(), QStringList{QStringLiteral("1 2024-03-04 KW 0 -50 =-50 []")});
+        delete w.data();
+    }
+
     // An error the numbering met under the save's write lock is reported by
     // the editor once the lock is gone; then the refusal is shown and the
     // input stays.

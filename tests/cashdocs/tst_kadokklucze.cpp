@@ -6,6 +6,7 @@
 // when the file changed; a page that meets the other station's long lock says
 // so and is read once the lock is gone.
 #include "common/cashdocsfixture.h"
+#include "common/gui/listplace.h"
 #include "common/hookguard.h"
 #include "common/otherstation.h"
 #include "common/scripteddesktop.h"
@@ -150,6 +151,7 @@ private slots:
                 otherStation(deleteNumbers(9951, 10000) + deleteNumbers(100, 199) + insertNumber(10001)
                              + insertNumber(10002));
                 QVERIFY(w.rereadIfChanged());
+                QVERIFY(lumotest::PlaceRestored(w));
                 QCOMPARE(m->totalRows(), kDocs - 150 + 2);
                 QCOMPARE(numer(g->currentRow()), current);
                 QCOMPARE(g->currentRow(), to - 48);
@@ -238,6 +240,7 @@ private slots:
 
         otherStation(insertNumber(10001) + deleteNumbers(9000, 9009));
         RefreshChangedLists();
+        QVERIFY(lumotest::PlaceRestored(w));
         QCOMPARE(m->keyReadings(), readings + 1);
         QCOMPARE(m->totalRows(), kDocs + 1 - 10);
         QCOMPARE(w.biezacyNumer(), QStringLiteral("5000"));

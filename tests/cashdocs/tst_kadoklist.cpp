@@ -499,8 +499,9 @@ private slots:
         QCOMPARE(paid(), QStringLiteral("150"));
         UsunOtoczenie env;
         auto usun = [&] {
-            return lumotest::QuestionScript::yesToAll(
-                [&](const Answers &a) { return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("2"), env, a); });
+            return lumotest::QuestionScript::yesToAll([&](const Answers &a) {
+                return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("2"), env, a, lumo::RowImage::Unchecked());
+            });
         };
         QCOMPARE(usun().status, UsunStatus::Usunieto);
         QCOMPARE(paid(), QStringLiteral("100"));

@@ -142,17 +142,85 @@ bool wheel(QComboBox *c, int notch)
     return e.isAccepted();
 }
 
-// Receipts of the register that carry a settled document's amount or
+// The wheel turned one notch over the combo after the user clicked it and
+// closed its list with Escape: the combo keeps the focus the click gave it.
+bool clickEscapeWheel(QComboBox *c, int notch)
+{
+    QTest::mouseClick(c, Qt::LeftButton, {}, c->rect().center());
+    if (!QTest::qWaitFor([c] { return c->view()->isVisible(); }))
+        return false;
+    QTest::keyClick(c->view(), Qt::Key_Escape);
+    if (!QTest::qWaitFor([c] { return !c->view()->isVisible() && c->hasFocus(); }))
+        return false;
+    const QPoint at = c->rect().center();
+    QWheelEvent e(QPointF(at), QPointF(c->mapToGlobal(at)), QPoint(), QPoint(0, 120 * notch), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(c, &e);
+    return e.isAccepted();
+}
+
+// Cash documents of the register that carry a settled document's amount or
 // title without its link: what must never be in the file.
 QStringList unlinkedSettlements(Rozrachunki &k)
 {
     QStringList out;
     Statement st(*k.db, QStringLiteral("SELECT Numer, Dotyczy, Ma FROM kadok WHERE (ZRodzaj IS NULL OR ZRodzaj = '' "
-                                       "OR ZNumer IS NULL OR ZNumer = '') AND (Dotyczy LIKE 'FV Nr %' OR Ma IN "
-                                       "(SELECT WartBrutto - ifnull(Zaplacono, 0) FROM fadok))"));
+                                       "OR ZNumer IS NULL OR ZNumer = '') AND (Dotyczy LIKE 'FV Nr %' OR "
+                                       "ifnull(Ma, Wn) IN (SELECT WartBrutto - ifnull(Zaplacono, 0) FROM fadok) OR "
+                                       "ifnull(Ma, Wn) IN (SELECT WartBrutto FROM fadok))"));
     while (st.step())
         out << st.value(0).toString() + QLatin1Char(' ') + st.value(1).toString();
     return out;
+}
+
+// The invoice's paid amount and the sum of the cash documents that settle
+// it, as "paid = sum": the two must be equal.
+QString paidAndSettling(Rozrachunki &k, const char *numer)
+{
+    const QVariant sum = k.db->scalar(QStringLiteral("SELECT sum(ifnull(Ma, 0) + ifnull(Wn, 0)) FROM kadok WHERE "
+                                                     "ZRodzaj = 'SPR' AND ZRejestr = ? AND ZNumer = ?"),
+                                      {k.rsp, QString::fromUtf8(numer)});
+    return k.zaplacono("SPR", k.rsp, numer) + QStringLiteral(" = ")
+           + (sum.isNull() ? QStringLiteral("0") : moneyText(sum));
+}
+
+// The contractor picker of the program over the session's connection to
+// the fixture's file, for as long as it lives.
+struct PickerOverSession {
+    lumotest::HookGuard picker{setKontrahentPicker,
+                               [](QWidget *owner, qint64 grupa, qint64 indkon, KontrahentWybor chosen) {
+                                   WpiszSWKON(
+                                       owner, QString(),
+                                       [chosen](const KontrahentWybrany &kw) {
+                                           KontrahentDokumentu d;
+                                           d.indkon = kw.indkon;
+                                           d.nazwa = kw.nazwa;
+                                           d.kod = kw.kod;
+                                           d.miejscowosc = kw.miejscowosc;
+                                           d.ulica = kw.ulica;
+                                           d.nrdomu = kw.nrdomu;
+                                           chosen(d);
+                                       },
+                                       grupa, indkon);
+                               }};
+    bool connected = false;
+    explicit PickerOverSession(const QString &path) : connected(BaseConnect(path, QString(), false, false)) {}
+    ~PickerOverSession()
+    {
+        delete FindWindow(QStringLiteral("dajSWKON"));
+        BaseDisconnect();
+    }
+};
+
+// Takes the contractor with the key from the picker, by the mouse.
+bool takeFromPicker(dokKADOK *w, qint64 indkon)
+{
+    QTest::mouseClick(w->cmdWpiszKon, Qt::LeftButton);
+    auto *p = qobject_cast<dajSWKON *>(FindWindow(QStringLiteral("dajSWKON")));
+    if (!p || !p->isVisible() || !p->KarSetRow(indkon))
+        return false;
+    QTest::mouseClick(p->cmdWpisz, Qt::LeftButton);
+    return !p->isVisible() && w->kontrahentLocked();
 }
 
 } // namespace
@@ -345,6 +413,8 @@ private slots:
         QTest::newRow("rejestr kółkiem") << "rejestr kółko" << rejestr << ZapisTexts::settledNoDocument() << "cmbZNumer"
                                          << zapis3;
         QTest::newRow("kontrahent wpisany") << "kontrahent wpisany" << -1 << QString() << QString() << zapis3;
+        QTest::newRow("numer (brak)") << "numer brak" << int(ZapisTexts::Odlaczenie::Brak)
+                                      << ZapisTexts::settledNoDocument() << "cmbZNumer" << zapis3;
         QTest::newRow("kontrahent z kartoteki")
             << "kontrahent kartoteka" << int(ZapisTexts::Odlaczenie::KontrahentWybrany)
             << ZapisTexts::settledNoRegister() << "cmbZRejestr" << zapis3;
@@ -400,10 +470,15 @@ private slots:
         QCOMPARE(w->txtKwota->amount(), amount("1230"));
         QCOMPARE(w->txtDotyczy->currentText(), QStringLiteral("FV Nr 3/2024 z dnia 20.03.2024 - Usługa"));
 
-        if (odlaczenie >= 0)
+        if (odlaczenie >= 0) {
+            // The contractor just taken stays in the box: the note names
+            // the amount and the title alone.
+            ZapisTexts::Wyczyszczone cleared;
+            cleared.kontrahent = zmiana != QStringLiteral("kontrahent kartoteka");
             m_desktop->expectMessage(
-                ZapisTexts::settledUnlinked(QStringLiteral("3/2024"), ZapisTexts::Odlaczenie(odlaczenie)), QString(),
-                MsgAnswer::Ok);
+                ZapisTexts::settledUnlinked(QStringLiteral("3/2024"), ZapisTexts::Odlaczenie(odlaczenie), cleared),
+                QString(), MsgAnswer::Ok);
+        }
         if (zmiana == QStringLiteral("rodzaj mysz")) {
             QVERIFY(chooseByMouse(w->cmbZRodzaj, QString()));
             // The kind chosen again leaves the register to choose.
@@ -430,6 +505,8 @@ private slots:
             QVERIFY(!p->isVisible());
             QVERIFY(w->kontrahentLocked());
             QCOMPARE(w->wybranyIndkon(), 2);
+        } else if (zmiana == QStringLiteral("numer brak")) {
+            QVERIFY(chooseByMouse(w->cmbZNumer, QString()));
         } else if (zmiana == QStringLiteral("numer kółko")) {
             QVERIFY(wheel(w->cmbZNumer, +1));
             QCOMPARE(w->cmbZNumer->Value().toString(), QStringLiteral("2/2024"));
@@ -464,9 +541,12 @@ private slots:
             QCOMPARE(k.rows(), QStringList{zapis});
             QCOMPARE(k.zaplacono("SPR", k.rsp, zapis.endsWith(QLatin1String("2/2024")) ? "2/2024" : "3/2024"),
                      zapis.endsWith(QLatin1String("2/2024")) ? QStringLiteral("60") : QStringLiteral("1230"));
+            // A name typed over the invoice's contractor is a typed
+            // contractor: no key that names another firm.
             if (zmiana == QStringLiteral("kontrahent wpisany"))
-                QCOMPARE(k.db->scalar(QStringLiteral("SELECT Nazkon FROM kadok")).toString(),
-                         QStringLiteral("XYZ s.c.\r\n00-001 Warszawa - filia"));
+                QCOMPARE(k.db->scalar(QStringLiteral("SELECT ifnull(Indkon, 'Null') || '|' || Nazkon FROM kadok"))
+                             .toString(),
+                         QStringLiteral("Null|XYZ s.c.\r\n00-001 Warszawa - filia"));
             return;
         }
         QVERIFY(w && w->isVisible());
@@ -491,6 +571,217 @@ private slots:
         m_desktop->verifyDone();
         QCOMPARE(k.rows(), QStringList{zapis});
         QCOMPARE(k.zaplacono("SPR", k.rsp, "3/2024"), QStringLiteral("1230"));
+        QCOMPARE(unlinkedSettlements(k), QStringList());
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+    }
+
+    // A stored receipt pays XYZ's invoice 3/2024 (1230,00) whole and is
+    // corrected. Each road that takes the invoice out of the link (kind,
+    // register, "(brak)" as the document, KP to KW, a contractor from the
+    // picker and then Delete in the locked box after a click, another
+    // station deleting the invoice) empties the stored amount and title
+    // (and contractor, unless one was just taken) and says so once; "Zapisz"
+    // is then refused in words with the focus on what to complete. Completed
+    // by choosing invoice 2/2024, or by typing an amount and a title with
+    // kind "(brak)", the save says the link goes before "Zapisać zmiany?",
+    // and "Tak" stores it. A remark, or a name typed over the contractor,
+    // keeps the link. At every step no cash document carries an invoice's
+    // amount or title without its link, and each invoice's paid amount is
+    // the sum of the documents that settle it.
+    void correctionChanges_data()
+    {
+        QTest::addColumn<QString>("zmiana");
+        QTest::addColumn<QString>("komunikat");   // the note when the link goes; empty: none
+        QTest::addColumn<QString>("odmowa");      // empty: saved at once
+        QTest::addColumn<QString>("pole");        // the focus after the refusal
+        QTest::addColumn<QString>("dokonczenie"); // "2/2024" or "wpisane"
+        QTest::addColumn<QString>("zapis");       // the row stored in the end
+        using ZT = ZapisTexts::Odlaczenie;
+        const auto note = [](ZT why, bool kontrahent = true) {
+            ZapisTexts::Wyczyszczone c;
+            c.kontrahent = kontrahent;
+            return ZapisTexts::settledUnlinked(QStringLiteral("3/2024"), why, c);
+        };
+        const QString linked3 = QStringLiteral("1 2024-03-25 KP 0 +1230 =1230 [] SPR:3/2024");
+        const QString linked2 = QStringLiteral("1 2024-03-25 KP 0 +60 =60 [] SPR:2/2024");
+        const QString typedKp = QStringLiteral("1 2024-03-25 KP 0 +500 =500 []");
+        QTest::newRow("rodzaj myszą") << "rodzaj mysz" << note(ZT::Rodzaj) << ZapisTexts::settledNoRegister()
+                                      << "cmbZRejestr"
+                                      << "2/2024" << linked2;
+        QTest::newRow("rodzaj kółkiem po Escape")
+            << "rodzaj kółko" << note(ZT::Rodzaj) << ZapisTexts::noAmount() << "txtKwota"
+            << "wpisane" << typedKp;
+        QTest::newRow("rejestr myszą") << "rejestr mysz" << note(ZT::Rejestr) << ZapisTexts::settledNoDocument()
+                                       << "cmbZNumer"
+                                       << "2/2024" << linked2;
+        QTest::newRow("numer (brak)") << "numer brak" << note(ZT::Brak) << ZapisTexts::settledNoDocument()
+                                      << "cmbZNumer"
+                                      << "wpisane" << typedKp;
+        QTest::newRow("KP na KW") << "dokument mysz" << note(ZT::RodzajDokumentu) << ZapisTexts::noAmount()
+                                  << "txtKwota"
+                                  << "wpisane" << QStringLiteral("1 2024-03-25 KW 0 -500 =-500 []");
+        QTest::newRow("kontrahent z kartoteki") << "kontrahent kartoteka" << note(ZT::KontrahentWybrany, false)
+                                                << ZapisTexts::settledNoRegister() << "cmbZRejestr"
+                                                << "wpisane" << typedKp;
+        QTest::newRow("kontrahent z kartoteki usunięty")
+            << "kontrahent usunięty" << note(ZT::KontrahentWybrany, false) << ZapisTexts::noAmount() << "txtKwota"
+            << "2/2024" << linked2;
+        QTest::newRow("faktura usunięta na innym stanowisku")
+            << "inne stanowisko" << QString()
+            << ZapisTexts::settledChanged(RowState::Deleted, QStringLiteral("3/2024")) + QStringLiteral("\n\n")
+                   + ZapisTexts::settledDropped(QStringLiteral("3/2024"))
+            << QString() << "wpisane" << typedKp;
+        QTest::newRow("uwagi") << "uwagi" << QString() << QString() << QString() << QString() << linked3;
+        QTest::newRow("kontrahent wpisany")
+            << "kontrahent wpisany" << QString() << QString() << QString() << QString() << linked3;
+    }
+    void correctionChanges()
+    {
+        QFETCH(QString, zmiana);
+        QFETCH(QString, komunikat);
+        QFETCH(QString, odmowa);
+        QFETCH(QString, pole);
+        QFETCH(QString, dokonczenie);
+        QFETCH(QString, zapis);
+        Rozrachunki k;
+        k.db->execute(QStringLiteral("INSERT INTO swrsp (Nazwa, Dokumenty) VALUES ('Sprzedaż detaliczna', 'FV;')"));
+        const qint64 rsp2 = k.db->lastInsertId();
+        PickerOverSession picker(k.path);
+        QVERIFY(picker.connected);
+        {
+            // The receipt as the editor stored it when it chose the invoice.
+            DokumentKasowy doc = k.nowy(QStringLiteral("KP"), QStringLiteral("1"), kDzis, "1230");
+            doc.Indkon = 2;
+            doc.Nazkon = QStringLiteral("XYZ s.c.\r\n00-001 Warszawa");
+            doc.Dotyczy = QStringLiteral("FV Nr 3/2024 z dnia 20.03.2024 - Usługa");
+            doc.ZRodzaj = QStringLiteral("SPR");
+            doc.ZRejestr = k.rsp;
+            doc.ZNumer = QStringLiteral("3/2024");
+            ZapisOtoczenie e;
+            e.userKey = QStringLiteral("AD");
+            QCOMPARE(ZapiszDokumentKasowy(*k.db, doc, e).status, ZapisStatus::Zapisano);
+        }
+        QCOMPARE(paidAndSettling(k, "3/2024"), QStringLiteral("1230 = 1230"));
+
+        QPointer<dokKADOK> w = new dokKADOK(nullptr, k.db.get(), k.reg);
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        {
+            Recordset rs(*k.db);
+            rs.open(QStringLiteral("SELECT rowid AS rowid, * FROM kadok WHERE indrka = ? AND Numer = '1'"), {k.reg});
+            QVERIFY(w->PoprawKADOK(rs));
+        }
+        QCOMPARE(w->cmbZNumer->Value().toString(), QStringLiteral("3/2024"));
+        QCOMPARE(w->txtKwota->amount(), amount("1230"));
+        QTest::mouseClick(w->txtUwagi, Qt::LeftButton);
+        QTest::keyClicks(w->txtUwagi, QStringLiteral("poprawka"));
+
+        if (!komunikat.isEmpty())
+            m_desktop->expectMessage(komunikat, QString(), MsgAnswer::Ok);
+        if (zmiana == QStringLiteral("rodzaj mysz")) {
+            QVERIFY(chooseByMouse(w->cmbZRodzaj, QString()));
+            QVERIFY(chooseByMouse(w->cmbZRodzaj, QStringLiteral("SPR")));
+        } else if (zmiana == QStringLiteral("rodzaj kółko")) {
+            QVERIFY(clickEscapeWheel(w->cmbZRodzaj, +1));
+            QVERIFY(w->cmbZRodzaj->Value().isNull());
+        } else if (zmiana == QStringLiteral("rejestr mysz")) {
+            QVERIFY(chooseByMouse(w->cmbZRejestr, QString::number(rsp2)));
+        } else if (zmiana == QStringLiteral("numer brak")) {
+            QVERIFY(chooseByMouse(w->cmbZNumer, QString()));
+        } else if (zmiana == QStringLiteral("dokument mysz")) {
+            QVERIFY(chooseByMouse(w->cmbDok, QStringLiteral("KW")));
+        } else if (zmiana == QStringLiteral("kontrahent kartoteka")
+                   || zmiana == QStringLiteral("kontrahent usunięty")) {
+            QVERIFY(takeFromPicker(w, 2));
+            QVERIFY(w->txtNazKon->Text().startsWith(QLatin1String("XYZ s.c.\n")));
+            if (zmiana == QStringLiteral("kontrahent usunięty")) {
+                // Out of the tab order, but a click puts the focus in the
+                // locked box, and Delete there clears the contractor.
+                QTest::mouseClick(w->txtNazKon->viewport(), Qt::LeftButton);
+                QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->txtNazKon));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+                QVERIFY(!w->kontrahentLocked());
+                QCOMPARE(w->txtNazKon->Text(), QString());
+                QCOMPARE(w->wybranyIndkon(), 0);
+                QVERIFY(w->cmbZRodzaj->Value().isNull());
+            }
+        } else if (zmiana == QStringLiteral("inne stanowisko")) {
+            QString why;
+            QVERIFY2(otherStationCommits(k.path, QStringLiteral("DELETE FROM fadok WHERE Numer = '3/2024'"), &why),
+                     qPrintable(why));
+        } else if (zmiana == QStringLiteral("kontrahent wpisany")) {
+            QTest::mouseClick(w->txtNazKon->viewport(), Qt::LeftButton);
+            QTest::keyClick(w->txtNazKon, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(w->txtNazKon, QStringLiteral(" - filia"));
+        }
+        m_desktop->verifyDone();
+        QVERIFY(w && w->isVisible());
+        if (!komunikat.isEmpty()) {
+            // What the link filled in went with it.
+            QVERIFY(w->txtKwota->isNull());
+            QCOMPARE(w->txtDotyczy->currentText(), QString());
+            if (!zmiana.startsWith(QLatin1String("kontrahent"))) {
+                QCOMPARE(w->txtNazKon->Text(), QString());
+                QCOMPARE(w->wybranyIndkon(), 0);
+            }
+        }
+
+        const QString zapisac = ZapisTexts::confirmChange(QStringLiteral("1"));
+        const QString zwolniona = ZapisTexts::settledReleased(QStringLiteral("1"), QStringLiteral("3/2024"))
+                                  + QStringLiteral("\n\n") + zapisac;
+        m_desktop->expectMessage(odmowa.isEmpty() ? zapisac : odmowa, QString(),
+                                 odmowa.isEmpty() ? MsgAnswer::Yes : MsgAnswer::Ok);
+        QTest::mouseClick(w->cmdZapisz, Qt::LeftButton);
+        m_desktop->verifyDone();
+        QCOMPARE(unlinkedSettlements(k), QStringList());
+        QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+        if (odmowa.isEmpty()) {
+            QCOMPARE(k.rows(), QStringList{zapis});
+            QCOMPARE(paidAndSettling(k, "3/2024"), QStringLiteral("1230 = 1230"));
+            if (zmiana == QStringLiteral("kontrahent wpisany"))
+                QCOMPARE(k.db->scalar(QStringLiteral("SELECT ifnull(Indkon, 'Null') || '|' || Nazkon FROM kadok"))
+                             .toString(),
+                         QStringLiteral("Null|XYZ s.c.\r\n00-001 Warszawa - filia"));
+            return;
+        }
+        // Refused: the stored receipt as it was, the focus where to complete.
+        QVERIFY(w && w->isVisible());
+        if (const QString shots = qEnvironmentVariable("LUMO_SHOTS"); !shots.isEmpty())
+            w->grab().save(shots + QStringLiteral("/poprawa ") + QString::fromUtf8(QTest::currentDataTag()) + ".png");
+        QCOMPARE(k.rows(), QStringList{QStringLiteral("1 2024-03-25 KP 0 +1230 =1230 [] SPR:3/2024")});
+        if (zmiana != QStringLiteral("inne stanowisko"))
+            QCOMPARE(paidAndSettling(k, "3/2024"), QStringLiteral("1230 = 1230"));
+        if (!pole.isEmpty())
+            QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(), pole);
+
+        // Completed by the user, then "Zapisz", told that 3/2024 is no longer
+        // settled, and "Tak".
+        if (dokonczenie == QStringLiteral("2/2024")) {
+            if (w->cmbZRodzaj->Value().toString() != QLatin1String("SPR"))
+                QVERIFY(chooseByMouse(w->cmbZRodzaj, QStringLiteral("SPR")));
+            if (w->cmbZRejestr->Value().toLongLong() != k.rsp)
+                QVERIFY(chooseByMouse(w->cmbZRejestr, QString::number(k.rsp)));
+            QVERIFY(chooseByMouse(w->cmbZNumer, QStringLiteral("2/2024")));
+            QCOMPARE(w->txtKwota->amount(), amount("60"));
+        } else {
+            if (!w->cmbZRodzaj->Value().isNull())
+                QVERIFY(chooseByMouse(w->cmbZRodzaj, QString()));
+            if (w->cmbOperacja->Value().isNull())
+                QVERIFY(chooseByMouse(w->cmbOperacja, QStringLiteral("2")));
+            QTest::mouseClick(w->txtKwota, Qt::LeftButton);
+            QTest::keyClicks(w->txtKwota, QStringLiteral("500"));
+            QTest::mouseClick(w->txtDotyczy, Qt::LeftButton);
+            QTest::keyClicks(w->txtDotyczy, QStringLiteral("Zaliczka"));
+        }
+        m_desktop->expectMessage(zwolniona, QString(), MsgAnswer::Yes);
+        QTest::mouseClick(w->cmdZapisz, Qt::LeftButton);
+        m_desktop->verifyDone();
+        QCOMPARE(k.rows(), QStringList{zapis});
+        if (zmiana != QStringLiteral("inne stanowisko"))
+            QCOMPARE(paidAndSettling(k, "3/2024"), QStringLiteral("0 = 0"));
+        if (dokonczenie == QStringLiteral("2/2024"))
+            QCOMPARE(paidAndSettling(k, "2/2024"), QStringLiteral("60 = 60"));
         QCOMPARE(unlinkedSettlements(k), QStringList());
         QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
     }

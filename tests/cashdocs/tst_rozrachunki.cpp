@@ -357,10 +357,20 @@ private slots:
         QCOMPARE(w->cmbZNumer->Value().toString(), QStringLiteral("3/2024"));
         QCOMPARE(w->txtKwota->amount(), amount("1230"));
         QCOMPARE(w->txtDotyczy->currentText(), QStringLiteral("Zaliczka"));
-        // The user chooses no document.
+        // The user chooses no document: what the stored link filled in goes
+        // with it, and the user is told.
+        m_desktop->expectMessage(ZapisTexts::settledUnlinked(QStringLiteral("3/2024"), ZapisTexts::Odlaczenie::Rodzaj),
+                                 QString(), MsgAnswer::Ok);
         w->cmbZRodzaj->setValue(QVariant());
+        m_desktop->verifyDone();
         QCOMPARE(w->cmbZRejestr->ListCount(), 0);
-        m_desktop->expectMessage(ZapisTexts::confirmChange(QStringLiteral("1")), QString(), MsgAnswer::Yes);
+        QVERIFY(w->txtKwota->isNull());
+        // The amount typed by the user is saved, after the word that the
+        // invoice is settled no more.
+        w->txtKwota->setAmount(amount("1230"));
+        m_desktop->expectMessage(ZapisTexts::settledReleased(QStringLiteral("1"), QStringLiteral("3/2024"))
+                                     + QStringLiteral("\n\n") + ZapisTexts::confirmChange(QStringLiteral("1")),
+                                 QString(), MsgAnswer::Yes);
         QVERIFY(w->ZapiszDokument());
         QCOMPARE(k.rows().last(), QStringLiteral("1 2024-03-25 KP 0 +1230 =1230 []"));
         QCOMPARE(k.zaplacono("SPR", k.rsp, "3/2024"), QStringLiteral("0"));

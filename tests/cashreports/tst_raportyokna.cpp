@@ -239,7 +239,7 @@ private slots:
         {
             lumotest::ScriptedDesktop d;
             dokKARAP *ed = ShowRaportKasowy(nullptr, nullptr, QStringLiteral("1"));
-            QCOMPARE(UsunRaport(*a, k.reg, QStringLiteral("1")), QString());
+            QCOMPARE(UsunRaport(*a, k.reg, QStringLiteral("1"), RowImage::Unchecked()), QString());
             const QString before = k.stan();
             ed->txtUwagi->setPlainText(QStringLiteral("Uwagi stanowiska B"));
             d.expectMessage(RowChangedText(RowAction::Save, RowState::Deleted, QStringLiteral("ten raport kasowy")),

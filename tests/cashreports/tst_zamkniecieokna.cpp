@@ -340,7 +340,13 @@ private slots:
             try {
                 Transaction t(k.db);
                 k.db.execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE Numer = '1'"), {kwota("7")});
-                QCOMPARE(PrzeliczDokKasy(k.db, r, QStringLiteral("1"), true), qint64(1500));
+                QCOMPARE(PrzeliczDokKasy(k.db, r,
+                                         k.db.scalar(QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND "
+                                                                    "Numer = '1'"),
+                                                     {r})
+                                             .toLongLong(),
+                                         true),
+                         qint64(1500));
                 if (fails)
                     throw Error(ErrNo::General, QStringLiteral("test"), QStringLiteral("przerwano"));
                 t.commit();

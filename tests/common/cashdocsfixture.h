@@ -66,13 +66,17 @@ struct Kasa : lumotest::SchemaDatabase {
     }
 
     // The stored document loaded for correction, as PoprawKADOK fills the
-    // editor, with what it read.
-    lumo::DokumentKasowy popraw(const QString &number) const
+    // editor, with what it read: the row of the number, or the row `rowid`
+    // (as the list hands it over; two documents may share a number).
+    lumo::DokumentKasowy popraw(const QString &number, qint64 rowid = 0) const
     {
-        lumo::Statement st(
-            *db, QStringLiteral("SELECT Inddok, data, Indopk, SaldoPocz, Ma, Wn, Numrap, ZRodzaj, "
-                                "ZRejestr, ZNumer, Dotyczy, Nazkon FROM kadok WHERE indrka = ? AND Numer = ?"));
-        st.bindAll({reg, number});
+        const QString which =
+            rowid > 0 ? QStringLiteral("indrka = ? AND rowid = ?") : QStringLiteral("indrka = ? AND Numer = ?");
+        const QVariantList key{reg, rowid > 0 ? QVariant(rowid) : QVariant(number)};
+        lumo::Statement st(*db, QStringLiteral("SELECT Inddok, data, Indopk, SaldoPocz, Ma, Wn, Numrap, ZRodzaj, "
+                                               "ZRejestr, ZNumer, Dotyczy, Nazkon FROM kadok WHERE ")
+                                    + which);
+        st.bindAll(key);
         if (!st.step())
             return {};
         lumo::DokumentKasowy d;
@@ -94,7 +98,9 @@ struct Kasa : lumotest::SchemaDatabase {
         setAmount(d, *d.Kwota);
         // The row as the editor reads it, checked by the save.
         lumo::Recordset rs(*db);
-        rs.open(QStringLiteral("SELECT * FROM kadok WHERE indrka = ? AND Numer = ?"), {reg, number});
+        rs.open(rowid > 0 ? QStringLiteral("SELECT rowid, * FROM kadok WHERE ") + which
+                          : QStringLiteral("SELECT * FROM kadok WHERE ") + which,
+                key);
         d.odczyt = lumo::ObrazDokumentuKasowego(rs);
         d.odczytOtwarcie = lumo::ObrazOtwarciaDokumentu(rs);
         return d;

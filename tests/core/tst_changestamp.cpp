@@ -401,6 +401,51 @@ private slots:
         LUMO_VERIFY_NOTHING_BUSY(a.db.get());
     }
 
+    // A table a query only counts or tests for rows has no column read
+    // that the engine would tell while it prepares the query; it is read
+    // all the same, and the scope made from the query counts it: another
+    // program's write into it moves the scope's stamp, while register 1's
+    // documents stay the register the reader keeps to.
+    void tablesOnlyCountedOrTestedAreRead_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("write");
+        const QString contractor = QStringLiteral("INSERT INTO swkon (Indkon, Indgko, nazwa) VALUES (2, 1, 'Nowak')");
+        QTest::newRow("count(*) beside the documents")
+            << QStringLiteral("SELECT kadok.Numer, (SELECT count(*) FROM swkon) FROM kadok WHERE kadok.indrka = 1")
+            << QStringLiteral("swkon") << contractor;
+        QTest::newRow("count(*) alone") << QStringLiteral("SELECT count(*) FROM swkon") << QStringLiteral("swkon")
+                                        << contractor;
+        QTest::newRow("EXISTS (SELECT 1 ...)")
+            << QStringLiteral("SELECT kadok.Numer FROM kadok WHERE kadok.indrka = 1 AND EXISTS (SELECT 1 FROM swopk)")
+            << QStringLiteral("swopk")
+            << QStringLiteral("INSERT INTO swopk (Indopk, nazwa, rodzaj) VALUES (2, 'Wypłata', 'KW')");
+        QTest::newRow("SELECT 1 FROM ...")
+            << QStringLiteral("SELECT kadok.Numer, (SELECT 1 FROM swkon LIMIT 1) FROM kadok WHERE kadok.indrka = 1")
+            << QStringLiteral("swkon") << contractor;
+    }
+    void tablesOnlyCountedOrTestedAreRead()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, table);
+        QFETCH(QString, write);
+        lumotest::SchemaDatabase a(QStringLiteral("t.mdb"), QString::fromUtf8(kFile));
+        const std::optional<QStringList> read = TablesRead(*a.db, sql);
+        QVERIFY(read.has_value());
+        QVERIFY2(read->contains(table), qPrintable(read->join(QLatin1Char(' '))));
+        const ChangeScope scope = ScopeOfQuery(*a.db, sql, ChangeScope().table("kadok", 1));
+        QVERIFY(ScopeCovers(scope, *read));
+        QCOMPARE(scope.parts().first(), (ChangeScope::Part{QStringLiteral("kadok"), 1}));
+        const ChangeStamp before = ReadChangeStamp(*a.db, scope);
+        QVERIFY(before.has_value());
+        QVERIFY(plainWrite(a.path, QString(kInsertTwo).replace(QLatin1String("?"), QLatin1String("1"))).isEmpty());
+        QVERIFY(!ScopeMayHaveChanged(before, ReadChangeStamp(*a.db, scope)));
+        QVERIFY(plainWrite(a.path, write).isEmpty());
+        QVERIFY(ScopeMayHaveChanged(before, ReadChangeStamp(*a.db, scope)));
+        LUMO_VERIFY_NOTHING_BUSY(a.db.get());
+    }
+
     // Another process commits between two reads of register 1's rows: into
     // register 2 the file's data version moves but the scope's stamp does
     // not, and the rows read first are the rows as they are; into register 1

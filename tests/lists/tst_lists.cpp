@@ -26,9 +26,11 @@
 #include <limits>
 
 #include "common/busystatements.h"
+#include "common/gui/listplace.h"
 #include "common/otherstation.h"
 #include "common/scripteddesktop.h"
 #include "common/testregistry.h"
+#include "controls/databasewait.h"
 #include "core/database.h"
 #include "core/reg.h"
 #include "core/schema.h"
@@ -821,6 +823,7 @@ private slots:
         const int chunksBefore = m->keyChunksRead();
         w.reread();
         QVERIFY(SortAsideEnded(m));
+        QVERIFY(lumotest::PlaceRestored(w));
         if (!indexed) {
             QVERIFY(m->keysComplete());
             QCOMPARE(m->keyChunksRead(), chunksBefore);
@@ -1371,6 +1374,91 @@ private slots:
             QCOMPARE(g->currentKey(), saved);
             QCOMPARE(g->currentRow() - g->firstVisibleRow(), offset);
         }
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+    }
+
+    // Rows a repaint could not read (another station held the whole file:
+    // a repaint tries once) show as not read; once the file is free they
+    // are read and drawn by themselves, the user doing nothing: their page
+    // is asked for again a moment later, and again while the hold lasts.
+    // Nothing is said.
+    void rowsNotReadAreReadOnceTheFileIsFree()
+    {
+        constexpr int kRows = 1000;
+        auto removeRows = FillRegister(*m_db, 9, kRows, [&](int i) {
+            return NameAndMa{QStringLiteral("Nazwa %1").arg(i), QVariant(qint64(i) * 100)};
+        });
+        karTEST w(m_db.get(), QStringLiteral("karTEST"), 9);
+        QVERIFY(ShownAsUsed(w));
+        lumo::ListModel *m = w.DataSource();
+        lumo::ListGrid *g = w.grid();
+        QVERIFY(m->completeKeys()); // (the rows below the first page have their keys)
+        QSignalSpy refused(m, &lumo::ListModel::readRefused);
+        auto other = lumo::Database::open(m_dir.filePath(QStringLiteral("lista.mdb")), lumo::OpenOptions{});
+        QCOMPARE(sqlite3_exec(other->handle(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        auto letGo = qScopeGuard([&] { sqlite3_exec(other->handle(), "ROLLBACK", nullptr, nullptr, nullptr); });
+        constexpr int row = 600; // document 601, on a page not read yet
+        const int held = m->pagesHeld();
+        g->setFirstVisibleRow(row);
+        g->viewport()->repaint();
+        QVERIFY(m->rowNotRead(row));
+        QCOMPARE(m->data(m->index(row, 0)).toString(), lumo::RowsNotReadText());
+        QVERIFY(m->waitsForRows());
+        // Asked for again while the file is still held: still not read.
+        const int triesHeld = 3;
+        for (int i = 0; i < triesHeld; ++i) {
+            QSignalSpy drawnAgain(m, &lumo::ListModel::dataChanged);
+            QVERIFY(drawnAgain.wait(60000));
+            QCoreApplication::processEvents(); // (its repaint)
+        }
+        QCOMPARE(m->pagesHeld(), held);
+        letGo.dismiss();
+        QCOMPARE(sqlite3_exec(other->handle(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        // The file free: the page is read and drawn without the test
+        // drawing anything.
+        const QDeadlineTimer never(std::chrono::minutes(2));
+        while ((m->pagesHeld() == held || m->hasRefused() || m->waitsForRows()) && !never.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCOMPARE(m->pagesHeld(), held + 1);
+        QVERIFY(!m->hasRefused());
+        QVERIFY(!m->waitsForRows());
+        QVERIFY(!m->rowNotRead(row));
+        QCOMPARE(m->data(m->index(row, 0)).toString(), QStringLiteral("601"));
+        QCOMPARE(refused.count(), 0);
+        LUMO_VERIFY_NOTHING_BUSY(m_db.get());
+    }
+
+    // A list's scope names the registers it keeps to; a table its query
+    // joins that the window left out of it is counted all the same: another
+    // station renaming the operation the documents show makes the list read
+    // again (the new name shown), while a document saved into another
+    // register does not.
+    void aJoinedTableTheWindowLeftOutIsCounted()
+    {
+        m_db->execute(QStringLiteral("INSERT INTO swopk (Indopk, nazwa, rodzaj) VALUES (1, 'Wpłata', 'KP')"));
+        auto removeOperation =
+            qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM swopk WHERE Indopk = 1")); });
+        lumo::ListQuery q;
+        q.select = QStringLiteral("kadok.Numer, swopk.nazwa");
+        q.from = QStringLiteral("kadok LEFT JOIN swopk ON swopk.Indopk = kadok.Indopk");
+        q.conditions = {{QStringLiteral("kadok.indrka = ?"), {1}}};
+        q.orderBy = QStringLiteral("Val(kadok.Numer)");
+        q.scope = lumo::ChangeScope().table(QStringLiteral("kadok"), 1); // the window's: its register's documents
+        lumo::ListModel m;
+        m.setQuery(*m_db, q);
+        QCOMPARE(m.cellText(0, 1), QStringLiteral("Wpłata"));
+        auto other = lumo::Database::open(m_dir.filePath(QStringLiteral("lista.mdb")), lumo::OpenOptions{});
+        other->execute(QStringLiteral("INSERT INTO kadok (indrka, Numer, data, miesiac, rok, Inddok, Indopk, Ma) "
+                                      "VALUES (2, '77', '2024-01-09', 1, 2024, 'KP', 1, 100)"));
+        auto removeDocument =
+            qScopeGuard([&] { m_db->execute(QStringLiteral("DELETE FROM kadok WHERE indrka = 2 AND Numer = '77'")); });
+        QVERIFY(!m.fileChanged());
+        other->execute(QStringLiteral("UPDATE swopk SET nazwa = 'Wpłata gotówki' WHERE Indopk = 1"));
+        QVERIFY(m.fileChanged());
+        m.reread();
+        QCOMPARE(m.cellText(0, 1), QStringLiteral("Wpłata gotówki"));
+        QVERIFY(!m.fileChanged());
         LUMO_VERIFY_NOTHING_BUSY(m_db.get());
     }
 

@@ -23,6 +23,7 @@
 #include "engine/registers/numbering.h"
 #include "engine/registers/rejestry.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -409,6 +410,90 @@ private slots:
         QVERIFY(dlg.Zapisz());
         QCOMPARE(db().scalar(QStringLiteral("SELECT NumSzablon FROM swrka WHERE indrka = ?"), {old}).toString(), wide);
         QCOMPARE(d.messages.size(), qsizetype(1));
+    }
+
+    // A name and a numbering text another program stored longer than the
+    // boxes take typed are shown whole, and a save of another parameter
+    // keeps them as stored. Typed, the name still stops at 20 characters:
+    // the box takes no key past what it holds and follows the text down;
+    // a long name changed is refused, the input kept.
+    void storedLongTextsShownWholeAndKept()
+    {
+        const QString nazwa = QStringLiteral("Kasa oddziału Łódź Bałuty Pn"); // 28
+        const QString szablon = QStringLiteral("Numer/Rok[4]/KASA-1");        // text of 6
+        const qint64 reg = addRegister(nazwa, szablon);
+        const qint64 krotki = addRegister(QStringLiteral("Kasa K"));
+        ScriptedDesktop d;
+        dlgParRejKasa dlg;
+        auto *name = child<QLineEdit>(&dlg, "txtNazdzial");
+        auto *text = child<QLineEdit>(&dlg, "txtNumPo");
+        dlg.setNumRejestr(qint32(reg));
+        dlg.RejestrChange();
+        QCOMPARE(name->text(), nazwa);
+        QCOMPARE(text->text(), QStringLiteral("KASA-1"));
+        QVERIFY(text->hasAcceptableInput());
+        child<QCheckBox>(&dlg, "cbBlokPopraw")->setChecked(true);
+        QVERIFY(dlg.Zapisz());
+        QCOMPARE(d.messages.size(), qsizetype(0));
+        {
+            Statement st(db(), QStringLiteral("SELECT nazwa, NumSzablon, BlokPopraw FROM swrka WHERE indrka = ?"));
+            st.bindAll({reg});
+            QVERIFY(st.step());
+            QCOMPARE(st.value(0).toString(), nazwa);
+            QCOMPARE(st.value(1).toString(), szablon);
+            QCOMPARE(st.value(2).toInt(), 1);
+        }
+        QCOMPARE(name->text(), nazwa); // read anew after the save
+
+        // LUMO_SHOTS=<folder>: the dialog with the long name as the user sees it.
+        if (const QString out = qEnvironmentVariable("LUMO_SHOTS"); !out.isEmpty()) {
+            child<QTabWidget>(&dlg, "tabRej")->setCurrentIndex(1);
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            dlg.grab().save(out + QStringLiteral("/dlgParRejKasa-dluga-nazwa.png"));
+            dlg.hide();
+        }
+
+        // Typing: nothing past the 28 held; shortened, nothing past 20.
+        QTest::keyClicks(name, QStringLiteral("X"));
+        QCOMPARE(name->text(), nazwa);
+        name->setCursorPosition(5);
+        QTest::keyClick(name, Qt::Key_Backspace);
+        QCOMPARE(name->cursorPosition(), 4); // the cursor stays where the user works
+        QTest::keyClicks(name, QStringLiteral("X"));
+        QCOMPARE(name->text(), nazwa.left(4) + nazwa.mid(5));
+        name->end(false);
+        for (int i = 0; i < 10; ++i)
+            QTest::keyClick(name, Qt::Key_Backspace);
+        QTest::keyClicks(name, QStringLiteral("ABCDEFGH"));
+        QCOMPARE(name->text(), nazwa.left(4) + nazwa.mid(5, 13) + QStringLiteral("ABC")); // 20
+        QTest::keyClicks(text, QStringLiteral("X"));
+        QCOMPARE(text->text(), QStringLiteral("KASA-1"));
+
+        // A long name changed (pasted over the whole) is refused; input and
+        // file kept.
+        dlg.RejestrChange();
+        QCOMPARE(name->text(), nazwa);
+        QString inna = nazwa;
+        inna[27] = u'd';
+        name->selectAll();
+        name->insert(inna);
+        d.expectMessage(QStringLiteral("Pole 'swrka.nazwa' jest za małe, aby przyjąć wprowadzane dane (najwyżej 20 "
+                                       "znaków, podano 28). Wprowadź mniej danych."),
+                        QString(), MsgAnswer::Ok);
+        QVERIFY(!dlg.Zapisz());
+        d.verifyDone();
+        QCOMPARE(name->text(), inna);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT nazwa FROM swrka WHERE indrka = ?"), {reg}).toString(), nazwa);
+
+        // The next register's boxes take typed no more than their own limits.
+        dlg.setNumRejestr(qint32(krotki));
+        dlg.RejestrChange();
+        QCOMPARE(name->text(), QStringLiteral("Kasa K"));
+        QTest::keyClicks(name, QStringLiteral(" 0123456789ABCDEFGH"));
+        QCOMPARE(name->text(), QStringLiteral("Kasa K 0123456789ABC"));
+        QTest::keyClicks(text, QStringLiteral("ABCDEFG"));
+        QCOMPARE(text->text(), QStringLiteral("ABCDE"));
     }
 
     // 500 -> 600 moves every later balance by 100, in one transaction, and

@@ -437,6 +437,34 @@ private slots:
     // The contractor printouts: a phone number and an e-mail address stand
     // whole on one line where their column holds them at 6 pt; past that they
     // break where a reader expects, nothing lost, nothing below 6 pt.
+    // A house number its column holds only on two lines pushes the town
+    // below it down, and the postal code beside the town with it: the two
+    // stay on one line, each in its place.
+    void postalCodeBesideItsTown()
+    {
+        auto r = designer(QStringLiteral("rapSWKON3"));
+        r->bind(designerRows(*r, 1, [&](const report::FieldDef &f, int i) -> QVariant {
+            const QString n = f.name.mid(f.name.indexOf(QLatin1Char('.')) + 1).toLower();
+            if (n == QLatin1String("nrdomu"))
+                return QStringLiteral("112/114 m. 15");
+            if (n == QLatin1String("ulica"))
+                return QStringLiteral("os. Armii Krajowej");
+            if (n == QLatin1String("kod"))
+                return QStringLiteral("47-220");
+            if (n == QLatin1String("miejscowosc"))
+                return QStringLiteral("Kędzierzyn-Koźle");
+            return typical(f, i);
+        }));
+        std::map<QString, QList<double>> tops;
+        for (const PageText &t : PageTexts(*r, 1))
+            if (t.object)
+                tops[t.object->name] << t.rect.top();
+        QCOMPARE(tops[QStringLiteral("txtNrDomu")].size(), 2);
+        QCOMPARE(tops[QStringLiteral("txtKod")].size(), 1);
+        QCOMPARE(tops[QStringLiteral("txtKod")], tops[QStringLiteral("txtMiejscowosc")]);
+        QVERIFY(tops[QStringLiteral("txtKod")].first() > tops[QStringLiteral("txtNrDomu")].last());
+    }
+
     void contractorPhoneAndEmailWhole_data()
     {
         QTest::addColumn<QString>("name");
@@ -472,10 +500,10 @@ private slots:
             }
             if (!mailLines.isEmpty()) {
                 QCOMPARE(mailLines.join(QString()), mail);
-                // After "@", or before a mark that begins the next line
-                // (never a "-" left at a line's end).
+                // After "@", "." or "/", or before a mark that begins the
+                // next line (never a "-" left at a line's end).
                 for (int k = 0; k + 1 < mailLines.size(); ++k)
-                    QVERIFY2(mailLines.at(k).back() == QLatin1Char('@')
+                    QVERIFY2(QStringLiteral("@./").contains(mailLines.at(k).back())
                                  || QStringLiteral("./-").contains(mailLines.at(k + 1).front()),
                              qPrintable(mailLines.join(QLatin1Char('|'))));
                 ++mails;

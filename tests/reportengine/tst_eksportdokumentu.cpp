@@ -3,7 +3,9 @@
 // holds what the document shows, the amount included, headed by the
 // captions the page prints ("Od kogo", "Kwota"), never by field names; the
 // contractor listings head one "Adres" column with the whole address and the
-// e-mail as "E-mail". Every file names the document as its printout does
+// e-mail as "E-mail"; every template's files take its columns in the order
+// of its column captions, the listings that stack the type and date under
+// the number as when they stood side by side. Every file names the document as its printout does
 // ("KP 1-03-2024", "Kontrahenci"): the PDF's title, the HTML <title>, the
 // RTF title, the sheet of the workbook, DIF's table; never the designers'
 // stored title. Each file is read by a reader of its format (Python's csv,
@@ -17,6 +19,7 @@
 #include "reportengine/printout.h"
 #include "reportengine/reportdesc.h"
 #include "reportengine/reportlayout.h"
+#include "reportengine/designerrows.h"
 #include "reportengine/reporttestutil.h"
 
 #include <QJsonArray>
@@ -124,6 +127,29 @@ RapLista kontrahenci()
     return l;
 }
 
+// The headings of a report's data files, left to right.
+QStringList headings(Report &r)
+{
+    QStringList out;
+    for (const ExportColumn &c : ExportColumns(r))
+        out << c.heading;
+    return out;
+}
+
+// A value of every kind of field, for a designer's rows.
+QVariant anyValue(const report::FieldDef &f, int row)
+{
+    switch (f.kind) {
+    case FieldKind::Amount: return QVariant::fromValue(Currency::fromParts(10 + row, 50));
+    case FieldKind::Date: return QDate(2024, 3, 1 + row);
+    case FieldKind::Integer:
+    case FieldKind::Number: return row + 1;
+    case FieldKind::YesNo: return true;
+    case FieldKind::Text: break;
+    }
+    return f.name + QString::number(row + 1);
+}
+
 // The record's field names a heading never is.
 const QStringList kPolaRekordu{"Inddok", "Nazkon", "swopk.nazwa", "swfpl.nazwa", "indwks", "Dotyczy", "numKwota"};
 
@@ -224,6 +250,159 @@ private slots:
             QCOMPARE(t.value(0, QStringLiteral("Operacja")), operacja);
             QCOMPARE(t.value(0, QStringLiteral("Forma płatności")), forma);
         }
+    }
+
+    // Every template's data files take the columns in the order of its
+    // column captions, left to right, a caption stacked under another
+    // (the type and date under the number, the remarks under the title) in
+    // the place it starts at: the listings whose page stacks the number,
+    // type and date give the columns of the former side-by-side page.
+    void columnsInCaptionsOrder_data()
+    {
+        QTest::addColumn<QString>("szablon");
+        QTest::addColumn<QStringList>("naglowki");
+        // The form's contractor caption is the program's text ("Od kogo"):
+        // without it the column is named after its field.
+        const QStringList kp{"Dokument", "Numer",           "Data",  "Nazkon", "Operacja", "Forma płatności",
+                             "Wyróżnik", "Tytułem (za co)", "Kwota", "Uwagi"};
+        const QStringList doc{"Dok.", "Numer", "Data"};
+        const QStringList kontrahent = doc + QStringList{"Kontrahent", "Wpłaty", "Wypłaty"};
+        const QStringList kontrahentSaldo = kontrahent + QStringList{"Saldo", "Za co"};
+        const QStringList zestawienie = kontrahent + QStringList{"Za co"};
+        const std::map<QString, QStringList> want{
+            {"rapDOKKP1", kp},
+            {"rapDOKKP2", kp},
+            {"rapDOKKP3", kp},
+            {"rapKADOK1", doc + QStringList{"Za co", "Wpłaty", "Wypłaty"}},
+            {"rapKADOK2", zestawienie},
+            {"rapKADOK3", kontrahentSaldo},
+            {"rapKADOK4", zestawienie},
+            {"rapKADOK6", kontrahentSaldo + QStringList{"Uwagi"}},
+            {"rapRPDOK1", doc + QStringList{"Za co", "Wpłaty", "Wypłaty"}},
+            {"rapRPDOK2", zestawienie},
+            {"rapRPDOK3", kontrahentSaldo},
+            {"rapRPDOK4", zestawienie},
+            {"rapRPDOK5", zestawienie + QStringList{"Uwagi"}},
+            {"rapKAZRK1", {"Numer", "Data", "Stan pocz.", "Wpłaty", "Wypłaty", "Stan końcowy"}},
+            {"rapDOKRK1", doc + QStringList{"Za co", "Wpłaty", "Wypłaty"}},
+            {"rapDOKRK2", zestawienie},
+            {"rapDOKRK3", kontrahent},
+            {"rapDOKRK4", kontrahentSaldo},
+            {"rapDOKRK5", kontrahentSaldo + QStringList{"Uwagi"}},
+            {"rapDOKRK6", doc + QStringList{"Za co", "Kontrahent", "Wpłaty", "Wypłaty", "Saldo", "Księg."}},
+            {"rapKARAP1", {"Numer", "Data", "Dokumenty", "Wpłaty", "Wypłaty", "Stan końcowy"}},
+            {"rapKAROZ1",
+             {"Dok.", "Numer", "Data", "Termin", "Kontrahent", "Za co", "Należności", "Zobowiązania", "Do zapłaty"}},
+            {"rapSWKON1", {"Id.", "NIP", "Nazwa", "Adres"}},
+            {"rapSWKON2", {"Id.", "NIP", "Nazwa", "Adres", "Telefon", "Faks"}},
+            {"rapSWKON3", {"Id.", "NIP", "Nazwa", "Adres", "Telefon", "E-mail"}},
+            {"rapSWKON4", {"Id.", "NIP", "Nazwa", "Adres", "Telefon", "E-mail", "Bank", "Rachunek"}},
+            {"rapWIKON1", {"Przedstawiciel"}},
+            {"rapWIKON2", {"Przedstawiciel"}},
+            {"rapKOKON1", {"Adres"}},
+        };
+        for (const PrintTemplate &t : PrintTemplates()) {
+            if (!t.designer)
+                continue;
+            const auto w = want.find(t.name());
+            QTest::newRow(t.key) << t.name() << (w == want.end() ? QStringList{"<brak w tabeli>"} : w->second);
+        }
+    }
+    void columnsInCaptionsOrder()
+    {
+        QFETCH(QString, szablon);
+        QFETCH(QStringList, naglowki);
+        auto r = RapCreate(*FindPrintTemplate(szablon), TekstyKontekst());
+        QVERIFY(r);
+        r->bind(reporttest::designerRows(*r, 2, anyValue));
+        const QString want = naglowki.join(QStringLiteral(" | "));
+        QCOMPARE(headings(*r).join(QStringLiteral(" | ")), want);
+
+        // However a row lays out the values its captions name (the type and
+        // date beside the number in another order, on one line), the columns
+        // stay: only the captions order them.
+        Section *details = nullptr;
+        for (const auto &s : r->sections)
+            if (s->kind == SectionKind::Details)
+                if (const ReportObject *o = s->findObject(QStringLiteral("txtDok")); o && !o->heading.isEmpty())
+                    details = s.get();
+        if (!details)
+            return;
+        ReportObject &numer = *details->findObject(QStringLiteral("txtNumer"));
+        ReportObject &dok = *details->findObject(QStringLiteral("txtDok"));
+        ReportObject &data = *details->findObject(QStringLiteral("datData"));
+        const double left = std::min({numer.left, dok.left, data.left}), top = std::min(numer.top, dok.top);
+        numer.left = left;
+        data.left = numer.right() + 20;
+        dok.left = data.right() + 20;
+        numer.top = dok.top = data.top = top;
+        QCOMPARE(headings(*r).join(QStringLiteral(" | ")), want);
+    }
+
+    // A listing whose page stacks the number, type and date: its CSV and its
+    // workbook, read by Python's csv and openpyxl, hold the columns as the
+    // former release wrote them, so a sheet or an import set up on its files
+    // reads the type, number and date where it did. The workbook by default
+    // has no heading row: its first row is the first document.
+    void stackedListingFilesInFormerOrder_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("naglowek");
+        QTest::newRow("CSV") << int(ExpFormat::CSV) << true;
+        QTest::newRow("xlsx z nagłówkiem") << int(ExpFormat::Excel80) << true;
+        QTest::newRow("xlsx bez nagłówka") << int(ExpFormat::Excel80) << false;
+        QTest::newRow("TSV") << int(ExpFormat::TSV) << true;
+        QTest::newRow("TTX") << int(ExpFormat::TTX) << true;
+        QTest::newRow("znaki") << int(ExpFormat::CharSeparated) << true;
+        QTest::newRow("DIF") << int(ExpFormat::DIF) << true;
+    }
+    void stackedListingFilesInFormerOrder()
+    {
+        QFETCH(int, format);
+        QFETCH(bool, naglowek);
+        auto r = przygotuj(wydrukitest::raport(QStringLiteral("rapRPDOK2")));
+        QVERIFY(r);
+        const QStringList former{"Dok.", "Numer", "Data", "Kontrahent", "Wpłaty", "Wypłaty", "Za co"};
+        if (format != ExpFormat::CSV && format != ExpFormat::Excel80) {
+            // The other data formats: the same columns.
+            const Tabela t = eksport(*r, format, m_dir.filePath(QStringLiteral("zestawienie.dane")));
+            QCOMPARE(t.naglowki, former);
+            QVERIFY(!t.wiersze.isEmpty());
+            QCOMPARE(t.wiersze.at(0).mid(0, 2), (QStringList{"KP", "1/03/2024"}));
+            return;
+        }
+        const QString path = m_dir.filePath(format == ExpFormat::CSV ? QStringLiteral("zestawienie.csv")
+                                                                     : QStringLiteral("zestawienie.xlsx"));
+        ExpOpcje o;
+        ExpUstawFormat(o, format, nullptr, path);
+        o.ExcelTabHasColumnHeadings = naglowek;
+        ExportReport(*r, o, format, path);
+        QList<QStringList> rows;
+        if (format == ExpFormat::CSV) {
+            for (const QJsonValue &row :
+                 reader("read_csv.py", {path, QStringLiteral(","), QStringLiteral("\"")}).toArray())
+                rows << texts(row.toArray());
+        } else {
+            for (const QJsonValue &row :
+                 reader("read_xlsx.py", {path}).toObject().value(QStringLiteral("rows")).toArray()) {
+                QJsonArray cells;
+                for (const QJsonValue &cell : row.toArray())
+                    cells << cell.toObject().value(QStringLiteral("v"));
+                rows << texts(cells);
+            }
+        }
+        QVERIFY(rows.size() > 3);
+        if (naglowek)
+            QCOMPARE(rows.takeFirst(), former);
+        // The first documents of March as the cash book holds them.
+        const QStringList first = rows.at(0), third = rows.at(2);
+        QCOMPARE(first.mid(0, 3), (QStringList{"KP", "1/03/2024", "2024-03-01"}));
+        QVERIFY2(first.at(3).startsWith(QLatin1String("Alfa Sp. z o.o.")), qPrintable(first.join(QLatin1Char('|'))));
+        QCOMPARE(odczytanaKwota(first.at(4)), Currency::fromParts(1250, 0));
+        QCOMPARE(first.at(5), QString());
+        QCOMPARE(first.at(6), QStringLiteral("za fakturę 1"));
+        QCOMPARE(third.mid(0, 3), (QStringList{"KW", "3/03/2024", "2024-03-05"}));
+        QCOMPARE(odczytanaKwota(third.at(5)), Currency::fromParts(480, 0));
     }
 
     // A cash report's workbook and data files carry what the page shows

@@ -546,8 +546,7 @@ private slots:
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("-class"), QStringLiteral("ExportKillHelper")});
         QVERIFY(child.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 20000);
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(marker) == "dalej" || child.state() != QProcess::Running, 60000);
         QCOMPARE(child.state(), QProcess::Running);
         child.kill();
         child.waitForFinished();
@@ -587,9 +586,7 @@ private slots:
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("-class"), QStringLiteral("ExportKillHelper")});
         QVERIFY(child.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!leftovers().isEmpty(), 30000);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(readAll(marker) == "dalej" || child.state() != QProcess::Running, 60000);
         QCOMPARE(child.state(), QProcess::Running);
         child.kill();
         child.waitForFinished();
@@ -896,7 +893,8 @@ private slots:
 
 // Started with LUMO_EXPORT_KILL set: exports a long listing to that file in
 // the format LUMO_EXPORT_FORMAT (CSV without it), touching the marker when
-// it starts and then going slowly; it is killed before it ends.
+// it starts, writing "dalej" into it at the next step of the export and
+// stopping there for good; it is killed before it ends.
 class ExportKillHelper : public QObject {
     Q_OBJECT
 public:
@@ -910,16 +908,22 @@ public:
         const QString marker = qEnvironmentVariable("LUMO_EXPORT_MARKER");
         const int code =
             qEnvironmentVariableIsSet("LUMO_EXPORT_FORMAT") ? qEnvironmentVariableIntValue("LUMO_EXPORT_FORMAT") : 5;
-        bool started = false;
+        int calls = 0;
         ExportReport(*r, killOptions(code, file), code, file, [&](int, int) {
-            if (!started) {
+            if (++calls == 1) {
                 QFile m(marker);
                 m.open(QIODevice::WriteOnly);
-                started = true;
-            } else {
-                QThread::msleep(500);
+                return true;
             }
-            return true;
+            // Part of the listing written: it says so in the marker and
+            // stops here for good (no clock: the test kills it while it
+            // writes, however slow the machine).
+            QFile m(marker);
+            m.open(QIODevice::WriteOnly);
+            m.write("dalej");
+            m.close();
+            for (;;)
+                QThread::msleep(1000);
         });
         std::_Exit(3); // never reached in the test: the parent kills first
     }

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <array>
 
 using namespace lumo;
 using namespace lumo::report;
@@ -77,6 +78,44 @@ std::unique_ptr<Report> remarkUnderTitle(bool framed)
     rows.appendRow({QStringLiteral("N3"), QStringLiteral("krótki"), QString()});
     r->bind(rows);
     return r;
+}
+
+// A listing's row with its type and date stacked under the number, or
+// beside it where the row takes one line that way: the contractor beside
+// the number, an amount, the title with its remark under it.
+const char *const kStacked = R"({"name": "rapStos", "page": {"size": "A4", "margins": [567, 567, 567, 567]},
+  "font": {"family": "DejaVu Sans", "size": 9},
+  "fields": [{"name": "Numer", "kind": "text"}, {"name": "Inddok", "kind": "text"}, {"name": "Data", "kind": "date"},
+    {"name": "Nazkon", "kind": "text"}, {"name": "Ma", "kind": "amount"}, {"name": "Dotyczy", "kind": "text"},
+    {"name": "Uwagi", "kind": "text"}],
+  "sections": [{"name": "Section3", "kind": "details", "height": 470, "keepTogether": true, "growInColumns": true,
+   "objects": [
+    {"type": "field", "name": "txtNumer", "field": "Numer", "left": 0, "top": 20, "width": 1710, "height": 210,
+     "whole": true},
+    {"type": "field", "name": "txtDok", "field": "Inddok", "left": 0, "top": 230, "width": 470, "height": 210,
+     "inLine": {"left": 1790, "top": 20}},
+    {"type": "field", "name": "datData", "field": "Data", "left": 490, "top": 230, "width": 1220, "height": 210,
+     "inLine": {"left": 2280, "top": 20}},
+    {"type": "field", "name": "txtNazkon", "field": "Nazkon", "left": 1790, "top": 20, "width": 3500, "height": 240,
+     "canGrow": true},
+    {"type": "field", "name": "numMa", "field": "Ma", "left": 5400, "top": 20, "width": 1500, "height": 240,
+     "align": "right"},
+    {"type": "field", "name": "txtDotyczy", "field": "Dotyczy", "left": 7000, "top": 20, "width": 3700,
+     "height": 210, "canGrow": true},
+    {"type": "field", "name": "uwaUwagi", "field": "Uwagi", "left": 7000, "top": 230, "width": 3700, "height": 210,
+     "canGrow": true}]}]})";
+
+// Rows of kStacked: a number, "KP" of a day, 100 zł, the contractor, the
+// title and the remark given.
+RowTable stackedRows(const QList<std::array<QString, 3>> &rows)
+{
+    RowTable t;
+    t.setColumns({QStringLiteral("Numer"), QStringLiteral("Inddok"), QStringLiteral("Data"), QStringLiteral("Nazkon"),
+                  QStringLiteral("Ma"), QStringLiteral("Dotyczy"), QStringLiteral("Uwagi")});
+    for (int i = 0; i < rows.size(); ++i)
+        t.appendRow({QStringLiteral("%1/02/2025").arg(i + 1), QStringLiteral("KP"), QDate(2025, 2, 1 + i % 28),
+                     rows.at(i)[0], QVariant::fromValue(Currency::fromInt(100)), rows.at(i)[1], rows.at(i)[2]});
+    return t;
 }
 
 } // namespace
@@ -179,6 +218,108 @@ private slots:
         // Row 2: its remark under the last line of its title, row 3 below the remark.
         QCOMPARE(qRound(remarks[0].rect.top()), qRound(lastLine(numbers[2].rect.top())) + 10);
         QCOMPARE(qRound(numbers[2].rect.top() - 20 - (remarks[0].rect.top() + 240)), 30);
+    }
+
+    // A row's type and date stand under its number only where the row
+    // takes two lines anyway (a contractor's address, a title that wraps, a
+    // remark); else on the number's line in the contractor's room, the row
+    // one line high. A row of two lines is as high as two lines of text
+    // (470 twips; an empty remark under the title takes no room). Each
+    // case's row is followed by a row of one line, so the distance between
+    // their numbers is the row's height.
+    void aRowStacksItsTypeAndDateOnlyWhereItTakesTwoLines_data()
+    {
+        QTest::addColumn<QString>("kontrahent");
+        QTest::addColumn<QString>("dotyczy");
+        QTest::addColumn<QString>("uwagi");
+        QTest::addColumn<bool>("obok");    // type and date beside the number
+        QTest::addColumn<int>("wysokosc"); // the row's height (0: more than two lines)
+        const QString krotki = QStringLiteral("Sprzedaż towarów");
+        QTest::newRow("no contractor") << QString() << krotki << QString() << true << 290;
+        QTest::newRow("contractor of blanks") << QStringLiteral("  ") << krotki << QString() << true << 290;
+        QTest::newRow("no title") << QString() << QString() << QString() << true << 290;
+        QTest::newRow("name and address")
+            << QStringLiteral("Jan Kowalski\r\nul. Długa 5, 00-950 Warszawa") << krotki << QString() << false << 470;
+        QTest::newRow("name of one line: where the type would stand")
+            << QStringLiteral("Jan Kowalski") << krotki << QString() << false << 470;
+        QTest::newRow("title that wraps") << QString() << words(12, QStringLiteral("tytuł")) << QString() << false << 0;
+        QTest::newRow("remark under the title") << QString() << krotki << QStringLiteral("uwaga") << false << 470;
+    }
+    void aRowStacksItsTypeAndDateOnlyWhereItTakesTwoLines()
+    {
+        QFETCH(QString, kontrahent);
+        QFETCH(QString, dotyczy);
+        QFETCH(QString, uwagi);
+        QFETCH(bool, obok);
+        QFETCH(int, wysokosc);
+        auto r = LoadDesignerJson(kStacked, QStringLiteral("rapStos"));
+        r->bind(stackedRows({{kontrahent, dotyczy, uwagi}, {QString(), QStringLiteral("Zwrot"), QString()}}));
+        const std::vector<PageText> page = PageTexts(*r, 1);
+        const auto numbers = textsOf(page, QStringLiteral("txtNumer"));
+        const auto types = textsOf(page, QStringLiteral("txtDok"));
+        const auto dates = textsOf(page, QStringLiteral("datData"));
+        QCOMPARE(numbers.size(), size_t(2));
+        QCOMPARE(types.size(), size_t(2));
+        QCOMPARE(dates.size(), size_t(2));
+        QCOMPARE(types[0].text, QStringLiteral("KP"));
+        QCOMPARE(dates[0].text, QStringLiteral("01.02.2025"));
+        const double left = numbers[0].rect.left(); // the number's column
+        if (obok) {
+            QCOMPARE(types[0].rect.top(), numbers[0].rect.top());
+            QCOMPARE(dates[0].rect.top(), numbers[0].rect.top());
+            QCOMPARE(qRound(types[0].rect.left() - left), 1790);
+            QCOMPARE(qRound(dates[0].rect.left() - left), 2280);
+        } else {
+            QCOMPARE(qRound(types[0].rect.top() - numbers[0].rect.top()), 210);
+            QCOMPARE(dates[0].rect.top(), types[0].rect.top());
+            QCOMPARE(types[0].rect.left(), left);
+            QCOMPARE(qRound(dates[0].rect.left() - left), 490);
+        }
+        const double height = numbers[1].rect.top() - numbers[0].rect.top();
+        if (wysokosc > 0)
+            QCOMPARE(qRound(height), wysokosc);
+        else
+            QVERIFY(height > 3 * 210);
+        // The row after it takes one line.
+        QCOMPARE(types[1].rect.top(), numbers[1].rect.top());
+    }
+
+    // The pages counted (rows of one line measured without being set) hold
+    // what is drawn on them: rows of one and of two lines mixed, every row
+    // on a page, none drawn past the bottom margin, and no page ending
+    // where the next row would still have fit.
+    void countedPagesHoldRowsOfOneAndTwoLines()
+    {
+        auto r = LoadDesignerJson(kStacked, QStringLiteral("rapStos"));
+        QList<std::array<QString, 3>> rows;
+        const int n = 300;
+        for (int i = 0; i < n; ++i)
+            rows.append({i % 3 == 0 ? QStringLiteral("Jan Kowalski\r\nul. Długa 5") : QString(),
+                         QStringLiteral("Sprzedaż"), QString()});
+        r->bind(stackedRows(rows));
+        const int pages = r->pageCount();
+        const double bottom = r->pageSizeTwips().height() - 567;
+        const auto height = [](int row) { return row % 3 == 0 ? 470.0 : 290.0; };
+        int seen = 0;
+        for (int page = 1; page <= pages; ++page) {
+            const auto numbers = textsOf(PageTexts(*r, page), QStringLiteral("txtNumer"));
+            QVERIFY2(!numbers.empty(), qPrintable(QStringLiteral("page %1 of %2 holds no row").arg(page).arg(pages)));
+            for (const PageText &t : numbers)
+                QCOMPARE(t.text, QStringLiteral("%1/02/2025").arg(++seen));
+            const double end = numbers.back().rect.top() - 20 + height(seen - 1);
+            QVERIFY2(end <= bottom + 0.5,
+                     qPrintable(QStringLiteral("page %1 ends at %2 past %3").arg(page).arg(end).arg(bottom)));
+            if (page < pages)
+                QVERIFY2(bottom - end < height(seen),
+                         qPrintable(QStringLiteral("page %1 leaves %2 twips, row %3 needs %4")
+                                        .arg(page)
+                                        .arg(bottom - end)
+                                        .arg(seen + 1)
+                                        .arg(height(seen))));
+        }
+        QCOMPARE(seen, n);
+        // 100 rows of two lines and 200 of one: 100 * 470 + 200 * 290 twips.
+        QCOMPARE(pages, 7);
     }
 
     // A remark drawn in a frame keeps its room when empty: its frame is

@@ -117,9 +117,11 @@ bool isAddressWord(const QString &w)
 // an address expects (empty), or why not. Between two digits only at a
 // group boundary of a run of 8 digits or more, as the account is written
 // ("PL61 1090 …" from the country's letters, "61 1090 … 2874" from the end);
-// in an address only after "@" or "//", or before ".", "/", "?", "&", "=",
-// "_" or its own "-" (never a "-" at the line's end), elsewhere only inside
-// a part between those marks that the line cannot hold (`fits`).
+// in an address after "@", "/" or "." (right after its "https://" only
+// where the line cannot hold it with the host's first part), before ".",
+// "/", "?", "&", "=", "_" or its own "-" (never a "-" at the
+// line's end), elsewhere only inside a part between those marks that the
+// line cannot hold (`fits`).
 QString whyNotThere(const QString &text, qsizetype at, const std::function<bool(const QString &)> &fits)
 {
     const QChar a = text[at - 1], b = text[at];
@@ -139,17 +141,33 @@ QString whyNotThere(const QString &text, qsizetype at, const std::function<bool(
         return QString();
     }
     if (isAddressWord(wordAt(text, at))) {
+        qsizetype from = at;
+        while (from > 0 && text[from - 1] != QLatin1Char(' '))
+            --from;
+        const QString before = text.mid(from, at - from);
         if (a == QLatin1Char('-'))
             return QStringLiteral("after the address's own \"-\"");
-        if (a == QLatin1Char('@') || (a == QLatin1Char('/') && text[at - 2] == a))
+        if (b == QLatin1Char('@'))
+            return QStringLiteral("before the address's \"@\"");
+        if (QStringLiteral("@/.").contains(a)) {
+            // Right after "https://" only where the line cannot hold it with
+            // the host's first part ("https://www.").
+            qsizetype e = at;
+            while (e < text.size() && text[e] != QLatin1Char(' ') && !QStringLiteral("@/.").contains(text[e]))
+                ++e;
+            if (before.endsWith(QLatin1String("://")) && fits(text.mid(from, e + 1 - from)))
+                return QStringLiteral("right after the address's \"%1\"").arg(before);
             return QString();
+        }
         const QString marks = QStringLiteral("@./?&=_-");
+        if (marks.contains(b))
+            return QString();
         qsizetype s = at, e = at;
         while (s > 0 && text[s - 1] != QLatin1Char(' ') && !marks.contains(text[s - 1]))
             --s;
         while (e < text.size() && text[e] != QLatin1Char(' ') && !marks.contains(text[e]))
             ++e;
-        if (!marks.contains(b) && fits(text.mid(s, e - s)))
+        if (fits(text.mid(s, e - s)))
             return QStringLiteral("inside an address, not at its marks");
     }
     return QString();
@@ -233,6 +251,53 @@ private slots:
             "ul. Jana Pawła II|12/34 m. 5 w Opolu");
         row("street with a numeral, wide", "ul. Jana Pawła II 12/34 m. 5 w Opolu", 30,
             "ul. Jana Pawła II 12/34 m. 5|w Opolu");
+        // A street named with a number ("3 Maja", "11 Listopada") is one
+        // unit with its prefix, its house number and its flat: whole where
+        // it fits, at the start or the end of a paragraph, before a short
+        // word; where it does not fit, before its house number first, the
+        // name's number never parted from its name, the flat's mark never
+        // from its number.
+        row("street named with a date, before a short word, narrow", "al. 3 Maja 5 we wtorek", 13,
+            "al. 3 Maja 5|we wtorek");
+        row("street named with a date, before a short word, wide", "Spotkanie przy al. 3 Maja 5 we wtorek", 28,
+            "Spotkanie przy al. 3 Maja 5|we wtorek");
+        row("street named with a date, paragraph's start", "ul. 11 Listopada 12a, 43-300 Bielsko-Biała", 22,
+            "ul. 11 Listopada 12a,|43-300 Bielsko-Biała");
+        row("street named with a date, paragraph's end", "Lokal przy ul. 11 Listopada 12a", 22,
+            "Lokal przy|ul. 11 Listopada 12a");
+        row("street named with a date, wider than its line", "ul. 29 Listopada 12/34 m. 5 w Opolu", 17,
+            "ul. 29 Listopada|12/34 m. 5|w Opolu");
+        row("street named with a date, no house number", "Sklep przy al. 1 Maja w Opolu", 11,
+            "Sklep przy|al. 1 Maja|w Opolu");
+        row("street's name with a capital after a house number", "ul. Długa 5 Kraków", 11, "ul. Długa 5|Kraków");
+        row("street of two words, flat", "os. Armii Krajowej 7 m. 12", 20, "os. Armii Krajowej|7 m. 12");
+        row("house number with its flat, narrow", "12/34 m. 5", 8, "12/34|m. 5");
+        row("house number with its flat, wide", "Nr 12/34 m. 5", 14, "Nr 12/34 m. 5");
+        // A word that fits a line whole is never hyphenated, a short word
+        // never split, before an account too wide for its line.
+        row("short word before an account too wide", "Przelew albo PL61109010140000071219812874", 20,
+            "Przelew albo PL61|10901014000007121981|2874");
+        row("word before an account too wide", "Wpłacono przelewem PL61109010140000071219812874", 20,
+            "Wpłacono przelewem|PL611090101400000712|19812874");
+        row("short word ending a paragraph after an account", "PL61109010140000071219812874 albo", 20,
+            "PL611090101400000712|19812874 albo");
+        // An account written with blanks keeps its country's letters.
+        row("account with its letters apart, narrow", "Zwrot na rachunek PL 61 1090 1014 0000 0712 1981 2874", 24,
+            "Zwrot na rachunek|PL 61 1090 1014 0000|0712 1981 2874");
+        row("account with its letters apart, wide", "Zwrot na rachunek PL 61 1090 1014 0000 0712 1981 2874 w banku", 40,
+            "Zwrot na rachunek|PL 61 1090 1014 0000 0712 1981 2874|w banku");
+        row("account with its letters apart, paragraph's start", "PL 61 1090 1014 0000 0712 1981 2874 albo gotówką", 20,
+            "PL 61 1090 1014 0000|0712 1981 2874|albo gotówką");
+        // A web or mail address breaks after "/", "." or "@" inside it,
+        // never right after its "https://" or "www.".
+        row("web address, narrow", "Regulamin na https://portal.zdzblo.pl/regulamin/2026 do pobrania", 22,
+            "Regulamin|na https://portal.|zdzblo.pl/regulamin/|2026 do pobrania");
+        row("web address with www, narrow", "https://www.zdzblo-fiolek.com.pl/faktury", 20,
+            "https://www.|zdzblo-fiolek.com.pl|/faktury");
+        row("web address, wide", "Regulamin na https://portal.zdzblo.pl/regulamin/2026 do pobrania", 40,
+            "Regulamin na https://portal.zdzblo.pl/|regulamin/2026 do pobrania");
+        row("mail address, paragraph's end", "potwierdzenie na ksiegowosc@dzierzawczyni.com.pl", 24,
+            "potwierdzenie|na ksiegowosc@|dzierzawczyni.com.pl");
         row("date", "16.12.2026 r. o godz. 12", 14, "16.12.2026 r.|o godz. 12");
         row("amount, narrow", "1 234 567,89 zł w kasie", 12, "1 234|567,89 zł|w kasie");
         row("amount, wide", "1 234 567,89 zł w kasie", 20, "1 234 567,89 zł|w kasie");
@@ -262,7 +327,7 @@ private slots:
             "Sklep Wielobranżowy,|ul. Długa Zachodnia 12/4 lok. 5");
         row("address filling the line",
             "potwierdzenie: ksiegowosc@dzierzawczyni-szczesciarz.com.pl, https://portal.pl/?k=1", 30,
-            "potwierdzenie: ksiegowosc@|dzierzawczyni-szczesciarz.com|.pl, https://portal.pl/?k=1");
+            "potwierdzenie: ksiegowosc@|dzierzawczyni-szczesciarz.com.|pl, https://portal.pl/?k=1");
         row("account at its groups", "na rachunek PL61109010140000071219812874", 20,
             "na rachunek PL611090|10140000071219812874");
         // Words split between syllables, never inside rz, cz, sz, ch, dz.

@@ -548,4 +548,88 @@ inline QString Pisane(Database &db, const Skrajne &s)
     return QString();
 }
 
+// Polish addresses as people write them, on the extremes: streets named
+// with a number ("al. 3 Maja 5", "ul. 11 Listopada 12a", "ul. 29
+// Listopada 12/34 m. 5"), web addresses with "https://", accounts written
+// "PL 61 1090 …" and "albo" before an account no column holds, in the
+// company header, December's titles and remarks, contractors typed by hand
+// and the contractors of the listed group.
+inline QString Adresy(Database &db, const Skrajne &s)
+{
+    static const char *const tytuly[] = {
+        "Czynsz za lokal przy al. 3 Maja 5 we wtorek, przelew na rachunek PL 61 1090 1014 0000 0712 1981 2874",
+        "Zwrot kaucji, ul. 11 Listopada 12a, 43-300 Bielsko-Biała, regulamin "
+        "https://portal.zdzblo-fiolek.com.pl/regulamin/2025",
+        "Wpłata albo PL61109010140000071219812874 za lokal przy ul. 29 Listopada 12/34 m. 5",
+        "Opłata za lokal ul. Jana Pawła II 7 m. 12 i os. Armii Krajowej 3/5, potwierdzenie "
+        "https://www.zdzblo-fiolek.com.pl",
+        "ul. 1 Maja 17, 47-220 Kędzierzyn-Koźle",
+        "Zaliczka na zakup materiałów biurowych w sklepie przy al. 3 Maja",
+    };
+    static const char *const nazwy[] = {
+        "Jan Kowalski\r\nal. 3 Maja 5/7 m. 2, 43-502 Czechowice-Dziedzice",
+        "Spółdzielnia Mieszkaniowa „Trzeciego Maja”\r\nul. 11 Listopada 12a, 43-300 Bielsko-Biała, "
+        "https://www.sm-trzeciego-maja.bielsko.pl",
+        "Anna Nowak\r\nul. 29 Listopada 12/34 m. 5, 31-406 Kraków, rachunek PL 61 1090 1014 0000 0712 1981 2874",
+    };
+    try {
+        db.execute(QStringLiteral("UPDATE dbfir SET Naglowek1 = ?, Naglowek2 = ?, Naglowek3 = ?"),
+                   {QStringLiteral("Przedsiębiorstwo Handlowo-Usługowe „Trzeciego Maja” Sp. z o.o."),
+                    QStringLiteral("al. 3 Maja 5/12 m. 3, 43-502 Czechowice-Dziedzice, tel. 33 812 34 56, "
+                                   "https://www.trzeciego-maja.com.pl/kontakt"),
+                    QStringLiteral("NIP 547-000-11-22, rachunek PL 61 1090 1014 0000 0712 1981 2874 albo "
+                                   "PL61109010140000071219812874, biuro@trzeciego-maja.com.pl")});
+        QList<qint64> dokumenty;
+        {
+            Statement st(db, QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND rok = ? AND miesiac = ? "
+                                            "ORDER BY Data, rowid"));
+            st.bindAll({s.rejestr, kRok, kMiesiacDwiescie});
+            while (st.step())
+                dokumenty << st.value(0).toLongLong();
+        }
+        for (int i = 0; i < dokumenty.size(); ++i) {
+            db.execute(QStringLiteral("UPDATE kadok SET Dotyczy = ?, Uwagi = ? WHERE rowid = ?"),
+                       {QString::fromUtf8(tytuly[i % 6]),
+                        i % 3 == 2 ? QStringLiteral("Przekazano na ul. 1 Maja 17 albo na rachunek PL 61 1090 1014 0000 "
+                                                    "0712 1981 2874, https://www.zdzblo-fiolek.com.pl/faktury/2025/12")
+                                   : QString(),
+                        dokumenty.at(i)});
+            if (i % 4 == 1)
+                db.execute(QStringLiteral("UPDATE kadok SET Indkon = NULL, Nazkon = ? WHERE rowid = ?"),
+                           {QString::fromUtf8(nazwy[i % 3]), dokumenty.at(i)});
+        }
+        // The contractors of the listed group: their streets named with a
+        // number, house numbers with a flat.
+        db.execute(QStringLiteral("UPDATE swkon SET Ulica = ?, Nrdomu = ?, Kod = ?, Miejscowosc = ?, Www = ? WHERE "
+                                  "indkon = ?"),
+                   {QStringLiteral("ul. 11 Listopada"), QStringLiteral("12/34 m. 5"), QStringLiteral("43-502"),
+                    QStringLiteral("Czechowice-Dziedzice"), QStringLiteral("https://www.cma.pl/kontakt"), s.pusty});
+        struct Adres {
+            const char *nazwa, *ulica, *numer, *kod, *miejscowosc;
+        };
+        static const Adres adresy[] = {
+            {"Zakład Remontowy „Listopad”", "al. 3 Maja", "5/7 m. 2", "43-300", "Bielsko-Biała"},
+            {"Jan Kowalski", "ul. 29 Listopada", "12a", "31-406", "Kraków"},
+            {"Przychodnia „Pod Lipami”", "os. Armii Krajowej", "112/114 m. 15", "47-220", "Kędzierzyn-Koźle"},
+        };
+        const QDateTime teraz(QDate(kRok, 3, 20), QTime(12, 0));
+        for (const Adres &a : adresy) {
+            KontrahentKarta k;
+            k.indgko = s.grupa;
+            k.nazwa = QString::fromUtf8(a.nazwa);
+            k.ulica = QString::fromUtf8(a.ulica);
+            k.nrdomu = QString::fromUtf8(a.numer);
+            k.kod = QString::fromUtf8(a.kod);
+            k.miejscowosc = QString::fromUtf8(a.miejscowosc);
+            const KontrahentZapisWynik w =
+                KontrahentZapisz(db, k, QStringLiteral("Nowy"), QStringLiteral("AD"), teraz, Answers());
+            if (!w.zapisano)
+                return k.nazwa + QStringLiteral(": ") + w.message + w.question.request.text;
+        }
+    } catch (const Error &e) {
+        return e.error().description;
+    }
+    return QString();
+}
+
 } // namespace skrajne

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -186,20 +187,28 @@ private slots:
         QVERIFY2(child.waitForStarted(), qPrintable(seen()));
         // The copy is written while the pages are drawn: killed then. It is
         // the file libcups writes in the print's own folder (".lumo-druk-"
-        // in the temporary folder); the print library's other short-lived
-        // files beside it, the printout's own store of its rows (made and
-        // unlinked at once while the listing is bound) are no copy of the
-        // print.
-        const auto spoolCopies = [&] {
+        // in the temporary folder), named by the writing process's id and
+        // the time, in hex (five digits and eight); the print library's
+        // other short-lived files beside it, and the printout's own store
+        // of its rows (made and unlinked at once while the listing is
+        // bound), are no copy of the print, and are not taken for one
+        // however they come and go. `pid` -1: a copy of any process.
+        const auto spoolCopies = [&](qint64 pid) {
+            const QRegularExpression name(pid < 0
+                                              ? QStringLiteral("^[0-9a-f]{13,}$")
+                                              : QStringLiteral("^%1[0-9a-f]{8}$")
+                                                    .arg(QString::number(pid, 16).rightJustified(5, QLatin1Char('0'))));
             QStringList copies;
             for (const QString &f : filesUnder(temp.path()))
-                if (QFileInfo(f).dir().dirName().startsWith(QLatin1String(".lumo-druk-")))
+                if (QFileInfo(f).dir().dirName().startsWith(QLatin1String(".lumo-druk-"))
+                    && name.match(QFileInfo(f).fileName()).hasMatch())
                     copies << f;
             return copies;
         };
+        const qint64 pid = child.processId();
         QTRY_VERIFY2_WITH_TIMEOUT(
             [&] {
-                for (const QString &f : spoolCopies())
+                for (const QString &f : spoolCopies(pid))
                     if (QFileInfo(f).size() > 0)
                         return true;
                 return child.state() == QProcess::NotRunning; // (said below)
@@ -208,7 +217,7 @@ private slots:
         QVERIFY2(child.state() == QProcess::Running, qPrintable(seen()));
         child.kill();
         child.waitForFinished();
-        QVERIFY2(!spoolCopies().isEmpty(), qPrintable(seen())); // the killed print's copy is there
+        QVERIFY2(!spoolCopies(pid).isEmpty(), qPrintable(seen())); // the killed print's copy is there
 
         rapPrint *d = printFromList();
         QVERIFY2(d, qPrintable(seen()));
@@ -231,7 +240,7 @@ private slots:
         // No copy of a print is left, nor a folder of the program (what the
         // print library of the killed program left outside the print's
         // folder is not the print's).
-        QVERIFY2(spoolCopies().isEmpty(), qPrintable(seen()));
+        QVERIFY2(spoolCopies(-1).isEmpty(), qPrintable(seen()));
         QVERIFY2(QDir(temp.path()).entryList({QStringLiteral(".lumo-*")}, QDir::AllEntries | QDir::Hidden).isEmpty(),
                  qPrintable(seen()));
     }

@@ -74,6 +74,30 @@ private:
     QAccessible::UpdateHandler before;
 };
 
+// Counts the events only the event loop hands out (a timer's tick, a queued
+// call, a window's update, what the window system sends) while it lives: a
+// count taken in an event's handler stays the same until that handler has
+// returned to the loop, so two things done under one count were done in one
+// turn, whatever the machine's pace.
+class LoopTurns : public QObject {
+public:
+    LoopTurns() { QCoreApplication::instance()->installEventFilter(this); }
+    ~LoopTurns() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->spontaneous() || e->type() == QEvent::Timer || e->type() == QEvent::MetaCall
+            || e->type() == QEvent::UpdateRequest)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int m_count = 0;
+};
+
 // The preview's test file `path` (made when missing): a table docs of
 // 3,000 documents of March 2024 in groups of 40, numbered "KP/1" on, the
 // contractor's name `nazkon` (an SQL expression of the document's i), the
@@ -723,16 +747,17 @@ private slots:
         const PreviewEvents caught;
         const auto &events = PreviewEvents::caught();
 
-        // The turns of the event loop (a zero timer's ticks), the turn each
-        // read of the set came in, and the turns while the store sorts (its
-        // thread holds the sort until the window has turned three times).
-        int turns = 0;
+        // The turn of the event loop each read of the set came in (counted
+        // by the events the loop handed out), and the turns while the store
+        // sorts (a zero timer's ticks: its thread holds the sort until the
+        // window has turned three times).
+        const LoopTurns turns;
         QList<int> readTurns;
         std::mutex mx;
         std::condition_variable cv;
         bool sortBegun = false, released = false, waitedOut = false;
         int turnsWhileSorting = 0;
-        RowSetReads reads{100, [&](int) { readTurns << turns; }};
+        RowSetReads reads{100, [&](int) { readTurns << turns.count(); }};
         reads.sorting = [&] {
             std::unique_lock<std::mutex> lock(mx);
             sortBegun = true;
@@ -767,7 +792,6 @@ private slots:
         QTimer ticker;
         ticker.setInterval(0);
         connect(&ticker, &QTimer::timeout, [&] {
-            ++turns;
             std::lock_guard<std::mutex> lock(mx);
             if (sortBegun && !released && !waitedOut && ++turnsWhileSorting >= 3) {
                 released = true;
@@ -776,6 +800,7 @@ private slots:
         });
         ticker.start();
         v.show();
+        const int shownAt = turns.count();
         QCOMPARE(atShow.held, 0);
         QCOMPARE(atShow.made, 0);
         QCOMPARE(set->takenCount(), 0);
@@ -791,7 +816,7 @@ private slots:
         QVERIFY(set->taken());
         // Every read in a turn of its own, none inside the click.
         QVERIFY2(readTurns.size() >= 20, qPrintable(QString::number(readTurns.size())));
-        QVERIFY(readTurns.first() >= 1);
+        QVERIFY(readTurns.first() > shownAt);
         for (int i = 1; i < readTurns.size(); ++i)
             QVERIFY2(readTurns[i] > readTurns[i - 1],
                      qPrintable(QStringLiteral("read %1 in turn %2, read %3 too").arg(i).arg(readTurns[i]).arg(i + 1)));

@@ -32,7 +32,12 @@
 // inside where it fits its box, no label in any of its forms ("Tel.",
 // "kom.:", "(tel.", "NIP:") ends a line holding anything else, no line holds
 // a short word alone ("w", "lub", "ul.") and no compound is hyphenated
-// inside a part ("Czecho-" | "wice-Dziedzice");
+// inside a part ("Czecho-" | "wice-Dziedzice"); where they fit their line,
+// no street is parted from its name or number ("al. 3" | "Maja 5", "ul. 11
+// Listopada" | "12a"), no web address right after its "https://", no "PL"
+// from its account ("PL" | "61 1090 …"), and no short word takes a hyphen
+// ("al-" | "bo") — the fixture "adresy" (skrajne::Adresy) holds such
+// addresses in the header, titles, remarks and contractors;
 // no text on any page is drawn below 6 pt, as the PDF draws it (pdftohtml's
 // font sizes, not the layout's own numbers); the last page shows a row of
 // the printout where the layout placed its details, never the totals alone
@@ -63,9 +68,10 @@
 // expected failure.
 //
 // Each printout's page count is logged ("pages demo rapKADOK1 2.2025: 3");
-// on the long titles (the extremes with every December title long) and on
-// data as people type it (skrajne::Pisane) every template keeps a page
-// budget (kBudzetStron) and fails past it;
+// on the demo (with the whole year of the listings for a period, counted
+// only), on the long titles (the extremes with every December title long)
+// and on data as people type it (skrajne::Pisane) every template keeps a
+// page budget (kBudzetStron) and fails past it;
 // with LUMO_DESIGNERS=<folder> the designers are read from that folder (the
 // former widths from git history, to compare the paper they take), with
 // LUMO_LONG_TITLES=1 every December title of the extremes is long (see
@@ -137,6 +143,8 @@ struct Zadanie {
     int wierszy = -1;
     QString kolejnosc{};
     bool malejaco = false;
+    // Counted against its page budget only, not read against a reference.
+    bool tylkoStrony = false;
 };
 
 // What today's code does not print as it must: the fixtures and the
@@ -154,15 +162,21 @@ struct ZnanyBrak {
 // counts every document: nothing is known to fail.
 const std::array<ZnanyBrak, 0> kZnaneBraki{};
 
-// The pages each template may take on the long data, its printouts' pages
-// added up (or of the one printout named), on "dlugie" (the extremes with
-// every December title long beside a usual contractor) and "pisane"
-// (skrajne::Pisane: contractors' names up to 255 characters with their
-// addresses and phones, Polish titles): what it takes now that the
-// landscape listings stack the type and the date under the number and
-// share the width it left between the contractor and "Za co", those with
-// remarks print them under the title, and rapDOKRK6 gives "Za co" some of
-// its contractor's width. Each is at or below what the template took with
+// The pages each template may take, its printouts' pages added up (or of
+// the one printout named). On ordinary data ("demo": a month, and the
+// whole year of the listings for a period) each is at or below what it
+// took before the landscape listings stacked the type and the date under
+// the number (measured with LUMO_DESIGNERS, lines broken as now: the year
+// rapRPDOK2 16, rapRPDOK3 16, rapRPDOK5 17, rapRPDOK4 13; February
+// rapKADOK2, rapKADOK3 and rapRPDOK2, -3, -5 6, rapKADOK4 5, rapKADOK6 7),
+// as a row stacks them only where it takes two lines anyway. On the long
+// data, "dlugie" (the extremes with every December title long beside a
+// usual contractor) and "pisane" (skrajne::Pisane: contractors' names up
+// to 255 characters with their addresses and phones, Polish titles): what
+// it takes now that the landscape listings stack the type and the date
+// under the number and share the width it left between the contractor and
+// "Za co", those with remarks print them under the title, and rapDOKRK6
+// gives "Za co" some of its contractor's width. Each is at or below what the template took with
 // the designers before the number columns were widened (measured with
 // LUMO_DESIGNERS, lines broken as now: on "dlugie" rapKADOK2 81, rapKADOK3
 // 108, rapKADOK6 161, rapRPDOK2 51, rapRPDOK5 101, rapDOKRK2 83, rapDOKRK4
@@ -178,37 +192,104 @@ struct BudzetStron {
     int strony;
 };
 // The long-data fixtures the budgets are counted on.
-const char *const kBazyBudzetu[] = {"dlugie", "pisane"};
+const char *const kBazyBudzetu[] = {"demo", "dlugie", "pisane"};
 const BudzetStron kBudzetStron[] = {
-    {"dlugie", "rapDOKKP1", "", 4},   {"dlugie", "rapDOKKP2", "", 4},
-    {"dlugie", "rapDOKKP3", "", 4},   {"dlugie", "rapKADOK1", "", 48},
-    {"dlugie", "rapKADOK4", "", 108}, {"dlugie", "rapKADOK2", "", 55},
-    {"dlugie", "rapKADOK3", "", 65},  {"dlugie", "rapKADOK6", "", 75},
-    {"dlugie", "rapRPDOK1", "", 30},  {"dlugie", "rapRPDOK4", "", 68},
-    {"dlugie", "rapRPDOK2", "", 35},  {"dlugie", "rapRPDOK5", "", 39},
-    {"dlugie", "rapRPDOK3", "", 41},  {"dlugie", "rapKAZRK1", "", 2},
-    {"dlugie", "rapDOKRK1", "", 56},  {"dlugie", "rapDOKRK1", "z przyrostkiem 12.2025", 21},
-    {"dlugie", "rapDOKRK3", "", 16},  {"dlugie", "rapDOKRK2", "", 56},
-    {"dlugie", "rapDOKRK4", "", 67},  {"dlugie", "rapDOKRK5", "", 78},
-    {"dlugie", "rapDOKRK6", "", 83},  {"dlugie", "rapKARAP1", "", 2},
-    {"dlugie", "rapWIKON1", "", 1},   {"dlugie", "rapWIKON2", "", 1},
-    {"dlugie", "rapKOKON1", "", 1},   {"dlugie", "rapSWKON1", "", 1},
-    {"dlugie", "rapSWKON2", "", 1},   {"dlugie", "rapSWKON3", "", 1},
-    {"dlugie", "rapSWKON4", "", 1},   {"dlugie", "rapKAROZ1", "", 2},
-    {"pisane", "rapDOKKP1", "", 4},   {"pisane", "rapDOKKP2", "", 4},
-    {"pisane", "rapDOKKP3", "", 4},   {"pisane", "rapKADOK1", "", 19},
-    {"pisane", "rapKADOK4", "", 51},  {"pisane", "rapKADOK2", "", 52},
-    {"pisane", "rapKADOK3", "", 66},  {"pisane", "rapKADOK6", "", 69},
-    {"pisane", "rapRPDOK1", "", 14},  {"pisane", "rapRPDOK4", "", 32},
-    {"pisane", "rapRPDOK2", "", 30},  {"pisane", "rapRPDOK5", "", 31},
-    {"pisane", "rapRPDOK3", "", 39},  {"pisane", "rapKAZRK1", "", 2},
-    {"pisane", "rapDOKRK1", "", 20},  {"pisane", "rapDOKRK3", "", 45},
-    {"pisane", "rapDOKRK2", "", 56},  {"pisane", "rapDOKRK4", "", 73},
-    {"pisane", "rapDOKRK5", "", 74},  {"pisane", "rapDOKRK6", "", 67},
-    {"pisane", "rapKARAP1", "", 2},   {"pisane", "rapWIKON1", "", 1},
-    {"pisane", "rapWIKON2", "", 1},   {"pisane", "rapKOKON1", "", 1},
-    {"pisane", "rapSWKON1", "", 2},   {"pisane", "rapSWKON2", "", 3},
-    {"pisane", "rapSWKON3", "", 2},   {"pisane", "rapSWKON4", "", 3},
+    {"demo", "rapDOKKP1", "", 1},
+    {"demo", "rapDOKKP2", "", 1},
+    {"demo", "rapDOKKP3", "", 1},
+    {"demo", "rapKADOK1", "", 3},
+    {"demo", "rapKADOK4", "", 4},
+    {"demo", "rapKADOK2", "", 6},
+    {"demo", "rapKADOK3", "", 6},
+    {"demo", "rapKADOK6", "", 6},
+    {"demo", "rapRPDOK1", "2.2025", 3},
+    {"demo", "rapRPDOK1", "rok 2025", 7},
+    {"demo", "rapRPDOK4", "2.2025", 4},
+    {"demo", "rapRPDOK4", "rok 2025", 11},
+    {"demo", "rapRPDOK4", "wg kontrahenta 2.2025 malejąco", 4},
+    {"demo", "rapRPDOK2", "2.2025", 6},
+    {"demo", "rapRPDOK2", "rok 2025", 16},
+    {"demo", "rapRPDOK2", "wg kontrahenta 2.2025 malejąco", 5},
+    {"demo", "rapRPDOK5", "2.2025", 6},
+    {"demo", "rapRPDOK5", "rok 2025", 16},
+    {"demo", "rapRPDOK5", "wg kontrahenta 2.2025 malejąco", 5},
+    {"demo", "rapRPDOK3", "2.2025", 6},
+    {"demo", "rapRPDOK3", "rok 2025", 16},
+    {"demo", "rapRPDOK3", "wg kontrahenta 2.2025 malejąco", 6},
+    {"demo", "rapKAZRK1", "", 2},
+    {"demo", "rapDOKRK1", "", 1},
+    {"demo", "rapDOKRK3", "", 1},
+    {"demo", "rapDOKRK2", "", 1},
+    {"demo", "rapDOKRK4", "", 1},
+    {"demo", "rapDOKRK5", "", 1},
+    {"demo", "rapDOKRK6", "", 1},
+    {"demo", "rapKARAP1", "", 1},
+    {"demo", "rapWIKON1", "", 1},
+    {"demo", "rapWIKON2", "", 1},
+    {"demo", "rapKOKON1", "", 1},
+    {"demo", "rapSWKON1", "", 6},
+    {"demo", "rapSWKON2", "", 8},
+    {"demo", "rapSWKON3", "", 8},
+    {"demo", "rapSWKON4", "", 8},
+    {"demo", "rapKAROZ1", "", 1},
+    {"dlugie", "rapDOKKP1", "", 4},
+    {"dlugie", "rapDOKKP2", "", 4},
+    {"dlugie", "rapDOKKP3", "", 4},
+    {"dlugie", "rapKADOK1", "", 48},
+    {"dlugie", "rapKADOK4", "", 108},
+    {"dlugie", "rapKADOK2", "", 55},
+    {"dlugie", "rapKADOK3", "", 65},
+    {"dlugie", "rapKADOK6", "", 75},
+    {"dlugie", "rapRPDOK1", "", 30},
+    {"dlugie", "rapRPDOK4", "", 68},
+    {"dlugie", "rapRPDOK2", "", 35},
+    {"dlugie", "rapRPDOK5", "", 39},
+    {"dlugie", "rapRPDOK3", "", 41},
+    {"dlugie", "rapKAZRK1", "", 2},
+    {"dlugie", "rapDOKRK1", "", 56},
+    {"dlugie", "rapDOKRK1", "z przyrostkiem 12.2025", 21},
+    {"dlugie", "rapDOKRK3", "", 16},
+    {"dlugie", "rapDOKRK2", "", 56},
+    {"dlugie", "rapDOKRK4", "", 67},
+    {"dlugie", "rapDOKRK5", "", 78},
+    {"dlugie", "rapDOKRK6", "", 83},
+    {"dlugie", "rapKARAP1", "", 2},
+    {"dlugie", "rapWIKON1", "", 1},
+    {"dlugie", "rapWIKON2", "", 1},
+    {"dlugie", "rapKOKON1", "", 1},
+    {"dlugie", "rapSWKON1", "", 1},
+    {"dlugie", "rapSWKON2", "", 1},
+    {"dlugie", "rapSWKON3", "", 1},
+    {"dlugie", "rapSWKON4", "", 1},
+    {"dlugie", "rapKAROZ1", "", 2},
+    {"pisane", "rapDOKKP1", "", 4},
+    {"pisane", "rapDOKKP2", "", 4},
+    {"pisane", "rapDOKKP3", "", 4},
+    {"pisane", "rapKADOK1", "", 19},
+    {"pisane", "rapKADOK4", "", 51},
+    {"pisane", "rapKADOK2", "", 51},
+    {"pisane", "rapKADOK3", "", 66},
+    {"pisane", "rapKADOK6", "", 69},
+    {"pisane", "rapRPDOK1", "", 14},
+    {"pisane", "rapRPDOK4", "", 31},
+    {"pisane", "rapRPDOK2", "", 29},
+    {"pisane", "rapRPDOK5", "", 31},
+    {"pisane", "rapRPDOK3", "", 39},
+    {"pisane", "rapKAZRK1", "", 2},
+    {"pisane", "rapDOKRK1", "", 20},
+    {"pisane", "rapDOKRK3", "", 45},
+    {"pisane", "rapDOKRK2", "", 55},
+    {"pisane", "rapDOKRK4", "", 73},
+    {"pisane", "rapDOKRK5", "", 74},
+    {"pisane", "rapDOKRK6", "", 67},
+    {"pisane", "rapKARAP1", "", 2},
+    {"pisane", "rapWIKON1", "", 1},
+    {"pisane", "rapWIKON2", "", 1},
+    {"pisane", "rapKOKON1", "", 1},
+    {"pisane", "rapSWKON1", "", 2},
+    {"pisane", "rapSWKON2", "", 3},
+    {"pisane", "rapSWKON3", "", 2},
+    {"pisane", "rapSWKON4", "", 3},
     {"pisane", "rapKAROZ1", "", 2},
 };
 
@@ -474,8 +555,12 @@ QString rozbitaJednostka(const QStringList &a, const QStringList &b)
     if (liczba.match(last).hasMatch() && !last.endsWith(QLatin1Char(',')) && ciag.match(first).hasMatch()
         && !kod.match(last).hasMatch() && !kod.match(first).hasMatch()) {
         QStringList unit;
-        for (qsizetype i = a.size() - 1;
-             i >= 0 && liczba.match(a.at(i)).hasMatch() && !a.at(i).endsWith(QLatin1Char(',')); --i)
+        qsizetype i = a.size() - 1;
+        for (; i >= 0 && liczba.match(a.at(i)).hasMatch() && !a.at(i).endsWith(QLatin1Char(',')); --i)
+            unit.prepend(a.at(i));
+        // An account's country written apart goes with it ("PL 61 1090 …").
+        static const QRegularExpression kraj(QStringLiteral("^[A-Z]{2}$"));
+        if (i >= 0 && kraj.match(a.at(i)).hasMatch())
             unit.prepend(a.at(i));
         QString text =
             unit.join(QLatin1Char(' ')) + (first.startsWith(QLatin1Char('-')) ? QString() : QStringLiteral(" "));
@@ -490,6 +575,106 @@ QString rozbitaJednostka(const QStringList &a, const QStringList &b)
         return last + QLatin1Char(' ') + first;
     if (rzymska.match(first).hasMatch() && b.size() > 1 && b.at(1).front().isDigit())
         return last + QLatin1Char(' ') + first + QLatin1Char(' ') + b.at(1);
+    return QString();
+}
+
+// The street a line ends inside (empty: none): its prefix ("ul.", "al.",
+// "os.", …), its whole name with a number of the name ("al. 3 Maja", "ul.
+// 11 Listopada", "os. Armii Krajowej"), its house number and its flat
+// ("12/34 m. 5"), parted anywhere between its prefix and its last word
+// ("al. 3" | "Maja 5", "al. 3 Maja" | "5 we wtorek", "12/34 m." | "5"). A
+// number of the name is a day before a month's name, or a number right
+// after the prefix before a capital. The street as it reads whole.
+QString rozbitaUlica(const QStringList &a, const QStringList &b)
+{
+    static const QStringList prefiksy{QStringLiteral("ul."),   QStringLiteral("al."),     QStringLiteral("pl."),
+                                      QStringLiteral("os."),   QStringLiteral("ulica"),   QStringLiteral("aleja"),
+                                      QStringLiteral("aleje"), QStringLiteral("osiedle"), QStringLiteral("plac"),
+                                      QStringLiteral("rondo"), QStringLiteral("skwer"),   QStringLiteral("bulw.")};
+    static const QStringList mieszkania{QStringLiteral("m."),  QStringLiteral("m"),     QStringLiteral("lok."),
+                                        QStringLiteral("lok"), QStringLiteral("lokal"), QStringLiteral("mieszk.")};
+    static const QRegularExpression dzien(QStringLiteral(R"(^\d{1,3}(?:-go|\.)?$)")), cyfra(QStringLiteral("\\d")),
+        miesiac(QStringLiteral("^(stycznia|lutego|marca|kwietnia|maja|czerwca|lipca|sierpnia|września|"
+                               "października|listopada|grudnia)[,;]?$"),
+                QRegularExpression::CaseInsensitiveOption),
+        rzymska(QStringLiteral("^[IVXL]+[,;]?$"));
+    const auto konczy = [](const QString &w) {
+        return w.endsWith(QLatin1Char(',')) || w.endsWith(QLatin1Char(';')) || w.endsWith(QLatin1Char(':'));
+    };
+    const QStringList w = a + b;
+    const qsizetype granica = a.size(); // the first word of the next line
+    for (qsizetype p = std::max<qsizetype>(0, granica - 9); p < granica; ++p) {
+        if (!prefiksy.contains(w.at(p).toLower()))
+            continue;
+        qsizetype i = p + 1, nazwa = p, koniec = -1;
+        bool zNumerem = false, imie = true;
+        while (i < w.size() && i <= p + 7) {
+            const QString &s = w.at(i);
+            if (s.contains(cyfra)) {
+                const bool numerNazwy = dzien.match(s).hasMatch() && i + 1 < w.size() && w.at(i + 1).front().isUpper()
+                                        && (i == p + 1 || miesiac.match(w.at(i + 1)).hasMatch());
+                if (numerNazwy) {
+                    zNumerem = true;
+                    nazwa = i + 1;
+                    i += 2;
+                    if (konczy(w.at(i - 1)))
+                        break;
+                    continue;
+                }
+                koniec = i;
+                if (!konczy(s) && i + 2 < w.size() && mieszkania.contains(w.at(i + 1).toLower())
+                    && w.at(i + 2).contains(cyfra))
+                    koniec = i + 2;
+                break;
+            }
+            imie = imie
+                   && (s.front().isUpper() || rzymska.match(s).hasMatch()
+                       || (s.endsWith(QLatin1Char('.')) && s.size() <= 5));
+            if (imie)
+                nazwa = i;
+            ++i;
+            if (konczy(s))
+                break;
+        }
+        if (koniec < 0 && zNumerem)
+            koniec = nazwa;
+        if (koniec >= granica)
+            return w.mid(p, koniec - p + 1).join(QLatin1Char(' '));
+    }
+    return QString();
+}
+
+// Where a line ends inside an address, an account or a short word as its
+// reader never expects (empty: nowhere), and what reads whole there: a
+// web address right after its "https://" ("https://" | "www.…"), an
+// account's country parted from it ("PL" | "61 1090 …"), a hyphen inside a
+// short word ("al-" | "bo").
+QString rozdzielone(const QStringList &a, const QStringList &b, QString *co)
+{
+    static const QRegularExpression kraj(QStringLiteral("^[A-Z]{2}$")),
+        konto(QStringLiteral(R"(^\d{2}(\d{24})?[,;.]?$)")), dywiz(QStringLiteral("^\\p{L}+-$")),
+        litery(QStringLiteral("^\\p{Ll}+"));
+    static const QStringList krotkie{QStringLiteral("lub"), QStringLiteral("oraz"), QStringLiteral("albo"),
+                                     QStringLiteral("ani"), QStringLiteral("czy"),  QStringLiteral("ale")};
+    const QString &last = a.last(), &first = b.first();
+    if (last.endsWith(QLatin1String("://"))) {
+        *co = QStringLiteral("adres");
+        qsizetype e = 0;
+        while (e < first.size() && !QStringLiteral("/.@").contains(first[e]))
+            ++e;
+        return last + first.left(e + 1);
+    }
+    if (kraj.match(last).hasMatch() && konto.match(first).hasMatch()) {
+        *co = QStringLiteral("konto");
+        return last + QLatin1Char(' ') + first;
+    }
+    if (const auto m = litery.match(first); dywiz.match(last).hasMatch() && m.hasMatch()) {
+        const QString slowo = last.chopped(1) + m.captured(0);
+        if (slowo.size() <= 4 || krotkie.contains(slowo.toLower())) {
+            *co = QStringLiteral("dywiz");
+            return slowo;
+        }
+    }
     return QString();
 }
 
@@ -601,10 +786,11 @@ bool adres(QString w)
 // of an account or a run of 8 digits or more, as the account is written
 // ("PL61 1090 1014 | 0000 …" from the country's letters, "61 1090 … | 2874"
 // from the end), never inside a shorter number ("2025", "1000"); in an
-// address only after "@" or "//", or before ".", "/", "?", "&", "=", "_" or
-// its own "-", which begins the next line (a "-" at a line's end reads as a
-// hyphenation mark).
-QString zlyPodzial(const QString &word, qsizetype at)
+// address after "@", "/" or "." inside it (right after its "https://" only
+// where the line cannot hold it with the host's first part, `fits`), or
+// before ".", "/", "?", "&", "=", "_" or its own "-", which begins the next
+// line (a "-" at a line's end reads as a hyphenation mark).
+QString zlyPodzial(const QString &word, qsizetype at, const std::function<bool(const QString &)> &fits)
 {
     const QChar a = word[at - 1], b = word[at];
     if (a.isDigit() && b.isDigit()) {
@@ -624,9 +810,17 @@ QString zlyPodzial(const QString &word, qsizetype at)
     if (adres(word)) {
         if (a == QLatin1Char('-'))
             return QStringLiteral("after the address's own „-”");
-        if (a != QLatin1Char('@') && !(a == QLatin1Char('/') && at >= 2 && word[at - 2] == a)
-            && !QStringLiteral("./?&=_-").contains(b))
+        if (b == QLatin1Char('@'))
+            return QStringLiteral("before the address's „@”");
+        if (QStringLiteral("@/.").contains(a)) {
+            qsizetype e = at;
+            while (e < word.size() && !QStringLiteral("@/.").contains(word[e]))
+                ++e;
+            if (word.left(at).endsWith(QLatin1String("://")) && fits(word.left(e + 1)))
+                return QStringLiteral("right after the address's „%1”").arg(word.left(at));
+        } else if (!QStringLiteral("./?&=_-").contains(b)) {
             return QStringLiteral("inside an address, not at its marks");
+        }
     }
     return QString();
 }
@@ -634,8 +828,9 @@ QString zlyPodzial(const QString &word, qsizetype at)
 // How a word with a digit, or an address, stands among the words a reader
 // reads in an object's places (in order): empty where it stands whole in
 // one of them, or where it is found broken over lines only where
-// zlyPodzial allows; else the pieces it was found in and why.
-QString podzialSlowa(const QString &word, const QStringList &words)
+// zlyPodzial allows (`fits`: whether a part fits the object's line); else
+// the pieces it was found in and why.
+QString podzialSlowa(const QString &word, const QStringList &words, const std::function<bool(const QString &)> &fits)
 {
     bool found = false;
     QString why;
@@ -662,7 +857,7 @@ QString podzialSlowa(const QString &word, const QStringList &words)
         found = true;
         QString wrong;
         for (int k = 0; k + 1 < at.size() && wrong.isEmpty(); ++k)
-            wrong = zlyPodzial(word, at.at(k));
+            wrong = zlyPodzial(word, at.at(k), fits);
         if (wrong.isEmpty())
             return QString();
         why = QStringLiteral("„%1” broken %2").arg(pieces.join(QStringLiteral("” | „")), wrong);
@@ -1194,6 +1389,13 @@ class TstWydrukiWzorcowe : public QObject {
                     parametry(a.job, set, rejestr, od, od.addMonths(1).addDays(-1));
                     out << a;
                 }
+                // The demo's whole year, for the paper ordinary data takes.
+                if (demo) {
+                    Zadanie a{QStringLiteral("rok %1").arg(rok), job(name, rejestr), -1};
+                    a.tylkoStrony = true;
+                    parametry(a.job, set, rejestr, QDate(rok, 1, 1), QDate(rok, 12, 31));
+                    out << a;
+                }
                 // Sorted by the contractor, where the template shows it.
                 if (wgNazw && QString::fromUtf8(t.opis).contains(QLatin1String("Kontrahent"))) {
                     const qint64 rej = demo ? rejestr : m_skrajne.rejestrNazw;
@@ -1379,7 +1581,17 @@ private slots:
             const QString why = skrajne::Pisane(*db, m_skrajne);
             QVERIFY2(why.isEmpty(), qPrintable(why));
         }
-        for (const char *baza : {"demo", "skrajne", "dlugie", "pisane"}) {
+        // Polish addresses (skrajne::Adresy): streets named with a number,
+        // web addresses, accounts written "PL 61 1090 …" and "albo" before
+        // one, in the header, titles, remarks and contractors.
+        QVERIFY(QFile::copy(m_dir.filePath(sciezka(QStringLiteral("skrajne"))),
+                            m_dir.filePath(sciezka(QStringLiteral("adresy")))));
+        {
+            auto db = Database::open(m_dir.filePath(sciezka(QStringLiteral("adresy"))));
+            const QString why = skrajne::Adresy(*db, m_skrajne);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
+        }
+        for (const char *baza : {"demo", "skrajne", "dlugie", "pisane", "adresy"}) {
             QVERIFY(polacz(QString::fromLatin1(baza)));
             zadania(QString::fromLatin1(baza));
         }
@@ -1395,11 +1607,13 @@ private slots:
         QVERIFY(lumotest::RestoreRunSettings());
     }
 
-    // The paper a template takes on long data: the printouts of each
-    // long-data fixture (every printout of the template on it, its pages
-    // added up) never take more pages than the template's budget there,
-    // which is what it takes now, at or below what it took before its
-    // number columns were widened.
+    // The paper a template takes on ordinary and on long data: the
+    // printouts of the demo and of each long-data fixture (every printout
+    // of the template on it, its pages added up, or the one named) never
+    // take more pages than the template's budget there, which is what it
+    // takes now: on the demo at or below what it took before the type and
+    // the date were stacked under the number, on the long data at or below
+    // what it took before its number columns were widened.
     void strony_data()
     {
         QTest::addColumn<QString>("baza");
@@ -1468,7 +1682,7 @@ private slots:
     {
         QTest::addColumn<QString>("baza");
         QTest::addColumn<QString>("szablon");
-        for (const char *baza : {"demo", "skrajne", "pisane"})
+        for (const char *baza : {"demo", "skrajne", "pisane", "adresy"})
             for (const PrintTemplate &t : PrintTemplates())
                 if (t.designer)
                     QTest::addRow("%s/%s", baza, t.key) << QString::fromLatin1(baza) << t.name();
@@ -1490,6 +1704,8 @@ private slots:
         QStringList braki; // every value not whole, for the file in the build folder
         for (int n = 0; n < zadania.size(); ++n) {
             const Zadanie &z = zadania.at(n);
+            if (z.tylkoStrony)
+                continue;
             const PreparedPrintout p = PreparePrintout(DaoDatabase(), z.job, FindPrintTemplate(szablon));
             QVERIFY2(p, qPrintable(z.opis + QStringLiteral(": ") + (p.refusal ? p.refusal->text : QString())));
             Report &r = *p.report;
@@ -1624,6 +1840,16 @@ private slots:
                             const QString unit = rozbitaJednostka(a, b);
                             if (!unit.isEmpty() && TextWidth(blok.obiekt->font, unit) <= blok.obiekt->width)
                                 zle(QStringLiteral("jednostka"), page, l, k);
+                            // A street with its name and number, an address
+                            // with its "https://", an account with its
+                            // letters, a short word: whole where they fit.
+                            const QString ulica = rozbitaUlica(a, b);
+                            if (!ulica.isEmpty() && TextWidth(blok.obiekt->font, ulica) <= blok.obiekt->width)
+                                zle(QStringLiteral("ulica"), page, l, k);
+                            QString co;
+                            const QString razem = rozdzielone(a, b, &co);
+                            if (!razem.isEmpty() && TextWidth(blok.obiekt->font, razem) <= blok.obiekt->width)
+                                zle(co, page, l, k);
                             static const QRegularExpression czesc(QStringLiteral("\\p{L}-$")),
                                 zlozony(QStringLiteral("^\\p{L}+-\\p{L}"));
                             if (czesc.match(a.last()).hasMatch() && zlozony.match(b.first()).hasMatch())
@@ -1634,7 +1860,11 @@ private slots:
                     {"jednostka", "a unit broken inside where it fits its line"},
                     {"etykieta", "a label ends a line away from its number"},
                     {"samotne", "a short word alone below a line that had room for it"},
-                    {"zlozenie", "a compound hyphenated inside a part"}};
+                    {"zlozenie", "a compound hyphenated inside a part"},
+                    {"ulica", "a street parted from its name or number where it fits its line"},
+                    {"adres", "a web address parted right after its \"https://\""},
+                    {"konto", "an account's \"PL\" parted from its number"},
+                    {"dywiz", "a short word hyphenated"}};
                 for (const auto &[check, opis] : opisy) {
                     const QStringList &found = znalezione[QString::fromLatin1(check)];
                     sprawdzenia << Sprawdzenie{
@@ -1680,7 +1910,8 @@ private slots:
             }
             // A row reads as one line: the single words (a number, a date, a
             // code) a details section places on one line (the same top, the
-            // same type) stand on one baseline as the PDF draws them; a value
+            // same type; a type and date beside the number where the row
+            // takes one line) stand on one baseline as the PDF draws them; a value
             // set apart above its row (a number wrapped instead of kept whole)
             // reads as a line of its own. Only a value kept whole that its
             // box cannot hold on one line even at the floor (a 255-character
@@ -1729,8 +1960,13 @@ private slots:
                         if (!wartosc[i].isEmpty() && calosc(r, o)
                             && !jednaLinia(o, wartosc[i].split(lista, Qt::SkipEmptyParts).value(0)))
                             continue;
-                        auto &line = linie[{s->second, qRound64(t.rect.top() - o.top), qRound64(o.top),
-                                            qRound64(o.font.size * 10)}];
+                        // A value stacked under another stands on the row's
+                        // first line where the layout put it beside (inLine).
+                        const bool obok =
+                            o.inLine && std::abs(t.rect.left() - r.effectiveMargins().left() - o.inLine->x()) < 1;
+                        const double top = obok ? o.inLine->y() : o.top;
+                        auto &line =
+                            linie[{s->second, qRound64(t.rect.top() - top), qRound64(top), qRound64(o.font.size * 10)}];
                         if (!line.count(o.name))
                             line[o.name] = QRectF(t.rect.topLeft() / TwipsPerPoint, t.rect.size() / TwipsPerPoint);
                     }
@@ -1815,7 +2051,12 @@ private slots:
                 static const QRegularExpression blank(QStringLiteral("\\s+"));
                 for (const QString &t : value.split(blank, Qt::SkipEmptyParts))
                     if (std::any_of(t.begin(), t.end(), [](QChar c) { return c.isDigit(); }) || adres(t))
-                        if (const QString why = podzialSlowa(t, listaSlow[obiekt]); !why.isEmpty())
+                        if (const QString why = podzialSlowa(t, listaSlow[obiekt],
+                                                             [&](const QString &part) {
+                                                                 const ReportObject *o = r.findObject(obiekt);
+                                                                 return o && TextWidth(o->font, part) <= o->width;
+                                                             });
+                            !why.isEmpty())
                             return why;
                 return QString();
             };

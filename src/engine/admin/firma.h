@@ -53,8 +53,8 @@ FirmaDane FirmaOdczyt(Database &db, FirmaObraz *obraz = nullptr);
 // another station) throw ErrNo::WriteConflict. Any failure (that, a text too
 // long, the engine) throws Error and leaves the row, the logo and the text as
 // they were. Returns the rows as saved (the dialog's next `odczyt`).
-FirmaObraz FirmaZapisz(Database &db, const FirmaDane &d, LogoZmiana logo = LogoZmiana::Bez,
-                       const QByteArray &picture = QByteArray(), const FirmaObraz &odczyt = FirmaObraz::Unchecked());
+FirmaObraz FirmaZapisz(Database &db, const FirmaDane &d, LogoZmiana logo, const QByteArray &picture,
+                       const FirmaObraz &odczyt);
 
 // What the refusal calls the company's data.
 QString DaneFirmyTekst();

@@ -101,9 +101,10 @@ QString UzytkownicyWszyscySql();
 // Adds the user as a program user at "E+W"; an existing row keeps its level.
 void UzytkownikProgramuDodaj(Database &db, const QString &symbol);
 // Removes the user's row for this program; his parameters stay. A rights row
-// no longer as `odczyt` holds it (when given: UzytkownikProgramuObraz) throws
+// no longer as `odczyt` holds it (UzytkownikProgramuObraz; RowImage::Unchecked()
+// compares nothing, for a caller without a window's read) throws
 // ErrNo::WriteConflict and nothing is removed.
-void UzytkownikProgramuUsun(Database &db, const QString &symbol, const RowImage &odczyt = RowImage::Unchecked());
+void UzytkownikProgramuUsun(Database &db, const QString &symbol, const RowImage &odczyt);
 // The level the user works with: "E+W" for an administrator or without a row.
 QString UzytkownikProgramuPoziom(Database &db, const QString &symbol);
 // The user's rights row of this program (dbupr), read now: the level box
@@ -111,9 +112,9 @@ QString UzytkownikProgramuPoziom(Database &db, const QString &symbol);
 RowImage UzytkownikProgramuObraz(Database &db, const QString &symbol);
 // Stores the level of a program user; false (nothing stored) for an
 // administrator, an unknown level or a user without a row. A rights row no
-// longer as `odczyt` holds it (when given) throws ErrNo::WriteConflict.
-bool UzytkownikProgramuPoziomZapisz(Database &db, const QString &symbol, const QString &level,
-                                    const RowImage &odczyt = RowImage::Unchecked());
+// longer as `odczyt` holds it (RowImage::Unchecked() compares nothing) throws
+// ErrNo::WriteConflict.
+bool UzytkownikProgramuPoziomZapisz(Database &db, const QString &symbol, const QString &level, const RowImage &odczyt);
 
 // "USERED" + symbol: the user may edit only his own documents.
 QString WlasneDokumentyKlucz(const QString &symbol);

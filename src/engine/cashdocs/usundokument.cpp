@@ -325,24 +325,14 @@ void deleteDocument(Database &db, qint64 reg, const Stored &s, bool autoRaport, 
     // before the deleted one, or, when it was the first, from the new first
     // document, which takes over the register's opening balance.
     if (before > 0) {
-        const QString from = db.scalar(QStringLiteral("SELECT Numer FROM kadok WHERE rowid = ?"), {before}).toString();
-        PrzeliczDokKasy(db, reg, from, false);
+        PrzeliczDokKasy(db, reg, before, false);
     } else {
-        qint64 rowid = 0;
-        QString number;
-        {
-            Statement first(db, QStringLiteral("SELECT rowid, Numer FROM kadok WHERE indrka = ? ORDER BY %1 LIMIT 1")
-                                    .arg(DocumentOrder()));
-            first.bind(1, reg);
-            if (first.step()) {
-                rowid = first.value(0).toLongLong();
-                number = first.value(1).toString();
-            }
-        }
-        if (rowid > 0) {
+        const QVariant first = db.scalar(
+            QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? ORDER BY %1 LIMIT 1").arg(DocumentOrder()), {reg});
+        if (first.isValid()) {
             const QVariant opening = s.saldoPocz.isNull() ? QVariant(qint64(0)) : s.saldoPocz;
-            db.execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE rowid = ?"), {opening, rowid});
-            PrzeliczDokKasy(db, reg, number, true);
+            db.execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE rowid = ?"), {opening, first});
+            PrzeliczDokKasy(db, reg, first.toLongLong(), true);
         }
     }
     // The reports from the one the document left (or the first later one) on

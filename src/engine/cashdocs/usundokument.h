@@ -50,12 +50,13 @@ struct UsunWynik {
 // or ObrazDokumentuKasowego): a document another station changed or deleted
 // since, or deleted and wrote again under the same number, is refused with
 // RowChangedText (status Odmowa, nothing written), before any question and
-// again under the write lock. Without an image, a
+// again under the write lock. With RowImage::Unchecked() (a caller without
+// the list's read), a
 // document that is no longer there, and any database failure, throw
 // lumo::Error with nothing written: the caller reports it under its caption
 // and ":UsunClick".
 UsunWynik UsunDokumentKasowy(Database &db, qint64 registerKey, const QString &numer, const UsunOtoczenie &env,
-                             const Answers &answers = Answers(), const RowImage &odczyt = RowImage::Unchecked());
+                             const Answers &answers, const RowImage &odczyt);
 
 // The texts of the delete.
 namespace UsunTexts {

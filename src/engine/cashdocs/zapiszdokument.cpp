@@ -41,6 +41,11 @@ QString noOperation()
 {
     return QStringLiteral("Brak operacji dokumentu kasowego. Chcesz zdefiniować teraz operacje kasowe?");
 }
+QString chooseOperation()
+{
+    return QStringLiteral("Nie wybrano operacji dokumentu kasowego. Wybierz operację z listy \"Operacja\" i spróbuj "
+                          "ponownie.");
+}
 QString unreported()
 {
     return QStringLiteral(
@@ -66,6 +71,12 @@ QString notLast(const QString &number)
 QString confirmChange(const QString &number)
 {
     return QStringLiteral("Dokument nr ") + number + QStringLiteral(" został zmieniony. Zapisać zmiany?");
+}
+QString settledReleased(const QString &number, const QString &settled)
+{
+    return QStringLiteral("Po zapisaniu dokument kasowy nr ") + number
+           + QStringLiteral(" nie będzie już rozliczał dokumentu ") + settled
+           + QStringLiteral(": kwota zapłacona tego dokumentu wróci do stanu bez tego dokumentu kasowego.");
 }
 QString recalculate()
 {
@@ -137,7 +148,7 @@ QString settledNoDocument()
                           "[kontrahent]\" w ramce \"Rozlicz dokument\" albo ustaw rodzaj \"(brak)\", jeśli dokument "
                           "kasowy niczego nie rozlicza. Nic nie zostało zapisane.");
 }
-QString settledUnlinked(const QString &number, Odlaczenie why)
+QString settledUnlinked(const QString &number, Odlaczenie why, Wyczyszczone cleared)
 {
     QString cause;
     switch (why) {
@@ -149,10 +160,35 @@ QString settledUnlinked(const QString &number, Odlaczenie why)
                                "ponownie spośród dokumentów tego kontrahenta");
         break;
     case Odlaczenie::KontrahentUsuniety: cause = QStringLiteral("usunięto kontrahenta wybranego z kartoteki"); break;
+    case Odlaczenie::Brak: cause = QStringLiteral("na liście dokumentów do rozliczenia wybrano \"(brak)\""); break;
+    }
+    // What was emptied, the words agreeing with one thing or more.
+    QStringList what;
+    QString filled;
+    if (cleared.kwota) {
+        what << QStringLiteral("kwotę");
+        filled = QStringLiteral(" wpisaną z tego dokumentu (a potem niezmienioną)");
+    }
+    if (cleared.kontrahent) {
+        what << QStringLiteral("kontrahenta");
+        filled = QStringLiteral(" wpisanego z tego dokumentu (a potem niezmienionego)");
+    }
+    if (cleared.tytul) {
+        what << QStringLiteral("tytuł");
+        filled = QStringLiteral(" wpisany z tego dokumentu (a potem niezmieniony)");
+    }
+    QString emptied;
+    if (!what.isEmpty()) {
+        if (what.size() > 1)
+            filled = QStringLiteral(" wpisane z tego dokumentu (a potem niezmienione)");
+        const QString last = what.takeLast();
+        QString list = what.isEmpty() ? last : what.join(QStringLiteral(", ")) + QStringLiteral(" i ") + last;
+        list[0] = list[0].toUpper();
+        emptied = list + filled + QStringLiteral(" wyczyszczono. ");
     }
     return QStringLiteral("Dokument ") + number + QStringLiteral(" nie jest już rozliczany: ") + cause
-           + QStringLiteral(". Kwotę, kontrahenta i tytuł wpisane z tego dokumentu (a potem niezmienione) "
-                            "wyczyszczono. Wybierz dokument do rozliczenia albo wpisz dane dokumentu kasowego.");
+           + QStringLiteral(". ") + emptied
+           + QStringLiteral("Wybierz dokument do rozliczenia albo wpisz dane dokumentu kasowego.");
 }
 QString noNumberFromNumbering(const QString &numberingMessage)
 {
@@ -284,6 +320,28 @@ const QString kOperacje = QStringLiteral("operacje");
 QVariant money(const std::optional<Currency> &c) { return c ? QVariant::fromValue(*c) : QVariant(); }
 bool emptyValue(const QVariant &v) { return !v.isValid() || v.isNull() || v.toString().isEmpty(); }
 
+// A column of the corrected document as the editor read it; invalid when not read.
+QVariant asRead(const RowImage &image, const QString &column)
+{
+    const qsizetype i = image.columns.indexOf(column);
+    if (i < 0 || image.rows.isEmpty() || i >= image.rows.first().size())
+        return QVariant();
+    return image.rows.first().at(i);
+}
+
+// A correction that leaves its settlement link as it was stored (an older
+// file holds links with a kind and a register but no document: they stay).
+bool linkAsStored(const DokumentKasowy &doc)
+{
+    if (!doc.poprawa || !doc.odczyt.found())
+        return false;
+    const QVariant reg = asRead(doc.odczyt, QStringLiteral("ZRejestr"));
+    return asRead(doc.odczyt, QStringLiteral("ZRodzaj")).toString() == doc.ZRodzaj
+           && emptyValue(reg) == emptyValue(doc.ZRejestr)
+           && (emptyValue(reg) || reg.toLongLong() == doc.ZRejestr.toLongLong())
+           && asRead(doc.odczyt, QStringLiteral("ZNumer")).toString() == doc.ZNumer;
+}
+
 QDate dayOf(const QVariant &v)
 {
     return v.isValid() && !v.isNull() ? QDate::fromString(v.toString().left(10), Qt::ISODate) : QDate();
@@ -336,11 +394,6 @@ qint64 firstDocument(Database &db, qint64 reg, Currency *opening = nullptr)
     if (opening)
         *opening = st.money(1).value_or(Currency());
     return st.value(0).toLongLong();
-}
-
-QString numberOf(Database &db, qint64 rowid)
-{
-    return db.scalar(QStringLiteral("SELECT Numer FROM kadok WHERE rowid = ?"), {rowid}).toString();
 }
 
 // The field check every write passes: the first required field left Null
@@ -457,24 +510,26 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
             throw Refused{refusal(RowChangedText(RowAction::Save, s, QStringLiteral("ten dokument kasowy")),
                                   MsgIcon::Exclamation)};
     }
+    // The corrected document may already settle the document it names.
+    const bool settlesItAlready = correction && stored->ZRodzaj.toString() == doc.ZRodzaj
+                                  && stored->ZRejestr.toLongLong() == doc.ZRejestr.toLongLong()
+                                  && stored->ZNumer.toString() == doc.ZNumer;
     if (!doc.ZRodzaj.isEmpty()) {
         const RowState s = CheckRowImage(db, doc.rozliczanyOdczyt);
         if (s == RowState::Deleted)
             throw Refused{refusal(ZapisTexts::settledChanged(s, doc.ZNumer), MsgIcon::Exclamation)};
         // A document with nothing left to pay is settled by nothing more:
         // paid meanwhile (here or on another station), it is refused in
-        // those words. The corrected document may already settle it: the
-        // correction gives its own share back, so that road is left to the
-        // image's check.
-        const bool settlesItAlready = correction && stored->ZRodzaj.toString() == doc.ZRodzaj
-                                      && stored->ZRejestr.toLongLong() == doc.ZRejestr.toLongLong()
-                                      && stored->ZNumer.toString() == doc.ZNumer;
+        // those words. The correction gives its own share back, so a
+        // document it settles already is left to the image's check, which
+        // for it minds a delete alone: another payment of the same document
+        // changes nothing of this one.
         RozliczanyDokument settled;
         if (!doc.ZNumer.isEmpty() && !settlesItAlready
             && RozliczanyDokumentCzytaj(db, doc.ZRodzaj, doc.ZRejestr.toLongLong(), doc.ZNumer, settled)
             && !RozliczanyOtwarty(db, doc.ZRodzaj, doc.ZRejestr.toLongLong(), doc.ZNumer))
             throw Refused{refusal(ZapisTexts::settledPaid(doc.ZNumer), MsgIcon::Exclamation)};
-        if (s != RowState::Same)
+        if (s != RowState::Same && !(settlesItAlready && s == RowState::Changed))
             throw Refused{refusal(ZapisTexts::settledChanged(s, doc.ZNumer), MsgIcon::Exclamation)};
     }
 
@@ -482,6 +537,12 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
     QString opcja;
     QDate lastDate;
     const QString lastNumber = NumerOstatniKartoteki(db, kDoc, kReg, kDate, reg, lastDate, &errors);
+    // The register's last document is a row: another one may carry its number.
+    const qint64 lastRow =
+        db.scalar(
+              QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? ORDER BY %1 LIMIT 1").arg(DocumentOrderDesc()),
+              {reg})
+            .toLongLong();
 
     // The opening balance of the register before the save, and where the
     // saved document stood: the balance walk starts before both places.
@@ -515,7 +576,7 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
         // put the document into a report since the editor read it.
         if (!z.AutoRaport && !stored->numrap.isEmpty())
             throw Refused{refusal(ZapisTexts::reportLock(stored->numrap), MsgIcon::Information)};
-        if (z.BlokPopraw && lastNumber != stored->numer)
+        if (z.BlokPopraw && lastRow != stored->rowid)
             throw Refused{refusal(ZapisTexts::notLast(doc.PoprawNumer), MsgIcon::Exclamation)};
         // A renamed document must not take the number of another one.
         if (numer.compare(stored->numer, Qt::CaseInsensitive) != 0 && findStored(db, reg, numer))
@@ -534,13 +595,18 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
         // Before the questions: a save the daily report refuses asks nothing.
         dailyReportRule(stored->rowid);
         const std::optional<MsgAnswer> zapisac = answers.of(kZapisac);
-        if (!zapisac)
-            throw NeedAnswer{MakeQuestion(kZapisac, ZapisTexts::confirmChange(doc.PoprawNumer), MsgButtons::YesNo,
-                                          MsgIcon::Question, 1)};
+        if (!zapisac) {
+            // A link the document goes out of is said before the question.
+            QString ask = ZapisTexts::confirmChange(doc.PoprawNumer);
+            if (!settlesItAlready && !emptyValue(stored->ZRodzaj) && !emptyValue(stored->ZNumer))
+                ask = ZapisTexts::settledReleased(doc.PoprawNumer, stored->ZNumer.toString()) + QStringLiteral("\n\n")
+                      + ask;
+            throw NeedAnswer{MakeQuestion(kZapisac, ask, MsgButtons::YesNo, MsgIcon::Question, 1)};
+        }
         if (*zapisac != MsgAnswer::Yes)
             throw Refused{refusal(QString(), MsgIcon::None)};
         const Currency newClosing = doc.SaldoKonc.value_or(Currency());
-        if (lastNumber != numer && newClosing != stored->saldoKonc) {
+        if ((lastRow != stored->rowid || numer != stored->numer) && newClosing != stored->saldoKonc) {
             const std::optional<MsgAnswer> przeliczyc = answers.of(kPrzeliczyc);
             if (!przeliczyc)
                 throw NeedAnswer{MakeQuestion(kPrzeliczyc, ZapisTexts::recalculate(), MsgButtons::YesNoCancel,
@@ -680,13 +746,13 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
         start = 0;
     try {
         if (start > 0) {
-            PrzeliczDokKasy(db, reg, numberOf(db, start), false);
+            PrzeliczDokKasy(db, reg, start, false);
         } else {
             // From the first document, which keeps the register's opening balance.
             const qint64 first = firstDocument(db, reg);
             db.execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE rowid = ?"),
                        {QVariant::fromValue(registerOpening), first});
-            PrzeliczDokKasy(db, reg, numberOf(db, first), true);
+            PrzeliczDokKasy(db, reg, first, true);
         }
     } catch (const Error &e) {
         if (e.number() == ErrNo::Overflow)
@@ -702,7 +768,7 @@ ZapisWynik saveOnce(Database &db, const DokumentKasowy &doc, const ZapisOtoczeni
     ZapisWynik w;
     if (z.AutoRaport) {
         try {
-            w.raport = ZapiszRaportKasowy(db, reg, doc.Inddok, numer, doc.data, env.userKey, env.now).reportNumber;
+            w.raport = ZapiszRaportKasowy(db, reg, rowid, doc.data, env.userKey, env.now).reportNumber;
         } catch (const Error &e) {
             if (e.number() == RaportKasowyOdmowa)
                 throw Refused{refusal(e.error().description, MsgIcon::Information)};
@@ -772,7 +838,7 @@ ZapisWynik ZapiszDokumentKasowy(Database &db, const DokumentKasowy &doc, const Z
         return *r;
     // 5a. The settlement link whole: a kind goes with its register and the
     // document chosen, or the document settles nothing.
-    if (!doc.ZRodzaj.isEmpty()) {
+    if (!doc.ZRodzaj.isEmpty() && !linkAsStored(doc)) {
         bool whole = false;
         doc.ZRejestr.toLongLong(&whole);
         if (emptyValue(doc.ZRejestr) || !whole)
@@ -788,6 +854,10 @@ ZapisWynik ZapiszDokumentKasowy(Database &db, const DokumentKasowy &doc, const Z
         return *r;
     // 8. Operation.
     if (emptyValue(doc.Indopk)) {
+        // The question to define operations is for a dictionary without
+        // any of the kind; otherwise the user chooses one.
+        if (db.scalar(QStringLiteral("SELECT 1 FROM swopk WHERE rodzaj = ? LIMIT 1"), {doc.Inddok}).isValid())
+            return refusal(ZapisTexts::chooseOperation(), MsgIcon::Information, ZapisPole::Operacja);
         const std::optional<MsgAnswer> a = answers.of(kOperacje);
         if (!a)
             return asking(MakeQuestion(kOperacje, ZapisTexts::noOperation(), MsgButtons::YesNo, MsgIcon::Question, 2));

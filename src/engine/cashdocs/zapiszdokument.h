@@ -59,10 +59,13 @@ struct DokumentKasowy {
     // document a correction loaded (ObrazDokumentuKasowego), its opening
     // balance (compared only while it is the register's first document,
     // where the opening balance is the user's input and not carried), and
-    // the settled document as it was when chosen in "Rozlicz dokument"
-    // (ObrazRozliczanego; Unchecked: the link was not chosen in this editor,
-    // and the settled document is checked by its open amount alone). A
-    // correction's images never read refuse the save (CheckRowImage).
+    // the settled document as it was when chosen in "Rozlicz dokument" or
+    // when a correction loaded its stored link (ObrazRozliczanego;
+    // Unchecked: the link was not chosen in this editor, and the settled
+    // document is checked by its open amount alone; for the link the
+    // corrected document holds already, only a delete refuses: another
+    // payment of that document is not a change of this one). A correction's
+    // images never read refuse the save (CheckRowImage).
     RowImage odczyt;
     RowImage odczytOtwarcie;
     RowImage rozliczanyOdczyt = RowImage::Unchecked();
@@ -117,8 +120,9 @@ enum class ZapisStatus {
 };
 
 // Where the editor puts the focus after a refusal: the settlement link's
-// register or document (ZRejestr, ZNumer) when a kind is chosen without them.
-enum class ZapisPole { Brak, Numer, Data, Kwota, ZRejestr, ZNumer };
+// register or document (ZRejestr, ZNumer) when a kind is chosen without them,
+// the operation when the dictionary has operations of the kind but none is chosen.
+enum class ZapisPole { Brak, Numer, Data, Kwota, Operacja, ZRejestr, ZNumer };
 
 struct ZapisWynik {
     ZapisStatus status = ZapisStatus::Odmowa;
@@ -152,8 +156,10 @@ struct ZapisWynik {
 };
 
 // The save. Runs the checks in order (nothing changed, report lock, number,
-// date, period, the settlement link whole, amount, closed month, operation,
-// unreported documents), then
+// date, period, the settlement link whole or as the corrected document
+// stored it, amount, closed month, operation (chosen when the dictionary has
+// operations of the kind, else the question to define them), unreported
+// documents), then
 // one transaction: the stored document by register and number, the
 // correction road (closed month, correction lock, under automatic reports a
 // new date that would move the document out of its report, the two questions, removal
@@ -178,11 +184,16 @@ QString noDate();
 QString noAmount();
 QString closedMonth();
 QString noOperation();
+// No operation chosen while the dictionary has operations of the document's kind.
+QString chooseOperation();
 QString unreported();
 QString duplicateNumber(const QString &number);
 QString correctionClosed(const QString &number);
 QString notLast(const QString &number);
 QString confirmChange(const QString &number);
+// Said with the confirmation when a correction takes its document out of
+// the link it was stored with: that document's paid amount goes back.
+QString settledReleased(const QString &number, const QString &settled);
 QString recalculate();
 QString earlierDate(const QDate &lastDate);
 QString otherReport();
@@ -196,10 +207,14 @@ QString settledDropped(const QString &number);
 QString settledNoRegister();
 QString settledNoDocument();
 // What took the chosen document out of the link in the editor.
-enum class Odlaczenie { Rodzaj, Rejestr, RodzajDokumentu, KontrahentWybrany, KontrahentUsuniety };
+enum class Odlaczenie { Rodzaj, Rejestr, RodzajDokumentu, KontrahentWybrany, KontrahentUsuniety, Brak };
+// What the chosen document had filled in and the editor emptied when it left.
+struct Wyczyszczone {
+    bool kwota = true, kontrahent = true, tytul = true;
+};
 // The editor's word when the user's change took the chosen document out of
-// the link: what it filled in went with it.
-QString settledUnlinked(const QString &number, Odlaczenie why);
+// the link: what it filled in and was emptied with it.
+QString settledUnlinked(const QString &number, Odlaczenie why, Wyczyszczone cleared = Wyczyszczone());
 // "?" in the number box: why the numbering gave no number (its own message
 // when it has one) and what to do.
 QString noNumberFromNumbering(const QString &numberingMessage);

@@ -138,7 +138,7 @@ SkladRaportu compose(Database &db, qint64 rejestr, const QString &poprawNumer, c
     QVariantList params{rejestr};
     const QString cond = candidates(poprawNumer, params);
     Statement st(db, QStringLiteral("SELECT Inddok, Numer, data, Indopk, Ma, Wn, Dotyczy, Indkon, Nazkon, Uwagi, "
-                                    "Indwks, SaldoPocz FROM kadok WHERE indrka = ? AND ")
+                                    "Indwks, SaldoPocz, rowid FROM kadok WHERE indrka = ? AND ")
                          + cond + QStringLiteral(" ORDER BY ") + DocumentOrder());
     st.bindAll(params);
     while (st.step()) {
@@ -155,6 +155,7 @@ SkladRaportu compose(Database &db, qint64 rejestr, const QString &poprawNumer, c
         p.Uwagi = st.value(9).toString();
         p.Indwks = st.value(10).toString();
         p.SaldoPocz = st.money(11);
+        p.rowid = st.value(12).toLongLong();
         s.sumy.dodaj(p.Wn, p.Ma);
         const bool last = p.Numer == numerdo;
         s.pozycje << std::move(p);
@@ -200,9 +201,12 @@ std::optional<RaportWynik> readingChanged(Database &db, const RaportKasowy &r)
             return refusal(RowChangedText(RowAction::Save, s, QStringLiteral("ten raport kasowy")),
                            MsgIcon::Exclamation);
     }
-    for (const QString &numer : r.dokumenty) {
-        Statement st(db, QStringLiteral("SELECT Numrap FROM kadok WHERE indrka = ? AND Numer = ?"));
-        st.bindAll({r.indrka, numer});
+    for (qsizetype i = 0; i < r.dokumenty.size(); ++i) {
+        const QString &numer = r.dokumenty[i];
+        const bool byRow = i < r.wiersze.size() && r.wiersze[i] > 0;
+        Statement st(db, QStringLiteral("SELECT Numrap FROM kadok WHERE indrka = ? AND ")
+                             + (byRow ? QStringLiteral("rowid = ?") : QStringLiteral("Numer = ?")));
+        st.bindAll({r.indrka, byRow ? QVariant(r.wiersze[i]) : QVariant(numer)});
         if (!st.step())
             return refusal(RaportTexts::documentGone(numer), MsgIcon::Exclamation);
         const QString numrap = st.value(0).toString();
@@ -390,11 +394,11 @@ RaportWynik zapisz(Database &db, const RaportKasowy &r, const RaportOtoczenie &e
         rs.update();
         rs.close();
 
-        // Link exactly the documents the row was computed from.
-        const QString link = QStringLiteral("UPDATE kadok SET Numrap = ? WHERE indrka = ? AND Numer = ? AND ")
+        // Link exactly the documents (rows) the row was computed from.
+        const QString link = QStringLiteral("UPDATE kadok SET Numrap = ? WHERE indrka = ? AND rowid = ? AND ")
                              + kUnassigned + QLatin1Char(')');
         for (const PozycjaRaportu &p : s.pozycje)
-            if (db.execute(link, {numer, r.indrka, p.Numer}) != 1)
+            if (db.execute(link, {numer, r.indrka, p.rowid}) != 1)
                 Raise(ErrNo::NoCurrentRecord,
                       QStringLiteral("Nie przypisano dokumentu %1 do raportu kasowego.").arg(p.Numer));
         t.commit();

@@ -40,6 +40,7 @@ struct PozycjaRaportu {
     QString Uwagi;
     QString Indwks;
     std::optional<Currency> SaldoPocz;
+    qint64 rowid = 0; // the document's row: another one may carry its number
 };
 
 // The documents of a report and what follows from them.
@@ -78,9 +79,12 @@ struct RaportKasowy {
     bool numerZablokowany = false; // the number box was disabled
     // What the editor read, checked first under the save's write lock: the
     // stored report a correction loaded (ObrazRaportuKasowego), and the
-    // numbers of the documents it listed (a new report's, or a correction's).
+    // numbers of the documents it listed (a new report's, or a correction's)
+    // with their rows, in the same order (a number without its row is
+    // looked up by the number).
     RowImage odczyt;
     QStringList dokumenty;
+    QList<qint64> wiersze;
 };
 
 // The stored report as the correction loaded it: the current row of rs (a
@@ -143,9 +147,10 @@ RaportWynik ZapiszRaport(Database &db, const RaportKasowy &r, const RaportOtocze
 // or deleted since `odczyt` was read (the list reads it when the user chooses
 // "Usuń"); the row removed is the one the image selects by its rowid (two
 // reports may share a number: the documents stay with the other one);
-// without an image a report that is not there throws. Throws
-// lumo::Error on any failure, leaving every row as it was.
-QString UsunRaport(Database &db, qint64 rejestr, const QString &numer, const RowImage &odczyt = RowImage::Unchecked());
+// with RowImage::Unchecked() (a caller without the list's read) a report
+// that is not there throws. Throws lumo::Error on any failure, leaving every
+// row as it was.
+QString UsunRaport(Database &db, qint64 rejestr, const QString &numer, const RowImage &odczyt);
 
 // The texts of the cash reports.
 namespace RaportTexts {

@@ -223,11 +223,11 @@ void NaprawRejestr(Database &db, const SpojnoscWynik &test, const NaprawaStatus 
     if (test.zakres.saldaDokumentow && test.bladSaldDokumentow) {
         powiedz("Naprawa błędnych dokumentów kasowych...");
         const QVariant pierwszy =
-            db.scalar(QStringLiteral("SELECT Numer FROM kadok WHERE indrka = ?") + QStringLiteral(" ORDER BY ")
+            db.scalar(QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ?") + QStringLiteral(" ORDER BY ")
                           + DocumentOrder() + QLatin1String(" LIMIT 1"),
                       {rejestr});
         if (pierwszy.isValid() && !pierwszy.isNull())
-            PrzeliczDokKasy(db, rejestr, pierwszy.toString(), true);
+            PrzeliczDokKasy(db, rejestr, pierwszy.toLongLong(), true);
     }
 
     if (test.zakres.raporty && test.bladNumerowRaportow) {

@@ -108,7 +108,7 @@ struct SlownikWynik {
 // throws ErrNo::WriteConflict; a duplicate key or an engine failure throws
 // Error (duplicate: 3022); nothing is written then.
 SlownikWynik SlownikZapisz(Database &db, const SlownikOpis &d, bool nowy, const SlownikWartosci &v,
-                           const RowImage &odczyt = RowImage::Unchecked());
+                           const RowImage &odczyt);
 
 // Where an entry is still used: what uses it and how many rows.
 struct SlownikUzycie {
@@ -123,8 +123,7 @@ QString SlownikUzyteKomunikat(const QList<SlownikUzycie> &uzycie);
 // operations, registers or contractors still use it (refused with a message
 // naming how many rows use it). A row already gone, or not as `odczyt`
 // holds it, throws ErrNo::WriteConflict and nothing is deleted.
-SlownikWynik SlownikUsun(Database &db, const SlownikOpis &d, const QVariantList &key,
-                         const RowImage &odczyt = RowImage::Unchecked());
+SlownikWynik SlownikUsun(Database &db, const SlownikOpis &d, const QVariantList &key, const RowImage &odczyt);
 
 // ---- accounting periods -------------------------------------------------
 // The Polish name of a month 1..12 ("Styczeń"); empty outside.

@@ -27,30 +27,31 @@ const QString kWalkColumns = QStringLiteral("SELECT rowid, Numer, SaldoPocz, Sal
 } // namespace
 
 QString BalanceWalkText() { return QStringLiteral("Przeliczanie sald dokumentów kasowych"); }
+QString BalanceWalkNoStart()
+{
+    return QStringLiteral("Rejestr kasowy nie zawiera dokumentu, od którego miały być przeliczone salda.");
+}
 
-qint64 PrzeliczDokKasy(Database &db, qint64 registerKey, const QString &number, bool fromStart)
+qint64 PrzeliczDokKasy(Database &db, qint64 registerKey, qint64 fromRow, bool fromStart)
 {
     // A write per document: inside the caller's transaction, no savepoint
     // (one would keep a copy of every page each write changed).
     Transaction t(db, Transaction::Nesting::Joined);
 
-    // The named document and its place in document order.
-    qint64 namedRow = 0;
+    // The starting document, by its row, and its place in document order.
+    const qint64 namedRow = fromRow;
     QVariant year, month, value;
     Amount carry;
     {
-        Statement st(db, QStringLiteral("SELECT rowid, rok, miesiac, %1, SaldoKonc FROM kadok "
-                                        "WHERE indrka = ? AND Numer = ?")
+        Statement st(db, QStringLiteral("SELECT rok, miesiac, %1, SaldoKonc FROM kadok WHERE rowid = ? AND indrka = ?")
                              .arg(NumberValue()));
-        st.bindAll({registerKey, number});
+        st.bindAll({fromRow, registerKey});
         if (!st.step())
-            Raise(ErrNo::NoCurrentRecord,
-                  QStringLiteral("Rejestr kasowy nie zawiera dokumentu o numerze \"%1\".").arg(number));
-        namedRow = st.value(0).toLongLong();
-        year = st.value(1);
-        month = st.value(2);
-        value = st.value(3);
-        carry = st.money(4);
+            Raise(ErrNo::NoCurrentRecord, BalanceWalkNoStart());
+        year = st.value(0);
+        month = st.value(1);
+        value = st.value(2);
+        carry = st.money(3);
     }
 
     // The documents are read in document order straight from the index on

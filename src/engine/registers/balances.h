@@ -16,11 +16,14 @@ class Database;
 
 // Rewrites the balances of register `registerKey` in document order (year,
 // month, numeric value of the number's leading digits; ties by the number,
-// then by the row). `number` names the document from which the chain is known
-// to be right (exact text): the walk starts after it, carrying its SaldoKonc.
-// With `fromStart` the whole register is recomputed from the first document's
-// SaldoPocz (a Null one counts and is stored as zero); the named document must
-// still exist. Each document gets SaldoPocz = the carried balance and SaldoKonc
+// then by the row). `fromRow` is the rowid of the document from which the
+// chain is known to be right: the walk starts after it, carrying its
+// SaldoKonc. A walk starts at a row, never at a number: a file another
+// program wrote may hold two documents under one number (in two months, say),
+// and each carries the balance at its own place. With `fromStart` the whole
+// register is recomputed from the first document's SaldoPocz (a Null one
+// counts and is stored as zero); the row must still be a document of the
+// register. Each document gets SaldoPocz = the carried balance and SaldoKonc
 // = SaldoPocz - Wn + Ma (a Null amount counts as zero); a row whose balances
 // already hold those values is left as it is. Returns how many rows were
 // rewritten.
@@ -38,9 +41,12 @@ class Database;
 // hook between its slices (core/longwork.h, BalanceWalkText), and counts
 // the rows it rewrites in the change stamps once, at its end, as the
 // triggers would have row by row (core/ownstamps.h).
-qint64 PrzeliczDokKasy(Database &db, qint64 registerKey, const QString &number, bool fromStart);
+qint64 PrzeliczDokKasy(Database &db, qint64 registerKey, qint64 fromRow, bool fromStart);
 // What the walk's progress is told as.
 QString BalanceWalkText();
+// The failure of a walk whose starting row is not a document of the register
+// (deleted meanwhile, or of another register).
+QString BalanceWalkNoStart();
 
 // Re-chains the balances of the register's cash reports (karap) in report
 // order (year, month, numeric value of the number, the number, the row),

@@ -43,16 +43,14 @@ void lastReportOf(Database &db, qint64 registerKey, QString &lastReport, QDate &
     }
 }
 
-// Links the document to a report; the document was just stored, so a
-// missing row is a failure.
-void setReport(Database &db, qint64 reg, const QString &kind, const QString &number, const QString &report)
+// Links the document (its row) to a report; the document was just stored,
+// so a missing row is a failure.
+void setReport(Database &db, qint64 reg, qint64 documentRow, const QString &report)
 {
-    const int n =
-        db.execute(QStringLiteral("UPDATE kadok SET Numrap = ? WHERE indrka = ? AND Inddok = ? AND Numer = ?"),
-                   {report, reg, kind, number});
+    const int n = db.execute(QStringLiteral("UPDATE kadok SET Numrap = ? WHERE indrka = ? AND rowid = ?"),
+                             {report, reg, documentRow});
     if (n != 1)
-        Raise(ErrNo::NoCurrentRecord,
-              QStringLiteral("Rejestr kasowy nie zawiera dokumentu %1 o numerze \"%2\".").arg(kind, number));
+        Raise(ErrNo::NoCurrentRecord, QStringLiteral("Rejestr kasowy nie zawiera zapisywanego dokumentu."));
 }
 
 } // namespace
@@ -161,8 +159,8 @@ QString RaportKasowyOdmowaPrzed(Database &db, qint64 registerKey, const QDate &d
     return kEarlierDay;
 }
 
-RaportDzienny ZapiszRaportKasowy(Database &db, qint64 registerKey, const QString &kind, const QString &number,
-                                 const QDate &date, const QString &userKey, const QDateTime &now)
+RaportDzienny ZapiszRaportKasowy(Database &db, qint64 registerKey, qint64 documentRow, const QDate &date,
+                                 const QString &userKey, const QDateTime &now)
 {
     if (!date.isValid())
         Raise(ErrNo::TypeMismatch, QStringLiteral("Niepoprawna data dokumentu kasowego."));
@@ -172,13 +170,12 @@ RaportDzienny ZapiszRaportKasowy(Database &db, qint64 registerKey, const QString
     QDate lastDate;
     lastReportOf(db, registerKey, lastReport, lastDate);
     // The report the document belonged to until now.
-    const QVariant previous =
-        db.scalar(QStringLiteral("SELECT Numrap FROM kadok WHERE indrka = ? AND Inddok = ? AND Numer = ?"),
-                  {registerKey, kind, number});
+    const QVariant previous = db.scalar(QStringLiteral("SELECT Numrap FROM kadok WHERE indrka = ? AND rowid = ?"),
+                                        {registerKey, documentRow});
 
     RaportDzienny r;
     if (date == lastDate && !lastReport.isEmpty()) {
-        setReport(db, registerKey, kind, number, lastReport);
+        setReport(db, registerKey, documentRow, lastReport);
         if (db.scalar(QStringLiteral("SELECT 1 FROM kadok WHERE indrka = ? AND Numrap = ? AND data <> ? LIMIT 1"),
                       {registerKey, lastReport, date})
                 .isValid())
@@ -201,7 +198,7 @@ RaportDzienny ZapiszRaportKasowy(Database &db, qint64 registerKey, const QString
                                             ? why.text
                                             : QStringLiteral("Nie można nadać numeru raportu kasowego. Sprawdź sposób "
                                                              "numeracji w parametrach rejestru."));
-        setReport(db, registerKey, kind, number, next);
+        setReport(db, registerKey, documentRow, next);
         r = AktualizujRaportKasowy(db, registerKey, next, date, userKey, now);
     } else {
         Raise(RaportKasowyOdmowa, kEarlierDay);

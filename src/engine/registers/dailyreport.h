@@ -40,8 +40,8 @@ inline constexpr long RaportKasowyOdmowa = ErrNo::ValidationRule;
 RaportDzienny AktualizujRaportKasowy(Database &db, qint64 registerKey, const QString &reportNumber, const QDate &date,
                                      const QString &userKey, const QDateTime &now = QDateTime::currentDateTime());
 
-// Places the stored document (register, kind "KP"/"KW", number, date) in the
-// daily report: a document of the day of the register's last report joins it;
+// Places the stored document (the register's row `documentRow`, its rowid:
+// two documents may share a number; dated `date`) in the daily report: a document of the day of the register's last report joins it;
 // a later one starts the next report, numbered by the register's template;
 // an earlier one is refused. Sets the document's Numrap and rewrites the
 // report row. A document moved from another report of the register leaves
@@ -51,9 +51,8 @@ RaportDzienny AktualizujRaportKasowy(Database &db, qint64 registerKey, const QSt
 // show; any other failure throws as well. Either way every row is left as it
 // was (its own savepoint), and the save that called it rolls back. Callers
 // report failures under "ZapiszRaportKasowy".
-RaportDzienny ZapiszRaportKasowy(Database &db, qint64 registerKey, const QString &kind, const QString &number,
-                                 const QDate &date, const QString &userKey,
-                                 const QDateTime &now = QDateTime::currentDateTime());
+RaportDzienny ZapiszRaportKasowy(Database &db, qint64 registerKey, qint64 documentRow, const QDate &date,
+                                 const QString &userKey, const QDateTime &now = QDateTime::currentDateTime());
 
 // The refusal ZapiszRaportKasowy would give a document of this date, found
 // before the save writes anything (empty: none), so that a refused save

@@ -7,6 +7,7 @@
 #include "core/database.h"
 #include "core/recordhelpers.h"
 #include "core/recordset.h"
+#include "core/schema.h"
 #include "core/session.h"
 #include "platform/busy.h"
 #include "engine/registers/balances.h"
@@ -48,6 +49,35 @@ RejestrWynik refusal(const QString &text)
     RejestrWynik w;
     w.message = text;
     return w;
+}
+
+// The texts of the register longer than their fields hold (the name more than
+// the 20 characters the windows take): the table check's own refusal. A
+// longer name would print over its neighbours. A text the register's row
+// (`stored`, read under the write lock) already holds as it is passes: one
+// written longer by another program of the suite or an older release is
+// kept as stored through a save of the other parameters.
+QString tooLong(const RejestrDane &d, const Recordset *stored = nullptr)
+{
+    const TableDef *t = SchemaTable(QStringLiteral("swrka"));
+    if (!t)
+        return QString();
+    const std::pair<const char *, QVariant> texts[] = {{"nazwa", d.nazwa},
+                                                       {"rodzaj", d.rodzaj},
+                                                       {"waluta", d.waluta},
+                                                       {"NumSzablon", d.NumSzablon},
+                                                       {"StartDok", d.StartDok}};
+    for (const auto &[name, value] : texts) {
+        const FieldDef *f = t->field(QString::fromLatin1(name));
+        if (!f || value.isNull())
+            continue;
+        if (stored && !stored->isNull(f->name) && stored->text(f->name) == value.toString())
+            continue;
+        const FieldCheck c = SchemaCheckValue(*t, *f, value);
+        if (c.problem == FieldProblem::TooLong)
+            return FieldCheckMessage(c);
+    }
+    return QString();
 }
 
 } // namespace
@@ -112,6 +142,8 @@ QString RejestrSzablonOdmowa(const QString &templ)
 
 RejestrWynik RejestrUtworz(Database &db, const RejestrDane &d)
 {
+    if (const QString odmowa = tooLong(d); !odmowa.isEmpty())
+        return refusal(odmowa);
     BusyCursor wait;
     if (RejestrNazwaIstnieje(db, d.nazwa))
         return refusal(RejestrTexts::nazwaIstnieje(d.nazwa));
@@ -152,11 +184,12 @@ RejestrSaldoPocz RejestrSaldoPoczOdczyt(Database &db, qint64 registerKey)
 {
     RejestrSaldoPocz r;
     Recordset rs(db);
-    rs.open(
-        QStringLiteral("SELECT SaldoPocz, Numer FROM kadok WHERE indrka = ? ORDER BY %1 LIMIT 1").arg(DocumentOrder()),
-        {registerKey});
+    rs.open(QStringLiteral("SELECT SaldoPocz, Numer, rowid AS wiersz FROM kadok WHERE indrka = ? ORDER BY %1 LIMIT 1")
+                .arg(DocumentOrder()),
+            {registerKey});
     if (!rs.eof() && !rs.isNull(QStringLiteral("SaldoPocz"))) {
         r.pierwszyNumer = rs.text(QStringLiteral("Numer"));
+        r.pierwszyWiersz = rs.integer(QStringLiteral("wiersz"));
         r.saldo = rs.currency(QStringLiteral("SaldoPocz"));
     }
     return r;
@@ -189,7 +222,8 @@ RejestrWynik RejestrParametryZapisz(Database &db, qint64 registerKey, const Reje
         stan = CheckRowImage(db, odczyt.grupa) == RowState::Same ? RowState::Same : RowState::Changed;
     if (stan == RowState::Same && saldo && *saldo != loaded.saldo) {
         const RejestrSaldoPocz now = RejestrSaldoPoczOdczyt(db, registerKey);
-        if (now.pierwszyNumer != loaded.pierwszyNumer || now.saldo != loaded.saldo)
+        if (now.pierwszyWiersz != loaded.pierwszyWiersz || now.pierwszyNumer != loaded.pierwszyNumer
+            || now.saldo != loaded.saldo)
             stan = RowState::Changed;
     }
     if (stan == RowState::Deleted)
@@ -203,6 +237,8 @@ RejestrWynik RejestrParametryZapisz(Database &db, qint64 registerKey, const Reje
     rs.openTable(QStringLiteral("swrka"), QStringLiteral("indrka = ?"), {registerKey});
     if (rs.eof())
         return refusal(RejestrTexts::rejestrUsuniety());
+    if (const QString odmowa = tooLong(d, &rs); !odmowa.isEmpty())
+        return refusal(odmowa);
     rs.edit();
     rs.setValue(QStringLiteral("nazwa"), NullIfEmpty(d.nazwa));
     rs.setValue(QStringLiteral("rodzaj"), NullIfEmpty(d.rodzaj));
@@ -234,12 +270,12 @@ RejestrWynik RejestrParametryZapisz(Database &db, qint64 registerKey, const Reje
         if (loaded.pierwszyNumer.isEmpty()) {
             w.message = RejestrTexts::saldoBezDokumentu();
         } else {
-            const int n = db.execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE indrka = ? AND Numer = ?"),
-                                     {QVariant::fromValue(*saldo), registerKey, loaded.pierwszyNumer});
+            const int n = db.execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE indrka = ? AND rowid = ?"),
+                                     {QVariant::fromValue(*saldo), registerKey, loaded.pierwszyWiersz});
             if (n != 1)
                 Raise(ErrNo::General,
                       QStringLiteral("Nie znaleziono pierwszego dokumentu rejestru: %1.").arg(loaded.pierwszyNumer));
-            PrzeliczDokKasy(db, registerKey, loaded.pierwszyNumer, true);
+            PrzeliczDokKasy(db, registerKey, loaded.pierwszyWiersz, true);
             w.saldaDokumentow = true;
         }
     }

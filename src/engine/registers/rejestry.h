@@ -87,8 +87,9 @@ RejestrWynik RejestrUtworz(Database &db, const RejestrDane &d);
 // What the parameters dialog read of a register to be able to change its
 // opening balance: the first document (document order) and its balance.
 struct RejestrSaldoPocz {
-    QString pierwszyNumer; // empty: the register has no document, or
-    Currency saldo;        // its first one has no opening balance
+    QString pierwszyNumer;     // empty: the register has no document, or
+    Currency saldo;            // its first one has no opening balance
+    qint64 pierwszyWiersz = 0; // that document's rowid (its identity)
 };
 RejestrSaldoPocz RejestrSaldoPoczOdczyt(Database &db, qint64 registerKey);
 
@@ -111,7 +112,9 @@ QString ParametryRejestruTekst();
 // every later balance carried through (PrzeliczDokKasy), all in one
 // transaction. A template without "Numer" or a register that no longer
 // exists is refused with its text and changes nothing; a missing required
-// field shows the table's check. An opening balance asked for a register
+// field shows the table's check, and so does a text longer than its field
+// (the name more than 20 characters) unless the register's row already
+// holds it as it is (written so elsewhere): kept as stored. An opening balance asked for a register
 // without a first document is left out: the rest is stored and the result
 // carries the text telling why. The register's row, its group parameter or
 // (when a new opening balance is asked) the first document's opening balance
@@ -121,7 +124,7 @@ QString ParametryRejestruTekst();
 // Failures throw lumo::Error.
 RejestrWynik RejestrParametryZapisz(Database &db, qint64 registerKey, const RejestrDane &d, qint64 group,
                                     const std::optional<Currency> &saldo, const RejestrSaldoPocz &loaded,
-                                    const RejestrParametryOdczyt &odczyt = RejestrParametryOdczyt::Unchecked());
+                                    const RejestrParametryOdczyt &odczyt);
 
 // The texts of the register procedures.
 namespace RejestrTexts {

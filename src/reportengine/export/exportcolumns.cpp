@@ -104,6 +104,58 @@ QString partText(Report &report, const ReportObject &o, int row)
     return FormatValue(report.value(row, o.field), o.format, kind).trimmed();
 }
 
+// The column caption of a value named by its heading: the listing's caption
+// of that text, the one over the value where several are.
+const ReportObject *captionNamed(const std::vector<const ReportObject *> &headings, const ReportObject &v)
+{
+    const QString heading = v.heading.simplified();
+    const ReportObject *best = nullptr;
+    for (const ReportObject *h : headings)
+        if (captionText(*h) == heading
+            && (!best
+                || overlap(h->left, h->right(), v.left, v.right())
+                       > overlap(best->left, best->right(), v.left, v.right())))
+            best = h;
+    return best;
+}
+
+// A listing's values in the order of its column captions: left to right by
+// the middle of each caption, captions of one middle (a remark under its
+// title) top to bottom. So a caption stacked under a wider one follows the
+// one it starts under ("Dok." and "Data" under "Numer": "Dok.", "Numer",
+// "Data"), and the file's columns stay where they were when the page only
+// stacks its columns. Only the captions count, never where a row's values
+// stand: however the page lays a row out, its file has the same columns. A
+// section with a value no column caption heads (a form, its captions beside
+// its values) keeps its reading order, top to bottom and left to right.
+void inCaptionsOrder(std::vector<const ReportObject *> &values, std::vector<const ReportObject *> &caption,
+                     const std::vector<const ReportObject *> &headings)
+{
+    std::vector<const ReportObject *> column(values.size(), nullptr);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const bool named = !values[i]->heading.trimmed().isEmpty();
+        column[i] = named ? captionNamed(headings, *values[i])
+                    : std::find(headings.begin(), headings.end(), caption[i]) != headings.end() ? caption[i]
+                                                                                                : nullptr;
+        if (!column[i])
+            return;
+    }
+    std::vector<size_t> order(values.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const double ma = column[a]->left + column[a]->width / 2, mb = column[b]->left + column[b]->width / 2;
+        return ma != mb ? ma < mb : column[a]->top < column[b]->top;
+    });
+    std::vector<const ReportObject *> v, c;
+    for (size_t i : order) {
+        v.push_back(values[i]);
+        c.push_back(caption[i]);
+    }
+    values = std::move(v);
+    caption = std::move(c);
+}
+
 } // namespace
 
 std::vector<ExportColumn> ExportColumns(Report &report)
@@ -173,6 +225,7 @@ std::vector<ExportColumn> ExportColumns(Report &report)
         for (size_t i = 0; i < values.size(); ++i)
             if (!caption[i] && values[i]->heading.trimmed().isEmpty())
                 caption[i] = captionAbove(headings, *values[i]);
+        inCaptionsOrder(values, caption, headings);
 
         // Values under one caption (an address over several fields) are one
         // column, shown as the page shows them.

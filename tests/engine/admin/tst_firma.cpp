@@ -47,7 +47,7 @@ private slots:
         d.pola.insert(QStringLiteral("Skrot"), QString());
         d.pola.insert(QStringLiteral("DokRodzaj"), QString());
         d.sygOplaty = QStringLiteral("Opłata pobrana");
-        FirmaZapisz(db, d, LogoZmiana::Wczytaj, QByteArray("obraz"));
+        FirmaZapisz(db, d, LogoZmiana::Wczytaj, QByteArray("obraz"), FirmaObraz::Unchecked());
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM dbfir")).toInt(), 1);
         QCOMPARE(column(db, QStringLiteral("Logo")).toByteArray(), LogoStoredForm(QByteArray("obraz")));
         // Empty texts are Null; the document kind stays the empty text.
@@ -65,13 +65,13 @@ private slots:
         // stays, an empty picture keeps it too, "Usun" clears it.
         FirmaDane again = back;
         again.osobaFizyczna = false;
-        FirmaZapisz(db, again);
+        FirmaZapisz(db, again, LogoZmiana::Bez, QByteArray(), FirmaObraz::Unchecked());
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM dbfir")).toInt(), 1);
         QCOMPARE(column(db, QStringLiteral("OsobaFizyczna")).toInt(), 0);
         QCOMPARE(column(db, QStringLiteral("PESEL")).toString(), QStringLiteral("80010112345"));
-        FirmaZapisz(db, again, LogoZmiana::Wczytaj, QByteArray());
+        FirmaZapisz(db, again, LogoZmiana::Wczytaj, QByteArray(), FirmaObraz::Unchecked());
         QCOMPARE(column(db, QStringLiteral("Logo")).toByteArray(), LogoStoredForm(QByteArray("obraz")));
-        FirmaZapisz(db, again, LogoZmiana::Usun);
+        FirmaZapisz(db, again, LogoZmiana::Usun, QByteArray(), FirmaObraz::Unchecked());
         QVERIFY(column(db, QStringLiteral("Logo")).isNull());
     }
 
@@ -84,14 +84,14 @@ private slots:
         FirmaDane d;
         d.pola.insert(QStringLiteral("nazwa"), QStringLiteral("Stara"));
         d.sygOplaty = QStringLiteral("Stary nadruk");
-        FirmaZapisz(db, d, LogoZmiana::Wczytaj, QByteArray("logo"));
+        FirmaZapisz(db, d, LogoZmiana::Wczytaj, QByteArray("logo"), FirmaObraz::Unchecked());
 
         FirmaDane nowa = d;
         nowa.pola.insert(QStringLiteral("nazwa"), QStringLiteral("Nowa"));
         nowa.pola.insert(QStringLiteral("NIP"), QStringLiteral("123-456-32-189"));
         nowa.sygOplaty = QStringLiteral("Nowy nadruk");
         try {
-            FirmaZapisz(db, nowa, LogoZmiana::Usun);
+            FirmaZapisz(db, nowa, LogoZmiana::Usun, QByteArray(), FirmaObraz::Unchecked());
             QFAIL("a NIP of 14 characters was stored");
         } catch (const Error &e) {
             QCOMPARE(e.error().description,

@@ -177,6 +177,32 @@ private slots:
                               "i dokument do rozliczenia wybiera się ponownie spośród dokumentów tego kontrahenta. "
                               "Kwotę, kontrahenta i tytuł wpisane z tego dokumentu (a potem niezmienione) "
                               "wyczyszczono. Wybierz dokument do rozliczenia albo wpisz dane dokumentu kasowego.");
+        QTest::newRow("editor: the picker's contractor stays")
+            << ZapisTexts::settledUnlinked(QStringLiteral("3/2024"), ZapisTexts::Odlaczenie::KontrahentWybrany,
+                                           ZapisTexts::Wyczyszczone{true, false, true})
+            << QStringLiteral("Dokument 3/2024 nie jest już rozliczany: wybrano kontrahenta z kartoteki, więc rejestr "
+                              "i dokument do rozliczenia wybiera się ponownie spośród dokumentów tego kontrahenta. "
+                              "Kwotę i tytuł wpisane z tego dokumentu (a potem niezmienione) wyczyszczono. Wybierz "
+                              "dokument do rozliczenia albo wpisz dane dokumentu kasowego.");
+        QTest::newRow("editor: (brak), the user's title kept")
+            << ZapisTexts::settledUnlinked(QStringLiteral("3/2024"), ZapisTexts::Odlaczenie::Brak,
+                                           ZapisTexts::Wyczyszczone{true, false, false})
+            << QStringLiteral("Dokument 3/2024 nie jest już rozliczany: na liście dokumentów do rozliczenia wybrano "
+                              "\"(brak)\". Kwotę wpisaną z tego dokumentu (a potem niezmienioną) wyczyszczono. "
+                              "Wybierz dokument do rozliczenia albo wpisz dane dokumentu kasowego.");
+        QTest::newRow("editor: nothing of the document left")
+            << ZapisTexts::settledUnlinked(QStringLiteral("3/2024"), ZapisTexts::Odlaczenie::Rejestr,
+                                           ZapisTexts::Wyczyszczone{false, false, false})
+            << QStringLiteral("Dokument 3/2024 nie jest już rozliczany: zmieniono rejestr rozliczanego dokumentu. "
+                              "Wybierz dokument do rozliczenia albo wpisz dane dokumentu kasowego.");
+        QTest::newRow("save: a correction's link goes")
+            << ZapisTexts::settledReleased(QStringLiteral("22/12/2026"), QStringLiteral("2/12/2026"))
+            << QStringLiteral("Po zapisaniu dokument kasowy nr 22/12/2026 nie będzie już rozliczał dokumentu "
+                              "2/12/2026: kwota zapłacona tego dokumentu wróci do stanu bez tego dokumentu kasowego.");
+        QTest::newRow("save: choose an operation")
+            << ZapisTexts::chooseOperation()
+            << QStringLiteral("Nie wybrano operacji dokumentu kasowego. Wybierz operację z listy \"Operacja\" i "
+                              "spróbuj ponownie.");
         QTest::newRow("save: no number from the numbering")
             << ZapisTexts::noNumberFromNumbering(QStringLiteral("Powód."))
             << QStringLiteral("Dokument nie ma numeru (\"?\"), więc nie może zostać zapisany. Powód.");
@@ -309,10 +335,13 @@ private slots:
         QCOMPARE(paid(),
                  (QStringList{QStringLiteral("FV 1/2024 120 2024-03-10 00:00:00"), QStringLiteral("FV 2/2024 Null ")}));
 
-        // The correction pays the other invoice: both are marked anew.
+        // The correction pays the other invoice: both are marked anew, and
+        // the user hears of the first one's payment going back.
         doc = k.popraw(QStringLiteral("1"));
         doc.ZNumer = QStringLiteral("FV 2/2024");
-        m_q.expect(ZapisTexts::confirmChange(QStringLiteral("1")), MsgAnswer::Yes);
+        m_q.expect(ZapisTexts::settledReleased(QStringLiteral("1"), QStringLiteral("FV 1/2024"))
+                       + QStringLiteral("\n\n") + ZapisTexts::confirmChange(QStringLiteral("1")),
+                   MsgAnswer::Yes);
         QCOMPARE(m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); }).status,
                  ZapisStatus::Zapisano);
         QCOMPARE(k.rows(), QStringList{QStringLiteral("1 2024-03-04 KP 0 +120 =120 [] SPR:FV 2/2024")});
@@ -451,6 +480,15 @@ private slots:
         Kasa k;
         DokumentKasowy doc = k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100");
         doc.Indopk = QVariant();
+        // The dictionary has an operation of the kind: the user is to choose it.
+        ZapisWynik chosen = m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); });
+        QCOMPARE(chosen.status, ZapisStatus::Odmowa);
+        QCOMPARE(chosen.message, ZapisTexts::chooseOperation());
+        QCOMPARE(chosen.focus, ZapisPole::Operacja);
+        QVERIFY(!chosen.otworzOperacje);
+        QCOMPARE(k.rows(), QStringList());
+        // None of the kind (only a payment's): the question to define them.
+        k.db->execute(QStringLiteral("DELETE FROM swopk WHERE rodzaj = 'KP'"));
         m_q.expect(ZapisTexts::noOperation(), MsgAnswer::Yes);
         ZapisWynik w = m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); });
         QCOMPARE(w.status, ZapisStatus::Odmowa);
@@ -622,6 +660,53 @@ private slots:
         QCOMPARE(k.snapshot(), before);
     }
 
+    // A receipt an older release stored with a settlement kind and register
+    // but no document: its correction saves when that part stays as stored
+    // (the link written back as it was), and is refused in words, the file
+    // unchanged, when the user changed the kind or the register and left
+    // the document unchosen.
+    void anOlderLinkWithoutDocumentStaysAsStored_data()
+    {
+        QTest::addColumn<QString>("rodzaj");
+        QTest::addColumn<QVariant>("rejestr");
+        QTest::addColumn<QString>("message"); // empty: saved
+        QTest::newRow("jak zapisano") << "SPR" << QVariant(1) << QString();
+        QTest::newRow("inny rodzaj") << "ZAK" << QVariant(1) << ZapisTexts::settledNoDocument();
+        QTest::newRow("inny rejestr") << "SPR" << QVariant(2) << ZapisTexts::settledNoDocument();
+        QTest::newRow("bez rejestru") << "SPR" << QVariant() << ZapisTexts::settledNoRegister();
+    }
+    void anOlderLinkWithoutDocumentStaysAsStored()
+    {
+        QFETCH(QString, rodzaj);
+        QFETCH(QVariant, rejestr);
+        QFETCH(QString, message);
+        Kasa k;
+        saved(k, k.nowy(QStringLiteral("KP"), QStringLiteral("1"), d(4), "100"));
+        k.db->execute(QStringLiteral("UPDATE kadok SET ZRodzaj = 'SPR', ZRejestr = 1, ZNumer = NULL"));
+        const QString stored = QStringLiteral("1 2024-03-04 KP 0 +100 =100 [] SPR:");
+        QCOMPARE(k.rows(), QStringList{stored});
+        DokumentKasowy doc = k.popraw(QStringLiteral("1"));
+        doc.Uwagi = QStringLiteral("poprawka");
+        doc.ZRodzaj = rodzaj;
+        doc.ZRejestr = rejestr;
+        const QString before = k.snapshot();
+        if (message.isEmpty()) {
+            m_q.expect(ZapisTexts::confirmChange(QStringLiteral("1")), MsgAnswer::Yes);
+            QCOMPARE(m_q.run([&](const Answers &a) { return ZapiszDokumentKasowy(*k.db, doc, env(), a); }).status,
+                     ZapisStatus::Zapisano);
+            QCOMPARE(k.rows(), QStringList{stored});
+            QCOMPARE(k.db->scalar(QStringLiteral("SELECT ZRejestr || '|' || ifnull(ZNumer, 'Null') || '|' || Uwagi "
+                                                 "FROM kadok"))
+                         .toString(),
+                     QStringLiteral("1|Null|poprawka"));
+            return;
+        }
+        const ZapisWynik w = ZapiszDokumentKasowy(*k.db, doc, env());
+        QCOMPARE(w.status, ZapisStatus::Odmowa);
+        QCOMPARE(w.message, message);
+        QCOMPARE(k.snapshot(), before);
+    }
+
     // A receipt that would take the register's receipts past what a money
     // value holds is refused at the save: otherwise every later report over
     // them failed with "Przepełnienie" and they could never be reported.
@@ -694,7 +779,9 @@ private slots:
         bool thrown = false;
         try {
             lumotest::QuestionScript::answering(
-                [&](const Answers &a) { return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("1"), e, a); },
+                [&](const Answers &a) {
+                    return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("1"), e, a, RowImage::Unchecked());
+                },
                 [](const Question &) { return MsgAnswer::Yes; });
         } catch (const Error &) {
             thrown = true;
@@ -720,7 +807,9 @@ private slots:
         UsunOtoczenie e;
         e.userKey = QStringLiteral("AD");
         const UsunWynik w = lumotest::QuestionScript::answering(
-            [&](const Answers &a) { return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("2"), e, a); },
+            [&](const Answers &a) {
+                return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("2"), e, a, RowImage::Unchecked());
+            },
             [&](const Question &q) {
                 asked << q.request.text;
                 return q.request.text.startsWith(QStringLiteral("Usunięty może")) ? MsgAnswer::No : MsgAnswer::Yes;
@@ -748,7 +837,9 @@ private slots:
         QStringList asked;
         UsunOtoczenie e;
         const UsunWynik w = lumotest::QuestionScript::answering(
-            [&](const Answers &a) { return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("2"), e, a); },
+            [&](const Answers &a) {
+                return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("2"), e, a, RowImage::Unchecked());
+            },
             [&](const Question &q) {
                 asked << q.request.text;
                 return MsgAnswer::Yes;
@@ -834,8 +925,9 @@ private slots:
             lumotest::StatementSteps steps(*k.db);
             UsunOtoczenie e;
             e.userKey = QStringLiteral("AD");
-            const UsunWynik w = lumotest::QuestionScript::yesToAll(
-                [&](const Answers &a) { return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("3002"), e, a); });
+            const UsunWynik w = lumotest::QuestionScript::yesToAll([&](const Answers &a) {
+                return UsunDokumentKasowy(*k.db, k.reg, QStringLiteral("3002"), e, a, RowImage::Unchecked());
+            });
             QCOMPARE(w.status, UsunStatus::Usunieto);
             QVERIFY2(steps.most() < kEarlier, qPrintable(steps.heaviest()));
         }

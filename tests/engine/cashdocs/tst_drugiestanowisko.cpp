@@ -35,8 +35,10 @@ RaportKasowy raport(Database &db, qint64 reg, const QString &numer, const QStrin
     r.dataod = d(4);
     r.datado = d(6);
     r.PoprawNumer = popraw;
-    for (const PozycjaRaportu &p : RaportSklad(db, reg, popraw, numerdo).pozycje)
+    for (const PozycjaRaportu &p : RaportSklad(db, reg, popraw, numerdo).pozycje) {
         r.dokumenty << p.Numer;
+        r.wiersze << p.rowid;
+    }
     if (!popraw.isEmpty()) {
         Recordset rs(db);
         rs.open(QStringLiteral("SELECT * FROM karap WHERE indrka = ? AND Numer = ?"), {reg, popraw});
@@ -222,7 +224,7 @@ private slots:
         QTest::newRow("raport: poprawa, usunięty")
             << reportSave(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"))
             << Other([](Database &other, qint64 reg) {
-                   QCOMPARE(UsunRaport(other, reg, QStringLiteral("1")), QString());
+                   QCOMPARE(UsunRaport(other, reg, QStringLiteral("1"), RowImage::Unchecked()), QString());
                })
             << RowChangedText(RowAction::Save, RowState::Deleted, rap);
         QTest::newRow("raport: usunięcie, zmieniony")
@@ -231,7 +233,7 @@ private slots:
             << RowChangedText(RowAction::Delete, RowState::Changed, rap);
         QTest::newRow("raport: usunięcie, usunięty")
             << reportDelete(QStringLiteral("1")) << Other([](Database &other, qint64 reg) {
-                   QCOMPARE(UsunRaport(other, reg, QStringLiteral("1")), QString());
+                   QCOMPARE(UsunRaport(other, reg, QStringLiteral("1"), RowImage::Unchecked()), QString());
                })
             << RowChangedText(RowAction::Delete, RowState::Deleted, rap);
         // Both stations make report 1 over documents 1 to 3.

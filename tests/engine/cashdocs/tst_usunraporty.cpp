@@ -52,7 +52,7 @@ UsunWynik remove(Kasa &k, const QString &numer)
     UsunOtoczenie env;
     env.userKey = QStringLiteral("AD");
     return lumotest::QuestionScript::yesToAll(
-        [&](const Answers &a) { return UsunDokumentKasowy(*k.db, k.reg, numer, env, a); });
+        [&](const Answers &a) { return UsunDokumentKasowy(*k.db, k.reg, numer, env, a, RowImage::Unchecked()); });
 }
 
 // Every report opens with the closing balance of the report before it.

@@ -58,16 +58,16 @@ private slots:
         Kasa k;
         QVERIFY(k.zapisz(k.raport(QStringLiteral("1"), QStringLiteral("2"))).zapisano);
         QVERIFY(k.zapisz(k.raport(QStringLiteral("2"), QStringLiteral("3"))).zapisano);
-        QCOMPARE(UsunRaport(k.db, k.reg, QStringLiteral("2")), QString());
+        QCOMPARE(UsunRaport(k.db, k.reg, QStringLiteral("2"), RowImage::Unchecked()), QString());
         QCOMPARE(k.stan(), QStringLiteral("1: 1-2 0/100/30/70 | 1,1,-"));
         QVERIFY(k.db.scalar(QStringLiteral("SELECT 1 FROM kadok WHERE Numer = '3' AND Numrap IS NULL")).isValid());
         // Released documents are unassigned again: the next report lists them.
         QCOMPARE(RaportNumeryDokumentow(k.db, k.reg), QStringList({"3"}));
 
         k.db.execute(QStringLiteral("UPDATE karap SET wskzam = 1"));
-        QCOMPARE(UsunRaport(k.db, k.reg, QStringLiteral("1")), RaportTexts::deleteClosed());
+        QCOMPARE(UsunRaport(k.db, k.reg, QStringLiteral("1"), RowImage::Unchecked()), RaportTexts::deleteClosed());
         QCOMPARE(k.numrap(), QStringLiteral("1,1,-"));
-        QVERIFY_THROWS_EXCEPTION(Error, UsunRaport(k.db, k.reg, QStringLiteral("9")));
+        QVERIFY_THROWS_EXCEPTION(Error, UsunRaport(k.db, k.reg, QStringLiteral("9"), RowImage::Unchecked()));
     }
 
     // A correction that moves the range releases and links the right documents.

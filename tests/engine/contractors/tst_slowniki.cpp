@@ -69,7 +69,7 @@ private slots:
         lumotest::SchemaDatabase sd;
         const SlownikOpis &d = opis(okno);
         const SlownikWartosci v = jakWartosci(wartosci);
-        const SlownikWynik w = SlownikZapisz(*sd.db, d, true, v);
+        const SlownikWynik w = SlownikZapisz(*sd.db, d, true, v, RowImage::Unchecked());
         QVERIFY(!w.ok);
         QCOMPARE(w.komunikat, komunikat);
         QCOMPARE(rows(*sd.db, d.tabela), 0);
@@ -105,7 +105,7 @@ private slots:
         const SlownikOpis &d = opis(okno);
         const SlownikWartosci v = jakWartosci(wartosci);
         try {
-            SlownikZapisz(*sd.db, d, true, v);
+            SlownikZapisz(*sd.db, d, true, v, RowImage::Unchecked());
             QFAIL("a duplicate key was stored");
         } catch (const Error &e) {
             QCOMPARE(e.error().number, long(ErrNo::DuplicateKey));
@@ -151,14 +151,14 @@ private slots:
         QFETCH(QString, komunikat);
         lumotest::SchemaDatabase sd(QStringLiteral("test.mdb"), seed);
         const SlownikOpis &d = opis(okno);
-        SlownikWynik w = SlownikUsun(*sd.db, d, klucz);
+        SlownikWynik w = SlownikUsun(*sd.db, d, klucz, RowImage::Unchecked());
         QVERIFY(!w.ok);
         QCOMPARE(w.komunikat, komunikat);
         QVERIFY(SlownikCzytaj(*sd.db, d, klucz).has_value());
 
         sd.db->executeScript(QStringLiteral("DELETE FROM swkon; DELETE FROM kadok; DELETE FROM karap; "
                                             "DELETE FROM swrka;"));
-        w = SlownikUsun(*sd.db, d, klucz);
+        w = SlownikUsun(*sd.db, d, klucz, RowImage::Unchecked());
         QVERIFY(w.ok);
         QVERIFY(!SlownikCzytaj(*sd.db, d, klucz).has_value());
     }
@@ -172,9 +172,9 @@ private slots:
                                                    "INSERT INTO swwks (Indprg, Indwks, nazwa) VALUES ('XD', 'A', 'S');"
                                                    "INSERT INTO swopk (nazwa, Indwks) VALUES ('Wpłata', 'A');"));
         const SlownikOpis &d = opis(QStringLiteral("sloSWWKS"));
-        QCOMPARE(SlownikUsun(*sd.db, d, {QStringLiteral("LU"), QStringLiteral("A")}).komunikat,
+        QCOMPARE(SlownikUsun(*sd.db, d, {QStringLiteral("LU"), QStringLiteral("A")}, RowImage::Unchecked()).komunikat,
                  QStringLiteral("Nie można usunąć tego wpisu, ponieważ jest jeszcze używany (operacje kasowe: 1)."));
-        QVERIFY(SlownikUsun(*sd.db, d, {QStringLiteral("XD"), QStringLiteral("A")}).ok);
+        QVERIFY(SlownikUsun(*sd.db, d, {QStringLiteral("XD"), QStringLiteral("A")}, RowImage::Unchecked()).ok);
         QCOMPARE(rows(*sd.db, QStringLiteral("swwks")), 1);
     }
 
@@ -184,7 +184,8 @@ private slots:
         lumotest::SchemaDatabase sd;
         const SlownikOpis &d = opis(QStringLiteral("sloSWGKO"));
         try {
-            SlownikZapisz(*sd.db, d, false, {{QStringLiteral("Indgko"), 9}, {QStringLiteral("nazwa"), "Hurt"}});
+            SlownikZapisz(*sd.db, d, false, {{QStringLiteral("Indgko"), 9}, {QStringLiteral("nazwa"), "Hurt"}},
+                          RowImage::Unchecked());
             QFAIL("a change of a missing entry was accepted");
         } catch (const Error &e) {
             QCOMPARE(e.number(), ErrNo::WriteConflict);

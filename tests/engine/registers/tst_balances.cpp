@@ -7,6 +7,7 @@
 #include "common/testregistry.h"
 
 #include "core/apperror.h"
+#include "core/changestamp.h"
 #include "core/currency.h"
 #include "core/database.h"
 #include "core/longwork.h"
@@ -42,6 +43,25 @@ QVariant money(const QString &s)
 }
 
 QDate day(int d) { return QDate(2021, 3, d); }
+
+// Whether the connection runs triggers now.
+bool triggersOn(Database &db)
+{
+    int on = -1;
+    sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &on);
+    return on == 1;
+}
+
+// "name: sql" of every trigger of the file, as its structure keeps them.
+QStringList triggerSql(Database &db)
+{
+    QStringList out;
+    Statement st(db, QStringLiteral("SELECT name || ': ' || sql FROM sqlite_master WHERE type = 'trigger' "
+                                    "ORDER BY name"));
+    while (st.step())
+        out << st.value(0).toString();
+    return out;
+}
 
 struct Fixture {
     QTemporaryDir dir;
@@ -80,6 +100,14 @@ struct Fixture {
                                             "WHERE indrka = ? AND Numer = ?"),
                              {kind, settledRegister, settledNumber, reg, number}),
                  1);
+    }
+    // The row of the register's document with this number (the first one).
+    qint64 row(qint64 reg, const QString &number)
+    {
+        const QVariant v =
+            db->scalar(QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND Numer = ? ORDER BY rowid LIMIT 1"),
+                       {reg, number});
+        return v.isValid() ? v.toLongLong() : 0;
     }
     // "Numer:SaldoPocz>SaldoKonc" of every document, in document order.
     QStringList balances(qint64 reg)
@@ -195,11 +223,11 @@ private slots:
         f.addDoc(reg, "1", "KP", "50", day(1), "100");
         f.addDoc(reg, "2", "KW", "20", day(2));
         f.addDoc(reg, "3", "KP", "30", day(3));
-        QCOMPARE(PrzeliczDokKasy(*f.db, reg, "1", true), 3);
+        QCOMPARE(PrzeliczDokKasy(*f.db, reg, f.row(reg, "1"), true), 3);
         QCOMPARE(f.balances(reg), (QStringList{"1:100>150", "2:150>130", "3:130>160"}));
         if (!change.isEmpty())
             f.db->execute(change);
-        QCOMPARE(PrzeliczDokKasy(*f.db, reg, from, fromStart), rewritten);
+        QCOMPARE(PrzeliczDokKasy(*f.db, reg, f.row(reg, from), fromStart), rewritten);
         QCOMPARE(f.balances(reg), expected);
     }
 
@@ -214,7 +242,7 @@ private slots:
         f.addDoc(reg, "11", "KW", "5", day(11));
         f.addDoc(reg, "9", "KP", "100", day(9), "0");
         f.addDoc(other, "1", "KP", "7", day(1), "3", "3");
-        QCOMPARE(PrzeliczDokKasy(*f.db, reg, "9", true), 4);
+        QCOMPARE(PrzeliczDokKasy(*f.db, reg, f.row(reg, "9"), true), 4);
         QCOMPARE(f.field("SELECT SaldoKonc FROM kadok WHERE indrka = ? AND Numer = '9'", {reg}), "100");
         QCOMPARE(f.field("SELECT SaldoKonc FROM kadok WHERE indrka = ? AND Numer = '10'", {reg}), "110");
         QCOMPARE(f.field("SELECT SaldoKonc FROM kadok WHERE indrka = ? AND Numer = '11'", {reg}), "105");
@@ -224,24 +252,33 @@ private slots:
         QCOMPARE(f.balances(other), QStringList{"1:3>3"});
     }
 
-    void unknownNumberChangesNothing()
+    // A walk starts at a row of the register: no row, a row deleted, a row
+    // of another register fail and change nothing.
+    void unknownRowChangesNothing()
     {
         Fixture f;
         const qint64 reg = f.addRegister();
+        const qint64 other = f.addRegister();
         f.addDoc(reg, "1", "KP", "50", day(1), "100");
         f.addDoc(reg, "2", "KW", "20", day(2));
+        f.addDoc(reg, "7", "KW", "5", day(3));
+        f.addDoc(other, "1", "KP", "7", day(1), "3");
+        const qint64 deleted = f.row(reg, "7");
+        f.db->execute(QStringLiteral("DELETE FROM kadok WHERE rowid = ?"), {deleted});
         const QString before = f.snapshot();
-        for (bool fromStart : {false, true}) {
-            try {
-                PrzeliczDokKasy(*f.db, reg, "7", fromStart);
-                QFAIL("an unknown number must fail");
-            } catch (const Error &e) {
-                QCOMPARE(e.number(), ErrNo::NoCurrentRecord);
-                QCOMPARE(e.error().description,
-                         QStringLiteral("Rejestr kasowy nie zawiera dokumentu o numerze \"7\"."));
+        for (qint64 from : {qint64(0), deleted, f.row(other, "1")}) {
+            for (bool fromStart : {false, true}) {
+                try {
+                    PrzeliczDokKasy(*f.db, reg, from, fromStart);
+                    QFAIL("a row not in the register must fail");
+                } catch (const Error &e) {
+                    QCOMPARE(e.number(), ErrNo::NoCurrentRecord);
+                    QCOMPARE(e.error().description, QStringLiteral("Rejestr kasowy nie zawiera dokumentu, od którego "
+                                                                   "miały być przeliczone salda."));
+                }
             }
         }
-        QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, f.addRegister(), "1", true));
+        QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, f.addRegister(), f.row(reg, "1"), true));
         QCOMPARE(f.snapshot(), before);
     }
 
@@ -254,7 +291,7 @@ private slots:
         f.addDoc(reg, "3", "KP", "30", day(3));
         f.breakDocument("3");
         const QString before = f.snapshot();
-        QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, reg, "1", true));
+        QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, reg, f.row(reg, "1"), true));
         QCOMPARE(f.snapshot(), before);
 
         // Inside the caller's transaction: the failure leaves the caller's
@@ -263,13 +300,13 @@ private slots:
         {
             Transaction t(*f.db);
             f.addDoc(reg, "4", "KP", "1", day(4));
-            QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, reg, "1", true));
+            QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, reg, f.row(reg, "1"), true));
         }
         QCOMPARE(f.snapshot(), before);
         {
             Transaction t(*f.db);
             f.addDoc(reg, "4", "KP", "1", day(4));
-            QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, reg, "1", true));
+            QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, reg, f.row(reg, "1"), true));
             QVERIFY_THROWS_EXCEPTION(Error, t.commit());
             QVERIFY(!f.db->inTransaction());
         }
@@ -302,7 +339,7 @@ private slots:
         f.db->execute(QStringLiteral("UPDATE kadok SET SaldoPocz = 7 WHERE Numer = '1'"));
         sqlite3_int64 now = 0, peak = 0;
         sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &now, &peak, 1);
-        QCOMPARE(PrzeliczDokKasy(*f.db, reg, "1", true), qint64(6000));
+        QCOMPARE(PrzeliczDokKasy(*f.db, reg, f.row(reg, "1"), true), qint64(6000));
         sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &now, &peak, 0);
         save.commit();
         QVERIFY2(peak < 24 * 1024 * 1024, qPrintable(QStringLiteral("the walk held %1 MB").arg(peak / 1048576.0)));
@@ -339,7 +376,7 @@ private slots:
         for (Fixture *f : {&own, &rowByRow}) {
             Transaction t(*f->db);
             f->db->execute(QStringLiteral("UPDATE kadok SET SaldoPocz = 7 WHERE indrka = ? AND Numer = '1'"), {reg});
-            QCOMPARE(PrzeliczDokKasy(*f->db, reg, "1", true), qint64(documents));
+            QCOMPARE(PrzeliczDokKasy(*f->db, reg, f->row(reg, "1"), true), qint64(documents));
             t.commit();
         }
         QCOMPARE(own.balances(reg), rowByRow.balances(reg));
@@ -380,7 +417,7 @@ private slots:
         {
             Transaction t(*f.db);
             f.db->execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE Numer = '1'"), {money("7")});
-            QCOMPARE(PrzeliczDokKasy(*f.db, reg, "1", true), qint64(1000));
+            QCOMPARE(PrzeliczDokKasy(*f.db, reg, f.row(reg, "1"), true), qint64(1000));
             t.commit();
         }
         QCOMPARE(what, BalanceWalkText());
@@ -408,12 +445,98 @@ private slots:
         {
             Transaction t(*f.db);
             f.db->execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE Numer = '1'"), {money("8")});
-            QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, reg, "1", true));
+            QVERIFY_THROWS_EXCEPTION(Error, PrzeliczDokKasy(*f.db, reg, f.row(reg, "1"), true));
             QVERIFY_THROWS_EXCEPTION(Error, t.commit());
         }
         QCOMPARE(f.snapshot() + f.stamps(), before);
         setLongWorkHook(hookBefore);
         setLongWorkSlice(sliceBefore);
+    }
+
+    // A walk that fails midway, its change stamps' triggers off at that
+    // moment (the window's turn failing between slices, the disk full under
+    // a write), leaves the file's triggers as they were and the connection's
+    // on: the rows and stamps as before, and the next save of this station
+    // is counted and logged, so that another station sees it.
+    void failedWalkLeavesTheStampsKept_data()
+    {
+        QTest::addColumn<QString>("seam");
+        QTest::newRow("the window's turn fails") << "turn";
+        QTest::newRow("the disk is full") << "disk";
+    }
+    void failedWalkLeavesTheStampsKept()
+    {
+        QFETCH(QString, seam);
+        Fixture f;
+        const qint64 reg = f.addRegister();
+        f.fill(reg, 3000); // every balance but the first opening Null: the walk rewrites each
+        OpenOptions o;
+        auto other = Database::open(f.dir.filePath(QStringLiteral("kasa.mdb")), o);
+        const ChangeScope scope = ChangeScope().table(QStringLiteral("kadok"), reg);
+        ChangeStampReader reader(scope);
+        ChangeLogReader log(scope, QStringLiteral("kadok"));
+        const ChangeStamp seen = reader.read(*other);
+        const std::optional<qint64> mark = log.last(*other);
+        QVERIFY(seen && mark);
+        const QStringList triggers = triggerSql(*f.db);
+        QVERIFY(triggers.size() >= 4);
+        const QString before = f.snapshot() + f.stamps();
+
+        const int sliceBefore = setLongWorkSlice(0);
+        qint64 passedOff = 0; // documents passed while the connection's triggers were off
+        const LongWorkHook hookBefore = setLongWorkHook([&](const QString &, qint64 done, qint64) {
+            if (done > 0 && !triggersOn(*f.db))
+                passedOff = done;
+            if (seam == QLatin1String("turn") && done > 1500)
+                throw Error(ErrNo::General, QStringLiteral("test"), QStringLiteral("przerwano"));
+        });
+        const auto restore = qScopeGuard([&] {
+            setLongWorkHook(hookBefore);
+            setLongWorkSlice(sliceBefore);
+        });
+        if (seam == QLatin1String("disk")) {
+            // Room for half the pages the whole walk would add.
+            const qint64 pages = f.db->scalar(QStringLiteral("PRAGMA page_count")).toLongLong();
+            qint64 grown = 0;
+            {
+                Transaction trial(*f.db);
+                PrzeliczDokKasy(*f.db, reg, f.row(reg, "1"), true);
+                grown = f.db->scalar(QStringLiteral("PRAGMA page_count")).toLongLong() - pages;
+            }
+            QVERIFY(grown >= 4);
+            QCOMPARE(f.snapshot() + f.stamps(), before);
+            f.db->scalar(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + grown / 2));
+            passedOff = 0;
+        }
+        try {
+            Transaction t(*f.db);
+            PrzeliczDokKasy(*f.db, reg, f.row(reg, "1"), true);
+            t.commit();
+            QFAIL("the walk must fail");
+        } catch (const Error &e) {
+            if (seam == QLatin1String("disk"))
+                QCOMPARE(int(e.error().kind), int(ErrorKind::NoRoom));
+            else
+                QCOMPARE(e.error().description, QStringLiteral("przerwano"));
+        }
+        f.db->scalar(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+        QVERIFY2(passedOff > 64, qPrintable(QString::number(passedOff))); // midway, the triggers off
+        QVERIFY(passedOff < 3000);
+
+        QCOMPARE(triggerSql(*f.db), triggers);
+        QVERIFY(triggersOn(*f.db));
+        QCOMPARE(f.snapshot() + f.stamps(), before);
+        QCOMPARE(reader.read(*other), seen);
+
+        // The next save of this station: counted once and logged with its row.
+        const qint64 saved = f.row(reg, "2");
+        QCOMPARE(f.db->execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ?, SaldoKonc = ? WHERE rowid = ?"),
+                               {money("100"), money("101"), saved}),
+                 1);
+        QCOMPARE(reader.read(*other), ChangeStamp(*seen + 1));
+        const auto changed = log.changedAfter(*other, *mark, 10);
+        QVERIFY(changed);
+        QCOMPARE(changed->keys, QVector<qint64>{saved});
     }
 
     // A walk inside a save that told its progress (the file's pages handed
@@ -437,7 +560,7 @@ private slots:
         Transaction t(*f.db);
         f.db->execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE indrka = ? AND Numer = '1'"),
                       {money("7"), reg});
-        QCOMPARE(PrzeliczDokKasy(*f.db, reg, "1", true), qint64(300));
+        QCOMPARE(PrzeliczDokKasy(*f.db, reg, f.row(reg, "1"), true), qint64(300));
         QVERIFY(told > 0);
         {
             // Another station tries to save: it must wait for this save (and
@@ -699,14 +822,14 @@ private slots:
         {
             lumotest::StatementSteps steps(*f.db);
             QCOMPARE(RaportKasowyOdmowaPrzed(*f.db, reg, day(20), 0), QString());
-            QCOMPARE(ZapiszRaportKasowy(*f.db, reg, "KP", "3001", day(20), "AB").reportNumber, "1");
+            QCOMPARE(ZapiszRaportKasowy(*f.db, reg, f.row(reg, "3001"), day(20), "AB").reportNumber, "1");
             QVERIFY2(steps.most() < kEarlier, qPrintable(steps.heaviest()));
         }
         f.addDoc(reg, "3002", "KW", "2", day(20));
         {
             lumotest::StatementSteps steps(*f.db);
             QCOMPARE(RaportKasowyOdmowaPrzed(*f.db, reg, day(20), 0), QString());
-            QCOMPARE(ZapiszRaportKasowy(*f.db, reg, "KW", "3002", day(20), "AB").reportNumber, "1");
+            QCOMPARE(ZapiszRaportKasowy(*f.db, reg, f.row(reg, "3002"), day(20), "AB").reportNumber, "1");
             QVERIFY2(steps.most() < kEarlier, qPrintable(steps.heaviest()));
         }
         QCOMPARE(
@@ -745,12 +868,12 @@ private slots:
         Fixture f;
         const qint64 reg = f.addRegister();
         f.addDoc(reg, "1", "KP", "100", day(1), "500", "600");
-        RaportDzienny r = ZapiszRaportKasowy(*f.db, reg, "KP", "1", day(1), "AB");
+        RaportDzienny r = ZapiszRaportKasowy(*f.db, reg, f.row(reg, "1"), day(1), "AB");
         QCOMPARE(r.reportNumber, "1");
         f.addDoc(reg, "2", "KW", "30", day(1), "600", "570");
-        QCOMPARE(ZapiszRaportKasowy(*f.db, reg, "KW", "2", day(1), "AB").reportNumber, "1");
+        QCOMPARE(ZapiszRaportKasowy(*f.db, reg, f.row(reg, "2"), day(1), "AB").reportNumber, "1");
         f.addDoc(reg, "3", "KP", "5", day(2), "570", "575");
-        QCOMPARE(ZapiszRaportKasowy(*f.db, reg, "KP", "3", day(2), "AB").reportNumber, "2");
+        QCOMPARE(ZapiszRaportKasowy(*f.db, reg, f.row(reg, "3"), day(2), "AB").reportNumber, "2");
 
         QCOMPARE(f.db->scalar("SELECT group_concat(Numer || '=' || Numrap, ' ') FROM kadok").toString(), "1=1 2=1 3=2");
         Statement st(*f.db, QStringLiteral("SELECT Numer, data, Numerod, Numerdo, SaldoPocz, SumaWn, SumaMa, "
@@ -795,7 +918,7 @@ private slots:
         Fixture f;
         const qint64 reg = f.addRegister();
         f.addDoc(reg, "1", "KP", "100", day(10), "0", "100");
-        ZapiszRaportKasowy(*f.db, reg, "KP", "1", day(10), "AB");
+        ZapiszRaportKasowy(*f.db, reg, f.row(reg, "1"), day(10), "AB");
         f.db->execute(QStringLiteral("UPDATE karap SET Numer = '2'"));
         f.db->execute(QStringLiteral("UPDATE kadok SET Numrap = '2'"));
         if (!setup.isEmpty())
@@ -805,7 +928,7 @@ private slots:
         f.addDoc(reg, "2", "KW", "10", day(docDay), "100", "90");
         const QString before = f.snapshot();
         try {
-            ZapiszRaportKasowy(*f.db, reg, "KW", "2", day(docDay), "AB");
+            ZapiszRaportKasowy(*f.db, reg, f.row(reg, "2"), day(docDay), "AB");
             QFAIL("the document must be refused");
         } catch (const Error &e) {
             QCOMPARE(e.number(), RaportKasowyOdmowa);
@@ -822,13 +945,13 @@ private slots:
         Fixture f;
         const qint64 reg = f.addRegister();
         f.addDoc(reg, "1", "KP", "100", day(10), "0", "100");
-        ZapiszRaportKasowy(*f.db, reg, "KP", "1", day(10), "AB");
+        ZapiszRaportKasowy(*f.db, reg, f.row(reg, "1"), day(10), "AB");
         const QString before = f.snapshot();
         try {
             Transaction save(*f.db);
             f.addDoc(reg, "2", "KW", "10", day(9), "100", "90");
-            PrzeliczDokKasy(*f.db, reg, "2", false);
-            ZapiszRaportKasowy(*f.db, reg, "KW", "2", day(9), "AB");
+            PrzeliczDokKasy(*f.db, reg, f.row(reg, "2"), false);
+            ZapiszRaportKasowy(*f.db, reg, f.row(reg, "2"), day(9), "AB");
             save.commit();
             QFAIL("the document must be refused");
         } catch (const Error &e) {
@@ -843,12 +966,12 @@ private slots:
         const qint64 reg = f.addRegister();
         f.addDoc(reg, "1", "KP", "100", day(1), "0", "100");
         f.addDoc(reg, "2", "KP", "50", day(1), "100", "150");
-        ZapiszRaportKasowy(*f.db, reg, "KP", "1", day(1), "AB");
-        ZapiszRaportKasowy(*f.db, reg, "KP", "2", day(1), "AB");
+        ZapiszRaportKasowy(*f.db, reg, f.row(reg, "1"), day(1), "AB");
+        ZapiszRaportKasowy(*f.db, reg, f.row(reg, "2"), day(1), "AB");
         QCOMPARE(f.field("SELECT SumaMa FROM karap WHERE Numer = '1'"), "150");
         // Document 2 corrected to the next day.
         f.db->execute(QStringLiteral("UPDATE kadok SET data = '2021-03-02' WHERE Numer = '2'"));
-        QCOMPARE(ZapiszRaportKasowy(*f.db, reg, "KP", "2", day(2), "AB").reportNumber, "2");
+        QCOMPARE(ZapiszRaportKasowy(*f.db, reg, f.row(reg, "2"), day(2), "AB").reportNumber, "2");
         QCOMPARE(f.field("SELECT SumaMa FROM karap WHERE Numer = '1'"), "100");
         QCOMPARE(f.field("SELECT SaldoKonc FROM karap WHERE Numer = '1'"), "100");
         QCOMPARE(f.field("SELECT SumaMa FROM karap WHERE Numer = '2'"), "50");
@@ -864,7 +987,7 @@ private slots:
         f.db->executeScript(QStringLiteral("CREATE TRIGGER broken BEFORE INSERT ON karap "
                                            "BEGIN SELECT RAISE(ABORT, 'zablokowany'); END"));
         const QString before = f.snapshot();
-        QVERIFY_THROWS_EXCEPTION(Error, ZapiszRaportKasowy(*f.db, reg, "KP", "1", day(1), "AB"));
+        QVERIFY_THROWS_EXCEPTION(Error, ZapiszRaportKasowy(*f.db, reg, f.row(reg, "1"), day(1), "AB"));
         QCOMPARE(f.snapshot(), before);
         QCOMPARE(f.db->scalar("SELECT count(*) FROM kadok WHERE Numrap IS NOT NULL").toLongLong(), 0);
     }
@@ -876,7 +999,7 @@ private slots:
         f.db->execute(QStringLiteral("UPDATE swrka SET NumAuto = 0"));
         f.addDoc(reg, "1", "KP", "100", day(1), "0", "100");
         const QString before = f.snapshot();
-        QVERIFY_THROWS_EXCEPTION(Error, ZapiszRaportKasowy(*f.db, reg, "KP", "1", day(1), "AB"));
+        QVERIFY_THROWS_EXCEPTION(Error, ZapiszRaportKasowy(*f.db, reg, f.row(reg, "1"), day(1), "AB"));
         QCOMPARE(f.snapshot(), before);
     }
 };

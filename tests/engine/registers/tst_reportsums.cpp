@@ -141,7 +141,10 @@ private slots:
         }
         db->execute(QStringLiteral("UPDATE kadok SET SaldoPocz = ? WHERE Numer = '1'"),
                     {QVariant::fromValue(*amount("200"))});
-        PrzeliczDokKasy(*db, reg, QStringLiteral("1"), true);
+        PrzeliczDokKasy(
+            *db, reg,
+            db->scalar(QStringLiteral("SELECT rowid FROM kadok WHERE indrka = ? AND Numer = '1'"), {reg}).toLongLong(),
+            true);
 
         // By hand, before the daily report takes the documents.
         const SkladRaportu s = RaportSklad(*db, reg, QString(), QStringLiteral("3"));
