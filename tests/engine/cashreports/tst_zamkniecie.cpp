@@ -179,7 +179,9 @@ private slots:
         QCOMPARE(whole(), QStringLiteral("ok"));
         QCOMPARE(spill(), spillBefore);
 
-        // Another connection reads across the first two turns.
+        // Another connection reads across the first two turns: under the
+        // usual bound the closing keeps its pages to itself meanwhile.
+        setLongWorkHeldBytes(boundBefore);
         auto other = Database::open(k.sd.path);
         Statement reading(*other, QStringLiteral("SELECT rowid FROM kadok"));
         QVERIFY(reading.step());
@@ -201,7 +203,6 @@ private slots:
         }
         setLongWorkHook(hookBefore);
         setLongWorkSlice(sliceBefore);
-        setLongWorkHeldBytes(boundBefore);
     }
 
     // The closing counts the documents it marks in the change stamps itself,
