@@ -15,7 +15,10 @@
 // work writes the file on a thread of its own while the window turns: the
 // turns given meanwhile, and the longest stretch that reaches into it.
 // "months" as the third argument: the month dialog's opening and the
-// reopening alone (months() below).
+// reopening alone (months() below). "colleague" as the third argument (and
+// the colleague's pace in ms as the fourth, else 20 and 1000 in turn):
+// another station reads and saves while the correction and the closing run,
+// ours beside the bare way (colleague() below).
 #include "benchutil.h"
 #include "cashreports/dlgZamMies.h"
 #include "controls/kvllist.h"
@@ -40,7 +43,9 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace lumo;
@@ -344,6 +349,211 @@ int months(Database &db, int rounds, Turns &turns, const QString &dir)
     return 0;
 }
 
+// The machine's load as `uptime` gives it (1, 5 and 15 minutes).
+std::string load()
+{
+    std::ifstream f("/proc/loadavg");
+    double a = 0, b = 0, c = 0;
+    f >> a >> b >> c;
+    char out[64];
+    std::snprintf(out, sizeof out, "load %.1f %.1f %.1f", a, b, c);
+    return out;
+}
+
+// The colleague at another station ("--colleague <file> <stop> <ms>"): every
+// <ms> he reads (the last rows of register 1, the register being corrected,
+// and the next number of his own register 2, as one user action), and every
+// <ms> he saves a document into register 2 (one action, in a transaction),
+// the saves on a connection and thread of their own so that a save waiting
+// does not hold his reads back (his list stays open while he saves); each
+// with the program's waits for another station (at most 8 s, then
+// refused). Says "saving" once it runs and, once the stop file appears,
+// "<reads> <reads refused> <reads over 1 s> <longest read ms> <saves>
+// <saves refused> <longest save ms>".
+int RunColleague(const QString &path, const QString &stop, int everyMs)
+{
+    std::atomic<bool> over{false};
+    int saves = 0, savesRefused = 0;
+    qint64 longestSave = 0;
+    std::thread saver([&] {
+        auto db = Database::open(path);
+        while (!over) {
+            QElapsedTimer t;
+            t.start();
+            try {
+                const DatabaseAction action(BusyVerb::Save);
+                Transaction tr(*db);
+                benchutil::SaveNextKp(*db, 2);
+                tr.commit();
+                ++saves;
+            } catch (const Error &) {
+                ++savesRefused;
+            }
+            longestSave = std::max(longestSave, t.elapsed());
+            QThread::msleep(everyMs);
+        }
+    });
+    auto db = Database::open(path);
+    int reads = 0, readsRefused = 0, readsSlow = 0;
+    qint64 longestRead = 0;
+    std::printf("saving\n");
+    std::fflush(stdout);
+    while (!QFile::exists(stop)) {
+        QElapsedTimer t;
+        t.start();
+        try {
+            const DatabaseAction action(BusyVerb::Read);
+            Statement rows(*db, QStringLiteral("SELECT rowid, Numer, SaldoKonc FROM kadok WHERE indrka = 1 AND rok = "
+                                               "2024 AND miesiac = 12 ORDER BY rowid DESC LIMIT 50"));
+            while (rows.step()) {
+            }
+            Statement next(*db, QStringLiteral("SELECT CAST(Numer AS INTEGER) + 1 FROM kadok WHERE indrka = 2 AND rok "
+                                               "= 2024 AND miesiac = 12 ORDER BY CAST(Numer AS INTEGER) DESC LIMIT 1"));
+            next.step();
+            ++reads;
+        } catch (const Error &) {
+            ++readsRefused;
+        }
+        longestRead = std::max(longestRead, t.elapsed());
+        readsSlow += t.elapsed() > 1000;
+        QThread::msleep(everyMs);
+    }
+    over = true;
+    saver.join();
+    std::printf("%d %d %d %lld %d %d %lld\n", reads, readsRefused, readsSlow, static_cast<long long>(longestRead),
+                saves, savesRefused, static_cast<long long>(longestSave));
+    return 0;
+}
+
+// The colleague run beside one step of the benchmark, and what it said.
+class Colleague {
+public:
+    Colleague(const QString &path, const QString &dir, int everyMs) : m_stop(dir + QStringLiteral("/stop-colleague"))
+    {
+        QFile::remove(m_stop);
+        benchutil::DieWithParent(m_p);
+        m_p.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--colleague"), path, m_stop, QString::number(everyMs)});
+        while (!m_out.contains("saving") && m_p.waitForReadyRead(20000))
+            m_out += m_p.readAllStandardOutput();
+        QThread::msleep(300); // a few of its reads and saves before the step
+    }
+    // Stops it a moment after the step; "reads ..." as it said them.
+    std::string finish()
+    {
+        QThread::msleep(300);
+        QFile f(m_stop);
+        f.open(QIODevice::WriteOnly);
+        f.close();
+        m_p.waitForFinished(60000);
+        m_out += m_p.readAllStandardOutput();
+        const QList<QByteArray> v = m_out.trimmed().split('\n').last().split(' ');
+        if (v.size() != 7)
+            return "the colleague said nothing";
+        char out[256];
+        std::snprintf(out, sizeof out,
+                      "reads %d, refused %d, over 1 s %d, longest %d ms; saves %d, refused %d, longest %d ms",
+                      v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt(), v[4].toInt(), v[5].toInt(), v[6].toInt());
+        readsRefused += v[1].toInt();
+        readsSlow += v[2].toInt();
+        savesRefused += v[5].toInt();
+        return out;
+    }
+    int readsRefused = 0, readsSlow = 0, savesRefused = 0;
+
+private:
+    QString m_stop;
+    QProcess m_p;
+    QByteArray m_out;
+};
+
+// The turns of the corrector's window over 100 ms in the last step.
+int g_longTurns = 0;
+
+// The correction and the closing with a colleague reading and saving every
+// `everyMs` (ours; the former way, every page the work changed written into
+// the file at each turn; then the bare way on a plain connection of its own
+// that waits for the colleague up to 10 s), each line with the time, the
+// window's longest turn and its turns over 100 ms, the memory peak, the
+// colleague's figures and the machine's load.
+int colleague(Database &db, int rounds, Turns &turns, const QString &dir, int everyMs)
+{
+    sqlite3 *bare = nullptr;
+    check(bare, sqlite3_open_v2(QFile::encodeName(db.path()).constData(), &bare, SQLITE_OPEN_READWRITE, nullptr));
+    sqlite3_busy_timeout(bare, 10000);
+    ZapisOtoczenie env;
+    env.userKey = QStringLiteral("AD");
+    std::printf("a colleague reading and saving every %d ms, %d rounds\n", everyMs, rounds);
+    for (int round = 0; round < rounds; ++round) {
+        for (int step = 0; step < 6; ++step) {
+            static const char *const names[] = {"correction", "former correction", "bare correction",
+                                                "closing",    "former closing",    "bare closing"};
+            // The former way: every page written into the file at each turn.
+            const qint64 boundBefore = setLongWorkHeldBytes(step % 3 == 1 ? 1 : LongWorkHeldBytes);
+            resetPeak();
+            Colleague c(db.path(), dir, everyMs);
+            turns.start();
+            g_longTurns = 0;
+            bool done = true;
+            if (step < 2) {
+                DokumentKasowy d;
+                d.indrka = 1;
+                d.Inddok = QStringLiteral("KP");
+                d.Numer = QStringLiteral("2");
+                d.poprawa = true;
+                d.PoprawNumer = QStringLiteral("2");
+                d.data = QDate(2024, 12, 1);
+                d.Indopk = 1;
+                d.SaldoPocz = Currency::fromInt(1);
+                d.Kwota = *Currency::parse(QString::number(10 + 3 * round + step));
+                d.SaldoKonc = *d.SaldoPocz + *d.Kwota;
+                d.odczyt = ObrazDokumentuKasowego(db, 1, QStringLiteral("2"));
+                const DatabaseAction action(BusyVerb::Save);
+                const ZapisWynik w =
+                    AskUntilAnswered(nullptr, [&](const Answers &a) { return ZapiszDokumentKasowy(db, d, env, a); });
+                if (w.status != ZapisStatus::Zapisano) {
+                    std::printf("    refused: %s\n", qPrintable(w.message));
+                    done = false;
+                }
+            } else if (step == 2) {
+                bareCorrection(bare, qint64(10 + 3 * round + step) * 10000);
+            } else if (step < 5) {
+                const DatabaseAction action(BusyVerb::Save);
+                try {
+                    ZamknijMiesiac(db, 12, 2024);
+                } catch (const Error &e) {
+                    std::printf("    refused: %s\n", e.what());
+                    done = false;
+                }
+            } else {
+                bareMark(bare, 1);
+            }
+            if (step % 3 < 2 && turns.clock.nsecsElapsed() - turns.lastNs > 100000000)
+                ++g_longTurns; // the last stretch, to the step's end
+            const double commitMs = turns.commitNs < 0 ? -1 : (turns.clock.nsecsElapsed() - turns.commitNs) / 1e6;
+            const double ms = turns.end();
+            const double peak = peakMb();
+            const std::string said = c.finish();
+            setLongWorkHeldBytes(boundBefore);
+            if ((step == 3 || step == 4) && done)
+                OtworzMiesiac(db, 12, 2024);
+            if (step == 5)
+                bareMark(bare, 0);
+            if (step % 3 < 2)
+                std::printf("  %-18s %8.0f ms (its commit %5.0f ms), longest turn %6.1f ms, turns over 100 ms %d, peak "
+                            "%6.0f MB; colleague: %s; %s\n",
+                            names[step], ms, commitMs, turns.longestNs / 1e6, g_longTurns, peak, said.c_str(),
+                            load().c_str());
+            else
+                std::printf("  %-18s %8.0f ms (no turn), peak %6.0f MB; colleague: %s; %s\n", names[step], ms, peak,
+                            said.c_str(), load().c_str());
+            std::fflush(stdout);
+        }
+    }
+    sqlite3_close(bare);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -352,6 +562,11 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         return benchutil::RunKpStation(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                                        benchutil::StationPaceOf(argc, argv));
+    }
+    if (argc >= 5 && QByteArray(argv[1]) == "--colleague") {
+        QCoreApplication app(argc, argv);
+        return RunColleague(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                            QByteArray(argv[4]).toInt());
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -364,6 +579,8 @@ int main(int argc, char **argv)
     const bool closingOnly = argc > 3 && QByteArray(argv[3]) == "closing";
     // "months": the month dialog and the reopening's check alone.
     const bool monthsOnly = argc > 3 && QByteArray(argv[3]) == "months";
+    // "colleague": the correction and the closing beside another station.
+    const bool withColleague = argc > 3 && QByteArray(argv[3]) == "colleague";
     benchutil::YesDesktop yes;
     setDesktop(&yes);
 
@@ -380,6 +597,8 @@ int main(int argc, char **argv)
             return;
         }
         turns.turn();
+        if (turns.clock.nsecsElapsed() - turns.lastNs > 100000000)
+            ++g_longTurns;
         ShowLongWork(what, done, total);
         turns.turned();
     });
@@ -421,6 +640,17 @@ int main(int argc, char **argv)
         setMainFrame(nullptr);
         setDesktop(nullptr);
         return rc;
+    }
+
+    if (withColleague) {
+        const int pace = argc > 4 ? QByteArray(argv[4]).toInt() : 0;
+        for (const int ms : {20, 1000})
+            if (pace <= 0 || pace == ms)
+                colleague(*files[0], rounds, turns, dir.path(), ms);
+        setLongWorkHook({});
+        setMainFrame(nullptr);
+        setDesktop(nullptr);
+        return 0;
     }
 
     ZapisOtoczenie env;

@@ -953,9 +953,9 @@ bool dokKADOK::ZapiszDokument()
         // (A wait the read above gave up on ends the save here: every later
         // statement of the action is refused at once.)
         z = RejestrZasadyOdczyt(db(), m_indrka);
-        writesBefore = sqlite3_total_changes(db().handle());
+        writesBefore = db().totalChanges();
         w = AskUntilAnswered(this, [&](const Answers &a) { return ZapiszDokumentKasowy(db(), doc, env, a); });
-        writesAfter = sqlite3_total_changes(db().handle());
+        writesAfter = db().totalChanges();
     } catch (const Error &e) {
         action.reset(); // the action ends before its message
         ErrorReport(caption() + QStringLiteral(":ZapiszDokument"), e);

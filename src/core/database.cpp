@@ -564,7 +564,16 @@ void Database::openEngineAndCheck(const OpenOptions &o)
             db->m_db = nullptr;
         }
         int flags = o.readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | (o.create ? SQLITE_OPEN_CREATE : 0));
-        flags |= SQLITE_OPEN_NOMUTEX; // one connection is used by one thread
+        // Without the engine's mutex: a connection is used by one thread at
+        // a time. Its one other thread, the commit of long work (or its pages
+        // written between slices, past the cache's bound: core/longwork.h),
+        // has it alone: while it runs the GUI thread only turns, every use of
+        // the connection from there refused (DatabaseYield: each statement's
+        // step, binding, reset and reading of its row) or answered from what
+        // was taken before (totalChanges, lastInsertId). The engine's mutex
+        // would instead hold a paint that reached the connection until the
+        // commit had written the file, and cost every call its locking.
+        flags |= SQLITE_OPEN_NOMUTEX;
         const QByteArray p = QFile::encodeName(path);
         int rc = sqlite3_open_v2(p.constData(), &db->m_db, flags, nullptr);
         if (rc != SQLITE_OK)
@@ -809,10 +818,22 @@ void Database::addWaited(qint64 ms)
 // needs: 1 sleeps and tries again, 0 gives up (the call fails with BUSY).
 int Database::busyWait(int)
 {
-    // (A long work's commit on a thread of its own holds the file's lock
-    // already: nothing to wait for, and no wait is shown from there.)
-    if (m_commitAside)
-        return 0;
+    // On the thread of a long work's commit (or of its pages written past
+    // the cache's bound): a wait for another station's read, in short
+    // sleeps within what the action may still wait, nothing shown (the
+    // window turns meanwhile) and nothing of the GUI thread's touched.
+    if (m_commitAside) {
+        const qint64 now = steadyMs();
+        if (m_asideWaitStartMs < 0)
+            m_asideWaitStartMs = now;
+        m_asideWaitedMs = now - m_asideWaitStartMs;
+        const qint64 left = m_asideWaitMs - m_asideWaitedMs;
+        if (left <= 0)
+            return 0;
+        // (1 ms at first, for the reason told below.)
+        sqlite3_sleep(int(std::min<qint64>(m_asideWaitedMs < 60 ? 1 : 5, left)));
+        return 1;
+    }
     if (!m_waiting) {
         // Outside an action a statement outside a transaction waits on its
         // own account; the waits of one transaction add up (begin() starts
@@ -903,6 +924,14 @@ void Database::refuseWhileWaiting() const
         raiseBusy();
 }
 
+void Database::refuseWhileYielding() const
+{
+    if (m_inWaitHook || m_yielding > 0) {
+        BusyVerb verb = DatabaseAction::verb();
+        throw DatabaseBusyError(kSource, verb == BusyVerb::None ? BusyVerb::Read : verb);
+    }
+}
+
 void Database::raiseBusy() const
 {
     // Another station kept the file past the wait limit: said plainly,
@@ -957,7 +986,9 @@ QVariant Database::scalar(const QString &sql, const QVariantList &params)
     return st.value(0);
 }
 
-qint64 Database::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
+qint64 Database::lastInsertId() const { return m_commitAside ? m_lastInsertAside : sqlite3_last_insert_rowid(m_db); }
+
+qint64 Database::totalChanges() const { return m_commitAside ? m_changesAside : sqlite3_total_changes(m_db); }
 
 bool Database::tableExists(const QString &table)
 {
@@ -983,14 +1014,16 @@ QStringList Database::columnNames(const QString &table)
     return names;
 }
 
-void Database::begin()
+void Database::begin() { beginWith(m_readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")); }
+
+void Database::beginWith(const QString &sql)
 {
     if (inTransaction())
         throw Error(ErrNo::General, kSource, QStringLiteral("Transakcja jest już rozpoczęta."));
     m_waitSpentMs = 0; // the transaction's waits add up from here
     endLongWorkLine(); // (a transaction ended by plain SQL)
     m_longWorkTold = false;
-    executeScript(m_readOnly ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+    executeScript(sql);
     m_joinedFailed.assign(1, false);
 }
 
@@ -1016,29 +1049,44 @@ void Database::commit()
 
 void Database::endLongWorkLine()
 {
+    endHeldPages();
     if (std::exchange(m_longWorkLineKept, false))
         LongWorkLineOver(*this);
+}
+
+void Database::endHeldPages()
+{
+    // The engine's own threshold again (spilling once the cache is full)
+    // and the cache's size before, its pages let go, once the pages held
+    // have been written or undone.
+    if (m_pagesHeld && m_db && !inTransaction()) {
+        m_pagesHeld = false;
+        const QByteArray before =
+            "PRAGMA main.cache_spill = 1; PRAGMA main.cache_size = " + QByteArray::number(m_cacheSizeBefore);
+        sqlite3_exec(m_db, before.constData(), nullptr, nullptr, nullptr);
+    }
 }
 
 bool Database::commitAside()
 {
     if (!LongWorkShown())
         return false;
-    // The file's lock, and every page of the work not yet handed to the
-    // system written into the file, here: a wait for another station is
-    // the action's as in any commit (shown, within its limit, stopped by
-    // the user), and a commit that cannot have the file fails here, the
-    // transaction open for its guard to undo.
+    // The whole commit on a thread of its own, the window turning: the
+    // file's exclusive lock (a wait for another station's read, within
+    // what the action may still wait: none for work that tries once), then
+    // the journal, the work's pages (kept in the cache until now, so that
+    // other stations read all through the work) and the file written to the
+    // disk, the journal deleted. A commit that cannot have the file fails
+    // with nothing written, the transaction open for its guard to undo.
     refuseWhileWaiting();
-    const int flushed = sqlite3_db_cacheflush(m_db);
-    waitOver();
     m_busyWrites = true;
-    if (flushed != SQLITE_OK)
-        raise(flushed);
-    // The commit proper: the journal and the file written to the disk, the
-    // journal deleted. Once it has begun the work is done (or failed whole).
+    const qint64 mayWait =
+        DatabaseAction::triesOnce() || DatabaseAction::cancelled()
+            ? 0
+            : std::max<qint64>(0, (DatabaseAction::active() ? actionNow().state.limitMs : DatabaseWaitLimitMs)
+                                      - waitedBefore());
     int rc = SQLITE_OK;
-    setUsedAside(true);
+    setUsedAside(true, mayWait);
     if (CommitTurning(*this, [this, &rc] { rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr); }))
         m_longWorkLineKept = false; // (told over there)
     setUsedAside(false);
@@ -1047,8 +1095,17 @@ bool Database::commitAside()
     return true;
 }
 
-void Database::setUsedAside(bool aside)
+void Database::setUsedAside(bool aside, qint64 waitMs)
 {
+    if (aside) {
+        m_changesAside = sqlite3_total_changes(m_db);
+        m_lastInsertAside = sqlite3_last_insert_rowid(m_db);
+        m_asideWaitMs = waitMs;
+        m_asideWaitStartMs = -1;
+        m_asideWaitedMs = 0;
+    } else if (m_asideWaitedMs > 0) {
+        addWaited(std::exchange(m_asideWaitedMs, 0));
+    }
     m_commitAside = aside;
     if (m_statements)
         m_statements->setAside(aside);
@@ -1074,7 +1131,12 @@ bool Database::inTransaction() const { return m_db && sqlite3_get_autocommit(m_d
 
 Transaction::Transaction(Database &db, Nesting nesting) : m_db(db)
 {
-    if (db.inTransaction() && nesting == Nesting::Joined) {
+    if (nesting == Nesting::Read) {
+        if (db.inTransaction())
+            m_inside = true;
+        else
+            db.beginWith(QStringLiteral("BEGIN"));
+    } else if (db.inTransaction() && nesting == Nesting::Joined) {
         m_joined = true;
     } else if (db.inTransaction()) {
         m_savepoint = QStringLiteral("lumo_guard_%1").arg(db.m_guardDepth + 1);
@@ -1099,7 +1161,7 @@ void Transaction::commit()
     if (m_done)
         throw Error(ErrNo::General, kSource,
                     QStringLiteral("Nie można zatwierdzić: transakcja została już zakończona."));
-    if (m_joined) {
+    if (m_joined || m_inside) {
         // (Its work stays with the caller's transaction.)
     } else if (!m_savepoint.isEmpty()) {
         if (!m_db.m_joinedFailed.empty() && m_db.m_joinedFailed.back()) {
@@ -1125,6 +1187,8 @@ void Transaction::rollback()
         return;
     m_done = true;
     --m_db.m_guardDepth;
+    if (m_inside)
+        return; // a read inside the caller's transaction: nothing to undo
     if (!m_db.handle() || !m_db.inTransaction()) {
         m_db.endLongWorkLine();
         return; // the engine already ended it (a failed COMMIT, a full disk)
@@ -1191,10 +1255,15 @@ Statement::~Statement()
         sqlite3_finalize(m_stmt);
 }
 
-void Statement::bind(int index1, const QVariant &v) { BindValue(m_stmt, index1, v); }
+void Statement::bind(int index1, const QVariant &v)
+{
+    m_db.refuseWhileYielding();
+    BindValue(m_stmt, index1, v);
+}
 
 void Statement::bindAll(const QVariantList &params)
 {
+    m_db.refuseWhileYielding();
     const int wanted = sqlite3_bind_parameter_count(m_stmt);
     if (params.size() < wanted)
         throw Error(ErrNo::TooFewParameters, kSource,
@@ -1207,6 +1276,7 @@ void Statement::bindAll(const QVariantList &params)
 
 void Statement::reset()
 {
+    m_db.refuseWhileYielding();
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
 }
@@ -1225,14 +1295,27 @@ bool Statement::step()
     m_db.raise(rc);
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+int Statement::columnCount() const
+{
+    m_db.refuseWhileYielding();
+    return sqlite3_column_count(m_stmt);
+}
 
-QString Statement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, i)); }
+QString Statement::columnName(int i) const
+{
+    m_db.refuseWhileYielding();
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+}
 
-QVariant Statement::value(int i) const { return ColumnValue(m_stmt, i); }
+QVariant Statement::value(int i) const
+{
+    m_db.refuseWhileYielding();
+    return ColumnValue(m_stmt, i);
+}
 
 std::optional<Currency> Statement::money(int i) const
 {
+    m_db.refuseWhileYielding();
     switch (sqlite3_column_type(m_stmt, i)) {
     case SQLITE_NULL: return std::nullopt;
     case SQLITE_INTEGER: return Currency::fromRaw(sqlite3_column_int64(m_stmt, i));

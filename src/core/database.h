@@ -199,6 +199,12 @@ public:
     // First column of the first row, or an invalid QVariant when no row.
     QVariant scalar(const QString &sql, const QVariantList &params = {});
     qint64 lastInsertId() const;
+    // The rows changed by this connection since it opened
+    // (sqlite3_total_changes): what a caller compares to see whether it
+    // wrote meanwhile. While a thread of its own writes the long work's
+    // commit, the count taken as it began (a commit changes no row), so
+    // that nothing reaches the connection from here meanwhile.
+    qint64 totalChanges() const;
     bool tableExists(const QString &table);
     QStringList columnNames(const QString &table);
     // The structure's version as stored now (`PRAGMA schema_version`, which
@@ -216,8 +222,12 @@ public:
     // the commit itself (the file's and the journal's writing to the disk)
     // runs on a thread of its own while this one turns as between the
     // work's slices, the connection refused meanwhile (DatabaseYield); its
-    // outcome is this call's, as of any commit. Without the long work's
-    // hook every commit runs here.
+    // outcome is this call's, as of any commit. The commit's wait for
+    // another station's read (the file's exclusive lock) is the thread's
+    // too, within what the action under way may still wait (none for work
+    // that tries once), the window turning meanwhile; a commit that cannot
+    // have the file fails as any commit that waited in vain. Without the
+    // long work's hook every commit runs here.
     void begin();
     void commit();
     void rollback(); // never throws; no-op without a transaction
@@ -231,10 +241,17 @@ public:
     // ends the wait's showing after the engine call returned.
     // Also refuses every statement of an action whose wait gave up.
     void refuseWhileWaiting() const;
+    // For a statement's binding, resetting and reading of its row: refuses
+    // (3260) while the connection may not be used from here, inside its
+    // own wait's showing or while long work lets the window answer
+    // (DatabaseYield), whose commit may then be inside the engine on a
+    // thread of its own; an action's spent wait does not refuse them.
+    void refuseWhileYielding() const;
     void waitOver();
 
 private:
     Database() = default;
+    void beginWith(const QString &sql); // BEGIN IMMEDIATE, or BEGIN for a read (Transaction)
     void openEngineAndCheck(const OpenOptions &o);
     static int busyHandler(void *self, int count);
     int busyWait(int count);
@@ -261,12 +278,22 @@ private:
     bool m_longWorkTold = false;     // long work told its progress in this transaction
     bool m_longWorkLineKept = false; // ... ended, its line shown until the transaction ends
     void endLongWorkLine();          // that line told over (LongWorkLineOver), if kept
+    bool m_pagesHeld = false;        // long work raised the spill threshold and the cache (core/longwork.h)
+    qint64 m_cacheSizeBefore = 0;    // ... the cache's size before
+    void endHeldPages();             // ... both as before once the transaction has ended
     bool m_commitAside = false;      // a thread of its own uses the connection now (long work's commit or pages)
     friend class LongWorkProgress;
     bool commitAside();
-    // The connection given to a thread of its own (`aside`) or back: no
-    // wait for another station there, statements given back here wait.
-    void setUsedAside(bool aside);
+    // The connection given to a thread of its own (`aside`) or back, which
+    // may wait for another station up to `waitMs` there (its own short
+    // sleeps, nothing shown: the window turns meanwhile); statements given
+    // back here wait. Given back, what it waited counts for the action.
+    void setUsedAside(bool aside, qint64 waitMs = 0);
+    qint64 m_asideWaitMs = 0;       // what the thread of its own may wait
+    qint64 m_asideWaitStartMs = -1; // ... its wait began (steady clock), -1: none yet
+    qint64 m_asideWaitedMs = 0;     // ... and waited
+    qint64 m_changesAside = 0;      // the rows changed when it began (totalChanges)
+    qint64 m_lastInsertAside = 0;   // the last row inserted then (lastInsertId)
     // The wait for another station (see DatabaseWaitLimitMs).
     bool m_waiting = false;    // the current engine call has waited
     bool m_waitShown = false;  // ... and the hook was told
@@ -284,7 +311,9 @@ private:
 // Long work on the connection (a balance walk, a month's closing) lets the
 // window paint and answer between its slices, its transaction open: while
 // this lives, every statement on the connection is refused at once as the
-// file held (3260, without spending the action under way), so that nothing
+// file held (3260, without spending the action under way: its making and
+// step, and a statement made before its binding, reset and reading of its
+// row too, Database::refuseWhileYielding), so that nothing
 // an event loop delivers meanwhile (a timer's tick, a repaint's read, a
 // queued call) reads the half-done work or writes into it. Work the user did
 // not start leaves itself for later as it does when another station holds
@@ -320,9 +349,16 @@ private:
 // rolls its own work back and throws, so the half-done work never stays. A
 // savepoint guard around it that rolls back has undone the walk, and the
 // transaction around that commits as before.
+//
+// A read of one state over several statements (`Read`) holds the file's
+// read lock from its first read to the guard's end: outermost it begins a
+// deferred transaction (BEGIN: nothing written, another station's save
+// waits only for its end) and its end, committed or not, lets the file go;
+// inside a transaction it is nothing of its own (the transaction already
+// reads one state).
 class Transaction {
 public:
-    enum class Nesting { Savepoint, Joined };
+    enum class Nesting { Savepoint, Joined, Read };
     explicit Transaction(Database &db, Nesting nesting = Nesting::Savepoint);
     ~Transaction();
     Transaction(const Transaction &) = delete;
@@ -331,12 +367,13 @@ public:
     void commit();   // throws Error when the engine refuses
     void rollback(); // undoes now; the guard is then finished
     bool active() const { return !m_done; }
-    bool nested() const { return m_joined || !m_savepoint.isEmpty(); }
+    bool nested() const { return m_joined || m_inside || !m_savepoint.isEmpty(); }
 
 private:
     Database &m_db;
     QString m_savepoint;   // empty for the outermost guard
     bool m_joined = false; // inside the caller's transaction without a savepoint
+    bool m_inside = false; // a read inside the caller's transaction: nothing of its own
     bool m_done = false;
 };
 

@@ -32,6 +32,12 @@ constexpr int LongWorkSliceMs = 40;
 // Sets the slice's time (tests: 0, every few units told); returns the one before.
 int setLongWorkSlice(int ms);
 
+// What the pages that shown long work changed may take of memory in the
+// cache before they go into the file (see LongWorkProgress).
+constexpr qint64 LongWorkHeldBytes = qint64(1) << 30;
+// Sets that bound (tests: less); returns the one before.
+qint64 setLongWorkHeldBytes(qint64 bytes);
+
 // A hook is installed (the window shows long work).
 bool LongWorkShown();
 
@@ -58,10 +64,15 @@ void LongWorkLineOver(Database &db);
 // progress inside a transaction keeps its line shown until that transaction
 // has ended (the save's rest, the file's writing at its commit, or its
 // undoing), the transaction's end telling the hook (Database::commit,
-// rollback). Between the slices of a
-// write the system is asked to begin writing the file's pages the work has
-// written so far (it does not wait for them): the commit then waits for few
-// pages, not for all the work wrote, in one long turn.
+// rollback). Shown work in a transaction keeps the pages it changes in the
+// cache to its commit (up to LongWorkHeldBytes, setLongWorkHeldBytes; the engine's spill
+// threshold raised until the transaction ends), so that other stations
+// read the file all through the work, but for its commit (written on a
+// thread of its own, CommitTurning). Past three quarters of that bound the
+// pages go into the file between the slices, on a thread of its own while
+// the window turns, and the system is asked to begin writing them to the
+// disk: from there to the commit other stations cannot read the file, and
+// the memory stays within the bound.
 class LongWorkProgress {
 public:
     LongWorkProgress(Database &db, QString what, qint64 total = -1);
@@ -83,16 +94,17 @@ public:
 
 private:
     static constexpr int kCheckEvery = 64;
-    static constexpr int kHeldPages = 4096;
     void check(qint64 done);
-    int fileToWriteBack(); // the connection's descriptor of its file, or -1
+    // The connection's descriptor of its file (its journal: suffix
+    // "-journal"), or -1; `cached` the one found before.
+    int fileToWriteBack(const char *suffix, int &cached);
     Database &m_db;
-    int m_file = -1; // the connection's descriptor of the file, for its write-back (-2: none)
+    int m_file = -1;    // the connection's descriptor of the file, for its write-back (-2: none)
+    int m_journal = -1; // ... of its journal
     QString m_what;
     qint64 m_total = -1;
     int m_sinceCheck = 0;
     int m_told = 0;
-    bool m_spillHeld = false; // the cache holds the work's pages (kHeldPages)
     QElapsedTimer m_slice;
 };
 

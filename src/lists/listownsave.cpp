@@ -9,7 +9,7 @@
 #include <sqlcipher/sqlite3.h>
 
 namespace lumo {
-qint64 ListModel::writesOf(Database &db) { return sqlite3_total_changes(db.handle()); }
+qint64 ListModel::writesOf(Database &db) { return db.totalChanges(); }
 
 bool ListModel::rowAfter(qint64 key, const QVariantList &values) const
 {

@@ -364,7 +364,7 @@ std::pair<qint64, qint64> RowSet::Store::fileState() const
 {
     Statement v(*shared, QStringLiteral("PRAGMA data_version"));
     const qint64 version = v.step() ? v.value(0).toLongLong() : -1;
-    return {version, sqlite3_total_changes(shared->handle())};
+    return {version, shared->totalChanges()};
 }
 
 // The read of the walk: the query with the order's values and the key
@@ -583,7 +583,7 @@ void RowSet::Store::read(int upTo, qint64 pieceMs)
     // This connection wrote between two pieces of a read left open: the
     // read ends where it stands, and the next one sees the write (the
     // set begins again, as after any write of its own).
-    if (reading && sqlite3_total_changes(shared->handle()) != reading->changes)
+    if (reading && shared->totalChanges() != reading->changes)
         reading.reset();
     if (reading) {
         // The writer as far behind as the read lets it be: a piece that

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -748,9 +749,9 @@ private slots:
     }
 
     // Another station's read holds the file when the long work commits: the
-    // commit waits for it here as any commit does (trying once: refused at
-    // once, as a wait that gave up), the window not turned, every row as
-    // it was; once the read is over the same work commits aside.
+    // commit waits for it on its own thread while the window turns (work
+    // that tries once is refused at once, every row as it was); a read that
+    // ends in one of those turns lets the same work commit.
     void longWorkCommitBehindAnotherRead()
     {
         const QString p = path(QStringLiteral("aside-busy.mdb"));
@@ -760,11 +761,17 @@ private slots:
         auto rows = [&] {
             return db->scalar(QStringLiteral("SELECT group_concat(id || ':' || amount) FROM t")).toString();
         };
-        int turns = 0;
+        std::optional<lumo::Statement> read;
+        bool committing = false;
+        int turnsInCommit = 0;
         const int sliceBefore = lumo::setLongWorkSlice(0);
         lumo::LongWorkHook hookBefore = lumo::setLongWorkHook([&](const QString &, qint64 done, qint64) {
-            if (done >= 0)
-                ++turns;
+            if (done < 0 || !committing)
+                return;
+            // The other station's read ends once the window turned twice
+            // while the commit waited for it (work that tries once: never).
+            if (++turnsInCommit == 2 && !lumo::DatabaseAction::triesOnce())
+                read.reset();
         });
         auto work = [&](lumo::DatabaseAction::Scope scope) {
             const lumo::DatabaseAction action(lumo::BusyVerb::Save, scope);
@@ -774,22 +781,200 @@ private slots:
                 lumo::LongWorkProgress progress(*db, QStringLiteral("Praca"), 2);
                 progress.tell(1);
             }
-            turns = 0;
-            return errorOf([&] { t.commit(); });
+            turnsInCommit = 0;
+            read.emplace(*other, QStringLiteral("SELECT id FROM t"));
+            [&] { QVERIFY(read->step()); }(); // its read lock held
+            committing = true;
+            const long error = errorOf([&] { t.commit(); });
+            committing = false;
+            return error;
         };
-        {
-            lumo::Statement read(*other, QStringLiteral("SELECT id FROM t"));
-            QVERIFY(read.step()); // its read lock held
-            QCOMPARE(work(lumo::DatabaseAction::Scope::TryOnce), 3260L);
-            QCOMPARE(turns, 0);
-            QVERIFY(!db->inTransaction());
-        }
+        QCOMPARE(work(lumo::DatabaseAction::Scope::TryOnce), 3260L);
+        QVERIFY(!db->inTransaction());
+        read.reset();
         QCOMPARE(rows(), QStringLiteral("1:10,2:20"));
         QCOMPARE(work(lumo::DatabaseAction::Scope::New), 0L);
-        QVERIFY(turns >= 1);
+        QVERIFY(turnsInCommit >= 2);
+        QVERIFY(!read);
         QCOMPARE(rows(), QStringLiteral("1:11,2:21"));
         lumo::setLongWorkHook(hookBefore);
         lumo::setLongWorkSlice(sliceBefore);
+    }
+
+    // Long work in a transaction keeps the pages it changes to itself until
+    // its commit, more of them than the engine's cache holds: between its
+    // slices another station reads the file at once (no waiting at all) and
+    // sees it as it was; after the commit it sees the work. Past the
+    // cache's bound the pages go into the file between the slices: the
+    // other station is then kept out, and the work commits whole all the
+    // same.
+    void longWorkKeepsItsPagesToItself_data()
+    {
+        QTest::addColumn<qint64>("bound");
+        QTest::addColumn<bool>("othersRead");
+        QTest::newRow("within the bound") << lumo::LongWorkHeldBytes << true;
+        QTest::newRow("past the bound") << qint64(1) << false;
+    }
+    void longWorkKeepsItsPagesToItself()
+    {
+        QFETCH(qint64, bound);
+        QFETCH(bool, othersRead);
+        const QString p = path(QStringLiteral("held-%1.mdb").arg(QTest::currentDataTag()).replace(' ', '_'));
+        makeDb(p);
+        constexpr int kRows = 6000; // a kilobyte each: three times the engine's cache
+        auto db = Database::open(p);
+        db->executeScript(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                         "%1) INSERT INTO t (id, name, amount) SELECT i, hex(randomblob(500)), 1 "
+                                         "FROM n")
+                              .arg(kRows));
+        const QString sum = QStringLiteral("SELECT sum(amount) FROM t");
+        const qint64 before = db->scalar(sum).toLongLong();
+        sqlite3 *other = nullptr; // another station, waiting for nothing
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(p).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        auto otherReads = [&]() -> std::optional<qint64> {
+            sqlite3_stmt *st = nullptr;
+            std::optional<qint64> seen;
+            if (sqlite3_prepare_v2(other, "SELECT sum(amount) FROM t", -1, &st, nullptr) == SQLITE_OK
+                && sqlite3_step(st) == SQLITE_ROW)
+                seen = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+            return seen;
+        };
+        int turns = 0, read = 0, refused = 0;
+        bool sawItAsItWas = true;
+        bool working = true; // (not the commit's turns)
+        const qint64 boundBefore = lumo::setLongWorkHeldBytes(bound);
+        const int sliceBefore = lumo::setLongWorkSlice(0);
+        lumo::LongWorkHook hookBefore = lumo::setLongWorkHook([&](const QString &, qint64 done, qint64) {
+            if (done <= 0 || !working)
+                return;
+            ++turns;
+            const std::optional<qint64> seen = otherReads();
+            read += bool(seen);
+            refused += !seen;
+            sawItAsItWas = sawItAsItWas && (!seen || *seen == before);
+        });
+        {
+            lumo::Transaction t(*db);
+            lumo::LongWorkProgress progress(*db, QStringLiteral("Praca"), kRows);
+            lumo::Statement up(*db, QStringLiteral("UPDATE t SET amount = amount + 1 WHERE id = ?"));
+            for (int id = 1; id <= kRows; ++id) {
+                up.reset();
+                up.bindAll({id});
+                up.step();
+                if (id % 500 == 0)
+                    progress.tell(id);
+            }
+            working = false;
+            t.commit();
+        }
+        lumo::setLongWorkHook(hookBefore);
+        lumo::setLongWorkSlice(sliceBefore);
+        lumo::setLongWorkHeldBytes(boundBefore);
+        QVERIFY(turns >= kRows / 500);
+        QVERIFY(sawItAsItWas);
+        if (othersRead) {
+            QCOMPARE(read, turns);
+        } else {
+            QVERIFY(refused > 0);
+        }
+        QCOMPARE(otherReads(), std::optional<qint64>(before + kRows));
+        QCOMPARE(db->scalar(sum).toLongLong(), before + kRows);
+        sqlite3_close(other);
+    }
+
+    // While long work's commit lets the window turn (the commit may then be
+    // inside the engine on a thread of its own), a statement made before it is
+    // refused as every new one is: bound, reset or read, nothing of it
+    // reaches the connection; the count of changed rows is the one before.
+    void longWorkTurnRefusesStatementsMadeBefore_data()
+    {
+        QTest::addColumn<int>("use");
+        QTest::newRow("bind") << 0;
+        QTest::newRow("bindAll") << 1;
+        QTest::newRow("reset") << 2;
+        QTest::newRow("value") << 3;
+        QTest::newRow("money") << 4;
+        QTest::newRow("columnName") << 5;
+    }
+    void longWorkTurnRefusesStatementsMadeBefore()
+    {
+        QFETCH(int, use);
+        const QString p = path(QStringLiteral("turn-%1.mdb").arg(use));
+        makeDb(p);
+        auto db = Database::open(p);
+        lumo::Statement made(*db, QStringLiteral("SELECT amount FROM t WHERE id = ?"));
+        made.bindAll({1});
+        QVERIFY(made.step());
+        const std::function<void()> uses[] = {
+            [&] { made.bind(1, 2); }, [&] { made.bindAll({2}); }, [&] { made.reset(); },
+            [&] { made.value(0); },   [&] { made.money(0); },     [&] { made.columnName(0); },
+        };
+        bool committing = false;
+        QList<long> refused;
+        qint64 changes = -1, changesInTurn = -1;
+        const int sliceBefore = lumo::setLongWorkSlice(0);
+        lumo::LongWorkHook hookBefore = lumo::setLongWorkHook([&](const QString &, qint64 done, qint64) {
+            if (done < 0 || !committing || !refused.isEmpty())
+                return;
+            refused << errorOf(uses[use]);
+            changesInTurn = db->totalChanges();
+        });
+        {
+            lumo::Transaction t(*db);
+            db->execute(QStringLiteral("UPDATE t SET amount = amount + 1"));
+            {
+                lumo::LongWorkProgress progress(*db, QStringLiteral("Praca"), 2);
+                progress.tell(1);
+            }
+            changes = db->totalChanges();
+            committing = true; // the window turns at least once meanwhile
+            t.commit();
+        }
+        lumo::setLongWorkHook(hookBefore);
+        lumo::setLongWorkSlice(sliceBefore);
+        QCOMPARE(refused, QList<long>{3260L});
+        QCOMPARE(changesInTurn, changes);
+        // Once the work is over the statement is the caller's again.
+        made.reset();
+        made.bindAll({2});
+        QVERIFY(made.step());
+        QCOMPARE(made.value(0).toLongLong(), 21);
+    }
+
+    // A read of one state held by the guard: the other station's commit
+    // waits until the guard ends (nothing written by the read); inside a
+    // transaction it is nothing of its own, its end undoing nothing.
+    void readGuardHoldsOneState()
+    {
+        const QString p = path(QStringLiteral("readguard.mdb"));
+        makeDb(p);
+        auto db = Database::open(p);
+        sqlite3 *other = nullptr; // another station, waiting for nothing
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(p).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        const QString sum = QStringLiteral("SELECT sum(amount) FROM t");
+        {
+            lumo::Transaction read(*db, lumo::Transaction::Nesting::Read);
+            QVERIFY(db->inTransaction());
+            QCOMPARE(db->scalar(sum).toLongLong(), 30);
+            QCOMPARE(sqlite3_exec(other, "UPDATE t SET amount = 0", nullptr, nullptr, nullptr), SQLITE_BUSY);
+            QCOMPARE(db->scalar(sum).toLongLong(), 30);
+        }
+        QVERIFY(!db->inTransaction());
+        QCOMPARE(sqlite3_exec(other, "UPDATE t SET amount = 5", nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(db->scalar(sum).toLongLong(), 10);
+        {
+            lumo::Transaction t(*db);
+            db->execute(QStringLiteral("UPDATE t SET amount = 7 WHERE id = 1"));
+            {
+                lumo::Transaction read(*db, lumo::Transaction::Nesting::Read);
+                QVERIFY(read.nested());
+                QCOMPARE(db->scalar(sum).toLongLong(), 12);
+            } // left without commit: nothing undone
+            t.commit();
+        }
+        QCOMPARE(db->scalar(sum).toLongLong(), 12);
+        sqlite3_close(other);
     }
 
     // A statement run again is not prepared again: the database keeps it

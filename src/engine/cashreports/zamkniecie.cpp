@@ -192,23 +192,14 @@ OkresyMiesiecy okresy(Database &db, const std::function<void(const OkresyMiesiec
     const bool wTransakcji = db.inTransaction();
     for (int proba = 1;; ++proba) {
         const bool trzymany = wTransakcji || proba == kProb;
-        struct Odczyt {
-            Database &db;
-            bool otwarty = false;
-            ~Odczyt()
-            {
-                if (otwarty)
-                    db.rollback(); // a read: nothing to undo, the file let go
-            }
-        } odczyt{db};
-        if (trzymany && !wTransakcji) {
-            db.executeScript(QStringLiteral("BEGIN"));
-            odczyt.otwarty = true;
-        }
+        // A read held to its end: the file let go when it ends.
+        std::optional<Transaction> odczyt;
+        if (trzymany && !wTransakcji)
+            odczyt.emplace(db, Transaction::Nesting::Read);
         StanPliku stan;
         if (!trzymany) {
             stan.wersja = wersjaDanych(db);
-            stan.zapisy = sqlite3_total_changes(db.handle());
+            stan.zapisy = db.totalChanges();
             stan.stempel = stamps.read(db);
         }
         // Changed since the first look: begin again.
@@ -216,7 +207,7 @@ OkresyMiesiecy okresy(Database &db, const std::function<void(const OkresyMiesiec
             if (trzymany)
                 return false;
             const qint64 wersja = wersjaDanych(db);
-            const qint64 zapisy = sqlite3_total_changes(db.handle());
+            const qint64 zapisy = db.totalChanges();
             if (wersja == stan.wersja && zapisy == stan.zapisy)
                 return false;
             if (ScopeMayHaveChanged(stan.stempel, stamps.read(db)))

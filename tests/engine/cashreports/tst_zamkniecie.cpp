@@ -133,9 +133,10 @@ private slots:
         setLongWorkSlice(sliceBefore);
     }
 
-    // Shown, the closing keeps the pages it writes in the cache inside its
-    // slices and writes them into the file between them (aside, as the
-    // window turns), long before its commit: with a cache far smaller than
+    // Shown, past the cache's bound for the pages it holds, the closing
+    // keeps the pages it writes in the cache inside its slices and writes
+    // them into the file between them (aside, as the window turns), long
+    // before its commit: with a cache far smaller than
     // the month, the rows come out marked whole, or, failing after pages
     // went into the file, every row open again from the journal; the file
     // whole both times, and the connection's spill threshold as it was. A
@@ -163,6 +164,7 @@ private slots:
             return now;
         };
         const int sliceBefore = setLongWorkSlice(0);
+        const qint64 boundBefore = setLongWorkHeldBytes(1);
         int calls = 0;
         LongWorkHook hookBefore = setLongWorkHook([&](const QString &, qint64 done, qint64) {
             if (done > 1000)
@@ -177,7 +179,9 @@ private slots:
         QCOMPARE(whole(), QStringLiteral("ok"));
         QCOMPARE(spill(), spillBefore);
 
-        // Another connection reads across the first two turns.
+        // Another connection reads across the first two turns: under the
+        // usual bound the closing keeps its pages to itself meanwhile.
+        setLongWorkHeldBytes(boundBefore);
         auto other = Database::open(k.sd.path);
         Statement reading(*other, QStringLiteral("SELECT rowid FROM kadok"));
         QVERIFY(reading.step());
