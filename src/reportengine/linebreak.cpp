@@ -1053,18 +1053,9 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
         return width(start, end) + (lead ? hyphenWidth : 0) <= maxWidth + Eps;
     };
 
-    std::vector<BrokenLine> out;
-    bool lead = false; // the line begins with a compound's repeated "-"
-    qsizetype start = skipBlanks(0);
-    while (start < n) {
+    // The break that ends the line from `start`, as chosen for that line alone.
+    const auto lineEnd = [&](qsizetype start, bool lead) {
         const double leadWidth = lead ? hyphenWidth : 0;
-        if (fitsFrom(start, lead)) {
-            qsizetype end = n;
-            while (end > start && isBlank(text[end - 1]))
-                --end;
-            out.push_back({start, end, false, lead});
-            break;
-        }
         Choice c = choose(start, lead);
         // A line of short words alone below ("lub" | "+48 600-100-200") when
         // this line has room for them: they end this line instead.
@@ -1094,12 +1085,75 @@ std::vector<BrokenLine> BreakParagraph(const QString &text, const WidthOf &width
                 best = i;
             bestKind = Anywhere;
         }
+        return std::pair{best, bestKind};
+    };
+    // Whether the line broken at `best` makes the next begin with a
+    // compound's repeated "-".
+    const auto leadsAfter = [&](qsizetype best, Kind kind) {
+        return repeat[size_t(best)] && (kind == AfterMark || kind == UnitStrong);
+    };
+    // The lines the rest from `start` takes, each line broken on its own.
+    const auto linesFrom = [&](qsizetype start, bool lead) {
+        int lines = 0;
+        while (start < n) {
+            ++lines;
+            if (fitsFrom(start, lead))
+                break;
+            const auto [at, atKind] = lineEnd(start, lead);
+            lead = leadsAfter(at, atKind);
+            start = skipBlanks(at);
+        }
+        return lines;
+    };
+    // An address that fits a line whole may begin at the end of a line
+    // after its "@", "/" or "." where that saves a line below: the address
+    // after it would otherwise part at a worse place or take a line more
+    // ("potwierdzenie: ksiegowosc@" | "dzierzawczyni-szczesciarz.com.pl,
+    // https://portal." | …, where "https://" may not end the line).
+    const auto intoAddress = [&](qsizetype start, bool lead, qsizetype best, Kind bestKind) -> qsizetype {
+        if (best <= start || best >= n || !isBlank(text[best]))
+            return -1;
+        const qsizetype ws = skipBlanks(best);
+        qsizetype we = ws;
+        while (we < n && !isBlank(text[we]))
+            ++we;
+        if (ws >= n || !isAddress(QStringView(text).sliced(ws, we - ws)))
+            return -1;
+        const double leadWidth = lead ? hyphenWidth : 0;
+        qsizetype at = -1;
+        for (qsizetype i = ws + 1; i < we && width(start, i) + leadWidth <= maxWidth + Eps; ++i) {
+            const QChar a = text[i - 1];
+            if (kind[size_t(i)] == AfterMark
+                && (a == QLatin1Char('@') || a == QLatin1Char('/') || a == QLatin1Char('.')))
+                at = i;
+        }
+        if (at < 0 || linesFrom(skipBlanks(at), leadsAfter(at, AfterMark)) >= linesFrom(ws, leadsAfter(best, bestKind)))
+            return -1;
+        return at;
+    };
+
+    std::vector<BrokenLine> out;
+    bool lead = false; // the line begins with a compound's repeated "-"
+    qsizetype start = skipBlanks(0);
+    while (start < n) {
+        if (fitsFrom(start, lead)) {
+            qsizetype end = n;
+            while (end > start && isBlank(text[end - 1]))
+                --end;
+            out.push_back({start, end, false, lead});
+            break;
+        }
+        auto [best, bestKind] = lineEnd(start, lead);
+        if (const qsizetype at = intoAddress(start, lead, best, bestKind); at > 0) {
+            best = at;
+            bestKind = AfterMark;
+        }
         qsizetype e = best;
         while (e > start && isBlank(text[e - 1]))
             --e;
         const bool withHyphen = hyphen[size_t(best)] && (bestKind == HyphenAllowed || bestKind == HyphenSyllable);
         out.push_back({start, e, withHyphen, lead});
-        lead = repeat[size_t(best)] && (bestKind == AfterMark || bestKind == UnitStrong);
+        lead = leadsAfter(best, bestKind);
         start = skipBlanks(best);
     }
     return out;

@@ -28,7 +28,11 @@
 // otherwise stand alone on its line: "34 58 w godz." keeps "34 58" whole. A paragraph of
 // three words or more never leaves its last word of up to five characters
 // ("S.A.") alone on its last line, and no line holds short words alone
-// where the line above has room for them. The rule table and its order:
+// where the line above has room for them. An address that fits a line
+// whole begins at a line's end (after its "@", "/" or ".") only where that
+// saves the paragraph a line: "potwierdzenie: ksiegowosc@" |
+// "dzierzawczyni-szczesciarz.com.pl, https://portal." | …, where
+// "https://" may not end the line. The rule table and its order:
 // findUnits and tieWords in linebreak.cpp. A word (or a unit's word) wider
 // than the line breaks inside:
 // - an account or any run of 8 digits or more ("PL61109010140000071219812874")

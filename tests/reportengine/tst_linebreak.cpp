@@ -298,6 +298,24 @@ private slots:
             "Regulamin na https://portal.zdzblo.pl/|regulamin/2026 do pobrania");
         row("mail address, paragraph's end", "potwierdzenie na ksiegowosc@dzierzawczyni.com.pl", 24,
             "potwierdzenie|na ksiegowosc@|dzierzawczyni.com.pl");
+        // An address that fits a line whole begins at the end of a line
+        // only where that saves a line below it.
+        row("mail address begun to save a line",
+            "Zapłata za fakturę FV/2025/12/0042 i korektę FVK/2025/12/0007 przelewem na rachunek "
+            "PL61109010140000071219812874; potwierdzenie: ksiegowosc@dzierzawczyni-szczesciarz.com.pl, "
+            "https://portal.dzierzawczyni-szczesciarz.com.pl/?klient=K-00123",
+            56,
+            "Zapłata za fakturę FV/2025/12/0042 i korektę|FVK/2025/12/0007 przelewem na rachunek|"
+            "PL61109010140000071219812874; potwierdzenie: ksiegowosc@|"
+            "dzierzawczyni-szczesciarz.com.pl, https://portal.|dzierzawczyni-szczesciarz.com.pl/?klient=K-00123");
+        row("mail address whole where nothing is saved",
+            "Zapłata za fakturę FV/2025/12/0042 i korektę FVK/2025/12/0007 przelewem na rachunek "
+            "PL61109010140000071219812874; potwierdzenie: ksiegowosc@dzierzawczyni-szczesciarz.com.pl, "
+            "https://portal.dzierzawczyni-szczesciarz.com.pl/?klient=K-00123",
+            54,
+            "Zapłata za fakturę FV/2025/12/0042 i korektę|FVK/2025/12/0007 przelewem na rachunek|"
+            "PL61109010140000071219812874; potwierdzenie:|ksiegowosc@dzierzawczyni-szczesciarz.com.pl,|"
+            "https://portal.dzierzawczyni-szczesciarz.com.pl/|?klient=K-00123");
         row("date", "16.12.2026 r. o godz. 12", 14, "16.12.2026 r.|o godz. 12");
         row("amount, narrow", "1 234 567,89 zł w kasie", 12, "1 234|567,89 zł|w kasie");
         row("amount, wide", "1 234 567,89 zł w kasie", 20, "1 234 567,89 zł|w kasie");
